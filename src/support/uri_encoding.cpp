@@ -1,0 +1,73 @@
+#include "support/uri_encoding.h"
+
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+namespace tavrin {
+
+namespace {
+
+bool isUnreserved(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         QByteArrayView("-_.!~*'()").contains(c);
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+} // namespace
+
+QString encodeUriComponent(const QString &text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const QByteArray utf8 = text.toUtf8();
+  QString out;
+  out.reserve(utf8.size());
+  for (const char c : utf8) {
+    if (isUnreserved(c)) {
+      out += QLatin1Char(c);
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += QLatin1Char('%');
+      out += QLatin1Char(kHex[byte >> 4]);
+      out += QLatin1Char(kHex[byte & 0xF]);
+    }
+  }
+  return out;
+}
+
+QString decodeUriComponent(const QString &text) {
+  if (!text.contains(QLatin1Char('%')))
+    return text;
+  const QByteArray in = text.toUtf8();
+  QByteArray bytes;
+  bytes.reserve(in.size());
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      bytes += in[i];
+      continue;
+    }
+    if (i + 2 >= in.size())
+      throw std::invalid_argument("truncated percent escape");
+    const int hi = hexValue(in[i + 1]);
+    const int lo = hexValue(in[i + 2]);
+    if (hi < 0 || lo < 0)
+      throw std::invalid_argument("invalid percent escape");
+    bytes += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString out = decoder.decode(bytes);
+  if (decoder.hasError())
+    throw std::invalid_argument("percent escapes are not valid UTF-8");
+  return out;
+}
+
+} // namespace tavrin

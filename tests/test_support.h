@@ -1,0 +1,53 @@
+// Helpers shared by every test executable.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace tavrin::test {
+
+// Drives a task to completion on a local event loop and returns its result (rethrows its
+// exception). Fails after `timeout` so a hung task cannot stall the test run.
+template <typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  QEventLoop loop;
+  std::optional<T> result;
+  std::exception_ptr error;
+  bool finished = false;
+  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<void> {
+    try {
+      result.emplace(co_await std::move(t));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finished = true;
+    loop.quit();
+  };
+  auto driver = runner(std::move(task));
+  if (!finished) {
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!finished)
+    throw std::runtime_error("task did not finish in time");
+  if (error)
+    std::rethrow_exception(error);
+  return std::move(*result);
+}
+
+inline void runTask(QCoro::Task<void> task,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  auto wrap = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+    co_await std::move(t);
+    co_return true;
+  };
+  runTask<bool>(wrap(std::move(task)), timeout);
+}
+
+} // namespace tavrin::test
