@@ -15,12 +15,12 @@ function(tavrin_library name)
   target_link_libraries(tavrin_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tavrin_test(<name> DEPS <targets...>)
-# One GoogleTest executable per library, from every source in tests/<name>.
+# tavrin_test(<name> DEPS <targets...>), called from tests/<name>/CMakeLists.txt.
+# One GoogleTest executable per library, from every source in that folder.
 function(tavrin_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} tavrin_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
@@ -29,4 +29,14 @@ function(tavrin_test name)
   gtest_discover_tests(test_${name}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tavrin_bench(<name> DEPS <targets...>), called from bench/<name>/CMakeLists.txt.
+function(tavrin_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(bench_${name} ${sources})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_compile_definitions(bench_${name} PRIVATE TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}")
 endfunction()
