@@ -1,0 +1,67 @@
+#include "domain/canvas_measurement_segment.h"
+
+#include "domain/map_values.h"
+#include "support/map_read.h"
+
+namespace tavrin {
+
+CanvasMeasurementSegment CanvasMeasurementSegment::arc(int startIndex, int endIndex,
+                                                       QPointF controlPoint) {
+  return {CanvasMeasurementSegmentType::arc, startIndex, endIndex, controlPoint};
+}
+
+std::vector<CanvasMeasurementSegment> CanvasMeasurementSegment::chain(std::size_t pointCount,
+                                                                      bool closed) {
+  std::vector<CanvasMeasurementSegment> segments;
+  if (pointCount < 2)
+    return segments;
+  const std::size_t count = closed ? pointCount : pointCount - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    segments.push_back(
+        {.startIndex = static_cast<int>(i), .endIndex = static_cast<int>((i + 1) % pointCount)});
+  }
+  return segments;
+}
+
+CanvasMeasurementSegment CanvasMeasurementSegment::fromMap(const Map &map) {
+  const Map *type = valueAt(map, "type");
+  return {
+      .type = type && type->is_string() ? canvasMeasurementSegmentTypeFromString(textValue(*type))
+                                        : CanvasMeasurementSegmentType::line,
+      .startIndex = static_cast<int>(readTruncatedInt(map, "startIndex")),
+      .endIndex = static_cast<int>(readTruncatedInt(map, "endIndex")),
+      .controlPoint = pointFromValue(valueAt(map, "controlPoint")),
+  };
+}
+
+std::vector<CanvasMeasurementSegment> CanvasMeasurementSegment::fromMaps(const Map &value) {
+  std::vector<CanvasMeasurementSegment> segments;
+  if (!value.is_array())
+    return segments;
+  for (const Map &element : value) {
+    if (element.is_object())
+      segments.push_back(fromMap(element));
+  }
+  return segments;
+}
+
+Map CanvasMeasurementSegment::toMap() const {
+  return Map{{"type", toStd(canvasMeasurementSegmentTypeName(type))},
+             {"startIndex", startIndex},
+             {"endIndex", endIndex},
+             {"controlPoint", optionalPointToMap(controlPoint)}};
+}
+
+Map CanvasMeasurementSegment::toMaps(const std::vector<CanvasMeasurementSegment> &segments) {
+  Map list = Map::array();
+  for (const CanvasMeasurementSegment &segment : segments)
+    list.push_back(segment.toMap());
+  return list;
+}
+
+CanvasMeasurementSegment CanvasMeasurementSegment::copyWith(const Changes &changes) const {
+  return {type, changes.startIndex.value_or(startIndex), changes.endIndex.value_or(endIndex),
+          changes.controlPoint.value_or(controlPoint)};
+}
+
+} // namespace tavrin

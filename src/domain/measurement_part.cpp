@@ -1,0 +1,121 @@
+#include "domain/measurement_part.h"
+
+#include "domain/map_values.h"
+#include "support/map_read.h"
+#include "support/uuid.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+std::optional<QString> cleanName(const std::optional<QString> &name) {
+  if (!name)
+    return std::nullopt;
+  const QString trimmed = name->trimmed();
+  return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+} // namespace
+
+MeasurementPart MeasurementPart::create(Init init) {
+  const std::size_t pointCount = init.points.size();
+  return {
+      .id = init.id ? *init.id : uuidV4(),
+      .relation = init.relation,
+      .points = std::move(init.points),
+      .segments = init.segments ? std::move(*init.segments) : defaultSegments(pointCount),
+      .metric = init.metric,
+      .name = cleanName(init.name),
+  };
+}
+
+std::vector<CanvasMeasurementSegment> MeasurementPart::defaultSegments(std::size_t pointCount) {
+  return CanvasMeasurementSegment::chain(pointCount, pointCount > 2);
+}
+
+MeasurementPart MeasurementPart::fromMap(const Map &map) {
+  const Map *relation = valueAt(map, "relation");
+  const Map *segments = valueAt(map, "segments");
+  return create({
+      .points = pointsFromValue(valueAt(map, "points")),
+      .relation = relation && relation->is_string() ? parseRelation(textValue(*relation))
+                                                    : MeasurementRelation::main,
+      .segments =
+          segments ? std::optional(CanvasMeasurementSegment::fromMaps(*segments)) : std::nullopt,
+      .metric = readDouble(map, "area"),
+      .id = readText(map, "id").trimmed(),
+      .name = readOptionalText(map, "name"),
+  });
+}
+
+Map MeasurementPart::toMap() const {
+  Map map = {{"id", toStd(id)},
+             {"relation", toStd(measurementRelationName(relation))},
+             {"points", pointsToMap(points)},
+             {"segments", CanvasMeasurementSegment::toMaps(segments)},
+             {"area", metric}};
+  if (name)
+    map["name"] = toStd(*name);
+  return map;
+}
+
+MeasurementPart MeasurementPart::copyWith(const Changes &changes) const {
+  return {
+      .id = changes.id.value_or(id),
+      .relation = changes.relation.value_or(relation),
+      .points = changes.points.value_or(points),
+      .segments = changes.segments.value_or(segments),
+      .metric = changes.metric.value_or(metric),
+      .name = name,
+  };
+}
+
+MeasurementPart MeasurementPart::withName(const std::optional<QString> &newName) const {
+  MeasurementPart named = *this;
+  named.name = cleanName(newName);
+  return named;
+}
+
+QString MeasurementPartRef::toString() const {
+  return QStringLiteral("MeasurementPartRef(%1, %2)").arg(measurementUid, partId);
+}
+
+std::vector<MeasurementPart> partsWithStableIds(const std::vector<MeasurementPart> &parts,
+                                                const QString &ownerId) {
+  const auto hasId = [](const MeasurementPart &part) { return !part.id.isEmpty(); };
+  if (std::all_of(parts.begin(), parts.end(), hasId))
+    return parts;
+  QSet<QString> used;
+  for (const MeasurementPart &part : parts) {
+    if (hasId(part))
+      used.insert(part.id);
+  }
+  std::vector<MeasurementPart> stable = parts;
+  for (std::size_t i = 0; i < stable.size(); ++i) {
+    if (hasId(stable[i]))
+      continue;
+    const QString base = ownerId + QStringLiteral("#p") + QString::number(i);
+    QString candidate = base;
+    for (int suffix = 1; used.contains(candidate); ++suffix)
+      candidate = base + QLatin1Char('~') + QString::number(suffix);
+    used.insert(candidate);
+    stable[i].id = candidate;
+  }
+  return stable;
+}
+
+bool hasAmbiguousPartIds(const std::vector<MeasurementPart> &parts) {
+  QSet<QString> seen;
+  for (const MeasurementPart &part : parts) {
+    if (seen.contains(part.id))
+      return true;
+    seen.insert(part.id);
+  }
+  return false;
+}
+
+} // namespace tavrin
