@@ -26,6 +26,9 @@ enum class MeasurementSystem { imperial, metric };
 
 enum class MeasurementUnit { feet, meters, inches, centimeters };
 
+// Lengths are kept in feet; metres exist only for display.
+inline constexpr double kMetersPerFoot = 0.3048;
+
 enum class CanvasMeasurementSegmentType { line, arc };
 
 // Value names ("areaMeasurement"), as maps carry them.
