@@ -7,8 +7,6 @@ namespace tavrin {
 
 namespace {
 
-Map optionalNumber(const std::optional<double> &value) { return value ? Map(*value) : Map(); }
-
 CanvasMeasurmentType typeAt(const Map &map) {
   const Map *type = valueAt(map, "measurementType");
   if (!type || !type->is_string())
@@ -130,17 +128,17 @@ Map CanvasMeasurement::toMap() const {
              {"parts", std::move(partMaps)},
              {"outlineColor", optionalColorToMap(outlineColor)},
              {"fillColor", optionalColorToMap(fillColor)},
-             {"fillColorOpacity", optionalNumber(fillColorOpacity)},
-             {"outlineWidth", optionalNumber(outlineWidth)},
+             {"fillColorOpacity", optionalNumberToMap(fillColorOpacity)},
+             {"outlineWidth", optionalNumberToMap(outlineWidth)},
              {"measurementType", toStd(canvasMeasurmentTypeName(measurementType))},
              {"unit", unit ? Map(toStd(measurementUnitName(*unit))) : Map()},
              {"points", pointsToMap(points)},
              {"segments", CanvasMeasurementSegment::toMaps(segments)},
              {"pointCount", pointCount},
-             {"area", optionalNumber(area)},
-             {"linearDistance", optionalNumber(linearDistance)},
-             {"precision", optionalNumber(precision)},
-             {"counterDotRadius", optionalNumber(counterDotRadius)},
+             {"area", optionalNumberToMap(area)},
+             {"linearDistance", optionalNumberToMap(linearDistance)},
+             {"precision", optionalNumberToMap(precision)},
+             {"counterDotRadius", optionalNumberToMap(counterDotRadius)},
              {"labelConfig", labelConfig.toMap()},
              {"noteConfig", noteConfig.toMap()}};
   if (version)

@@ -47,11 +47,11 @@ Map CanvasMeasurementLabelConfig::toMap() const {
   Map map = {{"show", show},
              {"position", optionalPointToMap(position)},
              {"scale", scale},
-             {"fontSize", fontSize ? Map(*fontSize) : Map()},
+             {"fontSize", optionalNumberToMap(fontSize)},
              {"textColor", optionalColorToMap(textColor)},
              {"backgroundColor", optionalColorToMap(backgroundColor)},
              {"borderColor", optionalColorToMap(borderColor)},
-             {"backgroundOpacity", backgroundOpacity ? Map(*backgroundOpacity) : Map()}};
+             {"backgroundOpacity", optionalNumberToMap(backgroundOpacity)}};
   if (hidePerimeter)
     map["hidePerimeter"] = true;
   return map;

@@ -3,7 +3,24 @@
 #include "domain/map_values.h"
 #include "support/map_read.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tavrin {
+
+namespace {
+
+// Any number, truncated; anything else 0.
+int indexAt(const Map &map, std::string_view key) {
+  const Map *value = valueAt(map, key);
+  if (!value || !value->is_number())
+    return 0;
+  constexpr double lowest = std::numeric_limits<int>::min();
+  constexpr double highest = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(value->get<double>(), lowest, highest));
+}
+
+} // namespace
 
 CanvasMeasurementSegment CanvasMeasurementSegment::arc(int startIndex, int endIndex,
                                                        QPointF controlPoint) {
@@ -28,8 +45,8 @@ CanvasMeasurementSegment CanvasMeasurementSegment::fromMap(const Map &map) {
   return {
       .type = type && type->is_string() ? canvasMeasurementSegmentTypeFromString(textValue(*type))
                                         : CanvasMeasurementSegmentType::line,
-      .startIndex = static_cast<int>(readTruncatedInt(map, "startIndex")),
-      .endIndex = static_cast<int>(readTruncatedInt(map, "endIndex")),
+      .startIndex = indexAt(map, "startIndex"),
+      .endIndex = indexAt(map, "endIndex"),
       .controlPoint = pointFromValue(valueAt(map, "controlPoint")),
   };
 }

@@ -40,6 +40,10 @@ std::vector<QPointF> pointsFromValue(const Map *value) {
   return points;
 }
 
+Map optionalNumberToMap(const std::optional<double> &number) {
+  return number ? Map(*number) : Map();
+}
+
 QColor colorFromArgb(int64_t argb) {
   return QColor::fromRgba(static_cast<QRgb>(static_cast<uint64_t>(argb) & 0xFFFFFFFFu));
 }

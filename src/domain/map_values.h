@@ -23,6 +23,9 @@ std::optional<QPointF> pointFromValue(const Map *value);
 // is not a list gives no points.
 std::vector<QPointF> pointsFromValue(const Map *value);
 
+// The number, or null when there is none.
+Map optionalNumberToMap(const std::optional<double> &number);
+
 // Colours keep the low 32 bits of the integer: alpha 24-31, red 16-23, green 8-15, blue 0-7.
 QColor colorFromArgb(int64_t argb);
 Map colorToMap(const QColor &color);

@@ -367,7 +367,8 @@ TEST(CanvasMeasurementSegment, ReadsWritesAndCopies) {
   EXPECT_EQ(keysOf(arc.toMap()),
             (std::vector<std::string>{"type", "startIndex", "endIndex", "controlPoint"}));
 
-  for (const char *json : {R"({"type":"Arc"})", R"({"type":1})", R"({})"}) {
+  for (const char *json : {R"({"type":"Arc"})", R"({"type":1})", R"({})",
+                           R"({"startIndex":"2","endIndex":[1],"controlPoint":[3,4]})"}) {
     const auto segment = CanvasMeasurementSegment::fromMap(parseMap(json));
     EXPECT_EQ(segment, CanvasMeasurementSegment{}) << json;
   }
