@@ -2,17 +2,12 @@
 
 #include "domain/diagnostic_text.h"
 #include "domain/map_list.h"
+#include "domain/map_values.h"
 #include "support/map_read.h"
 
 #include <algorithm>
 
 namespace tavrin {
-
-namespace {
-
-Map optionalValue(const auto &value) { return value ? Map(*value) : Map(); }
-
-} // namespace
 
 ProjectPage ProjectPage::copyWith(const Changes &changes) const {
   // Given optional fields replace the current ones; they cannot be cleared here.
@@ -73,10 +68,10 @@ Map ProjectPage::toMap() const {
   map["createdAt"] = timestampValue(createdAt);
   map["lastEdited"] = timestampValue(lastEdited);
   map["measurements"] = toMapList(measurements);
-  map["pdfPageIndex"] = optionalValue(pdfPageIndex);
-  map["pxPerPdfPoint"] = optionalValue(pxPerPdfPoint);
-  map["pdfPageWidthPts"] = optionalValue(pdfPageWidthPts);
-  map["pdfPageHeightPts"] = optionalValue(pdfPageHeightPts);
+  map["pdfPageIndex"] = pdfPageIndex ? Map(*pdfPageIndex) : Map();
+  map["pxPerPdfPoint"] = optionalNumberToMap(pxPerPdfPoint);
+  map["pdfPageWidthPts"] = optionalNumberToMap(pdfPageWidthPts);
+  map["pdfPageHeightPts"] = optionalNumberToMap(pdfPageHeightPts);
   if (!calculatorEntries.empty())
     map["calculatorEntries"] = toMapList(calculatorEntries);
   map["version"] = version;

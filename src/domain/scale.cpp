@@ -8,8 +8,6 @@ namespace tavrin {
 
 namespace {
 
-Map optionalNumber(const std::optional<double> &value) { return value ? Map(*value) : Map(); }
-
 // Calibration points are strict: a point without numeric "dx" and "dy" fails the read.
 QPointF calibrationPoint(const Map &map) {
   const auto coordinate = [&map](std::string_view key) {
@@ -56,10 +54,10 @@ Map Scale::toMap() const {
   map["feet"] = feet;
   map["inch"] = inch;
   map["fraction"] = toStd(fraction);
-  map["fractionValue"] = optionalNumber(fractionValue);
-  map["uniformFactor"] = optionalNumber(uniformFactor);
-  map["horizontalFactor"] = optionalNumber(horizontalFactor);
-  map["verticalFactor"] = optionalNumber(verticalFactor);
+  map["fractionValue"] = optionalNumberToMap(fractionValue);
+  map["uniformFactor"] = optionalNumberToMap(uniformFactor);
+  map["horizontalFactor"] = optionalNumberToMap(horizontalFactor);
+  map["verticalFactor"] = optionalNumberToMap(verticalFactor);
   map["points"] = pointsToMap(points);
   map["unit"] = toStd(measurementUnitName(unit));
   return map;
