@@ -213,6 +213,14 @@ PricingOpResult applyMode(const PerimeterPricingDoc &doc, const QString &areaId,
   return applied(doc.copyWith({.parts = doc.parts.with(areaId, record.copyWith({.mode = mode}))}));
 }
 
+CalculatorRow scaleRow(const CalculatorRow &row, double factor) {
+  OrderedMap<AttachedBuildItem> items;
+  for (const auto &[id, item] : row.attachedItems)
+    items.set(id, item.copyWith({.cost = item.cost * factor, .markup = item.markup * factor}));
+  return row.copyWith(
+      {.cost = row.cost * factor, .markup = row.markup * factor, .attachedItems = items});
+}
+
 bool isWallLifecycle(const Map &operation) {
   return is(operation, "kind", "wallCreate") || is(operation, "kind", "wallHeight") ||
          is(operation, "kind", "wallClear") || is(operation, "kind", "wallRestore");
@@ -280,6 +288,16 @@ PricingOpResult applyPerimeterPricingOperationWithOutcome(const PerimeterPricing
 PerimeterPricingDoc applyPerimeterPricingOperation(const PerimeterPricingDoc &doc,
                                                    const Map &operation) {
   return applyPerimeterPricingOperationWithOutcome(doc, operation).doc;
+}
+
+CalculatorRow perimeterRowForSystem(const CalculatorRow &row, MeasurementSystem system) {
+  // Per foot to per metre: 1 / 0.3048.
+  return scaleRow(row, system == MeasurementSystem::metric ? 3.280839895013123 : 1.0);
+}
+
+CalculatorRow wallRowForSystem(const CalculatorRow &row, MeasurementSystem system) {
+  // Per square foot to per square metre: 1 / 0.09290304.
+  return scaleRow(row, system == MeasurementSystem::metric ? 10.763910416709722 : 1.0);
 }
 
 } // namespace tavrin

@@ -4,6 +4,7 @@
 // was replaced, cleared or removed on another device) is a no-op with a reason.
 #pragma once
 
+#include "domain/measurement_enums.h"
 #include "domain/perimeter_pricing_doc.h"
 #include "support/json_map.h"
 
@@ -42,5 +43,10 @@ PricingOpResult applyPerimeterPricingOperationWithOutcome(const PerimeterPricing
                                                           const Map &operation);
 PerimeterPricingDoc applyPerimeterPricingOperation(const PerimeterPricingDoc &doc,
                                                    const Map &operation);
+
+// Stored rates shown in the display system: perimeter rates per metre and wall rates per square
+// metre when metric (the row's and its attached items' cost and markup); unchanged when imperial.
+CalculatorRow perimeterRowForSystem(const CalculatorRow &row, MeasurementSystem system);
+CalculatorRow wallRowForSystem(const CalculatorRow &row, MeasurementSystem system);
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #include "domain/build_item_doc.h"
 #include "domain/calculator_doc.h"
+#include "domain/volume_calculator_item.h"
 #include "support/map_read.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +147,34 @@ TEST(BuildItemDoc, WritesTheWholeCatalogue) {
   EXPECT_EQ(back.rootOrder, doc.rootOrder);
   EXPECT_EQ(back.version, 5);
   EXPECT_TRUE(back.lastEdited.isAtSameMomentAs(doc.lastEdited));
+}
+
+TEST(VolumeCalculatorItem, QuantityAndUnitByType) {
+  const struct {
+    CanvasMeasurmentType type;
+    MeasurementSystem system;
+    double expectedQty;
+    const char *unit;
+  } cases[] = {
+      {CanvasMeasurmentType::linearMeasurement, MeasurementSystem::imperial, 10, "FT"},
+      {CanvasMeasurmentType::linearMeasurement, MeasurementSystem::metric, 3.048, "M"},
+      {CanvasMeasurmentType::areaMeasurement, MeasurementSystem::imperial, 20, "SQ FT"},
+      {CanvasMeasurmentType::areaMeasurement, MeasurementSystem::metric, 20 * 0.092903, "SQ M"},
+      {CanvasMeasurmentType::removeAreaMeasurement, MeasurementSystem::metric, 0, "SQ M"},
+      {CanvasMeasurmentType::countMarker, MeasurementSystem::imperial, 12, "EA"},
+      {CanvasMeasurmentType::countMarker, MeasurementSystem::metric, 12, "EA"},
+      {CanvasMeasurmentType::note, MeasurementSystem::imperial, 0, ""},
+  };
+  for (const auto &c : cases) {
+    CanvasMeasurement m;
+    m.measurementType = c.type;
+    m.linearDistance = 10;
+    m.area = 20;
+    m.pointCount = 12;
+    EXPECT_DOUBLE_EQ(VolumeCalculatorItem::resolveQty(m, c.system), c.expectedQty) << c.unit;
+    EXPECT_EQ(VolumeCalculatorItem::resolveUnit(m, c.system), c.unit);
+  }
+  CanvasMeasurement uncached;
+  uncached.measurementType = CanvasMeasurmentType::areaMeasurement;
+  EXPECT_EQ(VolumeCalculatorItem::resolveQty(uncached, MeasurementSystem::metric), 0);
 }

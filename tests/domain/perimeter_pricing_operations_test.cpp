@@ -292,3 +292,15 @@ TEST(PerimeterPricingOperations, SameResultOnAStoredCopy) {
   EXPECT_EQ(encodeMap(perimeterPricingMap(local)), encodeMap(perimeterPricingMap(cloud)));
   EXPECT_EQ(local, cloud);
 }
+
+TEST(PerimeterPricingOperations, DisplayRatesPerMetre) {
+  const CalculatorRow row{1, 0, {"i"}, {{"i", {"i", "Trim", 0, 2, false, {}}}}};
+  const auto metric = perimeterRowForSystem(row, MeasurementSystem::metric);
+  EXPECT_EQ(metric.cost, 3.280839895013123);
+  EXPECT_EQ(metric.attachedItems.find("i")->markup, 6.561679790026246);
+  EXPECT_FALSE(metric.attachedItems.find("i")->enabled);
+  EXPECT_EQ(metric.attachedItemsOrder, row.attachedItemsOrder);
+  EXPECT_EQ(perimeterRowForSystem(row, MeasurementSystem::imperial), row);
+  EXPECT_EQ(wallRowForSystem(row, MeasurementSystem::metric).cost, 10.763910416709722);
+  EXPECT_EQ(wallRowForSystem(row, MeasurementSystem::imperial), row);
+}
