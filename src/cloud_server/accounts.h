@@ -1,0 +1,76 @@
+// Accounts of the back end: e-mail and password sign-up and sign-in (argon2id hashes), opaque
+// bearer tokens kept only as hashes, refresh, e-mail verification and password reset by mailed
+// single-use codes, reload, deletion that needs a recent sign-in, and sign-out.
+#pragma once
+
+#include "cloud_server/cloud_database.h"
+#include "cloud_server/mail_drop.h"
+#include "support/date_time.h"
+#include "support/json_map.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavrin {
+
+// The argon2id cost of password hashes.
+struct PasswordCost {
+  unsigned long long opsLimit;
+  size_t memLimit;
+
+  // libsodium's interactive cost: what a real server uses.
+  static PasswordCost interactive();
+  // The lowest cost libsodium allows: for test suites only.
+  static PasswordCost minimum();
+};
+
+class Accounts {
+public:
+  using Clock = std::function<DateTime()>;
+
+  Accounts(CloudDatabase &db, MailDrop &mail, PasswordCost cost, Clock clock);
+
+  // Session maps {"user", "idToken", "refreshToken", "expiresIn"}. Errors are CloudError with the
+  // accounts codes of the wire API.
+  Map signUp(const std::string &email, const std::string &password,
+             const std::optional<std::string> &displayName);
+  Map signIn(const std::string &email, const std::string &password);
+  Map refresh(const std::string &refreshToken);
+
+  // The uid of a valid, unexpired id token; none otherwise.
+  std::optional<std::string> uidForToken(const std::string &idToken);
+  // {"user": ...} of an existing account.
+  Map reload(const std::string &uid);
+
+  // Mails carry links under `baseUrl` (scheme, host and port of the server).
+  void sendEmailVerification(const std::string &uid, const std::string &baseUrl);
+  void sendPasswordReset(const std::string &email, const std::string &baseUrl);
+  void verifyEmail(const std::string &code);
+  void resetPassword(const std::string &code, const std::string &newPassword);
+
+  // Both act on the session of `idToken`.
+  void deleteAccount(const std::string &idToken);
+  void signOut(const std::string &idToken);
+
+private:
+  struct Account {
+    std::string uid, email, passwordHash;
+    std::optional<std::string> displayName;
+    bool emailVerified = false;
+    int64_t createdAt = 0, lastSignInAt = 0;
+  };
+  std::optional<Account> accountBy(const char *column, const std::string &value);
+  Map startSession(const Account &account);
+  Map userMap(const Account &account) const;
+  std::string hashPassword(const std::string &password) const;
+  std::string issueActionCode(const std::string &uid, const char *kind);
+  std::optional<std::string> consumeActionCode(const std::string &code, const char *kind);
+
+  CloudDatabase &m_db;
+  MailDrop &m_mail;
+  PasswordCost m_cost;
+  Clock m_clock;
+};
+
+} // namespace tavrin

@@ -1,0 +1,99 @@
+#include "cloud_server/cloud_database.h"
+
+#include <stdexcept>
+
+namespace tavrin {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3 *db, std::string_view what) {
+  throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+} // namespace
+
+SqlStatement::SqlStatement(sqlite3 *db, std::string_view sql) : m_db(db) {
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
+      SQLITE_OK)
+    fail(db, "prepare");
+}
+
+SqlStatement::~SqlStatement() { sqlite3_finalize(m_stmt); }
+
+SqlStatement &SqlStatement::bind(int index, std::string_view text) {
+  if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                        SQLITE_TRANSIENT) != SQLITE_OK)
+    fail(m_db, "bind");
+  return *this;
+}
+
+SqlStatement &SqlStatement::bind(int index, int64_t value) {
+  if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+    fail(m_db, "bind");
+  return *this;
+}
+
+SqlStatement &SqlStatement::bindNull(int index) {
+  if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
+    fail(m_db, "bind");
+  return *this;
+}
+
+SqlStatement &SqlStatement::bind(int index, const std::optional<int64_t> &value) {
+  return value ? bind(index, *value) : bindNull(index);
+}
+
+bool SqlStatement::step() {
+  const int rc = sqlite3_step(m_stmt);
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc == SQLITE_DONE)
+    return false;
+  fail(m_db, "step");
+}
+
+void SqlStatement::run() {
+  while (step()) {
+  }
+}
+
+std::string SqlStatement::text(int column) const {
+  const auto *bytes = sqlite3_column_text(m_stmt, column);
+  return bytes ? std::string(reinterpret_cast<const char *>(bytes),
+                             static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)))
+               : std::string();
+}
+
+int64_t SqlStatement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+bool SqlStatement::isNull(int column) const {
+  return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
+  if (sqlite3_open_v2(file.string().c_str(), &m_db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    sqlite3_close(m_db);
+    throw std::runtime_error("cannot open " + file.string() + ": " + message);
+  }
+  exec("PRAGMA journal_mode=WAL");
+  exec("PRAGMA synchronous=NORMAL");
+  exec("PRAGMA foreign_keys=ON");
+}
+
+CloudDatabase::~CloudDatabase() { sqlite3_close(m_db); }
+
+void CloudDatabase::exec(std::string_view sql) {
+  char *error = nullptr;
+  if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error ? error : "unknown error";
+    sqlite3_free(error);
+    throw std::runtime_error(std::string(sql.substr(0, 40)) + ": " + message);
+  }
+}
+
+int64_t CloudDatabase::changes() const { return sqlite3_changes64(m_db); }
+
+} // namespace tavrin

@@ -1,0 +1,63 @@
+// The cloud back end as one object: documents, callable functions, storage and accounts behind
+// an HTTP/JSON front (docs/cloud-api.md), runnable inside the application or as tavrin-cloud.
+#pragma once
+
+#include "cloud_server/accounts.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavrin {
+
+class DocumentStore;
+
+struct CloudServerOptions {
+  std::filesystem::path dataDirectory;
+  std::string bindAddress = "127.0.0.1";
+  int port = 0; // 0: a free port chosen by the system
+  PasswordCost passwordCost = PasswordCost::interactive();
+  Accounts::Clock clock = [] { return DateTime::now(); };
+};
+
+// A fault the test hook injects into requests whose path starts with `pathPrefix`.
+struct FaultRule {
+  std::string pathPrefix;
+  std::chrono::milliseconds delay{0};
+  std::string errorCode; // empty: serve normally after the delay
+  int times = -1;        // how many requests it hits; negative: until cleared
+};
+
+class CloudServer {
+public:
+  explicit CloudServer(CloudServerOptions options);
+  ~CloudServer();
+  CloudServer(const CloudServer &) = delete;
+  CloudServer &operator=(const CloudServer &) = delete;
+
+  // Binds and starts serving on a thread of its own; returns the port. Throws when it cannot bind.
+  int start();
+  void stop();
+  int port() const { return m_port; }
+  std::string baseUrl() const;
+
+  // The store itself, for the embedding process and for seeding read-only documents.
+  DocumentStore &documents();
+
+  // Test hook.
+  void setRefuseConnections(bool refuse);
+  void injectFault(FaultRule rule);
+  void clearFaults();
+
+private:
+  struct State;
+  void listen();
+
+  CloudServerOptions m_options;
+  std::unique_ptr<State> m_state;
+  int m_port = 0;
+};
+
+} // namespace tavrin

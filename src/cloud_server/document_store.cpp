@@ -1,0 +1,362 @@
+#include "cloud_server/document_store.h"
+
+#include "cloud_server/cloud_error.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+constexpr const char *kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS documents (
+  path TEXT PRIMARY KEY,
+  parent TEXT NOT NULL,
+  id TEXT NOT NULL,
+  data TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  version INTEGER,
+  field_versions TEXT,
+  live INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS documents_by_parent ON documents(parent, id);
+CREATE INDEX IF NOT EXISTS documents_by_version ON documents(parent, version);
+CREATE TABLE IF NOT EXISTS version_sequences (uid TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+)sql";
+
+Map parseStored(const std::string &text) { return text.empty() ? Map() : parseMap(text); }
+
+std::string textOf(const Map &value) {
+  try {
+    return encodeMap(value);
+  } catch (const std::domain_error &e) {
+    throw CloudError("invalid-argument", e.what());
+  }
+}
+
+// Order key of a document for a query: its orderBy values, then its id.
+struct Ranked {
+  DocumentSnapshot snapshot;
+  std::vector<Map> key;
+};
+
+int compareKeys(const std::vector<Map> &key, const Map &cursor,
+                const std::vector<DocumentQuery::Order> &orderBy) {
+  for (size_t i = 0; i < cursor.size() && i < key.size(); ++i) {
+    const bool descending = i < orderBy.size() ? orderBy[i].descending
+                                               : (!orderBy.empty() && orderBy.back().descending);
+    int c = compareValues(key[i], cursor[i]);
+    if (descending)
+      c = -c;
+    if (c != 0)
+      return c;
+  }
+  return 0;
+}
+
+void checkCursor(const std::optional<Map> &cursor, size_t orderCount) {
+  if (cursor && (!cursor->is_array() || cursor->empty() || cursor->size() > orderCount + 1))
+    throw CloudError("invalid-argument",
+                     "a cursor lists the orderBy values, optionally followed by a document id");
+}
+
+} // namespace
+
+Map DocumentSnapshot::toMap() const {
+  Map out = Map::object();
+  out["path"] = path;
+  out["id"] = path.substr(path.rfind('/') + 1);
+  out["exists"] = exists;
+  out["revision"] = revision;
+  if (exists)
+    out["data"] = data;
+  return out;
+}
+
+DocumentTransaction::Stored DocumentTransaction::read(const DocumentPath &path) {
+  SqlStatement stmt(m_store.m_db.handle(),
+                    "SELECT data, revision, version, field_versions, live FROM documents "
+                    "WHERE path = ?1");
+  stmt.bind(1, path.text());
+  Stored stored;
+  if (!stmt.step())
+    return stored;
+  stored.exists = stmt.integer(4) != 0;
+  stored.version = stmt.integer(2);
+  if (!stored.exists)
+    return stored;
+  stored.data = parseStored(stmt.text(0));
+  stored.revision = stmt.integer(1);
+  stored.fieldVersions = stmt.isNull(3) ? Map::object() : parseStored(stmt.text(3));
+  return stored;
+}
+
+int64_t DocumentTransaction::nextVersion(const std::string &uid) {
+  SqlStatement stmt(m_store.m_db.handle(),
+                    "INSERT INTO version_sequences(uid, value) VALUES (?1, 1) "
+                    "ON CONFLICT(uid) DO UPDATE SET value = value + 1 RETURNING value");
+  stmt.bind(1, uid);
+  stmt.step();
+  return stmt.integer(0);
+}
+
+int64_t DocumentTransaction::nextRevision() {
+  const int64_t revision = ++m_store.m_revision;
+  SqlStatement stmt(m_store.m_db.handle(),
+                    "INSERT INTO counters(name, value) VALUES ('revision', ?1) "
+                    "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  stmt.bind(1, revision).run();
+  return revision;
+}
+
+void DocumentTransaction::store(const DocumentPath &path, const Map &data, int64_t revision,
+                                std::optional<int64_t> version, const Map &fieldVersions,
+                                bool exists) {
+  SqlStatement stmt(m_store.m_db.handle(),
+                    "INSERT OR REPLACE INTO documents(path, parent, id, data, revision, version, "
+                    "field_versions, live) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  stmt.bind(1, path.text()).bind(2, path.parentText()).bind(3, path.id());
+  stmt.bind(4, textOf(data)).bind(5, revision).bind(6, version);
+  if (version)
+    stmt.bind(7, textOf(fieldVersions));
+  else
+    stmt.bindNull(7);
+  stmt.bind(8, int64_t{exists ? 1 : 0}).run();
+}
+
+DocumentTransaction::Written DocumentTransaction::put(const DocumentPath &path, Map data,
+                                                      std::optional<int64_t> reserved) {
+  const Stored previous = read(path);
+  const auto owner = path.versionedOwner();
+  if (!owner) {
+    if (previous.exists && previous.data == data)
+      return {previous.revision, 0};
+    const int64_t revision = nextRevision();
+    store(path, data, revision, std::nullopt, Map(), true);
+    return {revision, 0};
+  }
+  // The version is the server's: compare and stamp without what the client put there.
+  Map withoutVersion = data;
+  withoutVersion.erase("version");
+  Map before = previous.data;
+  if (previous.exists) {
+    before.erase("version");
+    if (before == withoutVersion)
+      return {previous.revision, previous.version};
+  }
+  const int64_t version = reserved ? *reserved : nextVersion(*owner);
+  data["version"] = version;
+  Map fieldVersions = previous.exists ? previous.fieldVersions : Map::object();
+  for (auto it = withoutVersion.begin(); it != withoutVersion.end(); ++it)
+    if (!previous.exists || !before.contains(it.key()) || before[it.key()] != it.value())
+      fieldVersions[it.key()] = version;
+  if (previous.exists)
+    for (auto it = before.begin(); it != before.end(); ++it)
+      if (!withoutVersion.contains(it.key()))
+        fieldVersions[it.key()] = version;
+  const int64_t revision = nextRevision();
+  store(path, data, revision, version, fieldVersions, true);
+  return {revision, version};
+}
+
+void DocumentTransaction::remove(const DocumentPath &path) {
+  const Stored previous = read(path);
+  if (!previous.exists)
+    return;
+  const auto owner = path.versionedOwner();
+  if (!owner) {
+    SqlStatement stmt(m_store.m_db.handle(), "DELETE FROM documents WHERE path = ?1");
+    stmt.bind(1, path.text()).run();
+    return;
+  }
+  const int64_t version = nextVersion(*owner);
+  Map tombstone = Map::object();
+  tombstone["uid"] = path.id();
+  tombstone["isDeleted"] = true;
+  tombstone["version"] = version;
+  store(path, tombstone, nextRevision(), version, Map::object(), false);
+}
+
+DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
+  auto lock = m_db.lock();
+  m_db.exec(kSchema);
+  SqlStatement stmt(m_db.handle(),
+                    "SELECT MAX(COALESCE((SELECT value FROM counters WHERE name = 'revision'), 0), "
+                    "COALESCE((SELECT MAX(revision) FROM documents), 0))");
+  stmt.step();
+  m_revision = stmt.integer(0);
+}
+
+DocumentSnapshot DocumentStore::get(const DocumentPath &path) {
+  auto lock = m_db.lock();
+  SqlStatement stmt(m_db.handle(),
+                    "SELECT data, revision FROM documents WHERE path = ?1 AND live = 1");
+  stmt.bind(1, path.text());
+  DocumentSnapshot snapshot{path.text()};
+  if (stmt.step()) {
+    snapshot.exists = true;
+    snapshot.data = parseStored(stmt.text(0));
+    snapshot.revision = stmt.integer(1);
+  }
+  return snapshot;
+}
+
+std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &writes,
+                                           const std::vector<ReadCheck> &reads,
+                                           const Caller &caller) {
+  const auto allowed = [&](const DocumentPath &path, DocumentAccess access) {
+    if (!caller.privileged)
+      checkAccess(path, caller.uid, access);
+  };
+  return transact([&](DocumentTransaction &txn) {
+    for (const auto &check : reads) {
+      allowed(check.path, DocumentAccess::read);
+      const auto current = txn.read(check.path);
+      if ((current.exists ? current.revision : 0) != check.revision)
+        throw CloudError("aborted", "Transaction read " + check.path.text() +
+                                        ", which changed before the commit; retry.");
+    }
+    std::vector<int64_t> revisions;
+    for (const auto &write : writes) {
+      const auto previous = txn.read(write.path);
+      if (write.op == DocumentWrite::Op::remove)
+        allowed(write.path, DocumentAccess::remove);
+      else
+        allowed(write.path, previous.exists ? DocumentAccess::update : DocumentAccess::create);
+      const bool mustExist = write.mustExist.value_or(write.op == DocumentWrite::Op::update);
+      if (mustExist && !previous.exists)
+        throw CloudError("not-found", "No document to update: " + write.path.text());
+      if (write.mustExist == false && previous.exists)
+        throw CloudError("already-exists", "Document already exists: " + write.path.text());
+      if (write.op == DocumentWrite::Op::remove) {
+        txn.remove(write.path);
+        revisions.push_back(0);
+        continue;
+      }
+      const WriteMode mode = write.op == DocumentWrite::Op::update
+                                 ? WriteMode::update
+                                 : (write.merge ? WriteMode::merge : WriteMode::replace);
+      Map data = applyWrite(previous.exists ? &previous.data : nullptr, write.data, mode,
+                            txn.serverTime());
+      revisions.push_back(txn.put(write.path, std::move(data)).revision);
+    }
+    return revisions;
+  });
+}
+
+std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
+  for (const auto &cursor : {query.startAt, query.startAfter, query.endAt, query.endBefore})
+    checkCursor(cursor, query.orderBy.size());
+  if (query.limit && (*query.limit < 1 || *query.limit > 1000))
+    throw CloudError("invalid-argument", "limit must lie between 1 and 1000");
+
+  std::vector<Ranked> ranked;
+  {
+    auto lock = m_db.lock();
+    SqlStatement stmt(m_db.handle(), "SELECT path, data, revision FROM documents "
+                                     "WHERE parent = ?1 AND live = 1 ORDER BY id");
+    stmt.bind(1, query.collection.text());
+    while (stmt.step())
+      ranked.push_back({{stmt.text(0), true, stmt.integer(2), parseStored(stmt.text(1))}, {}});
+  }
+  std::vector<Ranked> kept;
+  for (auto &entry : ranked) {
+    const Map &data = entry.snapshot.data;
+    const bool matches = std::all_of(query.where.begin(), query.where.end(), [&](const auto &f) {
+      const Map *value = fieldAt(data, f.field);
+      return value && compareValues(*value, f.value) == 0;
+    });
+    if (!matches)
+      continue;
+    bool ordered = true;
+    for (const auto &order : query.orderBy) {
+      const Map *value = fieldAt(data, order.field);
+      if (!value) {
+        ordered = false;
+        break;
+      }
+      entry.key.push_back(*value);
+    }
+    if (!ordered)
+      continue;
+    const auto &path = entry.snapshot.path;
+    entry.key.emplace_back(path.substr(path.rfind('/') + 1));
+    kept.push_back(std::move(entry));
+  }
+  std::stable_sort(kept.begin(), kept.end(), [&](const Ranked &a, const Ranked &b) {
+    return compareKeys(a.key, Map(b.key), query.orderBy) < 0;
+  });
+  std::vector<DocumentSnapshot> out;
+  for (auto &entry : kept) {
+    if (query.startAt && compareKeys(entry.key, *query.startAt, query.orderBy) < 0)
+      continue;
+    if (query.startAfter && compareKeys(entry.key, *query.startAfter, query.orderBy) <= 0)
+      continue;
+    if (query.endAt && compareKeys(entry.key, *query.endAt, query.orderBy) > 0)
+      break;
+    if (query.endBefore && compareKeys(entry.key, *query.endBefore, query.orderBy) >= 0)
+      break;
+    out.push_back(std::move(entry.snapshot));
+    if (query.limit && static_cast<int64_t>(out.size()) == *query.limit)
+      break;
+  }
+  return out;
+}
+
+std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sinceVersion,
+                                     int64_t limit) {
+  // Stored text is spliced as it is: the feed never re-encodes documents.
+  std::string items;
+  int64_t lastVersion = sinceVersion;
+  {
+    auto lock = m_db.lock();
+    SqlStatement stmt(m_db.handle(), "SELECT id, version, data FROM documents WHERE parent = ?1 "
+                                     "AND version > ?2 ORDER BY version LIMIT ?3");
+    stmt.bind(1, collection.text()).bind(2, sinceVersion).bind(3, limit);
+    while (stmt.step()) {
+      if (!items.empty())
+        items += ',';
+      lastVersion = stmt.integer(1);
+      items += R"({"id":)" + Map(stmt.text(0)).dump() + R"(,"version":)" +
+               std::to_string(lastVersion) + R"(,"data":)" + stmt.text(2) + "}";
+    }
+  }
+  return R"({"items":[)" + items + R"(],"lastVersion":)" + std::to_string(lastVersion) + "}";
+}
+
+DocumentSnapshot DocumentStore::watch(const DocumentPath &path, int64_t revision,
+                                      std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(m_watchMutex);
+  const uint64_t generation = m_releaseGeneration;
+  while (true) {
+    const uint64_t seen = m_changeCount;
+    lock.unlock();
+    DocumentSnapshot snapshot = get(path);
+    lock.lock();
+    if (snapshot.revision != revision || m_releaseGeneration != generation ||
+        std::chrono::steady_clock::now() >= deadline)
+      return snapshot;
+    m_watchChanged.wait_until(
+        lock, deadline, [&] { return m_changeCount != seen || m_releaseGeneration != generation; });
+  }
+}
+
+void DocumentStore::releaseWatches() {
+  {
+    std::lock_guard lock(m_watchMutex);
+    ++m_releaseGeneration;
+  }
+  m_watchChanged.notify_all();
+}
+
+void DocumentStore::notifyWatchers() {
+  {
+    std::lock_guard lock(m_watchMutex);
+    ++m_changeCount;
+  }
+  m_watchChanged.notify_all();
+}
+
+} // namespace tavrin

@@ -1,0 +1,159 @@
+// The document store: documents kept as ordered JSON in SQLite, written in atomic commits with
+// transforms and optional read checks (optimistic transactions), queried by collection, read
+// as version-ordered delta feeds, and watched by long polling.
+#pragma once
+
+#include "cloud_server/cloud_database.h"
+#include "cloud_server/document_path.h"
+#include "cloud_server/document_values.h"
+#include "support/json_map.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+// One document as a client sees it; `revision` is 0 for a missing document.
+struct DocumentSnapshot {
+  std::string path;
+  bool exists = false;
+  int64_t revision = 0;
+  Map data;
+
+  Map toMap() const;
+};
+
+// Who asks: a signed-in user, nobody, or the server itself (no access rules).
+struct Caller {
+  std::optional<std::string> uid;
+  bool privileged = false;
+};
+
+struct DocumentWrite {
+  enum class Op { set, update, remove };
+  Op op = Op::set;
+  DocumentPath path;
+  Map data;
+  bool merge = false;
+  std::optional<bool> mustExist;
+};
+
+// A document a transaction read, with the revision it saw (0: it was missing).
+struct ReadCheck {
+  DocumentPath path;
+  int64_t revision = 0;
+};
+
+struct DocumentQuery {
+  struct Filter {
+    std::string field;
+    Map value;
+  };
+  struct Order {
+    std::string field;
+    bool descending = false;
+  };
+  DocumentPath collection;
+  std::vector<Filter> where;
+  std::vector<Order> orderBy;
+  // Cursor positions over the orderBy values, optionally followed by a document id.
+  std::optional<Map> startAt, startAfter, endAt, endBefore;
+  std::optional<int64_t> limit;
+};
+
+class DocumentStore;
+
+// The view of the store inside one write transaction.
+class DocumentTransaction {
+public:
+  struct Stored {
+    bool exists = false;
+    Map data;
+    int64_t revision = 0;
+    int64_t version = 0; // versioned documents: the last version, also of a tombstone
+    Map fieldVersions;   // versioned documents: field name -> version of its last change
+  };
+
+  Stored read(const DocumentPath &path);
+  struct Written {
+    int64_t revision = 0;
+    int64_t version = 0; // versioned documents only
+  };
+  // Stores `data` as the whole document. A versioned document that changed takes the next
+  // version of its owner's sequence, or `reserved` (the "version" field is the server's).
+  // Writing what is stored already changes nothing.
+  Written put(const DocumentPath &path, Map data, std::optional<int64_t> reserved = {});
+  // Takes the next version of a user's sequence, for a put that must know it beforehand.
+  int64_t reserveVersion(const std::string &uid) { return nextVersion(uid); }
+  // Removes the document; a versioned one leaves a tombstone for the delta feeds.
+  void remove(const DocumentPath &path);
+  // The server time of this transaction, as a timestamp value.
+  const Map &serverTime() const { return m_serverTime; }
+
+private:
+  friend class DocumentStore;
+  DocumentTransaction(DocumentStore &store, Map serverTime)
+      : m_store(store), m_serverTime(std::move(serverTime)) {}
+  int64_t nextVersion(const std::string &uid);
+  int64_t nextRevision();
+  void store(const DocumentPath &path, const Map &data, int64_t revision,
+             std::optional<int64_t> version, const Map &fieldVersions, bool exists);
+
+  DocumentStore &m_store;
+  Map m_serverTime;
+};
+
+class DocumentStore {
+public:
+  explicit DocumentStore(CloudDatabase &db);
+
+  DocumentSnapshot get(const DocumentPath &path);
+
+  // Applies every write or none. Access rules are checked per write for `caller`; a read check
+  // whose revision changed fails the whole commit with CloudError("aborted"). Returns the
+  // revision of each written document (0 after a delete).
+  std::vector<int64_t> commit(const std::vector<DocumentWrite> &writes,
+                              const std::vector<ReadCheck> &reads, const Caller &caller);
+
+  // Existing documents of one collection (access is the caller's business).
+  std::vector<DocumentSnapshot> query(const DocumentQuery &query);
+
+  // The result map of a delta feed as JSON text: versioned documents of `collection` above
+  // `sinceVersion`, ascending, at most `limit`, with "lastVersion".
+  std::string deltaFeed(const DocumentPath &collection, int64_t sinceVersion, int64_t limit);
+
+  // Runs `body(DocumentTransaction&)` in one write transaction and wakes watchers afterwards.
+  template <typename F> auto transact(F &&body) {
+    struct Notify {
+      DocumentStore &store;
+      ~Notify() { store.notifyWatchers(); }
+    } notify{*this};
+    auto lock = m_db.lock();
+    DocumentTransaction txn(*this, timestampValue(DateTime::now()));
+    return m_db.inTransaction([&] { return body(txn); });
+  }
+
+  // Answers the document once its revision differs from `revision` or `timeout` passes.
+  DocumentSnapshot watch(const DocumentPath &path, int64_t revision,
+                         std::chrono::milliseconds timeout);
+  // Answers every waiting watch at once (the server stops listening).
+  void releaseWatches();
+
+private:
+  friend class DocumentTransaction;
+  void notifyWatchers();
+
+  CloudDatabase &m_db;
+  int64_t m_revision = 0;
+  std::mutex m_watchMutex;
+  std::condition_variable m_watchChanged;
+  uint64_t m_changeCount = 0;
+  uint64_t m_releaseGeneration = 0;
+};
+
+} // namespace tavrin

@@ -1,0 +1,149 @@
+#include "cloud_server/file_storage.h"
+
+#include "cloud_server/cloud_error.h"
+#include "cloud_server/document_path.h"
+#include "cloud_server/secure_token.h"
+#include "support/date_time.h"
+#include "support/map_read.h"
+#include "support/uri_encoding.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace tavrin {
+
+namespace {
+
+constexpr const char *kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS storage_objects (
+  name TEXT PRIMARY KEY,
+  uid TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  blob TEXT NOT NULL,
+  token_hash TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+)sql";
+
+[[noreturn]] void badName(const std::string &why) {
+  throw CloudError("invalid-argument", "Storage object name " + why);
+}
+
+void checkName(const std::string &uid, const std::string &name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = name.find('/', start);
+    parts.push_back(
+        name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos)
+      break;
+    start = slash + 1;
+  }
+  if (parts.size() != 5 || parts[0] != "users" || parts[2] != "projects")
+    badName("must be users/{uid}/projects/{projectId}/{fileName}");
+  checkSegment(parts[1], "uid");
+  checkSegment(parts[3], "projectId");
+  const std::string &file = parts[4];
+  const bool fileOk = !file.empty() && file.size() <= 200 && file[0] != '.' &&
+                      std::all_of(file.begin(), file.end(), [](unsigned char c) {
+                        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+                      });
+  if (!fileOk)
+    badName("has a file name other than letters, digits, '.', '_' and '-'");
+  if (parts[1] != uid)
+    throw CloudError("permission-denied", "Missing or insufficient permissions.");
+}
+
+void checkContentType(const std::string &type) {
+  const bool ok =
+      !type.empty() && type.size() <= 200 &&
+      std::all_of(type.begin(), type.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+  if (!ok)
+    throw CloudError("invalid-argument", "Content type is not valid");
+}
+
+std::string randomBlobName() {
+  unsigned char bytes[16];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[2 * sizeof bytes + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+} // namespace
+
+FileStorage::FileStorage(CloudDatabase &db, std::filesystem::path folder)
+    : m_db(db), m_folder(std::move(folder)) {
+  std::filesystem::create_directories(m_folder);
+  auto lock = m_db.lock();
+  m_db.exec(kSchema);
+}
+
+Map FileStorage::upload(const std::string &uid, const std::string &name,
+                        const std::string &contentType, const std::string &bytes,
+                        const std::string &baseUrl) {
+  checkName(uid, name);
+  checkContentType(contentType);
+  const std::string blob = randomBlobName();
+  const auto file = m_folder / blob;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::filesystem::remove(file);
+      throw std::runtime_error("cannot write " + file.string());
+    }
+  }
+  const std::string token = newSecureToken();
+  std::optional<std::string> replaced;
+  try {
+    auto lock = m_db.lock();
+    m_db.inTransaction([&] {
+      SqlStatement old(m_db.handle(), "SELECT blob FROM storage_objects WHERE name = ?1");
+      old.bind(1, name);
+      if (old.step())
+        replaced = old.text(0);
+      SqlStatement put(m_db.handle(),
+                       "INSERT OR REPLACE INTO storage_objects(name, uid, content_type, size, "
+                       "blob, token_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      put.bind(1, name).bind(2, uid).bind(3, contentType);
+      put.bind(4, static_cast<int64_t>(bytes.size())).bind(5, blob).bind(6, tokenHash(token));
+      put.bind(7, DateTime::now().microsecondsSinceEpoch).run();
+    });
+  } catch (...) {
+    std::filesystem::remove(file);
+    throw;
+  }
+  if (replaced)
+    std::filesystem::remove(m_folder / *replaced);
+  Map out = Map::object();
+  out["name"] = name;
+  out["contentType"] = contentType;
+  out["size"] = bytes.size();
+  out["downloadUrl"] = baseUrl +
+                       "/v1/storage/download?name=" + toStd(encodeUriComponent(toQString(name))) +
+                       "&token=" + token;
+  return out;
+}
+
+std::optional<FileStorage::Object> FileStorage::open(const std::string &name,
+                                                     const std::string &token) {
+  auto lock = m_db.lock();
+  SqlStatement stmt(m_db.handle(),
+                    "SELECT content_type, blob, token_hash FROM storage_objects WHERE name = ?1");
+  stmt.bind(1, name);
+  if (!stmt.step())
+    return std::nullopt;
+  const std::string expected = stmt.text(2);
+  const std::string given = tokenHash(token);
+  if (expected.size() != given.size() ||
+      sodium_memcmp(expected.data(), given.data(), given.size()) != 0)
+    return std::nullopt;
+  return Object{stmt.text(0), m_folder / stmt.text(1)};
+}
+
+} // namespace tavrin

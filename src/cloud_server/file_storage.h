@@ -1,0 +1,36 @@
+// File storage of the back end: objects under users/{uid}/projects/{projectId}/, kept as files
+// with random names on disk, fetched by a plain GET of a download URL carrying a secret token.
+#pragma once
+
+#include "cloud_server/cloud_database.h"
+#include "support/json_map.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavrin {
+
+class FileStorage {
+public:
+  FileStorage(CloudDatabase &db, std::filesystem::path folder);
+
+  // Stores (or replaces) the object and answers {"name", "contentType", "size", "downloadUrl"}.
+  // Throws CloudError "invalid-argument" for a bad name or content type and
+  // "permission-denied" for a name outside the caller's tree.
+  Map upload(const std::string &uid, const std::string &name, const std::string &contentType,
+             const std::string &bytes, const std::string &baseUrl);
+
+  struct Object {
+    std::string contentType;
+    std::filesystem::path file;
+  };
+  // The object when `token` is its download token; none otherwise.
+  std::optional<Object> open(const std::string &name, const std::string &token);
+
+private:
+  CloudDatabase &m_db;
+  std::filesystem::path m_folder;
+};
+
+} // namespace tavrin

@@ -1,0 +1,99 @@
+// tavrin-cloud: the cloud back end as a standalone server.
+#include "cloud_server/cloud_server.h"
+#include "cloud_server/document_store.h"
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultPort = 8787;
+
+void usage(std::ostream &out) {
+  out << "Usage: tavrin-cloud [--data DIR] [--bind ADDRESS] [--port PORT]\n"
+         "                    [--put-document PATH=FILE.json]...\n"
+         "  --data DIR        where documents, accounts, files and mails are kept\n"
+         "                    (default: ./tavrin-cloud-data)\n"
+         "  --bind ADDRESS    address to listen on (default: 127.0.0.1)\n"
+         "  --port PORT       port to listen on (default: 8787; 0 picks a free one)\n"
+         "  --put-document    replace the document at PATH with the JSON object in FILE\n"
+         "                    before serving (for the read-only configuration documents)\n";
+}
+
+void putDocument(tavrin::CloudServer &server, const std::string &spec) {
+  const auto equals = spec.find('=');
+  if (equals == std::string::npos)
+    throw std::invalid_argument("--put-document takes PATH=FILE.json");
+  std::ifstream in(spec.substr(equals + 1), std::ios::binary);
+  if (!in)
+    throw std::invalid_argument("cannot read " + spec.substr(equals + 1));
+  std::ostringstream text;
+  text << in.rdbuf();
+  tavrin::DocumentWrite write;
+  write.path = tavrin::DocumentPath::document(spec.substr(0, equals));
+  write.data = tavrin::parseMap(text.str());
+  server.documents().commit({write}, {}, tavrin::Caller{std::nullopt, true});
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  tavrin::CloudServerOptions options;
+  options.dataDirectory = "tavrin-cloud-data";
+  options.port = kDefaultPort;
+  std::vector<std::string> documents;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      const auto value = [&]() -> std::string {
+        if (i + 1 >= argc)
+          throw std::invalid_argument(arg + " needs a value");
+        return argv[++i];
+      };
+      if (arg == "--data")
+        options.dataDirectory = value();
+      else if (arg == "--bind")
+        options.bindAddress = value();
+      else if (arg == "--port")
+        options.port = std::stoi(value());
+      else if (arg == "--put-document")
+        documents.push_back(value());
+      else if (arg == "--help" || arg == "-h")
+        return usage(std::cout), 0;
+      else
+        throw std::invalid_argument("unknown option " + arg);
+    }
+  } catch (const std::exception &e) {
+    std::cerr << "tavrin-cloud: " << e.what() << "\n";
+    usage(std::cerr);
+    return 2;
+  }
+
+  // Signals are taken by sigwait below, so block them before any server thread starts.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    tavrin::CloudServer server(options);
+    for (const auto &spec : documents)
+      putDocument(server, spec);
+    server.start();
+    std::cout << "tavrin-cloud listening on " << server.baseUrl() << " (data in "
+              << std::filesystem::absolute(options.dataDirectory).string() << ")" << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+    std::cout << "tavrin-cloud stopping" << std::endl;
+    server.stop();
+  } catch (const std::exception &e) {
+    std::cerr << "tavrin-cloud: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

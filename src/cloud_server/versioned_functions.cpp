@@ -1,0 +1,261 @@
+#include "cloud_server/versioned_functions.h"
+
+#include "cloud_server/cloud_error.h"
+#include "support/map_read.h"
+
+#include <unordered_map>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int64_t kDefaultFeedLimit = 100;
+constexpr int64_t kMaxFeedLimit = 1000;
+
+[[noreturn]] void badRequest(const std::string &message) {
+  throw CloudError("invalid-argument", message);
+}
+
+[[noreturn]] void conflict(const std::string &message) {
+  throw CloudError("failed-precondition", message);
+}
+
+std::string readId(const Map &data, const char *key) {
+  const Map *value = valueAt(data, key);
+  if (!value || !value->is_string())
+    badRequest(std::string("\"") + key + "\" must be text");
+  const auto &id = value->get_ref<const std::string &>();
+  checkSegment(id, key);
+  return id;
+}
+
+std::optional<int64_t> readOptionalInteger(const Map &data, const char *key) {
+  const Map *value = valueAt(data, key);
+  if (!value)
+    return std::nullopt;
+  try {
+    return truncatedIntegerValue(*value, key);
+  } catch (const TypeError &) {
+    badRequest(std::string("\"") + key + "\" must be a number");
+  }
+}
+
+int64_t readInteger(const Map &data, const char *key) {
+  const auto value = readOptionalInteger(data, key);
+  if (!value)
+    badRequest(std::string("\"") + key + "\" is required");
+  return *value;
+}
+
+int64_t readLimit(const Map &data) {
+  const int64_t limit = readOptionalInteger(data, "limit").value_or(kDefaultFeedLimit);
+  if (limit < 1 || limit > kMaxFeedLimit)
+    badRequest("\"limit\" must lie between 1 and 1000");
+  return limit;
+}
+
+DocumentPath projectPath(const std::string &uid, const std::string &projectId) {
+  return DocumentPath{{"users", uid, "projects", projectId}};
+}
+
+DocumentPath pagePath(const std::string &uid, const std::string &projectId,
+                      const std::string &pageId) {
+  return DocumentPath{{"users", uid, "projects", projectId, "files", pageId}};
+}
+
+// The version a stored measurement carries; none when it has none.
+std::optional<int64_t> measurementVersion(const Map &measurement) {
+  const Map *value = valueAt(measurement, "version");
+  if (!value || !value->is_number())
+    return std::nullopt;
+  return truncatedIntegerValue(*value);
+}
+
+std::string describe(const std::optional<int64_t> &version) {
+  return version ? std::to_string(*version) : "none";
+}
+
+void checkBase(const std::string &id, const Map *stored, const std::optional<int64_t> &base,
+               bool absentIsFine) {
+  if (!stored) {
+    if (!absentIsFine && base)
+      conflict("measurement " + id + " is no longer on the page");
+    return;
+  }
+  const auto current = measurementVersion(*stored);
+  if (current != base)
+    conflict("measurement " + id + " is at version " + describe(current) + ", not " +
+             describe(base));
+}
+
+} // namespace
+
+bool VersionedFunctions::serves(const std::string &name) {
+  return name == "getProjectDeltas" || name == "getProjectPageDeltas" ||
+         name == "applyProjectMutation" || name == "applyPageMutation" ||
+         name == "applyMeasurementMutation";
+}
+
+std::string VersionedFunctions::call(const std::string &name, const std::string &uid,
+                                     const Map &data) {
+  if (!data.is_object())
+    badRequest("the function's data must be an object");
+  if (name == "getProjectDeltas")
+    return m_store.deltaFeed(DocumentPath{{"users", uid, "projects"}},
+                             readInteger(data, "sinceVersion"), readLimit(data));
+  if (name == "getProjectPageDeltas")
+    return m_store.deltaFeed(
+        DocumentPath{{"users", uid, "projects", readId(data, "projectId"), "files"}},
+        readInteger(data, "sinceVersion"), readLimit(data));
+  if (name == "applyProjectMutation")
+    return encodeMap(mutateDocument(projectPath(uid, readId(data, "projectId")), data, "project"));
+  if (name == "applyPageMutation")
+    return encodeMap(mutateDocument(
+        pagePath(uid, readId(data, "projectId"), readId(data, "pageId")), data, "page"));
+  if (name == "applyMeasurementMutation")
+    return encodeMap(
+        mutateMeasurements(pagePath(uid, readId(data, "projectId"), readId(data, "pageId")), data));
+  throw CloudError("not-found", "No function named " + name);
+}
+
+Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data,
+                                       const char *what) {
+  const int64_t base = readInteger(data, "baseVersion");
+  const Map *mutation = valueAt(data, "mutation");
+  if (!mutation || !mutation->is_object())
+    badRequest("\"mutation\" must be a map");
+  if (readText(*mutation, "operation") != "update")
+    badRequest("the only mutation operation is \"update\"");
+  const Map *changes = valueAt(*mutation, "data");
+  if (!changes || !changes->is_object())
+    badRequest("\"mutation.data\" must be a map");
+
+  const int64_t version = m_store.transact([&](DocumentTransaction &txn) {
+    const auto stored = txn.read(path);
+    if (!stored.exists || readBool(stored.data, "isDeleted"))
+      throw CloudError("not-found", std::string("No ") + what + " " + path.id());
+    if (base > stored.version)
+      conflict(std::string("the ") + what + " is at version " + std::to_string(stored.version));
+    for (auto it = changes->begin(); it != changes->end(); ++it) {
+      if (it.key() == "version")
+        continue;
+      const Map *changedAt = valueAt(stored.fieldVersions, it.key());
+      if (changedAt && changedAt->get<int64_t>() > base)
+        conflict("\"" + it.key() + "\" changed at version " + changedAt->dump() +
+                 ", after version " + std::to_string(base));
+    }
+    Map next = applyWrite(&stored.data, *changes, WriteMode::update, txn.serverTime());
+    next["lastEdited"] = txn.serverTime();
+    next["lastServerEditedAt"] = txn.serverTime();
+    return txn.put(path, std::move(next)).version;
+  });
+  Map result = Map::object();
+  result["version"] = version;
+  return result;
+}
+
+Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &data) {
+  const int64_t pageBase = readInteger(data, "pageBaseVersion");
+  const Map *operations = valueAt(data, "operations");
+  if (!operations || !operations->is_array())
+    badRequest("\"operations\" must be a list");
+
+  struct Operation {
+    bool upsert = false;
+    std::string id;
+    std::optional<int64_t> base;
+    const Map *measurement = nullptr;
+  };
+  std::vector<Operation> ops;
+  for (const Map &op : *operations) {
+    if (!op.is_object())
+      badRequest("every operation must be a map");
+    Operation parsed;
+    const QString type = readText(op, "type");
+    parsed.base = readOptionalInteger(op, "baseVersion");
+    if (type == "upsert") {
+      parsed.upsert = true;
+      parsed.measurement = valueAt(op, "measurement");
+      if (!parsed.measurement || !parsed.measurement->is_object())
+        badRequest("an upsert needs a \"measurement\" map");
+      parsed.id = toStd(readText(*parsed.measurement, "uid").trimmed());
+    } else if (type == "delete") {
+      parsed.id = toStd(readText(op, "measurementUid").trimmed());
+    } else {
+      badRequest("unknown operation type \"" + toStd(type) + "\"");
+    }
+    if (parsed.id.empty())
+      badRequest("every operation needs a measurement id");
+    ops.push_back(std::move(parsed));
+  }
+
+  return m_store.transact([&](DocumentTransaction &txn) {
+    auto stored = txn.read(path);
+    if (!stored.exists || readBool(stored.data, "isDeleted"))
+      throw CloudError("not-found", "No page " + path.id());
+    Map result = Map::object();
+    if (pageBase > stored.version)
+      conflict("the page is at version " + std::to_string(stored.version));
+    if (ops.empty()) {
+      result["pageVersion"] = stored.version;
+      result["updated"] = Map::array();
+      result["deleted"] = Map::array();
+      return result;
+    }
+    Map measurements = Map::array();
+    if (const Map *list = valueAt(stored.data, "measurements"); list && list->is_array())
+      measurements = *list;
+    std::unordered_map<std::string, size_t> positions;
+    for (size_t i = 0; i < measurements.size(); ++i)
+      if (measurements[i].is_object())
+        positions.emplace(toStd(readText(measurements[i], "uid").trimmed()), i);
+    for (const auto &op : ops) {
+      const auto at = positions.find(op.id);
+      checkBase(op.id, at == positions.end() ? nullptr : &measurements[at->second], op.base,
+                !op.upsert);
+    }
+
+    const int64_t version = txn.reserveVersion(path.segments[1]);
+    Map updated = Map::array();
+    Map deleted = Map::array();
+    std::vector<bool> removed(measurements.size(), false);
+    for (const auto &op : ops) {
+      const auto at = positions.find(op.id);
+      if (!op.upsert) {
+        if (at != positions.end())
+          removed[at->second] = true;
+        deleted.push_back(op.id);
+        continue;
+      }
+      Map measurement = *op.measurement;
+      measurement["version"] = version;
+      measurement["lastServerEditedAt"] = txn.serverTime();
+      if (at == positions.end()) {
+        positions.emplace(op.id, measurements.size());
+        measurements.push_back(measurement);
+        removed.push_back(false);
+      } else {
+        measurements[at->second] = measurement;
+        removed[at->second] = false;
+      }
+      updated.push_back(std::move(measurement));
+    }
+    Map kept = Map::array();
+    for (size_t i = 0; i < measurements.size(); ++i)
+      if (!removed[i])
+        kept.push_back(std::move(measurements[i]));
+
+    Map &page = stored.data;
+    page["measurementsCount"] = kept.size();
+    page["measurements"] = std::move(kept);
+    page["lastEdited"] = txn.serverTime();
+    page["lastServerEditedAt"] = txn.serverTime();
+    txn.put(path, std::move(page), version);
+    result["pageVersion"] = version;
+    result["updated"] = std::move(updated);
+    result["deleted"] = std::move(deleted);
+    return result;
+  });
+}
+
+} // namespace tavrin

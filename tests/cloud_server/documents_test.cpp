@@ -1,0 +1,328 @@
+// Documents over HTTP: writes, access rules, bad input, queries, transactions and watches.
+#include "cloud_test_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace tavrin {
+namespace {
+
+using test::parse;
+using test::Reply;
+
+Map writeOf(const std::string &op, const std::string &path, const Map &data = Map(),
+            bool merge = false) {
+  Map write = Map::object();
+  write["op"] = op;
+  write["path"] = path;
+  if (!data.is_null())
+    write["data"] = data;
+  if (merge)
+    write["merge"] = true;
+  return write;
+}
+
+class DocumentsTest : public ::testing::Test {
+protected:
+  test::CloudFixture cloud;
+  test::Session ann = cloud.signUp("ann@example.com");
+  test::Session bob = cloud.signUp("bob@example.com");
+  std::string annDoc(const std::string &rest) { return "users/" + ann.uid + "/" + rest; }
+};
+
+TEST_F(DocumentsTest, WritesAndReads) {
+  const std::string path = annDoc("devices/d1");
+  ASSERT_EQ(cloud.set(path, parse(R"({"a": 1, "n": {"$increment": 2}})"), ann).status, 200);
+  ASSERT_EQ(cloud.set(path, parse(R"({"b": 2, "n": {"$increment": 2}})"), ann, true).status, 200);
+  Reply got = cloud.read(path, ann);
+  EXPECT_EQ(got.body["data"], parse(R"({"a": 1, "n": 4, "b": 2})"));
+  EXPECT_TRUE(got.body["exists"].get<bool>());
+  const int64_t revision = got.body["revision"];
+
+  // update of a missing document fails and stores nothing, also not the other writes of the commit
+  Reply failed =
+      cloud.commit(Map::array({writeOf("set", annDoc("devices/d2"), parse(R"({})")),
+                               writeOf("update", annDoc("devices/none"), parse(R"({"x": 1})"))}),
+                   ann);
+  EXPECT_EQ(failed.status, 404);
+  EXPECT_EQ(failed.code(), "not-found");
+  EXPECT_FALSE(cloud.read(annDoc("devices/d2"), ann).body["exists"].get<bool>());
+  EXPECT_FALSE(cloud.read(annDoc("devices/none"), ann).body["exists"].get<bool>());
+
+  Map create = writeOf("set", path, parse(R"({})"));
+  create["precondition"] = parse(R"({"exists": false})");
+  EXPECT_EQ(cloud.commit(Map::array({create}), ann).code(), "already-exists");
+  EXPECT_EQ(cloud.read(path, ann).body["revision"], revision);
+
+  ASSERT_EQ(cloud.commit(Map::array({writeOf("delete", path)}), ann).status, 200);
+  got = cloud.read(path, ann);
+  EXPECT_FALSE(got.body["exists"].get<bool>());
+  EXPECT_EQ(got.body["revision"], 0);
+  EXPECT_EQ(cloud.commit(Map::array({writeOf("delete", path)}), ann).status, 200);
+}
+
+TEST_F(DocumentsTest, AccessRules) {
+  const std::string annPrefs = annDoc("metadata/preferences");
+  ASSERT_EQ(cloud.set(annPrefs, parse(R"({"theme": "dark"})"), ann).status, 200);
+  DocumentWrite config;
+  config.path = DocumentPath::document("appdata/public_config");
+  config.data = parse(R"({"desktop": {}})");
+  cloud.server().documents().commit({config}, {}, Caller{std::nullopt, true});
+  const std::string ticket = "appdata/configs/help_center_tickets/t1";
+
+  struct Case {
+    const char *name;
+    std::function<Reply()> request;
+    const char *code; // empty: allowed
+  };
+  const Case cases[] = {
+      {"bob reads ann's document", [&] { return cloud.read(annPrefs, bob); }, "permission-denied"},
+      {"bob writes ann's document",
+       [&] { return cloud.set(annPrefs, parse(R"({"theme": "light"})"), bob); },
+       "permission-denied"},
+      {"bob queries ann's projects",
+       [&] {
+         return cloud.post("/v1/query",
+                           parse(("{\"collection\": \"" + annDoc("projects") + "\"}").c_str()),
+                           bob.idToken);
+       },
+       "permission-denied"},
+      {"bob watches ann's document",
+       [&] { return cloud.get("/v1/watch?path=" + annPrefs + "&timeoutMs=0", bob.idToken); },
+       "permission-denied"},
+      {"bob reads ann's project",
+       [&] { return cloud.read("users/" + ann.uid + "/projects/p1", bob); }, "permission-denied"},
+      {"signed out reads a user document",
+       [&] { return cloud.get("/v1/documents?path=" + annPrefs); }, "unauthenticated"},
+      {"anyone reads the public configuration",
+       [&] { return cloud.get("/v1/documents?path=appdata/public_config"); }, ""},
+      {"nobody writes the public configuration",
+       [&] { return cloud.set("appdata/public_config", parse(R"({"x": 1})"), ann); },
+       "permission-denied"},
+      {"tutorials are readable",
+       [&] {
+         return cloud.post("/v1/query",
+                           parse(R"({"collection": "appdata/configs/app_tutorials"})"));
+       },
+       ""},
+      {"tutorials are not writable",
+       [&] { return cloud.set("appdata/configs/app_tutorials/t1", parse("{}"), ann); },
+       "permission-denied"},
+      {"a ticket is created", [&] { return cloud.set(ticket, parse(R"({"q": "help"})"), ann); },
+       ""},
+      {"a ticket is not overwritten",
+       [&] { return cloud.set(ticket, parse(R"({"q": "changed"})"), ann); }, "permission-denied"},
+      {"a ticket is not read", [&] { return cloud.read(ticket, ann); }, "permission-denied"},
+      {"a ticket is not deleted",
+       [&] { return cloud.commit(Map::array({writeOf("delete", ticket)}), ann); },
+       "permission-denied"},
+      {"signed out users create no ticket",
+       [&] {
+         return cloud.post("/v1/commit", parse(R"({"writes": [{"op": "set", "path":
+                             "appdata/configs/help_center_tickets/t2", "data": {}}]})"));
+       },
+       "unauthenticated"},
+      {"other shared paths are closed", [&] { return cloud.read("appdata/secrets", ann); },
+       "permission-denied"},
+      {"the users collection is closed",
+       [&] { return cloud.post("/v1/query", parse(R"({"collection": "users"})"), ann.idToken); },
+       "permission-denied"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = c.request();
+    EXPECT_EQ(reply.code(), c.code) << reply.raw;
+  }
+  EXPECT_EQ(cloud.read(annPrefs, ann).body["data"], parse(R"({"theme": "dark"})"));
+  const auto stored = cloud.server().documents().get(DocumentPath::document(ticket));
+  EXPECT_EQ(stored.data, parse(R"({"q": "help"})"));
+}
+
+TEST_F(DocumentsTest, BadInputIsRefusedAndStoresNothing) {
+  const std::string path = annDoc("devices/d1");
+  ASSERT_EQ(cloud.set(path, parse(R"({"keep": true})"), ann).status, 200);
+  struct Case {
+    const char *name;
+    std::string target;
+    std::string body;
+    std::string token;
+    int status;
+    const char *code;
+  };
+  const std::string token = ann.idToken;
+  const std::string write = R"({"writes": [{"op": "set", "path": ")" + path + R"(", "data": )";
+  const Case cases[] = {
+      {"malformed JSON", "/v1/commit", write + "{\"keep\": ", token, 400, "invalid-argument"},
+      {"body not an object", "/v1/commit", "[1]", token, 400, "invalid-argument"},
+      {"data not an object", "/v1/commit", write + "5}]}", token, 400, "invalid-argument"},
+      {"unknown op", "/v1/commit",
+       R"({"writes": [{"op": "merge", "path": ")" + path + R"(", "data": {}}]})", token, 400,
+       "invalid-argument"},
+      {"NaN-free but wrong kinds", "/v1/commit", R"({"writes": "all"})", token, 400,
+       "invalid-argument"},
+      {"dot-dot segment", "/v1/commit",
+       R"({"writes": [{"op": "set", "path": "users/)" + ann.uid + R"(/../x/y", "data": {}}]})",
+       token, 400, "invalid-argument"},
+      {"backslash segment", "/v1/commit",
+       R"({"writes": [{"op": "set", "path": "users/)" + ann.uid + R"(/a\\..\\b/c", "data": {}}]})",
+       token, 400, "invalid-argument"},
+      {"empty segment", "/v1/commit",
+       R"({"writes": [{"op": "set", "path": "users/)" + ann.uid + R"(//d", "data": {}}]})", token,
+       400, "invalid-argument"},
+      {"collection path for a document", "/v1/documents?path=users/" + ann.uid + "/devices", "",
+       token, 400, "invalid-argument"},
+      {"oversized body", "/v1/commit",
+       write + "{\"big\": \"" + std::string(9 << 20, 'x') + "\"}}]}", token, 413,
+       "invalid-argument"},
+      {"garbage token", "/v1/commit", write + "{}}]}", "not-a-token", 401, "unauthenticated"},
+      {"unknown endpoint", "/v1/nothing", "{}", token, 404, "not-found"},
+      {"unknown function", "/v1/functions/deleteEverything", R"({"data": {}})", token, 404,
+       "not-found"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply =
+        cloud.send(c.target.find("/v1/documents") == 0 ? "GET" : "POST", c.target, c.body, c.token);
+    EXPECT_EQ(reply.status, c.status) << reply.raw.substr(0, 200);
+    EXPECT_EQ(reply.code(), c.code);
+  }
+  const Reply after = cloud.read(path, ann);
+  EXPECT_EQ(after.body["data"], parse(R"({"keep": true})"));
+  EXPECT_EQ(after.body["revision"], 1);
+}
+
+TEST_F(DocumentsTest, QueriesFilterOrderAndPage) {
+  // Tutorials: the shared collection read newest first in pages.
+  std::vector<DocumentWrite> seed;
+  const char *tutorials[][2] = {{"t1", R"({"date": 1, "kind": "a"})"},
+                                {"t2", R"({"date": 3, "kind": "b"})"},
+                                {"t3", R"({"date": 2, "kind": "a"})"},
+                                {"t4", R"({"date": 3, "kind": "a"})"},
+                                {"t5", R"({"kind": "a"})"}};
+  for (const auto &[id, data] : tutorials)
+    seed.push_back({DocumentWrite::Op::set,
+                    DocumentPath::document(std::string("appdata/configs/app_tutorials/") + id),
+                    parse(data)});
+  cloud.server().documents().commit(seed, {}, Caller{std::nullopt, true});
+
+  struct Case {
+    const char *name;
+    const char *query;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"everything by id", R"({})", {"t1", "t2", "t3", "t4", "t5"}},
+      {"equality filter",
+       R"({"where": [{"field": "kind", "op": "==", "value": "a"}]})",
+       {"t1", "t3", "t4", "t5"}},
+      {"order desc leaves out documents without the field, ties by id desc",
+       R"({"orderBy": [{"field": "date", "direction": "desc"}]})",
+       {"t4", "t2", "t3", "t1"}},
+      {"limit",
+       R"({"orderBy": [{"field": "date", "direction": "desc"}], "limit": 2})",
+       {"t4", "t2"}},
+      {"start after the last document of a page",
+       R"({"orderBy": [{"field": "date", "direction": "desc"}], "startAfter": [3, "t2"],
+           "limit": 2})",
+       {"t3", "t1"}},
+      {"start at a value",
+       R"({"orderBy": [{"field": "date"}], "startAt": [2]})",
+       {"t3", "t2", "t4"}},
+      {"end at and end before", R"({"orderBy": [{"field": "date"}], "endAt": [2]})", {"t1", "t3"}},
+      {"end before", R"({"orderBy": [{"field": "date"}], "endBefore": [3]})", {"t1", "t3"}},
+      {"filter and order",
+       R"({"where": [{"field": "kind", "op": "==", "value": "a"}],
+           "orderBy": [{"field": "date"}], "startAfter": [1]})",
+       {"t3", "t4"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Map body = parse(c.query);
+    body["collection"] = "appdata/configs/app_tutorials";
+    const Reply reply = cloud.post("/v1/query", body);
+    ASSERT_EQ(reply.status, 200) << reply.raw;
+    std::vector<std::string> ids;
+    for (const auto &doc : reply.body["documents"])
+      ids.push_back(doc["id"]);
+    EXPECT_EQ(ids, c.ids);
+  }
+  for (const char *bad :
+       {R"({"where": [{"field": "kind", "op": "<", "value": 1}]})",
+        R"({"orderBy": [{"field": "date"}], "startAfter": [1, "t1", 3]})", R"({"limit": 0})"}) {
+    Map body = parse(bad);
+    body["collection"] = "appdata/configs/app_tutorials";
+    EXPECT_EQ(cloud.post("/v1/query", body).code(), "invalid-argument") << bad;
+  }
+}
+
+TEST_F(DocumentsTest, TransactionsAbortOnChangedReadsAndSurviveConcurrentWriters) {
+  const std::string path = annDoc("metadata/stats");
+  ASSERT_EQ(cloud.set(path, parse(R"({"totalProjects": 0})"), ann).status, 200);
+
+  // A read that changed before the commit aborts the whole transaction.
+  const int64_t seen = cloud.read(path, ann).body["revision"];
+  ASSERT_EQ(cloud.set(path, parse(R"({"totalProjects": 5})"), ann).status, 200);
+  Map reads = Map::array({Map::object()});
+  reads[0]["path"] = path;
+  reads[0]["revision"] = seen;
+  const Reply aborted = cloud.commit(
+      Map::array({writeOf("set", path, parse(R"({"totalProjects": 1})")),
+                  writeOf("set", annDoc("metadata/stats/project_guards/p1"), parse("{}"))}),
+      ann, reads);
+  EXPECT_EQ(aborted.code(), "aborted");
+  EXPECT_EQ(cloud.read(path, ann).body["data"]["totalProjects"], 5);
+  EXPECT_FALSE(cloud.read(annDoc("metadata/stats/project_guards/p1"), ann).body["exists"]);
+
+  // Read-then-write counters from several writers lose no increment.
+  constexpr int kWriters = 4;
+  constexpr int kEach = 15;
+  std::atomic<int> aborts = 0;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        while (true) {
+          const Reply snapshot = cloud.read(path, ann);
+          Map data = snapshot.body["data"];
+          data["totalProjects"] = data["totalProjects"].get<int>() + 1;
+          Map check = Map::array({Map::object()});
+          check[0]["path"] = path;
+          check[0]["revision"] = snapshot.body["revision"];
+          const Reply reply = cloud.commit(Map::array({writeOf("set", path, data)}), ann, check);
+          if (reply.status == 200)
+            break;
+          ASSERT_EQ(reply.code(), "aborted");
+          ++aborts;
+        }
+      }
+    });
+  for (auto &t : writers)
+    t.join();
+  EXPECT_EQ(cloud.read(path, ann).body["data"]["totalProjects"], 5 + kWriters * kEach);
+}
+
+TEST_F(DocumentsTest, WatchAnswersOnChangeOrTimeout) {
+  const std::string path = annDoc("build_items/main");
+  const std::string watch = "/v1/watch?path=" + path;
+  Reply first = cloud.get(watch + "&revision=-1", ann.idToken);
+  EXPECT_FALSE(first.body["exists"].get<bool>());
+
+  Reply unchanged = cloud.get(watch + "&revision=0&timeoutMs=50", ann.idToken);
+  EXPECT_EQ(unchanged.body["revision"], 0);
+
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cloud.set(path, parse(R"({"items": {}})"), ann);
+  });
+  Reply changed = cloud.get(watch + "&revision=0&timeoutMs=20000", ann.idToken);
+  writer.join();
+  EXPECT_TRUE(changed.body["exists"].get<bool>());
+  EXPECT_EQ(changed.body["data"], parse(R"({"items": {}})"));
+  EXPECT_EQ(cloud.get(watch + "&revision=0&timeoutMs=99999", ann.idToken).code(),
+            "invalid-argument");
+}
+
+} // namespace
+} // namespace tavrin
