@@ -1,0 +1,16 @@
+// What the database needs to know of a collection beyond its properties: its name, its unique
+// text key and its other indexes.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+namespace tavrin {
+
+struct CollectionSchema {
+  const char *name;
+  const char *uniqueKey; // a text property; no two rows share its value
+  std::vector<const char *> indexes;
+};
+
+} // namespace tavrin

@@ -1,0 +1,411 @@
+#include "storage/local_database.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+// Case-insensitive comparisons by Unicode case folding, for the text search and status filter.
+QString argText(sqlite3_value *v) {
+  const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+  return text ? QString::fromUtf8(text, sqlite3_value_bytes(v)) : QString();
+}
+
+void icontains(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  sqlite3_result_int(ctx, argText(argv[0]).contains(argText(argv[1]), Qt::CaseInsensitive));
+}
+
+void iequal(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  sqlite3_result_int(
+      ctx, argText(argv[0]).compare(argText(argv[1]), Qt::CaseInsensitive) == 0 ? 1 : 0);
+}
+
+const char *sqlType(stored::ColumnKind kind) {
+  switch (kind) {
+  case stored::ColumnKind::integer:
+    return "INTEGER";
+  case stored::ColumnKind::real:
+    return "REAL";
+  case stored::ColumnKind::text:
+  case stored::ColumnKind::json:
+    return "TEXT";
+  }
+  return "BLOB";
+}
+
+} // namespace
+
+// --- statements
+
+namespace detail {
+
+Statement::Statement(LocalDatabase &db, const std::string &sql)
+    : m_db(db), m_stmt(db.prepared(sql)), m_owned(false) {
+  if (sqlite3_stmt_busy(m_stmt)) {
+    m_stmt = db.prepareUncached(sql);
+    m_owned = true;
+  }
+}
+
+Statement::~Statement() {
+  if (m_owned) {
+    sqlite3_finalize(m_stmt);
+    return;
+  }
+  sqlite3_reset(m_stmt);
+  sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
+  int rc = SQLITE_OK;
+  if (value.is_null()) {
+    rc = sqlite3_bind_null(m_stmt, index);
+  } else if (value.is_boolean()) {
+    rc = sqlite3_bind_int(m_stmt, index, value.get<bool>() ? 1 : 0);
+  } else if (value.is_number_integer()) {
+    rc = sqlite3_bind_int64(m_stmt, index, value.get<int64_t>());
+  } else if (value.is_number()) {
+    rc = sqlite3_bind_double(m_stmt, index, value.get<double>());
+  } else if (value.is_string() && kind == stored::ColumnKind::real) {
+    // A stored infinity ("Infinity" or "-Infinity") in a float column.
+    const double inf = std::numeric_limits<double>::infinity();
+    rc = sqlite3_bind_double(m_stmt, index, value == "Infinity" ? inf : -inf);
+  } else if (value.is_string()) {
+    const auto &text = value.get_ref<const std::string &>();
+    rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                           SQLITE_TRANSIENT);
+  } else {
+    const std::string text = value.dump(-1, ' ', false, Map::error_handler_t::strict);
+    rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                           SQLITE_TRANSIENT);
+  }
+  if (rc != SQLITE_OK)
+    m_db.fail(rc, "bind");
+}
+
+void Statement::bindAll(const std::vector<Map> &args, int first) {
+  for (size_t i = 0; i < args.size(); ++i)
+    bind(first + static_cast<int>(i), args[i], stored::ColumnKind::text);
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(m_stmt);
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc == SQLITE_DONE)
+    return false;
+  m_db.fail(rc, "step");
+}
+
+RawRow Statement::row(const std::vector<stored::ColumnKind> &kinds) const {
+  RawRow values;
+  values.reserve(kinds.size());
+  for (int i = 0; i < static_cast<int>(kinds.size()); ++i) {
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+      values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(m_stmt, i)));
+      break;
+    case SQLITE_FLOAT:
+      values.emplace_back(sqlite3_column_double(m_stmt, i));
+      break;
+    case SQLITE_TEXT: {
+      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+      const std::string_view view(text, sqlite3_column_bytes(m_stmt, i));
+      if (kinds[i] == stored::ColumnKind::json) {
+        // Damaged JSON reads as a text value, which the property's reader rejects by name.
+        Map parsed = Map::parse(view, nullptr, false);
+        values.push_back(parsed.is_discarded() ? Map(std::string(view)) : std::move(parsed));
+      } else {
+        values.emplace_back(std::string(view));
+      }
+      break;
+    }
+    default:
+      values.emplace_back(nullptr);
+    }
+  }
+  return values;
+}
+
+int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+std::string QuerySpec::selectSql(const std::string &columnsSql) const {
+  std::string sql = "SELECT " + columnsSql + " FROM \"" + schema->name + "\"";
+  if (!where.empty())
+    sql += " WHERE " + where;
+  sql += " ORDER BY " + (orderBy.empty() ? std::string() : orderBy + ", ") + "id ASC";
+  if (limit)
+    sql += " LIMIT " + std::to_string(*limit);
+  return sql;
+}
+
+} // namespace detail
+
+int64_t LocalDatabase::changes() const { return sqlite3_changes64(m_db); }
+
+int64_t LocalDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+// --- watchers
+
+DatabaseWatcher::DatabaseWatcher(LocalDatabase *db, std::string table, bool fireImmediately,
+                                 QObject *parent)
+    : QObject(parent), m_db(db), m_table(std::move(table)) {
+  m_db->m_watchers.push_back(this);
+  if (fireImmediately)
+    QTimer::singleShot(0, this, &DatabaseWatcher::changed);
+}
+
+DatabaseWatcher::~DatabaseWatcher() {
+  if (m_db)
+    std::erase(m_db->m_watchers, this);
+}
+
+void DatabaseWatcher::committed(const std::set<std::string> &tables, const void *origin) {
+  if (!tables.contains(m_table) || (origin && origin == m_ignoredOrigin))
+    return;
+  if (refresh())
+    emit changed();
+}
+
+QueryWatcherBase::QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec,
+                                   std::vector<stored::ColumnKind> kinds, bool fireImmediately,
+                                   QObject *parent)
+    : DatabaseWatcher(db, spec.schema->name, fireImmediately, parent), m_spec(std::move(spec)),
+      m_kinds(std::move(kinds)), m_rows(fetch()) {}
+
+std::vector<RawRow> QueryWatcherBase::fetch() const {
+  std::vector<RawRow> rows;
+  detail::Statement st(*database(), m_spec.selectSql(m_spec.columns));
+  st.bindAll(m_spec.args);
+  while (st.step())
+    rows.push_back(st.row(m_kinds));
+  return rows;
+}
+
+bool QueryWatcherBase::refresh() {
+  auto rows = fetch();
+  if (rows == m_rows)
+    return false;
+  m_rows = std::move(rows);
+  return true;
+}
+
+// --- database
+
+std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
+  if (!QDir().mkpath(directory))
+    throw DatabaseError("cannot create the database directory " + directory.toStdString(),
+                        SQLITE_CANTOPEN);
+  const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
+  sqlite3 *connection = nullptr;
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &connection,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                     SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = connection ? sqlite3_errmsg(connection) : "out of memory";
+    sqlite3_close(connection);
+    throw DatabaseError("cannot open " + path.toStdString() + ": " + message, rc);
+  }
+  std::unique_ptr<LocalDatabase> db(new LocalDatabase(connection, path));
+  db->createSchema();
+  return db;
+}
+
+LocalDatabase::LocalDatabase(sqlite3 *connection, QString path)
+    : m_db(connection), m_path(std::move(path)) {}
+
+LocalDatabase::~LocalDatabase() {
+  for (DatabaseWatcher *w : m_watchers)
+    w->m_db = nullptr;
+  for (auto &[sql, stmt] : m_statements)
+    sqlite3_finalize(stmt);
+  sqlite3_close(m_db);
+}
+
+void LocalDatabase::fail(int code, const std::string &what) const {
+  throw DatabaseError(what + ": " + sqlite3_errmsg(m_db), code);
+}
+
+void LocalDatabase::exec(const std::string &sql) {
+  char *error = nullptr;
+  const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    const std::string message = error ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    throw DatabaseError(message, rc);
+  }
+}
+
+sqlite3_stmt *LocalDatabase::prepareUncached(const std::string &sql) {
+  sqlite3_stmt *stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt,
+                                    nullptr);
+  if (rc != SQLITE_OK)
+    fail(rc, "prepare");
+  return stmt;
+}
+
+sqlite3_stmt *LocalDatabase::prepared(const std::string &sql) {
+  if (auto it = m_statements.find(sql); it != m_statements.end())
+    return it->second;
+  sqlite3_stmt *stmt = prepareUncached(sql);
+  m_statements.emplace(sql, stmt);
+  return stmt;
+}
+
+void LocalDatabase::createSchema() {
+  exec("PRAGMA journal_mode=WAL");
+  // Relaxed durability: a crash of the system may lose the last commits, never consistency.
+  exec("PRAGMA synchronous=NORMAL");
+  exec("PRAGMA busy_timeout=5000");
+  {
+    detail::Statement st(*this, "PRAGMA page_size");
+    st.step();
+    const int64_t pageSize = st.columnInt(0);
+    exec("PRAGMA max_page_count=" + std::to_string(kSizeLimitBytes / pageSize));
+  }
+  int version = 0;
+  {
+    detail::Statement st(*this, "PRAGMA user_version");
+    st.step();
+    version = static_cast<int>(st.columnInt(0));
+  }
+  if (version > kSchemaVersion)
+    throw DatabaseError("the database was written by a newer version (schema " +
+                            std::to_string(version) + ")",
+                        SQLITE_MISMATCH);
+  if (sqlite3_create_function(m_db, "tavrin_icontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                              nullptr, icontains, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_create_function(m_db, "tavrin_iequal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                              nullptr, iequal, nullptr, nullptr) != SQLITE_OK)
+    fail(sqlite3_errcode(m_db), "register functions");
+
+  exec("BEGIN IMMEDIATE");
+  try {
+    createCollection<ProjectEntity>();
+    createCollection<PageEntity>();
+    createCollection<ScaleEntity>();
+    createCollection<MeasurementEntity>();
+    createCollection<OutboxTaskEntity>();
+    createCollection<UserStatsEntity>();
+    createCollection<PreferencesEntity>();
+    createCollection<SyncCursorEntity>();
+    createCollection<PerimeterPricingEntity>();
+    exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+// Creates the table and its indexes; a property added since the file was written becomes a new
+// column whose rows read as a record without that property.
+template <stored::Stored T> void LocalDatabase::createCollection() {
+  const CollectionSchema &schema = T::schema();
+  const std::string table = std::string("\"") + schema.name + "\"";
+  exec("CREATE TABLE IF NOT EXISTS " + table + " (id INTEGER PRIMARY KEY AUTOINCREMENT)");
+  std::set<std::string> existing;
+  {
+    detail::Statement st(*this, "SELECT name FROM pragma_table_info('" +
+                                    std::string(schema.name) + "')");
+    while (st.step())
+      existing.insert(st.row({stored::ColumnKind::text})[0].get<std::string>());
+  }
+  for (const auto &f : T::fields())
+    if (!existing.contains(f.name))
+      exec("ALTER TABLE " + table + " ADD COLUMN \"" + f.name + "\" " + sqlType(f.kind));
+  exec("CREATE UNIQUE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" +
+       schema.uniqueKey + "\" ON " + table + "(\"" + schema.uniqueKey + "\")");
+  for (const char *index : schema.indexes)
+    exec("CREATE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" + index + "\" ON " +
+         table + "(\"" + index + "\")");
+}
+
+Collection<ProjectEntity> LocalDatabase::projectEntitys() { return Collection<ProjectEntity>(this); }
+Collection<PageEntity> LocalDatabase::pageEntitys() { return Collection<PageEntity>(this); }
+Collection<ScaleEntity> LocalDatabase::scaleEntitys() { return Collection<ScaleEntity>(this); }
+Collection<MeasurementEntity> LocalDatabase::measurementEntitys() {
+  return Collection<MeasurementEntity>(this);
+}
+Collection<OutboxTaskEntity> LocalDatabase::outboxTaskEntitys() {
+  return Collection<OutboxTaskEntity>(this);
+}
+Collection<UserStatsEntity> LocalDatabase::userStatsEntitys() {
+  return Collection<UserStatsEntity>(this);
+}
+Collection<PreferencesEntity> LocalDatabase::preferencesEntitys() {
+  return Collection<PreferencesEntity>(this);
+}
+Collection<SyncCursorEntity> LocalDatabase::syncCursorEntitys() {
+  return Collection<SyncCursorEntity>(this);
+}
+Collection<PerimeterPricingEntity> LocalDatabase::perimeterPricingEntitys() {
+  return Collection<PerimeterPricingEntity>(this);
+}
+
+void LocalDatabase::requireWriteTxn() const {
+  if (!m_inWriteTxn)
+    throw std::logic_error("database writes run inside a write transaction");
+}
+
+void LocalDatabase::touched(const std::string &table) { m_touched.insert(table); }
+
+void LocalDatabase::beginWrite(const void *origin) {
+  if (m_inWriteTxn)
+    throw std::logic_error("write transactions do not nest");
+  exec("BEGIN IMMEDIATE");
+  m_inWriteTxn = true;
+  m_origin = origin;
+  m_touched.clear();
+}
+
+void LocalDatabase::commitWrite() {
+  exec("COMMIT"); // on failure the caller's handler rolls back
+  m_inWriteTxn = false;
+  const std::set<std::string> tables = std::move(m_touched);
+  m_touched.clear();
+  // Watchers may be created or destroyed by the slots they call.
+  const std::vector<DatabaseWatcher *> watchers = m_watchers;
+  for (DatabaseWatcher *w : watchers)
+    if (std::find(m_watchers.begin(), m_watchers.end(), w) != m_watchers.end())
+      w->committed(tables, m_origin);
+}
+
+void LocalDatabase::rollbackWrite() {
+  if (!m_inWriteTxn)
+    return; // the commit went through; the error came from a watcher
+  m_inWriteTxn = false;
+  m_touched.clear();
+  if (sqlite3_get_autocommit(m_db) == 0)
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void LocalDatabase::purgeLocalState() {
+  writeTxn([this] {
+    outboxTaskEntitys().clear();
+    pageEntitys().clear();
+    projectEntitys().clear();
+    measurementEntitys().clear();
+    scaleEntitys().clear();
+    preferencesEntitys().clear();
+    userStatsEntitys().clear();
+  });
+}
+
+} // namespace tavrin

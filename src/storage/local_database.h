@@ -1,0 +1,467 @@
+// The local database: one SQLite file in the application-data directory holding the nine
+// collections of the signed-in user's local copy. Writes run in serial, non-nesting write
+// transactions; watchers hear of a change only after its transaction committed.
+#pragma once
+
+#include "storage/measurement_entity.h"
+#include "storage/outbox_task_entity.h"
+#include "storage/page_entity.h"
+#include "storage/preferences_entity.h"
+#include "storage/project_entity.h"
+#include "storage/query.h"
+#include "storage/sync_cursor_entity.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tavrin {
+
+// An error reported by the database engine (a broken unique key, the size limit, a damaged file).
+class DatabaseError : public std::runtime_error {
+public:
+  DatabaseError(const std::string &message, int code)
+      : std::runtime_error(message), m_code(code) {}
+  int code() const { return m_code; } // the SQLite result code
+private:
+  int m_code;
+};
+
+class LocalDatabase;
+template <stored::Stored T> class Collection;
+
+// One stored row as its column values (id first), before decoding.
+using RawRow = std::vector<Map>;
+
+namespace detail {
+
+// A prepared statement in use; resets itself when done.
+class Statement {
+public:
+  Statement(LocalDatabase &db, const std::string &sql);
+  ~Statement();
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+
+  void bind(int index, const Map &value, stored::ColumnKind kind);
+  void bindAll(const std::vector<Map> &args, int first = 1);
+  bool step(); // true while a row is available
+  // Column values as stored values; `kinds` says which text columns hold JSON.
+  RawRow row(const std::vector<stored::ColumnKind> &kinds) const;
+  int64_t columnInt(int column) const;
+
+private:
+  LocalDatabase &m_db;
+  sqlite3_stmt *m_stmt;
+  bool m_owned; // a second use of a statement that is still running gets its own copy
+};
+
+// The SQL pieces of a query, shared by reads, deletes and watchers.
+struct QuerySpec {
+  const CollectionSchema *schema = nullptr;
+  std::string columns; // of a whole row, id first
+  std::string where;
+  std::vector<Map> args;
+  std::string orderBy;
+  std::optional<int64_t> limit;
+
+  std::string selectSql(const std::string &columns) const;
+};
+
+} // namespace detail
+
+// A watcher of the database: emits `changed` after a committed write transaction that changed
+// what it watches. Create watchers through a collection or a query.
+class DatabaseWatcher : public QObject {
+  Q_OBJECT
+public:
+  ~DatabaseWatcher() override;
+  // Transactions started with this origin (see LocalDatabase::writeTxn) never make it emit, so a
+  // component is not woken by its own writes.
+  void ignoreWritesFrom(const void *origin) { m_ignoredOrigin = origin; }
+
+signals:
+  void changed();
+
+protected:
+  DatabaseWatcher(LocalDatabase *db, std::string table, bool fireImmediately, QObject *parent);
+  // Whether what the watcher sees changed; called after a commit that touched its table.
+  virtual bool refresh() = 0;
+  LocalDatabase *database() const { return m_db; }
+
+private:
+  friend class LocalDatabase;
+  void committed(const std::set<std::string> &tables, const void *origin);
+
+  LocalDatabase *m_db;
+  std::string m_table;
+  const void *m_ignoredOrigin = nullptr;
+};
+
+// Emits after every committed transaction that changed a row of the collection.
+class CollectionWatcher : public DatabaseWatcher {
+  Q_OBJECT
+public:
+  CollectionWatcher(LocalDatabase *db, std::string table, bool fireImmediately, QObject *parent)
+      : DatabaseWatcher(db, std::move(table), fireImmediately, parent) {}
+
+protected:
+  bool refresh() override { return true; }
+};
+
+// Re-runs its query after every committed transaction that touched the collection and emits
+// only when the result differs from the last one it saw.
+class QueryWatcherBase : public DatabaseWatcher {
+  Q_OBJECT
+protected:
+  QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec,
+                   std::vector<stored::ColumnKind> kinds, bool fireImmediately, QObject *parent);
+  bool refresh() override;
+  const std::vector<RawRow> &rawRows() const { return m_rows; }
+
+private:
+  std::vector<RawRow> fetch() const;
+
+  detail::QuerySpec m_spec;
+  std::vector<stored::ColumnKind> m_kinds;
+  std::vector<RawRow> m_rows;
+};
+
+template <stored::Stored T> class QueryWatcher : public QueryWatcherBase {
+public:
+  QueryWatcher(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately, QObject *parent);
+  // The query's result as of the last emission (or the subscription).
+  std::vector<T> results() const;
+};
+
+class LocalDatabase {
+public:
+  // Bumped when the stored layout changes in a way that needs a migration step.
+  static constexpr int kSchemaVersion = 1;
+  static constexpr int64_t kSizeLimitBytes = 1024LL * 1024 * 1024;
+  static constexpr const char *kFileName = "default.sqlite";
+
+  // Opens (creating when needed) the database file in `directory`. Throws DatabaseError.
+  static std::unique_ptr<LocalDatabase> open(const QString &directory);
+  ~LocalDatabase();
+  LocalDatabase(const LocalDatabase &) = delete;
+  LocalDatabase &operator=(const LocalDatabase &) = delete;
+
+  QString path() const { return m_path; }
+
+  Collection<ProjectEntity> projectEntitys();
+  Collection<PageEntity> pageEntitys();
+  Collection<ScaleEntity> scaleEntitys();
+  Collection<MeasurementEntity> measurementEntitys();
+  Collection<OutboxTaskEntity> outboxTaskEntitys();
+  Collection<UserStatsEntity> userStatsEntitys();
+  Collection<PreferencesEntity> preferencesEntitys();
+  Collection<SyncCursorEntity> syncCursorEntitys();
+  Collection<PerimeterPricingEntity> perimeterPricingEntitys();
+
+  // Runs `body` as one write transaction and returns its result. When `body` throws, every
+  // write of it is rolled back and the error passes on; otherwise watchers are told after the
+  // commit. Transactions never nest: starting one inside another throws std::logic_error.
+  // `origin` tags the transaction for DatabaseWatcher::ignoreWritesFrom.
+  template <typename F> auto writeTxn(F &&body, const void *origin = nullptr) {
+    beginWrite(origin);
+    try {
+      if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+        body();
+        commitWrite();
+      } else {
+        auto result = body();
+        commitWrite();
+        return result;
+      }
+    } catch (...) {
+      rollbackWrite();
+      throw;
+    }
+  }
+  bool inWriteTxn() const { return m_inWriteTxn; }
+
+  // Clears the signed-in user's local state in one write transaction: outbox tasks, pages,
+  // projects, measurements, scales, preferences and statistics, in that order. Sync cursors and
+  // perimeter-pricing rows stay: their keys carry the user id.
+  void purgeLocalState();
+
+  // --- used by collections, queries and watchers
+  sqlite3_stmt *prepared(const std::string &sql); // cached
+  sqlite3_stmt *prepareUncached(const std::string &sql);
+  [[noreturn]] void fail(int code, const std::string &what) const;
+  void requireWriteTxn() const;
+  void touched(const std::string &table);
+  void exec(const std::string &sql);
+  int64_t changes() const;      // rows changed by the last statement
+  int64_t lastInsertId() const; // id given to the last inserted row
+
+private:
+  friend class DatabaseWatcher;
+  explicit LocalDatabase(sqlite3 *connection, QString path);
+  void createSchema();
+  template <stored::Stored T> void createCollection();
+  void beginWrite(const void *origin);
+  void commitWrite();
+  void rollbackWrite();
+
+  sqlite3 *m_db;
+  QString m_path;
+  std::unordered_map<std::string, sqlite3_stmt *> m_statements;
+  bool m_inWriteTxn = false;
+  const void *m_origin = nullptr;
+  std::set<std::string> m_touched;
+  std::vector<DatabaseWatcher *> m_watchers;
+};
+
+namespace detail {
+
+template <stored::Stored T> std::vector<stored::ColumnKind> columnKinds() {
+  std::vector<stored::ColumnKind> kinds{stored::ColumnKind::integer};
+  for (const auto &f : T::fields())
+    kinds.push_back(f.kind);
+  return kinds;
+}
+
+template <stored::Stored T> std::string columnList() {
+  std::string columns = "id";
+  for (const auto &f : T::fields())
+    columns += std::string(",\"") + f.name + "\"";
+  return columns;
+}
+
+template <stored::Stored T> bool hasColumn(const char *name) {
+  if (std::string_view(name) == "id")
+    return true;
+  for (const auto &f : T::fields())
+    if (std::string_view(f.name) == name)
+      return true;
+  return false;
+}
+
+template <stored::Stored T> T decodeRow(const RawRow &row) {
+  T record;
+  record.id = row[0].template get<int64_t>();
+  size_t column = 1;
+  try {
+    for (const auto &f : T::fields()) {
+      const Map &value = row[column++];
+      stored::readField(f, value.is_null() ? nullptr : &value, record);
+    }
+  } catch (const CorruptRecordError &e) {
+    throw CorruptRecordError(std::string(T::schema().name) + " id " + std::to_string(record.id) +
+                             ": " + e.what());
+  }
+  return record;
+}
+
+} // namespace detail
+
+// A query over one collection: and-ed conditions, one sort and a limit. Without a sort, rows
+// come in the order they were first written.
+template <stored::Stored T> class Query {
+public:
+  explicit Query(LocalDatabase *db) : m_db(db) {
+    m_spec.schema = &T::schema();
+    m_spec.columns = detail::columnList<T>();
+  }
+
+  Query &filter(const Condition &condition) {
+    for (const char *column : condition.columns)
+      if (!detail::hasColumn<T>(column))
+        throw std::invalid_argument(std::string("no property ") + column + " in " +
+                                    m_spec.schema->name);
+    m_spec.where = m_spec.where.empty() ? "(" + condition.sql + ")"
+                                        : m_spec.where + " AND (" + condition.sql + ")";
+    m_spec.args.insert(m_spec.args.end(), condition.args.begin(), condition.args.end());
+    return *this;
+  }
+  Query &sortBy(const char *column, Sort order = Sort::ascending) {
+    if (!detail::hasColumn<T>(column))
+      throw std::invalid_argument(std::string("no property ") + column);
+    m_spec.orderBy = std::string("\"") + column + "\"" +
+                     (order == Sort::descending ? " DESC" : " ASC");
+    return *this;
+  }
+  Query &limit(int64_t count) {
+    m_spec.limit = count;
+    return *this;
+  }
+
+  std::vector<T> findAll() const {
+    std::vector<T> rows;
+    detail::Statement st(*m_db, m_spec.selectSql(m_spec.columns));
+    st.bindAll(m_spec.args);
+    const auto kinds = detail::columnKinds<T>();
+    while (st.step())
+      rows.push_back(detail::decodeRow<T>(st.row(kinds)));
+    return rows;
+  }
+  std::optional<T> findFirst() const {
+    Query first = *this;
+    first.m_spec.limit = 1;
+    auto rows = first.findAll();
+    return rows.empty() ? std::nullopt : std::optional<T>(std::move(rows.front()));
+  }
+  int64_t count() const {
+    detail::Statement st(*m_db, "SELECT count(*) FROM (" + m_spec.selectSql("id") + ")");
+    st.bindAll(m_spec.args);
+    st.step();
+    return st.columnInt(0);
+  }
+  // Inside a write transaction; returns the number of rows removed.
+  int64_t deleteAll() const {
+    m_db->requireWriteTxn();
+    const std::string table = m_spec.schema->name;
+    detail::Statement st(*m_db, "DELETE FROM \"" + table + "\" WHERE id IN (" +
+                                    m_spec.selectSql("id") + ")");
+    st.bindAll(m_spec.args);
+    st.step();
+    const int64_t removed = changes();
+    if (removed > 0)
+      m_db->touched(table);
+    return removed;
+  }
+  bool deleteFirst() const {
+    Query first = *this;
+    first.m_spec.limit = 1;
+    return first.deleteAll() > 0;
+  }
+
+  // A watcher that keeps the result and emits when it changed; `fireImmediately` also emits
+  // once right after subscription (queued, so the caller can connect first).
+  QueryWatcher<T> *watch(QObject *parent, bool fireImmediately = false) const {
+    return new QueryWatcher<T>(m_db, m_spec, fireImmediately, parent);
+  }
+
+private:
+  int64_t changes() const;
+
+  LocalDatabase *m_db;
+  detail::QuerySpec m_spec;
+};
+
+template <stored::Stored T> int64_t Query<T>::changes() const { return m_db->changes(); }
+
+// One collection of the database. Writes run inside a write transaction.
+template <stored::Stored T> class Collection {
+public:
+  explicit Collection(LocalDatabase *db) : m_db(db) {}
+
+  std::optional<T> get(int64_t id) const {
+    return Query<T>(m_db).filter(idEqualTo(id)).findFirst();
+  }
+  // Inserts a new record (assigning its id) or replaces the row with the record's id. Fails
+  // with DatabaseError when another row holds the same unique key.
+  void put(T &record) const {
+    stored::checkRequired(record, T::schema().name);
+    write(record);
+  }
+  void putAll(std::vector<T> &records) const {
+    for (const T &r : records)
+      stored::checkRequired(r, T::schema().name);
+    for (T &r : records)
+      write(r);
+  }
+  // Writes the record in place of the row with the same unique key, under that row's id.
+  void putByKey(T &record) const {
+    stored::checkRequired(record, T::schema().name);
+    if (auto existing = idOfKey(keyOf(record)))
+      record.id = *existing;
+    write(record);
+  }
+  std::optional<T> getByKey(const QString &key) const {
+    return where(textEqualTo(T::schema().uniqueKey, key)).findFirst();
+  }
+  bool deleteByKey(const QString &key) const {
+    return where(textEqualTo(T::schema().uniqueKey, key)).deleteFirst();
+  }
+  bool deleteById(int64_t id) const { return Query<T>(m_db).filter(idEqualTo(id)).deleteFirst(); }
+  void clear() const { Query<T>(m_db).deleteAll(); }
+  int64_t count() const { return Query<T>(m_db).count(); }
+
+  // The whole collection, to filter, sort and limit.
+  Query<T> query() const { return Query<T>(m_db); }
+  Query<T> where(const Condition &condition) const { return Query<T>(m_db).filter(condition); }
+
+  // Emits after every committed transaction that changed a row of the collection.
+  CollectionWatcher *watchLazy(QObject *parent, bool fireImmediately = false) const {
+    return new CollectionWatcher(m_db, T::schema().name, fireImmediately, parent);
+  }
+
+private:
+  static Condition idEqualTo(int64_t id) { return {"id = ?", {id}, {"id"}}; }
+
+  static QString keyOf(const T &record) {
+    for (const auto &f : T::fields())
+      if (std::string_view(f.name) == T::schema().uniqueKey)
+        return QString::fromStdString(f.write(record).template get<std::string>());
+    throw std::logic_error("collection without its unique key property");
+  }
+
+  std::optional<int64_t> idOfKey(const QString &key) const {
+    detail::Statement st(*m_db, std::string("SELECT id FROM \"") + T::schema().name +
+                                    "\" WHERE \"" + T::schema().uniqueKey + "\" = ?");
+    st.bind(1, key.toStdString(), stored::ColumnKind::text);
+    if (!st.step())
+      return std::nullopt;
+    return st.columnInt(0);
+  }
+
+  void write(T &record) const {
+    m_db->requireWriteTxn();
+    const auto fields = T::fields();
+    const std::string table = T::schema().name;
+    const bool isNew = record.id == kNewRecordId;
+    std::string sql = "INSERT INTO \"" + table + "\"(" + (isNew ? std::string() : "id,");
+    std::string values;
+    std::string updates;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const std::string column = std::string("\"") + fields[i].name + "\"";
+      sql += (i ? "," : "") + column;
+      values += i ? ",?" : "?";
+      updates += (i ? "," : "") + column + "=excluded." + column;
+    }
+    sql += ") VALUES (" + (isNew ? std::string() : "?,") + values + ")";
+    if (!isNew)
+      sql += " ON CONFLICT(id) DO UPDATE SET " + updates;
+    detail::Statement st(*m_db, sql);
+    int index = 1;
+    if (!isNew)
+      st.bind(index++, record.id, stored::ColumnKind::integer);
+    for (const auto &f : fields)
+      st.bind(index++, f.write(record), f.kind);
+    st.step();
+    if (isNew)
+      record.id = m_db->lastInsertId();
+    m_db->touched(table);
+  }
+
+  LocalDatabase *m_db;
+};
+
+template <stored::Stored T>
+QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately,
+                              QObject *parent)
+    : QueryWatcherBase(db, std::move(spec), detail::columnKinds<T>(), fireImmediately, parent) {}
+
+template <stored::Stored T> std::vector<T> QueryWatcher<T>::results() const {
+  std::vector<T> rows;
+  rows.reserve(rawRows().size());
+  for (const RawRow &row : rawRows())
+    rows.push_back(detail::decodeRow<T>(row));
+  return rows;
+}
+
+} // namespace tavrin

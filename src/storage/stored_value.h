@@ -1,0 +1,280 @@
+// Stored properties of database records: how each value kind becomes a stored value (a column
+// of a row, or a member of an embedded record's JSON object) and what a stored record that lacks
+// the property reads as. Records declare their properties once, as a table of `field`s.
+#pragma once
+
+#include "storage/stored_enums.h"
+#include "support/date_time.h"
+#include "support/json_map.h"
+
+#include <QString>
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tavrin {
+
+// The id of a record never written: its first put assigns one.
+inline constexpr int64_t kNewRecordId = std::numeric_limits<int64_t>::min();
+
+// A record written while a required property was never set; nothing was stored.
+class MissingPropertyError : public std::logic_error {
+public:
+  using std::logic_error::logic_error;
+};
+
+namespace stored {
+
+// Column type in the table; embedded records and lists are JSON text.
+enum class ColumnKind { integer, real, text, json };
+
+template <typename E>
+concept ByteEnum = std::is_enum_v<E> && requires { enumValueCount<E>(); };
+
+template <typename R> struct Field;
+
+// A record type that declares its stored properties.
+template <typename R>
+concept Stored = requires {
+  { R::fields() } -> std::convertible_to<std::span<const Field<R>>>;
+};
+
+// Text that is set, even when empty (a null QString marks a required text never set).
+inline QString setText(const std::string &utf8) {
+  return utf8.empty() ? QString(QLatin1StringView("")) : QString::fromStdString(utf8);
+}
+
+[[noreturn]] void wrongStoredKind(const char *expected, const Map &value);
+
+// --- 64-bit integers; the smallest value is the null marker of an optional one.
+inline ColumnKind columnKind(const int64_t *) { return ColumnKind::integer; }
+inline Map toStored(int64_t v) { return v; }
+void fromStored(const Map *v, int64_t &out);
+inline ColumnKind columnKind(const std::optional<int64_t> *) { return ColumnKind::integer; }
+Map toStored(const std::optional<int64_t> &v);
+void fromStored(const Map *v, std::optional<int64_t> &out);
+
+// --- 64-bit floats; NaN is the null marker of an optional one and reads back for a missing
+// plain one. Infinities are kept as the texts "Infinity" and "-Infinity".
+inline ColumnKind columnKind(const double *) { return ColumnKind::real; }
+Map toStored(double v);
+void fromStored(const Map *v, double &out);
+inline ColumnKind columnKind(const std::optional<double> *) { return ColumnKind::real; }
+Map toStored(const std::optional<double> &v);
+void fromStored(const Map *v, std::optional<double> &out);
+
+// --- booleans (stored as 0 or 1).
+inline ColumnKind columnKind(const bool *) { return ColumnKind::integer; }
+inline Map toStored(bool v) { return v; }
+void fromStored(const Map *v, bool &out);
+
+// --- texts; an empty optional text stays empty, apart from absence.
+inline ColumnKind columnKind(const QString *) { return ColumnKind::text; }
+inline Map toStored(const QString &v) { return v.toStdString(); }
+void fromStored(const Map *v, QString &out);
+inline ColumnKind columnKind(const std::optional<QString> *) { return ColumnKind::text; }
+Map toStored(const std::optional<QString> &v);
+void fromStored(const Map *v, std::optional<QString> &out);
+
+// --- date-times: microseconds since the epoch, UTC; read back as local time.
+inline ColumnKind columnKind(const DateTime *) { return ColumnKind::integer; }
+inline Map toStored(const DateTime &v) { return v.microsecondsSinceEpoch; }
+void fromStored(const Map *v, DateTime &out);
+inline ColumnKind columnKind(const std::optional<DateTime> *) { return ColumnKind::integer; }
+Map toStored(const std::optional<DateTime> &v);
+void fromStored(const Map *v, std::optional<DateTime> &out);
+
+// --- lists of texts.
+inline ColumnKind columnKind(const std::vector<QString> *) { return ColumnKind::json; }
+Map toStored(const std::vector<QString> &v);
+void fromStored(const Map *v, std::vector<QString> &out);
+
+// --- byte-coded enums. A missing byte reads as the first value; a byte that names no value is a
+// CorruptRecordError (reading it as the first value would, say, run an unknown task as another).
+int64_t enumByte(const Map &v);
+template <ByteEnum E> ColumnKind columnKind(const E *) { return ColumnKind::integer; }
+template <ByteEnum E> Map toStored(E v) { return static_cast<int64_t>(v); }
+template <ByteEnum E> void fromStored(const Map *v, E &out) {
+  if (!v) {
+    out = E{};
+    return;
+  }
+  const int64_t byte = enumByte(*v);
+  if (byte < 0 || byte >= enumValueCount<E>())
+    throw CorruptRecordError("unknown enum byte " + std::to_string(byte));
+  out = static_cast<E>(byte);
+}
+// A required enum: empty until set.
+template <ByteEnum E> ColumnKind columnKind(const std::optional<E> *) {
+  return ColumnKind::integer;
+}
+template <ByteEnum E> Map toStored(const std::optional<E> &v) {
+  return v ? toStored(*v) : Map();
+}
+template <ByteEnum E> void fromStored(const Map *v, std::optional<E> &out) {
+  E value{};
+  fromStored(v, value);
+  out = value;
+}
+
+// --- embedded records: a JSON object of their properties in declaration order.
+template <Stored E> ColumnKind columnKind(const E *) { return ColumnKind::json; }
+template <Stored E> Map toStored(const E &v);
+template <Stored E> void fromStored(const Map *v, E &out);
+template <Stored E> ColumnKind columnKind(const std::optional<E> *) { return ColumnKind::json; }
+template <Stored E> Map toStored(const std::optional<E> &v) { return v ? toStored(*v) : Map(); }
+template <Stored E> void fromStored(const Map *v, std::optional<E> &out) {
+  if (!v) {
+    out.reset();
+    return;
+  }
+  out.emplace();
+  fromStored(v, *out);
+}
+// A null element of a stored list reads as a record made by the constructor.
+template <Stored E> ColumnKind columnKind(const std::vector<E> *) { return ColumnKind::json; }
+template <Stored E> Map toStored(const std::vector<E> &v) {
+  Map list = Map::array();
+  for (const E &e : v)
+    list.push_back(toStored(e));
+  return list;
+}
+template <Stored E> void fromStored(const Map *v, std::vector<E> &out) {
+  out.clear();
+  if (!v)
+    return;
+  if (!v->is_array())
+    wrongStoredKind("list", *v);
+  out.reserve(v->size());
+  for (const Map &item : *v) {
+    E &e = out.emplace_back();
+    if (!item.is_null())
+      fromStored(&item, e);
+  }
+}
+
+// Whether a required property was never set.
+inline bool isUnset(const QString &v) { return v.isNull(); }
+template <ByteEnum E> bool isUnset(const std::optional<E> &v) { return !v.has_value(); }
+template <typename V> bool isUnset(const V &) { return false; }
+
+// One stored property of record type R.
+template <typename R> struct Field {
+  const char *name;
+  ColumnKind kind;
+  bool required;
+  Map (*write)(const R &);
+  void (*read)(const Map *, R &);
+  bool (*unset)(const R &);
+  // The path of a required property never set inside the embedded records it holds.
+  std::optional<std::string> (*missingNested)(const R &);
+};
+
+template <Stored R> std::optional<std::string> missingRequired(const R &record);
+
+template <typename V> std::optional<std::string> missingNestedRequired(const V &) { return {}; }
+template <Stored E> std::optional<std::string> missingNestedRequired(const E &v) {
+  auto inner = missingRequired(v);
+  return inner ? std::optional("." + *inner) : std::nullopt;
+}
+template <Stored E> std::optional<std::string> missingNestedRequired(const std::optional<E> &v) {
+  return v ? missingNestedRequired(*v) : std::nullopt;
+}
+template <Stored E> std::optional<std::string> missingNestedRequired(const std::vector<E> &v) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (auto inner = missingRequired(v[i]))
+      return "[" + std::to_string(i) + "]." + *inner;
+  return {};
+}
+
+template <typename> struct MemberOf;
+template <typename R, typename V> struct MemberOf<V R::*> {
+  using Record = R;
+  using Value = V;
+};
+
+// The stored property `name` held in member M.
+template <auto M> Field<typename MemberOf<decltype(M)>::Record> field(const char *name) {
+  using R = typename MemberOf<decltype(M)>::Record;
+  using V = typename MemberOf<decltype(M)>::Value;
+  return {name,
+          columnKind(static_cast<const V *>(nullptr)),
+          false,
+          [](const R &r) { return toStored(r.*M); },
+          [](const Map *v, R &r) { fromStored(v, r.*M); },
+          [](const R &r) { return isUnset(r.*M); },
+          [](const R &r) { return missingNestedRequired(r.*M); }};
+}
+// A property that must be set before the record is written.
+template <auto M> Field<typename MemberOf<decltype(M)>::Record> requiredField(const char *name) {
+  auto f = field<M>(name);
+  f.required = true;
+  return f;
+}
+
+// The path of the first required property never set, embedded records included.
+template <Stored R> std::optional<std::string> missingRequired(const R &record) {
+  for (const Field<R> &f : R::fields()) {
+    if (f.required && f.unset(record))
+      return std::string(f.name);
+    if (auto inner = f.missingNested(record))
+      return f.name + *inner;
+  }
+  return {};
+}
+
+// Fails with MissingPropertyError naming the property; `typeName` names the record.
+template <Stored R> void checkRequired(const R &record, const char *typeName) {
+  if (auto missing = missingRequired(record))
+    throw MissingPropertyError(std::string(typeName) + "." + *missing + " is required but not set");
+}
+
+// Reads one property, naming it in the error when the stored value is unreadable.
+template <typename R> void readField(const Field<R> &f, const Map *v, R &out) {
+  try {
+    f.read(v, out);
+  } catch (const std::exception &e) {
+    throw CorruptRecordError(std::string(f.name) + ": " + e.what());
+  }
+}
+
+template <Stored E> Map toStored(const E &v) {
+  Map object = Map::object();
+  for (const Field<E> &f : E::fields())
+    object[f.name] = f.write(v);
+  return object;
+}
+
+template <Stored E> void fromStored(const Map *v, E &out) {
+  if (!v) {
+    out = E{};
+    return;
+  }
+  if (!v->is_object())
+    wrongStoredKind("embedded record", *v);
+  out = E{};
+  const auto fields = E::fields();
+  // Objects are written in declaration order, so members are matched by position first.
+  auto it = v->begin();
+  for (const Field<E> &f : fields) {
+    const Map *value = nullptr;
+    if (it != v->end() && it.key() == f.name) {
+      value = &*it;
+      ++it;
+    } else if (auto found = v->find(f.name); found != v->end()) {
+      value = &*found;
+    }
+    readField(f, value && !value->is_null() ? value : nullptr, out);
+  }
+}
+
+} // namespace stored
+} // namespace tavrin
