@@ -11,6 +11,9 @@ struct CollectionSchema {
   const char *name;
   const char *uniqueKey; // a text property; no two rows share its value
   std::vector<const char *> indexes;
+  // A put of a record whose key another row holds replaces that row (under its id) instead of
+  // failing.
+  bool putReplacesByKey = false;
 };
 
 } // namespace tavrin

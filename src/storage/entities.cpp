@@ -118,7 +118,8 @@ std::span<const Field<MeasurementEntity>> MeasurementEntity::fields() {
 }
 
 const CollectionSchema &MeasurementEntity::schema() {
-  static const CollectionSchema s{"MeasurementEntity", "uid", {"pageId"}};
+  // A measurement saved again from the canvas replaces its row.
+  static const CollectionSchema s{"MeasurementEntity", "uid", {"pageId"}, true};
   return s;
 }
 

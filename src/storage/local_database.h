@@ -363,22 +363,27 @@ public:
     return Query<T>(m_db).filter(idEqualTo(id)).findFirst();
   }
   // Inserts a new record (assigning its id) or replaces the row with the record's id. Fails
-  // with DatabaseError when another row holds the same unique key.
+  // with DatabaseError when another row holds the same unique key, unless the collection's
+  // puts replace by key.
   void put(T &record) const {
     stored::checkRequired(record, T::schema().name);
+    if (T::schema().putReplacesByKey)
+      adoptIdOfKey(record);
     write(record);
   }
   void putAll(std::vector<T> &records) const {
     for (const T &r : records)
       stored::checkRequired(r, T::schema().name);
-    for (T &r : records)
+    for (T &r : records) {
+      if (T::schema().putReplacesByKey)
+        adoptIdOfKey(r);
       write(r);
+    }
   }
   // Writes the record in place of the row with the same unique key, under that row's id.
   void putByKey(T &record) const {
     stored::checkRequired(record, T::schema().name);
-    if (auto existing = idOfKey(keyOf(record)))
-      record.id = *existing;
+    adoptIdOfKey(record);
     write(record);
   }
   std::optional<T> getByKey(const QString &key) const {
@@ -408,6 +413,11 @@ private:
       if (std::string_view(f.name) == T::schema().uniqueKey)
         return QString::fromStdString(f.write(record).template get<std::string>());
     throw std::logic_error("collection without its unique key property");
+  }
+
+  void adoptIdOfKey(T &record) const {
+    if (auto existing = idOfKey(keyOf(record)))
+      record.id = *existing;
   }
 
   std::optional<int64_t> idOfKey(const QString &key) const {

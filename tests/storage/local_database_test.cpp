@@ -1,20 +1,439 @@
 #include "storage/local_database.h"
+#include "storage/local_database_provider.h"
+#include "storage_fixtures.h"
+#include "test_support.h"
 
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
-using namespace tavrin;
+#include <cmath>
+#include <limits>
 
-TEST(LocalDatabase, Smoke) {
+using namespace tavrin;
+using tavrin::test::at;
+using tavrin::test::TempDatabase;
+
+namespace {
+
+constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
+
+// One fully set record of each collection, and its collection.
+template <typename T> T sample();
+template <> ProjectEntity sample() { return test::sampleProject("p1"); }
+template <> PageEntity sample() { return test::samplePage("g1"); }
+template <> ScaleEntity sample() {
+  ScaleEntity s;
+  s.pageId = "g1";
+  s.feet = 1;
+  s.inch = 2;
+  s.fraction = "";
+  s.fractionValue = 0.25;
+  s.horizontalFactor = 0.1;
+  s.verticalFactor = 0.2;
+  s.points = {{1, 2}};
+  s.syncState = SyncState::error;
+  s.unit = "centimeters";
+  return s;
+}
+template <> MeasurementEntity sample() {
+  const MeasurementEmb m = test::sampleMeasurementEmb("m1");
+  MeasurementEntity e;
+  e.uid = m.uid;
+  e.pageId = "g1";
+  e.label = m.label;
+  e.parentUid = "m0";
+  e.relation = "subtract";
+  e.parts = m.parts;
+  e.outlineColor = m.outlineColor;
+  e.fillColorOpacity = 0.3;
+  e.measurementType = "Count Marker";
+  e.unit = "feet";
+  e.points = m.points;
+  e.segments = m.segments;
+  e.pointCount = 3;
+  e.area = 1;
+  e.labelConfig = m.labelConfig;
+  e.noteConfig = m.noteConfig;
+  return e;
+}
+template <> OutboxTaskEntity sample() {
+  OutboxTaskEntity t;
+  t.key = "updateMeasurements:g1";
+  t.type = OutboxTaskType::updatePerimeterPricing;
+  t.projectUID = "p1";
+  t.pageUID = "g1";
+  t.setPayload(Map{{"a", 1}, {"b", 2.0}});
+  t.createdAt = at(1'000);
+  t.attemptCount = 2;
+  t.baseVersion = 3;
+  t.status = OutboxTaskStatus::failed;
+  t.lastError = "boom";
+  t.lastAttemptAt = at(2'000);
+  return t;
+}
+template <> UserStatsEntity sample() {
+  UserStatsEntity s;
+  s.uid = "u1";
+  s.totalProjectsBase = 4;
+  s.pendingProjectIncrements = 2;
+  return s;
+}
+template <> PreferencesEntity sample() {
+  PreferencesEntity p;
+  p.uid = "u1";
+  p.crosshairIndex = 2;
+  p.crosshairColorIndex = 3;
+  p.showGuidelines = false;
+  p.notificationsEnabled = false;
+  p.hapticsEnabled = false;
+  p.isLightTheme = false;
+  p.showFillAreaColor = false;
+  p.showMeasurementText = true;
+  p.measurementSystem = "metric";
+  p.onboardingCompleted = true;
+  p.onboardingCurrentStep = 4;
+  p.tutorialPromptSeen = true;
+  p.marketingConsent = true;
+  p.marketingConsentUpdatedAt = at(5'000'000);
+  p.marketingConsentSource = "signup";
+  p.syncState = SyncState::pending;
+  return p;
+}
+template <> SyncCursorEntity sample() {
+  SyncCursorEntity c;
+  c.scope = "projects:u1";
+  c.lastVersion = 42;
+  return c;
+}
+template <> PerimeterPricingEntity sample() {
+  PerimeterPricingEntity p;
+  p.key = perimeterPricingKey("u1", "p1", "g1");
+  p.documentJson = R"({"schemaVersion":1})";
+  return p;
+}
+
+template <typename T> Collection<T> collectionOf(LocalDatabase &db) {
+  if constexpr (std::is_same_v<T, ProjectEntity>)
+    return db.projectEntitys();
+  else if constexpr (std::is_same_v<T, PageEntity>)
+    return db.pageEntitys();
+  else if constexpr (std::is_same_v<T, ScaleEntity>)
+    return db.scaleEntitys();
+  else if constexpr (std::is_same_v<T, MeasurementEntity>)
+    return db.measurementEntitys();
+  else if constexpr (std::is_same_v<T, OutboxTaskEntity>)
+    return db.outboxTaskEntitys();
+  else if constexpr (std::is_same_v<T, UserStatsEntity>)
+    return db.userStatsEntitys();
+  else if constexpr (std::is_same_v<T, PreferencesEntity>)
+    return db.preferencesEntitys();
+  else if constexpr (std::is_same_v<T, SyncCursorEntity>)
+    return db.syncCursorEntitys();
+  else
+    return db.perimeterPricingEntitys();
+}
+
+template <typename T> QString keyOf(const T &record) {
+  return QString::fromStdString(
+      [&] {
+        for (const auto &f : T::fields())
+          if (std::string_view(f.name) == T::schema().uniqueKey)
+            return f.write(record).template get<std::string>();
+        return std::string();
+      }());
+}
+
+template <typename T> class EveryCollection : public ::testing::Test {};
+using AllEntities =
+    ::testing::Types<ProjectEntity, PageEntity, ScaleEntity, MeasurementEntity, OutboxTaskEntity,
+                     UserStatsEntity, PreferencesEntity, SyncCursorEntity, PerimeterPricingEntity>;
+TYPED_TEST_SUITE(EveryCollection, AllEntities);
+
+} // namespace
+
+TYPED_TEST(EveryCollection, RoundTripsEveryPropertyAcrossReopening) {
   QTemporaryDir dir;
+  TypeParam record = sample<TypeParam>();
+  {
+    auto db = LocalDatabase::open(dir.path());
+    db->writeTxn([&] { collectionOf<TypeParam>(*db).put(record); });
+    ASSERT_NE(record.id, kNewRecordId);
+  }
   auto db = LocalDatabase::open(dir.path());
-  ProjectEntity p;
-  p.uid = "p1";
-  p.name = "One";
-  p.measurementSystem = "imperial";
-  db->writeTxn([&] { db->projectEntitys().put(p); });
-  EXPECT_NE(p.id, kNewRecordId);
-  auto back = db->projectEntitys().getByKey("p1");
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, p);
+  auto coll = collectionOf<TypeParam>(*db);
+  EXPECT_EQ(coll.get(record.id), record);
+  EXPECT_EQ(coll.getByKey(keyOf(record)), record);
+  EXPECT_EQ(coll.count(), 1);
+}
+
+TYPED_TEST(EveryCollection, RequiredPropertiesMustBeSetBeforeWriting) {
+  TempDatabase db;
+  TypeParam record; // required properties never set
+  try {
+    db->writeTxn([&] { collectionOf<TypeParam>(*db.db).put(record); });
+    FAIL() << "write without required properties succeeded";
+  } catch (const MissingPropertyError &e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with(std::string(TypeParam::schema().name) + "."))
+        << e.what();
+  }
+  EXPECT_EQ(collectionOf<TypeParam>(*db.db).count(), 0);
+}
+
+TEST(LocalDatabase, UniqueKeyConflictFailsButPutUnderStoredIdOrByKeyReplaces) {
+  TempDatabase db;
+  ProjectEntity first = test::sampleProject("p1");
+  db->writeTxn([&] { db->projectEntitys().put(first); });
+
+  ProjectEntity second = test::sampleProject("p1");
+  second.name = "Second";
+  EXPECT_THROW(db->writeTxn([&] { db->projectEntitys().put(second); }), DatabaseError);
+  EXPECT_EQ(db->projectEntitys().count(), 1);
+  EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Project p1");
+
+  second.id = first.id;
+  db->writeTxn([&] { db->projectEntitys().put(second); });
+  EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Second");
+
+  PreferencesEntity prefs = sample<PreferencesEntity>();
+  db->writeTxn([&] { db->preferencesEntitys().putByKey(prefs); });
+  PreferencesEntity again;
+  again.uid = "u1";
+  db->writeTxn([&] { db->preferencesEntitys().putByKey(again); });
+  EXPECT_EQ(again.id, prefs.id);
+  EXPECT_EQ(db->preferencesEntitys().count(), 1);
+  EXPECT_EQ(db->preferencesEntitys().getByKey("u1")->measurementSystem, "imperial");
+
+  OutboxTaskEntity task = sample<OutboxTaskEntity>();
+  OutboxTaskEntity clash = sample<OutboxTaskEntity>();
+  clash.status = OutboxTaskStatus::pending;
+  db->writeTxn([&] { db->outboxTaskEntitys().put(task); });
+  EXPECT_THROW(db->writeTxn([&] { db->outboxTaskEntitys().put(clash); }), DatabaseError);
+  EXPECT_EQ(db->outboxTaskEntitys().getByKey(task.key), task);
+}
+
+TEST(LocalDatabase, CanvasMeasurementSavedTwiceReplacesItsRow) {
+  TempDatabase db;
+  MeasurementEntity first = sample<MeasurementEntity>();
+  db->writeTxn([&] { db->measurementEntitys().put(first); });
+  MeasurementEntity again = sample<MeasurementEntity>();
+  again.label = "Renamed";
+  db->writeTxn([&] { db->measurementEntitys().put(again); });
+  EXPECT_EQ(again.id, first.id);
+  const auto rows = db->measurementEntitys().query().findAll();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].label, "Renamed");
+}
+
+TEST(LocalDatabase, PropertiesMissingFromAStoredRowReadAsAbsentOrEmpty) {
+  TempDatabase db;
+  // Rows written before most properties existed: only their keys (and a bare embedded record).
+  db->exec(R"(INSERT INTO "PageEntity"(uid, projectUID, name, measurements) VALUES
+      ('g1', 'p1', 'Page', '[{"uid":"m1","noteConfig":{},"labelConfig":{}}, null]'))");
+  db->exec(R"(INSERT INTO "PreferencesEntity"(uid) VALUES ('u1'))");
+  const PageEntity g = *db->pageEntitys().getByKey("g1");
+  EXPECT_EQ(g.type, "");
+  EXPECT_EQ(g.measurementSystem, "");
+  EXPECT_EQ(g.measurementsCount, kInt64Min);
+  EXPECT_TRUE(std::isnan(g.sizeInBytes));
+  EXPECT_EQ(g.createdAt, DateTime::fromMicrosecondsSinceEpoch(0));
+  EXPECT_FALSE(g.pdfPageIndex);
+  EXPECT_FALSE(g.scale);
+  EXPECT_TRUE(g.calculatorRowOrder.empty());
+  EXPECT_EQ(g.syncState, SyncState::synced);
+  ASSERT_EQ(g.measurements.size(), 2u);
+  const MeasurementEmb &m = g.measurements[0];
+  EXPECT_EQ(m.uid, "m1");
+  EXPECT_EQ(m.measurementType, "");
+  EXPECT_EQ(m.relation, "");
+  EXPECT_EQ(m.fileId, "");
+  EXPECT_EQ(m.pointCount, kInt64Min);
+  EXPECT_EQ(m.version, kInt64Min);
+  EXPECT_FALSE(m.parentUid);
+  EXPECT_TRUE(m.points.empty());
+  EXPECT_TRUE(std::isnan(m.noteConfig->width));
+  EXPECT_FALSE(m.noteConfig->showBackground);
+  EXPECT_TRUE(std::isnan(m.labelConfig->scale));
+  EXPECT_EQ(g.measurements[1], MeasurementEmb{}); // a null list element: constructor defaults
+
+  const PreferencesEntity p = *db->preferencesEntitys().getByKey("u1");
+  EXPECT_FALSE(p.showGuidelines);
+  EXPECT_EQ(p.crosshairIndex, kInt64Min);
+  EXPECT_EQ(p.updatedAt, DateTime::fromMicrosecondsSinceEpoch(0));
+}
+
+TEST(LocalDatabase, NullMarkersEmptyTextsAndDateTimes) {
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1", "p1", 1);
+  g.pdfPageWidthPts = std::numeric_limits<double>::quiet_NaN();
+  g.pendingBaseVersion = kInt64Min;
+  g.measurements[0].parentUid = "";
+  g.measurements[0].unit = std::nullopt;
+  g.measurements[0].area = std::numeric_limits<double>::infinity();
+  g.scale->fraction = "";
+  g.sourceHash = "";
+  const DateTime utc = DateTime::utc(2024, 1, 2, 3, 4, 5, 6007);
+  g.lastServerEditedAt = utc;
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  const PageEntity back = *db->pageEntitys().getByKey("g1");
+  EXPECT_FALSE(back.pdfPageWidthPts);
+  EXPECT_FALSE(back.pendingBaseVersion);
+  EXPECT_EQ(back.measurements[0].parentUid, QString(""));
+  EXPECT_FALSE(back.measurements[0].unit);
+  EXPECT_EQ(back.measurements[0].area, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(back.scale->fraction, QString(""));
+  EXPECT_EQ(back.sourceHash, QString(""));
+  ASSERT_TRUE(back.lastServerEditedAt);
+  EXPECT_TRUE(back.lastServerEditedAt->isAtSameMomentAs(utc));
+  EXPECT_FALSE(back.lastServerEditedAt->isUtc);
+  EXPECT_EQ(back.measurements[0].outlineColor, 0xFF0000FF); // positive, alpha kept
+}
+
+TEST(LocalDatabase, UnknownEnumByteIsAnErrorNotTheFirstValue) {
+  struct Case {
+    const char *insert;
+    const char *table;
+  };
+  const Case cases[] = {
+      {R"(INSERT INTO "OutboxTaskEntity"(key, type) VALUES ('k', 13))", "OutboxTaskEntity"},
+      {R"(INSERT INTO "OutboxTaskEntity"(key, type, status) VALUES ('k', 0, 4))",
+       "OutboxTaskEntity"},
+      {R"(INSERT INTO "PageEntity"(uid, projectUID, name, syncState) VALUES ('k', 'p', 'n', 7))",
+       "PageEntity"},
+  };
+  for (const Case &c : cases) {
+    TempDatabase db;
+    db->exec(c.insert);
+    const auto read = [&] {
+      if (std::string_view(c.table) == "PageEntity")
+        db->pageEntitys().getByKey("k");
+      else
+        db->outboxTaskEntitys().getByKey("k");
+    };
+    EXPECT_THROW(read(), CorruptRecordError) << c.insert;
+  }
+  TempDatabase db;
+  db->exec(R"(INSERT INTO "OutboxTaskEntity"(key) VALUES ('k'))");
+  const OutboxTaskEntity t = *db->outboxTaskEntitys().getByKey("k");
+  EXPECT_EQ(t.type, OutboxTaskType::createProject); // missing, not unknown
+  EXPECT_EQ(t.status, OutboxTaskStatus::pending);
+}
+
+TEST(LocalDatabase, RequiredPropertyOfAnEmbeddedRecordIsCheckedBeforeWriting) {
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1");
+  g.calculatorEntries.push_back(CalculatorEntryEmb{});
+  try {
+    db->writeTxn([&] { db->pageEntitys().put(g); });
+    FAIL();
+  } catch (const MissingPropertyError &e) {
+    EXPECT_STREQ(e.what(), "PageEntity.calculatorEntries[1].measurementUid is required but not set");
+  }
+  OutboxTaskEntity t;
+  t.key = "k";
+  EXPECT_THROW(db->writeTxn([&] { db->outboxTaskEntitys().put(t); }), MissingPropertyError);
+  EXPECT_EQ(db->pageEntitys().count() + db->outboxTaskEntitys().count(), 0);
+}
+
+TEST(LocalDatabase, TransactionsRollBackOnErrorAndNeverNest) {
+  TempDatabase db;
+  ProjectEntity a = test::sampleProject("a");
+  ProjectEntity b = test::sampleProject("b");
+  EXPECT_THROW(db->writeTxn([&] {
+    db->projectEntitys().put(a);
+    throw std::runtime_error("halfway");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(db->projectEntitys().count(), 0);
+
+  EXPECT_THROW(db->writeTxn([&] {
+    db->projectEntitys().put(b);
+    db->writeTxn([&] { db->projectEntitys().put(a); });
+  }),
+               std::logic_error);
+  EXPECT_EQ(db->projectEntitys().count(), 0);
+  EXPECT_FALSE(db->inWriteTxn());
+
+  ProjectEntity c = test::sampleProject("c");
+  EXPECT_THROW(db->projectEntitys().put(c), std::logic_error); // outside a transaction
+  db->writeTxn([&] { db->projectEntitys().put(c); });
+  EXPECT_EQ(db->projectEntitys().count(), 1);
+}
+
+TEST(LocalDatabase, PurgeEmptiesSevenCollectionsAndKeepsCursorsAndPerimeterRows) {
+  TempDatabase db;
+  db->writeTxn([&] {
+    auto p = sample<ProjectEntity>();
+    auto g = sample<PageEntity>();
+    auto s = sample<ScaleEntity>();
+    auto m = sample<MeasurementEntity>();
+    auto o = sample<OutboxTaskEntity>();
+    auto u = sample<UserStatsEntity>();
+    auto f = sample<PreferencesEntity>();
+    auto c = sample<SyncCursorEntity>();
+    auto r = sample<PerimeterPricingEntity>();
+    db->projectEntitys().put(p);
+    db->pageEntitys().put(g);
+    db->scaleEntitys().put(s);
+    db->measurementEntitys().put(m);
+    db->outboxTaskEntitys().put(o);
+    db->userStatsEntitys().put(u);
+    db->preferencesEntitys().put(f);
+    db->syncCursorEntitys().put(c);
+    db->perimeterPricingEntitys().put(r);
+  });
+  db->purgeLocalState();
+  EXPECT_EQ(db->projectEntitys().count() + db->pageEntitys().count() +
+                db->scaleEntitys().count() + db->measurementEntitys().count() +
+                db->outboxTaskEntitys().count() + db->userStatsEntitys().count() +
+                db->preferencesEntitys().count(),
+            0);
+  EXPECT_EQ(db->syncCursorEntitys().count(), 1);
+  EXPECT_EQ(db->perimeterPricingEntitys().count(), 1);
+}
+
+TEST(LocalDatabase, SmallRowsKeepTheirDefaultsAndKeys) {
+  TempDatabase db;
+  PreferencesEntity prefs;
+  prefs.uid = "u1";
+  PerimeterPricingEntity cached;
+  cached.key = perimeterPricingKey("u1", "p1", "g1");
+  db->writeTxn([&] {
+    db->preferencesEntitys().put(prefs);
+    db->perimeterPricingEntitys().put(cached);
+  });
+  const PreferencesEntity p = *db->preferencesEntitys().getByKey("u1");
+  EXPECT_EQ(p.measurementSystem, "imperial");
+  EXPECT_TRUE(p.showGuidelines && p.notificationsEnabled && p.hapticsEnabled && p.isLightTheme &&
+              p.showFillAreaColor);
+  EXPECT_FALSE(p.showMeasurementText || p.onboardingCompleted || p.tutorialPromptSeen ||
+               p.marketingConsent);
+  EXPECT_EQ(p.onboardingCurrentStep, 0);
+  EXPECT_EQ(p.syncState, SyncState::synced);
+  EXPECT_EQ(cached.key, R"(["u1","p1","g1"])");
+  const auto row = db->perimeterPricingEntitys().where(textEqualTo("key", cached.key)).findFirst();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(parseMap(row->documentJson.toStdString()), Map::object());
+  EXPECT_FALSE(db->perimeterPricingEntitys().getByKey(perimeterPricingKey("u1", "p1", "g2")));
+  EXPECT_FALSE(db->syncCursorEntitys().getByKey("projects:u1"));
+}
+
+TEST(LocalDatabaseProvider, OpensOnceAndSharesTheHandleOrTheError) {
+  QTemporaryDir dir;
+  int asked = 0;
+  LocalDatabaseProvider provider([&] {
+    ++asked;
+    return dir.path();
+  });
+  LocalDatabase *first = test::runTask(provider.database());
+  LocalDatabase *second = test::runTask(provider.database());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(first->path().startsWith(dir.path()));
+
+  QTemporaryDir blocker;
+  const QString notADir = blocker.filePath("file");
+  QFile(notADir).open(QIODevice::WriteOnly);
+  LocalDatabaseProvider failing([&] { return notADir; });
+  EXPECT_THROW(test::runTask(failing.database()), DatabaseError);
+  EXPECT_THROW(test::runTask(failing.database()), DatabaseError);
 }
