@@ -129,7 +129,7 @@ struct CalculatorEntryEmb {
   double cost = 0.0;
   bool hidden = false;
   bool isManual = false;
-  double markup = 0.0; // per unit
+  double markup = 0.0;    // per unit
   QString measurementUid; // required
   std::optional<QString> name;
   double qty = 0.0;

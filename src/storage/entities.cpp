@@ -14,30 +14,29 @@ using stored::requiredField;
 
 std::span<const Field<ProjectEntity>> ProjectEntity::fields() {
   using P = ProjectEntity;
-  static const Field<P> f[] = {
-      field<&P::created>("created"),
-      field<&P::deletedAt>("deletedAt"),
-      field<&P::description>("description"),
-      field<&P::hasPendingOutbox>("hasPendingOutbox"),
-      field<&P::isDeleted>("isDeleted"),
-      field<&P::isDemo>("isDemo"),
-      field<&P::lastEdited>("lastEdited"),
-      field<&P::lastServerEditedAt>("lastServerEditedAt"),
-      requiredField<&P::measurementSystem>("measurementSystem"),
-      requiredField<&P::name>("name"),
-      field<&P::originalLocalExt>("originalLocalExt"),
-      field<&P::originalLocalPath>("originalLocalPath"),
-      field<&P::originalSourceHash>("originalSourceHash"),
-      field<&P::originalSourceUrl>("originalSourceUrl"),
-      field<&P::pagesPreview>("pagesPreview"),
-      field<&P::pendingBaseVersion>("pendingBaseVersion"),
-      field<&P::serverVersion>("serverVersion"),
-      field<&P::status>("status"),
-      field<&P::syncState>("syncState"),
-      field<&P::totalPages>("totalPages"),
-      field<&P::totalStorageSizeInBytes>("totalStorageSizeInBytes"),
-      requiredField<&P::uid>("uid"),
-      field<&P::updatedAt>("updatedAt")};
+  static const Field<P> f[] = {field<&P::created>("created"),
+                               field<&P::deletedAt>("deletedAt"),
+                               field<&P::description>("description"),
+                               field<&P::hasPendingOutbox>("hasPendingOutbox"),
+                               field<&P::isDeleted>("isDeleted"),
+                               field<&P::isDemo>("isDemo"),
+                               field<&P::lastEdited>("lastEdited"),
+                               field<&P::lastServerEditedAt>("lastServerEditedAt"),
+                               requiredField<&P::measurementSystem>("measurementSystem"),
+                               requiredField<&P::name>("name"),
+                               field<&P::originalLocalExt>("originalLocalExt"),
+                               field<&P::originalLocalPath>("originalLocalPath"),
+                               field<&P::originalSourceHash>("originalSourceHash"),
+                               field<&P::originalSourceUrl>("originalSourceUrl"),
+                               field<&P::pagesPreview>("pagesPreview"),
+                               field<&P::pendingBaseVersion>("pendingBaseVersion"),
+                               field<&P::serverVersion>("serverVersion"),
+                               field<&P::status>("status"),
+                               field<&P::syncState>("syncState"),
+                               field<&P::totalPages>("totalPages"),
+                               field<&P::totalStorageSizeInBytes>("totalStorageSizeInBytes"),
+                               requiredField<&P::uid>("uid"),
+                               field<&P::updatedAt>("updatedAt")};
   return f;
 }
 
@@ -91,29 +90,28 @@ const CollectionSchema &PageEntity::schema() {
 
 std::span<const Field<MeasurementEntity>> MeasurementEntity::fields() {
   using M = MeasurementEntity;
-  static const Field<M> f[] = {
-      field<&M::area>("area"),
-      field<&M::counterDotRadius>("counterDotRadius"),
-      field<&M::fillColor>("fillColor"),
-      field<&M::fillColorOpacity>("fillColorOpacity"),
-      field<&M::label>("label"),
-      field<&M::labelConfig>("labelConfig"),
-      field<&M::linearDistance>("linearDistance"),
-      field<&M::measurementType>("measurementType"),
-      field<&M::noteConfig>("noteConfig"),
-      field<&M::outlineColor>("outlineColor"),
-      field<&M::outlineWidth>("outlineWidth"),
-      requiredField<&M::pageId>("pageId"),
-      field<&M::parentUid>("parentUid"),
-      field<&M::parts>("parts"),
-      field<&M::pointCount>("pointCount"),
-      field<&M::points>("points"),
-      field<&M::precision>("precision"),
-      field<&M::relation>("relation"),
-      field<&M::segments>("segments"),
-      field<&M::syncState>("syncState"),
-      requiredField<&M::uid>("uid"),
-      field<&M::unit>("unit")};
+  static const Field<M> f[] = {field<&M::area>("area"),
+                               field<&M::counterDotRadius>("counterDotRadius"),
+                               field<&M::fillColor>("fillColor"),
+                               field<&M::fillColorOpacity>("fillColorOpacity"),
+                               field<&M::label>("label"),
+                               field<&M::labelConfig>("labelConfig"),
+                               field<&M::linearDistance>("linearDistance"),
+                               field<&M::measurementType>("measurementType"),
+                               field<&M::noteConfig>("noteConfig"),
+                               field<&M::outlineColor>("outlineColor"),
+                               field<&M::outlineWidth>("outlineWidth"),
+                               requiredField<&M::pageId>("pageId"),
+                               field<&M::parentUid>("parentUid"),
+                               field<&M::parts>("parts"),
+                               field<&M::pointCount>("pointCount"),
+                               field<&M::points>("points"),
+                               field<&M::precision>("precision"),
+                               field<&M::relation>("relation"),
+                               field<&M::segments>("segments"),
+                               field<&M::syncState>("syncState"),
+                               requiredField<&M::uid>("uid"),
+                               field<&M::unit>("unit")};
   return f;
 }
 
@@ -125,18 +123,17 @@ const CollectionSchema &MeasurementEntity::schema() {
 
 std::span<const Field<ScaleEntity>> ScaleEntity::fields() {
   using S = ScaleEntity;
-  static const Field<S> f[] = {
-      field<&S::feet>("feet"),
-      field<&S::fraction>("fraction"),
-      field<&S::fractionValue>("fractionValue"),
-      field<&S::horizontalFactor>("horizontalFactor"),
-      field<&S::inch>("inch"),
-      requiredField<&S::pageId>("pageId"),
-      field<&S::points>("points"),
-      field<&S::syncState>("syncState"),
-      field<&S::uniformFactor>("uniformFactor"),
-      field<&S::unit>("unit"),
-      field<&S::verticalFactor>("verticalFactor")};
+  static const Field<S> f[] = {field<&S::feet>("feet"),
+                               field<&S::fraction>("fraction"),
+                               field<&S::fractionValue>("fractionValue"),
+                               field<&S::horizontalFactor>("horizontalFactor"),
+                               field<&S::inch>("inch"),
+                               requiredField<&S::pageId>("pageId"),
+                               field<&S::points>("points"),
+                               field<&S::syncState>("syncState"),
+                               field<&S::uniformFactor>("uniformFactor"),
+                               field<&S::unit>("unit"),
+                               field<&S::verticalFactor>("verticalFactor")};
   return f;
 }
 
@@ -147,18 +144,17 @@ const CollectionSchema &ScaleEntity::schema() {
 
 std::span<const Field<OutboxTaskEntity>> OutboxTaskEntity::fields() {
   using O = OutboxTaskEntity;
-  static const Field<O> f[] = {
-      field<&O::attemptCount>("attemptCount"),
-      field<&O::baseVersion>("baseVersion"),
-      field<&O::createdAt>("createdAt"),
-      requiredField<&O::key>("key"),
-      field<&O::lastAttemptAt>("lastAttemptAt"),
-      field<&O::lastError>("lastError"),
-      field<&O::pageUID>("pageUID"),
-      field<&O::payloadJson>("payloadJson"),
-      field<&O::projectUID>("projectUID"),
-      field<&O::status>("status"),
-      requiredField<&O::type>("type")};
+  static const Field<O> f[] = {field<&O::attemptCount>("attemptCount"),
+                               field<&O::baseVersion>("baseVersion"),
+                               field<&O::createdAt>("createdAt"),
+                               requiredField<&O::key>("key"),
+                               field<&O::lastAttemptAt>("lastAttemptAt"),
+                               field<&O::lastError>("lastError"),
+                               field<&O::pageUID>("pageUID"),
+                               field<&O::payloadJson>("payloadJson"),
+                               field<&O::projectUID>("projectUID"),
+                               field<&O::status>("status"),
+                               requiredField<&O::type>("type")};
   return f;
 }
 
@@ -169,25 +165,24 @@ const CollectionSchema &OutboxTaskEntity::schema() {
 
 std::span<const Field<PreferencesEntity>> PreferencesEntity::fields() {
   using P = PreferencesEntity;
-  static const Field<P> f[] = {
-      field<&P::crosshairColorIndex>("crosshairColorIndex"),
-      field<&P::crosshairIndex>("crosshairIndex"),
-      field<&P::hapticsEnabled>("hapticsEnabled"),
-      field<&P::isLightTheme>("isLightTheme"),
-      field<&P::marketingConsent>("marketingConsent"),
-      field<&P::marketingConsentSource>("marketingConsentSource"),
-      field<&P::marketingConsentUpdatedAt>("marketingConsentUpdatedAt"),
-      field<&P::measurementSystem>("measurementSystem"),
-      field<&P::notificationsEnabled>("notificationsEnabled"),
-      field<&P::onboardingCompleted>("onboardingCompleted"),
-      field<&P::onboardingCurrentStep>("onboardingCurrentStep"),
-      field<&P::showFillAreaColor>("showFillAreaColor"),
-      field<&P::showGuidelines>("showGuidelines"),
-      field<&P::showMeasurementText>("showMeasurementText"),
-      field<&P::syncState>("syncState"),
-      field<&P::tutorialPromptSeen>("tutorialPromptSeen"),
-      requiredField<&P::uid>("uid"),
-      field<&P::updatedAt>("updatedAt")};
+  static const Field<P> f[] = {field<&P::crosshairColorIndex>("crosshairColorIndex"),
+                               field<&P::crosshairIndex>("crosshairIndex"),
+                               field<&P::hapticsEnabled>("hapticsEnabled"),
+                               field<&P::isLightTheme>("isLightTheme"),
+                               field<&P::marketingConsent>("marketingConsent"),
+                               field<&P::marketingConsentSource>("marketingConsentSource"),
+                               field<&P::marketingConsentUpdatedAt>("marketingConsentUpdatedAt"),
+                               field<&P::measurementSystem>("measurementSystem"),
+                               field<&P::notificationsEnabled>("notificationsEnabled"),
+                               field<&P::onboardingCompleted>("onboardingCompleted"),
+                               field<&P::onboardingCurrentStep>("onboardingCurrentStep"),
+                               field<&P::showFillAreaColor>("showFillAreaColor"),
+                               field<&P::showGuidelines>("showGuidelines"),
+                               field<&P::showMeasurementText>("showMeasurementText"),
+                               field<&P::syncState>("syncState"),
+                               field<&P::tutorialPromptSeen>("tutorialPromptSeen"),
+                               requiredField<&P::uid>("uid"),
+                               field<&P::updatedAt>("updatedAt")};
   return f;
 }
 
@@ -198,11 +193,9 @@ const CollectionSchema &PreferencesEntity::schema() {
 
 std::span<const Field<UserStatsEntity>> UserStatsEntity::fields() {
   using U = UserStatsEntity;
-  static const Field<U> f[] = {
-      field<&U::pendingProjectIncrements>("pendingProjectIncrements"),
-      field<&U::totalProjectsBase>("totalProjectsBase"),
-      requiredField<&U::uid>("uid"),
-      field<&U::updatedAt>("updatedAt")};
+  static const Field<U> f[] = {field<&U::pendingProjectIncrements>("pendingProjectIncrements"),
+                               field<&U::totalProjectsBase>("totalProjectsBase"),
+                               requiredField<&U::uid>("uid"), field<&U::updatedAt>("updatedAt")};
   return f;
 }
 

@@ -30,8 +30,8 @@ void iequal(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_int(ctx, 0);
     return;
   }
-  sqlite3_result_int(
-      ctx, argText(argv[0]).compare(argText(argv[1]), Qt::CaseInsensitive) == 0 ? 1 : 0);
+  sqlite3_result_int(ctx,
+                     argText(argv[0]).compare(argText(argv[1]), Qt::CaseInsensitive) == 0 ? 1 : 0);
 }
 
 const char *sqlType(stored::ColumnKind kind) {
@@ -212,10 +212,9 @@ std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
                         SQLITE_CANTOPEN);
   const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
   sqlite3 *connection = nullptr;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &connection,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                     SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.toUtf8().constData(), &connection,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = connection ? sqlite3_errmsg(connection) : "out of memory";
     sqlite3_close(connection);
@@ -253,8 +252,8 @@ void LocalDatabase::exec(const std::string &sql) {
 
 sqlite3_stmt *LocalDatabase::prepareUncached(const std::string &sql) {
   sqlite3_stmt *stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt,
-                                    nullptr);
+  const int rc =
+      sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK)
     fail(rc, "prepare");
   return stmt;
@@ -291,8 +290,8 @@ void LocalDatabase::createSchema() {
                         SQLITE_MISMATCH);
   if (sqlite3_create_function(m_db, "tavrin_icontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                               nullptr, icontains, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_create_function(m_db, "tavrin_iequal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                              nullptr, iequal, nullptr, nullptr) != SQLITE_OK)
+      sqlite3_create_function(m_db, "tavrin_iequal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                              iequal, nullptr, nullptr) != SQLITE_OK)
     fail(sqlite3_errcode(m_db), "register functions");
 
   exec("BEGIN IMMEDIATE");
@@ -322,22 +321,24 @@ template <stored::Stored T> void LocalDatabase::createCollection() {
   exec("CREATE TABLE IF NOT EXISTS " + table + " (id INTEGER PRIMARY KEY AUTOINCREMENT)");
   std::set<std::string> existing;
   {
-    detail::Statement st(*this, "SELECT name FROM pragma_table_info('" +
-                                    std::string(schema.name) + "')");
+    detail::Statement st(*this,
+                         "SELECT name FROM pragma_table_info('" + std::string(schema.name) + "')");
     while (st.step())
       existing.insert(st.row({stored::ColumnKind::text})[0].get<std::string>());
   }
   for (const auto &f : T::fields())
     if (!existing.contains(f.name))
       exec("ALTER TABLE " + table + " ADD COLUMN \"" + f.name + "\" " + sqlType(f.kind));
-  exec("CREATE UNIQUE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" +
-       schema.uniqueKey + "\" ON " + table + "(\"" + schema.uniqueKey + "\")");
+  exec("CREATE UNIQUE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" + schema.uniqueKey +
+       "\" ON " + table + "(\"" + schema.uniqueKey + "\")");
   for (const char *index : schema.indexes)
     exec("CREATE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" + index + "\" ON " +
          table + "(\"" + index + "\")");
 }
 
-Collection<ProjectEntity> LocalDatabase::projectEntitys() { return Collection<ProjectEntity>(this); }
+Collection<ProjectEntity> LocalDatabase::projectEntitys() {
+  return Collection<ProjectEntity>(this);
+}
 Collection<PageEntity> LocalDatabase::pageEntitys() { return Collection<PageEntity>(this); }
 Collection<ScaleEntity> LocalDatabase::scaleEntitys() { return Collection<ScaleEntity>(this); }
 Collection<MeasurementEntity> LocalDatabase::measurementEntitys() {

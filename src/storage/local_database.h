@@ -31,8 +31,7 @@ namespace tavrin {
 // An error reported by the database engine (a broken unique key, the size limit, a damaged file).
 class DatabaseError : public std::runtime_error {
 public:
-  DatabaseError(const std::string &message, int code)
-      : std::runtime_error(message), m_code(code) {}
+  DatabaseError(const std::string &message, int code) : std::runtime_error(message), m_code(code) {}
   int code() const { return m_code; } // the SQLite result code
 private:
   int m_code;
@@ -125,8 +124,8 @@ protected:
 class QueryWatcherBase : public DatabaseWatcher {
   Q_OBJECT
 protected:
-  QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec,
-                   std::vector<stored::ColumnKind> kinds, bool fireImmediately, QObject *parent);
+  QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec, std::vector<stored::ColumnKind> kinds,
+                   bool fireImmediately, QObject *parent);
   bool refresh() override;
   const std::vector<RawRow> &rawRows() const { return m_rows; }
 
@@ -290,8 +289,8 @@ public:
   Query &sortBy(const char *column, Sort order = Sort::ascending) {
     if (!detail::hasColumn<T>(column))
       throw std::invalid_argument(std::string("no property ") + column);
-    m_spec.orderBy = std::string("\"") + column + "\"" +
-                     (order == Sort::descending ? " DESC" : " ASC");
+    m_spec.orderBy =
+        std::string("\"") + column + "\"" + (order == Sort::descending ? " DESC" : " ASC");
     return *this;
   }
   Query &limit(int64_t count) {

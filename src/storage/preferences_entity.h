@@ -38,7 +38,7 @@ struct PreferencesEntity {
 
 struct UserStatsEntity {
   int64_t id = kNewRecordId;
-  QString uid; // required
+  QString uid;                          // required
   int64_t totalProjectsBase = 0;        // the cloud total as last read
   int64_t pendingProjectIncrements = 0; // local creations the cloud total lacks
   DateTime updatedAt = DateTime::now();

@@ -56,9 +56,7 @@ Condition enumByteEqualTo(const char *column, int64_t byte) {
   return single(column, "coalesce(" + quoted(column) + ", 0) = ?", {byte});
 }
 
-Condition isNotNull(const char *column) {
-  return single(column, quoted(column) + " IS NOT NULL");
-}
+Condition isNotNull(const char *column) { return single(column, quoted(column) + " IS NOT NULL"); }
 
 Condition dateLessThan(const char *column, const DateTime &value) {
   return single(column, quoted(column) + " < ?", {value.microsecondsSinceEpoch});

@@ -12,8 +12,8 @@
 namespace tavrin {
 
 struct Condition {
-  std::string sql;                  // with "?" placeholders and quoted column names
-  std::vector<Map> args;            // bound in order
+  std::string sql;                   // with "?" placeholders and quoted column names
+  std::vector<Map> args;             // bound in order
   std::vector<const char *> columns; // every column the condition names
 
   friend Condition operator&&(Condition a, Condition b);

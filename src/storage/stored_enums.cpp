@@ -15,11 +15,19 @@ QString outboxTaskStatusName(OutboxTaskStatus value) {
 }
 
 QString outboxTaskTypeName(OutboxTaskType value) {
-  static const std::array<const char *, 13> names{
-      "createProject", "updateProject",      "deleteProject",          "addPage",
-      "updatePage",    "deletePage",         "updateMeasurements",     "setScale",
-      "uploadOriginal", "incrementStats",    "updatePreferences",      "updateCalculatorOverlay",
-      "updatePerimeterPricing"};
+  static const std::array<const char *, 13> names{"createProject",
+                                                  "updateProject",
+                                                  "deleteProject",
+                                                  "addPage",
+                                                  "updatePage",
+                                                  "deletePage",
+                                                  "updateMeasurements",
+                                                  "setScale",
+                                                  "uploadOriginal",
+                                                  "incrementStats",
+                                                  "updatePreferences",
+                                                  "updateCalculatorOverlay",
+                                                  "updatePerimeterPricing"};
   return QString::fromLatin1(names.at(static_cast<size_t>(value)));
 }
 

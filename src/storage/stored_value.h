@@ -37,7 +37,9 @@ namespace stored {
 enum class ColumnKind { integer, real, text, json };
 
 template <typename E>
-concept ByteEnum = std::is_enum_v<E> && requires { enumValueCount<E>(); };
+concept ByteEnum = std::is_enum_v<E> && requires {
+  enumValueCount<E>();
+};
 
 template <typename R> struct Field;
 
@@ -116,9 +118,7 @@ template <ByteEnum E> void fromStored(const Map *v, E &out) {
 template <ByteEnum E> ColumnKind columnKind(const std::optional<E> *) {
   return ColumnKind::integer;
 }
-template <ByteEnum E> Map toStored(const std::optional<E> &v) {
-  return v ? toStored(*v) : Map();
-}
+template <ByteEnum E> Map toStored(const std::optional<E> &v) { return v ? toStored(*v) : Map(); }
 template <ByteEnum E> void fromStored(const Map *v, std::optional<E> &out) {
   E value{};
   fromStored(v, value);

@@ -134,13 +134,12 @@ template <typename T> Collection<T> collectionOf(LocalDatabase &db) {
 }
 
 template <typename T> QString keyOf(const T &record) {
-  return QString::fromStdString(
-      [&] {
-        for (const auto &f : T::fields())
-          if (std::string_view(f.name) == T::schema().uniqueKey)
-            return f.write(record).template get<std::string>();
-        return std::string();
-      }());
+  return QString::fromStdString([&] {
+    for (const auto &f : T::fields())
+      if (std::string_view(f.name) == T::schema().uniqueKey)
+        return f.write(record).template get<std::string>();
+    return std::string();
+  }());
 }
 
 template <typename T> class EveryCollection : public ::testing::Test {};
@@ -326,7 +325,8 @@ TEST(LocalDatabase, RequiredPropertyOfAnEmbeddedRecordIsCheckedBeforeWriting) {
     db->writeTxn([&] { db->pageEntitys().put(g); });
     FAIL();
   } catch (const MissingPropertyError &e) {
-    EXPECT_STREQ(e.what(), "PageEntity.calculatorEntries[1].measurementUid is required but not set");
+    EXPECT_STREQ(e.what(),
+                 "PageEntity.calculatorEntries[1].measurementUid is required but not set");
   }
   OutboxTaskEntity t;
   t.key = "k";
@@ -382,10 +382,9 @@ TEST(LocalDatabase, PurgeEmptiesSevenCollectionsAndKeepsCursorsAndPerimeterRows)
     db->perimeterPricingEntitys().put(r);
   });
   db->purgeLocalState();
-  EXPECT_EQ(db->projectEntitys().count() + db->pageEntitys().count() +
-                db->scaleEntitys().count() + db->measurementEntitys().count() +
-                db->outboxTaskEntitys().count() + db->userStatsEntitys().count() +
-                db->preferencesEntitys().count(),
+  EXPECT_EQ(db->projectEntitys().count() + db->pageEntitys().count() + db->scaleEntitys().count() +
+                db->measurementEntitys().count() + db->outboxTaskEntitys().count() +
+                db->userStatsEntitys().count() + db->preferencesEntitys().count(),
             0);
   EXPECT_EQ(db->syncCursorEntitys().count(), 1);
   EXPECT_EQ(db->perimeterPricingEntitys().count(), 1);

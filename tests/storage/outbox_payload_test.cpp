@@ -24,15 +24,16 @@ TEST(OutboxPayload, EncodesCompactlyKeepingOrderNumberKindsAndIsoDateTimes) {
       {"order and kinds", Map{{"z", 3}, {"a", 3.0}, {"m", 1.0e-7}, {"t", "é\"\n"}, {"n", nullptr}},
        R"({"z":3,"a":3.0,"m":1e-07,"t":"é\"\n","n":null})"},
       {"utc date-time", Map{{"at", timestampValue(utc)}}, R"({"at":"2024-01-02T03:04:05.006Z"})"},
-      {"nested", Map{{"list", Map::array({Map{{"at", timestampValue(utc)}}, 1, true})},
-                     {"map", Map{{"1", 2}}}},
+      {"nested",
+       Map{{"list", Map::array({Map{{"at", timestampValue(utc)}}, 1, true})},
+           {"map", Map{{"1", 2}}}},
        R"({"list":[{"at":"2024-01-02T03:04:05.006Z"},1,true],"map":{"1":2}})"},
   };
   for (const auto &c : cases) {
     OutboxTaskEntity task;
     task.setPayload(c.payload);
-    EXPECT_EQ(task.payloadJson, c.json ? std::optional(QString::fromStdString(*c.json))
-                                       : std::nullopt)
+    EXPECT_EQ(task.payloadJson,
+              c.json ? std::optional(QString::fromStdString(*c.json)) : std::nullopt)
         << c.name;
     EXPECT_EQ(task.payloadMap().dump(), c.json ? parseMap(*c.json).dump() : "{}") << c.name;
   }
@@ -51,8 +52,8 @@ TEST(OutboxPayload, EncodesCompactlyKeepingOrderNumberKindsAndIsoDateTimes) {
 TEST(OutboxPayload, NonFiniteNumberFailsAndKeepsTheStoredPayload) {
   OutboxTaskEntity task;
   task.setPayload(Map{{"a", 1}});
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity()}) {
+  for (double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     EXPECT_THROW(task.setPayload(Map{{"a", Map::array({bad})}}), std::domain_error);
     EXPECT_EQ(task.payloadJson, QString(R"({"a":1})"));
   }
@@ -62,8 +63,8 @@ TEST(OutboxPayload, DecodingFailsOnTextThatIsNotAJsonObject) {
   const struct {
     const char *text;
     bool formatError; // otherwise a type error
-  } cases[] = {{"[1,2]", false}, {"42", false}, {"null", false}, {"\"x\"", false},
-               {"{", true},      {"nope", true}};
+  } cases[] = {{"[1,2]", false}, {"42", false}, {"null", false},
+               {"\"x\"", false}, {"{", true},   {"nope", true}};
   for (const auto &c : cases) {
     OutboxTaskEntity task;
     task.payloadJson = c.text;

@@ -161,9 +161,9 @@ TEST_F(Queries, OutboxByStatusAgeTypeAndOwner) {
   };
   EXPECT_EQ(keys(outboxTasksWithStatus(*db.db, OutboxTaskStatus::pending).findAll()),
             (std::vector<QString>{"k3", "k1"}));
-  EXPECT_EQ(keys(outboxTasksAttemptedBefore(*db.db, OutboxTaskStatus::processing, at(200))
-                     .findAll()),
-            (std::vector<QString>{"k2"})); // strictly before
+  EXPECT_EQ(
+      keys(outboxTasksAttemptedBefore(*db.db, OutboxTaskStatus::processing, at(200)).findAll()),
+      (std::vector<QString>{"k2"})); // strictly before
   EXPECT_EQ(outboxTasksOfProject(*db.db, "b").count(), 2);
   EXPECT_EQ(keys(outboxTasksOfPage(*db.db, "k4-page").findAll()), (std::vector<QString>{"k4"}));
   EXPECT_EQ(keys(outboxTasksOfType(*db.db, OutboxTaskType::addPage)

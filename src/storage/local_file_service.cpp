@@ -1,0 +1,98 @@
+#include "storage/local_file_service.h"
+
+#include "storage/local_database_provider.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <optional>
+
+namespace tavrin {
+
+namespace {
+
+// Ids become part of a file name: only characters that cannot reach another directory.
+void checkSafe(const QString &id, const QString &extension) {
+  static const QRegularExpression safeId(QStringLiteral("^[A-Za-z0-9_-]+$"));
+  static const QRegularExpression safeExt(QStringLiteral("^[a-z0-9.]+$"));
+  if (!safeId.match(id).hasMatch())
+    throw FileWriteError("unsafe file id \"" + id.toStdString() + "\"");
+  if (!safeExt.match(extension).hasMatch())
+    throw FileWriteError("unsafe file extension \"" + extension.toStdString() + "\"");
+}
+
+// Runs on a worker thread: no application state.
+std::optional<QString> writeFile(const QByteArray &bytes, const QString &path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return file.errorString();
+  if (file.write(bytes) != bytes.size()) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return error;
+  }
+  // Flushes to the device, then renames over any earlier file of the name.
+  if (!file.commit())
+    return file.errorString();
+  return std::nullopt;
+}
+
+} // namespace
+
+LocalFileService::LocalFileService(std::function<QString()> directory)
+    : m_directory(directory ? std::move(directory) : applicationDataDirectory) {}
+
+QString LocalFileService::normExt(const QString &extension, const QString &fallback) {
+  QString ext = extension.trimmed().toLower();
+  if (ext.startsWith(QLatin1Char('.')))
+    ext.remove(0, 1);
+  if (ext.isEmpty())
+    return fallback;
+  if (ext == QLatin1String("jpeg"))
+    return QStringLiteral("jpg");
+  return ext;
+}
+
+QString LocalFileService::originalFileName(const QString &id, const QString &extension) {
+  const QString ext = normExt(extension, QStringLiteral("pdf"));
+  checkSafe(id, ext);
+  return QStringLiteral("original_%1.%2").arg(id, ext);
+}
+
+QString LocalFileService::rasterFileName(const QString &id, int64_t pageIndex,
+                                         const QString &extension) {
+  const QString ext = normExt(extension, QStringLiteral("png"));
+  checkSafe(id, ext);
+  if (pageIndex < 0)
+    throw FileWriteError("negative page index");
+  return QStringLiteral("page_%1_%2.%3")
+      .arg(id, QString::number(pageIndex).rightJustified(4, QLatin1Char('0')), ext);
+}
+
+QCoro::Task<QString> LocalFileService::saveOriginal(QByteArray bytes, QString extension,
+                                                    QString id) const {
+  co_return co_await write(std::move(bytes), originalFileName(id, extension));
+}
+
+QCoro::Task<QString> LocalFileService::saveRaster(QByteArray bytes, QString extension,
+                                                  int64_t pageIndex, QString id) const {
+  co_return co_await write(std::move(bytes), rasterFileName(id, pageIndex, extension));
+}
+
+QCoro::Task<QString> LocalFileService::write(QByteArray bytes, QString name) const {
+  // No const locals around co_await: GCC 12 can destroy them too early.
+  QString directory = m_directory();
+  if (!QDir().mkpath(directory))
+    throw FileWriteError("cannot create " + directory.toStdString());
+  QString path = QDir(directory).filePath(name);
+  QFuture<std::optional<QString>> writing = QtConcurrent::run(writeFile, bytes, path);
+  std::optional<QString> error = co_await writing;
+  if (error)
+    throw FileWriteError("cannot write " + path.toStdString() + ": " + error->toStdString());
+  co_return path;
+}
+
+} // namespace tavrin

@@ -1,0 +1,213 @@
+#include "storage/pdf_raster_service.h"
+
+#include "storage/png_pixel_size.h"
+#include "support/number_format.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QDebug>
+#include <QImage>
+#include <QImageWriter>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <poppler-qt6.h>
+
+#include <cmath>
+#include <deque>
+#include <mutex>
+
+namespace tavrin {
+
+namespace {
+
+void log(const QString &line) { qDebug().noquote() << line; }
+
+// Opened documents for the workers of one call: a Poppler document serves one thread at a time,
+// so each worker takes its own and gives it back when its page is done.
+class DocumentPool {
+public:
+  explicit DocumentPool(QByteArray pdf) : m_pdf(std::move(pdf)) {}
+
+  std::unique_ptr<Poppler::Document> acquire() {
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_free.empty()) {
+        auto doc = std::move(m_free.back());
+        m_free.pop_back();
+        return doc;
+      }
+    }
+    return open();
+  }
+
+  void release(std::unique_ptr<Poppler::Document> doc) {
+    std::lock_guard lock(m_mutex);
+    m_free.push_back(std::move(doc));
+  }
+
+  std::unique_ptr<Poppler::Document> open() const {
+    auto doc = Poppler::Document::loadFromData(m_pdf);
+    if (!doc)
+      throw PdfRasterError("not a PDF, or damaged");
+    if (doc->isLocked())
+      throw PdfRasterError("the PDF is encrypted");
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    return doc;
+  }
+
+private:
+  const QByteArray m_pdf;
+  std::mutex m_mutex;
+  std::vector<std::unique_ptr<Poppler::Document>> m_free;
+};
+
+struct Opened {
+  int pageCount = 0;
+  QString error;
+};
+
+struct RenderedPage {
+  int number = 0;
+  double widthPts = 0;
+  double heightPts = 0;
+  QByteArray png;
+  int reportedWidth = 0; // the renderer's pixel width; 0 when unknown
+  QString error;
+};
+
+// Runs on a worker thread; touches nothing but its own document and image.
+Opened openDocument(const std::shared_ptr<DocumentPool> &pool) {
+  try {
+    auto doc = pool->open();
+    const int pages = doc->numPages();
+    pool->release(std::move(doc));
+    return {pages, {}};
+  } catch (const std::exception &e) {
+    return {0, QString::fromUtf8(e.what())};
+  }
+}
+
+// The renderer paints on opaque white paper (an RGB image), so the PNG carries no alpha channel.
+QByteArray encodePng(const QImage &image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image))
+    throw std::runtime_error("PNG encoding failed: " + writer.errorString().toStdString());
+  return bytes;
+}
+
+RenderedPage renderPage(const std::shared_ptr<DocumentPool> &pool, int number, double scale) {
+  RenderedPage out;
+  out.number = number;
+  try {
+    auto doc = pool->acquire();
+    QImage image;
+    {
+      const auto page = doc->page(number - 1);
+      if (!page)
+        throw std::runtime_error("page cannot be opened");
+      const QSizeF size = page->pageSizeF();
+      out.widthPts = size.width();
+      out.heightPts = size.height();
+      image = page->renderToImage(72.0 * scale, 72.0 * scale);
+    }
+    pool->release(std::move(doc));
+    if (!image.isNull()) {
+      out.reportedWidth = image.width();
+      out.png = encodePng(image);
+    }
+  } catch (const std::exception &e) {
+    out.error = QString::fromUtf8(e.what());
+  }
+  return out;
+}
+
+// The page record of a rendered page (steps after rendering), or none when it is to be skipped.
+std::optional<RasterPage> toRasterPage(const RenderedPage &r, double scale) {
+  if (!r.error.isEmpty()) {
+    log(QStringLiteral("[PdfRaster] page=%1 render error: %2").arg(r.number).arg(r.error));
+    return std::nullopt;
+  }
+  if (r.png.isEmpty()) {
+    log(QStringLiteral("[PdfRaster] page=%1 render returned null/empty").arg(r.number));
+    return std::nullopt;
+  }
+  double width = r.widthPts;
+  double height = r.heightPts;
+  int pixelWidth = 0;
+  if (const auto px = pngPixelSize(r.png))
+    pixelWidth = px->width();
+  else if (r.reportedWidth > 0)
+    pixelWidth = r.reportedWidth;
+  else
+    pixelWidth = static_cast<int>(std::round(width * scale));
+  RasterPage page;
+  page.pdfPageIndex = r.number;
+  page.pngBytes = r.png;
+  page.pxPerPdfPoint = pixelWidth / width;
+  page.widthPts = width;
+  page.heightPts = height;
+  return page;
+}
+
+QCoro::Task<void> collect(std::vector<RasterPage> *pages, RasterPage page) {
+  pages->push_back(std::move(page));
+  co_return;
+}
+
+} // namespace
+
+PdfRasterService::PdfRasterService(int workers) : m_pool(std::make_unique<QThreadPool>()) {
+  m_pool->setMaxThreadCount(workers > 0 ? workers : QThread::idealThreadCount());
+}
+
+PdfRasterService::~PdfRasterService() { m_pool->waitForDone(); }
+
+QCoro::Task<std::vector<RasterPage>> PdfRasterService::rasterize(QByteArray pdf) const {
+  std::vector<RasterPage> pages;
+  co_await rasterizeEach(std::move(pdf),
+                         [&pages](RasterPage page) { return collect(&pages, std::move(page)); });
+  co_return pages;
+}
+
+QCoro::Task<int> PdfRasterService::rasterizeEach(QByteArray pdf, PageSink onPage) const {
+  // No const locals around co_await: GCC 12 can destroy them too early.
+  double scale = kScale;
+  auto docs = std::make_shared<DocumentPool>(std::move(pdf));
+  QFuture<Opened> opening = QtConcurrent::run(m_pool.get(), openDocument, docs);
+  Opened opened = co_await opening;
+  if (!opened.error.isEmpty()) {
+    log(QStringLiteral("[PdfRaster] open/render failed: %1").arg(opened.error));
+    throw PdfRasterError(opened.error.toStdString());
+  }
+  log(QStringLiteral("[PdfRaster] open ok pages=%1 scale=%2")
+          .arg(opened.pageCount)
+          .arg(QString::fromStdString(doubleToString(scale))));
+
+  // Pages in flight: enough to keep every worker busy while the sink runs, few enough that
+  // memory does not grow with the document.
+  const int window = 2 * m_pool->maxThreadCount();
+  std::deque<QFuture<RenderedPage>> inFlight;
+  int next = 1;
+  int delivered = 0;
+  while (next <= opened.pageCount || !inFlight.empty()) {
+    while (next <= opened.pageCount && static_cast<int>(inFlight.size()) < window)
+      inFlight.push_back(QtConcurrent::run(m_pool.get(), renderPage, docs, next++, scale));
+    QFuture<RenderedPage> head = std::move(inFlight.front());
+    inFlight.pop_front();
+    RenderedPage rendered = co_await head;
+    if (auto page = toRasterPage(rendered, scale)) {
+      co_await onPage(std::move(*page));
+      ++delivered;
+    }
+  }
+  log(QStringLiteral("[PdfRaster] done pages=%1").arg(delivered));
+  co_return delivered;
+}
+
+} // namespace tavrin

@@ -1,0 +1,161 @@
+#include "storage/local_file_service.h"
+#include "storage/pdf_raster_service.h"
+#include "storage/png_pixel_size.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+
+namespace {
+
+QByteArray readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A PDF drawn in the test: a Letter portrait page and an A5 landscape page.
+QByteArray twoPagePdf() {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setPageSize(QPageSize(QPageSize::Letter));
+  QPainter painter(&writer);
+  painter.drawRect(100, 100, 2000, 1000);
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, {}));
+  writer.newPage();
+  painter.drawText(200, 200, "second");
+  painter.end();
+  return bytes;
+}
+
+} // namespace
+
+TEST(LocalFileService, NormalisesExtensions) {
+  const struct {
+    const char *ext, *fallback, *expected;
+  } cases[] = {{"  .JPEG ", "png", "jpg"}, {"PNG", "pdf", "png"},    {".", "pdf", "pdf"},
+               {"", "png", "png"},         {"..tif", "png", ".tif"}, {"jpeg", "jpeg", "jpg"},
+               {"  ", "jpeg", "jpeg"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(LocalFileService::normExt(c.ext, c.fallback), c.expected) << c.ext;
+}
+
+TEST(LocalFileService, WritesNamedFilesWholeAndReplacesThem) {
+  QTemporaryDir dir;
+  LocalFileService files([&] { return dir.path(); });
+  const struct {
+    QString (*save)(LocalFileService &, const QByteArray &);
+    const char *name;
+  } cases[] = {
+      {[](LocalFileService &f, const QByteArray &b) {
+         return test::runTask(f.saveRaster(b, "png", 7, "p1"));
+       },
+       "page_p1_0007.png"},
+      {[](LocalFileService &f, const QByteArray &b) {
+         return test::runTask(f.saveRaster(b, "", 12345, "p1"));
+       },
+       "page_p1_12345.png"},
+      {[](LocalFileService &f, const QByteArray &b) {
+         return test::runTask(f.saveOriginal(b, "PDF", "p1"));
+       },
+       "original_p1.pdf"},
+      {[](LocalFileService &f, const QByteArray &b) {
+         return test::runTask(f.saveOriginal(b, ".Jpeg", "p1"));
+       },
+       "original_p1.jpg"},
+  };
+  for (const auto &c : cases) {
+    const QString path = c.save(files, "first");
+    EXPECT_EQ(path, QDir(dir.path()).filePath(c.name));
+    EXPECT_EQ(c.save(files, "second"), path);
+    EXPECT_EQ(readFile(path), "second");
+  }
+  // Nothing but the four files: no temporary leftovers.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+TEST(LocalFileService, RefusesUnsafeNamesAndReportsWriteErrors) {
+  QTemporaryDir dir;
+  const QString inner = QDir(dir.path()).filePath("store");
+  LocalFileService files([&] { return inner; });
+  for (const char *id : {"../p1", "a/b", "", "p 1", "p1\\x"})
+    EXPECT_THROW(test::runTask(files.saveOriginal("x", "pdf", id)), FileWriteError) << id;
+  EXPECT_THROW(test::runTask(files.saveRaster("x", "p/ng", 1, "p1")), FileWriteError);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+
+  QFile blocker(QDir(dir.path()).filePath("file"));
+  blocker.open(QIODevice::WriteOnly);
+  LocalFileService broken([&] { return blocker.fileName(); });
+  EXPECT_THROW(test::runTask(broken.saveOriginal("x", "pdf", "p1")), FileWriteError);
+}
+
+TEST(PngPixelSize, ReadsOnlyAWellFormedHeader) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImage(300, 20, QImage::Format_RGB32).save(&buffer, "PNG");
+  EXPECT_EQ(pngPixelSize(png), QSize(300, 20));
+  QByteArray zeroWidth = png;
+  zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = 0;
+  QByteArray notIhdr = png;
+  notIhdr[12] = 'X';
+  QByteArray badSignature = png;
+  badSignature[1] = 'Q';
+  for (const QByteArray &bad : {png.left(23), zeroWidth, notIhdr, badSignature, QByteArray()})
+    EXPECT_FALSE(pngPixelSize(bad));
+}
+
+TEST(PdfRasterService, RendersEveryPageAtTwiceItsPointSizeInPageOrder) {
+  PdfRasterService raster(2);
+  const auto pages = test::runTask(raster.rasterize(twoPagePdf()));
+  ASSERT_EQ(pages.size(), 2u);
+  const struct { double w, h; } expected[] = {{612, 792}, {595.28, 419.53}};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const RasterPage &p = pages[i];
+    EXPECT_EQ(p.pdfPageIndex, static_cast<int>(i) + 1);
+    EXPECT_NEAR(p.widthPts, expected[i].w, 0.5);
+    EXPECT_NEAR(p.heightPts, expected[i].h, 0.5);
+    const QImage image = QImage::fromData(p.pngBytes, "PNG");
+    EXPECT_NEAR(image.width(), p.widthPts * 2, 1.0);
+    EXPECT_NEAR(image.height(), p.heightPts * 2, 1.0);
+    EXPECT_NEAR(p.pxPerPdfPoint, 2.0, 0.01);
+  }
+  EXPECT_EQ(pages[0].pxPerPdfPoint, 2.0); // 1224 px over 612 pt
+}
+
+TEST(PdfRasterService, HonoursPageRotation) {
+  QFile file(QStringLiteral(TAVRIN_PLANS_DIR) + "/plan-set-3-rotated.pdf");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  PdfRasterService raster(3);
+  std::vector<RasterPage> pages;
+  const int count = test::runTask(raster.rasterizeEach(file.readAll(), [&](RasterPage page) {
+    pages.push_back(std::move(page));
+    return []() -> QCoro::Task<void> { co_return; }();
+  }));
+  ASSERT_EQ(count, 3);
+  ASSERT_EQ(pages.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(pages[i].pdfPageIndex, i + 1);
+    const bool rotated = i == 1; // page 2 carries /Rotate 90
+    EXPECT_EQ(pages[i].widthPts, rotated ? 1728 : 2592);
+    EXPECT_EQ(pages[i].heightPts, rotated ? 2592 : 1728);
+    EXPECT_EQ(pngPixelSize(pages[i].pngBytes), rotated ? QSize(3456, 5184) : QSize(5184, 3456));
+  }
+}
+
+TEST(PdfRasterService, DocumentThatCannotBeOpenedFailsClearly) {
+  PdfRasterService raster(1);
+  QByteArray truncated = twoPagePdf();
+  truncated.truncate(40);
+  for (const QByteArray &bad : {QByteArray("not a pdf"), QByteArray(), truncated})
+    EXPECT_THROW(test::runTask(raster.rasterize(bad)), PdfRasterError);
+}
