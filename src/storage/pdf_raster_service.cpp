@@ -1,6 +1,6 @@
 #include "storage/pdf_raster_service.h"
 
-#include "storage/png_pixel_size.h"
+#include "app/png_pixel_size.h"
 #include "support/number_format.h"
 
 #include <QBuffer>
@@ -141,7 +141,7 @@ std::optional<RasterPage> toRasterPage(const RenderedPage &r, double scale) {
   double height = r.heightPts;
   int pixelWidth = 0;
   if (const auto px = pngPixelSize(r.png))
-    pixelWidth = px->width();
+    pixelWidth = static_cast<int>(px->width);
   else if (r.reportedWidth > 0)
     pixelWidth = r.reportedWidth;
   else

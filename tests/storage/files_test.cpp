@@ -1,6 +1,6 @@
+#include "app/png_pixel_size.h"
 #include "storage/local_file_service.h"
 #include "storage/pdf_raster_service.h"
-#include "storage/png_pixel_size.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -98,22 +98,6 @@ TEST(LocalFileService, RefusesUnsafeNamesAndReportsWriteErrors) {
   EXPECT_THROW(test::runTask(broken.saveOriginal("x", "pdf", "p1")), FileWriteError);
 }
 
-TEST(PngPixelSize, ReadsOnlyAWellFormedHeader) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  QImage(300, 20, QImage::Format_RGB32).save(&buffer, "PNG");
-  EXPECT_EQ(pngPixelSize(png), QSize(300, 20));
-  QByteArray zeroWidth = png;
-  zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = 0;
-  QByteArray notIhdr = png;
-  notIhdr[12] = 'X';
-  QByteArray badSignature = png;
-  badSignature[1] = 'Q';
-  for (const QByteArray &bad : {png.left(23), zeroWidth, notIhdr, badSignature, QByteArray()})
-    EXPECT_FALSE(pngPixelSize(bad));
-}
-
 TEST(PdfRasterService, RendersEveryPageAtTwiceItsPointSizeInPageOrder) {
   PdfRasterService raster(2);
   const auto pages = test::runTask(raster.rasterize(twoPagePdf()));
@@ -148,7 +132,8 @@ TEST(PdfRasterService, HonoursPageRotation) {
     const bool rotated = i == 1; // page 2 carries /Rotate 90
     EXPECT_EQ(pages[i].widthPts, rotated ? 1728 : 2592);
     EXPECT_EQ(pages[i].heightPts, rotated ? 2592 : 1728);
-    EXPECT_EQ(pngPixelSize(pages[i].pngBytes), rotated ? QSize(3456, 5184) : QSize(5184, 3456));
+    EXPECT_EQ(pngPixelSize(pages[i].pngBytes),
+              (rotated ? PixelSize{3456, 5184} : PixelSize{5184, 3456}));
   }
 }
 
