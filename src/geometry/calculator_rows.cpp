@@ -1,5 +1,7 @@
 #include "geometry/calculator_rows.h"
 
+#include "geometry/measurement_breakdown.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -155,6 +157,25 @@ bool calculatorRowIsPriced(const CalculatorRow *row) {
     return true;
   return std::any_of(row->attachedItems.begin(), row->attachedItems.end(),
                      [](const auto &entry) { return entry.second.enabled; });
+}
+
+bool canPriceByPart(const CanvasMeasurement &measurement, const std::optional<Scale> &scale) {
+  const auto breakdown = measurementBreakdownFor(measurement, scale);
+  return breakdown && std::all_of(breakdown->components.begin(), breakdown->components.end(),
+                                  [](const auto &component) { return component.idsStable; });
+}
+
+PricingMode effectivePricingMode(const PerimeterPricingDoc &doc, const CalculatorRow *row,
+                                 const CanvasMeasurement &measurement,
+                                 const std::optional<Scale> &scale) {
+  if (!canPriceByPart(measurement, scale))
+    return PricingMode::whole;
+  if (const MeasurementPartsPricing *stored = doc.parts.find(measurement.uid))
+    return stored->mode;
+  if (calculatorRowIsPriced(row) || calculatorRowIsPriced(doc.entries.find(measurement.uid)) ||
+      doc.activeWall(measurement.uid))
+    return PricingMode::whole;
+  return PricingMode::parts;
 }
 
 } // namespace tavrin

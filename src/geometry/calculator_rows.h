@@ -58,4 +58,13 @@ std::vector<QString> groupedCalculatorSectionIdsForPage(const std::vector<QStrin
 // A rate, a markup or an enabled attached item; false for no row.
 bool calculatorRowIsPriced(const CalculatorRow *row);
 
+// The measurement has a breakdown into parts whose ids are all stable.
+bool canPriceByPart(const CanvasMeasurement &measurement, const std::optional<Scale> &scale);
+
+// Whole when the measurement cannot be priced by part; else the stored choice; else whole when
+// its own row, its perimeter rates or an active wall carry a price; else parts.
+PricingMode effectivePricingMode(const PerimeterPricingDoc &doc, const CalculatorRow *row,
+                                 const CanvasMeasurement &measurement,
+                                 const std::optional<Scale> &scale = std::nullopt);
+
 } // namespace tavrin

@@ -1,4 +1,7 @@
 #include "geometry/calculator_rows.h"
+#include "geometry_fixtures.h"
+
+#include "domain/perimeter_pricing_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +116,47 @@ TEST(CalculatorRows, PricedRows) {
   EXPECT_TRUE(calculatorRowIsPriced(&markupOnly));
   const CalculatorRow empty;
   EXPECT_FALSE(calculatorRowIsPriced(&empty));
+}
+
+TEST(CalculatorRows, PricingMode) {
+  using test::part;
+  const auto scale = test::uniformScale(1);
+  const auto area =
+      test::areaOfParts({part(MeasurementRelation::main, test::rectPoints(0, 0, 10, 10), "m1#p0"),
+                         part(MeasurementRelation::add, test::rectPoints(10, 0, 5, 5), "m1#p1")});
+  auto ambiguous = area;
+  ambiguous.parts[1].id = "m1#p0";
+  EXPECT_TRUE(canPriceByPart(area, scale));
+  EXPECT_FALSE(canPriceByPart(ambiguous, scale));
+  EXPECT_FALSE(canPriceByPart(test::plainArea(test::rectPoints(0, 0, 10, 10)), scale));
+
+  const CalculatorRow priced{.cost = 2};
+  const auto storedParts = applyPerimeterPricingOperation(
+      {}, parseMap(R"({"kind":"mode","areaId":"m1","mode":"parts"})"));
+  const auto storedWhole = applyPerimeterPricingOperation(
+      {}, parseMap(R"({"kind":"mode","areaId":"m1","mode":"whole"})"));
+  const auto perimeterRate =
+      applyPerimeterPricingOperation({}, parseMap(R"({"kind":"rates","areaId":"m1","markup":1})"));
+  const auto wall = applyPerimeterPricingOperation(
+      {}, parseMap(R"({"kind":"wallCreate","areaId":"m1","wallId":"w","heightFt":8})"));
+  const auto clearedWall = applyPerimeterPricingOperation(
+      wall, parseMap(R"({"kind":"wallClear","areaId":"m1","wallId":"w","clearId":"c"})"));
+  const struct {
+    const char *label;
+    PerimeterPricingDoc doc;
+    const CalculatorRow *row;
+    CanvasMeasurement measurement;
+    PricingMode expected;
+  } cases[] = {
+      {"nothing priced", {}, nullptr, area, PricingMode::parts},
+      {"stored parts beats a priced row", storedParts, &priced, area, PricingMode::parts},
+      {"stored whole", storedWhole, nullptr, area, PricingMode::whole},
+      {"ambiguous ids beat a stored choice", storedParts, nullptr, ambiguous, PricingMode::whole},
+      {"priced own row", {}, &priced, area, PricingMode::whole},
+      {"priced perimeter", perimeterRate, nullptr, area, PricingMode::whole},
+      {"active wall", wall, nullptr, area, PricingMode::whole},
+      {"cleared wall", clearedWall, nullptr, area, PricingMode::parts},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(effectivePricingMode(c.doc, c.row, c.measurement, scale), c.expected) << c.label;
 }
