@@ -336,8 +336,9 @@ AreaPerimeter compute(const CanvasMeasurement &measurement, const std::optional<
 }
 
 // The memo key: the same fields as the fingerprint, as raw bytes. Two keys are equal exactly
-// when the fingerprint texts are (doubles by their bits: the shortest decimal text of a double
-// is unique to it, -0.0 included), and building one costs a copy rather than decimal text.
+// when the fingerprint texts are (doubles compare by their bits, as the shortest decimal text
+// of a double is unique to it, -0.0 included; only NaNs of different bits, which fail anyway,
+// get entries of their own), and building one costs a copy rather than decimal text.
 class MemoKeyWriter {
 public:
   // Writes into `key`, keeping its capacity so lookups allocate nothing.

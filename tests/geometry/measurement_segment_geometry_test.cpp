@@ -68,6 +68,18 @@ TEST(SegmentGeometry, ArcLengthIsMeasuredChordByChord) {
   EXPECT_NEAR(Geometry::calculateDistanceInFeet(false, points, uniformScale(1), arc), 174.42,
               0.005);
 
+  // Under axis factors every chord is scaled on its own.
+  for (const QPointF control : {QPointF(64.2788, 76.6044), QPointF(-64.2788, -76.6044)}) {
+    const auto samples = Geometry::sampleArc(points[0], control, points[1]);
+    double chords = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+      chords +=
+          MeasurementUtils::calculateDistanceInFeet(samples[i - 1], samples[i], axisScale(2, 3));
+    EXPECT_NEAR(Geometry::calculateDistanceInFeet(false, points, axisScale(2, 3),
+                                                  {CanvasMeasurementSegment::arc(0, 1, control)}),
+                chords, 1e-9);
+  }
+
   const Segments collinear{CanvasMeasurementSegment::arc(0, 1, {50, 0})};
   const std::vector<QPointF> straight{{0, 0}, {100, 0}};
   EXPECT_DOUBLE_EQ(Geometry::calculateDistanceInFeet(false, straight, uniformScale(1), collinear),
