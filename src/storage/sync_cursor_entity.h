@@ -2,6 +2,7 @@
 // documents (their keys carry the user id).
 #pragma once
 
+#include "domain/perimeter_pricing_doc.h"
 #include "storage/collection_schema.h"
 #include "storage/stored_value.h"
 
@@ -24,7 +25,8 @@ struct SyncCursorEntity {
 struct PerimeterPricingEntity {
   int64_t id = kNewRecordId;
   QString key; // required: perimeterPricingKey(uid, projectId, pageId)
-  QString documentJson = QStringLiteral("{}");
+  // The document map's JSON text; a new row holds the empty document.
+  QString documentJson = QString::fromStdString(emptyPerimeterPricingJson());
 
   static std::span<const stored::Field<PerimeterPricingEntity>> fields();
   static const CollectionSchema &schema();

@@ -411,7 +411,8 @@ TEST(LocalDatabase, SmallRowsKeepTheirDefaultsAndKeys) {
   EXPECT_EQ(cached.key, R"(["u1","p1","g1"])");
   const auto row = db->perimeterPricingEntitys().where(textEqualTo("key", cached.key)).findFirst();
   ASSERT_TRUE(row);
-  EXPECT_EQ(parseMap(row->documentJson.toStdString()), Map::object());
+  const Map stored = parseMap(row->documentJson.toStdString());
+  EXPECT_EQ(perimeterPricingFromMap(&stored), PerimeterPricingDoc{}); // the strict reader takes it
   EXPECT_FALSE(db->perimeterPricingEntitys().getByKey(perimeterPricingKey("u1", "p1", "g2")));
   EXPECT_FALSE(db->syncCursorEntitys().getByKey("projects:u1"));
 }
