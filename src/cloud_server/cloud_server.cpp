@@ -10,6 +10,8 @@
 
 #include <httplib.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -457,6 +459,8 @@ std::unique_ptr<httplib::Server> CloudServer::State::build() {
   auto server = std::make_unique<httplib::Server>();
   server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server->set_payload_max_length(kMaxUpload);
+  // Answers go out in pieces; without this, delayed acknowledgements stall each round trip.
+  server->set_tcp_nodelay(true);
   server->set_pre_routing_handler(
       [this](const auto &req, auto &res) { return applyFaults(req, res); });
   server->set_error_handler([](const httplib::Request &, httplib::Response &res) {
@@ -480,6 +484,10 @@ std::unique_ptr<httplib::Server> CloudServer::State::build() {
 CloudServer::CloudServer(CloudServerOptions options)
     : m_options(std::move(options)), m_state(std::make_unique<State>(m_options)) {
   m_state->bindAddress = m_options.bindAddress;
+  // Requests build and drop whole documents; handing that memory back to the system after each
+  // one (and faulting it in again) costs more than the request itself.
+  constexpr int kTrimThreshold = 64 << 20;
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
 }
 
 CloudServer::~CloudServer() { stop(); }

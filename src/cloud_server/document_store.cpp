@@ -35,6 +35,23 @@ std::string textOf(const Map &value) {
   }
 }
 
+bool sameKeyOrder(const Map &a, const Map &b) {
+  auto ia = a.begin();
+  auto ib = b.begin();
+  while (true) {
+    while (ia != a.end() && ia.key() == "version")
+      ++ia;
+    while (ib != b.end() && ib.key() == "version")
+      ++ib;
+    if (ia == a.end() || ib == b.end())
+      return ia == a.end() && ib == b.end();
+    if (ia.key() != ib.key())
+      return false;
+    ++ia;
+    ++ib;
+  }
+}
+
 // Order key of a document for a query: its orderBy values, then its id.
 struct Ranked {
   DocumentSnapshot snapshot;
@@ -74,21 +91,27 @@ Map DocumentSnapshot::toMap() const {
   return out;
 }
 
+const Map &DocumentTransaction::Stored::data() const {
+  static const Map none = Map::object();
+  return document ? *document : none;
+}
+
 DocumentTransaction::Stored DocumentTransaction::read(const DocumentPath &path) {
-  SqlStatement stmt(m_store.m_db.handle(),
-                    "SELECT data, revision, version, field_versions, live FROM documents "
-                    "WHERE path = ?1");
-  stmt.bind(1, path.text());
+  SqlStatement stmt(
+      m_store.m_db.handle(),
+      "SELECT revision, version, field_versions, live FROM documents WHERE path = ?1");
+  const std::string key = path.text();
+  stmt.bind(1, key);
   Stored stored;
   if (!stmt.step())
     return stored;
-  stored.exists = stmt.integer(4) != 0;
-  stored.version = stmt.integer(2);
+  stored.exists = stmt.integer(3) != 0;
+  stored.version = stmt.integer(1);
   if (!stored.exists)
     return stored;
-  stored.data = parseStored(stmt.text(0));
-  stored.revision = stmt.integer(1);
-  stored.fieldVersions = stmt.isNull(3) ? Map::object() : parseStored(stmt.text(3));
+  stored.revision = stmt.integer(0);
+  stored.document = m_store.parsed(key, stored.revision, {});
+  stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
   return stored;
 }
 
@@ -110,7 +133,7 @@ int64_t DocumentTransaction::nextRevision() {
   return revision;
 }
 
-void DocumentTransaction::store(const DocumentPath &path, const Map &data, int64_t revision,
+void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revision,
                                 std::optional<int64_t> version, const Map &fieldVersions,
                                 bool exists) {
   SqlStatement stmt(m_store.m_db.handle(),
@@ -123,40 +146,50 @@ void DocumentTransaction::store(const DocumentPath &path, const Map &data, int64
   else
     stmt.bindNull(7);
   stmt.bind(8, int64_t{exists ? 1 : 0}).run();
+  if (exists)
+    m_store.remember(path.text(), revision, std::make_shared<const Map>(std::move(data)));
 }
 
 DocumentTransaction::Written DocumentTransaction::put(const DocumentPath &path, Map data,
                                                       std::optional<int64_t> reserved) {
-  const Stored previous = read(path);
+  const Stored before = read(path);
   const auto owner = path.versionedOwner();
   if (!owner) {
-    if (previous.exists && previous.data == data)
-      return {previous.revision, 0};
+    if (before.exists && before.data() == data)
+      return {before.revision, 0};
     const int64_t revision = nextRevision();
-    store(path, data, revision, std::nullopt, Map(), true);
+    store(path, std::move(data), revision, std::nullopt, Map(), true);
     return {revision, 0};
   }
-  // The version is the server's: compare and stamp without what the client put there.
-  Map withoutVersion = data;
-  withoutVersion.erase("version");
-  Map before = previous.data;
-  if (previous.exists) {
-    before.erase("version");
-    if (before == withoutVersion)
-      return {previous.revision, previous.version};
+  // The version is the server's: compare fields without it.
+  const Map &old = before.data();
+  std::vector<std::string> changed;
+  for (auto it = data.begin(); it != data.end(); ++it) {
+    if (it.key() == "version")
+      continue;
+    const auto found = old.find(it.key());
+    if (found == old.end() || *found != it.value())
+      changed.push_back(it.key());
   }
-  const int64_t version = reserved ? *reserved : nextVersion(*owner);
+  for (auto it = old.begin(); it != old.end(); ++it)
+    if (it.key() != "version" && !data.contains(it.key()))
+      changed.push_back(it.key());
+  if (before.exists && changed.empty() && sameKeyOrder(old, data))
+    return {before.revision, before.version};
+  return putChanged(path, std::move(data), reserved ? *reserved : nextVersion(*owner), before,
+                    changed);
+}
+
+DocumentTransaction::Written
+DocumentTransaction::putChanged(const DocumentPath &path, Map data, int64_t version,
+                                const Stored &previous,
+                                const std::vector<std::string> &changedFields) {
   data["version"] = version;
   Map fieldVersions = previous.exists ? previous.fieldVersions : Map::object();
-  for (auto it = withoutVersion.begin(); it != withoutVersion.end(); ++it)
-    if (!previous.exists || !before.contains(it.key()) || before[it.key()] != it.value())
-      fieldVersions[it.key()] = version;
-  if (previous.exists)
-    for (auto it = before.begin(); it != before.end(); ++it)
-      if (!withoutVersion.contains(it.key()))
-        fieldVersions[it.key()] = version;
+  for (const auto &key : changedFields)
+    fieldVersions[key] = version;
   const int64_t revision = nextRevision();
-  store(path, data, revision, version, fieldVersions, true);
+  store(path, std::move(data), revision, version, fieldVersions, true);
   return {revision, version};
 }
 
@@ -175,7 +208,7 @@ void DocumentTransaction::remove(const DocumentPath &path) {
   tombstone["uid"] = path.id();
   tombstone["isDeleted"] = true;
   tombstone["version"] = version;
-  store(path, tombstone, nextRevision(), version, Map::object(), false);
+  store(path, std::move(tombstone), nextRevision(), version, Map::object(), false);
 }
 
 DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
@@ -190,14 +223,14 @@ DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
 
 DocumentSnapshot DocumentStore::get(const DocumentPath &path) {
   auto lock = m_db.lock();
-  SqlStatement stmt(m_db.handle(),
-                    "SELECT data, revision FROM documents WHERE path = ?1 AND live = 1");
-  stmt.bind(1, path.text());
-  DocumentSnapshot snapshot{path.text()};
+  SqlStatement stmt(m_db.handle(), "SELECT revision FROM documents WHERE path = ?1 AND live = 1");
+  const std::string key = path.text();
+  stmt.bind(1, key);
+  DocumentSnapshot snapshot{key};
   if (stmt.step()) {
     snapshot.exists = true;
-    snapshot.data = parseStored(stmt.text(0));
-    snapshot.revision = stmt.integer(1);
+    snapshot.revision = stmt.integer(0);
+    snapshot.data = *parsed(key, snapshot.revision, {});
   }
   return snapshot;
 }
@@ -237,7 +270,7 @@ std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &wri
       const WriteMode mode = write.op == DocumentWrite::Op::update
                                  ? WriteMode::update
                                  : (write.merge ? WriteMode::merge : WriteMode::replace);
-      Map data = applyWrite(previous.exists ? &previous.data : nullptr, write.data, mode,
+      Map data = applyWrite(previous.exists ? &previous.data() : nullptr, write.data, mode,
                             txn.serverTime());
       revisions.push_back(txn.put(write.path, std::move(data)).revision);
     }
@@ -349,6 +382,30 @@ void DocumentStore::releaseWatches() {
     ++m_releaseGeneration;
   }
   m_watchChanged.notify_all();
+}
+
+std::shared_ptr<const Map> DocumentStore::parsed(const std::string &path, int64_t revision,
+                                                 const std::string &text) {
+  if (const auto it = m_cache.find(path); it != m_cache.end() && it->second.revision == revision)
+    return it->second.data;
+  std::string stored = text;
+  if (stored.empty()) {
+    SqlStatement stmt(m_db.handle(), "SELECT data FROM documents WHERE path = ?1");
+    stmt.bind(1, path);
+    if (stmt.step())
+      stored = stmt.text(0);
+  }
+  auto data = std::make_shared<const Map>(parseStored(stored));
+  remember(path, revision, data);
+  return data;
+}
+
+void DocumentStore::remember(const std::string &path, int64_t revision,
+                             std::shared_ptr<const Map> data) {
+  constexpr size_t kCachedDocuments = 64;
+  if (m_cache.size() >= kCachedDocuments && !m_cache.contains(path))
+    m_cache.clear();
+  m_cache[path] = {revision, std::move(data)};
 }
 
 void DocumentStore::notifyWatchers() {

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrin {
@@ -73,10 +75,12 @@ class DocumentTransaction {
 public:
   struct Stored {
     bool exists = false;
-    Map data;
+    std::shared_ptr<const Map> document; // shared with the store's cache: never changed
     int64_t revision = 0;
     int64_t version = 0; // versioned documents: the last version, also of a tombstone
     Map fieldVersions;   // versioned documents: field name -> version of its last change
+
+    const Map &data() const;
   };
 
   Stored read(const DocumentPath &path);
@@ -88,6 +92,10 @@ public:
   // version of its owner's sequence, or `reserved` (the "version" field is the server's).
   // Writing what is stored already changes nothing.
   Written put(const DocumentPath &path, Map data, std::optional<int64_t> reserved = {});
+  // A put of a versioned document whose caller read it in this transaction (`previous`) and knows
+  // which top-level fields it changed, which spares comparing large documents.
+  Written putChanged(const DocumentPath &path, Map data, int64_t reserved, const Stored &previous,
+                     const std::vector<std::string> &changedFields);
   // Takes the next version of a user's sequence, for a put that must know it beforehand.
   int64_t reserveVersion(const std::string &uid) { return nextVersion(uid); }
   // Removes the document; a versioned one leaves a tombstone for the delta feeds.
@@ -101,8 +109,8 @@ private:
       : m_store(store), m_serverTime(std::move(serverTime)) {}
   int64_t nextVersion(const std::string &uid);
   int64_t nextRevision();
-  void store(const DocumentPath &path, const Map &data, int64_t revision,
-             std::optional<int64_t> version, const Map &fieldVersions, bool exists);
+  void store(const DocumentPath &path, Map data, int64_t revision, std::optional<int64_t> version,
+             const Map &fieldVersions, bool exists);
 
   DocumentStore &m_store;
   Map m_serverTime;
@@ -148,8 +156,19 @@ private:
   friend class DocumentTransaction;
   void notifyWatchers();
 
+  // Parsed documents by path with the revision they were parsed at; a revision number is never
+  // used twice, so an entry is either current or ignored. Guarded by the database lock.
+  struct Cached {
+    int64_t revision = 0;
+    std::shared_ptr<const Map> data;
+  };
+  std::shared_ptr<const Map> parsed(const std::string &path, int64_t revision,
+                                    const std::string &text);
+  void remember(const std::string &path, int64_t revision, std::shared_ptr<const Map> data);
+
   CloudDatabase &m_db;
   int64_t m_revision = 0;
+  std::unordered_map<std::string, Cached> m_cache;
   std::mutex m_watchMutex;
   std::condition_variable m_watchChanged;
   uint64_t m_changeCount = 0;

@@ -132,7 +132,7 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
 
   const int64_t version = m_store.transact([&](DocumentTransaction &txn) {
     const auto stored = txn.read(path);
-    if (!stored.exists || readBool(stored.data, "isDeleted"))
+    if (!stored.exists || readBool(stored.data(), "isDeleted"))
       throw CloudError("not-found", std::string("No ") + what + " " + path.id());
     if (base > stored.version)
       conflict(std::string("the ") + what + " is at version " + std::to_string(stored.version));
@@ -144,7 +144,7 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
         conflict("\"" + it.key() + "\" changed at version " + changedAt->dump() +
                  ", after version " + std::to_string(base));
     }
-    Map next = applyWrite(&stored.data, *changes, WriteMode::update, txn.serverTime());
+    Map next = applyWrite(&stored.data(), *changes, WriteMode::update, txn.serverTime());
     next["lastEdited"] = txn.serverTime();
     next["lastServerEditedAt"] = txn.serverTime();
     return txn.put(path, std::move(next)).version;
@@ -191,7 +191,7 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
 
   return m_store.transact([&](DocumentTransaction &txn) {
     auto stored = txn.read(path);
-    if (!stored.exists || readBool(stored.data, "isDeleted"))
+    if (!stored.exists || readBool(stored.data(), "isDeleted"))
       throw CloudError("not-found", "No page " + path.id());
     Map result = Map::object();
     if (pageBase > stored.version)
@@ -202,9 +202,10 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
       result["deleted"] = Map::array();
       return result;
     }
+    Map page = stored.data();
     Map measurements = Map::array();
-    if (const Map *list = valueAt(stored.data, "measurements"); list && list->is_array())
-      measurements = *list;
+    if (auto list = page.find("measurements"); list != page.end() && list->is_array())
+      measurements = std::move(*list);
     std::unordered_map<std::string, size_t> positions;
     for (size_t i = 0; i < measurements.size(); ++i)
       if (measurements[i].is_object())
@@ -245,12 +246,12 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
       if (!removed[i])
         kept.push_back(std::move(measurements[i]));
 
-    Map &page = stored.data;
     page["measurementsCount"] = kept.size();
     page["measurements"] = std::move(kept);
     page["lastEdited"] = txn.serverTime();
     page["lastServerEditedAt"] = txn.serverTime();
-    txn.put(path, std::move(page), version);
+    txn.putChanged(path, std::move(page), version, stored,
+                   {"measurements", "measurementsCount", "lastEdited", "lastServerEditedAt"});
     result["pageVersion"] = version;
     result["updated"] = std::move(updated);
     result["deleted"] = std::move(deleted);

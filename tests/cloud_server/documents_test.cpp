@@ -44,12 +44,15 @@ TEST_F(DocumentsTest, WritesAndReads) {
   // update of a missing document fails and stores nothing, also not the other writes of the commit
   Reply failed =
       cloud.commit(Map::array({writeOf("set", annDoc("devices/d2"), parse(R"({})")),
+                               writeOf("set", path, parse(R"({"a": 9})")),
                                writeOf("update", annDoc("devices/none"), parse(R"({"x": 1})"))}),
                    ann);
   EXPECT_EQ(failed.status, 404);
   EXPECT_EQ(failed.code(), "not-found");
   EXPECT_FALSE(cloud.read(annDoc("devices/d2"), ann).body["exists"].get<bool>());
   EXPECT_FALSE(cloud.read(annDoc("devices/none"), ann).body["exists"].get<bool>());
+  EXPECT_EQ(cloud.read(path, ann).body["data"], parse(R"({"a": 1, "n": 4, "b": 2})"));
+  EXPECT_EQ(cloud.read(path, ann).body["revision"], revision);
 
   Map create = writeOf("set", path, parse(R"({})"));
   create["precondition"] = parse(R"({"exists": false})");

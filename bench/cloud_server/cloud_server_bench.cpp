@@ -1,0 +1,146 @@
+// Loopback figures of the cloud back end: measurement mutations per second, a 10,000-page delta
+// feed read in pages of 100, and sign-in at the interactive argon2id cost.
+#include "cloud_server/cloud_server.h"
+#include "cloud_server/document_store.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+namespace tavrin {
+namespace {
+
+struct BenchCloud {
+  QTemporaryDir dir;
+  std::unique_ptr<CloudServer> server;
+  std::unique_ptr<httplib::Client> client;
+  std::string uid, token;
+
+  explicit BenchCloud(PasswordCost cost = PasswordCost::minimum()) {
+    CloudServerOptions options;
+    options.dataDirectory = dir.path().toStdString();
+    options.passwordCost = cost;
+    server = std::make_unique<CloudServer>(options);
+    server->start();
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    const Map session =
+        post("/v1/accounts/signUp", {{"email", "bench@example.com"}, {"password", "secret-bench"}});
+    uid = session["user"]["uid"];
+    token = session["idToken"];
+  }
+
+  Map post(const std::string &target, const Map &body) {
+    httplib::Headers headers;
+    if (!token.empty())
+      headers.emplace("Authorization", "Bearer " + token);
+    auto reply = client->Post(target.c_str(), headers, body.dump(), "application/json");
+    if (!reply || reply->status != 200)
+      throw std::runtime_error("request failed: " +
+                               (reply ? reply->body : std::string("no answer")));
+    return parseMap(reply->body);
+  }
+
+  void seed(const std::vector<DocumentWrite> &writes) {
+    server->documents().commit(writes, {}, Caller{std::nullopt, true});
+  }
+};
+
+Map measurement(int i) {
+  return parseMap(R"({"uid": ")" + std::to_string(1700000000000 + i) + R"(", "fileId": "g1",
+    "label": "Wall )" +
+                  std::to_string(i) + R"(", "measurementType": "linearMeasurement",
+    "pointCount": 3, "points": [{"x": 210.5, "y": 300.25}, {"x": 410.0, "y": 300.25},
+    {"x": 410.0, "y": 512.75}], "segments": [{"start": 0, "end": 1}, {"start": 1, "end": 2}],
+    "parts": [], "relation": "none", "parentUid": null, "outlineColor": 4294198070,
+    "fillColor": 1442840575, "fillColorOpacity": 0.35, "outlineWidth": 2.0,
+    "counterDotRadius": 6.0, "precision": 2, "unit": "feet", "area": 0.0,
+    "linearDistance": 41.25, "labelPosition": null, "labelScale": 1.0, "version": 0})");
+}
+
+void BM_ApplyMeasurementMutation(benchmark::State &state) {
+  BenchCloud cloud;
+  Map page = {{"uid", "g1"}, {"projectUID", "p1"}, {"name", "Page 1"}};
+  page["measurements"] = Map::array();
+  for (int i = 0; i < 100; ++i)
+    page["measurements"].push_back(measurement(i));
+  DocumentWrite write;
+  write.path = DocumentPath::document("users/" + cloud.uid + "/projects/p1/files/g1");
+  write.data = page;
+  cloud.seed({write});
+
+  std::vector<int64_t> versions(100, 0);
+  int64_t pageVersion = 1;
+  int i = 0;
+  for (auto _ : state) {
+    const int index = i++ % 100;
+    Map op = {{"type", "upsert"},
+              {"measurement", measurement(index)},
+              {"baseVersion", versions[index]},
+              {"schema", 2}};
+    op["measurement"]["label"] = "Edit " + std::to_string(i);
+    Map data = {{"projectId", "p1"}, {"pageId", "g1"}, {"pageBaseVersion", pageVersion}};
+    data["operations"] = Map::array({op});
+    const Map result = cloud.post("/v1/functions/applyMeasurementMutation", {{"data", data}});
+    pageVersion = result["result"]["pageVersion"];
+    versions[index] = pageVersion;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ApplyMeasurementMutation)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PageDeltaFeedOf10000Pages(benchmark::State &state) {
+  BenchCloud cloud;
+  std::vector<DocumentWrite> writes;
+  for (int i = 0; i < 10000; ++i) {
+    DocumentWrite write;
+    const std::string id = "page" + std::to_string(i);
+    write.path = DocumentPath::document("users/" + cloud.uid + "/projects/p1/files/" + id);
+    write.data = {{"uid", id},
+                  {"projectUID", "p1"},
+                  {"name", "Page " + id},
+                  {"serverPath", "http://127.0.0.1/x"},
+                  {"type", "Image"},
+                  {"measurementsCount", 0},
+                  {"measurements", Map::array()},
+                  {"pdfPageIndex", i + 1},
+                  {"pxPerPdfPoint", 2.0}};
+    writes.push_back(std::move(write));
+    if (writes.size() == 1000) {
+      cloud.seed(writes);
+      writes.clear();
+    }
+  }
+  for (auto _ : state) {
+    int64_t since = 0;
+    size_t read = 0;
+    while (true) {
+      const Map result = cloud.post(
+          "/v1/functions/getProjectPageDeltas",
+          {{"data", {{"projectId", "p1"}, {"sinceVersion", since}, {"limit", 100}}}})["result"];
+      read += result["items"].size();
+      since = result["lastVersion"];
+      if (result["items"].size() < 100)
+        break;
+    }
+    if (read != 10000)
+      state.SkipWithError("the feed did not return every page");
+  }
+}
+BENCHMARK(BM_PageDeltaFeedOf10000Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SignInInteractiveCost(benchmark::State &state) {
+  BenchCloud cloud(PasswordCost::interactive());
+  cloud.token.clear();
+  for (auto _ : state)
+    cloud.post("/v1/accounts/signIn",
+               {{"email", "bench@example.com"}, {"password", "secret-bench"}});
+}
+BENCHMARK(BM_SignInInteractiveCost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace tavrin
+
+BENCHMARK_MAIN();
