@@ -1,0 +1,216 @@
+#include "cloud/cloud_auth.h"
+
+#include "cloud/cloud_exception.h"
+#include "support/map_read.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+namespace tavrin {
+namespace {
+
+const CloudErrorStyle kAuthErrors{"auth", kNetworkRequestFailed};
+// Renew an id token this long before it runs out, so a request never carries a stale one.
+constexpr qint64 kRenewMarginMs = 60'000;
+
+} // namespace
+
+CloudAuth::CloudAuth(CloudHttp &http, QString sessionFile, QObject *parent)
+    : QObject(parent), m_http(http), m_sessionFile(std::move(sessionFile)) {
+  loadSession();
+}
+
+QMetaObject::Connection CloudAuth::subscribeAuthState(QObject *context,
+                                                      std::function<void(const User &)> onChange) {
+  // The current user comes on the next turn of the event loop, as later events do.
+  QTimer::singleShot(0, context, [this, onChange] { onChange(m_user); });
+  return connect(this, &CloudAuth::authStateChanged, context, std::move(onChange));
+}
+
+QCoro::Task<Map> CloudAuth::call(QString endpoint, Map body, bool authorized) {
+  Map answer = co_await m_http.sendJson(QByteArray("POST"), "accounts/" + endpoint, std::move(body),
+                                        kAuthErrors, authorized);
+  co_return answer;
+}
+
+QCoro::Task<CloudUser> CloudAuth::signUp(QString email, QString password,
+                                         std::optional<QString> displayName) {
+  Map body = {{"email", toStd(email)}, {"password", toStd(password)}};
+  if (displayName)
+    body["displayName"] = toStd(*displayName);
+  const Map session = co_await call(QStringLiteral("signUp"), std::move(body), false);
+  co_return startSession(session);
+}
+
+QCoro::Task<CloudUser> CloudAuth::signIn(QString email, QString password) {
+  Map body = {{"email", toStd(email)}, {"password", toStd(password)}};
+  const Map session = co_await call(QStringLiteral("signIn"), std::move(body), false);
+  co_return startSession(session);
+}
+
+QCoro::Task<void> CloudAuth::signOut() {
+  if (!m_user)
+    co_return;
+  // The server ends the session (its refresh token too) only when told with a live id token.
+  QString token = m_idToken;
+  if (token.isEmpty() || QDateTime::currentMSecsSinceEpoch() >= m_idTokenExpiresAtMs) {
+    try {
+      token = co_await idToken(true);
+    } catch (const CloudException &) {
+      token.clear();
+    }
+  }
+  endSession();
+  if (token.isEmpty())
+    co_return;
+  CloudRequest request;
+  request.method = "POST";
+  request.endpoint = "accounts/signOut";
+  request.body = "{}";
+  request.bearer = token;
+  try {
+    co_await m_http.send(request, kAuthErrors);
+  } catch (const CloudException &) {
+    // Offline or already ended: the session is gone here, which is what signing out promises.
+  }
+}
+
+QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh) {
+  while (m_refreshing)
+    co_await qCoro(this, &CloudAuth::refreshFinished);
+  if (!m_user)
+    co_return QString();
+  const bool due = m_idToken.isEmpty() ||
+                   QDateTime::currentMSecsSinceEpoch() + kRenewMarginMs >= m_idTokenExpiresAtMs;
+  if (forceRefresh || due) {
+    m_refreshing = true;
+    try {
+      co_await refresh();
+    } catch (...) {
+      m_refreshing = false;
+      emit refreshFinished();
+      throw;
+    }
+    m_refreshing = false;
+    emit refreshFinished();
+  }
+  co_return m_idToken;
+}
+
+QCoro::Task<void> CloudAuth::refresh() {
+  Map session;
+  try {
+    Map body = {{"refreshToken", toStd(m_refreshToken)}};
+    session = co_await call(QStringLiteral("refresh"), std::move(body), false);
+  } catch (const CloudException &error) {
+    if (error.code != "invalid-refresh-token")
+      throw;
+    endSession();
+    throw CloudException("auth", "user-token-expired",
+                         "The user's credential is no longer valid. The user must sign in again.");
+  }
+  startSession(session);
+}
+
+QCoro::Task<CloudUser> CloudAuth::reload() {
+  if (!m_user)
+    throw CloudException("auth", "no-current-user", "No user is signed in.");
+  CloudRequest request;
+  request.endpoint = "accounts/me";
+  const Map answer = co_await m_http.send(request, kAuthErrors);
+  CloudUser user = CloudUser::fromMap(coerceMap(valueAt(answer, "user")));
+  if (m_user && m_user->uid == user.uid) {
+    m_user = user;
+    saveSession();
+  }
+  co_return user;
+}
+
+QCoro::Task<void> CloudAuth::sendEmailVerification() {
+  if (!m_user)
+    throw CloudException("auth", "no-current-user", "No user is signed in.");
+  co_await call(QStringLiteral("sendEmailVerification"), Map::object(), true);
+}
+
+QCoro::Task<void> CloudAuth::sendPasswordResetEmail(QString email) {
+  Map body = {{"email", toStd(email)}};
+  co_await call(QStringLiteral("sendPasswordReset"), std::move(body), false);
+}
+
+QCoro::Task<void> CloudAuth::deleteUser() {
+  if (!m_user)
+    throw CloudException("auth", "no-current-user", "No user is signed in.");
+  co_await call(QStringLiteral("delete"), Map::object(), true);
+  endSession();
+}
+
+CloudUser CloudAuth::startSession(const Map &session) {
+  CloudUser user = CloudUser::fromMap(coerceMap(valueAt(session, "user")));
+  m_idToken = readText(session, "idToken");
+  m_refreshToken = readText(session, "refreshToken", m_refreshToken);
+  m_idTokenExpiresAtMs =
+      QDateTime::currentMSecsSinceEpoch() + readTruncatedInt(session, "expiresIn", 3600) * 1000;
+  const User previous = m_user;
+  m_user = user;
+  saveSession();
+  if (!previous || previous->uid != user.uid)
+    emit authStateChanged(m_user);
+  return user;
+}
+
+void CloudAuth::endSession() {
+  m_idToken.clear();
+  m_refreshToken.clear();
+  m_idTokenExpiresAtMs = 0;
+  QFile::remove(m_sessionFile);
+  setUser(std::nullopt);
+}
+
+void CloudAuth::setUser(const User &user) {
+  const bool changed =
+      m_user.has_value() != user.has_value() || (m_user && user && m_user->uid != user->uid);
+  m_user = user;
+  if (changed)
+    emit authStateChanged(m_user);
+}
+
+// Only the refresh token and the user are kept: an id token is fetched again after a restart.
+void CloudAuth::saveSession() const {
+  if (m_sessionFile.isEmpty() || !m_user)
+    return;
+  QDir().mkpath(QFileInfo(m_sessionFile).absolutePath());
+  QSaveFile file(m_sessionFile);
+  if (!file.open(QIODevice::WriteOnly)) {
+    qWarning("[CloudAuth] cannot write the session file");
+    return;
+  }
+  // Owner-only before any secret is written into the file.
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const Map session = {{"refreshToken", toStd(m_refreshToken)}, {"user", m_user->toMap()}};
+  file.write(QByteArray::fromStdString(encodeMap(session)));
+  if (!file.commit())
+    qWarning("[CloudAuth] cannot write the session file");
+}
+
+void CloudAuth::loadSession() {
+  QFile file(m_sessionFile);
+  if (m_sessionFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+    return;
+  try {
+    const Map session = parseMap(file.readAll().toStdString());
+    m_refreshToken = readRequiredText(session, "refreshToken");
+    m_user = CloudUser::fromMap(coerceMap(valueAt(session, "user")));
+  } catch (const std::exception &) {
+    qWarning("[CloudAuth] the session file is unreadable; signed out");
+    m_refreshToken.clear();
+    m_user.reset();
+  }
+}
+
+} // namespace tavrin

@@ -1,0 +1,36 @@
+// Where the application's cloud lives: a tavrin-cloud named by the command line
+// ("--cloud-url <url>") or the setting "cloud/url", or else a server started inside this
+// process on a loopback port with its data beside the local database.
+#pragma once
+
+#include <QSettings>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace tavrin {
+
+class CloudServer;
+
+class CloudBackend {
+public:
+  static constexpr const char *kUrlOption = "--cloud-url";
+  static constexpr const char *kUrlSetting = "cloud/url";
+
+  // Throws std::invalid_argument for a URL that is not http(s), and what the server throws
+  // when it cannot start.
+  CloudBackend(const QStringList &arguments, const QSettings &settings,
+               const QString &localDataDirectory);
+  ~CloudBackend();
+
+  const QUrl &baseUrl() const { return m_baseUrl; }
+  // The server running in this process; null when a remote one is used.
+  CloudServer *embeddedServer() const { return m_server.get(); }
+
+private:
+  std::unique_ptr<CloudServer> m_server;
+  QUrl m_baseUrl;
+};
+
+} // namespace tavrin

@@ -1,0 +1,650 @@
+#include "cloud/cloud_document_store.h"
+
+#include "cloud/cloud_auth.h"
+#include "cloud/cloud_http.h"
+#include "cloud/document_cache.h"
+#include "support/map_read.h"
+
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+
+namespace tavrin {
+namespace {
+
+const CloudErrorStyle kStoreErrors{"firestore", kUnavailable};
+constexpr int kMaxBatch = 500;
+constexpr auto kFirstRetry = std::chrono::milliseconds(100);
+constexpr auto kLastRetry = std::chrono::milliseconds(1000);
+constexpr int kWatchPollMs = 25000;
+constexpr int kTransactionAttempts = 5;
+
+bool isOffline(const CloudException &error) {
+  return error.code == kUnavailable || error.code == kDeadlineExceeded;
+}
+
+CloudException offlineRead(const QString &path) {
+  return CloudException("firestore", kUnavailable,
+                        "Failed to get document because the client is offline: " + path);
+}
+
+} // namespace
+
+Map Query::toMap() const {
+  Map map = {{"collection", toStd(collection)}};
+  if (!where.empty()) {
+    Map filters = Map::array();
+    for (const QueryFilter &filter : where)
+      filters.push_back({{"field", toStd(filter.field)}, {"op", "=="}, {"value", filter.value}});
+    map["where"] = filters;
+  }
+  if (!orderBy.empty()) {
+    Map orders = Map::array();
+    for (const QueryOrder &order : orderBy)
+      orders.push_back(
+          {{"field", toStd(order.field)}, {"direction", order.descending ? "desc" : "asc"}});
+    map["orderBy"] = orders;
+  }
+  const std::pair<const char *, const std::optional<Map> *> cursors[] = {
+      {"startAt", &startAt},
+      {"startAfter", &startAfter},
+      {"endAt", &endAt},
+      {"endBefore", &endBefore}};
+  for (const auto &[key, cursor] : cursors)
+    if (*cursor)
+      map[key] = **cursor;
+  if (limit)
+    map["limit"] = *limit;
+  return map;
+}
+
+// The long poll of one listened document; deleting it aborts the poll.
+class CloudDocumentStore::WatchState : public QObject {
+public:
+  bool fromServer = false;
+  bool offline = false;
+};
+
+void WriteWaiter::finish(std::optional<CloudException> failure_) {
+  done = true;
+  failure = std::move(failure_);
+  emit settled();
+}
+
+CloudDocumentStore::CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString cacheFile,
+                                       QObject *parent)
+    : QObject(parent), m_http(http), m_auth(auth), m_cacheFile(std::move(cacheFile)),
+      m_cache(std::make_unique<DocumentCache>(m_cacheFile)) {
+  m_user = auth.currentUser() ? auth.currentUser()->uid : QString();
+  for (QueuedWrite &row : m_cache->queuedWrites())
+    m_queue.push_back({row.id, row.user, std::move(row.write), std::make_shared<WriteWaiter>()});
+  m_sendTimer.setSingleShot(true);
+  m_sendTimer.setInterval(0);
+  connect(&m_sendTimer, &QTimer::timeout, this, [this] { sendQueued(); });
+  m_retryTimer.setSingleShot(true);
+  m_retryTimer.setInterval(kFirstRetry);
+  connect(&m_retryTimer, &QTimer::timeout, this, [this] { sendQueued(); });
+  connect(&auth, &CloudAuth::authStateChanged, this,
+          [this](const CloudAuth::User &user) { userChanged(user ? user->uid : QString()); });
+  scheduleSend();
+}
+
+CloudDocumentStore::~CloudDocumentStore() = default;
+
+void CloudDocumentStore::checkAlive() const {
+  if (m_terminated)
+    throw CloudException("firestore", "failed-precondition",
+                         "The client has already been terminated.");
+}
+
+QString CloudDocumentStore::newDocumentId() {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QString id;
+  for (int i = 0; i < 20; ++i)
+    id += QChar(alphabet[QRandomGenerator::system()->bounded(62)]);
+  return id;
+}
+
+// ---- local view ----
+
+LocalDocument CloudDocumentStore::localDocument(const QString &path, bool *hasPendingWrites) const {
+  LocalDocument document;
+  if (m_cache)
+    if (const auto cached = m_cache->document(m_user, path))
+      document = cached->exists ? LocalDocument::of(cached->data) : LocalDocument::missing();
+  const DateTime now = DateTime::now();
+  for (const Queued &queued : m_queue) {
+    if (queued.user != m_user || queued.write.path != path)
+      continue;
+    document = applyWrite(document, queued.write, now);
+    *hasPendingWrites = true;
+  }
+  return document;
+}
+
+CloudDocumentSnapshot CloudDocumentStore::localSnapshot(const QString &path, bool fromCache) const {
+  CloudDocumentSnapshot snapshot{path, lastSegment(path)};
+  const LocalDocument document = localDocument(path, &snapshot.metadata.hasPendingWrites);
+  snapshot.exists = document.exists;
+  if (document.exists)
+    snapshot.data = document.data;
+  snapshot.metadata.isFromCache = fromCache || !document.known;
+  return snapshot;
+}
+
+// ---- reads ----
+
+bool CloudDocumentStore::storeServerSnapshot(const QString &user, const QString &path,
+                                             const Map &snapshot, quint64 requestSeq) {
+  // A read sent before one of our writes of the path settled may predate that write.
+  if (!m_cache || user != m_user || m_settledAt.value(path) > requestSeq)
+    return false;
+  CachedDocument document{readBool(snapshot, "exists"), readInt(snapshot, "revision"),
+                          coerceMap(valueAt(snapshot, "data"))};
+  m_cache->putDocument(user, path, document);
+  return true;
+}
+
+QCoro::Task<Map> CloudDocumentStore::fetch(QString path) {
+  CloudRequest request;
+  request.endpoint = "documents";
+  addQueryValue(request.query, "path", path);
+  request.timeout = std::chrono::seconds(15);
+  const QString user = m_user;
+  const quint64 seq = ++m_requestSeq;
+  QPointer<CloudDocumentStore> self(this);
+  Map snapshot = co_await m_http.send(request, kStoreErrors);
+  if (self) {
+    storeServerSnapshot(user, path, snapshot, seq);
+    serverReachable();
+  }
+  co_return snapshot;
+}
+
+QCoro::Task<CloudDocumentSnapshot> CloudDocumentStore::get(QString path, Source source) {
+  checkAlive();
+  checkDocumentPath(path);
+  std::optional<Map> fetched;
+  if (source != Source::cache) {
+    std::optional<CloudException> failure;
+    try {
+      fetched = co_await fetch(path);
+    } catch (const CloudException &error) {
+      failure = error;
+    }
+    if (failure && (source == Source::server || !isOffline(*failure)))
+      throw *failure;
+  }
+  co_return afterRead(path, source, fetched);
+}
+
+CloudDocumentSnapshot CloudDocumentStore::afterRead(const QString &path, Source source,
+                                                    const std::optional<Map> &fetched) const {
+  if (fetched && source == Source::server) {
+    CloudDocumentSnapshot result{path, lastSegment(path), readBool(*fetched, "exists")};
+    if (result.exists)
+      result.data = coerceMap(valueAt(*fetched, "data"));
+    return result;
+  }
+  if (fetched)
+    return localSnapshot(path, false);
+  checkAlive();
+  bool pending = false;
+  if (!localDocument(path, &pending).known)
+    throw offlineRead(path);
+  return localSnapshot(path, true);
+}
+
+QCoro::Task<std::vector<CloudDocumentSnapshot>> CloudDocumentStore::query(Query query,
+                                                                          Source source) {
+  checkAlive();
+  std::optional<Map> answer;
+  const QString user = m_user;
+  const quint64 seq = ++m_requestSeq;
+  if (source != Source::cache) {
+    std::optional<CloudException> failure;
+    QPointer<CloudDocumentStore> self(this);
+    try {
+      answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("query"), query.toMap(),
+                                        kStoreErrors);
+    } catch (const CloudException &error) {
+      failure = error;
+    }
+    if (!self)
+      throw CloudException("firestore", "cancelled", "The client was shut down.");
+    if (failure && (source == Source::server || !isOffline(*failure)))
+      throw *failure;
+  }
+  co_return afterQuery(query, source, answer, user, seq);
+}
+
+std::vector<CloudDocumentSnapshot> CloudDocumentStore::afterQuery(const Query &query, Source source,
+                                                                  const std::optional<Map> &answer,
+                                                                  const QString &user,
+                                                                  quint64 requestSeq) {
+  const QString key = QString::fromStdString(encodeMap(query.toMap()));
+  std::vector<CloudDocumentSnapshot> result;
+  if (answer) {
+    QStringList paths;
+    const Map *documents = valueAt(*answer, "documents");
+    for (const Map &snapshot : documents && documents->is_array() ? *documents : Map::array()) {
+      const QString path = readText(snapshot, "path");
+      storeServerSnapshot(user, path, snapshot, requestSeq);
+      paths << path;
+      if (source == Source::server)
+        result.push_back({path, lastSegment(path), true, coerceMap(valueAt(snapshot, "data"))});
+      else if (CloudDocumentSnapshot local = localSnapshot(path, false); local.exists)
+        result.push_back(std::move(local));
+    }
+    if (m_cache && user == m_user)
+      m_cache->putQueryResult(user, key, paths);
+    serverReachable();
+    return result;
+  }
+  checkAlive();
+  const auto paths = m_cache->queryResult(m_user, key);
+  if (!paths)
+    throw CloudException("firestore", kUnavailable,
+                         "Failed to run the query because the client is offline.");
+  for (const QString &path : *paths)
+    if (CloudDocumentSnapshot local = localSnapshot(path, true); local.exists)
+      result.push_back(std::move(local));
+  return result;
+}
+
+// ---- writes ----
+
+QCoro::Task<void> CloudDocumentStore::set(QString path, Map data, bool merge) {
+  return enqueue({CloudDocumentWrite::Kind::set, std::move(path), std::move(data), merge});
+}
+
+QCoro::Task<void> CloudDocumentStore::update(QString path, Map data) {
+  return enqueue({CloudDocumentWrite::Kind::update, std::move(path), std::move(data), false});
+}
+
+QCoro::Task<void> CloudDocumentStore::remove(QString path) {
+  return enqueue({CloudDocumentWrite::Kind::remove, std::move(path), Map::object(), false});
+}
+
+QCoro::Task<void> CloudDocumentStore::enqueue(CloudDocumentWrite write) {
+  checkAlive();
+  checkDocumentPath(write.path);
+  if (!write.data.is_object())
+    throw CloudException("firestore", "invalid-argument", "Document data must be a map");
+  qint64 id = 0;
+  try {
+    id = m_cache->enqueue(m_user, write);
+  } catch (const std::domain_error &error) {
+    throw CloudException("firestore", "invalid-argument", error.what());
+  }
+  auto waiter = std::make_shared<WriteWaiter>();
+  const QString path = write.path;
+  m_queue.push_back({id, m_user, std::move(write), waiter});
+  notifyListeners(path);
+  scheduleSend();
+  co_await waitFor(waiter, true);
+}
+
+QCoro::Task<void> CloudDocumentStore::waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow) {
+  if (!waiter->done)
+    co_await qCoro(waiter.get(), &WriteWaiter::settled);
+  if (rethrow && waiter->failure)
+    throw *waiter->failure;
+}
+
+QCoro::Task<void> CloudDocumentStore::waitForPendingWrites() {
+  checkAlive();
+  const auto last = std::find_if(m_queue.rbegin(), m_queue.rend(),
+                                 [this](const Queued &queued) { return queued.user == m_user; });
+  if (last == m_queue.rend())
+    co_return;
+  co_await waitFor(last->waiter, false);
+}
+
+void CloudDocumentStore::scheduleSend() {
+  if (!m_terminated && !m_sending && !m_retryTimer.isActive())
+    m_sendTimer.start();
+}
+
+void CloudDocumentStore::retryLater() {
+  m_retryTimer.setInterval(std::min(m_retryTimer.intervalAsDuration() * 2, kLastRetry));
+  m_retryTimer.start();
+}
+
+void CloudDocumentStore::serverReachable() {
+  if (!m_retryTimer.isActive())
+    return;
+  m_retryTimer.stop();
+  m_retryTimer.setInterval(kFirstRetry);
+  scheduleSend();
+}
+
+void CloudDocumentStore::settleWrite(const Queued &queued, std::optional<CloudException> failure) {
+  const auto it = std::find_if(m_queue.begin(), m_queue.end(),
+                               [&](const Queued &q) { return q.id == queued.id; });
+  if (it != m_queue.end())
+    m_queue.erase(it);
+  queued.waiter->finish(std::move(failure));
+}
+
+void CloudDocumentStore::storeCommitted(const QString &user,
+                                        const std::vector<CloudDocumentWrite> &writes,
+                                        const Map &answer, const std::vector<qint64> &settledIds) {
+  const Map *listed = valueAt(answer, "results");
+  const Map results = listed && listed->is_array() ? *listed : Map::array();
+  std::vector<std::pair<QString, CachedDocument>> documents;
+  QHash<QString, LocalDocument> after;
+  const DateTime now = DateTime::now();
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const QString &path = writes[i].path;
+    if (!after.contains(path)) {
+      const auto cached = m_cache->document(user, path);
+      after[path] = !cached          ? LocalDocument::unknown()
+                    : cached->exists ? LocalDocument::of(cached->data)
+                                     : LocalDocument::missing();
+    }
+    after[path] = applyWrite(after[path], writes[i], now);
+    const int64_t revision = i < results.size() ? readInt(results[i], "revision") : 0;
+    // Our estimate stands in for the server's document until a read or watch brings it.
+    if (after[path].known)
+      documents.emplace_back(path, CachedDocument{after[path].exists, revision, after[path].data});
+  }
+  m_cache->settle(settledIds, user, documents);
+  for (const CloudDocumentWrite &write : writes)
+    m_settledAt[write.path] = ++m_requestSeq;
+}
+
+QCoro::Task<void> CloudDocumentStore::sendQueued() {
+  if (m_sending || m_terminated || !m_cache)
+    co_return;
+  m_sending = true;
+  QPointer<CloudDocumentStore> self(this);
+  while (self && !m_terminated && m_cache) {
+    std::vector<Queued> batch;
+    for (const Queued &queued : m_queue) {
+      if (queued.user != m_user)
+        continue;
+      batch.push_back(queued);
+      if (int(batch.size()) >= (m_isolate > 0 ? 1 : kMaxBatch))
+        break;
+    }
+    if (batch.empty())
+      break;
+    Map writes = Map::array();
+    std::vector<CloudDocumentWrite> plain;
+    for (const Queued &queued : batch) {
+      writes.push_back(queued.write.toMap());
+      plain.push_back(queued.write);
+    }
+    const QString user = m_user;
+    Map answer;
+    try {
+      Map body = Map::object();
+      body["writes"] = writes;
+      answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("commit"),
+                                        std::move(body), kStoreErrors);
+    } catch (const CloudException &error) {
+      if (!self || m_terminated)
+        break;
+      if (isTransientCloudCode(error.code)) {
+        retryLater();
+        break;
+      }
+      // A session the server refuses waits for the next sign-in.
+      if (!user.isEmpty() &&
+          (error.code == "unauthenticated" || error.code == "user-token-expired"))
+        break;
+      if (batch.size() > 1) {
+        m_isolate = int(batch.size());
+        continue;
+      }
+      qWarning("[CloudDocumentStore] write of %s refused: %s", qPrintable(batch.front().write.path),
+               error.what());
+      m_cache->settle({batch.front().id}, user, {});
+      settleWrite(batch.front(), error);
+      m_isolate = std::max(0, m_isolate - 1);
+      notifyListeners(batch.front().write.path);
+      continue;
+    }
+    if (!self)
+      break;
+    m_retryTimer.setInterval(kFirstRetry);
+    std::vector<qint64> ids;
+    for (const Queued &queued : batch)
+      ids.push_back(queued.id);
+    if (m_cache)
+      storeCommitted(user, plain, answer, ids);
+    m_isolate = std::max(0, m_isolate - int(batch.size()));
+    QSet<QString> paths;
+    for (const Queued &queued : batch) {
+      settleWrite(queued, std::nullopt);
+      paths.insert(queued.write.path);
+    }
+    for (const QString &path : paths)
+      notifyListeners(path);
+  }
+  if (self)
+    m_sending = false;
+}
+
+// ---- transactions ----
+
+QCoro::Task<CloudDocumentSnapshot> Transaction::get(QString path) {
+  m_store.checkAlive();
+  checkDocumentPath(path);
+  if (!m_writes.empty())
+    throw CloudException("firestore", "invalid-argument",
+                         "A transaction must do all its reads before its writes.");
+  const Map snapshot = co_await m_store.fetch(path);
+  m_reads.push_back({{"path", toStd(path)}, {"revision", readInt(snapshot, "revision")}});
+  CloudDocumentSnapshot result{path, lastSegment(path), readBool(snapshot, "exists")};
+  if (result.exists)
+    result.data = coerceMap(valueAt(snapshot, "data"));
+  co_return result;
+}
+
+void Transaction::set(QString path, Map data, bool merge) {
+  checkDocumentPath(path);
+  m_writes.push_back({CloudDocumentWrite::Kind::set, std::move(path), std::move(data), merge});
+}
+
+void Transaction::update(QString path, Map data) {
+  checkDocumentPath(path);
+  m_writes.push_back({CloudDocumentWrite::Kind::update, std::move(path), std::move(data), false});
+}
+
+void Transaction::remove(QString path) {
+  checkDocumentPath(path);
+  m_writes.push_back({CloudDocumentWrite::Kind::remove, std::move(path), Map::object(), false});
+}
+
+QCoro::Task<bool> CloudDocumentStore::commitTransaction(Transaction &transaction, int attempt) {
+  checkAlive();
+  if (transaction.m_writes.empty())
+    co_return true;
+  Map writes = Map::array();
+  for (const CloudDocumentWrite &write : transaction.m_writes)
+    writes.push_back(write.toMap());
+  const QString user = m_user;
+  QPointer<CloudDocumentStore> self(this);
+  Map answer;
+  std::optional<CloudException> failure;
+  Map body = Map::object();
+  body["writes"] = writes;
+  body["reads"] = transaction.m_reads;
+  try {
+    answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("commit"), std::move(body),
+                                      kStoreErrors);
+  } catch (const CloudException &error) {
+    failure = error;
+  }
+  if (failure && failure->code == "aborted" && attempt < kTransactionAttempts)
+    co_return false;
+  if (failure)
+    throw *failure;
+  if (self && m_cache && user == m_user) {
+    storeCommitted(user, transaction.m_writes, answer, {});
+    for (const CloudDocumentWrite &write : transaction.m_writes)
+      notifyListeners(write.path);
+  }
+  co_return true;
+}
+
+// ---- listeners ----
+
+std::unique_ptr<DocumentListener> CloudDocumentStore::listen(QString path,
+                                                             bool includeMetadataChanges) {
+  checkAlive();
+  checkDocumentPath(path);
+  std::unique_ptr<DocumentListener> listener(new DocumentListener(path, includeMetadataChanges));
+  DocumentListener *raw = listener.get();
+  m_listeners[path].append(raw);
+  connect(raw, &QObject::destroyed, this, [this, path, raw] { forgetListener(path, raw); });
+  if (!m_watches.value(path))
+    startWatch(path);
+  QTimer::singleShot(0, raw, [this, raw] { deliver(raw); });
+  return listener;
+}
+
+void CloudDocumentStore::forgetListener(const QString &path, DocumentListener *listener) {
+  auto it = m_listeners.find(path);
+  if (it == m_listeners.end())
+    return;
+  it->removeAll(listener);
+  if (!it->isEmpty())
+    return;
+  m_listeners.erase(it);
+  delete m_watches.take(path).data();
+}
+
+void CloudDocumentStore::notifyListeners(const QString &path) {
+  const auto listeners = m_listeners.value(path);
+  for (DocumentListener *listener : listeners)
+    deliver(listener);
+}
+
+void CloudDocumentStore::deliver(DocumentListener *listener) {
+  if (m_terminated || !m_cache)
+    return;
+  const WatchState *watch = m_watches.value(listener->path());
+  const bool fromServer = watch && watch->fromServer;
+  bool pending = false;
+  const LocalDocument local = localDocument(listener->path(), &pending);
+  // Until the server answers or is known unreachable, an unknown document is not reported.
+  if (!local.known && !fromServer && !(watch && watch->offline))
+    return;
+  const CloudDocumentSnapshot snapshot = localSnapshot(listener->path(), !fromServer);
+  if (const auto &last = listener->m_last) {
+    const bool sameData = last->exists == snapshot.exists && last->data == snapshot.data;
+    if (sameData && (!listener->m_includeMetadataChanges || last->metadata == snapshot.metadata))
+      return;
+  }
+  listener->m_last = snapshot;
+  emit listener->snapshot(snapshot);
+}
+
+void CloudDocumentStore::startWatch(const QString &path) {
+  auto *state = new WatchState;
+  state->setParent(this);
+  m_watches[path] = state;
+  runWatch(state, path);
+}
+
+QCoro::Task<void> CloudDocumentStore::runWatch(QPointer<WatchState> state, QString path) {
+  auto delay = kFirstRetry;
+  int64_t revision = -1;
+  while (state && !m_terminated) {
+    CloudRequest request;
+    request.endpoint = "watch";
+    addQueryValue(request.query, "path", path);
+    request.query.addQueryItem("revision", QString::number(revision));
+    request.query.addQueryItem("timeoutMs", QString::number(kWatchPollMs));
+    request.timeout = std::chrono::milliseconds(kWatchPollMs + 15000);
+    request.abortWhenGone = state.data();
+    const QString user = m_user;
+    const quint64 seq = ++m_requestSeq;
+    Map snapshot;
+    std::optional<CloudException> failure;
+    try {
+      snapshot = co_await m_http.send(request, kStoreErrors);
+    } catch (const CloudException &error) {
+      failure = error;
+    }
+    if (!state)
+      co_return;
+    if (failure && isTransientCloudCode(failure->code)) {
+      const bool changed = state->fromServer || !state->offline;
+      state->fromServer = false;
+      state->offline = true;
+      if (changed)
+        notifyListeners(path);
+      co_await QCoro::sleepFor(delay);
+      delay = std::min(delay * 2, kLastRetry);
+      continue;
+    }
+    if (failure) {
+      state->offline = true;
+      const auto listeners = m_listeners.value(path);
+      for (DocumentListener *listener : listeners)
+        emit listener->error(failure->code, failure->message);
+      co_return;
+    }
+    if (!state)
+      co_return;
+    delay = kFirstRetry;
+    if (storeServerSnapshot(user, path, snapshot, seq)) {
+      revision = readInt(snapshot, "revision");
+    } else {
+      const auto cached = m_cache ? m_cache->document(m_user, path) : std::nullopt;
+      revision = cached ? cached->revision : -1;
+    }
+    state->fromServer = true;
+    state->offline = false;
+    notifyListeners(path);
+    serverReachable();
+  }
+}
+
+void CloudDocumentStore::userChanged(const QString &uid) {
+  if (uid == m_user)
+    return;
+  m_user = uid;
+  const QStringList paths = m_listeners.keys();
+  for (const QString &path : paths) {
+    delete m_watches.take(path).data();
+    for (DocumentListener *listener : m_listeners.value(path))
+      listener->m_last.reset();
+    startWatch(path);
+  }
+  m_retryTimer.stop();
+  m_retryTimer.setInterval(kFirstRetry);
+  scheduleSend();
+}
+
+// ---- lifecycle ----
+
+void CloudDocumentStore::terminate() {
+  m_terminated = true;
+  m_sendTimer.stop();
+  m_retryTimer.stop();
+  for (const QPointer<WatchState> &state : std::as_const(m_watches))
+    delete state.data();
+  m_watches.clear();
+}
+
+void CloudDocumentStore::clearPersistence() {
+  if (!m_terminated)
+    throw CloudException("firestore", "failed-precondition",
+                         "Persistence can be cleared only after the client is terminated.");
+  m_cache.reset();
+  for (const Queued &queued : m_queue)
+    queued.waiter->finish(CloudException("firestore", "cancelled", "Persistence was cleared."));
+  m_queue.clear();
+  DocumentCache::removeFile(m_cacheFile);
+}
+
+} // namespace tavrin

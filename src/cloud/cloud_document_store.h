@@ -1,0 +1,200 @@
+// The client's document store: reads, writes, queries, transactions and listeners over the
+// back end, with a persistent cache and an ordered queue of pending writes. A write shows at
+// once in this client's reads and listeners and reaches the server, in order, once it is
+// reachable; a read that cannot know the answer offline fails with "unavailable".
+#pragma once
+
+#include "cloud/cloud_document_snapshot.h"
+#include "cloud/cloud_document_write.h"
+#include "cloud/cloud_exception.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroFwd>
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include <QCoro/QCoroTask>
+#endif
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace tavrin {
+
+class CloudAuth;
+class CloudHttp;
+class DocumentCache;
+class CloudDocumentStore;
+
+// Reports the snapshots of one document until it is destroyed.
+class DocumentListener : public QObject {
+  Q_OBJECT
+public:
+  const QString &path() const { return m_path; }
+
+signals:
+  void snapshot(const tavrin::CloudDocumentSnapshot &snapshot);
+  // The server refused the listener (no access, signed out); no more snapshots follow.
+  void error(const QString &code, const QString &message);
+
+private:
+  friend class CloudDocumentStore;
+  DocumentListener(QString path, bool includeMetadataChanges)
+      : m_path(std::move(path)), m_includeMetadataChanges(includeMetadataChanges) {}
+
+  QString m_path;
+  bool m_includeMetadataChanges;
+  std::optional<CloudDocumentSnapshot> m_last;
+};
+
+// Reads and buffered writes of one attempt of a transaction: all reads come first.
+class Transaction {
+public:
+  QCoro::Task<CloudDocumentSnapshot> get(QString path);
+  void set(QString path, Map data, bool merge = false);
+  void update(QString path, Map data);
+  void remove(QString path);
+
+private:
+  friend class CloudDocumentStore;
+  explicit Transaction(CloudDocumentStore &store) : m_store(store) {}
+
+  CloudDocumentStore &m_store;
+  Map m_reads = Map::array();
+  std::vector<CloudDocumentWrite> m_writes;
+};
+
+// Settles once the server has accepted or refused one queued write.
+class WriteWaiter : public QObject {
+  Q_OBJECT
+public:
+  void finish(std::optional<CloudException> failure);
+  bool done = false;
+  std::optional<CloudException> failure;
+
+signals:
+  void settled();
+};
+
+class CloudDocumentStore : public QObject {
+  Q_OBJECT
+public:
+  // `cacheFile` holds the cache and the queue; it is created when missing.
+  CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString cacheFile,
+                     QObject *parent = nullptr);
+  ~CloudDocumentStore() override;
+
+  QCoro::Task<CloudDocumentSnapshot> get(QString path, Source source = Source::serverAndCache);
+
+  // Each applies locally at once and completes when the server has accepted the write; a
+  // refused write fails with the server's code and disappears from local reads.
+  QCoro::Task<void> set(QString path, Map data, bool merge = false);
+  // Replaces the given top-level fields; the server refuses it for a missing document.
+  QCoro::Task<void> update(QString path, Map data);
+  QCoro::Task<void> remove(QString path);
+
+  QCoro::Task<std::vector<CloudDocumentSnapshot>> query(Query query,
+                                                        Source source = Source::serverAndCache);
+
+  // Runs `body` against the server and commits its writes only if nothing it read changed
+  // meanwhile; up to 5 attempts. Needs the server: offline it fails with "unavailable".
+  template <typename T>
+  QCoro::Task<T> runTransaction(std::function<QCoro::Task<T>(Transaction &)> body);
+
+  // Snapshots of one document: first the cached one when known, then every change. With
+  // `includeMetadataChanges`, also when only the metadata changes.
+  std::unique_ptr<DocumentListener> listen(QString path, bool includeMetadataChanges = false);
+
+  // Completes when every write queued so far for the signed-in user has been settled.
+  QCoro::Task<void> waitForPendingWrites();
+
+  // Stops all network work; the queue stays on disk for the next start. Any later call
+  // fails with "failed-precondition".
+  void terminate();
+  // Deletes the cache and the queue. Only after terminate (else "failed-precondition").
+  void clearPersistence();
+
+  // A new random document id, as the server would accept it.
+  static QString newDocumentId();
+
+private:
+  friend class Transaction;
+  struct Queued {
+    qint64 id;
+    QString user;
+    CloudDocumentWrite write;
+    std::shared_ptr<WriteWaiter> waiter;
+  };
+  class WatchState;
+
+  void checkAlive() const;
+  QCoro::Task<void> enqueue(CloudDocumentWrite write);
+  static QCoro::Task<void> waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow);
+  LocalDocument localDocument(const QString &path, bool *hasPendingWrites) const;
+  CloudDocumentSnapshot localSnapshot(const QString &path, bool fromCache) const;
+  QCoro::Task<Map> fetch(QString path);
+  CloudDocumentSnapshot afterRead(const QString &path, Source source,
+                                  const std::optional<Map> &fetched) const;
+  std::vector<CloudDocumentSnapshot> afterQuery(const Query &query, Source source,
+                                                const std::optional<Map> &answer,
+                                                const QString &user, quint64 requestSeq);
+  bool storeServerSnapshot(const QString &user, const QString &path, const Map &snapshot,
+                           quint64 requestSeq);
+  void storeCommitted(const QString &user, const std::vector<CloudDocumentWrite> &writes,
+                      const Map &answer, const std::vector<qint64> &settledIds);
+
+  void scheduleSend();
+  QCoro::Task<void> sendQueued();
+  void retryLater();
+  void serverReachable();
+  void settleWrite(const Queued &queued, std::optional<CloudException> failure);
+
+  void notifyListeners(const QString &path);
+  void deliver(DocumentListener *listener);
+  void forgetListener(const QString &path, DocumentListener *listener);
+  void startWatch(const QString &path);
+  QCoro::Task<void> runWatch(QPointer<WatchState> state, QString path);
+  void userChanged(const QString &uid);
+
+  QCoro::Task<bool> commitTransaction(Transaction &transaction, int attempt);
+
+  CloudHttp &m_http;
+  CloudAuth &m_auth;
+  QString m_cacheFile;
+  std::unique_ptr<DocumentCache> m_cache;
+  QString m_user;
+  std::deque<Queued> m_queue;
+  QHash<QString, quint64> m_settledAt; // request sequence when our write of a path settled
+  quint64 m_requestSeq = 0;
+  QHash<QString, QList<DocumentListener *>> m_listeners;
+  QHash<QString, QPointer<WatchState>> m_watches;
+  QTimer m_sendTimer;
+  QTimer m_retryTimer;
+  bool m_sending = false;
+  int m_isolate = 0; // writes still to be sent one by one to find the refused one
+  bool m_terminated = false;
+};
+
+template <typename T>
+QCoro::Task<T>
+CloudDocumentStore::runTransaction(std::function<QCoro::Task<T>(Transaction &)> body) {
+  checkAlive();
+  for (int attempt = 1;; ++attempt) {
+    Transaction transaction(*this);
+    if constexpr (std::is_void_v<T>) {
+      co_await body(transaction);
+      if (co_await commitTransaction(transaction, attempt))
+        co_return;
+    } else {
+      T result = co_await body(transaction);
+      if (co_await commitTransaction(transaction, attempt))
+        co_return result;
+    }
+  }
+}
+
+} // namespace tavrin

@@ -1,0 +1,90 @@
+// HTTP transport of the cloud client: JSON and raw requests against the back end's base URL,
+// bearer tokens with one refresh on a rejected token, and every failure as a CloudException.
+#pragma once
+
+#include "support/json_map.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QCoro/QCoroFwd>
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include <QCoro/QCoroTask>
+#endif
+
+#include <chrono>
+#include <optional>
+
+namespace tavrin {
+
+// Gives the bearer token of the signed-in user; empty when nobody is signed in.
+class TokenSource {
+public:
+  virtual ~TokenSource() = default;
+  virtual QCoro::Task<QString> idToken(bool forceRefresh) = 0;
+};
+
+struct CloudRequest {
+  QByteArray method = "GET";
+  QString endpoint; // below /v1/, e.g. "documents"
+  QUrlQuery query;
+  std::optional<QByteArray> body;
+  QByteArray contentType = "application/json";
+  bool authorized = true;
+  // Sent instead of the token source's token.
+  std::optional<QString> bearer;
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);
+  // The request is aborted (code "cancelled") when this object is destroyed.
+  QPointer<QObject> abortWhenGone;
+};
+
+// Adds `key`=`value` with every character that could change the query's meaning escaped.
+void addQueryValue(QUrlQuery &query, const QString &key, const QString &value);
+
+// How failures of one service are reported.
+struct CloudErrorStyle {
+  QString plugin;
+  QString networkCode;
+};
+
+class CloudHttp {
+public:
+  explicit CloudHttp(QUrl baseUrl);
+
+  void setTokenSource(TokenSource *tokens) { m_tokens = tokens; }
+  const QUrl &baseUrl() const { return m_baseUrl; }
+
+  // The answer's JSON body (an empty map for an empty body). Throws CloudException.
+  QCoro::Task<Map> send(CloudRequest request, CloudErrorStyle style);
+  // A JSON request with a JSON body.
+  QCoro::Task<Map> sendJson(QByteArray method, QString endpoint, Map body, CloudErrorStyle style,
+                            bool authorized = true,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+  // Ends every request in flight: their callers see "cancelled". Owners call it before the
+  // objects those callers use go away.
+  void abortAll();
+
+private:
+  struct Outcome {
+    int status = 0; // 0: no HTTP answer
+    QByteArray body;
+    bool timedOut = false;
+    bool aborted = false;
+    QString networkError;
+  };
+  QCoro::Task<Outcome> exchange(const CloudRequest &request, const QString &token);
+  QCoro::Task<QString> tokenFor(const CloudRequest &request, const CloudErrorStyle &style,
+                                bool forceRefresh);
+  static Map answerOf(const Outcome &outcome, const CloudRequest &request,
+                      const CloudErrorStyle &style, bool mayRenewToken, bool *retry);
+
+  QUrl m_baseUrl;
+  QNetworkAccessManager m_network;
+  TokenSource *m_tokens = nullptr;
+};
+
+} // namespace tavrin

@@ -1,0 +1,63 @@
+// The document store's persistent side: the last known server state of documents and query
+// results, and the ordered queue of writes not yet confirmed by the server, in one SQLite file;
+// every row belongs to the user who was signed in when it was made.
+#pragma once
+
+#include "cloud/cloud_document_write.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace tavrin {
+
+struct CachedDocument {
+  bool exists = false;
+  int64_t revision = 0;
+  Map data = Map::object();
+};
+
+struct QueuedWrite {
+  qint64 id = 0;
+  QString user;
+  CloudDocumentWrite write;
+};
+
+class DocumentCache {
+public:
+  // Opens or creates the file; throws CloudException "internal" when it cannot.
+  explicit DocumentCache(const QString &file);
+  ~DocumentCache();
+  DocumentCache(const DocumentCache &) = delete;
+  DocumentCache &operator=(const DocumentCache &) = delete;
+
+  std::optional<CachedDocument> document(const QString &user, const QString &path);
+  void putDocument(const QString &user, const QString &path, const CachedDocument &document);
+
+  // Every queued write of every user, oldest first.
+  std::vector<QueuedWrite> queuedWrites();
+  qint64 enqueue(const QString &user, const CloudDocumentWrite &write);
+  // Drops settled writes and stores what the server made of them, in one transaction.
+  void settle(const std::vector<qint64> &ids, const QString &user,
+              const std::vector<std::pair<QString, CachedDocument>> &documents);
+
+  void putQueryResult(const QString &user, const QString &query, const QStringList &paths);
+  std::optional<QStringList> queryResult(const QString &user, const QString &query);
+
+  // Deletes a closed cache file with its journal.
+  static void removeFile(const QString &file);
+
+private:
+  class Statement;
+  void exec(const char *sql);
+  void putDocumentRow(const QString &user, const QString &path, const CachedDocument &document);
+
+  sqlite3 *m_db = nullptr;
+};
+
+} // namespace tavrin

@@ -1,0 +1,232 @@
+#include "cloud_fixture.h"
+
+#include <QFile>
+
+#include <functional>
+
+namespace tavrin::test {
+namespace {
+
+using DocumentStoreTest = CloudClientTest;
+
+QString thing(const QString &uid, const QString &id) { return "users/" + uid + "/things/" + id; }
+
+TEST_F(DocumentStoreTest, OwnWritesShowAtOnceAndNeverGoBackToAnOlderServerState) {
+  auto app = device("a");
+  const QString path = thing(signIn(*app), "t1");
+  auto &docs = app->documents();
+  runTask(docs.set(path, {{"n", 1}}));
+  auto listener = docs.listen(path, true);
+  SnapshotLog log(*listener);
+  ASSERT_TRUE(waitUntil([&] {
+    return !log.snapshots.empty() && !log.last().metadata.isFromCache && log.last().data["n"] == 1;
+  }));
+
+  server().setRefuseConnections(true);
+  auto write = docs.update(path, {{"n", incrementValue(2)}, {"s", "x"}});
+  const CloudDocumentSnapshot local = runTask(docs.get(path, Source::cache));
+  EXPECT_EQ(local.data, Map({{"n", 3}, {"s", "x"}}));
+  EXPECT_TRUE(local.metadata.hasPendingWrites);
+  ASSERT_TRUE(waitUntil([&] { return log.last().data["n"] == 3; }));
+  EXPECT_TRUE(log.last().metadata.hasPendingWrites);
+  const CloudDocumentSnapshot offline = runTask(docs.get(path));
+  EXPECT_TRUE(offline.metadata.isFromCache);
+  EXPECT_EQ(offline.data["n"], 3);
+
+  server().setRefuseConnections(false);
+  runTask(std::move(write));
+  ASSERT_TRUE(waitUntil(
+      [&] { return !log.last().metadata.hasPendingWrites && !log.last().metadata.isFromCache; }));
+  const auto firstLocal =
+      std::find_if(log.snapshots.begin(), log.snapshots.end(),
+                   [](const CloudDocumentSnapshot &s) { return s.data["n"] == 3; });
+  for (auto it = firstLocal; it != log.snapshots.end(); ++it)
+    EXPECT_EQ(it->data["n"], 3) << "a listener went back to the state before the write";
+  EXPECT_EQ(serverDocument(path), Map({{"n", 3}, {"s", "x"}}));
+}
+
+TEST_F(DocumentStoreTest, OfflineReadsNeverReportAnUnknownDocumentMissing) {
+  auto app = device("a");
+  const QString uid = signIn(*app);
+  auto &docs = app->documents();
+  runTask(docs.set(thing(uid, "known"), {{"a", 1}}));
+  EXPECT_FALSE(runTask(docs.get(thing(uid, "gone"))).exists);
+  Query query{"users/" + uid + "/things"};
+  EXPECT_EQ(runTask(docs.query(query)).size(), 1u);
+
+  server().setRefuseConnections(true);
+  const CloudDocumentSnapshot known = runTask(docs.get(thing(uid, "known")));
+  EXPECT_TRUE(known.exists && known.metadata.isFromCache);
+  const CloudDocumentSnapshot gone = runTask(docs.get(thing(uid, "gone")));
+  EXPECT_TRUE(!gone.exists && gone.metadata.isFromCache);
+  EXPECT_EQ(runTask(docs.query(query)).size(), 1u);
+
+  const std::pair<const char *, std::function<QCoro::Task<void>()>> unknowable[] = {
+      {"unknown document", [&]() -> QCoro::Task<void> { co_await docs.get(thing(uid, "never")); }},
+      {"cache only",
+       [&]() -> QCoro::Task<void> { co_await docs.get(thing(uid, "never"), Source::cache); }},
+      {"server only",
+       [&]() -> QCoro::Task<void> { co_await docs.get(thing(uid, "known"), Source::server); }},
+      {"query never run",
+       [&]() -> QCoro::Task<void> {
+         Query other;
+         other.collection = "users/" + uid + "/other";
+         co_await docs.query(other);
+       }},
+  };
+  for (const auto &[name, read] : unknowable)
+    EXPECT_EQ(failureCode(read()), "unavailable") << name;
+}
+
+TEST_F(DocumentStoreTest, PendingWritesReachTheServerInOrderAndARefusedOneDoesNotBlockTheRest) {
+  auto app = device("a");
+  const QString uid = signIn(*app);
+  auto &docs = app->documents();
+  server().setRefuseConnections(true);
+  std::vector<QCoro::Task<void>> writes;
+  writes.push_back(docs.set(thing(uid, "d1"), {{"v", 1}, {"keep", true}}));
+  writes.push_back(docs.update(thing(uid, "d1"), {{"v", 2}}));
+  writes.push_back(docs.set(thing(uid, "d2"), {{"x", 1}}));
+  writes.push_back(docs.remove(thing(uid, "d2")));
+  writes.push_back(docs.set(thing(uid, "d3"), {{"c", incrementValue(1)}}, true));
+  writes.push_back(docs.set(thing(uid, "d3"), {{"c", incrementValue(1)}}, true));
+  auto refused = docs.update(thing(uid, "never"), {{"v", 1}});
+  writes.push_back(docs.set(thing(uid, "d5"), {{"after", "refused"}}));
+  writes.push_back(docs.set("users/someone-else/things/x", {{"v", 1}}));
+  auto denied = std::move(writes.back());
+  writes.pop_back();
+
+  server().setRefuseConnections(false);
+  runTask(docs.waitForPendingWrites());
+  for (auto &write : writes)
+    EXPECT_EQ(failureCode(std::move(write)), "");
+  EXPECT_EQ(failureCode(std::move(refused)), "not-found");
+  EXPECT_EQ(failureCode(std::move(denied)), "permission-denied");
+  EXPECT_EQ(serverDocument(thing(uid, "d1")), Map({{"v", 2}, {"keep", true}}));
+  EXPECT_TRUE(serverDocument(thing(uid, "d2")).is_null());
+  EXPECT_EQ(serverDocument(thing(uid, "d3")), Map({{"c", 2}}));
+  EXPECT_EQ(serverDocument(thing(uid, "d5")), Map({{"after", "refused"}}));
+  auto forgotten = [&]() -> QCoro::Task<void> {
+    co_await docs.get("users/someone-else/things/x", Source::cache);
+  };
+  EXPECT_EQ(failureCode(forgotten()), "unavailable");
+}
+
+TEST_F(DocumentStoreTest, AWriteSurvivesTheServerGoingDownAndTheAppRestarting) {
+  QString uid;
+  {
+    auto app = device("a");
+    uid = signIn(*app);
+    // The server answers errors first, then drops while a commit is on its way.
+    server().injectFault({"/v1/commit", std::chrono::milliseconds(0), "unavailable", 2});
+    runTask(app->documents().set(thing(uid, "w1"), {{"n", 1}}));
+    server().injectFault({"/v1/commit", std::chrono::milliseconds(300), "", 1});
+    auto inFlight = app->documents().set(thing(uid, "w2"), {{"n", 2}});
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    server().setRefuseConnections(true);
+    auto queued = app->documents().set(thing(uid, "w3"), {{"n", 3}});
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  } // the application quits with writes still queued
+  server().clearFaults();
+  server().setRefuseConnections(false);
+  auto app = device("a");
+  runTask(app->documents().waitForPendingWrites());
+  for (const char *id : {"w1", "w2", "w3"})
+    EXPECT_FALSE(serverDocument(thing(uid, id)).is_null()) << id;
+}
+
+TEST_F(DocumentStoreTest, TwoDevicesSeeEachOthersChangesThroughListeners) {
+  auto a = device("a");
+  auto b = device("b");
+  const QString path = thing(signIn(*a), "shared");
+  signIn(*b);
+  auto listenA = a->documents().listen(path);
+  auto listenB = b->documents().listen(path);
+  SnapshotLog logA(*listenA), logB(*listenB);
+  ASSERT_TRUE(waitUntil([&] { return !logA.snapshots.empty() && !logB.snapshots.empty(); }));
+  EXPECT_FALSE(logB.last().exists);
+
+  runTask(a->documents().set(path, {{"by", "a"}}));
+  ASSERT_TRUE(waitUntil([&] { return logB.last().data["by"] == "a"; }));
+  runTask(b->documents().update(path, {{"by", "b"}}));
+  ASSERT_TRUE(waitUntil([&] { return logA.last().data["by"] == "b"; }));
+  runTask(a->documents().remove(path));
+  ASSERT_TRUE(waitUntil([&] { return !logB.last().exists; }));
+  EXPECT_FALSE(logB.last().metadata.isFromCache);
+}
+
+QCoro::Task<int64_t> bumpWhileRivalWrites(Transaction &transaction, QString path, int *attempts,
+                                          int rivalWrites, CloudDocumentStore *rival) {
+  ++*attempts;
+  const CloudDocumentSnapshot snapshot = co_await transaction.get(path);
+  const int64_t n = snapshot.data.value("n", int64_t(0));
+  Map rivalData = Map::object(), data = Map::object();
+  rivalData["n"] = 100 * *attempts;
+  data["n"] = n + 1;
+  if (*attempts <= rivalWrites)
+    co_await rival->set(path, rivalData);
+  transaction.update(path, data);
+  co_return n + 1;
+}
+
+TEST_F(DocumentStoreTest, ATransactionRacingAnotherClientRetriesOnFreshData) {
+  auto a = device("a");
+  auto b = device("b");
+  const QString path = thing(signIn(*a), "counter");
+  signIn(*b);
+  runTask(a->documents().set(path, {{"n", 1}}));
+
+  int attempts = 0;
+  using namespace std::placeholders;
+  const int64_t result = runTask(a->documents().runTransaction<int64_t>(
+      std::bind(bumpWhileRivalWrites, _1, path, &attempts, 1, &b->documents())));
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(result, 101);
+  EXPECT_EQ(serverDocument(path)["n"], 101);
+
+  attempts = 0;
+  auto losing = [&]() -> QCoro::Task<void> {
+    co_await a->documents().runTransaction<int64_t>(
+        std::bind(bumpWhileRivalWrites, _1, path, &attempts, 99, &b->documents()));
+  };
+  EXPECT_EQ(failureCode(losing()), "aborted");
+  EXPECT_EQ(attempts, 5);
+
+  server().setRefuseConnections(true);
+  attempts = 0;
+  auto offline = [&]() -> QCoro::Task<void> {
+    co_await a->documents().runTransaction<int64_t>(
+        std::bind(bumpWhileRivalWrites, _1, path, &attempts, 0, &b->documents()));
+  };
+  EXPECT_EQ(failureCode(offline()), "unavailable");
+}
+
+TEST_F(DocumentStoreTest, RefusedListenersTerminateAndClearPersistence) {
+  auto app = device("a");
+  const QString uid = signIn(*app);
+  auto &docs = app->documents();
+  auto foreign = docs.listen("users/someone-else/things/x");
+  SnapshotLog log(*foreign);
+  ASSERT_TRUE(waitUntil([&] { return !log.errorCode.isEmpty(); }));
+  EXPECT_EQ(log.errorCode, "permission-denied");
+  EXPECT_TRUE(log.snapshots.empty());
+
+  server().setRefuseConnections(true);
+  auto queued = docs.set(thing(uid, "q"), {{"v", 1}});
+  EXPECT_THROW(docs.clearPersistence(), CloudException);
+  docs.terminate();
+  EXPECT_EQ(failureCode([&]() -> QCoro::Task<void> { co_await docs.get(thing(uid, "q")); }()),
+            "failed-precondition");
+  docs.clearPersistence();
+  EXPECT_FALSE(QFile::exists(folderOf("a") + "/cloud_cache.sqlite"));
+  EXPECT_EQ(failureCode(std::move(queued)), "cancelled");
+
+  app.reset();
+  server().setRefuseConnections(false);
+  auto again = device("a");
+  runTask(again->documents().waitForPendingWrites());
+  EXPECT_TRUE(serverDocument(thing(uid, "q")).is_null());
+}
+
+} // namespace
+} // namespace tavrin::test

@@ -1,0 +1,93 @@
+#include "cloud_fixture.h"
+
+#include "cloud_server/document_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace tavrin::test {
+
+SnapshotLog::SnapshotLog(DocumentListener &listener) {
+  QObject::connect(
+      &listener, &DocumentListener::snapshot,
+      [this](const CloudDocumentSnapshot &snapshot) { snapshots.push_back(snapshot); });
+  QObject::connect(&listener, &DocumentListener::error,
+                   [this](const QString &code, const QString &) { errorCode = code; });
+}
+
+CloudClientTest::CloudClientTest() {
+  CloudServerOptions options;
+  options.dataDirectory = QDir(m_dir.path()).filePath("server").toStdString();
+  options.passwordCost = PasswordCost::minimum();
+  options.clock = [this] {
+    DateTime now = DateTime::now();
+    now.microsecondsSinceEpoch += m_clockOffsetUs.load();
+    return now;
+  };
+  m_server = std::make_unique<CloudServer>(options);
+  m_server->start();
+}
+
+CloudClientTest::~CloudClientTest() { m_server->stop(); }
+
+QString CloudClientTest::folderOf(const QString &device) const {
+  return QDir(m_dir.path()).filePath(device);
+}
+
+std::unique_ptr<CloudApp> CloudClientTest::device(const QString &name) {
+  return std::make_unique<CloudApp>(QUrl(QString::fromStdString(m_server->baseUrl())),
+                                    folderOf(name));
+}
+
+QString CloudClientTest::signIn(CloudApp &app, const QString &email) {
+  try {
+    return runTask(app.auth().signIn(email, "secret1")).uid;
+  } catch (const CloudException &error) {
+    if (error.code != "user-not-found")
+      throw;
+  }
+  return runTask(app.auth().signUp(email, "secret1")).uid;
+}
+
+QString CloudClientTest::serverMail() const {
+  QDir mail(QDir(m_dir.path()).filePath("server/mail"));
+  QString text;
+  for (const QString &name : mail.entryList({"*.eml"}, QDir::Files, QDir::Name)) {
+    QFile file(mail.filePath(name));
+    if (file.open(QIODevice::ReadOnly))
+      text += QString::fromUtf8(file.readAll());
+  }
+  return text;
+}
+
+Map CloudClientTest::serverDocument(const QString &path) {
+  const DocumentSnapshot stored =
+      m_server->documents().get(DocumentPath::document(path.toStdString()));
+  return stored.exists ? stored.data : Map();
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeout.count())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+QString failureCode(QCoro::Task<void> task) {
+  try {
+    runTask(std::move(task));
+  } catch (const CloudException &error) {
+    return error.code;
+  }
+  return {};
+}
+
+} // namespace tavrin::test
