@@ -112,10 +112,10 @@ std::string Accounts::hashPassword(const std::string &password) const {
 }
 
 std::optional<Accounts::Account> Accounts::accountBy(const char *column, const std::string &value) {
-  SqlStatement stmt(m_db.handle(), std::string("SELECT uid, email, password_hash, display_name, "
-                                               "email_verified, created_at, last_sign_in_at "
-                                               "FROM accounts WHERE ") +
-                                       column + " = ?1");
+  SqlStatement stmt(m_db, std::string("SELECT uid, email, password_hash, display_name, "
+                                      "email_verified, created_at, last_sign_in_at "
+                                      "FROM accounts WHERE ") +
+                              column + " = ?1");
   stmt.bind(1, value);
   if (!stmt.step())
     return std::nullopt;
@@ -145,7 +145,7 @@ Map Accounts::startSession(const Account &account) {
   const std::string idToken = newSecureToken();
   const std::string refreshToken = newSecureToken();
   const int64_t now = account.lastSignInAt;
-  SqlStatement stmt(m_db.handle(),
+  SqlStatement stmt(m_db,
                     "INSERT INTO sessions(uid, id_token_hash, id_expires_at, refresh_token_hash, "
                     "signed_in_at) VALUES (?1, ?2, ?3, ?4, ?5)");
   stmt.bind(1, account.uid).bind(2, tokenHash(idToken));
@@ -171,10 +171,9 @@ Map Accounts::signUp(const std::string &email, const std::string &password,
   const int64_t now = m_clock().microsecondsSinceEpoch;
   Account account{newUid(), normalised, hash, displayName, false, now, now};
   return m_db.inTransaction([&] {
-    SqlStatement stmt(m_db.handle(),
-                      "INSERT INTO accounts(uid, email, password_hash, display_name, "
-                      "email_verified, created_at, last_sign_in_at) "
-                      "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5)");
+    SqlStatement stmt(m_db, "INSERT INTO accounts(uid, email, password_hash, display_name, "
+                            "email_verified, created_at, last_sign_in_at) "
+                            "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5)");
     stmt.bind(1, account.uid).bind(2, account.email).bind(3, account.passwordHash);
     if (displayName)
       stmt.bind(4, *displayName);
@@ -200,7 +199,7 @@ Map Accounts::signIn(const std::string &email, const std::string &password) {
   auto lock = m_db.lock();
   account->lastSignInAt = m_clock().microsecondsSinceEpoch;
   return m_db.inTransaction([&] {
-    SqlStatement stmt(m_db.handle(), "UPDATE accounts SET last_sign_in_at = ?1 WHERE uid = ?2");
+    SqlStatement stmt(m_db, "UPDATE accounts SET last_sign_in_at = ?1 WHERE uid = ?2");
     stmt.bind(1, account->lastSignInAt).bind(2, account->uid).run();
     if (m_db.changes() == 0) // deleted meanwhile
       throw CloudError("user-not-found",
@@ -211,7 +210,7 @@ Map Accounts::signIn(const std::string &email, const std::string &password) {
 
 Map Accounts::refresh(const std::string &refreshToken) {
   auto lock = m_db.lock();
-  SqlStatement find(m_db.handle(), "SELECT id, uid FROM sessions WHERE refresh_token_hash = ?1");
+  SqlStatement find(m_db, "SELECT id, uid FROM sessions WHERE refresh_token_hash = ?1");
   find.bind(1, tokenHash(refreshToken));
   if (!find.step())
     throw CloudError("invalid-refresh-token", "The refresh token is invalid or revoked.");
@@ -220,7 +219,7 @@ Map Accounts::refresh(const std::string &refreshToken) {
   if (!account)
     throw CloudError("invalid-refresh-token", "The refresh token is invalid or revoked.");
   const std::string idToken = newSecureToken();
-  SqlStatement update(m_db.handle(),
+  SqlStatement update(m_db,
                       "UPDATE sessions SET id_token_hash = ?1, id_expires_at = ?2 WHERE id = ?3");
   update.bind(1, tokenHash(idToken))
       .bind(2, m_clock().microsecondsSinceEpoch + kIdTokenSeconds * kMicrosPerSecond)
@@ -236,8 +235,7 @@ Map Accounts::refresh(const std::string &refreshToken) {
 
 std::optional<std::string> Accounts::uidForToken(const std::string &idToken) {
   auto lock = m_db.lock();
-  SqlStatement stmt(m_db.handle(),
-                    "SELECT uid, id_expires_at FROM sessions WHERE id_token_hash = ?1");
+  SqlStatement stmt(m_db, "SELECT uid, id_expires_at FROM sessions WHERE id_token_hash = ?1");
   stmt.bind(1, tokenHash(idToken));
   if (!stmt.step() || stmt.integer(1) <= m_clock().microsecondsSinceEpoch)
     return std::nullopt;
@@ -257,8 +255,8 @@ Map Accounts::reload(const std::string &uid) {
 // Caller holds the lock.
 std::string Accounts::issueActionCode(const std::string &uid, const char *kind) {
   const std::string code = newSecureToken();
-  SqlStatement stmt(m_db.handle(), "INSERT INTO action_codes(code_hash, uid, kind, expires_at) "
-                                   "VALUES (?1, ?2, ?3, ?4)");
+  SqlStatement stmt(m_db, "INSERT INTO action_codes(code_hash, uid, kind, expires_at) "
+                          "VALUES (?1, ?2, ?3, ?4)");
   stmt.bind(1, tokenHash(code)).bind(2, uid).bind(3, kind);
   stmt.bind(4, m_clock().microsecondsSinceEpoch + kActionCodeSeconds * kMicrosPerSecond).run();
   return code;
@@ -266,8 +264,8 @@ std::string Accounts::issueActionCode(const std::string &uid, const char *kind) 
 
 // Caller holds the lock. A code is spent by its first use, valid or expired.
 std::optional<std::string> Accounts::consumeActionCode(const std::string &code, const char *kind) {
-  SqlStatement stmt(m_db.handle(), "DELETE FROM action_codes WHERE code_hash = ?1 AND kind = ?2 "
-                                   "RETURNING uid, expires_at");
+  SqlStatement stmt(m_db, "DELETE FROM action_codes WHERE code_hash = ?1 AND kind = ?2 "
+                          "RETURNING uid, expires_at");
   stmt.bind(1, tokenHash(code)).bind(2, kind);
   if (!stmt.step())
     return std::nullopt;
@@ -309,7 +307,7 @@ void Accounts::verifyEmail(const std::string &code) {
     const auto uid = consumeActionCode(code, "verifyEmail");
     if (!uid)
       invalidCode();
-    SqlStatement stmt(m_db.handle(), "UPDATE accounts SET email_verified = 1 WHERE uid = ?1");
+    SqlStatement stmt(m_db, "UPDATE accounts SET email_verified = 1 WHERE uid = ?1");
     stmt.bind(1, *uid).run();
   });
 }
@@ -322,9 +320,9 @@ void Accounts::resetPassword(const std::string &code, const std::string &newPass
     const auto uid = consumeActionCode(code, "resetPassword");
     if (!uid)
       invalidCode();
-    SqlStatement update(m_db.handle(), "UPDATE accounts SET password_hash = ?1 WHERE uid = ?2");
+    SqlStatement update(m_db, "UPDATE accounts SET password_hash = ?1 WHERE uid = ?2");
     update.bind(1, hash).bind(2, *uid).run();
-    SqlStatement end(m_db.handle(), "DELETE FROM sessions WHERE uid = ?1");
+    SqlStatement end(m_db, "DELETE FROM sessions WHERE uid = ?1");
     end.bind(1, *uid).run();
   });
 }
@@ -332,8 +330,7 @@ void Accounts::resetPassword(const std::string &code, const std::string &newPass
 void Accounts::deleteAccount(const std::string &idToken) {
   auto lock = m_db.lock();
   SqlStatement find(
-      m_db.handle(),
-      "SELECT uid, signed_in_at, id_expires_at FROM sessions WHERE id_token_hash = ?1");
+      m_db, "SELECT uid, signed_in_at, id_expires_at FROM sessions WHERE id_token_hash = ?1");
   find.bind(1, tokenHash(idToken));
   const int64_t now = m_clock().microsecondsSinceEpoch;
   if (!find.step() || find.integer(2) <= now)
@@ -347,7 +344,7 @@ void Accounts::deleteAccount(const std::string &idToken) {
     for (const char *sql :
          {"DELETE FROM sessions WHERE uid = ?1", "DELETE FROM action_codes WHERE uid = ?1",
           "DELETE FROM accounts WHERE uid = ?1"}) {
-      SqlStatement stmt(m_db.handle(), sql);
+      SqlStatement stmt(m_db, sql);
       stmt.bind(1, uid).run();
     }
   });
@@ -355,7 +352,7 @@ void Accounts::deleteAccount(const std::string &idToken) {
 
 void Accounts::signOut(const std::string &idToken) {
   auto lock = m_db.lock();
-  SqlStatement stmt(m_db.handle(), "DELETE FROM sessions WHERE id_token_hash = ?1");
+  SqlStatement stmt(m_db, "DELETE FROM sessions WHERE id_token_hash = ?1");
   stmt.bind(1, tokenHash(idToken)).run();
 }
 

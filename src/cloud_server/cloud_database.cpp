@@ -12,30 +12,39 @@ namespace {
 
 } // namespace
 
-SqlStatement::SqlStatement(sqlite3 *db, std::string_view sql) : m_db(db) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
-      SQLITE_OK)
-    fail(db, "prepare");
+SqlStatement::SqlStatement(CloudDatabase &db, std::string_view sql) : m_db(db), m_sql(sql) {
+  if (const auto it = db.m_statements.find(m_sql); it != db.m_statements.end()) {
+    m_stmt = it->second;
+    db.m_statements.erase(it);
+    return;
+  }
+  if (sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()),
+                         SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
+    fail(db.handle(), "prepare");
 }
 
-SqlStatement::~SqlStatement() { sqlite3_finalize(m_stmt); }
+SqlStatement::~SqlStatement() {
+  sqlite3_reset(m_stmt);
+  sqlite3_clear_bindings(m_stmt);
+  m_db.m_statements.emplace(std::move(m_sql), m_stmt);
+}
 
 SqlStatement &SqlStatement::bind(int index, std::string_view text) {
   if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
                         SQLITE_TRANSIENT) != SQLITE_OK)
-    fail(m_db, "bind");
+    fail(m_db.handle(), "bind");
   return *this;
 }
 
 SqlStatement &SqlStatement::bind(int index, int64_t value) {
   if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-    fail(m_db, "bind");
+    fail(m_db.handle(), "bind");
   return *this;
 }
 
 SqlStatement &SqlStatement::bindNull(int index) {
   if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
-    fail(m_db, "bind");
+    fail(m_db.handle(), "bind");
   return *this;
 }
 
@@ -49,7 +58,7 @@ bool SqlStatement::step() {
     return true;
   if (rc == SQLITE_DONE)
     return false;
-  fail(m_db, "step");
+  fail(m_db.handle(), "step");
 }
 
 void SqlStatement::run() {
@@ -83,7 +92,11 @@ CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
   exec("PRAGMA foreign_keys=ON");
 }
 
-CloudDatabase::~CloudDatabase() { sqlite3_close(m_db); }
+CloudDatabase::~CloudDatabase() {
+  for (const auto &[sql, stmt] : m_statements)
+    sqlite3_finalize(stmt);
+  sqlite3_close(m_db);
+}
 
 void CloudDatabase::exec(std::string_view sql) {
   char *error = nullptr;

@@ -11,12 +11,17 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace tavrin {
 
+class CloudDatabase;
+
+// A prepared statement, taken from the database's cache of statements by their text and given
+// back (reset) when it goes out of scope.
 class SqlStatement {
 public:
-  SqlStatement(sqlite3 *db, std::string_view sql);
+  SqlStatement(CloudDatabase &db, std::string_view sql);
   ~SqlStatement();
   SqlStatement(const SqlStatement &) = delete;
   SqlStatement &operator=(const SqlStatement &) = delete;
@@ -37,7 +42,8 @@ public:
   bool isNull(int column) const;
 
 private:
-  sqlite3 *m_db;
+  CloudDatabase &m_db;
+  std::string m_sql;
   sqlite3_stmt *m_stmt = nullptr;
 };
 
@@ -73,8 +79,11 @@ public:
   }
 
 private:
+  friend class SqlStatement;
   sqlite3 *m_db = nullptr;
   std::mutex m_mutex;
+  // Idle prepared statements by their text; used under the lock.
+  std::unordered_multimap<std::string, sqlite3_stmt *> m_statements;
 };
 
 } // namespace tavrin

@@ -17,8 +17,17 @@ CREATE TABLE IF NOT EXISTS documents (
   revision INTEGER NOT NULL,
   version INTEGER,
   field_versions TEXT,
-  live INTEGER NOT NULL
+  live INTEGER NOT NULL,
+  split INTEGER NOT NULL DEFAULT 0
 );
+CREATE TABLE IF NOT EXISTS page_measurements (
+  page_path TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  uid TEXT,
+  data TEXT NOT NULL,
+  PRIMARY KEY (page_path, position)
+);
+CREATE INDEX IF NOT EXISTS page_measurements_by_uid ON page_measurements(page_path, uid, position);
 CREATE INDEX IF NOT EXISTS documents_by_parent ON documents(parent, id);
 CREATE INDEX IF NOT EXISTS documents_by_version ON documents(parent, version);
 CREATE TABLE IF NOT EXISTS version_sequences (uid TEXT PRIMARY KEY, value INTEGER NOT NULL);
@@ -33,6 +42,26 @@ std::string textOf(const Map &value) {
   } catch (const std::domain_error &e) {
     throw CloudError("invalid-argument", e.what());
   }
+}
+
+constexpr const char *kMeasurements = "measurements";
+
+bool isPage(const DocumentPath &path) {
+  return path.segments.size() == 6 && path.versionedOwner().has_value();
+}
+
+// The uid a measurement is found by: its "uid" text without surrounding blanks.
+std::optional<std::string> measurementUid(const Map &measurement) {
+  if (!measurement.is_object())
+    return std::nullopt;
+  const auto it = measurement.find("uid");
+  if (it == measurement.end() || !it->is_string())
+    return std::nullopt;
+  const auto &text = it->get_ref<const std::string &>();
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return std::string();
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 bool sameKeyOrder(const Map &a, const Map &b) {
@@ -98,7 +127,7 @@ const Map &DocumentTransaction::Stored::data() const {
 
 DocumentTransaction::Stored DocumentTransaction::read(const DocumentPath &path) {
   SqlStatement stmt(
-      m_store.m_db.handle(),
+      m_store.m_db,
       "SELECT revision, version, field_versions, live FROM documents WHERE path = ?1");
   const std::string key = path.text();
   stmt.bind(1, key);
@@ -110,13 +139,13 @@ DocumentTransaction::Stored DocumentTransaction::read(const DocumentPath &path) 
   if (!stored.exists)
     return stored;
   stored.revision = stmt.integer(0);
-  stored.document = m_store.parsed(key, stored.revision, {});
+  stored.document = m_store.parsed(key, stored.revision);
   stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
   return stored;
 }
 
 int64_t DocumentTransaction::nextVersion(const std::string &uid) {
-  SqlStatement stmt(m_store.m_db.handle(),
+  SqlStatement stmt(m_store.m_db,
                     "INSERT INTO version_sequences(uid, value) VALUES (?1, 1) "
                     "ON CONFLICT(uid) DO UPDATE SET value = value + 1 RETURNING value");
   stmt.bind(1, uid);
@@ -126,28 +155,64 @@ int64_t DocumentTransaction::nextVersion(const std::string &uid) {
 
 int64_t DocumentTransaction::nextRevision() {
   const int64_t revision = ++m_store.m_revision;
-  SqlStatement stmt(m_store.m_db.handle(),
-                    "INSERT INTO counters(name, value) VALUES ('revision', ?1) "
-                    "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  SqlStatement stmt(m_store.m_db, "INSERT INTO counters(name, value) VALUES ('revision', ?1) "
+                                  "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   stmt.bind(1, revision).run();
   return revision;
 }
 
 void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revision,
                                 std::optional<int64_t> version, const Map &fieldVersions,
-                                bool exists) {
-  SqlStatement stmt(m_store.m_db.handle(),
-                    "INSERT OR REPLACE INTO documents(path, parent, id, data, revision, version, "
-                    "field_versions, live) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  stmt.bind(1, path.text()).bind(2, path.parentText()).bind(3, path.id());
-  stmt.bind(4, textOf(data)).bind(5, revision).bind(6, version);
+                                bool exists, bool rowsKept) {
+  CloudDatabase &db = m_store.m_db;
+  const std::string key = path.text();
+  const bool page = isPage(path);
+  bool split = rowsKept;
+  std::string text;
+  if (rowsKept) {
+    data[kMeasurements] = nullptr;
+    text = textOf(data);
+  } else {
+    if (page) {
+      SqlStatement clear(db, "DELETE FROM page_measurements WHERE page_path = ?1");
+      clear.bind(1, key).run();
+    }
+    const auto list = data.find(kMeasurements);
+    split = page && exists && list != data.end() && list->is_array();
+    if (split) {
+      int64_t position = 0;
+      for (const Map &measurement : *list) {
+        SqlStatement row(db, "INSERT INTO page_measurements(page_path, position, uid, data) "
+                             "VALUES (?1, ?2, ?3, ?4)");
+        row.bind(1, key).bind(2, position++);
+        if (const auto uid = measurementUid(measurement))
+          row.bind(3, *uid);
+        else
+          row.bindNull(3);
+        row.bind(4, textOf(measurement)).run();
+      }
+      Map rows = std::move(*list);
+      *list = nullptr;
+      text = textOf(data);
+      *list = std::move(rows);
+    } else {
+      text = textOf(data);
+    }
+  }
+  SqlStatement stmt(db, "INSERT OR REPLACE INTO documents(path, parent, id, data, revision, "
+                        "version, field_versions, live, split) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  stmt.bind(1, key).bind(2, path.parentText()).bind(3, path.id());
+  stmt.bind(4, text).bind(5, revision).bind(6, version);
   if (version)
     stmt.bind(7, textOf(fieldVersions));
   else
     stmt.bindNull(7);
-  stmt.bind(8, int64_t{exists ? 1 : 0}).run();
-  if (exists)
-    m_store.remember(path.text(), revision, std::make_shared<const Map>(std::move(data)));
+  stmt.bind(8, int64_t{exists ? 1 : 0}).bind(9, int64_t{split ? 1 : 0}).run();
+  if (rowsKept || !exists)
+    m_store.m_cache.erase(key);
+  else
+    m_store.remember(key, revision, std::make_shared<const Map>(std::move(data)));
 }
 
 DocumentTransaction::Written DocumentTransaction::put(const DocumentPath &path, Map data,
@@ -176,21 +241,85 @@ DocumentTransaction::Written DocumentTransaction::put(const DocumentPath &path, 
       changed.push_back(it.key());
   if (before.exists && changed.empty() && sameKeyOrder(old, data))
     return {before.revision, before.version};
-  return putChanged(path, std::move(data), reserved ? *reserved : nextVersion(*owner), before,
-                    changed);
+  return stamp(path, std::move(data), reserved ? *reserved : nextVersion(*owner), before, changed,
+               false);
 }
 
 DocumentTransaction::Written
-DocumentTransaction::putChanged(const DocumentPath &path, Map data, int64_t version,
-                                const Stored &previous,
-                                const std::vector<std::string> &changedFields) {
+DocumentTransaction::putPageHead(const DocumentPath &page, Map head, int64_t version,
+                                 const Stored &previous,
+                                 const std::vector<std::string> &changedFields) {
+  return stamp(page, std::move(head), version, previous, changedFields, true);
+}
+
+DocumentTransaction::Written DocumentTransaction::stamp(const DocumentPath &path, Map data,
+                                                        int64_t version, const Stored &previous,
+                                                        const std::vector<std::string> &changed,
+                                                        bool rowsKept) {
   data["version"] = version;
   Map fieldVersions = previous.exists ? previous.fieldVersions : Map::object();
-  for (const auto &key : changedFields)
+  for (const auto &key : changed)
     fieldVersions[key] = version;
   const int64_t revision = nextRevision();
-  store(path, std::move(data), revision, version, fieldVersions, true);
+  store(path, std::move(data), revision, version, fieldVersions, true, rowsKept);
   return {revision, version};
+}
+
+DocumentTransaction::Stored DocumentTransaction::readPageHead(const DocumentPath &page) {
+  SqlStatement stmt(m_store.m_db, "SELECT revision, version, field_versions, live, data "
+                                  "FROM documents WHERE path = ?1");
+  stmt.bind(1, page.text());
+  Stored stored;
+  if (!stmt.step())
+    return stored;
+  stored.exists = stmt.integer(3) != 0;
+  stored.version = stmt.integer(1);
+  if (!stored.exists)
+    return stored;
+  stored.revision = stmt.integer(0);
+  stored.document = std::make_shared<const Map>(parseStored(stmt.text(4)));
+  stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
+  return stored;
+}
+
+std::optional<Map> DocumentTransaction::measurement(const DocumentPath &page,
+                                                    const std::string &uid) {
+  SqlStatement stmt(m_store.m_db, "SELECT data FROM page_measurements WHERE "
+                                  "page_path = ?1 AND uid = ?2 ORDER BY position LIMIT 1");
+  stmt.bind(1, page.text()).bind(2, uid);
+  if (!stmt.step())
+    return std::nullopt;
+  return parseStored(stmt.text(0));
+}
+
+void DocumentTransaction::putMeasurement(const DocumentPath &page, const std::string &uid,
+                                         const Map &measurement) {
+  CloudDatabase &db = m_store.m_db;
+  const std::string key = page.text();
+  const std::string text = textOf(measurement);
+  SqlStatement update(db, "UPDATE page_measurements SET data = ?3 WHERE page_path = ?1 AND "
+                          "position = (SELECT MIN(position) FROM page_measurements "
+                          "WHERE page_path = ?1 AND uid = ?2)");
+  update.bind(1, key).bind(2, uid).bind(3, text).run();
+  if (m_store.m_db.changes() > 0)
+    return;
+  SqlStatement insert(db, "INSERT INTO page_measurements(page_path, position, uid, data) "
+                          "SELECT ?1, COALESCE(MAX(position), -1) + 1, ?2, ?3 "
+                          "FROM page_measurements WHERE page_path = ?1");
+  insert.bind(1, key).bind(2, uid).bind(3, text).run();
+}
+
+void DocumentTransaction::removeMeasurement(const DocumentPath &page, const std::string &uid) {
+  SqlStatement stmt(m_store.m_db, "DELETE FROM page_measurements WHERE page_path = ?1 AND "
+                                  "position = (SELECT MIN(position) FROM page_measurements "
+                                  "WHERE page_path = ?1 AND uid = ?2)");
+  stmt.bind(1, page.text()).bind(2, uid).run();
+}
+
+int64_t DocumentTransaction::measurementCount(const DocumentPath &page) {
+  SqlStatement stmt(m_store.m_db, "SELECT COUNT(*) FROM page_measurements WHERE page_path = ?1");
+  stmt.bind(1, page.text()).step();
+  return stmt.integer(0);
 }
 
 void DocumentTransaction::remove(const DocumentPath &path) {
@@ -199,7 +328,7 @@ void DocumentTransaction::remove(const DocumentPath &path) {
     return;
   const auto owner = path.versionedOwner();
   if (!owner) {
-    SqlStatement stmt(m_store.m_db.handle(), "DELETE FROM documents WHERE path = ?1");
+    SqlStatement stmt(m_store.m_db, "DELETE FROM documents WHERE path = ?1");
     stmt.bind(1, path.text()).run();
     return;
   }
@@ -214,7 +343,7 @@ void DocumentTransaction::remove(const DocumentPath &path) {
 DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
   auto lock = m_db.lock();
   m_db.exec(kSchema);
-  SqlStatement stmt(m_db.handle(),
+  SqlStatement stmt(m_db,
                     "SELECT MAX(COALESCE((SELECT value FROM counters WHERE name = 'revision'), 0), "
                     "COALESCE((SELECT MAX(revision) FROM documents), 0))");
   stmt.step();
@@ -223,14 +352,14 @@ DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
 
 DocumentSnapshot DocumentStore::get(const DocumentPath &path) {
   auto lock = m_db.lock();
-  SqlStatement stmt(m_db.handle(), "SELECT revision FROM documents WHERE path = ?1 AND live = 1");
+  SqlStatement stmt(m_db, "SELECT revision FROM documents WHERE path = ?1 AND live = 1");
   const std::string key = path.text();
   stmt.bind(1, key);
   DocumentSnapshot snapshot{key};
   if (stmt.step()) {
     snapshot.exists = true;
     snapshot.revision = stmt.integer(0);
-    snapshot.data = *parsed(key, snapshot.revision, {});
+    snapshot.data = *parsed(key, snapshot.revision);
   }
   return snapshot;
 }
@@ -287,11 +416,14 @@ std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
   std::vector<Ranked> ranked;
   {
     auto lock = m_db.lock();
-    SqlStatement stmt(m_db.handle(), "SELECT path, data, revision FROM documents "
-                                     "WHERE parent = ?1 AND live = 1 ORDER BY id");
+    SqlStatement stmt(m_db, "SELECT path, revision FROM documents "
+                            "WHERE parent = ?1 AND live = 1 ORDER BY id");
     stmt.bind(1, query.collection.text());
-    while (stmt.step())
-      ranked.push_back({{stmt.text(0), true, stmt.integer(2), parseStored(stmt.text(1))}, {}});
+    while (stmt.step()) {
+      const std::string path = stmt.text(0);
+      const int64_t revision = stmt.integer(1);
+      ranked.push_back({{path, true, revision, *parsed(path, revision)}, {}});
+    }
   }
   std::vector<Ranked> kept;
   for (auto &entry : ranked) {
@@ -344,15 +476,16 @@ std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sin
   int64_t lastVersion = sinceVersion;
   {
     auto lock = m_db.lock();
-    SqlStatement stmt(m_db.handle(), "SELECT id, version, data FROM documents WHERE parent = ?1 "
-                                     "AND version > ?2 ORDER BY version LIMIT ?3");
+    SqlStatement stmt(m_db, "SELECT id, version, data, split, path FROM documents "
+                            "WHERE parent = ?1 AND version > ?2 ORDER BY version LIMIT ?3");
     stmt.bind(1, collection.text()).bind(2, sinceVersion).bind(3, limit);
     while (stmt.step()) {
       if (!items.empty())
         items += ',';
       lastVersion = stmt.integer(1);
       items += R"({"id":)" + Map(stmt.text(0)).dump() + R"(,"version":)" +
-               std::to_string(lastVersion) + R"(,"data":)" + stmt.text(2) + "}";
+               std::to_string(lastVersion) + R"(,"data":)" +
+               (stmt.integer(3) ? assembledText(stmt.text(4), stmt.text(2)) : stmt.text(2)) + "}";
     }
   }
   return R"({"items":[)" + items + R"(],"lastVersion":)" + std::to_string(lastVersion) + "}";
@@ -384,20 +517,53 @@ void DocumentStore::releaseWatches() {
   m_watchChanged.notify_all();
 }
 
-std::shared_ptr<const Map> DocumentStore::parsed(const std::string &path, int64_t revision,
-                                                 const std::string &text) {
+std::shared_ptr<const Map> DocumentStore::parsed(const std::string &path, int64_t revision) {
   if (const auto it = m_cache.find(path); it != m_cache.end() && it->second.revision == revision)
     return it->second.data;
-  std::string stored = text;
-  if (stored.empty()) {
-    SqlStatement stmt(m_db.handle(), "SELECT data FROM documents WHERE path = ?1");
-    stmt.bind(1, path);
-    if (stmt.step())
-      stored = stmt.text(0);
+  SqlStatement stmt(m_db, "SELECT data, split FROM documents WHERE path = ?1");
+  stmt.bind(1, path);
+  Map document;
+  if (stmt.step()) {
+    document = parseStored(stmt.text(0));
+    if (stmt.integer(1))
+      document[kMeasurements] = measurementRows(path);
   }
-  auto data = std::make_shared<const Map>(parseStored(stored));
+  auto data = std::make_shared<const Map>(std::move(document));
   remember(path, revision, data);
   return data;
+}
+
+Map DocumentStore::measurementRows(const std::string &page) {
+  SqlStatement stmt(m_db,
+                    "SELECT data FROM page_measurements WHERE page_path = ?1 ORDER BY position");
+  stmt.bind(1, page);
+  Map rows = Map::array();
+  while (stmt.step())
+    rows.push_back(parseStored(stmt.text(0)));
+  return rows;
+}
+
+// The page's JSON text with its list spliced in from the rows' stored text.
+std::string DocumentStore::assembledText(const std::string &page, const std::string &headText) {
+  const Map head = parseStored(headText);
+  std::string out = "{";
+  for (auto it = head.begin(); it != head.end(); ++it) {
+    if (out.size() > 1)
+      out += ',';
+    out += Map(it.key()).dump() + ':';
+    if (it.key() != kMeasurements) {
+      out += it.value().dump();
+      continue;
+    }
+    out += '[';
+    SqlStatement stmt(m_db,
+                      "SELECT data FROM page_measurements WHERE page_path = ?1 ORDER BY position");
+    stmt.bind(1, page);
+    for (bool first = true; stmt.step(); first = false)
+      out += (first ? "" : ",") + stmt.text(0);
+    out += ']';
+  }
+  return out + "}";
 }
 
 void DocumentStore::remember(const std::string &path, int64_t revision,

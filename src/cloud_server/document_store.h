@@ -92,10 +92,20 @@ public:
   // version of its owner's sequence, or `reserved` (the "version" field is the server's).
   // Writing what is stored already changes nothing.
   Written put(const DocumentPath &path, Map data, std::optional<int64_t> reserved = {});
-  // A put of a versioned document whose caller read it in this transaction (`previous`) and knows
-  // which top-level fields it changed, which spares comparing large documents.
-  Written putChanged(const DocumentPath &path, Map data, int64_t reserved, const Stored &previous,
-                     const std::vector<std::string> &changedFields);
+  // A page keeps its measurement list one row a measurement, so that changing one measurement
+  // rewrites neither the others nor the whole page. These work on that list by measurement uid
+  // (the first entry with it).
+  // The page as stored without its list (its "measurements" is null); cheaper than read().
+  Stored readPageHead(const DocumentPath &page);
+  std::optional<Map> measurement(const DocumentPath &page, const std::string &uid);
+  // Replaces the measurement in place, or appends it.
+  void putMeasurement(const DocumentPath &page, const std::string &uid, const Map &measurement);
+  void removeMeasurement(const DocumentPath &page, const std::string &uid);
+  int64_t measurementCount(const DocumentPath &page);
+  // Stores the page's other fields (`head`, as readPageHead gave them, changed) with its list
+  // as the rows now hold it. `changedFields` are the fields it changed.
+  Written putPageHead(const DocumentPath &page, Map head, int64_t reserved, const Stored &previous,
+                      const std::vector<std::string> &changedFields);
   // Takes the next version of a user's sequence, for a put that must know it beforehand.
   int64_t reserveVersion(const std::string &uid) { return nextVersion(uid); }
   // Removes the document; a versioned one leaves a tombstone for the delta feeds.
@@ -109,8 +119,11 @@ private:
       : m_store(store), m_serverTime(std::move(serverTime)) {}
   int64_t nextVersion(const std::string &uid);
   int64_t nextRevision();
+  // `rowsKept`: a page whose list stays as its rows hold it.
   void store(const DocumentPath &path, Map data, int64_t revision, std::optional<int64_t> version,
-             const Map &fieldVersions, bool exists);
+             const Map &fieldVersions, bool exists, bool rowsKept = false);
+  Written stamp(const DocumentPath &path, Map data, int64_t version, const Stored &previous,
+                const std::vector<std::string> &changedFields, bool rowsKept);
 
   DocumentStore &m_store;
   Map m_serverTime;
@@ -162,8 +175,9 @@ private:
     int64_t revision = 0;
     std::shared_ptr<const Map> data;
   };
-  std::shared_ptr<const Map> parsed(const std::string &path, int64_t revision,
-                                    const std::string &text);
+  std::shared_ptr<const Map> parsed(const std::string &path, int64_t revision);
+  Map measurementRows(const std::string &page);
+  std::string assembledText(const std::string &page, const std::string &headText);
   void remember(const std::string &path, int64_t revision, std::shared_ptr<const Map> data);
 
   CloudDatabase &m_db;

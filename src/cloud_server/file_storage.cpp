@@ -103,11 +103,11 @@ Map FileStorage::upload(const std::string &uid, const std::string &name,
   try {
     auto lock = m_db.lock();
     m_db.inTransaction([&] {
-      SqlStatement old(m_db.handle(), "SELECT blob FROM storage_objects WHERE name = ?1");
+      SqlStatement old(m_db, "SELECT blob FROM storage_objects WHERE name = ?1");
       old.bind(1, name);
       if (old.step())
         replaced = old.text(0);
-      SqlStatement put(m_db.handle(),
+      SqlStatement put(m_db,
                        "INSERT OR REPLACE INTO storage_objects(name, uid, content_type, size, "
                        "blob, token_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
       put.bind(1, name).bind(2, uid).bind(3, contentType);
@@ -133,7 +133,7 @@ Map FileStorage::upload(const std::string &uid, const std::string &name,
 std::optional<FileStorage::Object> FileStorage::open(const std::string &name,
                                                      const std::string &token) {
   auto lock = m_db.lock();
-  SqlStatement stmt(m_db.handle(),
+  SqlStatement stmt(m_db,
                     "SELECT content_type, blob, token_hash FROM storage_objects WHERE name = ?1");
   stmt.bind(1, name);
   if (!stmt.step())

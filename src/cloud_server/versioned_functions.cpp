@@ -3,8 +3,6 @@
 #include "cloud_server/cloud_error.h"
 #include "support/map_read.h"
 
-#include <unordered_map>
-
 namespace tavrin {
 
 namespace {
@@ -190,68 +188,44 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
   }
 
   return m_store.transact([&](DocumentTransaction &txn) {
-    auto stored = txn.read(path);
-    if (!stored.exists || readBool(stored.data(), "isDeleted"))
+    const auto head = txn.readPageHead(path);
+    if (!head.exists || readBool(head.data(), "isDeleted"))
       throw CloudError("not-found", "No page " + path.id());
     Map result = Map::object();
-    if (pageBase > stored.version)
-      conflict("the page is at version " + std::to_string(stored.version));
+    if (pageBase > head.version)
+      conflict("the page is at version " + std::to_string(head.version));
     if (ops.empty()) {
-      result["pageVersion"] = stored.version;
+      result["pageVersion"] = head.version;
       result["updated"] = Map::array();
       result["deleted"] = Map::array();
       return result;
     }
-    Map page = stored.data();
-    Map measurements = Map::array();
-    if (auto list = page.find("measurements"); list != page.end() && list->is_array())
-      measurements = std::move(*list);
-    std::unordered_map<std::string, size_t> positions;
-    for (size_t i = 0; i < measurements.size(); ++i)
-      if (measurements[i].is_object())
-        positions.emplace(toStd(readText(measurements[i], "uid").trimmed()), i);
     for (const auto &op : ops) {
-      const auto at = positions.find(op.id);
-      checkBase(op.id, at == positions.end() ? nullptr : &measurements[at->second], op.base,
-                !op.upsert);
+      const auto stored = txn.measurement(path, op.id);
+      checkBase(op.id, stored ? &*stored : nullptr, op.base, !op.upsert);
     }
 
     const int64_t version = txn.reserveVersion(path.segments[1]);
     Map updated = Map::array();
     Map deleted = Map::array();
-    std::vector<bool> removed(measurements.size(), false);
     for (const auto &op : ops) {
-      const auto at = positions.find(op.id);
       if (!op.upsert) {
-        if (at != positions.end())
-          removed[at->second] = true;
+        txn.removeMeasurement(path, op.id);
         deleted.push_back(op.id);
         continue;
       }
       Map measurement = *op.measurement;
       measurement["version"] = version;
       measurement["lastServerEditedAt"] = txn.serverTime();
-      if (at == positions.end()) {
-        positions.emplace(op.id, measurements.size());
-        measurements.push_back(measurement);
-        removed.push_back(false);
-      } else {
-        measurements[at->second] = measurement;
-        removed[at->second] = false;
-      }
+      txn.putMeasurement(path, op.id, measurement);
       updated.push_back(std::move(measurement));
     }
-    Map kept = Map::array();
-    for (size_t i = 0; i < measurements.size(); ++i)
-      if (!removed[i])
-        kept.push_back(std::move(measurements[i]));
-
-    page["measurementsCount"] = kept.size();
-    page["measurements"] = std::move(kept);
+    Map page = head.data();
+    page["measurementsCount"] = txn.measurementCount(path);
     page["lastEdited"] = txn.serverTime();
     page["lastServerEditedAt"] = txn.serverTime();
-    txn.putChanged(path, std::move(page), version, stored,
-                   {"measurements", "measurementsCount", "lastEdited", "lastServerEditedAt"});
+    txn.putPageHead(path, std::move(page), version, head,
+                    {"measurements", "measurementsCount", "lastEdited", "lastServerEditedAt"});
     result["pageVersion"] = version;
     result["updated"] = std::move(updated);
     result["deleted"] = std::move(deleted);

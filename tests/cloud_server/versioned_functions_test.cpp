@@ -268,10 +268,27 @@ TEST_F(VersionedFunctionsTest, MeasurementMutationsCheckEachMeasurementsVersion)
   EXPECT_EQ(stored["measurements"][0]["version"], v2);
   EXPECT_EQ(stored["measurements"][1]["uid"], "c");
 
-  // The page reaches the other devices through the page feed at its new version.
+  std::vector<std::string> keys;
+  for (auto it = stored.begin(); it != stored.end(); ++it)
+    keys.push_back(it.key());
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3),
+            (std::vector<std::string>{"name", "measurements", "scale"}));
+
+  // The page reaches the other devices through the page feed at its new version, whole.
   const Reply pages = feed("getProjectPageDeltas", v1, 100, "p1");
   ASSERT_EQ(pages.body["result"]["items"].size(), 1u);
   EXPECT_EQ(pages.body["result"]["items"][0]["version"], v2);
+  EXPECT_EQ(pages.body["result"]["items"][0]["data"].dump(), stored.dump());
+
+  // A direct write of the page keeps the list; a page without one gets one.
+  ASSERT_EQ(cloud.set(page("p1", "g1"), parse(R"({"name": "Renamed"})"), ann, true).status, 200);
+  EXPECT_EQ(cloud.read(page("p1", "g1"), ann).body["data"]["measurements"], stored["measurements"]);
+  cloud.set(page("p1", "g2"), parse(R"({"name": "Page 2"})"), ann);
+  const Reply first = measurements("g2", 0, Map::array({upsert("x", Map())}));
+  ASSERT_EQ(first.status, 200) << first.raw;
+  const Map second = cloud.read(page("p1", "g2"), ann).body["data"];
+  EXPECT_EQ(second["measurementsCount"], 1);
+  EXPECT_EQ(second["measurements"], first.body["result"]["updated"]);
 
   for (const char *bad : {R"([{"type": "move", "measurementUid": "a"}])",
                           R"([{"type": "upsert", "measurement": {"uid": " "}}])",
