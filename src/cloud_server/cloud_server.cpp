@@ -463,6 +463,18 @@ std::unique_ptr<httplib::Server> CloudServer::State::build() {
   server->set_tcp_nodelay(true);
   server->set_pre_routing_handler(
       [this](const auto &req, auto &res) { return applyFaults(req, res); });
+  // Faults the endpoints do not answer themselves never show their text to the client.
+  server->set_exception_handler(
+      [](const httplib::Request &req, httplib::Response &res, std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+          qWarning().noquote() << "[tavrin-cloud] internal error on"
+                               << QString::fromStdString(req.path) << ":" << e.what();
+        } catch (...) {
+        }
+        sendError(res, "internal", "Internal error");
+      });
   server->set_error_handler([](const httplib::Request &, httplib::Response &res) {
     if (!res.body.empty())
       return;
