@@ -140,8 +140,11 @@ CloudDocumentSnapshot CloudDocumentStore::localSnapshot(const QString &path, boo
 
 bool CloudDocumentStore::storeServerSnapshot(const QString &user, const QString &path,
                                              const Map &snapshot, quint64 requestSeq) {
-  // A read sent before one of our writes of the path settled may predate that write.
-  if (!m_cache || user != m_user || m_settledAt.value(path) > requestSeq)
+  // A read sent before one of our writes of the path settled may predate that write, and one
+  // answered while our commit is out may already hold it: laid under the still pending write,
+  // it would show the write twice.
+  if (!m_cache || user != m_user || m_settledAt.value(path) > requestSeq ||
+      m_inFlight.contains(path))
     return false;
   CachedDocument document{readBool(snapshot, "exists"), readInt(snapshot, "revision"),
                           coerceMap(valueAt(snapshot, "data"))};
@@ -381,37 +384,44 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
       plain.push_back(queued.write);
     }
     const QString user = m_user;
+    QSet<QString> paths;
+    for (const Queued &queued : batch)
+      paths.insert(queued.write.path);
+    m_inFlight = paths;
     Map answer;
+    std::optional<CloudException> failure;
+    Map body = Map::object();
+    body["writes"] = writes;
     try {
-      Map body = Map::object();
-      body["writes"] = writes;
       answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("commit"),
                                         std::move(body), kStoreErrors);
     } catch (const CloudException &error) {
-      if (!self || m_terminated)
-        break;
-      if (isTransientCloudCode(error.code)) {
+      failure = error;
+    }
+    if (!self || m_terminated)
+      break;
+    m_inFlight.clear();
+    if (failure) {
+      if (isTransientCloudCode(failure->code)) {
         retryLater();
         break;
       }
       // A session the server refuses waits for the next sign-in.
       if (!user.isEmpty() &&
-          (error.code == "unauthenticated" || error.code == "user-token-expired"))
+          (failure->code == "unauthenticated" || failure->code == "user-token-expired"))
         break;
       if (batch.size() > 1) {
         m_isolate = int(batch.size());
         continue;
       }
       qWarning("[CloudDocumentStore] write of %s refused: %s", qPrintable(batch.front().write.path),
-               error.what());
+               failure->what());
       m_cache->settle({batch.front().id}, user, {});
-      settleWrite(batch.front(), error);
+      settleWrite(batch.front(), failure);
       m_isolate = std::max(0, m_isolate - 1);
       notifyListeners(batch.front().write.path);
       continue;
     }
-    if (!self)
-      break;
     m_retryTimer.setInterval(kFirstRetry);
     std::vector<qint64> ids;
     for (const Queued &queued : batch)
@@ -419,11 +429,15 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
     if (m_cache)
       storeCommitted(user, plain, answer, ids);
     m_isolate = std::max(0, m_isolate - int(batch.size()));
-    QSet<QString> paths;
-    for (const Queued &queued : batch) {
+    for (const Queued &queued : batch)
       settleWrite(queued, std::nullopt);
-      paths.insert(queued.write.path);
-    }
+    // A watch held back the server's state while the commit was out: ask again.
+    for (const QString &path : paths)
+      if (WatchState *old = m_watches.value(path)) {
+        const bool fromServer = old->fromServer;
+        delete old;
+        startWatch(path)->fromServer = fromServer;
+      }
     for (const QString &path : paths)
       notifyListeners(path);
   }
@@ -547,11 +561,12 @@ void CloudDocumentStore::deliver(DocumentListener *listener) {
   emit listener->snapshot(snapshot);
 }
 
-void CloudDocumentStore::startWatch(const QString &path) {
+CloudDocumentStore::WatchState *CloudDocumentStore::startWatch(const QString &path) {
   auto *state = new WatchState;
   state->setParent(this);
   m_watches[path] = state;
   runWatch(state, path);
+  return state;
 }
 
 QCoro::Task<void> CloudDocumentStore::runWatch(QPointer<WatchState> state, QString path) {
@@ -596,12 +611,9 @@ QCoro::Task<void> CloudDocumentStore::runWatch(QPointer<WatchState> state, QStri
     if (!state)
       co_return;
     delay = kFirstRetry;
-    if (storeServerSnapshot(user, path, snapshot, seq)) {
-      revision = readInt(snapshot, "revision");
-    } else {
-      const auto cached = m_cache ? m_cache->document(m_user, path) : std::nullopt;
-      revision = cached ? cached->revision : -1;
-    }
+    // A snapshot held back is asked for again once our commit settles (see sendQueued).
+    storeServerSnapshot(user, path, snapshot, seq);
+    revision = readInt(snapshot, "revision");
     state->fromServer = true;
     state->offline = false;
     notifyListeners(path);

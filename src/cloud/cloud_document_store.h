@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <QCoro/QCoroFwd>
@@ -156,7 +157,7 @@ private:
   void notifyListeners(const QString &path);
   void deliver(DocumentListener *listener);
   void forgetListener(const QString &path, DocumentListener *listener);
-  void startWatch(const QString &path);
+  WatchState *startWatch(const QString &path);
   QCoro::Task<void> runWatch(QPointer<WatchState> state, QString path);
   void userChanged(const QString &uid);
 
@@ -170,6 +171,7 @@ private:
   std::deque<Queued> m_queue;
   QHash<QString, quint64> m_settledAt; // request sequence when our write of a path settled
   quint64 m_requestSeq = 0;
+  QSet<QString> m_inFlight; // paths of the commit on its way to the server
   QHash<QString, QList<DocumentListener *>> m_listeners;
   QHash<QString, QPointer<WatchState>> m_watches;
   QTimer m_sendTimer;

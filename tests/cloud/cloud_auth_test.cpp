@@ -61,7 +61,7 @@ TEST_F(CloudAuthTest, ExpiredTokensRenewAndRevokedSessionsSignOutKeepingQueuedWr
   runTask(app->documents().set(path, {{"v", 1}}));
 
   advanceServerClock(std::chrono::hours(2));
-  EXPECT_EQ(runTask(app->documents().get(path, Source::server)).data["v"], 1);
+  EXPECT_EQ(runTask(app->documents().get(path, Source::server)).data.value("v", Map()), 1);
 
   // A password reset elsewhere ends every session of the account.
   runTask(app->auth().sendPasswordResetEmail("ann@example.com"));

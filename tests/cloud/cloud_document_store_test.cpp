@@ -19,7 +19,8 @@ TEST_F(DocumentStoreTest, OwnWritesShowAtOnceAndNeverGoBackToAnOlderServerState)
   auto listener = docs.listen(path, true);
   SnapshotLog log(*listener);
   ASSERT_TRUE(waitUntil([&] {
-    return !log.snapshots.empty() && !log.last().metadata.isFromCache && log.last().data["n"] == 1;
+    return !log.snapshots.empty() && !log.last().metadata.isFromCache &&
+           log.last().data.value("n", Map()) == 1;
   }));
 
   server().setRefuseConnections(true);
@@ -27,11 +28,11 @@ TEST_F(DocumentStoreTest, OwnWritesShowAtOnceAndNeverGoBackToAnOlderServerState)
   const CloudDocumentSnapshot local = runTask(docs.get(path, Source::cache));
   EXPECT_EQ(local.data, Map({{"n", 3}, {"s", "x"}}));
   EXPECT_TRUE(local.metadata.hasPendingWrites);
-  ASSERT_TRUE(waitUntil([&] { return log.last().data["n"] == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return log.last().data.value("n", Map()) == 3; }));
   EXPECT_TRUE(log.last().metadata.hasPendingWrites);
   const CloudDocumentSnapshot offline = runTask(docs.get(path));
   EXPECT_TRUE(offline.metadata.isFromCache);
-  EXPECT_EQ(offline.data["n"], 3);
+  EXPECT_EQ(offline.data.value("n", Map()), 3);
 
   server().setRefuseConnections(false);
   runTask(std::move(write));
@@ -39,7 +40,7 @@ TEST_F(DocumentStoreTest, OwnWritesShowAtOnceAndNeverGoBackToAnOlderServerState)
       [&] { return !log.last().metadata.hasPendingWrites && !log.last().metadata.isFromCache; }));
   const auto firstLocal =
       std::find_if(log.snapshots.begin(), log.snapshots.end(),
-                   [](const CloudDocumentSnapshot &s) { return s.data["n"] == 3; });
+                   [](const CloudDocumentSnapshot &s) { return s.data.value("n", Map()) == 3; });
   for (auto it = firstLocal; it != log.snapshots.end(); ++it)
     EXPECT_EQ(it->data["n"], 3) << "a listener went back to the state before the write";
   EXPECT_EQ(serverDocument(path), Map({{"n", 3}, {"s", "x"}}));
@@ -147,9 +148,9 @@ TEST_F(DocumentStoreTest, TwoDevicesSeeEachOthersChangesThroughListeners) {
   EXPECT_FALSE(logB.last().exists);
 
   runTask(a->documents().set(path, {{"by", "a"}}));
-  ASSERT_TRUE(waitUntil([&] { return logB.last().data["by"] == "a"; }));
+  ASSERT_TRUE(waitUntil([&] { return logB.last().data.value("by", Map()) == "a"; }));
   runTask(b->documents().update(path, {{"by", "b"}}));
-  ASSERT_TRUE(waitUntil([&] { return logA.last().data["by"] == "b"; }));
+  ASSERT_TRUE(waitUntil([&] { return logA.last().data.value("by", Map()) == "b"; }));
   runTask(a->documents().remove(path));
   ASSERT_TRUE(waitUntil([&] { return !logB.last().exists; }));
   EXPECT_FALSE(logB.last().metadata.isFromCache);
