@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kMaxJsonBody = 8u << 20;
 constexpr size_t kMaxUpload = 256u << 20;
-constexpr size_t kServerThreads = 32;
+constexpr size_t kServerThreads = 64;
 constexpr int64_t kDefaultWatchMs = 25000;
 constexpr int64_t kMaxWatchMs = 60000;
 constexpr const char *kJson = "application/json";
