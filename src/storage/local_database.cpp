@@ -70,31 +70,43 @@ Statement::~Statement() {
   sqlite3_clear_bindings(m_stmt);
 }
 
-void Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
+uint64_t Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
   int rc = SQLITE_OK;
+  uint64_t digest = 0;
   if (value.is_null()) {
     rc = sqlite3_bind_null(m_stmt, index);
+    digest = 0x9e3779b97f4a7c15ULL;
   } else if (value.is_boolean()) {
+    digest = value.get<bool>() ? 1 : 2;
     rc = sqlite3_bind_int(m_stmt, index, value.get<bool>() ? 1 : 0);
   } else if (value.is_number_integer()) {
+    digest = std::hash<int64_t>{}(value.get<int64_t>());
     rc = sqlite3_bind_int64(m_stmt, index, value.get<int64_t>());
   } else if (value.is_number()) {
+    digest = std::hash<double>{}(value.get<double>());
     rc = sqlite3_bind_double(m_stmt, index, value.get<double>());
   } else if (value.is_string() && kind == stored::ColumnKind::real) {
     // A stored infinity ("Infinity" or "-Infinity") in a float column.
-    const double inf = std::numeric_limits<double>::infinity();
-    rc = sqlite3_bind_double(m_stmt, index, value == "Infinity" ? inf : -inf);
+    const double inf = value == "Infinity" ? std::numeric_limits<double>::infinity()
+                                           : -std::numeric_limits<double>::infinity();
+    digest = std::hash<double>{}(inf);
+    rc = sqlite3_bind_double(m_stmt, index, inf);
   } else if (value.is_string()) {
-    const auto &text = value.get_ref<const std::string &>();
-    rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                           SQLITE_TRANSIENT);
+    digest = bindText(index, value.get_ref<const std::string &>());
   } else {
-    const std::string text = value.dump(-1, ' ', false, Map::error_handler_t::strict);
-    rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                           SQLITE_TRANSIENT);
+    throw std::logic_error("columns hold scalars; embedded records are bound as JSON text");
   }
   if (rc != SQLITE_OK)
     m_db.fail(rc, "bind");
+  return digest;
+}
+
+uint64_t Statement::bindText(int index, std::string_view text) {
+  const int rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK)
+    m_db.fail(rc, "bind");
+  return std::hash<std::string_view>{}(text);
 }
 
 void Statement::bindAll(const std::vector<Map> &args, int first) {
@@ -111,34 +123,24 @@ bool Statement::step() {
   m_db.fail(rc, "step");
 }
 
-RawRow Statement::row(const std::vector<stored::ColumnKind> &kinds) const {
-  RawRow values;
-  values.reserve(kinds.size());
-  for (int i = 0; i < static_cast<int>(kinds.size()); ++i) {
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-      values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(m_stmt, i)));
-      break;
-    case SQLITE_FLOAT:
-      values.emplace_back(sqlite3_column_double(m_stmt, i));
-      break;
-    case SQLITE_TEXT: {
-      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-      const std::string_view view(text, sqlite3_column_bytes(m_stmt, i));
-      if (kinds[i] == stored::ColumnKind::json) {
-        // Damaged JSON reads as a text value, which the property's reader rejects by name.
-        Map parsed = Map::parse(view, nullptr, false);
-        values.push_back(parsed.is_discarded() ? Map(std::string(view)) : std::move(parsed));
-      } else {
-        values.emplace_back(std::string(view));
-      }
-      break;
-    }
-    default:
-      values.emplace_back(nullptr);
-    }
+Map Statement::value(int column) const {
+  switch (sqlite3_column_type(m_stmt, column)) {
+  case SQLITE_INTEGER:
+    return static_cast<int64_t>(sqlite3_column_int64(m_stmt, column));
+  case SQLITE_FLOAT:
+    return sqlite3_column_double(m_stmt, column);
+  case SQLITE_TEXT:
+    return std::string(text(column));
+  default:
+    return nullptr;
   }
-  return values;
+}
+
+std::string_view Statement::text(int column) const {
+  const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+  if (!text)
+    return {};
+  return {text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
 }
 
 int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
@@ -181,26 +183,25 @@ void DatabaseWatcher::committed(const std::set<std::string> &tables, const void 
     emit changed();
 }
 
-QueryWatcherBase::QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec,
-                                   std::vector<stored::ColumnKind> kinds, bool fireImmediately,
+QueryWatcherBase::QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately,
                                    QObject *parent)
     : DatabaseWatcher(db, spec.schema->name, fireImmediately, parent), m_spec(std::move(spec)),
-      m_kinds(std::move(kinds)), m_rows(fetch()) {}
+      m_fingerprint(fingerprint()) {}
 
-std::vector<RawRow> QueryWatcherBase::fetch() const {
-  std::vector<RawRow> rows;
-  detail::Statement st(*database(), m_spec.selectSql(m_spec.columns));
+std::vector<std::pair<int64_t, int64_t>> QueryWatcherBase::fingerprint() const {
+  std::vector<std::pair<int64_t, int64_t>> rows;
+  detail::Statement st(*database(), m_spec.selectSql(std::string("id,") + detail::kDigestColumn));
   st.bindAll(m_spec.args);
   while (st.step())
-    rows.push_back(st.row(m_kinds));
+    rows.emplace_back(st.columnInt(0), st.columnInt(1));
   return rows;
 }
 
 bool QueryWatcherBase::refresh() {
-  auto rows = fetch();
-  if (rows == m_rows)
+  auto rows = fingerprint();
+  if (rows == m_fingerprint)
     return false;
-  m_rows = std::move(rows);
+  m_fingerprint = std::move(rows);
   return true;
 }
 
@@ -272,6 +273,9 @@ void LocalDatabase::createSchema() {
   // Relaxed durability: a crash of the system may lose the last commits, never consistency.
   exec("PRAGMA synchronous=NORMAL");
   exec("PRAGMA busy_timeout=5000");
+  // Pages embed large measurement lists: read them through a memory map and keep a larger cache.
+  exec("PRAGMA mmap_size=" + std::to_string(kSizeLimitBytes));
+  exec("PRAGMA cache_size=-32768");
   {
     detail::Statement st(*this, "PRAGMA page_size");
     st.step();
@@ -324,11 +328,16 @@ template <stored::Stored T> void LocalDatabase::createCollection() {
     detail::Statement st(*this,
                          "SELECT name FROM pragma_table_info('" + std::string(schema.name) + "')");
     while (st.step())
-      existing.insert(st.row({stored::ColumnKind::text})[0].get<std::string>());
+      existing.insert(std::string(st.text(0)));
   }
-  for (const auto &f : T::fields())
-    if (!existing.contains(f.name))
-      exec("ALTER TABLE " + table + " ADD COLUMN \"" + f.name + "\" " + sqlType(f.kind));
+  // Small columns first: SQLite reads a row's columns in order, and a large embedded list would
+  // otherwise be paged through to reach the columns after it.
+  if (!existing.contains("_digest"))
+    exec("ALTER TABLE " + table + " ADD COLUMN " + detail::kDigestColumn + " INTEGER");
+  for (const bool embedded : {false, true})
+    for (const auto &f : T::fields())
+      if ((f.kind == stored::ColumnKind::json) == embedded && !existing.contains(f.name))
+        exec("ALTER TABLE " + table + " ADD COLUMN \"" + f.name + "\" " + sqlType(f.kind));
   exec("CREATE UNIQUE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" + schema.uniqueKey +
        "\" ON " + table + "(\"" + schema.uniqueKey + "\")");
   for (const char *index : schema.indexes)

@@ -40,9 +40,6 @@ private:
 class LocalDatabase;
 template <stored::Stored T> class Collection;
 
-// One stored row as its column values (id first), before decoding.
-using RawRow = std::vector<Map>;
-
 namespace detail {
 
 // A prepared statement in use; resets itself when done.
@@ -53,11 +50,14 @@ public:
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
 
-  void bind(int index, const Map &value, stored::ColumnKind kind);
+  // Binds a stored value; returns a digest of what was bound.
+  uint64_t bind(int index, const Map &value, stored::ColumnKind kind);
+  uint64_t bindText(int index, std::string_view text);
   void bindAll(const std::vector<Map> &args, int first = 1);
   bool step(); // true while a row is available
-  // Column values as stored values; `kinds` says which text columns hold JSON.
-  RawRow row(const std::vector<stored::ColumnKind> &kinds) const;
+  // A column's value, null when the column holds none; JSON text stays text.
+  Map value(int column) const;
+  std::string_view text(int column) const;
   int64_t columnInt(int column) const;
 
 private:
@@ -65,6 +65,12 @@ private:
   sqlite3_stmt *m_stmt;
   bool m_owned; // a second use of a statement that is still running gets its own copy
 };
+
+// Every row keeps a digest of its stored values, so watchers see changes cheaply.
+inline constexpr const char *kDigestColumn = "\"_digest\"";
+inline uint64_t mixDigest(uint64_t digest, uint64_t value) {
+  return (digest ^ value) * 0x100000001b3ULL + (digest >> 29);
+}
 
 // The SQL pieces of a query, shared by reads, deletes and watchers.
 struct QuerySpec {
@@ -120,27 +126,27 @@ protected:
 };
 
 // Re-runs its query after every committed transaction that touched the collection and emits
-// only when the result differs from the last one it saw.
+// only when the result differs from the last one it saw. It compares the rows' ids and content
+// digests, so a large result is not read again to find out that nothing changed.
 class QueryWatcherBase : public DatabaseWatcher {
   Q_OBJECT
 protected:
-  QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec, std::vector<stored::ColumnKind> kinds,
-                   bool fireImmediately, QObject *parent);
+  QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately,
+                   QObject *parent);
   bool refresh() override;
-  const std::vector<RawRow> &rawRows() const { return m_rows; }
+  const detail::QuerySpec &spec() const { return m_spec; }
 
 private:
-  std::vector<RawRow> fetch() const;
+  std::vector<std::pair<int64_t, int64_t>> fingerprint() const;
 
   detail::QuerySpec m_spec;
-  std::vector<stored::ColumnKind> m_kinds;
-  std::vector<RawRow> m_rows;
+  std::vector<std::pair<int64_t, int64_t>> m_fingerprint;
 };
 
 template <stored::Stored T> class QueryWatcher : public QueryWatcherBase {
 public:
   QueryWatcher(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately, QObject *parent);
-  // The query's result as of the last emission (or the subscription).
+  // The query's current result.
   std::vector<T> results() const;
 };
 
@@ -226,13 +232,6 @@ private:
 
 namespace detail {
 
-template <stored::Stored T> std::vector<stored::ColumnKind> columnKinds() {
-  std::vector<stored::ColumnKind> kinds{stored::ColumnKind::integer};
-  for (const auto &f : T::fields())
-    kinds.push_back(f.kind);
-  return kinds;
-}
-
 template <stored::Stored T> std::string columnList() {
   std::string columns = "id";
   for (const auto &f : T::fields())
@@ -249,20 +248,45 @@ template <stored::Stored T> bool hasColumn(const char *name) {
   return false;
 }
 
-template <stored::Stored T> T decodeRow(const RawRow &row) {
+template <stored::Stored T> T decodeRow(const Statement &st) {
   T record;
-  record.id = row[0].template get<int64_t>();
-  size_t column = 1;
+  record.id = st.columnInt(0);
+  int column = 1;
   try {
     for (const auto &f : T::fields()) {
-      const Map &value = row[column++];
-      stored::readField(f, value.is_null() ? nullptr : &value, record);
+      const int at = column++;
+      if (f.kind != stored::ColumnKind::json) {
+        const Map value = st.value(at);
+        stored::readField(f, value.is_null() ? nullptr : &value, record);
+        continue;
+      }
+      const std::string_view json = st.text(at);
+      if (json.data() == nullptr) {
+        f.read(nullptr, record);
+        continue;
+      }
+      try {
+        stored::JsonCursor cursor(json);
+        f.readJson(cursor, record);
+        cursor.finish();
+      } catch (const std::exception &e) {
+        throw CorruptRecordError(std::string(f.name) + ": " + e.what());
+      }
     }
   } catch (const CorruptRecordError &e) {
     throw CorruptRecordError(std::string(T::schema().name) + " id " + std::to_string(record.id) +
                              ": " + e.what());
   }
   return record;
+}
+
+template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const QuerySpec &spec) {
+  std::vector<T> rows;
+  Statement st(db, spec.selectSql(spec.columns));
+  st.bindAll(spec.args);
+  while (st.step())
+    rows.push_back(decodeRow<T>(st));
+  return rows;
 }
 
 } // namespace detail
@@ -298,15 +322,7 @@ public:
     return *this;
   }
 
-  std::vector<T> findAll() const {
-    std::vector<T> rows;
-    detail::Statement st(*m_db, m_spec.selectSql(m_spec.columns));
-    st.bindAll(m_spec.args);
-    const auto kinds = detail::columnKinds<T>();
-    while (st.step())
-      rows.push_back(detail::decodeRow<T>(st.row(kinds)));
-    return rows;
-  }
+  std::vector<T> findAll() const { return detail::fetchRows<T>(*m_db, m_spec); }
   std::optional<T> findFirst() const {
     Query first = *this;
     first.m_spec.limit = 1;
@@ -436,21 +452,32 @@ private:
     std::string sql = "INSERT INTO \"" + table + "\"(" + (isNew ? std::string() : "id,");
     std::string values;
     std::string updates;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const std::string column = std::string("\"") + fields[i].name + "\"";
-      sql += (i ? "," : "") + column;
-      values += i ? ",?" : "?";
-      updates += (i ? "," : "") + column + "=excluded." + column;
+    for (const auto &f : fields) {
+      const std::string column = std::string("\"") + f.name + "\"";
+      sql += column + ",";
+      values += "?,";
+      updates += column + "=excluded." + column + ",";
     }
-    sql += ") VALUES (" + (isNew ? std::string() : "?,") + values + ")";
+    sql += std::string(detail::kDigestColumn) + ") VALUES (" + (isNew ? std::string() : "?,") +
+           values + "?)";
     if (!isNew)
-      sql += " ON CONFLICT(id) DO UPDATE SET " + updates;
+      sql += " ON CONFLICT(id) DO UPDATE SET " + updates + detail::kDigestColumn + "=excluded." +
+             detail::kDigestColumn;
     detail::Statement st(*m_db, sql);
     int index = 1;
     if (!isNew)
       st.bind(index++, record.id, stored::ColumnKind::integer);
-    for (const auto &f : fields)
-      st.bind(index++, f.write(record), f.kind);
+    uint64_t digest = 0;
+    for (const auto &f : fields) {
+      if (f.kind == stored::ColumnKind::json) {
+        stored::JsonWriter json;
+        f.writeJson(json, record);
+        digest = detail::mixDigest(digest, st.bindText(index++, json.json()));
+      } else {
+        digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
+      }
+    }
+    st.bind(index, static_cast<int64_t>(digest), stored::ColumnKind::integer);
     st.step();
     if (isNew)
       record.id = m_db->lastInsertId();
@@ -463,14 +490,10 @@ private:
 template <stored::Stored T>
 QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately,
                               QObject *parent)
-    : QueryWatcherBase(db, std::move(spec), detail::columnKinds<T>(), fireImmediately, parent) {}
+    : QueryWatcherBase(db, std::move(spec), fireImmediately, parent) {}
 
 template <stored::Stored T> std::vector<T> QueryWatcher<T>::results() const {
-  std::vector<T> rows;
-  rows.reserve(rawRows().size());
-  for (const RawRow &row : rawRows())
-    rows.push_back(detail::decodeRow<T>(row));
-  return rows;
+  return detail::fetchRows<T>(*database(), spec());
 }
 
 } // namespace tavrin

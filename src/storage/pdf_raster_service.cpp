@@ -1,6 +1,7 @@
 #include "storage/pdf_raster_service.h"
 
 #include "app/png_pixel_size.h"
+#include "geometry/page_orientation.h"
 #include "support/number_format.h"
 
 #include <QBuffer>
@@ -140,12 +141,25 @@ std::optional<RasterPage> toRasterPage(const RenderedPage &r, double scale) {
   double width = r.widthPts;
   double height = r.heightPts;
   int pixelWidth = 0;
-  if (const auto px = pngPixelSize(r.png))
+  if (const auto px = pngPixelSize(r.png)) {
+    // A renderer that ignores the page's rotation hands back a turned image; match the size.
+    const OrientedPagePts oriented =
+        orientPagePts(static_cast<int>(px->height), static_cast<int>(px->width), height, width);
+    if (oriented.rotated)
+      log(QStringLiteral("[PdfRaster] page=%1 rotated: %2×%3 pt → %4×%5 pt")
+              .arg(r.number)
+              .arg(QString::fromStdString(doubleToString(width)),
+                   QString::fromStdString(doubleToString(height)),
+                   QString::fromStdString(doubleToString(oriented.width)),
+                   QString::fromStdString(doubleToString(oriented.height))));
+    width = oriented.width;
+    height = oriented.height;
     pixelWidth = static_cast<int>(px->width);
-  else if (r.reportedWidth > 0)
+  } else if (r.reportedWidth > 0) {
     pixelWidth = r.reportedWidth;
-  else
+  } else {
     pixelWidth = static_cast<int>(std::round(width * scale));
+  }
   RasterPage page;
   page.pdfPageIndex = r.number;
   page.pngBytes = r.png;

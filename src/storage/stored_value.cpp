@@ -128,3 +128,109 @@ void fromStored(const Map *v, std::vector<QString> &out) {
 int64_t enumByte(const Map &v) { return integerOf(v); }
 
 } // namespace tavrin::stored
+
+namespace tavrin::stored {
+
+void writeJsonValue(JsonWriter &w, const Map &value) {
+  switch (value.type()) {
+  case Map::value_t::null:
+    w.null();
+    break;
+  case Map::value_t::boolean:
+    w.boolean(value.get<bool>());
+    break;
+  case Map::value_t::number_integer:
+  case Map::value_t::number_unsigned:
+    w.integer(value.get<int64_t>());
+    break;
+  case Map::value_t::number_float:
+    w.number(value.get<double>());
+    break;
+  case Map::value_t::string:
+    w.text(QString::fromStdString(value.get_ref<const std::string &>()));
+    break;
+  case Map::value_t::array:
+    w.beginArray();
+    for (const Map &item : value)
+      writeJsonValue(w, item);
+    w.endArray();
+    break;
+  default:
+    throw std::logic_error("stored values are scalars or lists of them");
+  }
+}
+
+Map readJsonScalar(JsonCursor &c) {
+  switch (c.peekChar()) {
+  case 'n':
+    c.takeNull();
+    return nullptr;
+  case 't':
+  case 'f':
+    return c.boolean();
+  case '"':
+    return c.text().toStdString();
+  case '[': {
+    Map list = Map::array();
+    c.beginArray();
+    while (c.nextItem())
+      list.push_back(readJsonScalar(c));
+    return list;
+  }
+  default:
+    return c.numberValue();
+  }
+}
+
+// The frequent kinds read and write JSON directly, without a stored value between.
+void toJson(JsonWriter &w, int64_t v) { w.integer(v); }
+void toJson(JsonWriter &w, const std::optional<int64_t> &v) {
+  if (!v || *v == std::numeric_limits<int64_t>::min())
+    w.null();
+  else
+    w.integer(*v);
+}
+void toJson(JsonWriter &w, double v) { w.number(v); }
+void toJson(JsonWriter &w, const std::optional<double> &v) {
+  if (v)
+    w.number(*v);
+  else
+    w.null();
+}
+void toJson(JsonWriter &w, bool v) { w.boolean(v); }
+void toJson(JsonWriter &w, const QString &v) { w.text(v); }
+void toJson(JsonWriter &w, const std::optional<QString> &v) {
+  if (v)
+    w.text(*v);
+  else
+    w.null();
+}
+
+void fromJson(JsonCursor &c, int64_t &out) {
+  out = c.takeNull() ? std::numeric_limits<int64_t>::min() : c.integer();
+}
+void fromJson(JsonCursor &c, std::optional<int64_t> &out) {
+  int64_t value = 0;
+  fromJson(c, value);
+  out = value == std::numeric_limits<int64_t>::min() ? std::nullopt : std::optional(value);
+}
+void fromJson(JsonCursor &c, double &out) {
+  out = c.takeNull() ? std::numeric_limits<double>::quiet_NaN() : c.number();
+}
+void fromJson(JsonCursor &c, std::optional<double> &out) {
+  double value = 0;
+  fromJson(c, value);
+  out = std::isnan(value) ? std::nullopt : std::optional(value);
+}
+void fromJson(JsonCursor &c, bool &out) { out = !c.takeNull() && c.boolean(); }
+void fromJson(JsonCursor &c, QString &out) {
+  out = c.takeNull() ? QString(QLatin1StringView("")) : c.text();
+}
+void fromJson(JsonCursor &c, std::optional<QString> &out) {
+  if (c.takeNull())
+    out.reset();
+  else
+    out = c.text();
+}
+
+} // namespace tavrin::stored

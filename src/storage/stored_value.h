@@ -4,6 +4,7 @@
 #pragma once
 
 #include "storage/stored_enums.h"
+#include "storage/stored_json.h"
 #include "support/date_time.h"
 #include "support/json_map.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -125,41 +127,77 @@ template <ByteEnum E> void fromStored(const Map *v, std::optional<E> &out) {
   out = value;
 }
 
-// --- embedded records: a JSON object of their properties in declaration order.
+// --- JSON forms, for embedded records and lists held in a column as JSON text. Scalars take
+// their stored value's form.
+void writeJsonValue(JsonWriter &w, const Map &value);
+Map readJsonScalar(JsonCursor &c); // null, boolean, number, text or a list of them
+
+// The frequent kinds, directly (null reads as a missing property).
+void toJson(JsonWriter &w, int64_t v);
+void toJson(JsonWriter &w, const std::optional<int64_t> &v);
+void toJson(JsonWriter &w, double v);
+void toJson(JsonWriter &w, const std::optional<double> &v);
+void toJson(JsonWriter &w, bool v);
+void toJson(JsonWriter &w, const QString &v);
+void toJson(JsonWriter &w, const std::optional<QString> &v);
+void fromJson(JsonCursor &c, int64_t &out);
+void fromJson(JsonCursor &c, std::optional<int64_t> &out);
+void fromJson(JsonCursor &c, double &out);
+void fromJson(JsonCursor &c, std::optional<double> &out);
+void fromJson(JsonCursor &c, bool &out);
+void fromJson(JsonCursor &c, QString &out);
+void fromJson(JsonCursor &c, std::optional<QString> &out);
+
+template <typename V> void toJson(JsonWriter &w, const V &v) { writeJsonValue(w, toStored(v)); }
+template <typename V> void fromJson(JsonCursor &c, V &out) {
+  const Map value = readJsonScalar(c);
+  fromStored(value.is_null() ? nullptr : &value, out);
+}
+
+// --- embedded records: a JSON object of their properties in stored order.
 template <Stored E> ColumnKind columnKind(const E *) { return ColumnKind::json; }
-template <Stored E> Map toStored(const E &v);
-template <Stored E> void fromStored(const Map *v, E &out);
+template <Stored E> void toJson(JsonWriter &w, const E &v);
+template <Stored E> void fromJson(JsonCursor &c, E &out);
 template <Stored E> ColumnKind columnKind(const std::optional<E> *) { return ColumnKind::json; }
-template <Stored E> Map toStored(const std::optional<E> &v) { return v ? toStored(*v) : Map(); }
-template <Stored E> void fromStored(const Map *v, std::optional<E> &out) {
-  if (!v) {
+template <Stored E> void toJson(JsonWriter &w, const std::optional<E> &v) {
+  if (v)
+    toJson(w, *v);
+  else
+    w.null();
+}
+template <Stored E> void fromJson(JsonCursor &c, std::optional<E> &out) {
+  if (c.takeNull()) {
     out.reset();
     return;
   }
   out.emplace();
-  fromStored(v, *out);
+  fromJson(c, *out);
+}
+template <Stored E> void setMissing(std::optional<E> &out) { out.reset(); }
+template <Stored E> ColumnKind columnKind(const std::vector<E> *) { return ColumnKind::json; }
+template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
+  w.beginArray();
+  for (const E &e : v)
+    toJson(w, e);
+  w.endArray();
 }
 // A null element of a stored list reads as a record made by the constructor.
-template <Stored E> ColumnKind columnKind(const std::vector<E> *) { return ColumnKind::json; }
-template <Stored E> Map toStored(const std::vector<E> &v) {
-  Map list = Map::array();
-  for (const E &e : v)
-    list.push_back(toStored(e));
-  return list;
-}
-template <Stored E> void fromStored(const Map *v, std::vector<E> &out) {
+template <Stored E> void fromJson(JsonCursor &c, std::vector<E> &out) {
   out.clear();
-  if (!v)
+  if (c.takeNull())
     return;
-  if (!v->is_array())
-    wrongStoredKind("list", *v);
-  out.reserve(v->size());
-  for (const Map &item : *v) {
+  c.beginArray();
+  while (c.nextItem()) {
     E &e = out.emplace_back();
-    if (!item.is_null())
-      fromStored(&item, e);
+    if (!c.takeNull())
+      fromJson(c, e);
   }
 }
+template <Stored E> void setMissing(std::vector<E> &out) { out.clear(); }
+
+template <typename V> struct IsEmbedded : std::false_type {};
+template <Stored E> struct IsEmbedded<std::optional<E>> : std::true_type {};
+template <Stored E> struct IsEmbedded<std::vector<E>> : std::true_type {};
 
 // Whether a required property was never set.
 inline bool isUnset(const QString &v) { return v.isNull(); }
@@ -171,8 +209,10 @@ template <typename R> struct Field {
   const char *name;
   ColumnKind kind;
   bool required;
-  Map (*write)(const R &);
-  void (*read)(const Map *, R &);
+  Map (*write)(const R &);        // a column's value (not for embedded records)
+  void (*read)(const Map *, R &); // from a column's value; null reads as a missing property
+  void (*writeJson)(JsonWriter &, const R &);
+  void (*readJson)(JsonCursor &, R &);
   bool (*unset)(const R &);
   // The path of a required property never set inside the embedded records it holds.
   std::optional<std::string> (*missingNested)(const R &);
@@ -208,8 +248,20 @@ template <auto M> Field<typename MemberOf<decltype(M)>::Record> field(const char
   return {name,
           columnKind(static_cast<const V *>(nullptr)),
           false,
-          [](const R &r) { return toStored(r.*M); },
-          [](const Map *v, R &r) { fromStored(v, r.*M); },
+          [](const R &r) {
+            if constexpr (IsEmbedded<V>::value)
+              return Map();
+            else
+              return toStored(r.*M);
+          },
+          [](const Map *v, R &r) {
+            if constexpr (IsEmbedded<V>::value)
+              setMissing(r.*M); // embedded records are read from JSON; only absence comes here
+            else
+              fromStored(v, r.*M);
+          },
+          [](JsonWriter &w, const R &r) { toJson(w, r.*M); },
+          [](JsonCursor &c, R &r) { fromJson(c, r.*M); },
           [](const R &r) { return isUnset(r.*M); },
           [](const R &r) { return missingNestedRequired(r.*M); }};
 }
@@ -246,34 +298,47 @@ template <typename R> void readField(const Field<R> &f, const Map *v, R &out) {
   }
 }
 
-template <Stored E> Map toStored(const E &v) {
-  Map object = Map::object();
-  for (const Field<E> &f : E::fields())
-    object[f.name] = f.write(v);
-  return object;
+// Whether `key` is the property name `name`, without measuring `name` first.
+inline bool isName(std::string_view key, const char *name) {
+  return std::strncmp(name, key.data(), key.size()) == 0 && name[key.size()] == '\0';
 }
 
-template <Stored E> void fromStored(const Map *v, E &out) {
-  if (!v) {
-    out = E{};
-    return;
+template <Stored E> void toJson(JsonWriter &w, const E &v) {
+  w.beginObject();
+  for (const Field<E> &f : E::fields()) {
+    w.key(f.name);
+    f.writeJson(w, v);
   }
-  if (!v->is_object())
-    wrongStoredKind("embedded record", *v);
+  w.endObject();
+}
+
+template <Stored E> void fromJson(JsonCursor &c, E &out) {
   out = E{};
   const auto fields = E::fields();
-  // Objects are written in declaration order, so members are matched by position first.
-  auto it = v->begin();
-  for (const Field<E> &f : fields) {
-    const Map *value = nullptr;
-    if (it != v->end() && it.key() == f.name) {
-      value = &*it;
-      ++it;
-    } else if (auto found = v->find(f.name); found != v->end()) {
-      value = &*found;
+  std::vector<bool> seen(fields.size(), false);
+  c.beginObject();
+  std::string_view key;
+  size_t next = 0; // objects are written in field order, so try the next field first
+  while (c.nextKey(key)) {
+    size_t index = next < fields.size() && isName(key, fields[next].name) ? next : fields.size();
+    for (size_t i = 0; index == fields.size() && i < fields.size(); ++i)
+      if (isName(key, fields[i].name))
+        index = i;
+    if (index == fields.size()) {
+      c.skipValue(); // a property this version does not know
+      continue;
     }
-    readField(f, value && !value->is_null() ? value : nullptr, out);
+    try {
+      fields[index].readJson(c, out);
+    } catch (const std::exception &e) {
+      throw CorruptRecordError(std::string(fields[index].name) + ": " + e.what());
+    }
+    seen[index] = true;
+    next = index + 1;
   }
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!seen[i])
+      fields[i].read(nullptr, out);
 }
 
 } // namespace stored

@@ -437,3 +437,26 @@ TEST(LocalDatabaseProvider, OpensOnceAndSharesTheHandleOrTheError) {
   EXPECT_THROW(test::runTask(failing.database()), DatabaseError);
   EXPECT_THROW(test::runTask(failing.database()), DatabaseError);
 }
+
+TEST(LocalDatabase, EmbeddedRecordsKeepAnyTextAndRejectDamagedJson) {
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1", "p1", 1);
+  g.measurements[0].label = "Wall \"A\"\\\n\t\x01 – 📐 ü";
+  g.calculatorRowOrder = {"", "m\"1"};
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  EXPECT_EQ(*db->pageEntitys().getByKey("g1"), g);
+
+  // A property this version does not know is passed over.
+  db->exec(R"(UPDATE "PageEntity" SET measurements = '[{"uid":"m","future":{"a":[1,"x"]}}]')");
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements[0].uid, "m");
+
+  for (const char *damaged : {R"([{"uid":"m")", R"({"uid":"m"})", R"([{"uid":7}])", "[1]"}) {
+    db->exec(std::string(R"(UPDATE "PageEntity" SET measurements = ')") + damaged + "'");
+    try {
+      db->pageEntitys().getByKey("g1");
+      ADD_FAILURE() << damaged;
+    } catch (const CorruptRecordError &e) {
+      EXPECT_NE(std::string(e.what()).find("measurements"), std::string::npos) << e.what();
+    }
+  }
+}

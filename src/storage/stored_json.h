@@ -1,0 +1,77 @@
+// Compact JSON for embedded records in database columns, written and read in one pass without
+// building a document tree: pages embed hundreds of measurements and are read in bulk.
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::stored {
+
+class JsonWriter {
+public:
+  void null();
+  void boolean(bool value);
+  void integer(int64_t value);
+  // Shortest text that reads back the same; NaN as null, infinities as "Infinity"/"-Infinity".
+  void number(double value);
+  void text(const QString &value);
+  void beginObject();
+  void key(const char *name); // inside an object, before each value
+  void endObject();
+  void beginArray();
+  void endArray();
+
+  const std::string &json() const { return m_out; }
+
+private:
+  void separate();
+
+  std::string m_out;
+  std::vector<bool> m_first; // per open container: no value written yet
+  bool m_afterKey = false;
+};
+
+// Reads JSON values in order. Every malformed input throws CorruptRecordError.
+class JsonCursor {
+public:
+  explicit JsonCursor(std::string_view json) : m_json(json) {}
+
+  // The first character of the next value ('\0' at the end).
+  char peekChar() { return peek(); }
+  // Consumes a null and returns true, or returns false leaving the value in place.
+  bool takeNull();
+  bool boolean();
+  int64_t integer();
+  double number(); // also "Infinity", "-Infinity" and "NaN"
+  QString text();
+  // An integer, or a float when the number has a fraction or an exponent.
+  nlohmann::ordered_json numberValue();
+  void beginObject();
+  // The next key of the open object, or false after consuming its end.
+  bool nextKey(std::string_view &key);
+  void beginArray();
+  // Whether another item follows in the open array; false after consuming its end.
+  bool nextItem();
+  void skipValue();
+  // Fails unless only white space is left.
+  void finish();
+
+private:
+  char peek();
+  void expect(char c);
+  std::string_view token();
+  std::string_view rawString(std::string &unescaped);
+  [[noreturn]] void fail(const char *what) const;
+
+  std::string_view m_json;
+  size_t m_pos = 0;
+  std::vector<bool> m_first;
+};
+
+} // namespace tavrin::stored
