@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -29,7 +30,10 @@ CloudAuth::CloudAuth(CloudHttp &http, QString sessionFile, QObject *parent)
 QMetaObject::Connection CloudAuth::subscribeAuthState(QObject *context,
                                                       std::function<void(const User &)> onChange) {
   // The current user comes on the next turn of the event loop, as later events do.
-  QTimer::singleShot(0, context, [this, onChange] { onChange(m_user); });
+  QTimer::singleShot(0, context, [self = QPointer<CloudAuth>(this), onChange] {
+    if (self)
+      onChange(self->m_user);
+  });
   return connect(this, &CloudAuth::authStateChanged, context, std::move(onChange));
 }
 
@@ -169,15 +173,10 @@ void CloudAuth::endSession() {
   m_refreshToken.clear();
   m_idTokenExpiresAtMs = 0;
   QFile::remove(m_sessionFile);
-  setUser(std::nullopt);
-}
-
-void CloudAuth::setUser(const User &user) {
-  const bool changed =
-      m_user.has_value() != user.has_value() || (m_user && user && m_user->uid != user->uid);
-  m_user = user;
-  if (changed)
+  if (m_user) {
+    m_user.reset();
     emit authStateChanged(m_user);
+  }
 }
 
 // Only the refresh token and the user are kept: an id token is fetched again after a restart.

@@ -54,7 +54,6 @@ private:
   void endSession();
   void saveSession() const;
   void loadSession();
-  void setUser(const User &user);
   QCoro::Task<void> refresh();
 
   CloudHttp &m_http;

@@ -366,80 +366,90 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
     co_return;
   m_sending = true;
   QPointer<CloudDocumentStore> self(this);
-  while (self && !m_terminated && m_cache) {
-    std::vector<Queued> batch;
-    for (const Queued &queued : m_queue) {
-      if (queued.user != m_user)
+  std::string fault;
+  try {
+    while (self && !m_terminated && m_cache) {
+      std::vector<Queued> batch;
+      for (const Queued &queued : m_queue) {
+        if (queued.user != m_user)
+          continue;
+        batch.push_back(queued);
+        if (int(batch.size()) >= (m_isolate > 0 ? 1 : kMaxBatch))
+          break;
+      }
+      if (batch.empty())
+        break;
+      Map writes = Map::array();
+      std::vector<CloudDocumentWrite> plain;
+      for (const Queued &queued : batch) {
+        writes.push_back(queued.write.toMap());
+        plain.push_back(queued.write);
+      }
+      const QString user = m_user;
+      QSet<QString> paths;
+      for (const Queued &queued : batch)
+        paths.insert(queued.write.path);
+      m_inFlight = paths;
+      Map answer;
+      std::optional<CloudException> failure;
+      Map body = Map::object();
+      body["writes"] = writes;
+      try {
+        answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("commit"),
+                                          std::move(body), kStoreErrors);
+      } catch (const CloudException &error) {
+        failure = error;
+      }
+      if (!self || m_terminated)
+        break;
+      m_inFlight.clear();
+      if (failure) {
+        if (isTransientCloudCode(failure->code)) {
+          retryLater();
+          break;
+        }
+        // A session the server refuses waits for the next sign-in.
+        if (!user.isEmpty() &&
+            (failure->code == "unauthenticated" || failure->code == "user-token-expired"))
+          break;
+        if (batch.size() > 1) {
+          m_isolate = int(batch.size());
+          continue;
+        }
+        qWarning("[CloudDocumentStore] write of %s refused: %s",
+                 qPrintable(batch.front().write.path), failure->what());
+        m_cache->settle({batch.front().id}, user, {});
+        settleWrite(batch.front(), failure);
+        m_isolate = std::max(0, m_isolate - 1);
+        notifyListeners(batch.front().write.path);
         continue;
-      batch.push_back(queued);
-      if (int(batch.size()) >= (m_isolate > 0 ? 1 : kMaxBatch))
-        break;
-    }
-    if (batch.empty())
-      break;
-    Map writes = Map::array();
-    std::vector<CloudDocumentWrite> plain;
-    for (const Queued &queued : batch) {
-      writes.push_back(queued.write.toMap());
-      plain.push_back(queued.write);
-    }
-    const QString user = m_user;
-    QSet<QString> paths;
-    for (const Queued &queued : batch)
-      paths.insert(queued.write.path);
-    m_inFlight = paths;
-    Map answer;
-    std::optional<CloudException> failure;
-    Map body = Map::object();
-    body["writes"] = writes;
-    try {
-      answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("commit"),
-                                        std::move(body), kStoreErrors);
-    } catch (const CloudException &error) {
-      failure = error;
-    }
-    if (!self || m_terminated)
-      break;
-    m_inFlight.clear();
-    if (failure) {
-      if (isTransientCloudCode(failure->code)) {
-        retryLater();
-        break;
       }
-      // A session the server refuses waits for the next sign-in.
-      if (!user.isEmpty() &&
-          (failure->code == "unauthenticated" || failure->code == "user-token-expired"))
-        break;
-      if (batch.size() > 1) {
-        m_isolate = int(batch.size());
-        continue;
-      }
-      qWarning("[CloudDocumentStore] write of %s refused: %s", qPrintable(batch.front().write.path),
-               failure->what());
-      m_cache->settle({batch.front().id}, user, {});
-      settleWrite(batch.front(), failure);
-      m_isolate = std::max(0, m_isolate - 1);
-      notifyListeners(batch.front().write.path);
-      continue;
+      m_retryTimer.setInterval(kFirstRetry);
+      std::vector<qint64> ids;
+      for (const Queued &queued : batch)
+        ids.push_back(queued.id);
+      if (m_cache)
+        storeCommitted(user, plain, answer, ids);
+      m_isolate = std::max(0, m_isolate - int(batch.size()));
+      for (const Queued &queued : batch)
+        settleWrite(queued, std::nullopt);
+      // A watch held back the server's state while the commit was out: ask again.
+      for (const QString &path : paths)
+        if (WatchState *old = m_watches.value(path)) {
+          const bool fromServer = old->fromServer;
+          delete old;
+          startWatch(path)->fromServer = fromServer;
+        }
+      for (const QString &path : paths)
+        notifyListeners(path);
     }
-    m_retryTimer.setInterval(kFirstRetry);
-    std::vector<qint64> ids;
-    for (const Queued &queued : batch)
-      ids.push_back(queued.id);
-    if (m_cache)
-      storeCommitted(user, plain, answer, ids);
-    m_isolate = std::max(0, m_isolate - int(batch.size()));
-    for (const Queued &queued : batch)
-      settleWrite(queued, std::nullopt);
-    // A watch held back the server's state while the commit was out: ask again.
-    for (const QString &path : paths)
-      if (WatchState *old = m_watches.value(path)) {
-        const bool fromServer = old->fromServer;
-        delete old;
-        startWatch(path)->fromServer = fromServer;
-      }
-    for (const QString &path : paths)
-      notifyListeners(path);
+  } catch (const std::exception &error) {
+    // The local cache failed (disk full, say): the queue stays as it is for a later attempt.
+    fault = error.what();
+  }
+  if (self && !fault.empty()) {
+    qWarning("[CloudDocumentStore] sending queued writes failed: %s", fault.c_str());
+    retryLater();
   }
   if (self)
     m_sending = false;
@@ -520,7 +530,10 @@ std::unique_ptr<DocumentListener> CloudDocumentStore::listen(QString path,
   connect(raw, &QObject::destroyed, this, [this, path, raw] { forgetListener(path, raw); });
   if (!m_watches.value(path))
     startWatch(path);
-  QTimer::singleShot(0, raw, [this, raw] { deliver(raw); });
+  QTimer::singleShot(0, raw, [self = QPointer<CloudDocumentStore>(this), raw] {
+    if (self)
+      self->deliver(raw);
+  });
   return listener;
 }
 
@@ -546,12 +559,22 @@ void CloudDocumentStore::deliver(DocumentListener *listener) {
     return;
   const WatchState *watch = m_watches.value(listener->path());
   const bool fromServer = watch && watch->fromServer;
-  bool pending = false;
-  const LocalDocument local = localDocument(listener->path(), &pending);
+  CloudDocumentSnapshot snapshot{listener->path(), lastSegment(listener->path())};
+  LocalDocument local;
+  try {
+    local = localDocument(listener->path(), &snapshot.metadata.hasPendingWrites);
+  } catch (const std::exception &error) {
+    qWarning("[CloudDocumentStore] cannot read %s from the local cache: %s",
+             qPrintable(listener->path()), error.what());
+    return;
+  }
   // Until the server answers or is known unreachable, an unknown document is not reported.
   if (!local.known && !fromServer && !(watch && watch->offline))
     return;
-  const CloudDocumentSnapshot snapshot = localSnapshot(listener->path(), !fromServer);
+  snapshot.exists = local.exists;
+  if (local.exists)
+    snapshot.data = local.data;
+  snapshot.metadata.isFromCache = !fromServer || !local.known;
   if (const auto &last = listener->m_last) {
     const bool sameData = last->exists == snapshot.exists && last->data == snapshot.data;
     if (sameData && (!listener->m_includeMetadataChanges || last->metadata == snapshot.metadata))
