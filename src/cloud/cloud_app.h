@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 namespace tavrin {
 
@@ -23,7 +24,8 @@ public:
   ~CloudApp();
 
   CloudAuth &auth() { return *m_auth; }
-  CloudDocumentStore &documents() { return *m_documents; }
+  // The live store: after a terminate, a new one on the same cache file.
+  CloudDocumentStore &documents();
   CloudFunctions &functions() { return m_functions; }
   CloudStorage &storage() { return m_storage; }
   const QUrl &baseUrl() const { return m_http.baseUrl(); }
@@ -31,7 +33,10 @@ public:
 private:
   CloudHttp m_http;
   std::unique_ptr<CloudAuth> m_auth;
+  QString m_cacheFile;
   std::unique_ptr<CloudDocumentStore> m_documents;
+  // Terminated stores stay until the end, so a reference kept to one fails instead of crashing.
+  std::vector<std::unique_ptr<CloudDocumentStore>> m_retired;
   CloudFunctions m_functions;
   CloudStorage m_storage;
 };

@@ -118,6 +118,7 @@ public:
   void terminate();
   // Deletes the cache and the queue. Only after terminate (else "failed-precondition").
   void clearPersistence();
+  bool isTerminated() const { return m_terminated; }
 
   // A new random document id, as the server would accept it.
   static QString newDocumentId();

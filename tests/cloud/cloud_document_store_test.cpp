@@ -222,11 +222,14 @@ TEST_F(DocumentStoreTest, RefusedListenersTerminateAndClearPersistence) {
   EXPECT_FALSE(QFile::exists(folderOf("a") + "/cloud_cache.sqlite"));
   EXPECT_EQ(failureCode(std::move(queued)), "cancelled");
 
-  app.reset();
+  // The application's next use gets a fresh store, which knows nothing of the cleared write.
   server().setRefuseConnections(false);
-  auto again = device("a");
-  runTask(again->documents().waitForPendingWrites());
+  auto &fresh = app->documents();
+  EXPECT_NE(&fresh, &docs);
+  runTask(fresh.waitForPendingWrites());
+  runTask(fresh.set(thing(uid, "after"), {{"v", 2}}));
   EXPECT_TRUE(serverDocument(thing(uid, "q")).is_null());
+  EXPECT_EQ(serverDocument(thing(uid, "after")), Map({{"v", 2}}));
 }
 
 } // namespace
