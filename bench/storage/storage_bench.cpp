@@ -131,8 +131,8 @@ BENCHMARK(BM_Read200PagesOfAProject)->Arg(10)->Arg(100)->Unit(benchmark::kMillis
 
 // --- rasterising
 
-QByteArray planSet() {
-  QFile f(QStringLiteral(TAVRIN_PLANS_DIR) + "/plan-set-40.pdf");
+QByteArray plans(const char *name) {
+  QFile f(QStringLiteral(TAVRIN_PLANS_DIR) + "/" + name);
   f.open(QIODevice::ReadOnly);
   return f.readAll();
 }
@@ -168,9 +168,10 @@ long peakRssMb() {
   return usage.ru_maxrss / 1024;
 }
 
-// Rasterises plan-set-40.pdf at scale 2.0 and writes each page as a PNG file.
-void BM_RasterizePlanSet40(benchmark::State &state) {
-  const QByteArray pdf = planSet();
+// Rasterises a plan set at scale 2.0 and writes each page as a PNG file. Run one benchmark per
+// process to read its peak memory.
+void rasterizePlans(benchmark::State &state, const char *file, int pageCount) {
+  const QByteArray pdf = plans(file);
   const int workers = static_cast<int>(state.range(0));
   PdfRasterService raster(workers);
   for (auto _ : state) {
@@ -178,12 +179,20 @@ void BM_RasterizePlanSet40(benchmark::State &state) {
     LocalFileService files([&] { return dir.path(); });
     const int pages = await(raster.rasterizeEach(
         pdf, [&files](RasterPage page) { return savePage(&files, std::move(page)); }));
-    if (pages != 40)
+    if (pages != pageCount)
       state.SkipWithError("pages missing");
   }
   state.counters["workers"] = workers;
   state.counters["peak_rss_MB"] = static_cast<double>(peakRssMb());
 }
+
+void BM_RasterizePlanSet40(benchmark::State &state) {
+  rasterizePlans(state, "plan-set-40.pdf", 40);
+}
+
+// The same sheets, 3 instead of 40: peak memory should not differ.
+void BM_RasterizePlanSet3(benchmark::State &state) { rasterizePlans(state, "plan-set-3.pdf", 3); }
+BENCHMARK(BM_RasterizePlanSet3)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RasterizePlanSet40)
     ->Arg(1)
     ->Arg(2)
