@@ -1,4 +1,5 @@
 #include "domain/canvas_measurement.h"
+#include "domain/map_list.h"
 
 #include "domain/map_values.h"
 #include "support/map_read.h"
@@ -23,15 +24,7 @@ std::optional<MeasurementUnit> unitAt(const Map &map) {
 }
 
 std::vector<MeasurementPart> partsAt(const Map &map, const QString &ownerId) {
-  std::vector<MeasurementPart> parts;
-  const Map *list = valueAt(map, "parts");
-  if (!list || !list->is_array())
-    return parts;
-  for (const Map &element : *list) {
-    if (element.is_object())
-      parts.push_back(MeasurementPart::fromMap(element));
-  }
-  return partsWithStableIds(parts, ownerId);
+  return partsWithStableIds(readMapList(map, "parts", &MeasurementPart::fromMap), ownerId);
 }
 
 } // namespace

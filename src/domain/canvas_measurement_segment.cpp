@@ -1,4 +1,5 @@
 #include "domain/canvas_measurement_segment.h"
+#include "domain/map_list.h"
 
 #include "domain/map_values.h"
 #include "support/map_read.h"
@@ -52,14 +53,7 @@ CanvasMeasurementSegment CanvasMeasurementSegment::fromMap(const Map &map) {
 }
 
 std::vector<CanvasMeasurementSegment> CanvasMeasurementSegment::fromMaps(const Map &value) {
-  std::vector<CanvasMeasurementSegment> segments;
-  if (!value.is_array())
-    return segments;
-  for (const Map &element : value) {
-    if (element.is_object())
-      segments.push_back(fromMap(element));
-  }
-  return segments;
+  return readMapElements(value, &CanvasMeasurementSegment::fromMap);
 }
 
 Map CanvasMeasurementSegment::toMap() const {

@@ -9,20 +9,25 @@
 
 namespace tavrin {
 
-// The records of the list under `key`: each map element read with `read`, other elements
-// dropped; a missing key or a value that is not a list gives no records.
+// The records of a list value: each map element read with `read`, other elements dropped;
+// a value that is not a list gives no records.
 template <typename Read>
-auto readMapList(const Map &map, std::string_view key, Read read)
+auto readMapElements(const Map &list, Read read)
     -> std::vector<decltype(read(std::declval<const Map &>()))> {
   std::vector<decltype(read(std::declval<const Map &>()))> records;
-  const Map *list = valueAt(map, key);
-  if (!list || !list->is_array())
+  if (!list.is_array())
     return records;
-  for (const Map &element : *list) {
+  for (const Map &element : list) {
     if (element.is_object())
       records.push_back(read(element));
   }
   return records;
+}
+
+// The records of the list under `key`, read as readMapElements does; a missing key gives none.
+template <typename Read> auto readMapList(const Map &map, std::string_view key, Read read) {
+  const Map *list = valueAt(map, key);
+  return readMapElements(list ? *list : Map(), read);
 }
 
 // The maps of `records`, in order.
