@@ -5,6 +5,7 @@
 #include "cloud/document_cache.h"
 #include "support/map_read.h"
 
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
@@ -67,6 +68,8 @@ class CloudDocumentStore::WatchState : public QObject {
 public:
   bool fromServer = false;
   bool offline = false;
+  // A child, so it outlives the destroyed() signal that aborts the poll.
+  QNetworkAccessManager *network = new QNetworkAccessManager(this);
 };
 
 void WriteWaiter::finish(std::optional<CloudException> failure_) {
@@ -603,6 +606,7 @@ QCoro::Task<void> CloudDocumentStore::runWatch(QPointer<WatchState> state, QStri
     request.query.addQueryItem("timeoutMs", QString::number(kWatchPollMs));
     request.timeout = std::chrono::milliseconds(kWatchPollMs + 15000);
     request.abortWhenGone = state.data();
+    request.network = state->network;
     const QString user = m_user;
     const quint64 seq = ++m_requestSeq;
     Map snapshot;

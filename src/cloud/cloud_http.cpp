@@ -75,6 +75,12 @@ void CloudHttp::abortAll() {
 
 QCoro::Task<CloudHttp::Outcome> CloudHttp::exchange(const CloudRequest &request,
                                                     const QString &token) {
+  // The owner went away while the token was fetched (its network manager with it).
+  if (request.network && !request.abortWhenGone) {
+    Outcome gone;
+    gone.aborted = true;
+    co_return gone;
+  }
   QUrl url = m_baseUrl;
   url.setPath(m_baseUrl.path().chopped(m_baseUrl.path().endsWith('/') ? 1 : 0) + "/v1/" +
               request.endpoint);
@@ -88,7 +94,8 @@ QCoro::Task<CloudHttp::Outcome> CloudHttp::exchange(const CloudRequest &request,
     http.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-      m_network.sendCustomRequest(http, request.method, request.body.value_or(QByteArray())),
+      (request.network ? request.network : &m_network)
+          ->sendCustomRequest(http, request.method, request.body.value_or(QByteArray())),
       [](QNetworkReply *r) { r->deleteLater(); });
   auto timedOut = std::make_shared<bool>(false);
   QTimer timer;

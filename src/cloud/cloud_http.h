@@ -39,6 +39,10 @@ struct CloudRequest {
   std::chrono::milliseconds timeout = std::chrono::seconds(60);
   // The request is aborted (code "cancelled") when this object is destroyed.
   QPointer<QObject> abortWhenGone;
+  // A long poll holds its connection for long: on the shared manager, a handful of them would
+  // take every connection it opens to the host, so each brings its own, owned by
+  // `abortWhenGone`.
+  QNetworkAccessManager *network = nullptr;
 };
 
 // Adds `key`=`value` with every character that could change the query's meaning escaped.

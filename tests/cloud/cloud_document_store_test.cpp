@@ -156,6 +156,34 @@ TEST_F(DocumentStoreTest, TwoDevicesSeeEachOthersChangesThroughListeners) {
   EXPECT_FALSE(logB.last().metadata.isFromCache);
 }
 
+TEST_F(DocumentStoreTest, ManyListenersNeitherStarveEachOtherNorTheWrites) {
+  auto a = device("a");
+  auto b = device("b");
+  const QString uid = signIn(*a);
+  signIn(*b);
+  std::vector<std::unique_ptr<DocumentListener>> listeners;
+  std::vector<std::unique_ptr<SnapshotLog>> logs;
+  for (int i = 0; i < 10; ++i) {
+    listeners.push_back(b->documents().listen(thing(uid, QString::number(i))));
+    logs.push_back(std::make_unique<SnapshotLog>(*listeners.back()));
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(logs.begin(), logs.end(), [](const auto &log) {
+      return !log->snapshots.empty() && !log->last().metadata.isFromCache;
+    });
+  }));
+  for (int i = 0; i < 10; ++i)
+    runTask(a->documents().set(thing(uid, QString::number(i)), {{"i", i}}),
+            std::chrono::seconds(5));
+  runTask(b->documents().set(thing(uid, "own"), {{"v", 1}}), std::chrono::seconds(5));
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return std::all_of(logs.begin(), logs.end(),
+                           [](const auto &log) { return log->last().exists; });
+      },
+      std::chrono::seconds(5)));
+}
+
 QCoro::Task<int64_t> bumpWhileRivalWrites(Transaction &transaction, QString path, int *attempts,
                                           int rivalWrites, CloudDocumentStore *rival) {
   ++*attempts;
