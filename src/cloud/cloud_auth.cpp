@@ -104,7 +104,19 @@ QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh) {
     m_refreshing = false;
     emit refreshFinished();
   }
-  co_return m_idToken;
+  // A copy: GCC 12 moves from a member named in co_return.
+  QString token = m_idToken;
+  co_return token;
+}
+
+QCoro::Task<QString> CloudAuth::renewedIdToken(QString rejected) {
+  while (m_refreshing)
+    co_await qCoro(this, &CloudAuth::refreshFinished);
+  // Requests refused together renew the token once.
+  QString token = m_idToken;
+  if (!m_user || token.isEmpty() || token == rejected)
+    token = co_await idToken(true);
+  co_return token;
 }
 
 QCoro::Task<void> CloudAuth::refresh() {

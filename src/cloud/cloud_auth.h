@@ -37,6 +37,7 @@ public:
   // A valid id token (renewed when it is due or forced); empty when nobody is signed in. A
   // refresh token the server no longer accepts signs the user out ("user-token-expired").
   QCoro::Task<QString> idToken(bool forceRefresh = false) override;
+  QCoro::Task<QString> renewedIdToken(QString rejected) override;
   // The user as the server now knows it (e-mail verification, say).
   QCoro::Task<CloudUser> reload();
   QCoro::Task<void> sendEmailVerification();

@@ -159,15 +159,20 @@ Map CloudHttp::answerOf(const Outcome &outcome, const CloudRequest &request,
 }
 
 QCoro::Task<QString> CloudHttp::tokenFor(const CloudRequest &request, const CloudErrorStyle &style,
-                                         bool forceRefresh) {
-  if (request.bearer)
-    co_return *request.bearer;
+                                         QString rejected) {
+  if (request.bearer) {
+    QString bearer = *request.bearer;
+    co_return bearer;
+  }
   if (!request.authorized || !m_tokens)
     co_return QString();
   std::optional<CloudException> failure;
   QString token;
   try {
-    token = co_await m_tokens->idToken(forceRefresh);
+    if (rejected.isEmpty())
+      token = co_await m_tokens->idToken(false);
+    else
+      token = co_await m_tokens->renewedIdToken(rejected);
   } catch (const CloudException &error) {
     failure = error;
   }
@@ -182,11 +187,13 @@ QCoro::Task<QString> CloudHttp::tokenFor(const CloudRequest &request, const Clou
 QCoro::Task<Map> CloudHttp::send(CloudRequest request, CloudErrorStyle style) {
   Map answer;
   bool retry = true;
+  QString rejected;
   for (int attempt = 1; retry; ++attempt) {
-    const QString token = co_await tokenFor(request, style, attempt > 1);
+    const QString token = co_await tokenFor(request, style, rejected);
     const Outcome outcome = co_await exchange(request, token);
     const bool mayRenew = !token.isEmpty() && !request.bearer && attempt == 1;
     answer = answerOf(outcome, request, style, mayRenew, &retry);
+    rejected = token;
   }
   co_return answer;
 }

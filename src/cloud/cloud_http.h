@@ -25,6 +25,8 @@ class TokenSource {
 public:
   virtual ~TokenSource() = default;
   virtual QCoro::Task<QString> idToken(bool forceRefresh) = 0;
+  // A token other than `rejected`, renewed only if no other request has renewed it already.
+  virtual QCoro::Task<QString> renewedIdToken(QString rejected) = 0;
 };
 
 struct CloudRequest {
@@ -81,8 +83,9 @@ private:
     QString networkError;
   };
   QCoro::Task<Outcome> exchange(const CloudRequest &request, const QString &token);
+  // `rejected`: the token the server refused on the previous attempt, if any.
   QCoro::Task<QString> tokenFor(const CloudRequest &request, const CloudErrorStyle &style,
-                                bool forceRefresh);
+                                QString rejected);
   static Map answerOf(const Outcome &outcome, const CloudRequest &request,
                       const CloudErrorStyle &style, bool mayRenewToken, bool *retry);
 
