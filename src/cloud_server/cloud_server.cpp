@@ -383,7 +383,14 @@ void CloudServer::State::routeDocuments(httplib::Server &server) {
           reads.push_back(
               {DocumentPath::document(requiredText(read, "path")), readInt(read, "revision")});
       }
-      const auto revisions = documents.commit(writes, reads, Caller{uid});
+      std::optional<std::string> commitId;
+      if (const Map *id = valueAt(body, "commitId")) {
+        if (!id->is_string() || id->get_ref<const std::string &>().empty() ||
+            id->get_ref<const std::string &>().size() > 100)
+          throw CloudError("invalid-argument", "\"commitId\" must be text of 1 to 100 characters");
+        commitId = id->get<std::string>();
+      }
+      const auto revisions = documents.commit(writes, reads, Caller{uid}, commitId);
       Map results = Map::array();
       for (size_t i = 0; i < writes.size(); ++i) {
         Map result = Map::object();

@@ -32,7 +32,19 @@ CREATE INDEX IF NOT EXISTS documents_by_parent ON documents(parent, id);
 CREATE INDEX IF NOT EXISTS documents_by_version ON documents(parent, version);
 CREATE TABLE IF NOT EXISTS version_sequences (uid TEXT PRIMARY KEY, value INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS applied_commits (
+  uid TEXT NOT NULL,
+  commit_id TEXT NOT NULL,
+  revisions TEXT NOT NULL,
+  applied_at INTEGER NOT NULL,
+  PRIMARY KEY (uid, commit_id)
+);
+CREATE INDEX IF NOT EXISTS applied_commits_by_time ON applied_commits(applied_at);
 )sql";
+
+// How long a commit id is remembered, so a client's resend of a commit whose answer it lost
+// is answered again instead of applied twice.
+constexpr int64_t kCommitIdLifetimeMs = 24 * 60 * 60 * 1000;
 
 Map parseStored(const std::string &text) { return text.empty() ? Map() : parseMap(text); }
 
@@ -364,14 +376,38 @@ DocumentSnapshot DocumentStore::get(const DocumentPath &path) {
   return snapshot;
 }
 
+std::optional<std::vector<int64_t>> DocumentStore::appliedCommit(const std::string &uid,
+                                                                 const std::string &commitId) {
+  SqlStatement stmt(m_db, "SELECT revisions FROM applied_commits WHERE uid = ? AND commit_id = ?");
+  stmt.bind(1, uid).bind(2, commitId);
+  if (!stmt.step())
+    return std::nullopt;
+  return parseMap(stmt.text(0)).get<std::vector<int64_t>>();
+}
+
+void DocumentStore::rememberCommit(const std::string &uid, const std::string &commitId,
+                                   const std::vector<int64_t> &revisions) {
+  const int64_t now = DateTime::now().millisecondsSinceEpoch();
+  SqlStatement prune(m_db, "DELETE FROM applied_commits WHERE applied_at < ?");
+  prune.bind(1, now - kCommitIdLifetimeMs).run();
+  SqlStatement stmt(m_db, "INSERT INTO applied_commits (uid, commit_id, revisions, applied_at) "
+                          "VALUES (?, ?, ?, ?)");
+  stmt.bind(1, uid).bind(2, commitId).bind(3, Map(revisions).dump()).bind(4, now).run();
+}
+
 std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &writes,
                                            const std::vector<ReadCheck> &reads,
-                                           const Caller &caller) {
+                                           const Caller &caller,
+                                           const std::optional<std::string> &commitId) {
   const auto allowed = [&](const DocumentPath &path, DocumentAccess access) {
     if (!caller.privileged)
       checkAccess(path, caller.uid, access);
   };
   return transact([&](DocumentTransaction &txn) {
+    if (commitId) {
+      if (auto revisions = appliedCommit(caller.uid.value_or(""), *commitId))
+        return *revisions;
+    }
     for (const auto &check : reads) {
       allowed(check.path, DocumentAccess::read);
       const auto current = txn.read(check.path);
@@ -403,6 +439,8 @@ std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &wri
                             txn.serverTime());
       revisions.push_back(txn.put(write.path, std::move(data)).revision);
     }
+    if (commitId)
+      rememberCommit(caller.uid.value_or(""), *commitId, revisions);
     return revisions;
   });
 }

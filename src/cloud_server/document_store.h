@@ -137,9 +137,11 @@ public:
 
   // Applies every write or none. Access rules are checked per write for `caller`; a read check
   // whose revision changed fails the whole commit with CloudError("aborted"). Returns the
-  // revision of each written document (0 after a delete).
+  // revision of each written document (0 after a delete). A commit carrying a `commitId` the
+  // caller already committed changes nothing and returns the revisions of that first commit.
   std::vector<int64_t> commit(const std::vector<DocumentWrite> &writes,
-                              const std::vector<ReadCheck> &reads, const Caller &caller);
+                              const std::vector<ReadCheck> &reads, const Caller &caller,
+                              const std::optional<std::string> &commitId = std::nullopt);
 
   // Existing documents of one collection (access is the caller's business).
   std::vector<DocumentSnapshot> query(const DocumentQuery &query);
@@ -168,6 +170,10 @@ public:
 private:
   friend class DocumentTransaction;
   void notifyWatchers();
+  std::optional<std::vector<int64_t>> appliedCommit(const std::string &uid,
+                                                    const std::string &commitId);
+  void rememberCommit(const std::string &uid, const std::string &commitId,
+                      const std::vector<int64_t> &revisions);
 
   // Parsed documents by path with the revision they were parsed at; a revision number is never
   // used twice, so an entry is either current or ignored. Guarded by the database lock.

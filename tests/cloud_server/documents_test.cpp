@@ -327,5 +327,33 @@ TEST_F(DocumentsTest, WatchAnswersOnChangeOrTimeout) {
             "invalid-argument");
 }
 
+TEST_F(DocumentsTest, ResentCommitIdAppliesOnce) {
+  const std::string path = annDoc("metadata/stats");
+  Map create = writeOf("set", path, parse(R"({"n": {"$increment": 1}})"));
+  create["precondition"] = parse(R"({"exists": false})");
+  Map body = Map::object();
+  body["writes"] = Map::array({create});
+  body["commitId"] = "c-1";
+
+  const auto first = cloud.post("/v1/commit", body, ann.idToken);
+  ASSERT_EQ(first.status, 200);
+  const auto again = cloud.post("/v1/commit", body, ann.idToken);
+  ASSERT_EQ(again.status, 200) << again.body.dump();
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(cloud.read(path, ann).body["data"], parse(R"({"n": 1})"));
+
+  // Another user's commit with the same id is its own.
+  const std::string bobPath = "users/" + bob.uid + "/metadata/stats";
+  body["writes"] = Map::array({writeOf("set", bobPath, parse(R"({"n": {"$increment": 1}})"))});
+  ASSERT_EQ(cloud.post("/v1/commit", body, bob.idToken).status, 200);
+  EXPECT_EQ(cloud.read(bobPath, bob).body["data"], parse(R"({"n": 1})"));
+
+  for (const Map &badId : {Map(""), Map(7), Map(std::string(101, 'x'))}) {
+    body["commitId"] = badId;
+    EXPECT_EQ(cloud.post("/v1/commit", body, bob.idToken).code(), "invalid-argument");
+  }
+  EXPECT_EQ(cloud.read(bobPath, bob).body["data"], parse(R"({"n": 1})"));
+}
+
 } // namespace
 } // namespace tavrin

@@ -128,8 +128,9 @@ TEST_F(VersionedFunctionsTest, DeltaFeedsAreAscendingWithCursorsThatNeverGoBack)
       ids.push_back(item["id"]);
     }
     EXPECT_GE(result["lastVersion"].get<int64_t>(), cursor);
-    if (!result["items"].empty())
+    if (!result["items"].empty()) {
       EXPECT_EQ(result["lastVersion"], previous);
+    }
     cursor = result["lastVersion"];
     if (result["items"].size() < 2)
       break;
@@ -189,8 +190,9 @@ TEST_F(VersionedFunctionsTest, ProjectAndPageMutationsConflictOnlyOnFieldsChange
     const Map before = cloud.read(project("p1", ann), ann).body["data"];
     const Reply reply = mutate("applyProjectMutation", "p1", "", c.base, parse(c.changes));
     EXPECT_EQ(reply.code(), c.code) << reply.raw;
-    if (*c.code)
+    if (*c.code) {
       EXPECT_EQ(cloud.read(project("p1", ann), ann).body["data"], before);
+    }
   }
   const Map stored = cloud.read(project("p1", ann), ann).body["data"];
   EXPECT_EQ(stored["name"], "D");
