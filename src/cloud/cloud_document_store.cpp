@@ -4,6 +4,7 @@
 #include "cloud/cloud_http.h"
 #include "cloud/document_cache.h"
 #include "support/map_read.h"
+#include "support/uuid.h"
 
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
@@ -84,7 +85,8 @@ CloudDocumentStore::CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString
       m_cache(std::make_unique<DocumentCache>(m_cacheFile)) {
   m_user = auth.currentUser() ? auth.currentUser()->uid : QString();
   for (QueuedWrite &row : m_cache->queuedWrites())
-    m_queue.push_back({row.id, row.user, std::move(row.write), std::make_shared<WriteWaiter>()});
+    m_queue.push_back(
+        {row.id, row.user, std::move(row.write), std::make_shared<WriteWaiter>(), row.commitId});
   m_sendTimer.setSingleShot(true);
   m_sendTimer.setInterval(0);
   connect(&m_sendTimer, &QTimer::timeout, this, [this] { sendQueued(); });
@@ -364,6 +366,42 @@ void CloudDocumentStore::storeCommitted(const QString &user,
     m_settledAt[write.path] = ++m_requestSeq;
 }
 
+// The signed-in user's next commit: the one sent before whose answer never came, or the oldest
+// writes under a new id. The server applies an id once, so resending it after a lost answer
+// neither applies an increment twice nor fails a write that did succeed.
+std::vector<CloudDocumentStore::Queued> CloudDocumentStore::nextBatch() {
+  std::vector<Queued> batch;
+  for (const Queued &queued : m_queue) {
+    if (queued.user != m_user)
+      continue;
+    if (!batch.empty() && queued.commitId != batch.front().commitId)
+      break;
+    batch.push_back(queued);
+    if (queued.commitId.isEmpty() && int(batch.size()) >= (m_isolate > 0 ? 1 : kMaxBatch))
+      break;
+  }
+  if (!batch.empty() && batch.front().commitId.isEmpty())
+    setCommitId(batch, uuidV4());
+  return batch;
+}
+
+std::vector<qint64> CloudDocumentStore::idsOf(const std::vector<Queued> &batch) {
+  std::vector<qint64> ids;
+  for (const Queued &queued : batch)
+    ids.push_back(queued.id);
+  return ids;
+}
+
+void CloudDocumentStore::setCommitId(std::vector<Queued> &batch, const QString &commitId) {
+  const std::vector<qint64> ids = idsOf(batch);
+  m_cache->setCommitId(ids, commitId);
+  for (Queued &queued : m_queue)
+    if (std::find(ids.begin(), ids.end(), queued.id) != ids.end())
+      queued.commitId = commitId;
+  for (Queued &queued : batch)
+    queued.commitId = commitId;
+}
+
 QCoro::Task<void> CloudDocumentStore::sendQueued() {
   if (m_sending || m_terminated || !m_cache)
     co_return;
@@ -372,14 +410,7 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
   std::string fault;
   try {
     while (self && !m_terminated && m_cache) {
-      std::vector<Queued> batch;
-      for (const Queued &queued : m_queue) {
-        if (queued.user != m_user)
-          continue;
-        batch.push_back(queued);
-        if (int(batch.size()) >= (m_isolate > 0 ? 1 : kMaxBatch))
-          break;
-      }
+      std::vector<Queued> batch = nextBatch();
       if (batch.empty())
         break;
       Map writes = Map::array();
@@ -397,6 +428,7 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
       std::optional<CloudException> failure;
       Map body = Map::object();
       body["writes"] = writes;
+      body["commitId"] = toStd(batch.front().commitId);
       try {
         answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("commit"),
                                           std::move(body), kStoreErrors);
@@ -405,17 +437,21 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
       }
       if (!self || m_terminated)
         break;
+      // Without an answer the server may hold the commit already: it stays in flight.
+      if (failure && isTransientCloudCode(failure->code)) {
+        retryLater();
+        break;
+      }
       m_inFlight.clear();
       if (failure) {
-        if (isTransientCloudCode(failure->code)) {
-          retryLater();
-          break;
-        }
         // A session the server refuses waits for the next sign-in.
         if (!user.isEmpty() &&
             (failure->code == "unauthenticated" || failure->code == "user-token-expired"))
           break;
         if (batch.size() > 1) {
+          // Refused whole, so nothing of it was applied: its writes go one by one, each in a
+          // commit of its own.
+          setCommitId(batch, QString());
           m_isolate = int(batch.size());
           continue;
         }
@@ -428,11 +464,8 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
         continue;
       }
       m_retryTimer.setInterval(kFirstRetry);
-      std::vector<qint64> ids;
-      for (const Queued &queued : batch)
-        ids.push_back(queued.id);
       if (m_cache)
-        storeCommitted(user, plain, answer, ids);
+        storeCommitted(user, plain, answer, idsOf(batch));
       m_isolate = std::max(0, m_isolate - int(batch.size()));
       for (const Queued &queued : batch)
         settleWrite(queued, std::nullopt);

@@ -130,6 +130,7 @@ private:
     QString user;
     CloudDocumentWrite write;
     std::shared_ptr<WriteWaiter> waiter;
+    QString commitId; // see QueuedWrite
   };
   class WatchState;
 
@@ -149,6 +150,9 @@ private:
   void storeCommitted(const QString &user, const std::vector<CloudDocumentWrite> &writes,
                       const Map &answer, const std::vector<qint64> &settledIds);
 
+  std::vector<Queued> nextBatch();
+  void setCommitId(std::vector<Queued> &batch, const QString &commitId);
+  static std::vector<qint64> idsOf(const std::vector<Queued> &batch);
   void scheduleSend();
   QCoro::Task<void> sendQueued();
   void retryLater();

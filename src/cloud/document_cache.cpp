@@ -70,7 +70,10 @@ DocumentCache::DocumentCache(const QString &file) {
        "present INTEGER NOT NULL, revision INTEGER NOT NULL, data TEXT NOT NULL, "
        "PRIMARY KEY (user, path))");
   exec("CREATE TABLE IF NOT EXISTS queued_writes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-       "user TEXT NOT NULL, write TEXT NOT NULL)");
+       "user TEXT NOT NULL, write TEXT NOT NULL, commit_id TEXT)");
+  // Files from before commit ids.
+  if (!hasColumn("queued_writes", "commit_id"))
+    exec("ALTER TABLE queued_writes ADD COLUMN commit_id TEXT");
   exec("CREATE TABLE IF NOT EXISTS query_results (user TEXT NOT NULL, query TEXT NOT NULL, "
        "paths TEXT NOT NULL, PRIMARY KEY (user, query))");
 }
@@ -80,6 +83,14 @@ DocumentCache::~DocumentCache() { sqlite3_close(m_db); }
 void DocumentCache::exec(const char *sql) {
   if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
     fail(m_db, sql);
+}
+
+bool DocumentCache::hasColumn(const char *table, const char *column) {
+  Statement columns(m_db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+  while (columns.step())
+    if (columns.text(1) == column)
+      return true;
+  return false;
 }
 
 std::optional<CachedDocument> DocumentCache::document(const QString &user, const QString &path) {
@@ -104,11 +115,12 @@ void DocumentCache::putDocument(const QString &user, const QString &path,
 }
 
 std::vector<QueuedWrite> DocumentCache::queuedWrites() {
-  Statement select(m_db, "SELECT id, user, write FROM queued_writes ORDER BY id");
+  Statement select(m_db, "SELECT id, user, write, commit_id FROM queued_writes ORDER BY id");
   std::vector<QueuedWrite> writes;
   while (select.step())
     writes.push_back({select.integer(0), QString::fromStdString(select.text(1)),
-                      CloudDocumentWrite::fromMap(parseMap(select.text(2)))});
+                      CloudDocumentWrite::fromMap(parseMap(select.text(2))),
+                      QString::fromStdString(select.text(3))});
   return writes;
 }
 
@@ -118,20 +130,34 @@ qint64 DocumentCache::enqueue(const QString &user, const CloudDocumentWrite &wri
   return sqlite3_last_insert_rowid(m_db);
 }
 
-void DocumentCache::settle(const std::vector<qint64> &ids, const QString &user,
-                           const std::vector<std::pair<QString, CachedDocument>> &documents) {
+void DocumentCache::transact(const std::function<void()> &work) {
   exec("BEGIN IMMEDIATE");
   try {
-    Statement remove(m_db, "DELETE FROM queued_writes WHERE id=?");
-    for (const qint64 id : ids)
-      remove.bind(1, int64_t(id)).run();
-    for (const auto &[path, document] : documents)
-      putDocumentRow(user, path, document);
+    work();
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+void DocumentCache::setCommitId(const std::vector<qint64> &ids, const QString &commitId) {
+  transact([&] {
+    Statement mark(m_db, "UPDATE queued_writes SET commit_id=NULLIF(?, '') WHERE id=?");
+    for (const qint64 id : ids)
+      mark.bind(1, commitId).bind(2, int64_t(id)).run();
+  });
+}
+
+void DocumentCache::settle(const std::vector<qint64> &ids, const QString &user,
+                           const std::vector<std::pair<QString, CachedDocument>> &documents) {
+  transact([&] {
+    Statement remove(m_db, "DELETE FROM queued_writes WHERE id=?");
+    for (const qint64 id : ids)
+      remove.bind(1, int64_t(id)).run();
+    for (const auto &[path, document] : documents)
+      putDocumentRow(user, path, document);
+  });
 }
 
 void DocumentCache::putQueryResult(const QString &user, const QString &query,

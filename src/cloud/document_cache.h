@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ struct QueuedWrite {
   qint64 id = 0;
   QString user;
   CloudDocumentWrite write;
+  QString commitId; // of the commit it was sent in, until the server answers it; else empty
 };
 
 class DocumentCache {
@@ -42,6 +44,8 @@ public:
   // Every queued write of every user, oldest first.
   std::vector<QueuedWrite> queuedWrites();
   qint64 enqueue(const QString &user, const CloudDocumentWrite &write);
+  // Marks writes as sent in the commit `commitId`; an empty id frees them for other commits.
+  void setCommitId(const std::vector<qint64> &ids, const QString &commitId);
   // Drops settled writes and stores what the server made of them, in one transaction.
   void settle(const std::vector<qint64> &ids, const QString &user,
               const std::vector<std::pair<QString, CachedDocument>> &documents);
@@ -55,6 +59,9 @@ public:
 private:
   class Statement;
   void exec(const char *sql);
+  bool hasColumn(const char *table, const char *column);
+  // Runs `work` in one SQLite transaction, rolled back when it throws.
+  void transact(const std::function<void()> &work);
   void putDocumentRow(const QString &user, const QString &path, const CachedDocument &document);
 
   sqlite3 *m_db = nullptr;

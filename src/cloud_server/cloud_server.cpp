@@ -225,13 +225,14 @@ struct CloudServer::State {
     return *uid;
   }
 
-  httplib::Server::HandlerResponse applyFaults(const httplib::Request &req,
-                                               httplib::Response &res) {
+  // The first rule that hits the request, counting the hit, after its delay.
+  std::optional<FaultRule> takeFault(const httplib::Request &req, bool afterServing) {
     std::optional<FaultRule> hit;
     {
       std::lock_guard lock(faultMutex);
       for (auto &rule : faults) {
-        if (rule.times == 0 || req.path.compare(0, rule.pathPrefix.size(), rule.pathPrefix) != 0)
+        if (rule.times == 0 || rule.afterServing != afterServing ||
+            req.path.compare(0, rule.pathPrefix.size(), rule.pathPrefix) != 0)
           continue;
         if (rule.times > 0)
           --rule.times;
@@ -239,13 +240,24 @@ struct CloudServer::State {
         break;
       }
     }
-    if (!hit)
-      return httplib::Server::HandlerResponse::Unhandled;
-    std::this_thread::sleep_for(hit->delay);
-    if (hit->errorCode.empty())
+    if (hit)
+      std::this_thread::sleep_for(hit->delay);
+    return hit;
+  }
+
+  httplib::Server::HandlerResponse applyFaults(const httplib::Request &req,
+                                               httplib::Response &res) {
+    const auto hit = takeFault(req, false);
+    if (!hit || hit->errorCode.empty())
       return httplib::Server::HandlerResponse::Unhandled;
     sendError(res, hit->errorCode, "Injected fault");
     return httplib::Server::HandlerResponse::Handled;
+  }
+
+  void replaceAnswer(const httplib::Request &req, httplib::Response &res) {
+    const auto hit = takeFault(req, true);
+    if (hit && !hit->errorCode.empty())
+      sendError(res, hit->errorCode, "Injected fault");
   }
 
   void routeAccounts(httplib::Server &http);
@@ -470,6 +482,7 @@ std::unique_ptr<httplib::Server> CloudServer::State::build() {
   server->set_tcp_nodelay(true);
   server->set_pre_routing_handler(
       [this](const auto &req, auto &res) { return applyFaults(req, res); });
+  server->set_post_routing_handler([this](const auto &req, auto &res) { replaceAnswer(req, res); });
   // Faults the endpoints do not answer themselves never show their text to the client.
   server->set_exception_handler(
       [](const httplib::Request &req, httplib::Response &res, std::exception_ptr error) {

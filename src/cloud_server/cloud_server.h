@@ -28,6 +28,9 @@ struct FaultRule {
   std::chrono::milliseconds delay{0};
   std::string errorCode; // empty: serve normally after the delay
   int times = -1;        // how many requests it hits; negative: until cleared
+  // Serve the request first and answer `errorCode` instead of its answer: it took effect,
+  // but the client cannot know.
+  bool afterServing = false;
 };
 
 class CloudServer {

@@ -136,6 +136,37 @@ TEST_F(DocumentStoreTest, AWriteSurvivesTheServerGoingDownAndTheAppRestarting) {
     EXPECT_FALSE(serverDocument(thing(uid, id)).is_null()) << id;
 }
 
+TEST_F(DocumentStoreTest, ACommitWhoseAnswerWasLostIsAppliedOnce) {
+  // Applied twice, the increment would count twice and the update would fail on the document
+  // its own commit removed.
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "resent after a restart" : "resent at once");
+    const QString name = restart ? "restarted" : "running";
+    auto app = device(name);
+    const QString uid = signIn(*app);
+    const QString counter = thing(uid, "counter-" + name), note = thing(uid, "note-" + name);
+    runTask(app->documents().set(counter, {{"n", 1}}));
+    runTask(app->documents().set(note, {{"v", 1}}));
+    server().injectFault({"/v1/commit", std::chrono::milliseconds(0), "unavailable", 1, true});
+    std::vector<QCoro::Task<void>> writes;
+    writes.push_back(app->documents().set(counter, {{"n", incrementValue(1)}}, true));
+    writes.push_back(app->documents().update(note, {{"v", 2}}));
+    writes.push_back(app->documents().remove(note));
+    if (restart) {
+      ASSERT_TRUE(waitUntil([&] { return serverDocument(counter) == Map({{"n", 2}}); }));
+      writes.clear();
+      app.reset(); // quits before the resend
+      app = device(name);
+    }
+    runTask(app->documents().waitForPendingWrites());
+    for (auto &write : writes)
+      EXPECT_EQ(failureCode(std::move(write)), "");
+    EXPECT_EQ(serverDocument(counter), Map({{"n", 2}}));
+    EXPECT_TRUE(serverDocument(note).is_null());
+    EXPECT_EQ(runTask(app->documents().get(counter, Source::cache)).data, Map({{"n", 2}}));
+  }
+}
+
 TEST_F(DocumentStoreTest, TwoDevicesSeeEachOthersChangesThroughListeners) {
   auto a = device("a");
   auto b = device("b");
