@@ -24,17 +24,17 @@ void usage(std::ostream &out) {
          "                    before serving (for the read-only configuration documents)\n";
 }
 
-void putDocument(tavrin::CloudServer &server, const std::string &spec) {
-  const auto equals = spec.find('=');
+void putDocument(tavrin::CloudServer &server, const std::string &assignment) {
+  const auto equals = assignment.find('=');
   if (equals == std::string::npos)
     throw std::invalid_argument("--put-document takes PATH=FILE.json");
-  std::ifstream in(spec.substr(equals + 1), std::ios::binary);
+  std::ifstream in(assignment.substr(equals + 1), std::ios::binary);
   if (!in)
-    throw std::invalid_argument("cannot read " + spec.substr(equals + 1));
+    throw std::invalid_argument("cannot read " + assignment.substr(equals + 1));
   std::ostringstream text;
   text << in.rdbuf();
   tavrin::DocumentWrite write;
-  write.path = tavrin::DocumentPath::document(spec.substr(0, equals));
+  write.path = tavrin::DocumentPath::document(assignment.substr(0, equals));
   write.data = tavrin::parseMap(text.str());
   server.documents().commit({write}, {}, tavrin::Caller{std::nullopt, true});
 }
@@ -82,8 +82,8 @@ int main(int argc, char **argv) {
 
   try {
     tavrin::CloudServer server(options);
-    for (const auto &spec : documents)
-      putDocument(server, spec);
+    for (const auto &assignment : documents)
+      putDocument(server, assignment);
     server.start();
     std::cout << "tavrin-cloud listening on " << server.baseUrl() << " (data in "
               << std::filesystem::absolute(options.dataDirectory).string() << ")" << std::endl;
