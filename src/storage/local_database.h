@@ -282,10 +282,31 @@ template <stored::Stored T> T decodeRow(const Statement &st) {
 
 template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const QuerySpec &spec) {
   std::vector<T> rows;
-  Statement st(db, spec.selectSql(spec.columns));
-  st.bindAll(spec.args);
-  while (st.step())
-    rows.push_back(decodeRow<T>(st));
+  if (spec.orderBy.empty()) {
+    Statement st(db, spec.selectSql(spec.columns));
+    st.bindAll(spec.args);
+    while (st.step())
+      rows.push_back(decodeRow<T>(st));
+    return rows;
+  }
+  // A sort would copy whole rows, embedded lists and all, through SQLite's sorter: sort the ids
+  // alone, then read the rows by id.
+  std::vector<int64_t> ids;
+  {
+    Statement st(db, spec.selectSql("id"));
+    st.bindAll(spec.args);
+    while (st.step())
+      ids.push_back(st.columnInt(0));
+  }
+  rows.reserve(ids.size());
+  const std::string byId =
+      "SELECT " + spec.columns + " FROM \"" + spec.schema->name + "\" WHERE id=?";
+  for (const int64_t id : ids) {
+    Statement st(db, byId);
+    st.bind(1, id, stored::ColumnKind::integer);
+    if (st.step())
+      rows.push_back(decodeRow<T>(st));
+  }
   return rows;
 }
 

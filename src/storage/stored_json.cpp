@@ -126,59 +126,133 @@ void JsonCursor::fail(const char *what) const {
                            std::to_string(m_pos));
 }
 
-char JsonCursor::peek() {
+char JsonCursor::skipSpace() {
   while (m_pos < m_json.size() && (m_json[m_pos] == ' ' || m_json[m_pos] == '\n' ||
                                    m_json[m_pos] == '\r' || m_json[m_pos] == '\t'))
     ++m_pos;
   return m_pos < m_json.size() ? m_json[m_pos] : '\0';
 }
 
-void JsonCursor::expect(char c) {
-  if (peek() != c)
-    fail("unexpected character");
-  ++m_pos;
+bool JsonCursor::endsValue(size_t pos) const {
+  if (pos >= m_json.size())
+    return true;
+  const char c = m_json[pos];
+  return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool JsonCursor::takeWord(const char *word) {
+  size_t pos = m_pos;
+  for (; *word; ++word, ++pos)
+    if (pos >= m_json.size() || m_json[pos] != *word)
+      return false;
+  if (!endsValue(pos))
+    return false;
+  m_pos = pos;
+  return true;
 }
 
 // A bare token: a number, true, false or null.
 std::string_view JsonCursor::token() {
   peek();
   const size_t start = m_pos;
-  while (m_pos < m_json.size()) {
-    const char c = m_json[m_pos];
-    if (c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t')
-      break;
+  while (!endsValue(m_pos))
     ++m_pos;
-  }
   if (m_pos == start)
     fail("missing value");
   return m_json.substr(start, m_pos - start);
 }
 
-bool JsonCursor::takeNull() {
-  if (peek() != 'n')
-    return false;
-  if (token() != "null")
-    fail("bad literal");
-  return true;
-}
-
 bool JsonCursor::boolean() {
-  const std::string_view t = token();
-  if (t == "true")
+  peek();
+  if (takeWord("true"))
     return true;
-  if (t == "false")
+  if (takeWord("false"))
     return false;
   fail("expected a boolean");
 }
 
-int64_t JsonCursor::integer() {
-  const std::string_view t = token();
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (ec != std::errc() || end != t.data() + t.size())
-    fail("expected an integer");
+namespace {
+
+// Reads up to 15 more decimal digits into `value`; false when there are more. Such integers
+// and powers of ten are exact in a double.
+bool readDigits(const char *&p, const char *end, uint64_t &value, int &count) {
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    if (++count > 15)
+      return false;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  return true;
+}
+
+// Fast paths for the forms the writer emits, -?digits and -?digits.digits of at most 15 digits:
+// one division by an exact power of ten gives the correctly rounded value, as from_chars does.
+// They return the end of the number, or nullptr for any other form.
+const char *plainNumber(const char *p, const char *end, uint64_t &mantissa, int &fraction,
+                        bool &negative) {
+  negative = p < end && *p == '-';
+  if (negative)
+    ++p;
+  int digits = 0;
+  if (!readDigits(p, end, mantissa, digits) || digits == 0)
+    return nullptr;
+  fraction = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    const int integral = digits;
+    if (!readDigits(p, end, mantissa, digits) || digits == integral)
+      return nullptr;
+    fraction = digits - integral;
+  }
+  return p;
+}
+
+const char *plainInteger(const char *p, const char *end, int64_t &out) {
+  uint64_t mantissa = 0;
+  int fraction = 0;
+  bool negative = false;
+  p = plainNumber(p, end, mantissa, fraction, negative);
+  if (!p || fraction > 0)
+    return nullptr;
+  out = negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
+  return p;
+}
+
+const char *plainDecimal(const char *p, const char *end, double &out) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t mantissa = 0;
+  int fraction = 0;
+  bool negative = false;
+  p = plainNumber(p, end, mantissa, fraction, negative);
+  if (!p)
+    return nullptr;
+  out = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+  if (negative)
+    out = -out;
+  return p;
+}
+
+} // namespace
+
+// The fast path when it reads the whole value, else from_chars decides.
+template <typename T>
+T JsonCursor::parsedNumber(const char *(*fast)(const char *, const char *, T &), const char *what) {
+  peek();
+  const char *begin = m_json.data() + m_pos;
+  const char *last = m_json.data() + m_json.size();
+  T value{};
+  const char *end = fast(begin, last, value);
+  if (!end || !endsValue(end - m_json.data())) {
+    const auto result = std::from_chars(begin, last, value);
+    if (result.ec != std::errc() || !endsValue(result.ptr - m_json.data()))
+      fail(what);
+    end = result.ptr;
+  }
+  m_pos = end - m_json.data();
   return value;
 }
+
+int64_t JsonCursor::integer() { return parsedNumber<int64_t>(plainInteger, "expected an integer"); }
 
 double JsonCursor::number() {
   if (peek() == '"') {
@@ -191,12 +265,7 @@ double JsonCursor::number() {
       return std::numeric_limits<double>::quiet_NaN();
     fail("expected a number");
   }
-  const std::string_view t = token();
-  double value = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (ec != std::errc() || end != t.data() + t.size())
-    fail("expected a number");
-  return value;
+  return parsedNumber<double>(plainDecimal, "expected a number");
 }
 
 nlohmann::ordered_json JsonCursor::numberValue() {
@@ -274,46 +343,78 @@ std::string_view JsonCursor::rawString(std::string &unescaped) {
 QString JsonCursor::text() {
   std::string unescaped;
   const std::string_view raw = rawString(unescaped);
-  return raw.empty() ? QString(QLatin1StringView(""))
-                     : QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+  if (raw.empty())
+    return QString(QLatin1StringView(""));
+  if (!unescaped.empty() || raw.size() > 32)
+    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+  const auto hash = raw.size() * 31 + static_cast<unsigned char>(raw.front()) * 7 +
+                    static_cast<unsigned char>(raw.back());
+  auto &[seen, shared] = m_recentTexts[hash % m_recentTexts.size()];
+  if (seen != raw) {
+    seen = raw; // a slice of the input, valid as long as the cursor
+    shared = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+  }
+  return shared;
 }
 
 void JsonCursor::beginObject() {
   expect('{');
-  m_first.push_back(true);
+  m_opened = true;
 }
 
 bool JsonCursor::nextKey(std::string_view &key) {
   if (peek() == '}') {
     ++m_pos;
-    m_first.pop_back();
+    m_opened = false;
     return false;
   }
-  if (!m_first.back())
+  if (!m_opened)
     expect(',');
-  m_first.back() = false;
-  std::string unescaped;
-  key = rawString(unescaped);
-  if (!unescaped.empty())
+  m_opened = false;
+  expect('"');
+  const char *begin = m_json.data() + m_pos;
+  const char *end = m_json.data() + m_json.size();
+  const char *p = begin;
+  while (p < end && *p != '"' && *p != '\\')
+    ++p;
+  m_pos = p - m_json.data();
+  if (p == end)
+    fail("unterminated text");
+  if (*p == '\\')
     fail("escaped key");
+  key = std::string_view(begin, p - begin);
+  ++m_pos;
   expect(':');
+  return true;
+}
+
+bool JsonCursor::takeKey(std::string_view name) {
+  const size_t at = m_pos + (m_opened ? 0 : 1); // after the separator
+  if (at + name.size() + 3 > m_json.size())
+    return false;
+  const char *p = m_json.data() + at;
+  if ((!m_opened && p[-1] != ',') || p[0] != '"' || p[name.size() + 1] != '"' ||
+      p[name.size() + 2] != ':' || std::string_view(p + 1, name.size()) != name)
+    return false;
+  m_pos = at + name.size() + 3;
+  m_opened = false;
   return true;
 }
 
 void JsonCursor::beginArray() {
   expect('[');
-  m_first.push_back(true);
+  m_opened = true;
 }
 
 bool JsonCursor::nextItem() {
   if (peek() == ']') {
     ++m_pos;
-    m_first.pop_back();
+    m_opened = false;
     return false;
   }
-  if (!m_first.back())
+  if (!m_opened)
     expect(',');
-  m_first.back() = false;
+  m_opened = false;
   return true;
 }
 

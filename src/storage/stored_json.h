@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,7 +46,13 @@ public:
   // The first character of the next value ('\0' at the end).
   char peekChar() { return peek(); }
   // Consumes a null and returns true, or returns false leaving the value in place.
-  bool takeNull();
+  bool takeNull() {
+    if (peek() != 'n')
+      return false;
+    if (!takeWord("null"))
+      fail("bad literal");
+    return true;
+  }
   bool boolean();
   int64_t integer();
   double number(); // also "Infinity", "-Infinity" and "NaN"
@@ -55,6 +62,8 @@ public:
   void beginObject();
   // The next key of the open object, or false after consuming its end.
   bool nextKey(std::string_view &key);
+  // Consumes the next key when it is `name` as the writer wrote it; else leaves it for nextKey.
+  bool takeKey(std::string_view name);
   void beginArray();
   // Whether another item follows in the open array; false after consuming its end.
   bool nextItem();
@@ -63,15 +72,32 @@ public:
   void finish();
 
 private:
-  char peek();
-  void expect(char c);
+  // The writer emits no white space; it is skipped only where a value holds some.
+  char peek() {
+    if (m_pos < m_json.size() && static_cast<unsigned char>(m_json[m_pos]) > ' ')
+      return m_json[m_pos];
+    return skipSpace();
+  }
+  char skipSpace();
+  void expect(char c) {
+    if (peek() != c)
+      fail("unexpected character");
+    ++m_pos;
+  }
+  // Consumes `word` when it is the whole next value.
+  bool takeWord(const char *word);
+  bool endsValue(size_t pos) const; // a bare value may end at `pos`
+  template <typename T>
+  T parsedNumber(const char *(*fast)(const char *, const char *, T &), const char *what);
   std::string_view token();
   std::string_view rawString(std::string &unescaped);
   [[noreturn]] void fail(const char *what) const;
 
   std::string_view m_json;
   size_t m_pos = 0;
-  std::vector<bool> m_first;
+  bool m_opened = false; // a container was just opened: its first member has no separator
+  // Short texts repeat across records (kinds, relations, presets): they share one QString.
+  std::array<std::pair<std::string_view, QString>, 32> m_recentTexts;
 };
 
 } // namespace tavrin::stored

@@ -207,6 +207,7 @@ template <typename V> bool isUnset(const V &) { return false; }
 // One stored property of record type R.
 template <typename R> struct Field {
   const char *name;
+  std::string_view nameView; // the name, measured once
   ColumnKind kind;
   bool required;
   Map (*write)(const R &);        // a column's value (not for embedded records)
@@ -246,6 +247,7 @@ template <auto M> Field<typename MemberOf<decltype(M)>::Record> field(const char
   using R = typename MemberOf<decltype(M)>::Record;
   using V = typename MemberOf<decltype(M)>::Value;
   return {name,
+          name,
           columnKind(static_cast<const V *>(nullptr)),
           false,
           [](const R &r) {
@@ -300,7 +302,10 @@ template <typename R> void readField(const Field<R> &f, const Map *v, R &out) {
 
 // Whether `key` is the property name `name`, without measuring `name` first.
 inline bool isName(std::string_view key, const char *name) {
-  return std::strncmp(name, key.data(), key.size()) == 0 && name[key.size()] == '\0';
+  for (const char c : key)
+    if (*name++ != c) // stops at the end of `name` too
+      return false;
+  return *name == '\0';
 }
 
 template <Stored E> void toJson(JsonWriter &w, const E &v) {
@@ -315,15 +320,23 @@ template <Stored E> void toJson(JsonWriter &w, const E &v) {
 template <Stored E> void fromJson(JsonCursor &c, E &out) {
   out = E{};
   const auto fields = E::fields();
-  std::vector<bool> seen(fields.size(), false);
+  if (fields.size() > 64)
+    throw std::logic_error("embedded records hold at most 64 properties");
+  uint64_t seen = 0; // one bit per field
   c.beginObject();
   std::string_view key;
   size_t next = 0; // objects are written in field order, so try the next field first
-  while (c.nextKey(key)) {
-    size_t index = next < fields.size() && isName(key, fields[next].name) ? next : fields.size();
-    for (size_t i = 0; index == fields.size() && i < fields.size(); ++i)
-      if (isName(key, fields[i].name))
-        index = i;
+  while (true) {
+    size_t index = fields.size();
+    if (next < fields.size() && c.takeKey(fields[next].nameView)) {
+      index = next;
+    } else if (!c.nextKey(key)) {
+      break;
+    } else {
+      for (size_t i = 0; index == fields.size() && i < fields.size(); ++i)
+        if (isName(key, fields[i].name))
+          index = i;
+    }
     if (index == fields.size()) {
       c.skipValue(); // a property this version does not know
       continue;
@@ -333,11 +346,11 @@ template <Stored E> void fromJson(JsonCursor &c, E &out) {
     } catch (const std::exception &e) {
       throw CorruptRecordError(std::string(fields[index].name) + ": " + e.what());
     }
-    seen[index] = true;
+    seen |= uint64_t{1} << index;
     next = index + 1;
   }
   for (size_t i = 0; i < fields.size(); ++i)
-    if (!seen[i])
+    if (!(seen & (uint64_t{1} << i)))
       fields[i].read(nullptr, out);
 }
 

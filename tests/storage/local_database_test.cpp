@@ -450,7 +450,10 @@ TEST(LocalDatabase, EmbeddedRecordsKeepAnyTextAndRejectDamagedJson) {
   db->exec(R"(UPDATE "PageEntity" SET measurements = '[{"uid":"m","future":{"a":[1,"x"]}}]')");
   EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements[0].uid, "m");
 
-  for (const char *damaged : {R"([{"uid":"m")", R"({"uid":"m"})", R"([{"uid":7}])", "[1]"}) {
+  for (const char *damaged :
+       {R"([{"uid":"m")", R"({"uid":"m"})", R"([{"uid":7}])", "[1]", R"([{"uid":"m" "label":"x"}])",
+        R"([{"uid":"m",}])", R"([,{"uid":"m"}])", R"([{"version":1.5}])", R"([{"version":1x}])",
+        R"([{"points":[{"dx":1.5.2}]}])", R"([{"points":[{"dx":-}]}])", R"([{"uid":nul}])"}) {
     db->exec(std::string(R"(UPDATE "PageEntity" SET measurements = ')") + damaged + "'");
     try {
       db->pageEntitys().getByKey("g1");
@@ -459,4 +462,42 @@ TEST(LocalDatabase, EmbeddedRecordsKeepAnyTextAndRejectDamagedJson) {
       EXPECT_NE(std::string(e.what()).find("measurements"), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(LocalDatabase, EmbeddedRecordsReadAnyWellFormedJson) {
+  struct Case {
+    const char *json;
+    double dx;
+    int64_t version;
+  };
+  const Case cases[] = {
+      {R"([ { "version" : 7 , "points" : [ { "dy" : 2 , "dx" : 1.5 } ] } ])", 1.5, 7},
+      {R"([{"points":[{"dx":-12.5e1}],"version":-3}])", -125.0, -3},
+      {R"([{"points":[{"dx":0.12345678901234567}],"version":12345678901234567}])",
+       0.12345678901234567, 12345678901234567},
+      {R"([{"points":[{"dx":1E2}],"version":0}])", 100.0, 0},
+      {R"([{"points":[{"dx":-0.000001}],"version":-9223372036854775807}])", -0.000001,
+       -9223372036854775807},
+  };
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1", "p1", 1);
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  for (const Case &c : cases) {
+    db->exec(std::string(R"(UPDATE "PageEntity" SET measurements = ')") + c.json + "'");
+    const MeasurementEmb m = db->pageEntitys().getByKey("g1")->measurements.at(0);
+    ASSERT_EQ(m.points.size(), 1u) << c.json;
+    EXPECT_EQ(m.points[0].dx, c.dx) << c.json;
+    EXPECT_EQ(m.version, c.version) << c.json;
+  }
+
+  // Texts that repeat, or look alike, each read as written.
+  db->exec(R"(UPDATE "PageEntity" SET measurements =
+      '[{"label":"axb","uid":"ayb"},{"label":"ayb","uid":"ayb"},{"label":"axb","uid":"a\u0079b"}]')");
+  const auto measurements = db->pageEntitys().getByKey("g1")->measurements;
+  ASSERT_EQ(measurements.size(), 3u);
+  for (const MeasurementEmb &m : measurements)
+    EXPECT_EQ(m.uid, "ayb");
+  EXPECT_EQ(measurements[0].label, "axb");
+  EXPECT_EQ(measurements[1].label, "ayb");
+  EXPECT_EQ(measurements[2].label, "axb");
 }
