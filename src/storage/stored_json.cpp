@@ -121,6 +121,20 @@ void JsonWriter::endArray() {
 
 // --- reading
 
+namespace {
+
+// Equality of the short texts of keys and kinds, without a call to memcmp.
+bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
+}
+
+} // namespace
+
 void JsonCursor::fail(const char *what) const {
   throw CorruptRecordError(std::string("stored JSON: ") + what + " at offset " +
                            std::to_string(m_pos));
@@ -350,7 +364,7 @@ QString JsonCursor::text() {
   const auto hash = raw.size() * 31 + static_cast<unsigned char>(raw.front()) * 7 +
                     static_cast<unsigned char>(raw.back());
   auto &[seen, shared] = m_recentTexts[hash % m_recentTexts.size()];
-  if (seen != raw) {
+  if (!sameText(seen, raw)) {
     seen = raw; // a slice of the input, valid as long as the cursor
     shared = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
   }
@@ -394,7 +408,7 @@ bool JsonCursor::takeKey(std::string_view name) {
     return false;
   const char *p = m_json.data() + at;
   if ((!m_opened && p[-1] != ',') || p[0] != '"' || p[name.size() + 1] != '"' ||
-      p[name.size() + 2] != ':' || std::string_view(p + 1, name.size()) != name)
+      p[name.size() + 2] != ':' || !sameText(std::string_view(p + 1, name.size()), name))
     return false;
   m_pos = at + name.size() + 3;
   m_opened = false;

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -188,6 +189,8 @@ template <Stored E> void fromJson(JsonCursor &c, std::vector<E> &out) {
     return;
   c.beginArray();
   while (c.nextItem()) {
+    if (out.capacity() == 0) // a first block of about 256 bytes rather than one record at a time
+      out.reserve(std::max<size_t>(1, 256 / sizeof(E)));
     E &e = out.emplace_back();
     if (!c.takeNull())
       fromJson(c, e);
@@ -317,8 +320,8 @@ template <Stored E> void toJson(JsonWriter &w, const E &v) {
   w.endObject();
 }
 
+// Every property is assigned: read, or set as missing.
 template <Stored E> void fromJson(JsonCursor &c, E &out) {
-  out = E{};
   const auto fields = E::fields();
   if (fields.size() > 64)
     throw std::logic_error("embedded records hold at most 64 properties");
