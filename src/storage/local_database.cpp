@@ -145,7 +145,7 @@ std::string_view Statement::text(int column) const {
 
 int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
-std::string QuerySpec::selectSql(const std::string &columnsSql) const {
+std::string QueryPlan::selectSql(const std::string &columnsSql) const {
   std::string sql = "SELECT " + columnsSql + " FROM \"" + schema->name + "\"";
   if (!where.empty())
     sql += " WHERE " + where;
@@ -183,15 +183,15 @@ void DatabaseWatcher::committed(const std::set<std::string> &tables, const void 
     emit changed();
 }
 
-QueryWatcherBase::QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately,
+QueryWatcherBase::QueryWatcherBase(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately,
                                    QObject *parent)
-    : DatabaseWatcher(db, spec.schema->name, fireImmediately, parent), m_spec(std::move(spec)),
+    : DatabaseWatcher(db, plan.schema->name, fireImmediately, parent), m_plan(std::move(plan)),
       m_fingerprint(fingerprint()) {}
 
 std::vector<std::pair<int64_t, int64_t>> QueryWatcherBase::fingerprint() const {
   std::vector<std::pair<int64_t, int64_t>> rows;
-  detail::Statement st(*database(), m_spec.selectSql(std::string("id,") + detail::kDigestColumn));
-  st.bindAll(m_spec.args);
+  detail::Statement st(*database(), m_plan.selectSql(std::string("id,") + detail::kDigestColumn));
+  st.bindAll(m_plan.args);
   while (st.step())
     rows.emplace_back(st.columnInt(0), st.columnInt(1));
   return rows;

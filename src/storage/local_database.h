@@ -73,7 +73,7 @@ inline uint64_t mixDigest(uint64_t digest, uint64_t value) {
 }
 
 // The SQL pieces of a query, shared by reads, deletes and watchers.
-struct QuerySpec {
+struct QueryPlan {
   const CollectionSchema *schema = nullptr;
   std::string columns; // of a whole row, id first
   std::string where;
@@ -131,21 +131,21 @@ protected:
 class QueryWatcherBase : public DatabaseWatcher {
   Q_OBJECT
 protected:
-  QueryWatcherBase(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately,
+  QueryWatcherBase(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately,
                    QObject *parent);
   bool refresh() override;
-  const detail::QuerySpec &spec() const { return m_spec; }
+  const detail::QueryPlan &plan() const { return m_plan; }
 
 private:
   std::vector<std::pair<int64_t, int64_t>> fingerprint() const;
 
-  detail::QuerySpec m_spec;
+  detail::QueryPlan m_plan;
   std::vector<std::pair<int64_t, int64_t>> m_fingerprint;
 };
 
 template <stored::Stored T> class QueryWatcher : public QueryWatcherBase {
 public:
-  QueryWatcher(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately, QObject *parent);
+  QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately, QObject *parent);
   // The query's current result.
   std::vector<T> results() const;
 };
@@ -280,11 +280,11 @@ template <stored::Stored T> T decodeRow(const Statement &st) {
   return record;
 }
 
-template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const QuerySpec &spec) {
+template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan) {
   std::vector<T> rows;
-  if (spec.orderBy.empty()) {
-    Statement st(db, spec.selectSql(spec.columns));
-    st.bindAll(spec.args);
+  if (plan.orderBy.empty()) {
+    Statement st(db, plan.selectSql(plan.columns));
+    st.bindAll(plan.args);
     while (st.step())
       rows.push_back(decodeRow<T>(st));
     return rows;
@@ -293,14 +293,14 @@ template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const Qu
   // alone, then read the rows by id.
   std::vector<int64_t> ids;
   {
-    Statement st(db, spec.selectSql("id"));
-    st.bindAll(spec.args);
+    Statement st(db, plan.selectSql("id"));
+    st.bindAll(plan.args);
     while (st.step())
       ids.push_back(st.columnInt(0));
   }
   rows.reserve(ids.size());
   const std::string byId =
-      "SELECT " + spec.columns + " FROM \"" + spec.schema->name + "\" WHERE id=?";
+      "SELECT " + plan.columns + " FROM \"" + plan.schema->name + "\" WHERE id=?";
   for (const int64_t id : ids) {
     Statement st(db, byId);
     st.bind(1, id, stored::ColumnKind::integer);
@@ -317,52 +317,52 @@ template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const Qu
 template <stored::Stored T> class Query {
 public:
   explicit Query(LocalDatabase *db) : m_db(db) {
-    m_spec.schema = &T::schema();
-    m_spec.columns = detail::columnList<T>();
+    m_plan.schema = &T::schema();
+    m_plan.columns = detail::columnList<T>();
   }
 
   Query &filter(const Condition &condition) {
     for (const char *column : condition.columns)
       if (!detail::hasColumn<T>(column))
         throw std::invalid_argument(std::string("no property ") + column + " in " +
-                                    m_spec.schema->name);
-    m_spec.where = m_spec.where.empty() ? "(" + condition.sql + ")"
-                                        : m_spec.where + " AND (" + condition.sql + ")";
-    m_spec.args.insert(m_spec.args.end(), condition.args.begin(), condition.args.end());
+                                    m_plan.schema->name);
+    m_plan.where = m_plan.where.empty() ? "(" + condition.sql + ")"
+                                        : m_plan.where + " AND (" + condition.sql + ")";
+    m_plan.args.insert(m_plan.args.end(), condition.args.begin(), condition.args.end());
     return *this;
   }
   Query &sortBy(const char *column, Sort order = Sort::ascending) {
     if (!detail::hasColumn<T>(column))
       throw std::invalid_argument(std::string("no property ") + column);
-    m_spec.orderBy =
+    m_plan.orderBy =
         std::string("\"") + column + "\"" + (order == Sort::descending ? " DESC" : " ASC");
     return *this;
   }
   Query &limit(int64_t count) {
-    m_spec.limit = count;
+    m_plan.limit = count;
     return *this;
   }
 
-  std::vector<T> findAll() const { return detail::fetchRows<T>(*m_db, m_spec); }
+  std::vector<T> findAll() const { return detail::fetchRows<T>(*m_db, m_plan); }
   std::optional<T> findFirst() const {
     Query first = *this;
-    first.m_spec.limit = 1;
+    first.m_plan.limit = 1;
     auto rows = first.findAll();
     return rows.empty() ? std::nullopt : std::optional<T>(std::move(rows.front()));
   }
   int64_t count() const {
-    detail::Statement st(*m_db, "SELECT count(*) FROM (" + m_spec.selectSql("id") + ")");
-    st.bindAll(m_spec.args);
+    detail::Statement st(*m_db, "SELECT count(*) FROM (" + m_plan.selectSql("id") + ")");
+    st.bindAll(m_plan.args);
     st.step();
     return st.columnInt(0);
   }
   // Inside a write transaction; returns the number of rows removed.
   int64_t deleteAll() const {
     m_db->requireWriteTxn();
-    const std::string table = m_spec.schema->name;
+    const std::string table = m_plan.schema->name;
     detail::Statement st(*m_db, "DELETE FROM \"" + table + "\" WHERE id IN (" +
-                                    m_spec.selectSql("id") + ")");
-    st.bindAll(m_spec.args);
+                                    m_plan.selectSql("id") + ")");
+    st.bindAll(m_plan.args);
     st.step();
     const int64_t removed = changes();
     if (removed > 0)
@@ -371,21 +371,21 @@ public:
   }
   bool deleteFirst() const {
     Query first = *this;
-    first.m_spec.limit = 1;
+    first.m_plan.limit = 1;
     return first.deleteAll() > 0;
   }
 
   // A watcher that keeps the result and emits when it changed; `fireImmediately` also emits
   // once right after subscription (queued, so the caller can connect first).
   QueryWatcher<T> *watch(QObject *parent, bool fireImmediately = false) const {
-    return new QueryWatcher<T>(m_db, m_spec, fireImmediately, parent);
+    return new QueryWatcher<T>(m_db, m_plan, fireImmediately, parent);
   }
 
 private:
   int64_t changes() const;
 
   LocalDatabase *m_db;
-  detail::QuerySpec m_spec;
+  detail::QueryPlan m_plan;
 };
 
 template <stored::Stored T> int64_t Query<T>::changes() const { return m_db->changes(); }
@@ -509,12 +509,12 @@ private:
 };
 
 template <stored::Stored T>
-QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QuerySpec spec, bool fireImmediately,
+QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately,
                               QObject *parent)
-    : QueryWatcherBase(db, std::move(spec), fireImmediately, parent) {}
+    : QueryWatcherBase(db, std::move(plan), fireImmediately, parent) {}
 
 template <stored::Stored T> std::vector<T> QueryWatcher<T>::results() const {
-  return detail::fetchRows<T>(*database(), spec());
+  return detail::fetchRows<T>(*database(), plan());
 }
 
 } // namespace tavrin

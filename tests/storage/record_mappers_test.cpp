@@ -198,7 +198,7 @@ TEST(RecordMappers, PageStoreReadsUnknownTextsWithDefaultsCanvasStoreFails) {
 
 TEST(RecordMappers, LabelNoteColourAndPartRules) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const auto [stored, read] : {std::pair{0.0, 1.0}, {-2.0, 1.0}, {nan, 1.0}, {1.5, 1.5}}) {
+  for (const auto &[stored, read] : {std::pair{0.0, 1.0}, {-2.0, 1.0}, {nan, 1.0}, {1.5, 1.5}}) {
     MeasurementEmb emb = MeasMapper::toEmb(sampleMeasurement());
     emb.labelConfig->scale = stored;
     EXPECT_EQ(MeasEmbMapper::toRemote(emb).labelConfig.scale, read) << stored;
@@ -290,7 +290,7 @@ TEST(RecordMappers, ProjectRowKeepsThreePreviewsWithoutScales) {
   expected.pagesPreview = {samplePage()};
   EXPECT_EQ(ProjectEntityMapper::toRemote(row, {samplePage()}), expected);
 
-  for (const auto [text, status] : {std::pair{"COMPLETED", ProjectStatus::completed},
+  for (const auto &[text, status] : {std::pair{"COMPLETED", ProjectStatus::completed},
                                     {"", ProjectStatus::ongoing},
                                     {"ongoing", ProjectStatus::ongoing}}) {
     ProjectEntity r = row;
