@@ -48,6 +48,21 @@ constexpr int64_t kCommitIdLifetimeMs = 24 * 60 * 60 * 1000;
 
 Map parseStored(const std::string &text) { return text.empty() ? Map() : parseMap(text); }
 
+// The state of a document row selected as (revision, version, field_versions, live, ...),
+// without its data; not `exists` when there is no row or the document was deleted.
+DocumentTransaction::Stored readState(SqlStatement &stmt) {
+  DocumentTransaction::Stored stored;
+  if (!stmt.step())
+    return stored;
+  stored.exists = stmt.integer(3) != 0;
+  stored.version = stmt.integer(1);
+  if (!stored.exists)
+    return stored;
+  stored.revision = stmt.integer(0);
+  stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
+  return stored;
+}
+
 std::string textOf(const Map &value) {
   try {
     return encodeMap(value);
@@ -143,16 +158,9 @@ DocumentTransaction::Stored DocumentTransaction::read(const DocumentPath &path) 
       "SELECT revision, version, field_versions, live FROM documents WHERE path = ?1");
   const std::string key = path.text();
   stmt.bind(1, key);
-  Stored stored;
-  if (!stmt.step())
-    return stored;
-  stored.exists = stmt.integer(3) != 0;
-  stored.version = stmt.integer(1);
-  if (!stored.exists)
-    return stored;
-  stored.revision = stmt.integer(0);
-  stored.document = m_store.parsed(key, stored.revision);
-  stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
+  Stored stored = readState(stmt);
+  if (stored.exists)
+    stored.document = m_store.parsed(key, stored.revision);
   return stored;
 }
 
@@ -281,16 +289,9 @@ DocumentTransaction::Stored DocumentTransaction::readPageHead(const DocumentPath
   SqlStatement stmt(m_store.m_db, "SELECT revision, version, field_versions, live, data "
                                   "FROM documents WHERE path = ?1");
   stmt.bind(1, page.text());
-  Stored stored;
-  if (!stmt.step())
-    return stored;
-  stored.exists = stmt.integer(3) != 0;
-  stored.version = stmt.integer(1);
-  if (!stored.exists)
-    return stored;
-  stored.revision = stmt.integer(0);
-  stored.document = std::make_shared<const Map>(parseStored(stmt.text(4)));
-  stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
+  Stored stored = readState(stmt);
+  if (stored.exists)
+    stored.document = std::make_shared<const Map>(parseStored(stmt.text(4)));
   return stored;
 }
 
