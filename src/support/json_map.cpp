@@ -74,7 +74,36 @@ bool isIncrement(const Map &value) {
 }
 bool isDeleteField(const Map &value) { return isSingleKeyObject(value, kDeleteFieldTag); }
 
-Map parseMap(std::string_view text) { return Map::parse(text); }
+bool jsonNestingExceeds(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit)
+        return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+Map parseMap(std::string_view text) {
+  if (jsonNestingExceeds(text))
+    throw Map::parse_error::create(
+        101, 0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+  return Map::parse(text);
+}
 
 std::string encodeMap(const Map &value) {
   checkFinite(value);

@@ -34,7 +34,15 @@ bool isServerTimestamp(const Map &value);
 bool isIncrement(const Map &value);
 bool isDeleteField(const Map &value);
 
-// Parses JSON text keeping key order; throws nlohmann::json::parse_error on malformed text.
+// Deepest nesting of arrays and objects accepted from any text: the server's bodies, the
+// client's cache and the local database alike. Refused before anything is built, so later
+// recursive walks (copies, dumps, digests) stay within a bounded stack.
+inline constexpr int kMaxJsonDepth = 512;
+// True when `text` nests arrays or objects deeper than `limit`; one pass, no recursion.
+bool jsonNestingExceeds(std::string_view text, int limit = kMaxJsonDepth);
+
+// Parses JSON text keeping key order; throws nlohmann::json::parse_error on malformed text
+// and on nesting deeper than kMaxJsonDepth.
 Map parseMap(std::string_view text);
 // Compact JSON text. Throws std::domain_error for NaN or infinity, which JSON cannot carry.
 std::string encodeMap(const Map &value);

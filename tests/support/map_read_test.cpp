@@ -70,3 +70,15 @@ TEST(JsonMap, KeepsOrderKindsAndTimestamps) {
   EXPECT_TRUE(isServerTimestamp(serverTimestampValue()));
   EXPECT_TRUE(isDeleteField(deleteFieldValue()));
 }
+
+TEST(JsonMap, RefusesNestingPastTheLimit) {
+  const auto nested = [](int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  EXPECT_NO_THROW(parseMap(nested(kMaxJsonDepth)));
+  EXPECT_THROW(parseMap(nested(kMaxJsonDepth + 1)), Map::parse_error);
+  EXPECT_THROW(parseMap(nested(100'000)), Map::parse_error);
+  // Brackets inside strings, escaped quotes included, are not nesting.
+  const std::string inString = "[\"\\\"" + std::string(1000, '[') + "\"]";
+  EXPECT_NO_THROW(parseMap(inString));
+}
