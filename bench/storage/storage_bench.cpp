@@ -173,7 +173,7 @@ long peakRssMb() {
 void rasterizePlans(benchmark::State &state, const char *file, int pageCount) {
   const QByteArray pdf = plans(file);
   const int workers = static_cast<int>(state.range(0));
-  PdfRasterService raster(workers);
+  PdfRasterService raster({.workers = workers});
   for (auto _ : state) {
     QTemporaryDir dir;
     LocalFileService files([&] { return dir.path(); });

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QToolButton>
@@ -120,4 +121,17 @@ TEST(DatabaseInspector, ShowsEverySectionAndReloadsFreshRows) {
       b->setChecked(true);
   QApplication::processEvents();
   EXPECT_TRUE(screen.grab().save(png));
+}
+
+TEST(DatabaseInspectorModel, PayloadOfAnySizeShowsItsStartAndWhatIsLeft) {
+  OutboxTaskEntity task;
+  task.setPayload(Map{{"a", 1}, {"b", Map::array({true, "x,y"})}});
+  EXPECT_EQ(payloadText(task), QString("{\n  \"a\": 1,\n  \"b\": [\n    true,\n    \"x,y\"\n  ]\n}"));
+
+  const std::string deep = std::string(300'000, '[') + std::string(300'000, ']');
+  task.payloadJson = QString::fromStdString(R"({"a":)" + deep + "}");
+  const QString shown = payloadText(task).value_or(QString());
+  EXPECT_LE(shown.size(), 70 * 1024);
+  EXPECT_TRUE(shown.startsWith("{\n  \"a\": [\n    [")) << shown.left(40).toStdString();
+  EXPECT_TRUE(shown.contains(QRegularExpression("\\n… \\d+ more bytes not shown$")));
 }
