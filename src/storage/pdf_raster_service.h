@@ -50,8 +50,9 @@ struct PdfRasterLimits {
 class PdfRasterService {
 public:
   static constexpr double kScale = 2.0;
-  // Memory a page in flight takes per image pixel: the rendered image (4 bytes) and its PNG.
-  static constexpr int64_t kBytesPerPixelInFlight = 6;
+  // Memory a page in flight takes per image pixel: the rendered image (4 bytes) and as much
+  // again for the renderer's working memory and the PNG (measured: up to 6).
+  static constexpr int64_t kBytesPerPixelInFlight = 8;
 
   explicit PdfRasterService(PdfRasterLimits limits = {});
   ~PdfRasterService();

@@ -210,10 +210,12 @@ TEST(PdfRasterService, PageThePdfRendererRefusesIsLeftOutAndTheOthersKeepTheirNu
 }
 
 TEST(PdfRasterService, PagesInFlightStayWithinTheMemoryBudget) {
-  // Four pages of 4,000 px square: 64 MB each as an image.
+  // Four pages of 4,000 px square: 64 MB each as an image, four times that all at once.
   const QByteArray pdf = squarePagesPdf({2000, 2000, 2000, 2000});
   const int64_t onePage = int64_t{4000} * 4000 * PdfRasterService::kBytesPerPixelInFlight;
   PdfRasterService raster({.workers = 4, .memoryBudgetBytes = 1});
+  // Loading the renderer and starting the workers is not what is measured.
+  test::runTask(raster.rasterize(squarePagesPdf({200, 200, 200, 200})));
   resetPeakResident();
   const int64_t before = peakResidentBytes();
   const int count = test::runTask(raster.rasterizeEach(
