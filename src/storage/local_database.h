@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,7 +53,8 @@ public:
 
   // Binds a stored value; returns a digest of what was bound.
   uint64_t bind(int index, const Map &value, stored::ColumnKind kind);
-  uint64_t bindText(int index, std::string_view text);
+  // `inPlace`: the text outlives the statement's run, so SQLite reads it without a copy.
+  uint64_t bindText(int index, std::string_view text, bool inPlace = false);
   void bindAll(const std::vector<Map> &args, int first = 1);
   bool step(); // true while a row is available
   // A column's value, null when the column holds none; JSON text stays text.
@@ -211,6 +213,9 @@ public:
   void exec(const std::string &sql);
   int64_t changes() const;      // rows changed by the last statement
   int64_t lastInsertId() const; // id given to the last inserted row
+  // Texts of embedded records being written: kept between writes, so a save of a large page
+  // neither allocates nor faults in fresh memory.
+  std::vector<std::string> &writeBuffers() { return m_writeBuffers; }
 
 private:
   friend class DatabaseWatcher;
@@ -228,6 +233,7 @@ private:
   const void *m_origin = nullptr;
   std::set<std::string> m_touched;
   std::vector<DatabaseWatcher *> m_watchers;
+  std::vector<std::string> m_writeBuffers;
 };
 
 namespace detail {
@@ -514,11 +520,19 @@ private:
     if (!isNew)
       st.bind(index++, record.id, stored::ColumnKind::integer);
     uint64_t digest = 0;
+    std::vector<std::string> &buffers = m_db->writeBuffers();
+    // Sized before any is bound: growing the list would move the texts SQLite reads in place.
+    const auto embedded = std::count_if(fields.begin(), fields.end(), [](const auto &f) {
+      return f.kind == stored::ColumnKind::json;
+    });
+    buffers.resize(std::max(buffers.size(), static_cast<size_t>(embedded)));
+    size_t buffer = 0;
     for (const auto &f : fields) {
       if (f.kind == stored::ColumnKind::json) {
-        stored::JsonWriter json;
+        stored::JsonWriter json(std::move(buffers[buffer]));
         f.writeJson(json, record);
-        digest = detail::mixDigest(digest, st.bindText(index++, json.json()));
+        buffers[buffer] = json.take();
+        digest = detail::mixDigest(digest, st.bindText(index++, buffers[buffer++], true));
       } else {
         digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
       }
