@@ -186,6 +186,7 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
                                 bool exists, bool rowsKept) {
   CloudDatabase &db = m_store.m_db;
   const std::string key = path.text();
+  m_written.push_back(key);
   const bool page = isPage(path);
   bool split = rowsKept;
   std::string text;
@@ -343,6 +344,7 @@ void DocumentTransaction::remove(const DocumentPath &path) {
   if (!owner) {
     SqlStatement stmt(m_store.m_db, "DELETE FROM documents WHERE path = ?1");
     stmt.bind(1, path.text()).run();
+    m_written.push_back(path.text());
     return;
   }
   const int64_t version = nextVersion(*owner);
@@ -530,32 +532,6 @@ std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sin
   return R"({"items":[)" + items + R"(],"lastVersion":)" + std::to_string(lastVersion) + "}";
 }
 
-DocumentSnapshot DocumentStore::watch(const DocumentPath &path, int64_t revision,
-                                      std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::unique_lock lock(m_watchMutex);
-  const uint64_t generation = m_releaseGeneration;
-  while (true) {
-    const uint64_t seen = m_changeCount;
-    lock.unlock();
-    DocumentSnapshot snapshot = get(path);
-    lock.lock();
-    if (snapshot.revision != revision || m_releaseGeneration != generation ||
-        std::chrono::steady_clock::now() >= deadline)
-      return snapshot;
-    m_watchChanged.wait_until(
-        lock, deadline, [&] { return m_changeCount != seen || m_releaseGeneration != generation; });
-  }
-}
-
-void DocumentStore::releaseWatches() {
-  {
-    std::lock_guard lock(m_watchMutex);
-    ++m_releaseGeneration;
-  }
-  m_watchChanged.notify_all();
-}
-
 std::shared_ptr<const Map> DocumentStore::parsed(const std::string &path, int64_t revision) {
   if (const auto it = m_cache.find(path); it != m_cache.end() && it->second.revision == revision)
     return it->second.data;
@@ -611,14 +587,6 @@ void DocumentStore::remember(const std::string &path, int64_t revision,
   if (m_cache.size() >= kCachedDocuments && !m_cache.contains(path))
     m_cache.clear();
   m_cache[path] = {revision, std::move(data)};
-}
-
-void DocumentStore::notifyWatchers() {
-  {
-    std::lock_guard lock(m_watchMutex);
-    ++m_changeCount;
-  }
-  m_watchChanged.notify_all();
 }
 
 } // namespace tavrin
