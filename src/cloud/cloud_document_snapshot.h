@@ -41,7 +41,7 @@ struct QueryOrder {
 };
 
 // A query of one collection's documents, in the wire API's terms.
-struct Query {
+struct CloudQuery {
   QString collection;
   std::vector<QueryFilter> where;
   std::vector<QueryOrder> orderBy;

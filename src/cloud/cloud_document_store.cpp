@@ -36,7 +36,7 @@ CloudException offlineRead(const QString &path) {
 
 } // namespace
 
-Map Query::toMap() const {
+Map CloudQuery::toMap() const {
   Map map = {{"collection", toStd(collection)}};
   if (!where.empty()) {
     Map filters = Map::array();
@@ -207,7 +207,7 @@ CloudDocumentSnapshot CloudDocumentStore::afterRead(const QString &path, Source 
   return localSnapshot(path, true);
 }
 
-QCoro::Task<std::vector<CloudDocumentSnapshot>> CloudDocumentStore::query(Query query,
+QCoro::Task<std::vector<CloudDocumentSnapshot>> CloudDocumentStore::query(CloudQuery query,
                                                                           Source source) {
   checkAlive();
   std::optional<Map> answer;
@@ -230,7 +230,8 @@ QCoro::Task<std::vector<CloudDocumentSnapshot>> CloudDocumentStore::query(Query 
   co_return afterQuery(query, source, answer, user, seq);
 }
 
-std::vector<CloudDocumentSnapshot> CloudDocumentStore::afterQuery(const Query &query, Source source,
+std::vector<CloudDocumentSnapshot> CloudDocumentStore::afterQuery(const CloudQuery &query,
+                                                                  Source source,
                                                                   const std::optional<Map> &answer,
                                                                   const QString &user,
                                                                   quint64 requestSeq) {

@@ -98,7 +98,7 @@ public:
   QCoro::Task<void> update(QString path, Map data);
   QCoro::Task<void> remove(QString path);
 
-  QCoro::Task<std::vector<CloudDocumentSnapshot>> query(Query query,
+  QCoro::Task<std::vector<CloudDocumentSnapshot>> query(CloudQuery query,
                                                         Source source = Source::serverAndCache);
 
   // Runs `body` against the server and commits its writes only if nothing it read changed
@@ -142,7 +142,7 @@ private:
   QCoro::Task<Map> fetch(QString path);
   CloudDocumentSnapshot afterRead(const QString &path, Source source,
                                   const std::optional<Map> &fetched) const;
-  std::vector<CloudDocumentSnapshot> afterQuery(const Query &query, Source source,
+  std::vector<CloudDocumentSnapshot> afterQuery(const CloudQuery &query, Source source,
                                                 const std::optional<Map> &answer,
                                                 const QString &user, quint64 requestSeq);
   bool storeServerSnapshot(const QString &user, const QString &path, const Map &snapshot,

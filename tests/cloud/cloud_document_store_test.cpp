@@ -52,7 +52,7 @@ TEST_F(DocumentStoreTest, OfflineReadsNeverReportAnUnknownDocumentMissing) {
   auto &docs = app->documents();
   runTask(docs.set(thing(uid, "known"), {{"a", 1}}));
   EXPECT_FALSE(runTask(docs.get(thing(uid, "gone"))).exists);
-  Query query{"users/" + uid + "/things"};
+  CloudQuery query{"users/" + uid + "/things"};
   EXPECT_EQ(runTask(docs.query(query)).size(), 1u);
 
   server().setRefuseConnections(true);
@@ -70,7 +70,7 @@ TEST_F(DocumentStoreTest, OfflineReadsNeverReportAnUnknownDocumentMissing) {
        [&]() -> QCoro::Task<void> { co_await docs.get(thing(uid, "known"), Source::server); }},
       {"query never run",
        [&]() -> QCoro::Task<void> {
-         Query other;
+         CloudQuery other;
          other.collection = "users/" + uid + "/other";
          co_await docs.query(other);
        }},

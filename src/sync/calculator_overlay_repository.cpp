@@ -1,0 +1,66 @@
+#include "sync/calculator_overlay_repository.h"
+
+#include "cloud/cloud_app.h"
+#include "sync/document_watch.h"
+#include "sync/firebase_paths.h"
+
+namespace tavrin {
+
+template <typename Row>
+QString OverlayRepository<Row>::path(const QString &pageId, const QString &projectId,
+                                     const QString &uid) {
+  if constexpr (std::is_same_v<Row, CalculatorRow>)
+    return FirebasePaths::userProjectFileCalculatorMain(uid, projectId, pageId);
+  else
+    return FirebasePaths::userProjectFileCalculatorVolume(uid, projectId, pageId);
+}
+
+template <typename Row>
+std::optional<typename OverlayRepository<Row>::Doc>
+OverlayRepository<Row>::docOf(const CloudDocumentSnapshot &snapshot) {
+  if (!snapshot.exists || snapshot.data.empty())
+    return std::nullopt;
+  return Doc::fromMap(snapshot.data);
+}
+
+template <typename Row>
+std::unique_ptr<DocumentListener>
+OverlayRepository<Row>::watchOverlay(const QString &pageId, const QString &projectId,
+                                     const QString &uid,
+                                     std::function<void(std::optional<Doc>)> onDoc) {
+  return watchDocument(m_app.documents(), path(pageId, projectId, uid), false,
+                       [onDoc = std::move(onDoc)](const CloudDocumentSnapshot &snapshot) {
+                         onDoc(docOf(snapshot));
+                       });
+}
+
+template <typename Row>
+QCoro::Task<std::optional<typename OverlayRepository<Row>::Doc>>
+OverlayRepository<Row>::fetchOverlay(QString pageId, QString projectId, QString uid) {
+  const CloudDocumentSnapshot snapshot =
+      co_await m_app.documents().get(path(pageId, projectId, uid));
+  co_return docOf(snapshot);
+}
+
+template <typename Row>
+QCoro::Task<void>
+OverlayRepository<Row>::upsertEntries(OrderedMap<Row> entries, QString pageId, QString projectId,
+                                      std::vector<QString> rowOrder, QString uid) {
+  Map rows = Map::object();
+  for (const auto &[id, row] : entries)
+    rows[id.toStdString()] = row.toMap();
+  Map order = Map::array();
+  for (const QString &id : rowOrder)
+    order.push_back(id.toStdString());
+  Map doc = {{"entries", rows},
+             {"version", incrementValue(1)},
+             {"lastEdited", timestampValue(m_clock.now())},
+             {"lastServerEditedAt", serverTimestampValue()},
+             {"rowOrder", order}};
+  co_await m_app.documents().set(path(pageId, projectId, uid), std::move(doc), false);
+}
+
+template class OverlayRepository<CalculatorRow>;
+template class OverlayRepository<VolumeCalculatorRow>;
+
+} // namespace tavrin

@@ -1,0 +1,54 @@
+// The cloud side of a page's two calculator documents: read, watch and replace the pricing
+// document (files/<page>/calculator/main) or the volume document (.../calculator/volume). Each
+// write replaces the whole document and raises its "version" by one, without a version check.
+#pragma once
+
+#include "cloud/cloud_document_store.h"
+#include "domain/calculator_doc.h"
+#include "support/clock.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavrin {
+
+class CloudApp;
+
+template <typename Row> class OverlayRepository {
+public:
+  using Doc = CalculatorDocument<Row>;
+
+  explicit OverlayRepository(CloudApp &app, Clock &clock = Clock::system())
+      : m_app(app), m_clock(clock) {}
+
+  // The document path of the page's document of this kind.
+  static QString path(const QString &pageId, const QString &projectId, const QString &uid);
+
+  // Calls `onDoc` with every snapshot: none for a missing or empty document. A document that
+  // cannot be read is skipped. Snapshots stop when the listener is destroyed.
+  std::unique_ptr<DocumentListener> watchOverlay(const QString &pageId, const QString &projectId,
+                                                 const QString &uid,
+                                                 std::function<void(std::optional<Doc>)> onDoc);
+  QCoro::Task<std::optional<Doc>> fetchOverlay(QString pageId, QString projectId, QString uid);
+  // Completes when the server has accepted the write.
+  QCoro::Task<void> upsertEntries(OrderedMap<Row> entries, QString pageId, QString projectId,
+                                  std::vector<QString> rowOrder, QString uid);
+
+  // The document map of a snapshot's data; none for a missing or empty document.
+  static std::optional<Doc> docOf(const CloudDocumentSnapshot &snapshot);
+
+private:
+  CloudApp &m_app;
+  Clock &m_clock;
+};
+
+using CalculatorOverlayRepository = OverlayRepository<CalculatorRow>;
+using VolumeCalculatorOverlayRepository = OverlayRepository<VolumeCalculatorRow>;
+
+extern template class OverlayRepository<CalculatorRow>;
+extern template class OverlayRepository<VolumeCalculatorRow>;
+
+} // namespace tavrin
