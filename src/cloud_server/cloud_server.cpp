@@ -6,6 +6,7 @@
 #include "cloud_server/http_front.h"
 #include "cloud_server/versioned_functions.h"
 #include "support/map_read.h"
+#include "support/private_files.h"
 
 #include <QDebug>
 
@@ -43,7 +44,9 @@ HttpResponse errorResponse(const std::string &code, const std::string &message, 
   body["error"] = Map::object();
   body["error"]["code"] = code;
   body["error"]["message"] = message;
-  return {status ? status : httpStatusForCode(code), "application/json", body.dump(), {}};
+  // A message may quote bytes of the request that are not UTF-8.
+  return {status ? status : httpStatusForCode(code), "application/json",
+          body.dump(-1, ' ', false, Map::error_handler_t::replace), {}};
 }
 
 // Runs a JSON endpoint: its answer or the error body of its failure.
@@ -273,7 +276,7 @@ asio::awaitable<void> sleepFor(std::chrono::milliseconds delay) {
 
 struct CloudServer::State {
   explicit State(const CloudServerOptions &options)
-      : options(options), db((std::filesystem::create_directories(options.dataDirectory),
+      : options(options), db((makePrivateFolder(options.dataDirectory),
                               options.dataDirectory / "cloud.sqlite")),
         mail(options.dataDirectory / "mail"), documents(db),
         accounts(db, mail, options.passwordCost, options.clock),
@@ -698,7 +701,12 @@ HttpResponse CloudServer::State::download(const HttpRequest &req) {
     return errorResponse("not-found", "No such object");
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  return {200, object->contentType, bytes.str(), {}};
+  // Whatever type the uploader claimed, a browser following the link saves the bytes and never
+  // renders them as a page of this server.
+  return {200,
+          "application/octet-stream",
+          bytes.str(),
+          {{"Content-Disposition", "attachment"}, {"X-Content-Type-Options", "nosniff"}}};
 }
 
 CloudServer::CloudServer(CloudServerOptions options)

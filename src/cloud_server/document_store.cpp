@@ -128,6 +128,16 @@ int compareKeys(const std::vector<Map> &key, const Map &cursor,
   return 0;
 }
 
+// A ticket names its author (or nobody, when the app holds no profile): never another user.
+void checkTicketAuthor(const DocumentWrite &write, const Caller &caller) {
+  if (caller.privileged || !isHelpTicket(write.path))
+    return;
+  const auto author = write.data.find("userId");
+  if (author != write.data.end() && !author->is_null() &&
+      (!author->is_string() || !caller.uid || *author != *caller.uid))
+    throw CloudError("permission-denied", "A ticket's userId must be the signed-in user's.");
+}
+
 void checkCursor(const std::optional<Map> &cursor, size_t orderCount) {
   if (cursor && (!cursor->is_array() || cursor->empty() || cursor->size() > orderCount + 1))
     throw CloudError("invalid-argument",
@@ -425,6 +435,7 @@ std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &wri
         allowed(write.path, DocumentAccess::remove);
       else
         allowed(write.path, previous.exists ? DocumentAccess::update : DocumentAccess::create);
+      checkTicketAuthor(write, caller);
       const bool mustExist = write.mustExist.value_or(write.op == DocumentWrite::Op::update);
       if (mustExist && !previous.exists)
         throw CloudError("not-found", "No document to update: " + write.path.text());
