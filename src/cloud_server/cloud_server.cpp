@@ -260,6 +260,7 @@ private:
 struct WatchPlan {
   std::vector<std::pair<DocumentPath, int64_t>> documents; // with the revision the client has
   std::vector<std::string> paths;
+  Map refused = Map::array(); // multiplexed: documents the caller may not read, with the error
   std::chrono::milliseconds timeout{kDefaultWatchMs};
   bool multiplexed = false;
 };
@@ -620,13 +621,24 @@ WatchPlan CloudServer::State::planWatch(const HttpRequest &req) {
   for (const Map &entry : *list) {
     if (!entry.is_object())
       throw CloudError("invalid-argument", "every watched document must be an object");
-    cover(requiredText(entry, "path"), readInt(entry, "revision"));
+    // One refused document does not end the watch of the others.
+    try {
+      cover(requiredText(entry, "path"), readInt(entry, "revision"));
+    } catch (const CloudError &e) {
+      if (e.code() == "invalid-argument")
+        throw;
+      Map refusal = Map::object();
+      refusal["path"] = entry["path"];
+      refusal["error"] = {{"code", e.code()}, {"message", e.what()}};
+      plan.refused.push_back(std::move(refusal));
+    }
   }
   plan.timeout = watchTimeout(readOptionalInt(body, "timeoutMs").value_or(kDefaultWatchMs));
   return plan;
 }
 
-// The single form answers the snapshot; the multiplexed one the snapshots that changed.
+// The single form answers the snapshot; the multiplexed one the snapshots that changed and the
+// documents it refused.
 std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed) {
   if (!plan.multiplexed) {
     const auto &[path, revision] = plan.documents.front();
@@ -638,9 +650,10 @@ std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed
   for (const auto &[path, revision] : plan.documents)
     if (const DocumentSnapshot snapshot = documents.get(path); snapshot.revision != revision)
       list.push_back(snapshot.toMap());
-  *changed = !list.empty();
+  *changed = !list.empty() || !plan.refused.empty();
   Map out = Map::object();
   out["documents"] = std::move(list);
+  out["refused"] = plan.refused;
   return out.dump();
 }
 
