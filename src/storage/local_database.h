@@ -146,7 +146,7 @@ private:
 template <stored::Stored T> class QueryWatcher : public QueryWatcherBase {
 public:
   QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately, QObject *parent);
-  // The query's current result.
+  // The query's current result, without the rows that cannot be read.
   std::vector<T> results() const;
 };
 
@@ -280,13 +280,34 @@ template <stored::Stored T> T decodeRow(const Statement &st) {
   return record;
 }
 
-template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan) {
+// How a query treats a row that cannot be read: a lookup by key or id raises the error; a list
+// logs the row and goes on without it, so one damaged row does not hide the others.
+enum class Unreadable { raise, skip };
+
+// Logs one line naming the collection, the row id and the property.
+void logSkippedRow(const CorruptRecordError &error);
+
+template <stored::Stored T>
+void appendRow(std::vector<T> &rows, const Statement &st, Unreadable unreadable) {
+  if (unreadable == Unreadable::raise) {
+    rows.push_back(decodeRow<T>(st));
+    return;
+  }
+  try {
+    rows.push_back(decodeRow<T>(st));
+  } catch (const CorruptRecordError &e) {
+    logSkippedRow(e);
+  }
+}
+
+template <stored::Stored T>
+std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable unreadable) {
   std::vector<T> rows;
   if (plan.orderBy.empty()) {
     Statement st(db, plan.selectSql(plan.columns));
     st.bindAll(plan.args);
     while (st.step())
-      rows.push_back(decodeRow<T>(st));
+      appendRow(rows, st, unreadable);
     return rows;
   }
   // A sort would copy whole rows, embedded lists and all, through SQLite's sorter: sort the ids
@@ -305,7 +326,7 @@ template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const Qu
     Statement st(db, byId);
     st.bind(1, id, stored::ColumnKind::integer);
     if (st.step())
-      rows.push_back(decodeRow<T>(st));
+      appendRow(rows, st, unreadable);
   }
   return rows;
 }
@@ -343,11 +364,15 @@ public:
     return *this;
   }
 
-  std::vector<T> findAll() const { return detail::fetchRows<T>(*m_db, m_plan); }
+  // Rows that cannot be read are logged and left out (they stay stored).
+  std::vector<T> findAll() const {
+    return detail::fetchRows<T>(*m_db, m_plan, detail::Unreadable::skip);
+  }
+  // Throws CorruptRecordError when the first matching row cannot be read.
   std::optional<T> findFirst() const {
     Query first = *this;
     first.m_plan.limit = 1;
-    auto rows = first.findAll();
+    auto rows = detail::fetchRows<T>(*m_db, first.m_plan, detail::Unreadable::raise);
     return rows.empty() ? std::nullopt : std::optional<T>(std::move(rows.front()));
   }
   int64_t count() const {
@@ -514,7 +539,7 @@ QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fi
     : QueryWatcherBase(db, std::move(plan), fireImmediately, parent) {}
 
 template <stored::Stored T> std::vector<T> QueryWatcher<T>::results() const {
-  return detail::fetchRows<T>(*database(), plan());
+  return detail::fetchRows<T>(*database(), plan(), detail::Unreadable::skip);
 }
 
 } // namespace tavrin

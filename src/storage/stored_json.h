@@ -38,7 +38,8 @@ private:
   bool m_afterKey = false;
 };
 
-// Reads JSON values in order. Every malformed input throws CorruptRecordError.
+// Reads JSON values in order. Every malformed input, and nesting deeper than kMaxJsonDepth,
+// throws CorruptRecordError.
 class JsonCursor {
 public:
   explicit JsonCursor(std::string_view json) : m_json(json) {}
@@ -84,6 +85,8 @@ private:
       fail("unexpected character");
     ++m_pos;
   }
+  void open(char bracket); // an object or array, counting its depth
+  void close();            // at its closing bracket
   // Consumes `word` when it is the whole next value.
   bool takeWord(const char *word);
   bool endsValue(size_t pos) const; // a bare value may end at `pos`
@@ -96,6 +99,7 @@ private:
   std::string_view m_json;
   size_t m_pos = 0;
   bool m_opened = false; // a container was just opened: its first member has no separator
+  int m_depth = 0;       // containers open
   // Short texts repeat across records (kinds, relations, presets): they share one QString.
   std::array<std::pair<std::string_view, QString>, 32> m_recentTexts;
 };
