@@ -11,7 +11,8 @@ AppContainer::~AppContainer() {
 void AppContainer::insert(std::type_index type, void *service, std::shared_ptr<void> owner) {
   if (!m_services.emplace(type, service).second)
     throw std::logic_error(std::string("A service of type ") + type.name() + " is already here");
-  m_owned.push_back(std::move(owner));
+  if (owner)
+    m_owned.push_back(std::move(owner));
 }
 
 void AppContainer::switchUser(const std::optional<QString> &uid) {

@@ -34,6 +34,9 @@ public:
     return add(std::make_unique<T>(std::forward<Args>(args)...));
   }
 
+  // Makes a service already held here findable as `T` too (an interface it implements).
+  template <typename T> void expose(T &service) { insert(typeid(T), &service, nullptr); }
+
   // The service of this scope or, failing that, of its parents; null when none has one.
   template <typename T> T *find() const {
     for (const AppContainer *scope = this; scope; scope = scope->m_parent) {

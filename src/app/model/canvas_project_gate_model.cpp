@@ -97,7 +97,10 @@ CanvasProjectGateModel::Result CanvasProjectGateModel::resolveFor(const Project 
       }
     }
   }
-  const auto active = m_selection.activePage();
+  // The open page stands in only for a page of this project.
+  auto active = m_selection.activePage();
+  if (active && active->projectUID != project.uid)
+    active.reset();
   if (!page)
     page = active;
   else if (isIncompletePage(*page) && active && active->uid == page->uid &&
@@ -128,7 +131,7 @@ CanvasProjectGateModel::Result CanvasProjectGateModel::resolveFor(const Project 
 }
 
 QCoro::Task<void> CanvasProjectGateModel::ensurePageLoaded(QString projectId, QString pageId) {
-  if (pageId.isEmpty())
+  if (pageId.isEmpty() || pageId != m_args.pageId.value_or(""))
     co_return;
   if (const auto listed = m_pages.listedPage(projectId, pageId); listed && !isIncompletePage(*listed))
     co_return;
@@ -148,7 +151,8 @@ QCoro::Task<void> CanvasProjectGateModel::ensurePageLoaded(QString projectId, QS
   } catch (const std::exception &) {
     // Counts as not found: the error screen says so.
   }
-  if (!*alive)
+  // Gone, or routed to another page meanwhile: this answer is for nobody.
+  if (!*alive || key != m_lastPageLoadKey)
     co_return;
   m_pageLoading = false;
   if (page)

@@ -4,28 +4,32 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 
-#include <QCoro/QCoroSignal>
 
+#include <coroutine>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
 
 // One probe: the hosts in turn, each given kLookupTimeout. It stays with the service until the
 // next probe replaces it, so its timer and lookups never die inside their own callbacks.
-class ConnectivityProbe : public QObject {
-  Q_OBJECT
+class ConnectivityService::Probe {
 public:
   bool done = false;
   bool result = false;
   int step = -1; // the host being looked up
   std::unique_ptr<SingleShotTimer> timer;
   std::vector<std::shared_ptr<void>> lookups;
+  std::vector<std::coroutine_handle<>> waiters;
 
-signals:
-  void finished();
+  // Resumes the waiting callers as soon as the answer is there, not on a later event.
+  struct Answer {
+    Probe &probe;
+    bool await_ready() const noexcept { return probe.done; }
+    void await_suspend(std::coroutine_handle<> caller) { probe.waiters.push_back(caller); }
+    bool await_resume() const noexcept { return probe.result; }
+  };
 };
-
-class ConnectivityService::Probe : public ConnectivityProbe {};
 
 bool QtNetworkInterfaces::anyUp() const {
   for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
@@ -72,9 +76,7 @@ QCoro::Task<bool> ConnectivityService::isOnline() {
   if (!m_probe || m_probe->done)
     startProbe();
   const std::shared_ptr<Probe> probe = m_probe;
-  if (!probe->done)
-    co_await qCoro(probe.get(), &ConnectivityProbe::finished);
-  co_return probe->result;
+  co_return co_await Probe::Answer{*probe};
 }
 
 void ConnectivityService::startProbe() {
@@ -109,9 +111,8 @@ void ConnectivityService::finishProbe(bool online) {
   probe->result = online;
   m_lastProbeAt = m_clock.monotonic();
   m_lastResult = online;
-  emit probe->finished();
+  for (const std::coroutine_handle<> caller : std::exchange(probe->waiters, {}))
+    caller.resume();
 }
 
 } // namespace tavrin
-
-#include "connectivity_service.moc"

@@ -123,7 +123,6 @@ TEST_F(CanvasProjectGateModelTest, CalculatorOpensWithoutAPageAndClearsAnotherPr
   CanvasGateArgs args{QString("p1"), std::nullopt};
   args.pageOptional = true;
   gate.setArgs(args);
-  EXPECT_EQ(gate.evaluate().kind, Kind::loading);
   const auto result = settle();
   EXPECT_EQ(projects.fetches, 1);
   ASSERT_EQ(result.kind, Kind::ready);
@@ -157,6 +156,13 @@ TEST_F(CanvasProjectGateModelTest, IncompletePageIsFetchedOnceAndReplacedInTheLi
   settle();
   EXPECT_EQ(pages.fetches, fetchesAfterReopen);
   EXPECT_EQ(gate.evaluate().kind, Kind::ready);
+}
+
+TEST_F(CanvasProjectGateModelTest, LoadsWhileTheProjectListLoads) {
+  projects.loading = true;
+  EXPECT_EQ(open({QString("p2"), QString("g")}).kind, Kind::loading);
+  projects.loading = false;
+  EXPECT_EQ(settle().error, "Project not found or access denied.");
 }
 
 TEST_F(CanvasProjectGateModelTest, InitialObjectsWinAndTheActiveCompletePageIsPreferred) {
