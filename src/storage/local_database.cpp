@@ -103,9 +103,9 @@ uint64_t Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
   return digest;
 }
 
-uint64_t Statement::bindText(int index, std::string_view text) {
+uint64_t Statement::bindText(int index, std::string_view text, bool inPlace) {
   const int rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                                   SQLITE_TRANSIENT);
+                                   inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
   if (rc != SQLITE_OK)
     m_db.fail(rc, "bind");
   return std::hash<std::string_view>{}(text);

@@ -120,6 +120,19 @@ void JsonWriter::endArray() {
   m_out += ']';
 }
 
+void JsonWriter::raw(std::string_view json) {
+  separate();
+  m_out += json;
+}
+
+std::string_view JsonWriter::valueSince(size_t size) const {
+  std::string_view value(m_out);
+  value.remove_prefix(size);
+  if (!value.empty() && value.front() == ',')
+    value.remove_prefix(1);
+  return value;
+}
+
 // --- reading
 
 namespace {

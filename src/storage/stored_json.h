@@ -16,6 +16,9 @@ namespace tavrin::stored {
 
 class JsonWriter {
 public:
+  // Writes into `buffer`, emptied first; its capacity is kept.
+  explicit JsonWriter(std::string buffer = {}) : m_out(std::move(buffer)) { m_out.clear(); }
+
   void null();
   void boolean(bool value);
   void integer(int64_t value);
@@ -27,8 +30,13 @@ public:
   void endObject();
   void beginArray();
   void endArray();
+  // A value already in JSON form, as this writer wrote it.
+  void raw(std::string_view json);
+  // The value written since the text had `size` characters, without its separator.
+  std::string_view valueSince(size_t size) const;
 
   const std::string &json() const { return m_out; }
+  std::string take() { return std::move(m_out); } // the text, and its buffer for reuse
 
 private:
   void separate();
