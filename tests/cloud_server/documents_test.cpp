@@ -118,6 +118,21 @@ TEST_F(DocumentsTest, AccessRules) {
       {"a ticket is not overwritten",
        [&] { return cloud.set(ticket, parse(R"({"q": "changed"})"), ann); }, "permission-denied"},
       {"a ticket is not read", [&] { return cloud.read(ticket, ann); }, "permission-denied"},
+      {"a ticket names its author",
+       [&] {
+         return cloud.set("appdata/configs/help_center_tickets/t3", {{"userId", ann.uid}}, ann);
+       },
+       ""},
+      {"a ticket may name nobody",
+       [&] {
+         return cloud.set("appdata/configs/help_center_tickets/t4", {{"userId", nullptr}}, ann);
+       },
+       ""},
+      {"a ticket names no other user",
+       [&] {
+         return cloud.set("appdata/configs/help_center_tickets/t5", {{"userId", bob.uid}}, ann);
+       },
+       "permission-denied"},
       {"a ticket is not deleted",
        [&] { return cloud.commit(Map::array({writeOf("delete", ticket)}), ann); },
        "permission-denied"},
