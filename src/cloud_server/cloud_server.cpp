@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -260,6 +261,7 @@ private:
 struct WatchPlan {
   std::vector<std::pair<DocumentPath, int64_t>> documents; // with the revision the client has
   std::vector<std::string> paths;
+  Map refused = Map::array(); // multiplexed: documents the caller may not read, with the error
   std::chrono::milliseconds timeout{kDefaultWatchMs};
   bool multiplexed = false;
 };
@@ -304,12 +306,36 @@ struct CloudServer::State {
                 return errorResponse(code, message, status);
               },
               kUploadPath),
-          hub(front.context()) {
-      front.onStop([this] { hub.releaseAll(); });
+          hub(front.context()), purgeTimer(front.context()) {
+      front.onStop([this] {
+        hub.releaseAll();
+        purgeTimer.cancel();
+      });
+      asio::co_spawn(front.context(), state.purgeRegularly(*this), asio::detached);
     }
     HttpFront front;
     WatchHub hub;
+    asio::steady_timer purgeTimer;
   };
+
+  asio::awaitable<void> purgeRegularly(Serving &serving) {
+    while (true) {
+      serving.purgeTimer.expires_after(options.purgeInterval);
+      boost::system::error_code ec;
+      co_await serving.purgeTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      if (ec || serving.front.stopping())
+        co_return;
+      co_await onPool(work, [this] {
+        purgeExpired();
+        return HttpResponse{};
+      });
+    }
+  }
+
+  void purgeExpired() {
+    accounts.purgeExpired();
+    documents.purgeExpired();
+  }
 
   enum class Work { store, hashing };
   struct Route {
@@ -620,13 +646,24 @@ WatchPlan CloudServer::State::planWatch(const HttpRequest &req) {
   for (const Map &entry : *list) {
     if (!entry.is_object())
       throw CloudError("invalid-argument", "every watched document must be an object");
-    cover(requiredText(entry, "path"), readInt(entry, "revision"));
+    // One refused document does not end the watch of the others.
+    try {
+      cover(requiredText(entry, "path"), readInt(entry, "revision"));
+    } catch (const CloudError &e) {
+      if (e.code() == "invalid-argument")
+        throw;
+      Map refusal = Map::object();
+      refusal["path"] = entry["path"];
+      refusal["error"] = {{"code", e.code()}, {"message", e.what()}};
+      plan.refused.push_back(std::move(refusal));
+    }
   }
   plan.timeout = watchTimeout(readOptionalInt(body, "timeoutMs").value_or(kDefaultWatchMs));
   return plan;
 }
 
-// The single form answers the snapshot; the multiplexed one the snapshots that changed.
+// The single form answers the snapshot; the multiplexed one the snapshots that changed and the
+// documents it refused.
 std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed) {
   if (!plan.multiplexed) {
     const auto &[path, revision] = plan.documents.front();
@@ -638,9 +675,10 @@ std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed
   for (const auto &[path, revision] : plan.documents)
     if (const DocumentSnapshot snapshot = documents.get(path); snapshot.revision != revision)
       list.push_back(snapshot.toMap());
-  *changed = !list.empty();
+  *changed = !list.empty() || !plan.refused.empty();
   Map out = Map::object();
   out["documents"] = std::move(list);
+  out["refused"] = plan.refused;
   return out.dump();
 }
 
@@ -756,6 +794,8 @@ void CloudServer::stop() {
 std::string CloudServer::baseUrl() const { return m_state->baseUrl(); }
 
 DocumentStore &CloudServer::documents() { return m_state->documents; }
+
+void CloudServer::purgeExpired() { m_state->purgeExpired(); }
 
 void CloudServer::setRefuseConnections(bool refuse) {
   if (refuse) {
