@@ -12,10 +12,14 @@
 
 namespace tavrin::test {
 
+// Long enough for a page render under the sanitizers on a loaded machine; only a hung task
+// should ever reach it.
+inline constexpr std::chrono::seconds kTaskTimeout{120};
+
 // Drives a task to completion on a local event loop and returns its result (rethrows its
 // exception). Fails after `timeout` so a hung task cannot stall the test run.
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = kTaskTimeout) {
   QEventLoop loop;
   std::optional<T> result;
   std::exception_ptr error;
@@ -41,8 +45,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
   return std::move(*result);
 }
 
-inline void runTask(QCoro::Task<void> task,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+inline void runTask(QCoro::Task<void> task, std::chrono::milliseconds timeout = kTaskTimeout) {
   auto wrap = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
     co_await std::move(t);
     co_return true;

@@ -210,6 +210,11 @@ TEST(PdfRasterService, PageThePdfRendererRefusesIsLeftOutAndTheOthersKeepTheirNu
 }
 
 TEST(PdfRasterService, PagesInFlightStayWithinTheMemoryBudget) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine: peak residency means nothing";
+#endif
+#endif
   // Four pages of 4,000 px square: 64 MB each as an image, four times that all at once.
   const QByteArray pdf = squarePagesPdf({2000, 2000, 2000, 2000});
   const int64_t onePage = int64_t{4000} * 4000 * PdfRasterService::kBytesPerPixelInFlight;

@@ -5,9 +5,13 @@
 #include "sync/firebase_paths.h"
 #include "sync/perimeter_pricing_repository.h"
 
+#include "cloud/cloud_exception.h"
+
 #include "cloud_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tavrin {
 namespace {
@@ -124,6 +128,22 @@ TEST_F(CloudRepositoriesTest, PerimeterWatchShowsTheServersDocument) {
 
 // Two devices apply interleaved operations to one document; every transaction that lost a
 // race is retried, and every operation lands exactly once.
+// Two devices racing on one document can use up a transaction's attempts; the outbox retries
+// such an "aborted" operation later, and so does this.
+QCoro::Task<PricingOutcome> applyUntilCommitted(CloudDocumentStore &store, QString ref, Map op) {
+  for (;;) {
+    std::optional<PricingOutcome> outcome;
+    try {
+      outcome = co_await applyPerimeterOperation(store, ref, op);
+    } catch (const CloudException &error) {
+      if (error.code != "aborted")
+        throw;
+    }
+    if (outcome)
+      co_return *outcome;
+  }
+}
+
 TEST_F(CloudRepositoriesTest, ConcurrentDevicesApplyEveryOperationOnce) {
   createPage("g1");
   auto other = device("b");
@@ -139,12 +159,12 @@ TEST_F(CloudRepositoriesTest, ConcurrentDevicesApplyEveryOperationOnce) {
                         {"wallId", "w"},
                         {"heightFt", 8},
                         {"operationId", area + "-wall"}};
-      applied += (co_await applyPerimeterOperation(device->documents(), ref,
-                                                   rates(QString::fromStdString(area), i + 0.5,
-                                                         QString::fromStdString(area + "-r"))))
+      applied += (co_await applyUntilCommitted(device->documents(), ref,
+                                               rates(QString::fromStdString(area), i + 0.5,
+                                                     QString::fromStdString(area + "-r"))))
                      .applied;
-      applied += (co_await applyPerimeterOperation(device->documents(), ref, wall)).applied;
-      applied += (co_await applyPerimeterOperation(device->documents(), ref, wall)).applied;
+      applied += (co_await applyUntilCommitted(device->documents(), ref, wall)).applied;
+      applied += (co_await applyUntilCommitted(device->documents(), ref, wall)).applied;
     }
     co_return applied;
   };
