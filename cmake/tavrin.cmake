@@ -4,10 +4,44 @@ if(NOT EXISTS "${TAVRIN_PLANS_DIR}" AND EXISTS "/work/shared/data/plans")
   set(TAVRIN_PLANS_DIR "/work/shared/data/plans" CACHE PATH "Sample plan drawings" FORCE)
 endif()
 
-# tavrin_library(<name> DEPS <targets...>)
-# One static library per subsystem folder, built from every source in that folder.
+# The tier table: TAVRIN_FOLDERS lists the source folders lowest first, and the global property
+# TAVRIN_TIER_<target name> holds each one's tier.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/tiers.txt tier_lines REGEX "^[0-9]")
+set(TAVRIN_FOLDERS "")
+foreach(line IN LISTS tier_lines)
+  if(NOT line MATCHES "^([0-9]+)[ \t]+([a-z_/]+)$")
+    message(FATAL_ERROR "cmake/tiers.txt: cannot read \"${line}\"")
+  endif()
+  list(APPEND TAVRIN_FOLDERS ${CMAKE_MATCH_2})
+  string(REPLACE "/" "_" tier_name ${CMAKE_MATCH_2})
+  set_property(GLOBAL PROPERTY TAVRIN_TIER_${tier_name} ${CMAKE_MATCH_1})
+endforeach()
+
+# tavrin_library(<name> DEPS <targets...>), called from src/<folder>/CMakeLists.txt with the
+# folder's name ("/" as "_"). One static library per folder, built from every source in it.
+# Fails the configure step when a dependency is not of a lower tier, or when a target other
+# than a ui folder's or the host's links Qt Widgets.
 function(tavrin_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" expected ${folder})
+  if(NOT name STREQUAL expected)
+    message(FATAL_ERROR "src/${folder} must be the library ${expected}, not ${name}")
+  endif()
+  get_property(tier GLOBAL PROPERTY TAVRIN_TIER_${name})
+  if(tier STREQUAL "")
+    message(FATAL_ERROR "src/${folder} has no line in cmake/tiers.txt")
+  endif()
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^tavrin_(.+)$")
+      get_property(dep_tier GLOBAL PROPERTY TAVRIN_TIER_${CMAKE_MATCH_1})
+      if(dep_tier STREQUAL "" OR NOT dep_tier LESS tier)
+        message(FATAL_ERROR "tavrin_${name} (tier ${tier}) may not link ${dep} (tier ${dep_tier})")
+      endif()
+    elseif(dep MATCHES "Widgets" AND NOT name MATCHES "(_ui|^host)$")
+      message(FATAL_ERROR "tavrin_${name} is not a ui target and may not link ${dep}")
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(tavrin_${name} STATIC ${sources})
@@ -15,7 +49,8 @@ function(tavrin_library name)
   target_link_libraries(tavrin_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tavrin_test(<name> DEPS <targets...>), called from tests/<name>/CMakeLists.txt.
+# tavrin_test(<name> DEPS <targets...>), called from tests/<folder>/CMakeLists.txt with the
+# folder's name ("/" as "_").
 # One GoogleTest executable per library, from every source in that folder.
 function(tavrin_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -37,6 +72,7 @@ function(tavrin_bench name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(bench_${name} ${sources})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fixtures)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_compile_definitions(bench_${name} PRIVATE TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}")
 endfunction()

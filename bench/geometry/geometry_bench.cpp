@@ -3,6 +3,7 @@
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/measurement_segment_geometry.h"
 #include "geometry/measurement_totals.h"
+#include "measurement_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,21 +11,9 @@
 #include <numbers>
 
 using namespace tavrin;
+using namespace tavrin::test;
 
 namespace {
-
-Scale uniformScale(double factor) {
-  Scale scale;
-  scale.uniformFactor = factor;
-  return scale;
-}
-
-Scale axisScale(double horizontal, double vertical) {
-  Scale scale;
-  scale.horizontalFactor = horizontal;
-  scale.verticalFactor = vertical;
-  return scale;
-}
 
 // A wavy ring of `count` vertices that never crosses itself.
 std::vector<QPointF> wavyRing(int count, QPointF center, double radius) {
@@ -38,33 +27,20 @@ std::vector<QPointF> wavyRing(int count, QPointF center, double radius) {
   return points;
 }
 
-CanvasMeasurement area(std::vector<QPointF> points, std::vector<MeasurementPart> parts = {}) {
-  const int count = static_cast<int>(points.size());
-  return {.uid = QStringLiteral("m"),
-          .parts = std::move(parts),
-          .measurementType = CanvasMeasurmentType::areaMeasurement,
-          .points = std::move(points),
-          .pointCount = count};
-}
-
 // Main part, 10 added and 10 removed rectangles that overlap it and each other.
 CanvasMeasurement areaWithParts() {
-  const auto rect = [](double x, double y, double w, double h) {
-    return std::vector<QPointF>{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-  };
   std::vector<MeasurementPart> parts;
   parts.push_back(MeasurementPart::create(
       {.points = wavyRing(200, {1000, 1000}, 600), .relation = MeasurementRelation::main}));
   for (int i = 0; i < 10; ++i) {
-    parts.push_back(MeasurementPart::create({.points = rect(300 + 140 * i, 250 + 37 * i, 180, 160),
-                                             .relation = MeasurementRelation::add}));
-    parts.push_back(MeasurementPart::create({.points = rect(500 + 90 * i, 700 + 41 * i, 70, 90),
-                                             .relation = MeasurementRelation::subtract}));
+    parts.push_back(
+        MeasurementPart::create({.points = rectPoints(300 + 140 * i, 250 + 37 * i, 180, 160),
+                                 .relation = MeasurementRelation::add}));
+    parts.push_back(
+        MeasurementPart::create({.points = rectPoints(500 + 90 * i, 700 + 41 * i, 70, 90),
+                                 .relation = MeasurementRelation::subtract}));
   }
-  std::vector<QPointF> points;
-  for (const MeasurementPart &part : parts)
-    points.insert(points.end(), part.points.begin(), part.points.end());
-  return area(std::move(points), std::move(parts));
+  return areaOfParts(std::move(parts));
 }
 
 // 1999 vertices: with its closing point the boundary ring holds 2000 points, the most that the
@@ -72,7 +48,7 @@ CanvasMeasurement areaWithParts() {
 constexpr int kVertices = 1999;
 
 void BM_AreaPerimeter2000PointsUncached(benchmark::State &state) {
-  CanvasMeasurement measurement = area(wavyRing(kVertices, {5000, 5000}, 3000));
+  CanvasMeasurement measurement = plainArea(wavyRing(kVertices, {5000, 5000}, 3000));
   double nudge = 0;
   for (auto _ : state) {
     // A new geometry every time, so the memo never answers.
@@ -84,7 +60,7 @@ void BM_AreaPerimeter2000PointsUncached(benchmark::State &state) {
 BENCHMARK(BM_AreaPerimeter2000PointsUncached)->Unit(benchmark::kMillisecond);
 
 void BM_AreaPerimeter2000PointsMemoised(benchmark::State &state) {
-  const CanvasMeasurement measurement = area(wavyRing(kVertices, {5000, 5000}, 3000));
+  const CanvasMeasurement measurement = plainArea(wavyRing(kVertices, {5000, 5000}, 3000));
   const std::optional<Scale> scale = uniformScale(0.01);
   AreaPerimeterGeometry::calculate(measurement, scale);
   for (auto _ : state)
@@ -140,13 +116,10 @@ void BM_PageTotals1000Measurements(benchmark::State &state) {
   for (int i = 0; i < 1000; ++i) {
     std::vector<QPointF> points = wavyRing(20, {100.0 * (i % 40), 100.0 * (i / 40)}, 40);
     if (i % 2 == 0) {
-      std::vector<MeasurementPart> parts{
-          MeasurementPart::create({.points = points, .relation = MeasurementRelation::main})};
-      page.push_back(area(std::move(points), std::move(parts)));
+      page.push_back(areaOfParts({MeasurementPart::create(
+          {.points = std::move(points), .relation = MeasurementRelation::main})}));
     } else {
-      CanvasMeasurement run = area(std::move(points));
-      run.measurementType = CanvasMeasurmentType::linearMeasurement;
-      page.push_back(std::move(run));
+      page.push_back(linearRun(std::move(points)));
     }
   }
   page = refreshMeasurementTotals(page, uniformScale(0.1)).measurements;

@@ -2,9 +2,9 @@
 // with the tree expressed by the root order and each group's child order.
 #pragma once
 
-#include "domain/ordered_map.h"
 #include "support/date_time.h"
 #include "support/json_map.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 // rows, and the calculator mode that tells the two apart. Both documents are written whole.
 #pragma once
 
-#include "domain/ordered_map.h"
 #include "support/date_time.h"
 #include "support/json_map.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Drawing sizes shared by every canvas painter, chosen by the device form factor.
 #pragma once
 
-#include "app/responsive_context.h"
+#include "domain/responsive_context.h"
 
 namespace tavrin {
 

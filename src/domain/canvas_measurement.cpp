@@ -1,5 +1,5 @@
 #include "domain/canvas_measurement.h"
-#include "domain/map_list.h"
+#include "support/map_list.h"
 
 #include "domain/map_values.h"
 #include "support/map_read.h"

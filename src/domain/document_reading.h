@@ -2,10 +2,10 @@
 // forms of any value, lists of text, nested maps by key and time stamps that may be unreadable.
 #pragma once
 
-#include "domain/ordered_map.h"
 #include "support/date_time.h"
 #include "support/json_map.h"
 #include "support/map_read.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 

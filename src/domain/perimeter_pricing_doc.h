@@ -5,8 +5,8 @@
 #pragma once
 
 #include "domain/calculator_doc.h"
-#include "domain/ordered_map.h"
 #include "support/json_map.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "domain/project.h"
 
 #include "domain/diagnostic_text.h"
-#include "domain/map_list.h"
+#include "support/map_list.h"
 #include "support/map_read.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "domain/project_page.h"
 
 #include "domain/diagnostic_text.h"
-#include "domain/map_list.h"
 #include "domain/map_values.h"
+#include "support/map_list.h"
 #include "support/map_read.h"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 
 #include "domain/calculator_doc.h"
 #include "domain/canvas_measurement.h"
-#include "domain/ordered_map.h"
 #include "domain/perimeter_pricing_doc.h"
 #include "domain/project_page.h"
 #include "domain/scale.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 

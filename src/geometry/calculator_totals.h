@@ -4,8 +4,8 @@
 #pragma once
 
 #include "domain/calculator_doc.h"
-#include "domain/ordered_map.h"
 #include "geometry/calculator_item.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 
 #include "domain/calculator_doc.h"
 #include "domain/measurement_enums.h"
-#include "domain/ordered_map.h"
 #include "domain/volume_calculator_item.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "storage/pdf_raster_service.h"
 
-#include "app/png_pixel_size.h"
 #include "geometry/page_orientation.h"
 #include "support/number_format.h"
+#include "support/png_pixel_size.h"
 
 #include <QBuffer>
 #include <QCoroFuture>

@@ -3,11 +3,11 @@
 // canvas store reads them strictly and fails.
 #pragma once
 
-#include "accounts/user_preferences.h"
 #include "domain/canvas_measurement.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
 #include "domain/scale.h"
+#include "domain/user_preferences.h"
 #include "storage/measurement_entity.h"
 #include "storage/page_entity.h"
 #include "storage/preferences_entity.h"

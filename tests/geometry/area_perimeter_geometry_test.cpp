@@ -1,5 +1,5 @@
 #include "geometry/area_perimeter_geometry.h"
-#include "geometry_fixtures.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "geometry/calculator_rows.h"
-#include "geometry_fixtures.h"
+#include "measurement_fixtures.h"
 
 #include "domain/perimeter_pricing_operations.h"
 

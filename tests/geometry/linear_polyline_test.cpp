@@ -1,5 +1,5 @@
 #include "geometry/linear_polyline.h"
-#include "geometry_fixtures.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "geometry/measurement_breakdown.h"
-#include "geometry_fixtures.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "geometry/measurement_segment_geometry.h"
 #include "geometry/measurement_utils.h"
-#include "geometry_fixtures.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "geometry/measurement_totals.h"
 #include "geometry/page_orientation.h"
-#include "geometry_fixtures.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 

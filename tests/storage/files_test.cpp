@@ -1,6 +1,6 @@
-#include "app/png_pixel_size.h"
 #include "storage/local_file_service.h"
 #include "storage/pdf_raster_service.h"
+#include "support/png_pixel_size.h"
 #include "test_support.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "cloud/cloud_backend.h"
+#include "host/cloud_backend.h"
 
 #include "cloud_server/cloud_server.h"
 

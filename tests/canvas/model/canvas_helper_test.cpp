@@ -1,7 +1,7 @@
+#include "canvas/model/canvas_helper.h"
+#include "canvas/model/sidebar_walls.h"
 #include "domain/perimeter_pricing_operations.h"
-#include "geometry/canvas_helper.h"
-#include "geometry/sidebar_walls.h"
-#include "geometry_fixtures.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "geometry/measurement_label_layout.h"
-#include "geometry/measurement_note_layout.h"
-#include "geometry_fixtures.h"
+#include "canvas/model/measurement_label_layout.h"
+#include "canvas/model/measurement_note_layout.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/measurement_label_layout.h"
+#include "canvas/model/measurement_label_layout.h"
 
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/measurement_segment_geometry.h"

@@ -1,4 +1,4 @@
-#include "geometry/measurement_note_layout.h"
+#include "canvas/model/measurement_note_layout.h"
 
 #include <algorithm>
 

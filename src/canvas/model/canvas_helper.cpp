@@ -1,4 +1,4 @@
-#include "geometry/canvas_helper.h"
+#include "canvas/model/canvas_helper.h"
 
 #include <QRandomGenerator>
 

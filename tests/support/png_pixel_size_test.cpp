@@ -1,4 +1,4 @@
-#include "app/png_pixel_size.h"
+#include "support/png_pixel_size.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -25,6 +25,9 @@ QByteArray pngHeader(uint32_t width, uint32_t height, const char *chunkType = "I
 TEST(PngPixelSize, ReadsOrRejectsHeaders) {
   QByteArray badSignature = pngHeader(10, 20);
   badSignature[1] = 'X';
+  // The first 24 bytes of a JPEG file.
+  constexpr char jpegStart[] =
+      "\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xdb\0\x43";
   const struct {
     const char *what;
     QByteArray bytes;
@@ -41,9 +44,7 @@ TEST(PngPixelSize, ReadsOrRejectsHeaders) {
       {"zero height", pngHeader(640, 0), std::nullopt},
       {"other first chunk", pngHeader(640, 480, "IDAT"), std::nullopt},
       {"wrong signature", badSignature, std::nullopt},
-      {"JPEG",
-       QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xdb\0\x43", 26),
-       std::nullopt},
+      {"JPEG", QByteArray(jpegStart, sizeof jpegStart - 1), std::nullopt},
   };
   for (const auto &c : cases)
     EXPECT_EQ(pngPixelSize(c.bytes), c.expected) << c.what;

@@ -1,4 +1,4 @@
-#include "storage/database_inspector_page.h"
+#include "app/ui/database_inspector_page.h"
 
 #include "storage/database_inspector_model.h"
 #include "storage/local_database_provider.h"

@@ -1,5 +1,5 @@
 #include "cloud/cloud_app.h"
-#include "cloud/cloud_backend.h"
+#include "host/cloud_backend.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,0 +1,75 @@
+#include "app/ui/database_inspector_page.h"
+#include "storage/local_database_provider.h"
+#include "storage_fixtures.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using test::samplePageAt;
+
+namespace {
+
+QStringList texts(const QWidget &root) {
+  QStringList out;
+  for (const QLabel *l : root.findChildren<QLabel *>())
+    out << (l->textFormat() == Qt::RichText
+                ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
+                : l->text());
+  for (const QToolButton *b : root.findChildren<QToolButton *>())
+    out << b->text();
+  return out;
+}
+
+} // namespace
+
+TEST(DatabaseInspector, ShowsEverySectionAndReloadsFreshRows) {
+  QTemporaryDir dir;
+  LocalDatabaseProvider provider([&] { return dir.path(); });
+  DatabaseInspectorPage screen(provider);
+  screen.resize(900, 1400);
+  QApplication::processEvents();
+  EXPECT_TRUE(texts(screen).contains("< no projects >"));
+  EXPECT_EQ(texts(screen).count("< empty >"), 3);
+
+  LocalDatabase *db = test::runTask(provider.database());
+  db->writeTxn([&] {
+    ProjectEntity p = test::sampleProject("p1");
+    db->projectEntitys().put(p);
+    std::vector<PageEntity> pages{samplePageAt("a", "https://s/a", ""), samplePageAt("d", "", "")};
+    pages[0].measurements = {test::sampleMeasurementEmb("m1")};
+    PageEntity deleted = samplePageAt("x", "", "");
+    deleted.isDeleted = true;
+    pages.push_back(deleted);
+    db->pageEntitys().putAll(pages);
+    OutboxTaskEntity t;
+    t.key = "updatePage:a";
+    t.type = OutboxTaskType::updatePage;
+    t.status = OutboxTaskStatus::failed;
+    t.lastError = "boom";
+    t.setPayload(Map{{"name", "Ground"}});
+    db->outboxTaskEntitys().put(t);
+  });
+  EXPECT_TRUE(texts(screen).contains("< no projects >")); // nothing read until a reload
+  screen.reload();
+  QApplication::processEvents();
+  const QStringList shown = texts(screen);
+  for (const char *expected :
+       {"synced: 1", "pending: 0", "missing: 1", "Plans (2)", "Measurements (1)",
+        "No local data & no serverPath → MISSING SOURCE", "error: boom", "status: failed",
+        "type: updatePage", "No measurements."})
+    EXPECT_TRUE(shown.contains(expected)) << expected;
+  EXPECT_EQ(screen.reloadCount(), 1);
+
+  const QString png = QCoreApplication::applicationDirPath() + "/database_inspector.png";
+  for (QToolButton *b : screen.findChildren<QToolButton *>())
+    if (b->text() == "Outbox Tasks" || b->text().startsWith("Measurements"))
+      b->setChecked(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(screen.grab().save(png));
+}

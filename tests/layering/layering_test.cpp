@@ -1,0 +1,179 @@
+// Reads every include under src/ and checks it against the tier table in cmake/tiers.txt: a
+// folder includes only folders of a lower tier, and only ui folders and the host include Qt
+// Widgets.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tier {
+  int level = 0;
+  std::string folder; // under src/, e.g. "canvas/model"
+};
+
+std::vector<Tier> readTiers(const fs::path &file) {
+  std::vector<Tier> tiers;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    Tier tier;
+    if (line.empty() || line[0] == '#' || !(std::istringstream(line) >> tier.level >> tier.folder))
+      continue;
+    tiers.push_back(tier);
+  }
+  return tiers;
+}
+
+// Every header of the Qt Widgets modules that Qt Gui or Qt Core does not also ship.
+std::set<std::string> widgetsHeaders(const fs::path &qtInclude) {
+  std::set<std::string> others;
+  for (const char *module : {"QtCore", "QtGui"}) {
+    for (const auto &entry : fs::directory_iterator(qtInclude / module))
+      others.insert(entry.path().filename().string());
+  }
+  std::set<std::string> headers;
+  for (const char *module : {"QtWidgets", "QtSvgWidgets", "QtOpenGLWidgets"}) {
+    if (!fs::exists(qtInclude / module))
+      continue;
+    for (const auto &entry : fs::directory_iterator(qtInclude / module)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && !others.contains(name))
+        headers.insert(name);
+    }
+  }
+  return headers;
+}
+
+// The table's folder that holds `path` (relative to src/), the deepest when several do.
+const Tier *tierOf(const std::vector<Tier> &tiers, const std::string &path) {
+  const Tier *found = nullptr;
+  for (const Tier &tier : tiers) {
+    if (path.starts_with(tier.folder + "/") &&
+        (!found || tier.folder.size() > found->folder.size()))
+      found = &tier;
+  }
+  return found;
+}
+
+bool usesWidgets(const Tier &tier) { return tier.folder == "host" || tier.folder.ends_with("/ui"); }
+
+bool isWidgetsHeader(const std::set<std::string> &headers, const std::string &include) {
+  static const std::regex modulePath("^Qt(|Svg|OpenGL)Widgets/.*");
+  return std::regex_match(include, modulePath) || headers.contains(include);
+}
+
+// One line per include that breaks the tiers: "src/<file>:<line>: <what is wrong>".
+std::vector<std::string> layeringViolations(const fs::path &src, const std::vector<Tier> &tiers,
+                                            const std::set<std::string> &widgets) {
+  static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+  std::vector<std::string> violations;
+  std::vector<fs::path> files;
+  for (const auto &entry : fs::recursive_directory_iterator(src)) {
+    const fs::path ext = entry.path().extension();
+    if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path &file : files) {
+    const std::string name = fs::relative(file, src).generic_string();
+    const std::string where = "src/" + name;
+    const Tier *own = tierOf(tiers, name);
+    if (!own) {
+      violations.push_back(where + ": its folder has no line in cmake/tiers.txt");
+      continue;
+    }
+    std::ifstream in(file);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::smatch match;
+      if (!std::regex_search(line, match, include))
+        continue;
+      const std::string target = match[2];
+      const std::string at = where + ":" + std::to_string(number) + ": ";
+      if (match[1] == "<") {
+        if (!usesWidgets(*own) && isWidgetsHeader(widgets, target))
+          violations.push_back(at + "includes Qt Widgets <" + target + ">, but " + own->folder +
+                               " is not a ui folder");
+        continue;
+      }
+      const std::string top = target.substr(0, target.find('/'));
+      if (top == target || !fs::is_directory(src / top))
+        continue; // not a path into src/
+      const Tier *included = tierOf(tiers, target);
+      if (!included)
+        violations.push_back(at + "includes \"" + target +
+                             "\", whose folder has no line in cmake/tiers.txt");
+      else if (included != own && included->level >= own->level)
+        violations.push_back(at + "includes \"" + target + "\" of " + included->folder + " (tier " +
+                             std::to_string(included->level) + "), but " + own->folder +
+                             " is tier " + std::to_string(own->level));
+    }
+  }
+  return violations;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines)
+    text += line + "\n";
+  return text;
+}
+
+const fs::path kRoot = TAVRIN_SOURCE_DIR;
+const fs::path kQtInclude = TAVRIN_QT_INCLUDE_DIR;
+
+TEST(Layering, EveryIncludeUnderSrcRespectsTheTiers) {
+  const std::vector<Tier> tiers = readTiers(kRoot / "cmake/tiers.txt");
+  ASSERT_FALSE(tiers.empty());
+  const std::set<std::string> widgets = widgetsHeaders(kQtInclude);
+  ASSERT_TRUE(widgets.contains("QWidget"));
+  ASSERT_FALSE(widgets.contains("QAction")); // Qt Gui's, also shipped with Qt Widgets
+
+  const std::vector<std::string> violations = layeringViolations(kRoot / "src", tiers, widgets);
+  EXPECT_TRUE(violations.empty()) << joined(violations);
+}
+
+TEST(Layering, ReportsEveryKindOfBreakWithFileAndLine) {
+  QTemporaryDir dir;
+  const fs::path src = dir.filePath("src").toStdString();
+  const std::vector<Tier> tiers{{0, "support"}, {1, "domain"}, {2, "app/model"}, {3, "app/ui"}};
+  const auto write = [&src](const std::string &name, const std::string &text) {
+    fs::create_directories((src / name).parent_path());
+    std::ofstream(src / name) << text;
+  };
+  write("support/a.h", "#pragma once\n#include <QString>\n");
+  write("domain/b.h", "#include \"support/a.h\"\n#include \"domain/c.h\"\n"
+                      "  #  include \"app/model/d.h\"\n#include <QLabel>\n");
+  write("app/model/d.h", "#include \"app/ui/e.h\"\n#include <QtWidgets/QFrame>\n");
+  write("app/ui/e.h", "#include \"app/model/d.h\"\n#include <QWidget>\n#include \"app/x.h\"\n");
+  write("loose/f.h", "#include <QWidget>\n");
+
+  EXPECT_EQ(layeringViolations(src, tiers, {"QLabel", "QWidget"}),
+            (std::vector<std::string>{
+                "src/app/model/d.h:1: includes \"app/ui/e.h\" of app/ui (tier 3), but app/model "
+                "is tier 2",
+                "src/app/model/d.h:2: includes Qt Widgets <QtWidgets/QFrame>, but app/model is "
+                "not a ui folder",
+                "src/app/ui/e.h:3: includes \"app/x.h\", whose folder has no line in "
+                "cmake/tiers.txt",
+                "src/domain/b.h:3: includes \"app/model/d.h\" of app/model (tier 2), but domain "
+                "is tier 1",
+                "src/domain/b.h:4: includes Qt Widgets <QLabel>, but domain is not a ui folder",
+                "src/loose/f.h: its folder has no line in cmake/tiers.txt",
+            }));
+}
+
+} // namespace
