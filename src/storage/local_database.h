@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,7 +53,8 @@ public:
 
   // Binds a stored value; returns a digest of what was bound.
   uint64_t bind(int index, const Map &value, stored::ColumnKind kind);
-  uint64_t bindText(int index, std::string_view text);
+  // `inPlace`: the text outlives the statement's run, so SQLite reads it without a copy.
+  uint64_t bindText(int index, std::string_view text, bool inPlace = false);
   void bindAll(const std::vector<Map> &args, int first = 1);
   bool step(); // true while a row is available
   // A column's value, null when the column holds none; JSON text stays text.
@@ -146,7 +148,7 @@ private:
 template <stored::Stored T> class QueryWatcher : public QueryWatcherBase {
 public:
   QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately, QObject *parent);
-  // The query's current result.
+  // The query's current result, without the rows that cannot be read.
   std::vector<T> results() const;
 };
 
@@ -211,6 +213,9 @@ public:
   void exec(const std::string &sql);
   int64_t changes() const;      // rows changed by the last statement
   int64_t lastInsertId() const; // id given to the last inserted row
+  // Texts of embedded records being written: kept between writes, so a save of a large page
+  // neither allocates nor faults in fresh memory.
+  std::vector<std::string> &writeBuffers() { return m_writeBuffers; }
 
 private:
   friend class DatabaseWatcher;
@@ -228,6 +233,7 @@ private:
   const void *m_origin = nullptr;
   std::set<std::string> m_touched;
   std::vector<DatabaseWatcher *> m_watchers;
+  std::vector<std::string> m_writeBuffers;
 };
 
 namespace detail {
@@ -280,13 +286,34 @@ template <stored::Stored T> T decodeRow(const Statement &st) {
   return record;
 }
 
-template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan) {
+// How a query treats a row that cannot be read: a lookup by key or id raises the error; a list
+// logs the row and goes on without it, so one damaged row does not hide the others.
+enum class Unreadable { raise, skip };
+
+// Logs one line naming the collection, the row id and the property.
+void logSkippedRow(const CorruptRecordError &error);
+
+template <stored::Stored T>
+void appendRow(std::vector<T> &rows, const Statement &st, Unreadable unreadable) {
+  if (unreadable == Unreadable::raise) {
+    rows.push_back(decodeRow<T>(st));
+    return;
+  }
+  try {
+    rows.push_back(decodeRow<T>(st));
+  } catch (const CorruptRecordError &e) {
+    logSkippedRow(e);
+  }
+}
+
+template <stored::Stored T>
+std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable unreadable) {
   std::vector<T> rows;
   if (plan.orderBy.empty()) {
     Statement st(db, plan.selectSql(plan.columns));
     st.bindAll(plan.args);
     while (st.step())
-      rows.push_back(decodeRow<T>(st));
+      appendRow(rows, st, unreadable);
     return rows;
   }
   // A sort would copy whole rows, embedded lists and all, through SQLite's sorter: sort the ids
@@ -305,7 +332,7 @@ template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const Qu
     Statement st(db, byId);
     st.bind(1, id, stored::ColumnKind::integer);
     if (st.step())
-      rows.push_back(decodeRow<T>(st));
+      appendRow(rows, st, unreadable);
   }
   return rows;
 }
@@ -343,11 +370,15 @@ public:
     return *this;
   }
 
-  std::vector<T> findAll() const { return detail::fetchRows<T>(*m_db, m_plan); }
+  // Rows that cannot be read are logged and left out (they stay stored).
+  std::vector<T> findAll() const {
+    return detail::fetchRows<T>(*m_db, m_plan, detail::Unreadable::skip);
+  }
+  // Throws CorruptRecordError when the first matching row cannot be read.
   std::optional<T> findFirst() const {
     Query first = *this;
     first.m_plan.limit = 1;
-    auto rows = first.findAll();
+    auto rows = detail::fetchRows<T>(*m_db, first.m_plan, detail::Unreadable::raise);
     return rows.empty() ? std::nullopt : std::optional<T>(std::move(rows.front()));
   }
   int64_t count() const {
@@ -489,11 +520,19 @@ private:
     if (!isNew)
       st.bind(index++, record.id, stored::ColumnKind::integer);
     uint64_t digest = 0;
+    std::vector<std::string> &buffers = m_db->writeBuffers();
+    // Sized before any is bound: growing the list would move the texts SQLite reads in place.
+    const auto embedded = std::count_if(fields.begin(), fields.end(), [](const auto &f) {
+      return f.kind == stored::ColumnKind::json;
+    });
+    buffers.resize(std::max(buffers.size(), static_cast<size_t>(embedded)));
+    size_t buffer = 0;
     for (const auto &f : fields) {
       if (f.kind == stored::ColumnKind::json) {
-        stored::JsonWriter json;
+        stored::JsonWriter json(std::move(buffers[buffer]));
         f.writeJson(json, record);
-        digest = detail::mixDigest(digest, st.bindText(index++, json.json()));
+        buffers[buffer] = json.take();
+        digest = detail::mixDigest(digest, st.bindText(index++, buffers[buffer++], true));
       } else {
         digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
       }
@@ -514,7 +553,7 @@ QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fi
     : QueryWatcherBase(db, std::move(plan), fireImmediately, parent) {}
 
 template <stored::Stored T> std::vector<T> QueryWatcher<T>::results() const {
-  return detail::fetchRows<T>(*database(), plan());
+  return detail::fetchRows<T>(*database(), plan(), detail::Unreadable::skip);
 }
 
 } // namespace tavrin
