@@ -181,13 +181,36 @@ void BM_Read200PagesOfAProject(benchmark::State &state) {
 }
 BENCHMARK(BM_Read200PagesOfAProject)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The page list: the same pages without their measurements, which it does not show.
+void BM_List200PagesOfAProject(benchmark::State &state) {
+  TwoProjects data(100);
+  for (auto _ : state) {
+    auto rows = livePagesOfProject(*data.db, "p").without("measurements").findAll();
+    benchmark::DoNotOptimize(rows);
+    if (rows.size() != 200)
+      state.SkipWithError("wrong page count");
+  }
+}
+BENCHMARK(BM_List200PagesOfAProject)->Unit(benchmark::kMillisecond);
+
 // Reference: a bare SQLite program reading the same rows' bytes from the same file through the
-// project index: every column's value handed out by SQLite, as the database's reader takes them.
+// project index: every column's value handed out by SQLite, as the database's reader takes them;
+// with `list`, every column but the measurements, as the page list reads them.
 void BM_BareSqliteRead200Pages(benchmark::State &state) {
   const int measurements = static_cast<int>(state.range(0));
+  const bool list = state.range(1) != 0;
   TwoProjects data(measurements);
   BareSqlite bare(data.db->path());
-  bare.prepare(R"(SELECT * FROM "PageEntity" WHERE "projectUID" = 'p' AND "isDeleted" = 0)");
+  uint64_t measurementsBit = 1;
+  for (const auto &f : PageEntity::fields()) {
+    if (std::string_view(f.name) == "measurements")
+      break;
+    measurementsBit <<= 1;
+  }
+  const std::string columns = list ? detail::columnList<PageEntity>(measurementsBit) : "*";
+  bare.prepare(("SELECT " + columns +
+                R"( FROM "PageEntity" WHERE "projectUID" = 'p' AND "isDeleted" = 0)")
+                   .c_str());
   for (auto _ : state) {
     int rows = 0;
     size_t bytes = 0;
@@ -206,7 +229,12 @@ void BM_BareSqliteRead200Pages(benchmark::State &state) {
   }
   state.counters["measurements_per_page"] = measurements;
 }
-BENCHMARK(BM_BareSqliteRead200Pages)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqliteRead200Pages)
+    ->ArgNames({"measurements", "list"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // --- rasterising
 

@@ -78,6 +78,7 @@ inline uint64_t mixDigest(uint64_t digest, uint64_t value) {
 struct QueryPlan {
   const CollectionSchema *schema = nullptr;
   std::string columns; // of a whole row, id first
+  uint64_t leftOut = 0; // one bit per property read as missing instead (stored::LeftOut)
   std::string where;
   std::vector<Map> args;
   std::string orderBy;
@@ -238,10 +239,13 @@ private:
 
 namespace detail {
 
-template <stored::Stored T> std::string columnList() {
+// The columns of a whole row, id first; a property in `leftOut` is read as NULL.
+template <stored::Stored T> std::string columnList(uint64_t leftOut = 0) {
   std::string columns = "id";
+  size_t index = 0;
   for (const auto &f : T::fields())
-    columns += std::string(",\"") + f.name + "\"";
+    columns += leftOut & (uint64_t{1} << index++) ? std::string(",NULL")
+                                                   : std::string(",\"") + f.name + "\"";
   return columns;
 }
 
@@ -254,9 +258,11 @@ template <stored::Stored T> bool hasColumn(const char *name) {
   return false;
 }
 
-template <stored::Stored T> T decodeRow(const Statement &st) {
+template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut) {
   T record;
   record.id = st.columnInt(0);
+  if constexpr (requires { record.leftOut; })
+    record.leftOut.fields = leftOut;
   int column = 1;
   try {
     for (const auto &f : T::fields()) {
@@ -294,13 +300,14 @@ enum class Unreadable { raise, skip };
 void logSkippedRow(const CorruptRecordError &error);
 
 template <stored::Stored T>
-void appendRow(std::vector<T> &rows, const Statement &st, Unreadable unreadable) {
+void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut,
+               Unreadable unreadable) {
   if (unreadable == Unreadable::raise) {
-    rows.push_back(decodeRow<T>(st));
+    rows.push_back(decodeRow<T>(st, leftOut));
     return;
   }
   try {
-    rows.push_back(decodeRow<T>(st));
+    rows.push_back(decodeRow<T>(st, leftOut));
   } catch (const CorruptRecordError &e) {
     logSkippedRow(e);
   }
@@ -313,7 +320,7 @@ std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable un
     Statement st(db, plan.selectSql(plan.columns));
     st.bindAll(plan.args);
     while (st.step())
-      appendRow(rows, st, unreadable);
+      appendRow(rows, st, plan.leftOut, unreadable);
     return rows;
   }
   // A sort would copy whole rows, embedded lists and all, through SQLite's sorter: sort the ids
@@ -332,7 +339,7 @@ std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable un
     Statement st(db, byId);
     st.bind(1, id, stored::ColumnKind::integer);
     if (st.step())
-      appendRow(rows, st, unreadable);
+      appendRow(rows, st, plan.leftOut, unreadable);
   }
   return rows;
 }
@@ -368,6 +375,22 @@ public:
   Query &limit(int64_t count) {
     m_plan.limit = count;
     return *this;
+  }
+  // Reads `property` as missing, for lists that do not show it (a page list reads no
+  // measurements). The rows are read only: writing one back would store the property empty.
+  Query &without(const char *property)
+    requires requires(T record) { record.leftOut; }
+  {
+    size_t index = 0;
+    for (const auto &f : T::fields()) {
+      if (std::string_view(f.name) == property) {
+        m_plan.leftOut |= uint64_t{1} << index;
+        m_plan.columns = detail::columnList<T>(m_plan.leftOut);
+        return *this;
+      }
+      ++index;
+    }
+    throw std::invalid_argument(std::string("no property ") + property);
   }
 
   // Rows that cannot be read are logged and left out (they stay stored).
@@ -498,6 +521,10 @@ private:
 
   void write(T &record) const {
     m_db->requireWriteTxn();
+    if constexpr (requires { record.leftOut; })
+      if (record.leftOut.fields != 0)
+        throw std::logic_error(std::string(T::schema().name) +
+                               " read without some of its properties cannot be written");
     const auto fields = T::fields();
     const std::string table = T::schema().name;
     const bool isNew = record.id == kNewRecordId;

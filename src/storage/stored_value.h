@@ -243,6 +243,13 @@ inline bool isUnset(const QString &v) { return v.isNull(); }
 template <ByteEnum E> bool isUnset(const std::optional<E> &v) { return !v.has_value(); }
 template <typename V> bool isUnset(const V &) { return false; }
 
+// Properties a query left out of a record, one bit each in field order: such a record is read
+// only. Not a property itself, and never compared.
+struct LeftOut {
+  uint64_t fields = 0;
+  bool operator==(const LeftOut &) const { return true; }
+};
+
 // One stored property of record type R.
 template <typename R> struct Field {
   const char *name;
