@@ -35,28 +35,28 @@ void putCursor(LocalDatabase &db, const QString &scope, int64_t version, const D
   db.syncCursorEntitys().put(row);
 }
 
+Condition isOpen() {
+  return enumEqualTo("status", OutboxTaskStatus::pending) ||
+         enumEqualTo("status", OutboxTaskStatus::processing);
+}
+
 QSet<QString> bannedPageIds(LocalDatabase &db, const QString &projectId) {
   QSet<QString> banned;
-  for (const OutboxTaskEntity &task : outboxTasksOfProject(db, projectId).findAll())
-    if (task.type == OutboxTaskType::deletePage && task.pageUID &&
-        (task.status == OutboxTaskStatus::pending || task.status == OutboxTaskStatus::processing))
+  for (const OutboxTaskEntity &task :
+       outboxTasksOfProject(db, projectId)
+           .filter(enumEqualTo("type", OutboxTaskType::deletePage) && isOpen())
+           .findAll())
+    if (task.pageUID)
       banned.insert(*task.pageUID);
   for (const PageEntity &page : pagesOfProject(db, projectId, true, Sort::ascending).findAll())
     banned.insert(page.uid);
   return banned;
 }
 
+// Reads only the previewed pages and at most a few newest ones, never every page.
 std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &projectId,
                                              const std::vector<PagePreviewEmb> &previews) {
   const QSet<QString> banned = bannedPageIds(db, projectId);
-  const std::vector<PageEntity> alive =
-      pagesOfProject(db, projectId, false, Sort::descending).findAll(); // newest first
-  auto liveById = [&](const QString &id) -> const PageEntity * {
-    for (const PageEntity &p : alive)
-      if (p.uid == id)
-        return &p;
-    return nullptr;
-  };
   std::vector<PagePreviewEmb> out;
   QSet<QString> taken;
   for (const PagePreviewEmb &preview : previews) {
@@ -64,26 +64,27 @@ std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &p
       break;
     if (preview.uid.isEmpty() || banned.contains(preview.uid) || taken.contains(preview.uid))
       continue;
-    const PageEntity *live = liveById(preview.uid);
-    out.push_back(live ? previewOf(*live) : preview);
+    const auto live = db.pageEntitys().getByKey(preview.uid);
+    const bool isLive = live && !live->isDeleted && live->projectUID == projectId;
+    out.push_back(isLive ? previewOf(*live) : preview);
     taken.insert(preview.uid);
   }
-  for (const PageEntity &page : alive) {
-    if (out.size() >= 3)
-      break;
-    if (taken.contains(page.uid) || banned.contains(page.uid))
-      continue;
-    out.push_back(previewOf(page));
-    taken.insert(page.uid);
-  }
+  if (out.size() < 3)
+    for (const PageEntity &page : pagesOfProject(db, projectId, false, Sort::descending)
+                                      .limit(int64_t(3 + taken.size() + banned.size()))
+                                      .findAll()) {
+      if (out.size() >= 3)
+        break;
+      if (taken.contains(page.uid) || banned.contains(page.uid))
+        continue;
+      out.push_back(previewOf(page));
+      taken.insert(page.uid);
+    }
   return out;
 }
 
 bool hasOpenTask(LocalDatabase &db, const QString &projectId) {
-  for (const OutboxTaskEntity &task : outboxTasksOfProject(db, projectId).findAll())
-    if (task.status == OutboxTaskStatus::pending || task.status == OutboxTaskStatus::processing)
-      return true;
-  return false;
+  return outboxTasksOfProject(db, projectId).filter(isOpen()).count() > 0;
 }
 
 bool calculatorEntriesChanged(const std::vector<CalculatorEntryEmb> &a,
@@ -132,14 +133,15 @@ QCoro::Task<void> SyncEngine::recalcProjectSyncState(QString projectId) {
   const auto project = m_db.projectEntitys().getByKey(projectId);
   if (!project)
     co_return;
-  const std::vector<PageEntity> pages = livePagesOfProject(m_db, projectId).findAll();
+  // Counts, not rows: a project may have thousands of pages.
   const bool open = hasOpenTask(m_db, projectId);
   SyncState state = SyncState::synced;
-  if (std::any_of(pages.begin(), pages.end(),
-                  [](const PageEntity &p) { return p.syncState == SyncState::missingSource; }))
+  if (livePagesOfProject(m_db, projectId)
+          .filter(enumEqualTo("syncState", SyncState::missingSource))
+          .count() > 0)
     state = SyncState::missingSource;
-  else if (open || std::any_of(pages.begin(), pages.end(),
-                               [](const PageEntity &p) { return p.serverPath.isEmpty(); }))
+  else if (open ||
+           livePagesOfProject(m_db, projectId).filter(textEqualTo("serverPath", "")).count() > 0)
     state = SyncState::pending;
   const std::vector<PagePreviewEmb> previews =
       sanitizePreviews(m_db, projectId, project->pagesPreview);
