@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -305,12 +306,36 @@ struct CloudServer::State {
                 return errorResponse(code, message, status);
               },
               kUploadPath),
-          hub(front.context()) {
-      front.onStop([this] { hub.releaseAll(); });
+          hub(front.context()), purgeTimer(front.context()) {
+      front.onStop([this] {
+        hub.releaseAll();
+        purgeTimer.cancel();
+      });
+      asio::co_spawn(front.context(), state.purgeRegularly(*this), asio::detached);
     }
     HttpFront front;
     WatchHub hub;
+    asio::steady_timer purgeTimer;
   };
+
+  asio::awaitable<void> purgeRegularly(Serving &serving) {
+    while (true) {
+      serving.purgeTimer.expires_after(options.purgeInterval);
+      boost::system::error_code ec;
+      co_await serving.purgeTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      if (ec || serving.front.stopping())
+        co_return;
+      co_await onPool(work, [this] {
+        purgeExpired();
+        return HttpResponse{};
+      });
+    }
+  }
+
+  void purgeExpired() {
+    accounts.purgeExpired();
+    documents.purgeExpired();
+  }
 
   enum class Work { store, hashing };
   struct Route {
@@ -769,6 +794,8 @@ void CloudServer::stop() {
 std::string CloudServer::baseUrl() const { return m_state->baseUrl(); }
 
 DocumentStore &CloudServer::documents() { return m_state->documents; }
+
+void CloudServer::purgeExpired() { m_state->purgeExpired(); }
 
 void CloudServer::setRefuseConnections(bool refuse) {
   if (refuse) {

@@ -27,6 +27,8 @@ struct CloudServerOptions {
   unsigned hashingThreads = 0; // 0: the number of cores
   // Threads that serve requests off the event loop; SQLite work among them runs one at a time.
   unsigned workerThreads = 4;
+  // How often expired action codes and commit ids are removed while serving.
+  std::chrono::milliseconds purgeInterval = std::chrono::hours(1);
   PasswordCost passwordCost = PasswordCost::interactive();
   Accounts::Clock clock = [] { return DateTime::now(); };
 };
@@ -58,6 +60,9 @@ public:
 
   // The store itself, for the embedding process and for seeding read-only documents.
   DocumentStore &documents();
+
+  // Removes expired action codes and commit ids (also every purgeInterval while serving).
+  void purgeExpired();
 
   // Test hook.
   void setRefuseConnections(bool refuse);

@@ -391,8 +391,10 @@ DocumentSnapshot DocumentStore::get(const DocumentPath &path) {
 
 std::optional<std::vector<int64_t>> DocumentStore::appliedCommit(const std::string &uid,
                                                                  const std::string &commitId) {
-  SqlStatement stmt(m_db, "SELECT revisions FROM applied_commits WHERE uid = ? AND commit_id = ?");
+  SqlStatement stmt(m_db, "SELECT revisions FROM applied_commits WHERE uid = ? AND commit_id = ? "
+                          "AND applied_at >= ?");
   stmt.bind(1, uid).bind(2, commitId);
+  stmt.bind(3, DateTime::now().millisecondsSinceEpoch() - kCommitIdLifetimeMs);
   if (!stmt.step())
     return std::nullopt;
   return parseMap(stmt.text(0)).get<std::vector<int64_t>>();
@@ -401,11 +403,15 @@ std::optional<std::vector<int64_t>> DocumentStore::appliedCommit(const std::stri
 void DocumentStore::rememberCommit(const std::string &uid, const std::string &commitId,
                                    const std::vector<int64_t> &revisions) {
   const int64_t now = DateTime::now().millisecondsSinceEpoch();
-  SqlStatement prune(m_db, "DELETE FROM applied_commits WHERE applied_at < ?");
-  prune.bind(1, now - kCommitIdLifetimeMs).run();
   SqlStatement stmt(m_db, "INSERT INTO applied_commits (uid, commit_id, revisions, applied_at) "
                           "VALUES (?, ?, ?, ?)");
   stmt.bind(1, uid).bind(2, commitId).bind(3, Map(revisions).dump()).bind(4, now).run();
+}
+
+void DocumentStore::purgeExpired() {
+  auto lock = m_db.lock();
+  SqlStatement purge(m_db, "DELETE FROM applied_commits WHERE applied_at < ?");
+  purge.bind(1, DateTime::now().millisecondsSinceEpoch() - kCommitIdLifetimeMs).run();
 }
 
 std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &writes,

@@ -144,6 +144,9 @@ public:
                               const std::vector<ReadCheck> &reads, const Caller &caller,
                               const std::optional<std::string> &commitId = std::nullopt);
 
+  // Forgets commit ids past their 24 hours.
+  void purgeExpired();
+
   // Existing documents of one collection (access is the caller's business).
   std::vector<DocumentSnapshot> query(const DocumentQuery &query);
 
