@@ -1,0 +1,168 @@
+// The sync engine against a real server on loopback: draining a long outbox, a forced pull of
+// many page deltas into an empty database, and an idle engine with a row in its back-off.
+#include "cloud/cloud_app.h"
+#include "cloud_server/cloud_server.h"
+#include "storage/local_queries.h"
+#include "support/virtual_time.h"
+#include "sync/connectivity_check.h"
+#include "sync/firebase_paths.h"
+#include "sync/outbox_writer.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_log.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace tavrin {
+namespace {
+
+class AlwaysOnline : public ConnectivityCheck {
+public:
+  QCoro::Task<bool> isOnline() override { co_return true; }
+};
+
+// A server, one signed-in device, its local database and an engine on a virtual clock.
+struct Rig {
+  QTemporaryDir dir;
+  std::unique_ptr<CloudServer> server;
+  std::unique_ptr<CloudApp> app;
+  QString uid;
+  std::unique_ptr<LocalDatabase> db;
+  AlwaysOnline online;
+  VirtualClock clock;
+  VirtualTimerFactory timers{clock};
+  SeededRandomSource random{1};
+  std::unique_ptr<SyncEngine> engine;
+
+  Rig() {
+    setSyncLogSink([](const QString &, const QString &) {});
+    CloudServerOptions options;
+    options.dataDirectory = QDir(dir.path()).filePath("server").toStdString();
+    options.passwordCost = PasswordCost::minimum();
+    server = std::make_unique<CloudServer>(options);
+    server->start();
+    app = std::make_unique<CloudApp>(QUrl(QString::fromStdString(server->baseUrl())),
+                                     QDir(dir.path()).filePath("device"));
+    uid = test::runTask(app->auth().signUp("bench@example.com", "secret1")).uid;
+    db = LocalDatabase::open(QDir(dir.path()).filePath("db"));
+    engine =
+        std::make_unique<SyncEngine>(SyncEngineServices{*db, *app, online, clock, timers, random});
+  }
+  ~Rig() { setSyncLogSink({}); }
+
+  // `pages` page documents of project p1 in the cloud, each with `measurements` measurements.
+  void seedCloudPages(int pages, int measurements) {
+    test::runTask(app->documents().set(FirebasePaths::projectDoc(uid, "p1"),
+                                       {{"uid", "p1"},
+                                        {"name", "Bench"},
+                                        {"status", "Ongoing"},
+                                        {"measurementSystem", "imperial"}}));
+    for (int i = 0; i < pages; ++i) {
+      Map list = Map::array();
+      for (int m = 0; m < measurements; ++m)
+        list.push_back({{"uid", "m" + std::to_string(m)}, {"label", "Wall"}, {"version", 0}});
+      app->documents().set(FirebasePaths::fileDoc(uid, "p1", QString("g%1").arg(i)),
+                           {{"uid", "g" + std::to_string(i)},
+                            {"projectUID", "p1"},
+                            {"name", "Page"},
+                            {"serverPath", "https://files.example/x.png"},
+                            {"measurements", list}});
+    }
+    test::runTask(app->documents().waitForPendingWrites(), std::chrono::minutes(10));
+  }
+};
+
+// Seconds to drain 1,000 queued measurement tasks, one per page of 20 measurements.
+void BM_DrainMeasurementTasks(benchmark::State &state) {
+  constexpr int kPages = 1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig;
+    rig.seedCloudPages(kPages, 0);
+    test::runTask(rig.engine->pullFromServer(true), std::chrono::minutes(5));
+    OutboxWriter writer(*rig.db, rig.clock);
+    rig.db->writeTxn([&] {
+      for (int i = 0; i < kPages; ++i) {
+        Map ops = Map::array();
+        for (int m = 0; m < 20; ++m)
+          ops.push_back({{"type", "upsert"},
+                         {"measurement", {{"uid", "m" + std::to_string(m)}, {"label", "Wall"}}},
+                         {"baseVersion", nullptr},
+                         {"schema", 2}});
+        const QString page = QString("g%1").arg(i);
+        writer.enqueueOrMergeTask("updateMeasurements:" + page, OutboxTaskType::updateMeasurements,
+                                  "p1", page, Map{{"operations", ops}});
+      }
+    });
+    state.ResumeTiming();
+    test::runTask(rig.engine->processOutbox(), std::chrono::minutes(5));
+    state.PauseTiming();
+    if (outboxTasksWithStatus(*rig.db, OutboxTaskStatus::done).count() != kPages)
+      state.SkipWithError("not every task finished");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DrainMeasurementTasks)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Seconds for a forced pull of 10,000 page deltas into an empty database.
+void BM_ForcedPullOfPageDeltas(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig;
+    rig.seedCloudPages(10000, 2);
+    state.ResumeTiming();
+    test::runTask(rig.engine->pullFromServer(true), std::chrono::minutes(5));
+    state.PauseTiming();
+    if (livePagesOfProject(*rig.db, "p1").count() != 10000)
+      state.SkipWithError("not every page arrived");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ForcedPullOfPageDeltas)->Unit(benchmark::kSecond)->Iterations(1);
+
+// CPU milliseconds an idle engine spends over 10 s of wall time with one row waiting out a
+// 60 s back-off; the engine's timers run on the real event loop here.
+void BM_IdleWithARowInBackOff(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig;
+    SyncEngine engine(SyncEngineServices{*rig.db, *rig.app, rig.online});
+    rig.db->writeTxn([&] {
+      OutboxTaskEntity row;
+      row.key = "updateProject:p1";
+      row.type = OutboxTaskType::updateProject;
+      row.projectUID = "p1";
+      row.attemptCount = 10;
+      row.lastAttemptAt = DateTime::now();
+      rig.db->outboxTaskEntitys().put(row);
+    });
+    test::runTask(engine.processOutbox());
+    state.ResumeTiming();
+    const std::clock_t cpuStart = std::clock();
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < 10'000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    state.counters["cpu_ms"] = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    state.counters["timer_armed"] = engine.retryTimerArmed() ? 1 : 0;
+  }
+}
+BENCHMARK(BM_IdleWithARowInBackOff)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+} // namespace tavrin
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

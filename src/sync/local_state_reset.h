@@ -1,0 +1,66 @@
+// Sync start-up, and keeping one user's local data apart from another's on the same device:
+// the active user's uid is kept in the settings ("active_uid"); a change of user purges the
+// local state. Unsent work is never lost to a purge: when open or failed tasks exist, the local
+// state is first parked in a file of that user (readable only by the owner) and brought back
+// at that user's next sign-in.
+#pragma once
+
+#include "support/clock.h"
+
+#include <QSettings>
+#include <QString>
+
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include <QCoro/QCoroTask>
+#endif
+
+#include <chrono>
+#include <optional>
+
+namespace tavrin {
+
+class CloudApp;
+class LocalDatabase;
+class SyncEngine;
+
+// Starts the engine once the database is open, then configures the background fetch.
+QCoro::Task<void> startAppSync(SyncEngine &engine);
+// False: the desktop build has no background-fetch service.
+bool backgroundFetchSupported();
+// Prints why it does nothing on the desktop.
+void configureBackgroundFetch();
+
+class LocalStateReset {
+public:
+  static constexpr std::chrono::seconds kPendingWritesWait{5};
+  static constexpr const char *kActiveUidKey = "active_uid";
+
+  // Parked states live in `parkingDirectory`, one file per user named by a hash of the uid.
+  LocalStateReset(LocalDatabase &db, CloudApp &app, SyncEngine &engine, QSettings &settings,
+                  QString parkingDirectory, TimerFactory &timers = TimerFactory::system());
+
+  // On every sign-in (uid) and sign-out (none).
+  QCoro::Task<void> ensureActiveUid(std::optional<QString> uid);
+  // Clears the local state of the active user, parking it first when it holds unsent work, and
+  // the document store's cache. With `waitForPendingWrites` the store's queued writes get up to
+  // 5 s to reach the server first.
+  QCoro::Task<void> purgeLocalState(bool waitForPendingWrites = false);
+
+  // The file a user's parked state is kept in.
+  QString parkedFile(const QString &uid) const;
+
+private:
+  QCoro::Task<void> waitForPendingWrites();
+  bool holdsUnsentWork() const;
+  void park(const QString &uid);
+  bool restore(const QString &uid);
+
+  LocalDatabase &m_db;
+  CloudApp &m_app;
+  SyncEngine &m_engine;
+  QSettings &m_settings;
+  QString m_parkingDirectory;
+  TimerFactory &m_timers;
+};
+
+} // namespace tavrin

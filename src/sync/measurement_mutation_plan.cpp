@@ -1,0 +1,210 @@
+#include "sync/measurement_mutation_plan.h"
+
+#include "support/map_read.h"
+#include "sync/sync_log.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace tavrin {
+namespace {
+
+constexpr int kSchema = 2;
+
+// Maps with sorted keys, lists element by element, leaves as JSON: equal content, equal text.
+void writeCanonical(const Map &value, std::string &out) {
+  if (value.is_object()) {
+    std::vector<const std::string *> keys;
+    for (const auto &[key, _] : value.items())
+      keys.push_back(&key);
+    std::sort(keys.begin(), keys.end(), [](auto *a, auto *b) { return *a < *b; });
+    out += '{';
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0)
+        out += ',';
+      out += *keys[i];
+      out += ':';
+      writeCanonical(value.at(*keys[i]), out);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (i > 0)
+        out += ',';
+      writeCanonical(value[i], out);
+    }
+    out += ']';
+  } else {
+    out += value.dump();
+  }
+}
+
+// The measurement as compared for "unchanged": no version, no server edit time, no part ids.
+std::string canonicalForm(const CanvasMeasurement &measurement) {
+  Map map = measurement.toMap();
+  map.erase("lastServerEditedAt");
+  map.erase("version");
+  if (auto parts = map.find("parts"); parts != map.end() && parts->is_array())
+    for (Map &part : *parts)
+      if (part.is_object())
+        part.erase("id");
+  std::string out;
+  writeCanonical(map, out);
+  return out;
+}
+
+Map versionValue(const std::optional<int64_t> &version) {
+  return version ? Map(*version) : Map(nullptr);
+}
+
+QString versionText(const std::optional<int64_t> &version) {
+  return version ? QString::number(*version) : QStringLiteral("null");
+}
+
+} // namespace
+
+QString MeasurementMutationPlan::summary() const {
+  return QString("ops=%1 upsert=%2 delete=%3 unchanged=%4 dup=%5 skippedEmptyUid=%6")
+      .arg(operations.size())
+      .arg(upsertCount)
+      .arg(deleteCount)
+      .arg(unchangedCount)
+      .arg(duplicateUids.size())
+      .arg(skippedEmptyUid);
+}
+
+MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMeasurement> &desired,
+                                                     const std::vector<CanvasMeasurement> &stored) {
+  // Stored measurements by id, in stored order; a later entry replaces an earlier one.
+  std::vector<QString> storedOrder;
+  QHash<QString, const CanvasMeasurement *> storedById;
+  for (const CanvasMeasurement &m : stored) {
+    const QString id = m.uid.trimmed();
+    if (!storedById.contains(id))
+      storedOrder.push_back(id);
+    storedById.insert(id, &m);
+  }
+
+  MeasurementMutationPlan plan;
+  std::vector<QString> order;
+  QHash<QString, CanvasMeasurement> wanted;
+  for (const CanvasMeasurement &m : desired) {
+    const QString id = m.uid.trimmed();
+    if (id.isEmpty()) {
+      ++plan.skippedEmptyUid;
+      continue;
+    }
+    if (wanted.contains(id))
+      plan.duplicateUids.push_back(id);
+    else
+      order.push_back(id);
+    wanted.insert(id, m);
+  }
+
+  for (const QString &id : order) {
+    CanvasMeasurement d = wanted.value(id);
+    const CanvasMeasurement *s = storedById.value(id, nullptr);
+    storedById.remove(id);
+    const std::optional<int64_t> desiredVersion = d.version;
+    const std::optional<int64_t> storedVersion = s != nullptr ? s->version : std::nullopt;
+    const std::optional<int64_t> chosen = storedVersion ? storedVersion : desiredVersion;
+    if (chosen != d.version)
+      d = d.copyWith({.version = chosen});
+    plan.measurements.push_back(d);
+    if (s != nullptr && canonicalForm(*s) == canonicalForm(d)) {
+      ++plan.unchangedCount;
+      continue;
+    }
+    Map measurement = d.toMap();
+    measurement.erase("lastServerEditedAt");
+    plan.operations.push_back({{"type", "upsert"},
+                               {"measurement", std::move(measurement)},
+                               {"baseVersion", versionValue(storedVersion)},
+                               {"schema", kSchema}});
+    ++plan.upsertCount;
+    syncLog("GENERAL", "[MeasurementPlan] upsert uid=" + id +
+                           " desiredVersion=" + versionText(desiredVersion) + " existingVersion=" +
+                           versionText(storedVersion) + " chosenVersion=" + versionText(chosen) +
+                           " baseVersion=" + versionText(storedVersion));
+  }
+
+  for (const QString &id : storedOrder) {
+    const CanvasMeasurement *s = storedById.value(id, nullptr);
+    if (s == nullptr)
+      continue;
+    plan.operations.push_back({{"type", "delete"},
+                               {"measurementUid", toStd(id)},
+                               {"baseVersion", versionValue(s->version)},
+                               {"schema", kSchema}});
+    ++plan.deleteCount;
+  }
+  return plan;
+}
+
+QString measurementIdOf(const Map &operation) {
+  if (!operation.is_object())
+    return {};
+  const bool upsert = readText(operation, "type") == "upsert";
+  const Map *id = upsert
+                      ? (operation.contains("measurement") && operation["measurement"].is_object()
+                             ? valueAt(operation["measurement"], "uid")
+                             : nullptr)
+                      : valueAt(operation, "measurementUid");
+  return id != nullptr && id->is_string() ? textValue(*id).trimmed() : QString();
+}
+
+std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued,
+                                                  const std::vector<Map> &incoming) {
+  std::vector<Map> merged = queued;
+  QHash<QString, size_t> positions;
+  for (size_t i = 0; i < merged.size(); ++i)
+    if (const QString id = measurementIdOf(merged[i]); !id.isEmpty() && !positions.contains(id))
+      positions.insert(id, i);
+  for (const Map &op : incoming) {
+    const QString id = measurementIdOf(op);
+    const auto at = id.isEmpty() ? positions.cend() : positions.constFind(id);
+    if (at == positions.cend()) {
+      if (!id.isEmpty())
+        positions.insert(id, merged.size());
+      merged.push_back(op);
+      continue;
+    }
+    Map replacement = op;
+    const Map *base = valueAt(merged[*at], "baseVersion");
+    replacement["baseVersion"] = base != nullptr ? *base : Map(nullptr);
+    merged[*at] = std::move(replacement);
+  }
+  return merged;
+}
+
+std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
+                                             const Map &serverMeasurements) {
+  QHash<QString, std::optional<int64_t>> serverVersions;
+  if (serverMeasurements.is_array())
+    for (const Map &m : serverMeasurements) {
+      if (!m.is_object())
+        continue;
+      const Map *uid = valueAt(m, "uid");
+      const QString id = uid == nullptr     ? QString()
+                         : uid->is_string() ? textValue(*uid).trimmed()
+                                            : QString::fromStdString(uid->dump()).trimmed();
+      if (id.isEmpty())
+        continue;
+      const Map *version = valueAt(m, "version");
+      serverVersions.insert(id, version != nullptr && version->is_number()
+                                    ? std::optional<int64_t>(truncatedIntegerValue(*version))
+                                    : std::nullopt);
+    }
+  std::vector<Map> rebased;
+  rebased.reserve(operations.size());
+  for (const Map &op : operations) {
+    Map copy = op;
+    copy["baseVersion"] = versionValue(serverVersions.value(measurementIdOf(op), std::nullopt));
+    rebased.push_back(std::move(copy));
+  }
+  return rebased;
+}
+
+} // namespace tavrin

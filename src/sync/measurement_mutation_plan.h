@@ -1,0 +1,51 @@
+// A page's measurements are saved as a whole list but sent as versioned operations: an upsert
+// for each new or changed measurement and a delete for each one that went, each naming the
+// version it started from. Pure functions that build, merge and re-base those operations.
+#pragma once
+
+#include "domain/canvas_measurement.h"
+#include "support/json_map.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tavrin {
+
+struct MeasurementMutationPlan {
+  // Upserts in desired order, then deletes.
+  std::vector<Map> operations;
+  // The desired measurements without duplicates, each carrying its chosen version.
+  std::vector<CanvasMeasurement> measurements;
+  int upsertCount = 0;
+  int deleteCount = 0;
+  int unchangedCount = 0;
+  // One entry per repeat of an id in the desired list.
+  std::vector<QString> duplicateUids;
+  int skippedEmptyUid = 0;
+
+  // "ops=… upsert=… delete=… unchanged=… dup=… skippedEmptyUid=…".
+  QString summary() const;
+};
+
+// Diffs `desired` against `stored`. A measurement keeps the stored version when there is one;
+// one that differs from its stored copy only in version, server edit time or part ids is
+// unchanged. Of an id repeated in `desired` the later copy wins, at the first copy's place.
+MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMeasurement> &desired,
+                                                     const std::vector<CanvasMeasurement> &stored);
+
+// Folds `incoming` into operations still queued: one operation per measurement id, with the
+// newest content, the oldest base version and the first position.
+std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued,
+                                                  const std::vector<Map> &incoming);
+
+// Copies of `operations` whose "baseVersion" is the server's current version of their
+// measurement (null when the server has none). `serverMeasurements` is the page document's
+// "measurements" value; elements that are not maps are ignored.
+std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
+                                             const Map &serverMeasurements);
+
+// The measurement id an operation is about, trimmed; empty when it names none.
+QString measurementIdOf(const Map &operation);
+
+} // namespace tavrin

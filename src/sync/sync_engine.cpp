@@ -1,0 +1,321 @@
+#include "sync/sync_engine.h"
+
+#include "cloud/cloud_app.h"
+#include "storage/local_queries.h"
+#include "sync/connectivity_check.h"
+#include "sync/outbox_retry_policy.h"
+#include "sync/perimeter_outbox_runner.h"
+#include "sync/sync_engine_handlers.h"
+#include "sync/sync_log.h"
+
+namespace tavrin {
+namespace {
+
+void trace(const QString &line) { syncLog("SYNC", line); }
+
+// Types the drain runs while the connectivity check says offline.
+bool runsOffline(OutboxTaskType type) {
+  return type == OutboxTaskType::createProject || type == OutboxTaskType::deleteProject ||
+         type == OutboxTaskType::deletePage;
+}
+
+int64_t secondsBetween(const DateTime &from, const DateTime &to) {
+  return (to.microsecondsSinceEpoch - from.microsecondsSinceEpoch) / 1'000'000;
+}
+
+} // namespace
+
+SyncEngine::SyncEngine(SyncEngineServices services, QObject *parent)
+    : QObject(parent), m_db(services.db), m_app(services.app),
+      m_connectivity(services.connectivity), m_clock(services.clock), m_random(services.random),
+      m_writer(services.db, services.clock), m_api(services.app),
+      m_handlers(std::make_unique<Handlers>(*this)) {
+  m_wakeTimer = services.timers.createTimer([this] { runCycle(); });
+  m_retryTimer = services.timers.createTimer([this] { wake(); });
+}
+
+SyncEngine::~SyncEngine() = default;
+
+std::optional<QString> SyncEngine::currentUid() const {
+  const auto &user = m_app.auth().currentUser();
+  return user ? std::optional<QString>(user->uid) : std::nullopt;
+}
+
+bool SyncEngine::isWorking() const {
+  return m_cyclesRunning > 0 || m_outboxRunning || m_pullRunning || !m_backfillRunning.isEmpty();
+}
+
+bool SyncEngine::wakeDue() const { return m_wakeTimer->isActive(); }
+
+bool SyncEngine::retryTimerArmed() const { return m_retryTimer->isActive(); }
+
+QCoro::Task<void> SyncEngine::start() {
+  if (m_started)
+    co_return;
+  m_started = true;
+  trace("[Sync] start() → initial wake");
+  co_await repairLocalFilePaths();
+  m_db.writeTxn(
+      [&] {
+        for (OutboxTaskEntity &row :
+             outboxTasksWithStatus(m_db, OutboxTaskStatus::processing).findAll()) {
+          row.status = OutboxTaskStatus::pending;
+          m_db.outboxTaskEntitys().put(row);
+        }
+      },
+      this);
+  reviveTransientFailures();
+  wake(true);
+  m_app.auth().subscribeAuthState(this, [this](const CloudAuth::User &user) {
+    trace("[Sync] authStateChanges → " + (user ? user->uid : QStringLiteral("null")));
+    if (user)
+      wake(true);
+  });
+  connect(&m_connectivity, &ConnectivityCheck::changed, this, [this](bool online) {
+    trace(QString("[Sync] connectivity changed → ") + (online ? "online" : "offline") +
+          " → wake()");
+    if (online)
+      reviveTransientFailures();
+    wake(true);
+  });
+  watchPendingRows();
+}
+
+void SyncEngine::watchPendingRows() {
+  auto *watcher = outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).watch(this);
+  watcher->ignoreWritesFrom(this);
+  connect(watcher, &DatabaseWatcher::changed, this, [this] {
+    trace("[Sync][Outbox] pending watcher → wake()");
+    wake();
+  });
+  m_pendingWatcher = watcher;
+}
+
+void SyncEngine::reviveTransientFailures() {
+  m_db.writeTxn(
+      [&] {
+        for (OutboxTaskEntity &row :
+             outboxTasksWithStatus(m_db, OutboxTaskStatus::failed).findAll()) {
+          if (row.type == OutboxTaskType::updatePerimeterPricing ||
+              !isTransientFailureText(row.lastError.value_or(QString())))
+            continue;
+          row.status = OutboxTaskStatus::pending;
+          row.attemptCount = 0;
+          m_db.outboxTaskEntitys().put(row);
+        }
+      },
+      this);
+}
+
+void SyncEngine::wake(bool forcePull) {
+  if (forcePull)
+    m_pendingForcePull = true;
+  m_wakeTimer->start(kWakeDebounce);
+}
+
+void SyncEngine::setAppVisibility(bool visible) {
+  const bool becameVisible = visible && !m_appVisible;
+  m_appVisible = visible;
+  if (becameVisible)
+    wake(true);
+}
+
+void SyncEngine::runCycle() {
+  const bool force = m_pendingForcePull;
+  m_pendingForcePull = false;
+  cycle(force);
+}
+
+QCoro::Task<void> SyncEngine::cycle(bool force) {
+  ++m_cyclesRunning;
+  try {
+    trace(QString("[Sync] wake() → processOutbox + pullFromServer + backfill (force=") +
+          (force ? "true" : "false") + ")");
+    healProcessingTasks();
+    if (m_outboxRunning)
+      m_wokenDuringDrain = true;
+    else
+      processOutbox();
+    if (co_await shouldRunPull(force)) {
+      if (force || !m_pullRunning)
+        pullFromServer(force);
+    }
+    kickBackfill();
+  } catch (const std::exception &error) {
+    trace(QString("[Sync] wake cycle failed: ") + error.what());
+  }
+  --m_cyclesRunning;
+}
+
+void SyncEngine::healProcessingTasks() {
+  const DateTime before = DateTime::fromMicrosecondsSinceEpoch(
+      m_clock.now().microsecondsSinceEpoch - kStuckProcessing.count() * 1'000'000, true);
+  m_db.writeTxn(
+      [&] {
+        for (OutboxTaskEntity &row :
+             outboxTasksAttemptedBefore(m_db, OutboxTaskStatus::processing, before).findAll()) {
+          row.status = OutboxTaskStatus::pending;
+          m_db.outboxTaskEntitys().put(row);
+        }
+      },
+      this);
+}
+
+QCoro::Task<bool> SyncEngine::shouldRunPull(bool force) {
+  if (force)
+    co_return true;
+  if (m_pullRunning)
+    co_return false;
+  if (m_lastPullAt && secondsBetween(*m_lastPullAt, m_clock.now()) < kPullInterval.count())
+    co_return false;
+  if (m_appVisible)
+    co_return true;
+  co_return outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).count() > 0 ||
+      outboxTasksWithStatus(m_db, OutboxTaskStatus::processing).count() > 0;
+}
+
+QCoro::Task<void> SyncEngine::processOutbox() {
+  if (m_outboxRunning) {
+    m_wokenDuringDrain = true;
+    co_return;
+  }
+  m_outboxRunning = true;
+  const int generation = m_generation;
+  try {
+    do {
+      m_wokenDuringDrain = false;
+      co_await drain(generation);
+    } while (m_wokenDuringDrain && generation == m_generation);
+  } catch (const Superseded &) {
+  } catch (const std::exception &error) {
+    trace(QString("[Sync][Outbox] fatal error: ") + error.what());
+  }
+  m_outboxRunning = false;
+  if (generation == m_generation)
+    armRetryTimer();
+  emit workFinished();
+}
+
+QCoro::Task<void> SyncEngine::drain(int generation) {
+  const auto uid = currentUid();
+  if (!uid)
+    co_return;
+  const std::vector<OutboxTaskEntity> rows =
+      outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll();
+  const bool online = co_await m_connectivity.isOnline();
+  trace("[Sync][Outbox] pending=" + QString::number(rows.size()) +
+        " online=" + (online ? "true" : "false"));
+  for (const OutboxTaskEntity &row : rows) {
+    if (generation != m_generation || currentUid() != uid)
+      co_return;
+    const QString type = outboxTaskTypeName(*row.type);
+    if (row.lastAttemptAt && row.attemptCount > 0) {
+      const DateTime due = DateTime::fromMicrosecondsSinceEpoch(
+          row.lastAttemptAt->microsecondsSinceEpoch +
+              std::chrono::microseconds(backoffFor(row.attemptCount, m_random)).count(),
+          true);
+      if (m_clock.now() < due) {
+        trace("[Sync][Outbox] defer " + type + " (attempt=" + QString::number(row.attemptCount) +
+              ") for " + QString::number(secondsBetween(m_clock.now(), due) + 1) + "s");
+        continue;
+      }
+    }
+    if (!runsOffline(*row.type) && !online) {
+      trace("[Sync][Outbox] defer " + type + " (needs network)");
+      continue;
+    }
+    co_await runTask(row, *uid, generation);
+  }
+}
+
+void SyncEngine::armRetryTimer() {
+  std::optional<int64_t> earliestUs;
+  for (const OutboxTaskEntity &row :
+       outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll()) {
+    if (!row.lastAttemptAt || row.attemptCount <= 0)
+      continue;
+    const int64_t due = row.lastAttemptAt->microsecondsSinceEpoch +
+                        std::chrono::microseconds(backoffFor(row.attemptCount, m_random)).count();
+    earliestUs = std::min(earliestUs.value_or(due), due);
+  }
+  if (!earliestUs) {
+    m_retryTimer->stop();
+    return;
+  }
+  const int64_t waitMs =
+      std::max<int64_t>(0, (*earliestUs - m_clock.now().microsecondsSinceEpoch) / 1000 + 1);
+  m_retryTimer->start(std::chrono::milliseconds(waitMs));
+}
+
+QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int generation) {
+  const OutboxTaskType type = *row.type;
+  const QString typeName = outboxTaskTypeName(type);
+  if (type == OutboxTaskType::updatePerimeterPricing &&
+      PerimeterOutboxRunner::readiness(m_db, row, uid) == PerimeterTaskReadiness::waiting) {
+    trace("[Sync][Outbox] " + typeName + " key=" + row.key + " waits for an earlier edit");
+    co_return;
+  }
+  // Re-read, mark processing and take the payload in one transaction, so a change merged in
+  // before this point is the one that runs.
+  std::optional<OutboxTaskEntity> started = write(generation, [&] {
+    auto current = m_db.outboxTaskEntitys().get(row.id);
+    if (!current || current->status != OutboxTaskStatus::pending)
+      return std::optional<OutboxTaskEntity>();
+    current->status = OutboxTaskStatus::processing;
+    current->lastAttemptAt = m_clock.now();
+    current->attemptCount += 1;
+    m_db.outboxTaskEntitys().put(*current);
+    return current;
+  });
+  if (!started)
+    co_return;
+  OutboxTaskEntity task = *started;
+  const std::optional<QString> payloadAtStart = task.payloadJson;
+  trace("[Sync][Outbox] run " + typeName + " key=" + task.key +
+        " attempt=" + QString::number(task.attemptCount));
+
+  std::exception_ptr failure;
+  HandlerOutcome outcome = HandlerOutcome::completed;
+  try {
+    outcome = co_await m_handlers->run(task, uid, generation);
+  } catch (const Superseded &) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  if (!failure && outcome == HandlerOutcome::notCompleted) {
+    write(generation, [&] {
+      task.status = OutboxTaskStatus::pending;
+      m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
+    });
+    co_return;
+  }
+  if (!failure) {
+    const bool stored = write(generation, [&] {
+      task.status = OutboxTaskStatus::done;
+      return m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
+    });
+    if (!stored) {
+      trace("[Sync][Outbox] " + typeName + " key=" + task.key +
+            " changed while running → runs again with the newer edit");
+      co_return;
+    }
+    if (type == OutboxTaskType::updatePerimeterPricing && task.projectUID)
+      co_await recalcProjectSyncState(*task.projectUID);
+    trace("[Sync][Outbox] " + typeName + " → done");
+    co_return;
+  }
+  const bool retryable = isRetryable(failure);
+  const OutboxTaskStatus status =
+      statusAfterFailedAttempt(task.attemptCount, failure, retryable, type);
+  const QString text = failureText(failure);
+  write(generation, [&] {
+    task.status = status;
+    task.lastError = text;
+    m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
+  });
+  trace("[Sync][Outbox] " + typeName + " failed → " + outboxTaskStatusName(status) + ": " + text);
+}
+
+} // namespace tavrin

@@ -1,0 +1,147 @@
+// The sync engine: drains the outbox one task at a time in creation order with a jittered
+// back-off, pulls other devices' changes as version-ordered deltas, and back-fills page files
+// that never reached storage. It has no periodic timer: everything runs because something woke
+// it, and a single-shot timer wakes it when the earliest back-off of a waiting task ends.
+#pragma once
+
+#include "storage/local_database.h"
+#include "support/clock.h"
+#include "sync/outbox_writer.h"
+#include "sync/versioned_sync_api.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include <QCoro/QCoroTask>
+#endif
+
+#include <memory>
+#include <optional>
+
+namespace tavrin {
+
+class CloudApp;
+class ConnectivityCheck;
+class PerimeterPricingRepository;
+
+struct ProjectDeltaSummary {
+  QSet<QString> updated;
+  QSet<QString> deleted;
+  bool hadChanges = false;
+  int64_t cursor = 0;
+};
+using PageDeltaSummary = ProjectDeltaSummary;
+
+// What the engine uses; all must outlive it.
+struct SyncEngineServices {
+  LocalDatabase &db;
+  CloudApp &app;
+  ConnectivityCheck &connectivity;
+  Clock &clock = Clock::system();
+  TimerFactory &timers = TimerFactory::system();
+  RandomSource &random = RandomSource::system();
+};
+
+class SyncEngine : public QObject {
+  Q_OBJECT
+public:
+  static constexpr std::chrono::milliseconds kWakeDebounce{250};
+  static constexpr std::chrono::seconds kStuckProcessing{300};
+  static constexpr std::chrono::seconds kPullInterval{300};
+
+  explicit SyncEngine(SyncEngineServices services, QObject *parent = nullptr);
+  ~SyncEngine() override;
+
+  // Once per process, after the database is open: path repair, processing rows back to
+  // pending (and transient failures too), a forced wake, then the sign-in, connectivity and
+  // pending-row watchers.
+  QCoro::Task<void> start();
+  // One cycle 250 ms later; calls within the delay restart it and accumulate `forcePull`.
+  void wake(bool forcePull = false);
+  void setAppVisibility(bool visible);
+
+  // One drain of the pending rows; returns at once (asking for another pass) when one runs.
+  QCoro::Task<void> processOutbox();
+  QCoro::Task<void> pullFromServer(bool force = false);
+  QCoro::Task<ProjectDeltaSummary> fetchProjectDeltas(int limit, bool force = false);
+  QCoro::Task<PageDeltaSummary> fetchPageDeltas(QString projectId, bool force = false);
+  // Re-reads a project's and its pages' deltas from version 0 after a stale-version refusal.
+  QCoro::Task<void> resolveStaleVersion(QString projectId, std::optional<QString> pageId = {});
+  QCoro::Task<void> repairLocalFilePaths();
+  // The project's syncState, hasPendingOutbox and previews from its pages and open tasks.
+  QCoro::Task<void> recalcProjectSyncState(QString projectId);
+
+  // Work begun before this call writes nothing afterwards: the local state is being purged.
+  void raiseGeneration() { ++m_generation; }
+  // True while a wake cycle, drain, pull or back-fill runs.
+  bool isWorking() const;
+  // True while a wake waits out its debounce.
+  bool wakeDue() const;
+  // Whether the back-off timer is armed (a row waits for its next attempt).
+  bool retryTimerArmed() const;
+
+  // Failed rows whose last failure was transient return to pending with attempts reset;
+  // perimeter-pricing rows stay, so their edits keep their order.
+  void reviveTransientFailures();
+
+signals:
+  // After every drain, pull and back-fill kick; for tests and diagnostics.
+  void workFinished();
+
+private:
+  class Handlers;
+  friend class Handlers;
+  struct Superseded {};
+
+  std::optional<QString> currentUid() const;
+  void runCycle();
+  QCoro::Task<void> cycle(bool force);
+  QCoro::Task<void> drain(int generation);
+  QCoro::Task<void> runTask(OutboxTaskEntity row, QString uid, int generation);
+  QCoro::Task<bool> shouldRunPull(bool force);
+  QCoro::Task<void> pull(bool force, int generation);
+  QCoro::Task<ProjectDeltaSummary> projectDeltas(int limit, bool force, int generation);
+  QCoro::Task<PageDeltaSummary> pageDeltas(QString projectId, bool force, int generation);
+  QCoro::Task<void> kickBackfill();
+  void healProcessingTasks();
+  void armRetryTimer();
+  void watchPendingRows();
+
+  // A write transaction of work begun under `generation`; throws Superseded when a purge came
+  // in between. Tagged so the pending-row watcher does not wake on the engine's own writes.
+  template <typename F> auto write(int generation, F &&body) {
+    if (generation != m_generation)
+      throw Superseded{};
+    return m_db.writeTxn(std::forward<F>(body), this);
+  }
+
+  LocalDatabase &m_db;
+  CloudApp &m_app;
+  ConnectivityCheck &m_connectivity;
+  Clock &m_clock;
+  RandomSource &m_random;
+  OutboxWriter m_writer;
+  VersionedSyncApi m_api;
+  std::unique_ptr<Handlers> m_handlers;
+  std::unique_ptr<SingleShotTimer> m_wakeTimer;
+  std::unique_ptr<SingleShotTimer> m_retryTimer;
+  QPointer<QObject> m_pendingWatcher;
+
+  int m_generation = 0;
+  bool m_started = false;
+  bool m_pendingForcePull = false;
+  bool m_appVisible = true;
+  std::optional<DateTime> m_lastPullAt;
+  bool m_outboxRunning = false;
+  bool m_wokenDuringDrain = false;
+  bool m_pullRunning = false;
+  bool m_queuedForcePull = false;
+  int m_cyclesRunning = 0;
+  QSet<QString> m_backfillRunning;
+  QSet<QString> m_pageDeltaRunning;
+};
+
+} // namespace tavrin

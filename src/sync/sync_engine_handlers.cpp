@@ -1,0 +1,738 @@
+#include "sync/sync_engine_handlers.h"
+
+#include "cloud/cloud_app.h"
+#include "storage/local_queries.h"
+#include "storage/record_mappers.h"
+#include "support/map_read.h"
+#include "sync/connectivity_check.h"
+#include "sync/firebase_paths.h"
+#include "sync/measurement_mutation_plan.h"
+#include "sync/perimeter_outbox_runner.h"
+#include "sync/sync_log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+
+namespace tavrin {
+namespace {
+
+void trace(const QString &line) { syncLog("SYNC", line); }
+
+bool isUrl(const std::optional<QString> &text) {
+  return text && (text->startsWith("http://") || text->startsWith("https://"));
+}
+
+QString extFromPath(const QString &path) { return QFileInfo(path).suffix().toLower(); }
+
+QString contentTypeForExt(const QString &ext) {
+  if (ext == "png")
+    return "image/png";
+  if (ext == "webp")
+    return "image/webp";
+  if (ext == "jpg" || ext == "jpeg")
+    return "image/jpeg";
+  if (ext == "pdf")
+    return "application/pdf";
+  return "application/octet-stream";
+}
+
+bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+QByteArray readFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
+  return file.readAll();
+}
+
+QString requireProject(const OutboxTaskEntity &task) {
+  if (!task.projectUID || task.projectUID->isEmpty())
+    throw std::logic_error(outboxTaskTypeName(*task.type).toStdString() + ": task has no project");
+  return *task.projectUID;
+}
+
+QString requirePage(const OutboxTaskEntity &task) {
+  if (!task.pageUID || task.pageUID->isEmpty())
+    throw std::logic_error(outboxTaskTypeName(*task.type).toStdString() + ": task has no page");
+  return *task.pageUID;
+}
+
+// The page map the cloud gets: the server owns "version".
+Map cloudPageMap(const PageEntity &row) {
+  Map map = PageEntityMapper::toRemote(row).toMap();
+  map.erase("version");
+  return map;
+}
+
+std::vector<Map> mapsIn(const Map *list) {
+  std::vector<Map> out;
+  if (list != nullptr && list->is_array())
+    for (const Map &m : *list)
+      if (m.is_object())
+        out.push_back(m);
+  return out;
+}
+
+Map arrayOf(const std::vector<Map> &maps) {
+  Map array = Map::array();
+  for (const Map &m : maps)
+    array.push_back(m);
+  return array;
+}
+
+} // namespace
+
+PagePreviewEmb previewOf(const PageEntity &page) {
+  PagePreviewEmb preview;
+  preview.uid = page.uid;
+  preview.name = page.name;
+  preview.serverPath = page.serverPath;
+  preview.localPath = page.localPath;
+  preview.pdfPageIndex = page.pdfPageIndex;
+  preview.createdAt = page.createdAt;
+  preview.measurementsCount = page.measurementsCount;
+  preview.scale = page.scale;
+  return preview;
+}
+
+std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote, bool overwrite) {
+  local.erase("localPath");
+  if (!remote) {
+    local["isDeleted"] = false;
+    local["deletedAt"] = nullptr;
+    return local;
+  }
+  if (readBool(*remote, "isDeleted"))
+    return std::nullopt;
+  if (overwrite)
+    return local;
+  const auto localUrl = readOptionalText(local, "serverPath");
+  const auto remoteUrl = readOptionalText(*remote, "serverPath");
+  if (isUrl(localUrl) && !isUrl(remoteUrl))
+    return Map{{"serverPath", toStd(*localUrl)}};
+  return std::nullopt;
+}
+
+SyncEngine::Handlers::Handlers(SyncEngine &engine)
+    : m_engine(engine), m_db(engine.m_db), m_app(engine.m_app),
+      m_pricing(engine.m_app, engine.m_clock), m_volume(engine.m_app, engine.m_clock),
+      m_perimeter(engine.m_app) {}
+
+QCoro::Task<HandlerOutcome> SyncEngine::Handlers::run(OutboxTaskEntity &task, QString uid,
+                                                      int generation) {
+  using Handler = QCoro::Task<void> (Handlers::*)(OutboxTaskEntity &, QString, int);
+  static const std::map<OutboxTaskType, Handler> handlers = {
+      {OutboxTaskType::createProject, &Handlers::createProject},
+      {OutboxTaskType::updateProject, &Handlers::updateProject},
+      {OutboxTaskType::deleteProject, &Handlers::deleteProject},
+      {OutboxTaskType::addPage, &Handlers::addPage},
+      {OutboxTaskType::updatePage, &Handlers::updatePage},
+      {OutboxTaskType::setScale, &Handlers::updatePage},
+      {OutboxTaskType::deletePage, &Handlers::deletePage},
+      {OutboxTaskType::updateMeasurements, &Handlers::updateMeasurements},
+      {OutboxTaskType::uploadOriginal, &Handlers::uploadOriginal},
+      {OutboxTaskType::updatePreferences, &Handlers::updatePreferences},
+      {OutboxTaskType::updateCalculatorOverlay, &Handlers::updateCalculatorOverlay},
+  };
+  if (*task.type == OutboxTaskType::incrementStats)
+    co_return co_await incrementStats(task, uid, generation);
+  if (*task.type == OutboxTaskType::updatePerimeterPricing) {
+    PerimeterOutboxRunner runner(m_db, m_perimeter);
+    co_await runner.run(task, uid);
+    co_return HandlerOutcome::completed;
+  }
+  co_await (this->*handlers.at(*task.type))(task, uid, generation);
+  co_return HandlerOutcome::completed;
+}
+
+QCoro::Task<QString> SyncEngine::Handlers::uploadToStorage(QString uid, QString projectId,
+                                                           QString fileName, QByteArray bytes,
+                                                           QString contentType) {
+  const StorageObject stored = co_await m_app.storage().putData(
+      FirebasePaths::storageObjectName(uid, projectId, fileName), std::move(bytes), contentType);
+  co_return stored.downloadUrl;
+}
+
+QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QString uid,
+                                                      int generation) {
+  const QString projectId = requireProject(task);
+  const auto row = m_db.projectEntitys().getByKey(projectId);
+  if (!row) {
+    trace("[Sync][CreateProject] local project missing " + projectId);
+    co_return;
+  }
+  trace("[Sync][CreateProject] push project=" + projectId);
+  Map map = ProjectEntityMapper::toRemote(*row, {}).toMap();
+  if (!isUrl(row->originalSourceUrl))
+    map.erase("originalSourceUrl");
+  map.erase("version");
+  map["totalPages"] = 0;
+  map["pagesPreview"] = Map::array();
+  map["isDeleted"] = false;
+  map["deletedAt"] = nullptr;
+  co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId), std::move(map), true);
+  m_engine.write(generation, [&] {
+    auto project = m_db.projectEntitys().getByKey(projectId);
+    if (!project)
+      return;
+    project->syncState = SyncState::synced;
+    project->hasPendingOutbox = true;
+    project->isDeleted = false;
+    project->deletedAt.reset();
+    m_db.projectEntitys().put(*project);
+  });
+  co_await ensureFilesExistRemote(uid, projectId, generation);
+  co_await m_engine.recalcProjectSyncState(projectId);
+}
+
+QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QString uid,
+                                                      int generation) {
+  const QString projectId = requireProject(task);
+  const auto row = m_db.projectEntitys().getByKey(projectId);
+  if (!row)
+    co_return;
+  const Map local = ProjectEntityMapper::toRemote(*row, {}).toMap();
+  const Map payload = task.payloadMap();
+  Map update = {{"name", local["name"]},
+                {"description", local["description"]},
+                {"measurementSystem", local["measurementSystem"]},
+                {"lastEdited", serverTimestampValue()},
+                {"status", payload.contains("status") ? payload["status"] : local["status"]}};
+  co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId), std::move(update));
+  m_engine.write(generation, [&] {
+    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+      project->syncState = SyncState::synced;
+      m_db.projectEntitys().put(*project);
+    }
+  });
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace("[Sync][UpdateProject] project=" + projectId + " updated on server");
+}
+
+QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QString uid,
+                                                      int generation) {
+  const QString projectId = requireProject(task);
+  co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId),
+                                 {{"isDeleted", true},
+                                  {"deletedAt", serverTimestampValue()},
+                                  {"lastEdited", serverTimestampValue()}},
+                                 true);
+  m_engine.write(generation, [&] { m_db.projectEntitys().deleteByKey(projectId); });
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace("[Sync][DeleteProject] project=" + projectId + " deleted remotely & locally");
+}
+
+QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QString uid,
+                                                   int generation) {
+  const QString projectId = requireProject(task);
+  const QString pageId = requirePage(task);
+  if (!m_db.pageEntitys().getByKey(pageId))
+    co_return;
+  m_engine.write(generation, [&] {
+    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+      page->isDeleted = true;
+      page->deletedAt = m_engine.m_clock.now();
+      page->updatedAt = m_engine.m_clock.now();
+      m_db.pageEntitys().put(*page);
+    }
+  });
+  // The tombstone and, when the page was live in the cloud, one page fewer and its preview
+  // gone from the project, together.
+  const QString pagePath = FirebasePaths::fileDoc(uid, projectId, pageId);
+  const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
+  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+    const CloudDocumentSnapshot page = co_await txn.get(pagePath);
+    const CloudDocumentSnapshot project = co_await txn.get(projectPath);
+    txn.set(pagePath,
+            {{"isDeleted", true},
+             {"deletedAt", serverTimestampValue()},
+             {"lastEdited", serverTimestampValue()}},
+            true);
+    const bool wasLive = page.exists && !readBool(page.data, "isDeleted");
+    if (!wasLive || !project.exists)
+      co_return;
+    std::vector<Map> previews = mapsIn(valueAt(project.data, "pagesPreview"));
+    std::erase_if(previews, [&](const Map &p) { return readText(p, "uid") == pageId; });
+    txn.update(projectPath, {{"totalPages", incrementValue(-1)},
+                             {"pagesPreview", arrayOf(previews)},
+                             {"lastEdited", serverTimestampValue()}});
+  });
+  m_engine.write(generation, [&] { m_db.pageEntitys().deleteByKey(pageId); });
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace("[Sync][DeletePage] page=" + pageId + " deleted remotely & locally");
+}
+
+QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
+  const QString projectPath = FirebasePaths::projectDoc(uid, page.projectUID);
+  const Map preview = PageEntityMapper::toRemote(page).toMap();
+  const double size = page.sizeInBytes;
+  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+    const CloudDocumentSnapshot project = co_await txn.get(projectPath);
+    std::vector<Map> previews;
+    if (project.exists)
+      for (const ProjectPage &p : Project::fromMap(project.data).pagesPreview)
+        previews.push_back(p.toMap());
+    previews.push_back(preview);
+    if (previews.size() > 3)
+      previews.erase(previews.begin(), previews.end() - 3);
+    txn.update(projectPath, {{"totalPages", incrementValue(1)},
+                             {"totalStorageSizeInBytes", incrementValue(size)},
+                             {"pagesPreview", arrayOf(previews)},
+                             {"lastEdited", serverTimestampValue()}});
+  });
+}
+
+QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, PageEntity page,
+                                                                   bool overwrite) {
+  const QString path = FirebasePaths::fileDoc(uid, page.projectUID, page.uid);
+  const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+  const auto write = backfillPageWrite(
+      cloudPageMap(page), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, overwrite);
+  if (!write) {
+    trace("[Sync][WritePage] leave page=" + page.uid + " as the server has it");
+    co_return;
+  }
+  co_await m_app.documents().set(path, *write, true);
+  trace("[Sync][WritePage] upsert page=" + page.uid +
+        " existed=" + (doc.exists ? "true" : "false"));
+  if (!doc.exists) {
+    co_await bumpProjectForNewPage(uid, page);
+    trace("[Sync][WritePage] bumped counters for " + page.projectUID);
+  } else {
+    co_await m_app.documents().update(FirebasePaths::projectDoc(uid, page.projectUID),
+                                      {{"lastEdited", serverTimestampValue()}});
+  }
+}
+
+QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString uid,
+                                                int generation) {
+  const QString projectId = requireProject(task);
+  const QString pageId = requirePage(task);
+  auto row = m_db.pageEntitys().getByKey(pageId);
+  if (!row) {
+    qDebug().noquote() << "[Sync][AddPage] local page missing" << pageId;
+    co_return;
+  }
+  const Map payload = task.payloadMap();
+  const auto payloadPath = readOptionalText(payload, "localPath");
+  const QString fallback = payloadPath ? payloadPath->trimmed() : QString();
+  trace("[Sync][AddPage] page=" + pageId + " proj=" + projectId + " localPath=\"" + row->localPath +
+        "\" payloadPath=\"" + fallback + "\" hash=\"" + readText(payload, "hash") + "\"");
+  if (!fileExists(row->localPath) && fileExists(fallback)) {
+    trace("[Sync][AddPage] using payload localPath fallback for " + pageId);
+    row->localPath = fallback;
+    m_engine.write(generation, [&] {
+      if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+        page->localPath = fallback;
+        m_db.pageEntitys().put(*page);
+      }
+    });
+  }
+  if (!fileExists(row->localPath)) {
+    trace("[Sync][AddPage][ERR] missing local source for page=" + pageId + ". page.localPath=\"" +
+          row->localPath + "\" payloadPath=\"" + fallback + "\"");
+    m_engine.write(generation, [&] {
+      if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+        page->syncState = SyncState::missingSource;
+        m_db.pageEntitys().put(*page);
+      }
+    });
+    throw std::runtime_error(("addPage: Missing source for " + pageId).toStdString());
+  }
+  const QByteArray bytes = readFile(row->localPath);
+  const QString name =
+      FirebasePaths::pageFileName(pageId, m_engine.m_clock.now().millisecondsSinceEpoch(),
+                                  FirebasePaths::pageFileExtension(row->type, row->localPath));
+  row->serverPath = co_await uploadToStorage(uid, projectId, name, bytes, QString());
+
+  const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
+  const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+  if (const auto write = backfillPageWrite(
+          cloudPageMap(*row), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, true))
+    co_await m_app.documents().set(path, *write, true);
+  if (!doc.exists) {
+    co_await bumpProjectForNewPage(uid, *row);
+    trace("[Sync][AddPage] bumped counters for " + projectId);
+  } else {
+    co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
+                                      {{"lastEdited", serverTimestampValue()}});
+  }
+  m_engine.write(generation, [&] {
+    auto page = m_db.pageEntitys().getByKey(pageId);
+    if (!page)
+      return;
+    page->serverPath = row->serverPath;
+    page->localPath = row->localPath;
+    page->syncState = SyncState::synced;
+    page->isDeleted = false;
+    page->deletedAt.reset();
+    m_db.pageEntitys().put(*page);
+    auto project = m_db.projectEntitys().getByKey(projectId);
+    if (!project)
+      return;
+    project->hasPendingOutbox = false;
+    if (!doc.exists) {
+      project->totalPages = livePagesOfProject(m_db, projectId).count();
+      project->totalStorageSizeInBytes += page->sizeInBytes;
+      const bool shown = std::any_of(project->pagesPreview.begin(), project->pagesPreview.end(),
+                                     [&](const PagePreviewEmb &p) { return p.uid == pageId; });
+      if (!shown) {
+        if (project->pagesPreview.size() >= 3)
+          project->pagesPreview.erase(project->pagesPreview.begin());
+        project->pagesPreview.push_back(previewOf(*page));
+      }
+    }
+    m_db.projectEntitys().put(*project);
+  });
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace("[Sync][AddPage] page=" + pageId + " uploaded ok (size=" + QString::number(bytes.size()) +
+        ")");
+}
+
+QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QString uid,
+                                                      int64_t base, QString tag, int generation) {
+  const QString pageId = *task.pageUID;
+  const QString path = FirebasePaths::fileDoc(uid, *task.projectUID, pageId);
+  std::optional<int64_t> server;
+  try {
+    const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+    server = readTruncatedInt(doc.data, "version");
+  } catch (const CloudException &error) {
+    trace(tag + " server fetch failed (" + error.code + ") → using base=" + QString::number(base));
+  }
+  if (server && *server != base) {
+    base = *server;
+    trace(tag + " adjusted baseVersion → " + QString::number(base));
+    const std::optional<QString> payloadAtStart = task.payloadJson;
+    m_engine.write(generation, [&] {
+      if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+        page->serverVersion = base;
+        page->pendingBaseVersion = base;
+        m_db.pageEntitys().put(*page);
+      }
+      task.baseVersion = base;
+      m_engine.m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
+    });
+  }
+  co_return base;
+}
+
+QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QString uid,
+                                                   int generation) {
+  const QString projectId = requireProject(task);
+  const QString pageId = requirePage(task);
+  const auto row = m_db.pageEntitys().getByKey(pageId);
+  if (!row)
+    co_return;
+  Map data = task.payloadMap();
+  for (const char *key : {"localPath", "version", "projectUID", "uid"})
+    data.erase(key);
+  if (data.empty()) {
+    trace("[Sync][UpdatePage] empty payload for " + pageId);
+    m_engine.write(generation, [&] {
+      if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+        page->pendingBaseVersion.reset();
+        page->syncState = SyncState::synced;
+        m_db.pageEntitys().put(*page);
+      }
+    });
+    co_return;
+  }
+  int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
+                                     "[Sync][UpdatePage]", generation);
+  const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
+  const int64_t newVersion = co_await runWithStaleVersionRetry<int64_t>(
+      [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
+        const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+        base = readTruncatedInt(doc.data, "version");
+        trace("[Sync][UpdatePage] stale → retry on page version " + QString::number(base));
+      },
+      [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); });
+
+  const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
+  const Map now = timestampValue(m_engine.m_clock.now());
+  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+    const CloudDocumentSnapshot project = co_await txn.get(projectPath);
+    if (!project.exists)
+      co_return;
+    std::vector<Map> previews = mapsIn(valueAt(project.data, "pagesPreview"));
+    for (Map &preview : previews) {
+      if (readText(preview, "uid") != pageId)
+        continue;
+      for (const auto &[key, value] : data.items())
+        preview[key] = value;
+      preview["version"] = newVersion;
+      preview["lastServerEditedAt"] = now;
+      preview["lastEdited"] = now;
+      preview.erase("localPath");
+    }
+    txn.update(projectPath,
+               {{"pagesPreview", arrayOf(previews)}, {"lastEdited", serverTimestampValue()}});
+  });
+  m_engine.write(generation, [&] {
+    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+      page->serverVersion = newVersion;
+      page->pendingBaseVersion.reset();
+      page->syncState = SyncState::synced;
+      page->lastEdited = page->updatedAt = m_engine.m_clock.now();
+      m_db.pageEntitys().put(*page);
+    }
+    for (OutboxTaskEntity &queued : outboxTasksOfPage(m_db, pageId).findAll())
+      if (queued.type == OutboxTaskType::updateMeasurements &&
+          (queued.status == OutboxTaskStatus::pending ||
+           queued.status == OutboxTaskStatus::failed)) {
+        queued.baseVersion = newVersion;
+        m_db.outboxTaskEntitys().put(queued);
+      }
+  });
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace("[Sync][UpdatePage] page=" + pageId + " updated via callable");
+}
+
+QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task, QString uid,
+                                                           int generation) {
+  const QString projectId = requireProject(task);
+  const QString pageId = requirePage(task);
+  const auto row = m_db.pageEntitys().getByKey(pageId);
+  if (!row)
+    co_return;
+  std::vector<Map> ops = mapsIn(valueAt(task.payloadMap(), "operations"));
+  if (ops.empty()) {
+    m_engine.write(generation, [&] {
+      if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+        page->pendingBaseVersion.reset();
+        page->syncState = SyncState::synced;
+        m_db.pageEntitys().put(*page);
+      }
+    });
+    co_await m_engine.recalcProjectSyncState(projectId);
+    trace("[Sync][Measurements] no ops for page=" + pageId);
+    co_return;
+  }
+  int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
+                                     "[Sync][Measurements]", generation);
+  const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
+  const MeasurementMutationResult result =
+      co_await runWithStaleVersionRetry<MeasurementMutationResult>(
+          [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
+            const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+            base = readTruncatedInt(doc.data, "version");
+            const Map *serverList = valueAt(doc.data, "measurements");
+            ops = rebaseMeasurementOperations(ops, serverList ? *serverList : Map::array());
+            trace("[Sync][Measurements] stale → rebased " + QString::number(ops.size()) +
+                  " ops on page version " + QString::number(base));
+          },
+          [&] { return m_engine.m_api.applyMeasurementMutation(projectId, pageId, base, ops); });
+
+  m_engine.write(generation, [&] {
+    const DateTime now = m_engine.m_clock.now();
+    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+      QHash<QString, CanvasMeasurement> updated;
+      std::vector<QString> updatedOrder;
+      for (const Map &m : result.updated) {
+        CanvasMeasurement measurement = CanvasMeasurement::fromMap(m);
+        updatedOrder.push_back(measurement.uid);
+        updated.insert(measurement.uid, std::move(measurement));
+      }
+      std::vector<MeasurementEmb> list;
+      QSet<QString> placed;
+      for (const MeasurementEmb &m : page->measurements) {
+        if (std::find(result.deleted.begin(), result.deleted.end(), m.uid) != result.deleted.end())
+          continue;
+        if (updated.contains(m.uid)) {
+          list.push_back(MeasMapper::toEmb(updated.value(m.uid)));
+          placed.insert(m.uid);
+        } else {
+          list.push_back(m);
+        }
+      }
+      for (const QString &id : updatedOrder)
+        if (!placed.contains(id)) {
+          list.push_back(MeasMapper::toEmb(updated.value(id)));
+          placed.insert(id);
+        }
+      page->measurements = std::move(list);
+      page->measurementsCount = int64_t(page->measurements.size());
+      page->serverVersion = result.pageVersion;
+      page->pendingBaseVersion.reset();
+      page->lastEdited = page->updatedAt = now;
+      page->lastServerEditedAt = now;
+      page->syncState = SyncState::synced;
+      m_db.pageEntitys().put(*page);
+    }
+    if (result.projectVersion)
+      if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+        project->serverVersion = *result.projectVersion;
+        project->lastEdited = project->updatedAt = now;
+        project->lastServerEditedAt = now;
+        m_db.projectEntitys().put(*project);
+      }
+  });
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace("[Sync][Measurements] page=" + pageId + " version=" + QString::number(result.pageVersion) +
+        " updated=" + QString::number(result.updated.size()) +
+        " deleted=" + QString::number(result.deleted.size()));
+}
+
+QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, QString uid,
+                                                       int generation) {
+  const QString projectId = requireProject(task);
+  const auto row = m_db.projectEntitys().getByKey(projectId);
+  if (!row || isUrl(row->originalSourceUrl))
+    co_return;
+  const Map payload = task.payloadMap();
+  const QString path =
+      readOptionalText(payload, "localPath").value_or(readText(payload, "localPdfPath"));
+  if (!fileExists(path)) {
+    trace("[Sync][UploadOriginal] missing for " + projectId);
+    m_engine.write(generation, [&] {
+      if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+        project->syncState = SyncState::missingSource;
+        m_db.projectEntitys().put(*project);
+      }
+    });
+    co_return;
+  }
+  QString ext = extFromPath(path);
+  if (ext.isEmpty())
+    ext = "pdf";
+  const QByteArray bytes = readFile(path);
+  const QString url =
+      co_await uploadToStorage(uid, projectId,
+                               FirebasePaths::sourceFileName(
+                                   projectId, m_engine.m_clock.now().millisecondsSinceEpoch(), ext),
+                               bytes, contentTypeForExt(ext));
+  co_await m_app.documents().update(
+      FirebasePaths::projectDoc(uid, projectId),
+      {{"originalSourceUrl", toStd(url)},
+       {"totalStorageSizeInBytes", incrementValue(double(bytes.size()))},
+       {"lastEdited", serverTimestampValue()}});
+  m_engine.write(generation, [&] {
+    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+      project->originalSourceUrl = url;
+      project->syncState = SyncState::synced;
+      m_db.projectEntitys().put(*project);
+    }
+  });
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace("[Sync][UploadOriginal] updated project=" + projectId);
+}
+
+QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntity &task,
+                                                                 QString uid, int generation) {
+  if (!co_await m_engine.m_connectivity.isOnline()) {
+    trace("[Sync][Stats] offline → leave pending");
+    co_return HandlerOutcome::notCompleted;
+  }
+  const QString projectId = requireProject(task);
+  const QString guard = FirebasePaths::projectGuardDoc(uid, projectId);
+  const QString stats = FirebasePaths::userStatsDoc(uid);
+  bool counted = true;
+  std::optional<CloudException> refused;
+  try {
+    co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+      if ((co_await txn.get(guard)).exists)
+        co_return;
+      if ((co_await txn.get(stats)).exists)
+        txn.update(stats, {{"totalProjects", incrementValue(1)}});
+      else
+        txn.set(stats, {{"totalProjects", 1}});
+      txn.set(guard, {{"countedAt", serverTimestampValue()}});
+    });
+  } catch (const CloudException &error) {
+    // A transient failure is worth another attempt; only a refusal counts as done.
+    if (isTransientCloudCode(error.code))
+      throw;
+    refused = error;
+    counted = false;
+  }
+  if (refused)
+    trace("[Sync][Stats] no-op (" + refused->code + ") – treating as success");
+  m_engine.write(generation, [&] {
+    UserStatsEntity row;
+    row.uid = uid;
+    for (const UserStatsEntity &existing : m_db.userStatsEntitys().query().findAll())
+      if (existing.uid == uid)
+        row = existing;
+    if (row.pendingProjectIncrements > 0) {
+      row.pendingProjectIncrements -= 1;
+      if (!counted)
+        row.totalProjectsBase += 1;
+    }
+    row.updatedAt = m_engine.m_clock.now();
+    m_db.userStatsEntitys().put(row);
+  });
+  if (counted)
+    trace("[Sync][Stats] incremented totalProjects for uid=" + uid);
+  co_return HandlerOutcome::completed;
+}
+
+QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task, QString uid,
+                                                          int generation) {
+  const Map payload = task.payloadMap();
+  if (payload.empty()) {
+    trace("[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid);
+    co_return;
+  }
+  co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), payload, true);
+  m_engine.write(generation, [&] {
+    for (PreferencesEntity &row : m_db.preferencesEntitys().query().findAll())
+      if (row.uid == uid) {
+        row.syncState = SyncState::synced;
+        row.updatedAt = m_engine.m_clock.now();
+        m_db.preferencesEntitys().put(row);
+      }
+  });
+  trace("[Sync][Prefs] pushed prefs for uid=" + uid);
+}
+
+QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity &task, QString uid,
+                                                                int generation) {
+  Q_UNUSED(generation);
+  const QString projectId = requireProject(task);
+  const QString pageId = requirePage(task);
+  const auto row = m_db.pageEntitys().getByKey(pageId);
+  if (!row)
+    co_return;
+  const Map payload = task.payloadMap();
+  const bool volume = readText(payload, "mode") == "volume";
+  std::vector<QString> rowOrder = volume ? row->volumeCalculatorRowOrder : row->calculatorRowOrder;
+  if (const Map *order = valueAt(payload, "rowOrder"); order != nullptr && order->is_array()) {
+    rowOrder.clear();
+    for (const Map &id : *order)
+      rowOrder.push_back(id.is_string() ? textValue(id) : QString::fromStdString(id.dump()));
+  }
+  const Map *entries = valueAt(payload, "entries");
+  if (volume) {
+    Map source = entries != nullptr ? *entries : Map::object();
+    if (entries == nullptr && row->volumeCalculatorEntriesJson) {
+      try {
+        source = parseMap(row->volumeCalculatorEntriesJson->toStdString());
+      } catch (const std::exception &) {
+        source = Map::object();
+      }
+    }
+    OrderedMap<VolumeCalculatorRow> rows;
+    if (source.is_object())
+      for (const auto &[id, value] : source.items())
+        rows.set(QString::fromStdString(id), VolumeCalculatorRow::fromMap(coerceMap(&value)));
+    co_await m_volume.upsertEntries(rows, pageId, projectId, rowOrder, uid);
+  } else {
+    OrderedMap<CalculatorRow> rows;
+    if (entries != nullptr && entries->is_object()) {
+      for (const auto &[id, value] : entries->items())
+        rows.set(QString::fromStdString(id), CalculatorRow::fromMap(coerceMap(&value)));
+    } else {
+      for (const CalculatorEntryEmb &entry : row->calculatorEntries)
+        rows.set(entry.measurementUid, CalculatorRow{.cost = entry.cost, .markup = entry.markup});
+    }
+    co_await m_pricing.upsertEntries(rows, pageId, projectId, rowOrder, uid);
+  }
+  co_await m_engine.recalcProjectSyncState(projectId);
+  trace(QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
+        (volume ? "volume" : "pricing") + " page=" + pageId + " updated");
+}
+
+} // namespace tavrin

@@ -1,0 +1,63 @@
+// The sync engine's task handlers, its pull and its back-fill: private to the engine.
+#pragma once
+
+#include "sync/calculator_overlay_repository.h"
+#include "sync/perimeter_pricing_repository.h"
+#include "sync/sync_engine.h"
+
+#include <QCoro/QCoroTask>
+
+namespace tavrin {
+
+enum class HandlerOutcome { completed, notCompleted };
+
+// The map to merge into a page document: the local page map without "localPath"; for a missing
+// document the whole map marked not deleted; none for a document deleted in the cloud. With
+// `overwrite` false an existing document only gets the local download URL when it has none.
+std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote, bool overwrite);
+
+// The preview of a page kept on its project row.
+PagePreviewEmb previewOf(const PageEntity &page);
+
+class SyncEngine::Handlers {
+public:
+  explicit Handlers(SyncEngine &engine);
+
+  QCoro::Task<HandlerOutcome> run(OutboxTaskEntity &task, QString uid, int generation);
+
+  // The back-fill of one project's page files.
+  QCoro::Task<void> ensureFilesExistRemote(QString uid, QString projectId, int generation);
+
+private:
+  QCoro::Task<void> createProject(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> updateProject(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> deleteProject(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> addPage(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> updatePage(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> deletePage(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> updateMeasurements(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> uploadOriginal(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<HandlerOutcome> incrementStats(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> updatePreferences(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<void> updateCalculatorOverlay(OutboxTaskEntity &task, QString uid, int generation);
+
+  // The server's version of a page before a page or measurement mutation: `base` moved to it
+  // (and stored on the row and the task) when they differ; the queued base when the read fails.
+  QCoro::Task<int64_t> serverBase(OutboxTaskEntity &task, QString uid, int64_t base, QString tag,
+                                  int generation);
+  // Creates or refreshes a page document; a new one bumps the project's counters.
+  QCoro::Task<void> writePageDocAndBumpProject(QString uid, PageEntity page, bool overwrite);
+  // Appends a page to the project document's previews (last 3) and counts it.
+  QCoro::Task<void> bumpProjectForNewPage(QString uid, const PageEntity &page);
+  QCoro::Task<QString> uploadToStorage(QString uid, QString projectId, QString fileName,
+                                       QByteArray bytes, QString contentType);
+
+  SyncEngine &m_engine;
+  LocalDatabase &m_db;
+  CloudApp &m_app;
+  CalculatorOverlayRepository m_pricing;
+  VolumeCalculatorOverlayRepository m_volume;
+  PerimeterPricingRepository m_perimeter;
+};
+
+} // namespace tavrin

@@ -1,0 +1,240 @@
+// Two devices edit the same project through the outbox, with offline spells and server faults,
+// against one server. After the faults clear and both drain and pull, devices and server hold
+// the same pages and measurements, and no task is left open.
+// TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20.
+#include "cloud_fixture.h"
+
+#include "storage/local_queries.h"
+#include "storage/record_mappers.h"
+#include "support/map_read.h"
+#include "support/virtual_time.h"
+#include "sync/connectivity_check.h"
+#include "sync/firebase_paths.h"
+#include "sync/measurement_mutation_plan.h"
+#include "sync/outbox_writer.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_log.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace tavrin {
+namespace {
+
+using std::chrono::milliseconds;
+using test::runTask;
+
+class Connectivity : public ConnectivityCheck {
+public:
+  QCoro::Task<bool> isOnline() override { co_return online; }
+  bool online = true;
+};
+
+struct Device {
+  Device(std::unique_ptr<CloudApp> signedIn, const QString &folder, VirtualClock &clock,
+         VirtualTimerFactory &timers, uint64_t seed)
+      : app(std::move(signedIn)), db(LocalDatabase::open(folder)), random(seed),
+        writer(*db, clock) {
+    engine = std::make_unique<SyncEngine>(
+        SyncEngineServices{*db, *app, connectivity, clock, timers, random});
+  }
+  std::unique_ptr<CloudApp> app;
+  std::unique_ptr<LocalDatabase> db;
+  Connectivity connectivity;
+  SeededRandomSource random;
+  OutboxWriter writer;
+  std::unique_ptr<SyncEngine> engine;
+};
+
+int seedCount() {
+  bool ok = false;
+  const int n = qEnvironmentVariableIntValue("TAVRIN_SYNC_SEEDS", &ok);
+  return ok && n > 0 ? n : 20;
+}
+
+class ConvergenceTest : public test::CloudClientTest, public ::testing::WithParamInterface<int> {
+protected:
+  ConvergenceTest() {
+    setSyncLogSink([](const QString &, const QString &) {});
+  }
+  ~ConvergenceTest() override { setSyncLogSink({}); }
+
+  std::unique_ptr<CloudApp> signedIn(const QString &name) {
+    auto app = device(name);
+    signIn(*app);
+    return app;
+  }
+
+  void settle(Device &device) {
+    for (int i = 0; i < 8; ++i) {
+      clock.advance(SyncEngine::kWakeDebounce);
+      ASSERT_TRUE(
+          test::waitUntil([&] { return !device.engine->isWorking(); }, std::chrono::seconds(30)));
+    }
+  }
+
+  // Saves a page's measurements as the project repository's queue path does: the page row and
+  // the merged task in one transaction, then a wake.
+  void save(Device &device, const QString &pageId, const std::vector<CanvasMeasurement> &desired) {
+    PageEntity page = device.db->pageEntitys().getByKey(pageId).value();
+    std::vector<CanvasMeasurement> stored;
+    for (const MeasurementEmb &m : page.measurements)
+      stored.push_back(MeasEmbMapper::toRemote(m));
+    const MeasurementMutationPlan plan = buildMeasurementMutationPlan(desired, stored);
+    if (plan.operations.empty())
+      return;
+    Map ops = Map::array();
+    for (const Map &op : plan.operations)
+      ops.push_back(op);
+    device.db->writeTxn([&] {
+      page.measurements.clear();
+      for (const CanvasMeasurement &m : plan.measurements)
+        page.measurements.push_back(MeasMapper::toEmb(m));
+      page.measurementsCount = int64_t(page.measurements.size());
+      page.syncState = SyncState::pending;
+      device.db->pageEntitys().put(page);
+      device.writer.enqueueOrMergeTask("updateMeasurements:" + pageId,
+                                       OutboxTaskType::updateMeasurements, "p1", pageId,
+                                       Map{{"operations", ops}});
+    });
+    device.engine->wake();
+  }
+
+  void rename(Device &device, const QString &pageId, const QString &name) {
+    device.db->writeTxn([&] {
+      PageEntity page = device.db->pageEntitys().getByKey(pageId).value();
+      page.name = name;
+      device.db->pageEntitys().put(page);
+      device.writer.enqueueOrMergeTask("updatePageName:" + pageId, OutboxTaskType::updatePage, "p1",
+                                       pageId, Map{{"name", toStd(name)}});
+    });
+    device.engine->wake();
+  }
+
+  // uid → label of a page's measurements on a device, and the page name.
+  static std::map<QString, QString> labelsOf(const std::vector<MeasurementEmb> &list) {
+    std::map<QString, QString> out;
+    for (const MeasurementEmb &m : list)
+      out[m.uid] = m.label;
+    return out;
+  }
+
+  VirtualClock clock;
+  VirtualTimerFactory timers{clock};
+  QTemporaryDir dir;
+};
+
+TEST_P(ConvergenceTest, DevicesAndServerAgree) {
+  const int seed = GetParam();
+  std::mt19937 rng(seed);
+  Device a(signedIn("a"), QDir(dir.path()).filePath("a"), clock, timers, seed);
+  Device b(signedIn("b"), QDir(dir.path()).filePath("b"), clock, timers, seed + 1000);
+  const QString uid = a.app->auth().currentUser()->uid;
+  runTask(a.app->documents().set(FirebasePaths::projectDoc(uid, "p1"),
+                                 {{"uid", "p1"},
+                                  {"name", "Shared"},
+                                  {"status", "Ongoing"},
+                                  {"measurementSystem", "imperial"}}));
+  const std::vector<QString> pages = {"g1", "g2"};
+  for (const QString &page : pages)
+    runTask(a.app->documents().set(FirebasePaths::fileDoc(uid, "p1", page),
+                                   {{"uid", toStd(page)},
+                                    {"projectUID", "p1"},
+                                    {"name", toStd("Page " + page)},
+                                    {"serverPath", toStd("https://files.example/" + page)}}));
+  for (Device *d : {&a, &b}) {
+    runTask(d->engine->pullFromServer(true));
+    ASSERT_EQ(livePagesOfProject(*d->db, "p1").count(), 2);
+  }
+
+  std::vector<std::string> steps;
+  int nextId = 1;
+  for (int step = 0; step < 60; ++step) {
+    Device &device = rng() % 2 ? a : b;
+    const char *who = &device == &a ? "a" : "b";
+    const QString pageId = pages[rng() % pages.size()];
+    const PageEntity page = device.db->pageEntitys().getByKey(pageId).value();
+    std::vector<CanvasMeasurement> list;
+    for (const MeasurementEmb &m : page.measurements)
+      list.push_back(MeasEmbMapper::toRemote(m));
+    const int action = int(rng() % 10);
+    std::string line = std::string(who) + " " + pageId.toStdString() + " ";
+    if (action <= 2 || list.empty()) {
+      const QString id = QString("m%1").arg(nextId++);
+      list.push_back(CanvasMeasurement::create({.uid = id,
+                                                .fileId = pageId,
+                                                .label = "new " + id,
+                                                .pointCount = 2,
+                                                .points = {{0, 0}, {double(step), 5}}}));
+      save(device, pageId, list);
+      line += "add " + id.toStdString();
+    } else if (action <= 4) {
+      CanvasMeasurement &m = list[rng() % list.size()];
+      m.label = QString("%1 edit %2").arg(who).arg(step);
+      save(device, pageId, list);
+      line += "edit " + m.uid.toStdString();
+    } else if (action == 5) {
+      const size_t at = rng() % list.size();
+      line += "delete " + list[at].uid.toStdString();
+      list.erase(list.begin() + long(at));
+      save(device, pageId, list);
+    } else if (action == 6) {
+      rename(device, pageId, QString("%1 name %2").arg(who).arg(step));
+      line += "rename";
+    } else if (action == 7) {
+      device.connectivity.online = !device.connectivity.online;
+      line += device.connectivity.online ? "online" : "offline";
+      device.engine->wake(true);
+    } else if (action == 8) {
+      const bool after = rng() % 2;
+      server().injectFault(
+          {"/v1/functions/applyMeasurementMutation", milliseconds(0), "unavailable", 1, after});
+      line += after ? "fault after serving" : "fault before serving";
+    } else {
+      device.engine->wake(true);
+      line += "pull";
+    }
+    steps.push_back(line);
+    settle(rng() % 2 ? a : b);
+  }
+
+  server().clearFaults();
+  for (Device *d : {&a, &b})
+    d->connectivity.online = true;
+  for (int round = 0; round < 3; ++round)
+    for (Device *d : {&a, &b}) {
+      d->engine->wake(true);
+      clock.advance(std::chrono::seconds(61)); // past any back-off
+      settle(*d);
+      runTask(d->engine->pullFromServer(true));
+    }
+
+  std::string trace;
+  for (const std::string &s : steps)
+    trace += "\n  " + s;
+  for (const QString &pageId : pages) {
+    const Map server = serverDocument(FirebasePaths::fileDoc(uid, "p1", pageId));
+    std::map<QString, QString> serverLabels;
+    for (const Map &m : server["measurements"])
+      serverLabels[readText(m, "uid")] = readText(m, "label");
+    for (Device *d : {&a, &b}) {
+      const PageEntity local = d->db->pageEntitys().getByKey(pageId).value();
+      EXPECT_EQ(labelsOf(local.measurements), serverLabels)
+          << "seed " << seed << " page " << pageId.toStdString() << " device "
+          << (d == &a ? "a" : "b") << trace;
+      EXPECT_EQ(local.name, readText(server, "name")) << "seed " << seed << trace;
+    }
+  }
+  for (Device *d : {&a, &b})
+    for (OutboxTaskStatus open : {OutboxTaskStatus::pending, OutboxTaskStatus::processing})
+      EXPECT_EQ(outboxTasksWithStatus(*d->db, open).count(), 0) << "seed " << seed << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceTest, ::testing::Range(1, seedCount() + 1));
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,159 @@
+#include "sync/measurement_mutation_plan.h"
+#include "sync/measurement_write_serial_queue.h"
+
+#include "test_support.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+CanvasMeasurement linear(const QString &uid, std::optional<int64_t> version,
+                         const QString &label = "Linear 1") {
+  return CanvasMeasurement::create({.uid = uid,
+                                    .fileId = "g1",
+                                    .label = label,
+                                    .pointCount = 2,
+                                    .points = {{0, 0}, {10, 0}},
+                                    .version = version});
+}
+
+// "upsert A base 3" or "delete C base 5" for each operation.
+std::vector<std::string> describe(const std::vector<Map> &ops) {
+  std::vector<std::string> out;
+  for (const Map &op : ops) {
+    const Map &base = op["baseVersion"];
+    std::string line = op["type"].get<std::string>() + " " + measurementIdOf(op).toStdString() +
+                       " base " + (base.is_null() ? "none" : base.dump());
+    if (op["type"] == "upsert")
+      line += " v" + (op["measurement"].contains("version") ? op["measurement"]["version"].dump()
+                                                            : std::string("none"));
+    out.push_back(line);
+    EXPECT_EQ(op["schema"], 2);
+  }
+  return out;
+}
+
+TEST(MeasurementMutationPlanTest, Cases) {
+  CanvasMeasurement withPartId = linear("A", 3);
+  withPartId.parts.at(0).id = "other-part-id";
+  withPartId.lastServerEditedAt = DateTime::utc(2024, 5, 1);
+  const CanvasMeasurement renamedA = linear("A", 1, "Renamed");
+  const struct {
+    const char *name;
+    std::vector<CanvasMeasurement> desired, stored;
+    std::vector<std::string> ops;
+    int unchanged;
+    std::vector<QString> duplicates;
+    int skipped;
+  } cases[] = {
+      {"new, unchanged and deleted",
+       {linear("A", 3), linear("B", std::nullopt)},
+       {linear("A", 3), linear("C", 5)},
+       {"upsert B base none vnone", "delete C base 5"},
+       1,
+       {},
+       0},
+      {"part ids and server edit time do not count", {withPartId}, {linear("A", 3)}, {}, 1, {}, 0},
+      {"an older desired version takes the stored one",
+       {renamedA},
+       {linear("A", 4)},
+       {"upsert A base 4 v4"},
+       0,
+       {},
+       0},
+      {"a repeated id keeps the later copy at the first place",
+       {linear("A", 3, "first"), linear("B", 1), linear("A", 3, "second")},
+       {linear("A", 3, "first"), linear("B", 1)},
+       {"upsert A base 3 v3"},
+       1,
+       {"A"},
+       0},
+      {"empty and blank ids are skipped", {linear("", 1), linear("  ", 1)}, {}, {}, 0, {}, 2},
+  };
+  for (const auto &c : cases) {
+    const MeasurementMutationPlan plan = buildMeasurementMutationPlan(c.desired, c.stored);
+    EXPECT_EQ(describe(plan.operations), c.ops) << c.name;
+    EXPECT_EQ(plan.unchangedCount, c.unchanged) << c.name;
+    EXPECT_EQ(plan.duplicateUids, c.duplicates) << c.name;
+    EXPECT_EQ(plan.skippedEmptyUid, c.skipped) << c.name;
+  }
+
+  const MeasurementMutationPlan dup = buildMeasurementMutationPlan(cases[3].desired, {});
+  ASSERT_EQ(dup.measurements.size(), 2u);
+  EXPECT_EQ(dup.measurements[0].label, "second");
+  EXPECT_EQ(dup.summary(), "ops=2 upsert=2 delete=0 unchanged=0 dup=1 skippedEmptyUid=0");
+  EXPECT_FALSE(dup.operations[0]["measurement"].contains("lastServerEditedAt"));
+  const MeasurementMutationPlan older = buildMeasurementMutationPlan({renamedA}, {linear("A", 4)});
+  EXPECT_EQ(older.measurements[0].version, 4);
+}
+
+Map upsert(const char *id, std::optional<int64_t> base, const char *label = "x") {
+  return {{"type", "upsert"},
+          {"measurement", {{"uid", id}, {"label", label}}},
+          {"baseVersion", base ? Map(*base) : Map(nullptr)},
+          {"schema", 2}};
+}
+Map remove(const char *id, int64_t base) {
+  return {{"type", "delete"}, {"measurementUid", id}, {"baseVersion", base}, {"schema", 2}};
+}
+
+TEST(MeasurementMutationPlanTest, MergeKeepsOldestBaseNewestContentFirstPlace) {
+  const std::vector<Map> merged =
+      mergeQueuedMeasurementOperations({upsert("A", 4, "old"), upsert("N", std::nullopt)},
+                                       {upsert("A", 6, "new"), remove("B", 2), remove("N", 1)});
+  EXPECT_EQ(describe(merged), (std::vector<std::string>{"upsert A base 4 vnone",
+                                                        "delete N base none", "delete B base 2"}));
+  EXPECT_EQ(merged[0]["measurement"]["label"], "new");
+}
+
+TEST(MeasurementMutationPlanTest, RebaseTakesTheServersVersions) {
+  const std::vector<Map> rebased = rebaseMeasurementOperations(
+      {upsert("A", 4), upsert("N", std::nullopt), remove("D", 1)},
+      parseMap(R"([{"uid": " A ", "version": 9}, 5, {"uid": "", "version": 2},
+                   {"uid": "D"}])"));
+  EXPECT_EQ(describe(rebased),
+            (std::vector<std::string>{"upsert A base 9 vnone", "upsert N base none vnone",
+                                      "delete D base none"}));
+}
+
+QCoro::Task<int> step(std::vector<std::string> *log, std::string name, bool fail) {
+  log->push_back(name + " start");
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(0);
+  co_await qCoro(&timer, &QTimer::timeout);
+  log->push_back(name + " end");
+  if (fail)
+    throw std::runtime_error(name + " failed");
+  co_return 1;
+}
+
+TEST(MeasurementWriteSerialQueueTest, WritesOfAPageRunInOrderAndAFailureDoesNotBlock) {
+  MeasurementWriteSerialQueue queue;
+  std::vector<std::string> log;
+  auto all = [&]() -> QCoro::Task<std::string> {
+    auto first = queue.run<int>("P", [&] { return step(&log, "p1", true); });
+    auto second = queue.run<int>("P", [&] { return step(&log, "p2", false); });
+    auto other = queue.run<int>("Q", [&] { return step(&log, "q1", false); });
+    std::string firstError;
+    try {
+      co_await std::move(first);
+    } catch (const std::runtime_error &error) {
+      firstError = error.what();
+    }
+    co_await std::move(second);
+    co_await std::move(other);
+    co_return firstError;
+  };
+  EXPECT_EQ(test::runTask(all()), "p1 failed");
+  // Page Q does not wait for page P; p2 starts only after p1 ended.
+  EXPECT_EQ(log, (std::vector<std::string>{"p1 start", "q1 start", "p1 end", "q1 end", "p2 start",
+                                           "p2 end"}));
+  EXPECT_EQ(queue.activeKeys(), 0);
+}
+
+} // namespace
+} // namespace tavrin

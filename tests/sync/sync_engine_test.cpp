@@ -1,0 +1,191 @@
+// The engine's drain, retries and mends against the in-process server, on a virtual clock.
+#include "sync_engine_fixture.h"
+
+#include "storage/local_queries.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using test::runTask;
+
+class SyncEngineLoopTest : public test::SyncEngineTest {
+protected:
+  // A started engine running a measurement task of page g1 that the server answers slowly.
+  void startSlowMeasurementTask() {
+    runTask(engine->start());
+    settle();
+    addProject("p1");
+    addPage("p1", "g1");
+    server().injectFault({"/v1/functions/applyMeasurementMutation", milliseconds(300), "", 1});
+    queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+          Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+    engine->wake();
+    clock.advance(SyncEngine::kWakeDebounce);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return task("updateMeasurements:g1").status == OutboxTaskStatus::processing; }));
+  }
+};
+
+TEST_F(SyncEngineLoopTest, WakesWithinTheDebounceMakeOneCycleThatIsForced) {
+  for (int i = 0; i < 10; ++i) {
+    engine->wake(i == 4);
+    clock.advance(milliseconds(20));
+  }
+  settle();
+  EXPECT_EQ(tracedCount("[Sync] wake() →"), 1);
+  EXPECT_EQ(tracedCount("(force=true)"), 1);
+}
+
+TEST_F(SyncEngineLoopTest, AMeasurementTaskReachesTheServerAndSettlesThePage) {
+  addProject("p1");
+  const PageEntity page = addPage("p1", "g1");
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  engine->wake();
+  settle();
+  EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+  const Map stored = serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"));
+  ASSERT_EQ(stored["measurements"].size(), 1u);
+  EXPECT_EQ(stored["measurements"][0]["label"], "Wall");
+  const PageEntity local = db->pageEntitys().getByKey("g1").value();
+  EXPECT_EQ(local.serverVersion, readTruncatedInt(stored, "version"));
+  EXPECT_GT(local.serverVersion, page.serverVersion);
+  ASSERT_EQ(local.measurements.size(), 1u);
+  EXPECT_EQ(local.measurements[0].label, "Wall");
+  EXPECT_EQ(local.syncState, SyncState::synced);
+}
+
+TEST_F(SyncEngineLoopTest, OfflineOnlyProjectAndPageDeletionsAreAttempted) {
+  addProject("p1");
+  addPage("p1", "g1");
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  queue("deleteProject:p1", OutboxTaskType::deleteProject, "p1", std::nullopt, std::nullopt);
+  connectivity.online = false;
+  engine->wake();
+  settle();
+  EXPECT_EQ(tracedCount("defer updateMeasurements (needs network)"), 1);
+  EXPECT_EQ(task("updateMeasurements:g1").attemptCount, 0);
+  EXPECT_EQ(task("deleteProject:p1").status, OutboxTaskStatus::done);
+}
+
+// A transient function failure without any known network phrase keeps a measurement task
+// pending (no revert upstream), and the single-shot back-off timer retries it with no other
+// wake.
+TEST_F(SyncEngineLoopTest, ATransientFailureIsRetriedWhenItsBackOffEnds) {
+  addProject("p1");
+  addPage("p1", "g1");
+  server().injectFault(
+      {"/v1/functions/applyMeasurementMutation", milliseconds(0), "unavailable", 1});
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  engine->wake();
+  settle();
+  const OutboxTaskEntity failedOnce = task("updateMeasurements:g1");
+  EXPECT_EQ(failedOnce.status, OutboxTaskStatus::pending);
+  EXPECT_EQ(failedOnce.attemptCount, 1);
+  EXPECT_TRUE(failedOnce.lastError->startsWith("[unavailable]"));
+  EXPECT_TRUE(engine->retryTimerArmed());
+  settle(seconds(3)); // the back-off of a first failure is about 1 s
+  EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+  EXPECT_FALSE(engine->retryTimerArmed());
+}
+
+// A wake that comes while a drain runs makes the drain go round again, so a row queued
+// meanwhile does not wait for an unrelated wake.
+TEST_F(SyncEngineLoopTest, ARowQueuedDuringADrainRunsInThatDrain) {
+  startSlowMeasurementTask();
+  addPage("p1", "g2");
+  queue("updateMeasurements:g2", OutboxTaskType::updateMeasurements, "p1", "g2",
+        Map{{"operations", Map::array({measurementOp("m2", "Door")})}});
+  // The watcher's wake fires while the drain is still waiting for the slow server.
+  ASSERT_TRUE(test::waitUntil([&] { return engine->wakeDue(); }));
+  clock.advance(SyncEngine::kWakeDebounce);
+  ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
+  EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(task("updateMeasurements:g2").status, OutboxTaskStatus::done);
+}
+
+// An edit merged into a task while it runs is not marked done by that run: it runs again.
+TEST_F(SyncEngineLoopTest, AnEditMergedWhileATaskRunsIsSentAfterIt) {
+  startSlowMeasurementTask();
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", Map::array({measurementOp("m1", "Wall 2")})}});
+  settle();
+  EXPECT_EQ(tracedCount("changed while running"), 1);
+  EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"))["measurements"][0]["label"],
+            "Wall 2");
+}
+
+// A transiently failed row returns to pending when the network comes back; one that failed
+// for good, and a perimeter edit, stay failed.
+TEST_F(SyncEngineLoopTest, TransientFailuresReturnWhenTheNetworkDoes) {
+  runTask(engine->start());
+  settle();
+  addProject("p1");
+  const auto fail = [&](const QString &key, OutboxTaskType type, const QString &error) {
+    OutboxTaskEntity row = queue(key, type, "p1", std::nullopt, std::nullopt);
+    db->writeTxn([&] {
+      row.status = OutboxTaskStatus::failed;
+      row.attemptCount = 5;
+      row.lastError = error;
+      db->outboxTaskEntitys().put(row);
+    });
+  };
+  fail("updateProject:p1", OutboxTaskType::updateProject, "[unavailable] Injected fault");
+  fail("uploadOriginal:p1", OutboxTaskType::uploadOriginal, "[permission-denied] no");
+  fail("perimeter:op1", OutboxTaskType::updatePerimeterPricing, "[unavailable] Injected fault");
+  connectivity.set(true);
+  settle();
+  EXPECT_EQ(task("updateProject:p1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(task("uploadOriginal:p1").status, OutboxTaskStatus::failed);
+  EXPECT_EQ(task("perimeter:op1").status, OutboxTaskStatus::failed);
+}
+
+TEST_F(SyncEngineLoopTest, ADeletedLivePageLeavesTheProjectsCountAndPreviews) {
+  addProject("p1");
+  addPage("p1", "g1");
+  addPage("p1", "g2");
+  runTask(app->documents().update(
+      FirebasePaths::projectDoc(uid, "p1"),
+      {{"totalPages", 2},
+       {"pagesPreview",
+        Map::array({{{"uid", "g1"}, {"name", "A"}}, {{"uid", "g2"}, {"name", "B"}}})}}));
+  queue("deletePage:g1", OutboxTaskType::deletePage, "p1", "g1", std::nullopt);
+  engine->wake();
+  settle();
+  EXPECT_EQ(task("deletePage:g1").status, OutboxTaskStatus::done);
+  const Map project = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
+  EXPECT_EQ(project["totalPages"], 1);
+  ASSERT_EQ(project["pagesPreview"].size(), 1u);
+  EXPECT_EQ(project["pagesPreview"][0]["uid"], "g2");
+  EXPECT_TRUE(readBool(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "isDeleted"));
+  EXPECT_FALSE(db->pageEntitys().getByKey("g1"));
+}
+
+TEST_F(SyncEngineLoopTest, AStatsCountRefusedForAMomentIsNotTakenAsDone) {
+  addProject("p1");
+  db->writeTxn([&] {
+    UserStatsEntity stats;
+    stats.uid = uid;
+    stats.pendingProjectIncrements = 1;
+    db->userStatsEntitys().put(stats);
+  });
+  server().injectFault({"/v1/commit", milliseconds(0), "unavailable", 1});
+  queue("incrementStats:p1", OutboxTaskType::incrementStats, "p1", std::nullopt, std::nullopt);
+  engine->wake();
+  settle(seconds(5));
+  EXPECT_EQ(task("incrementStats:p1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(serverDocument(FirebasePaths::userStatsDoc(uid))["totalProjects"], 1);
+  EXPECT_EQ(db->userStatsEntitys().query().findFirst()->totalProjectsBase, 0);
+}
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,231 @@
+// Delta pull, file back-fill, the perimeter runner and the local-state reset against the
+// in-process server, on a virtual clock.
+#include "sync_engine_fixture.h"
+
+#include "storage/local_queries.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+#include "sync/local_state_reset.h"
+#include "sync/perimeter_outbox_runner.h"
+#include "sync/sync_engine_handlers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using test::runTask;
+
+class SyncPullTest : public test::SyncEngineTest {};
+
+TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
+  auto other = device("b");
+  signIn(*other);
+  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
+                                 {{"uid", "p9"},
+                                  {"name", "Elsewhere"},
+                                  {"status", "Ongoing"},
+                                  {"measurementSystem", "imperial"}}));
+  runTask(other->documents().set(FirebasePaths::fileDoc(uid, "p9", "g9"),
+                                 {{"uid", "g9"},
+                                  {"name", "Sheet"},
+                                  {"projectUID", "p9"},
+                                  {"serverPath", "https://files.example/g9.png"}}));
+  runTask(engine->pullFromServer(true));
+  const auto project = db->projectEntitys().getByKey("p9");
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->name, "Elsewhere");
+  const auto page = db->pageEntitys().getByKey("g9");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->syncState, SyncState::synced);
+  EXPECT_EQ(db->projectEntitys().getByKey("p9")->totalPages, 1);
+}
+
+// A remote change kept out because of unsent local work is read again by a later pull: the
+// cursor stops below it.
+TEST_F(SyncPullTest, AKeptLocalProjectDoesNotMoveTheCursorPastTheRemoteChange) {
+  addProject("p1");
+  runTask(engine->pullFromServer(true));
+  db->writeTxn([&] {
+    auto row = db->projectEntitys().getByKey("p1").value();
+    row.hasPendingOutbox = true;
+    db->projectEntitys().put(row);
+  });
+  auto other = device("b");
+  signIn(*other);
+  runTask(other->documents().update(FirebasePaths::projectDoc(uid, "p1"), {{"name", "Renamed"}}));
+  runTask(engine->fetchProjectDeltas(50));
+  EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Project p1");
+  db->writeTxn([&] {
+    auto row = db->projectEntitys().getByKey("p1").value();
+    row.hasPendingOutbox = false; // the local work was sent
+    db->projectEntitys().put(row);
+  });
+  runTask(engine->fetchProjectDeltas(50));
+  EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Renamed");
+}
+
+TEST(BackfillPageWriteTest, MergeRules) {
+  const Map local = {
+      {"uid", "g"}, {"localPath", "/x.png"}, {"serverPath", "https://a/g.png"}, {"name", "Mine"}};
+  const auto created = backfillPageWrite(local, std::nullopt, false);
+  ASSERT_TRUE(created);
+  EXPECT_FALSE(created->contains("localPath"));
+  EXPECT_EQ((*created)["isDeleted"], false);
+  EXPECT_FALSE(backfillPageWrite(local, Map{{"isDeleted", true}}, true));
+  EXPECT_EQ(*backfillPageWrite(local, Map{{"serverPath", ""}, {"name", "Theirs"}}, false),
+            (Map{{"serverPath", "https://a/g.png"}}));
+  EXPECT_FALSE(backfillPageWrite(local, Map{{"serverPath", "https://b/g.png"}}, false));
+  EXPECT_EQ((*backfillPageWrite(local, Map{{"serverPath", ""}}, true))["name"], "Mine");
+}
+
+// The back-fill of a project with unsent work never overwrites what another device wrote to an
+// existing page document, and leaves the project marked while tasks are open.
+TEST_F(SyncPullTest, BackfillKeepsOtherDevicesEditsAndTheOpenTaskFlag) {
+  addProject("p1");
+  addPage("p1", "g1");
+  auto other = device("b");
+  signIn(*other);
+  runTask(other->documents().update(FirebasePaths::fileDoc(uid, "p1", "g1"),
+                                    {{"name", "Renamed elsewhere"}}));
+  const Map projectBefore = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
+  // An open task in its back-off: the drain leaves it, the back-fill looks at the project.
+  OutboxTaskEntity waiting =
+      queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+            Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  db->writeTxn([&] {
+    waiting.attemptCount = 6;
+    waiting.lastAttemptAt = clock.now();
+    db->outboxTaskEntitys().put(waiting);
+    auto row = db->projectEntitys().getByKey("p1").value();
+    row.hasPendingOutbox = true;
+    db->projectEntitys().put(row);
+  });
+  engine->wake();
+  clock.advance(SyncEngine::kWakeDebounce);
+  ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
+  EXPECT_EQ(tracedCount("[Sync][Backfill] pages to push=1"), 1);
+  EXPECT_TRUE(db->projectEntitys().getByKey("p1")->hasPendingOutbox);
+  EXPECT_EQ(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"))["name"], "Renamed elsewhere");
+  // Nothing was written, so the project was not touched.
+  EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p1")), projectBefore);
+}
+
+class SyncResetTest : public test::SyncEngineTest {
+protected:
+  SyncResetTest() : settings(QDir(dir.path()).filePath("settings.ini"), QSettings::IniFormat) {
+    reset = std::make_unique<LocalStateReset>(*db, *app, *engine, settings,
+                                              QDir(dir.path()).filePath("parked"), timers);
+  }
+  QSettings settings;
+  std::unique_ptr<LocalStateReset> reset;
+};
+
+TEST_F(SyncResetTest, UnsentEditsOfASignedOutUserWaitForThatUser) {
+  runTask(reset->ensureActiveUid(uid));
+  addProject("p1");
+  addPage("p1", "g1");
+  connectivity.online = false;
+  for (const char *label : {"One", "Two", "Three"})
+    queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+          Map{{"operations", Map::array({measurementOp(label, label)})}});
+  const QString annUid = uid;
+
+  // Ann signs out: her unsent edits are parked, not lost, and the database is empty.
+  runTask(reset->purgeLocalState());
+  runTask(app->auth().signOut());
+  runTask(reset->ensureActiveUid(std::nullopt));
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+  EXPECT_EQ(db->pageEntitys().count(), 0);
+  const QFile parked(reset->parkedFile(annUid));
+  EXPECT_TRUE(parked.exists());
+  EXPECT_EQ(parked.permissions() &
+                (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+
+  // Ben signs in on the device: he sees none of it.
+  connectivity.online = true;
+  uid = signIn(*app, "ben@example.com");
+  runTask(reset->ensureActiveUid(uid));
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+  engine->wake();
+  settle();
+  EXPECT_TRUE(serverDocument(FirebasePaths::fileDoc(annUid, "p1", "g1"))["measurements"].is_null());
+
+  // Ann comes back: her edits are restored and arrive.
+  runTask(reset->purgeLocalState(true));
+  runTask(app->auth().signOut());
+  runTask(reset->ensureActiveUid(std::nullopt));
+  uid = signIn(*app, "ann@example.com");
+  runTask(reset->ensureActiveUid(uid));
+  EXPECT_FALSE(QFile::exists(reset->parkedFile(annUid)));
+  settle();
+  const Map page = serverDocument(FirebasePaths::fileDoc(annUid, "p1", "g1"));
+  EXPECT_EQ(page["measurements"].size(), 3u);
+  EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+}
+
+// A pull that began for the old local state writes nothing after the purge, even while the
+// same user stays signed in.
+TEST_F(SyncResetTest, APurgeDuringAPullLetsItWriteNothing) {
+  addProject("p1");
+  server().injectFault({"/v1/functions/getProjectDeltas", milliseconds(300), "", 1});
+  engine->pullFromServer(true);
+  ASSERT_TRUE(engine->isWorking());
+  settings.remove(LocalStateReset::kActiveUidKey); // nothing to park for this case
+  runTask(reset->purgeLocalState());
+  ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
+  EXPECT_EQ(db->projectEntitys().count(), 0);
+}
+
+TEST_F(SyncResetTest, AFinishedRunDoesNotBringBackAPurgedRow) {
+  OutboxTaskEntity row =
+      queue("updateProject:p1", OutboxTaskType::updateProject, "p1", std::nullopt, std::nullopt);
+  const std::optional<QString> payloadAtStart = row.payloadJson;
+  db->purgeLocalState();
+  row.status = OutboxTaskStatus::done;
+  EXPECT_FALSE(
+      db->writeTxn([&] { return writer->putOutboxTaskUnlessMerged(row, payloadAtStart); }));
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+}
+
+class PerimeterRunnerTest : public test::SyncEngineTest {};
+
+TEST_F(PerimeterRunnerTest, EditsOfAPageRunInOrderAndAnotherAccountsRowsDoNotBlock) {
+  addProject("p1");
+  addPage("p1", "g1");
+  auto add = [&](const char *opId, const QString &who, const Map &op) {
+    return db->writeTxn([&] {
+      Map operation = op;
+      operation["operationId"] = opId;
+      return writer->addPerimeterTask(opId, "p1", "g1",
+                                      {{"uid", toStd(who)}, {"operation", operation}});
+    });
+  };
+  const Map rates = {{"kind", "rates"}, {"areaId", "a1"}, {"cost", 2}};
+  const OutboxTaskEntity foreign = add("f1", "someone-else", rates);
+  const OutboxTaskEntity a = add("op-a", uid, rates);
+  const OutboxTaskEntity b = add(
+      "op-b", uid, {{"kind", "wallCreate"}, {"areaId", "a1"}, {"wallId", "w"}, {"heightFt", 8}});
+  EXPECT_EQ(PerimeterOutboxRunner::readiness(*db, a, uid), PerimeterTaskReadiness::ready);
+  EXPECT_EQ(PerimeterOutboxRunner::readiness(*db, b, uid), PerimeterTaskReadiness::waiting);
+  engine->wake();
+  settle(seconds(2));
+  EXPECT_EQ(task("perimeter:op-a").status, OutboxTaskStatus::done);
+  EXPECT_EQ(task("perimeter:op-b").status, OutboxTaskStatus::done);
+  EXPECT_EQ(task("perimeter:op-b").payloadMap()["result"]["outcome"], "applied");
+  const OutboxTaskEntity failed = task("perimeter:f1");
+  EXPECT_EQ(failed.status, OutboxTaskStatus::failed);
+  EXPECT_EQ(*failed.lastError, "Perimeter pricing belongs to another account");
+  const Map doc = serverDocument(PerimeterPricingRepository::reference(uid, "p1", "g1"));
+  EXPECT_EQ(perimeterPricingFromMap(&doc).walls.size(), 1u);
+}
+
+} // namespace
+} // namespace tavrin
