@@ -1,0 +1,104 @@
+// Scripted stand-ins for the page list and the project's page store, and a canvas wired to them.
+#pragma once
+
+#include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/local_undo_redo_notifier.h"
+#include "canvas/model/page_measurements.h"
+#include "canvas/model/page_store.h"
+#include "support/virtual_time.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tavrin::test {
+
+// Gives each added measurement the uid "m<n>"; `onAdd` runs before the add completes (a page
+// list refreshes the canvas there).
+class FakePageMeasurements : public PageMeasurements {
+public:
+  QCoro::Task<CanvasMeasurement> addMeasurement(CanvasMeasurement measurement) override {
+    if (failAdds)
+      throw std::runtime_error("offline");
+    measurement.uid = QStringLiteral("m%1").arg(++m_next);
+    added.push_back(measurement);
+    if (onAdd)
+      onAdd(measurement);
+    co_return measurement;
+  }
+  QCoro::Task<void> updateMeasurement(CanvasMeasurement measurement) override {
+    updated.push_back(std::move(measurement));
+    co_return;
+  }
+  void setMeasurementSheetMode(MeasurementSheetMode mode) override { sheetModes.push_back(mode); }
+
+  std::vector<CanvasMeasurement> added;
+  std::vector<CanvasMeasurement> updated;
+  std::vector<MeasurementSheetMode> sheetModes;
+  std::function<void(const CanvasMeasurement &)> onAdd;
+  bool failAdds = false;
+
+private:
+  int m_next = 0;
+};
+
+// Page writes succeed unless `scaleFailure` is set; a scale write may be held until `release`.
+class FakePageStore : public PageStore {
+public:
+  QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
+                                                  bool) override {
+    measurementWrites.push_back({std::move(page), std::move(reason)});
+    co_return;
+  }
+  QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
+                                        std::optional<QSizeF>) override {
+    scaleWrites.push_back({page.uid, scale});
+    if (scaleFailure)
+      std::rethrow_exception(scaleFailure);
+    co_return;
+  }
+  QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString, QString pageId) override {
+    for (const auto &page : pages)
+      if (page.uid == pageId)
+        co_return page;
+    co_return std::nullopt;
+  }
+  void upsertPageInState(const ProjectPage &page) override {
+    for (auto &entry : pages)
+      if (entry.uid == page.uid) {
+        entry = page;
+        return;
+      }
+    pages.push_back(page);
+  }
+
+  struct MeasurementWrite {
+    ProjectPage page;
+    QString reason;
+  };
+  struct ScaleWrite {
+    QString pageId;
+    std::optional<Scale> scale;
+  };
+  std::vector<MeasurementWrite> measurementWrites;
+  std::vector<ScaleWrite> scaleWrites;
+  std::vector<ProjectPage> pages;
+  std::exception_ptr scaleFailure;
+};
+
+struct CanvasRig {
+  CanvasProviders providers;
+  LocalUndoRedoNotifier localUndoRedo;
+  FakePageStore pageStore;
+  FakePageMeasurements pageMeasurements;
+  SeededRandomSource random{42};
+  CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
+                              MeasurementSystem::imperial};
+
+  CanvasRig() { canvas.setPageMeasurements(&pageMeasurements); }
+};
+
+} // namespace tavrin::test
