@@ -2,6 +2,7 @@
 // device's write, against a real server on loopback.
 #include "cloud/cloud_app.h"
 #include "cloud_server/cloud_server.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,32 +30,6 @@ bool pump(const std::function<bool()> &done) {
   return true;
 }
 
-template <typename T> T await(QCoro::Task<T> task) {
-  std::optional<T> result;
-  std::exception_ptr error;
-  auto runner = [](QCoro::Task<T> t, std::optional<T> *out,
-                   std::exception_ptr *failure) -> QCoro::Task<void> {
-    try {
-      out->emplace(co_await std::move(t));
-    } catch (...) {
-      *failure = std::current_exception();
-    }
-  };
-  auto driver = runner(std::move(task), &result, &error);
-  pump([&] { return result.has_value() || error; });
-  if (error)
-    std::rethrow_exception(error);
-  return std::move(*result);
-}
-
-void await(QCoro::Task<void> task) {
-  auto wrap = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  };
-  await(wrap(std::move(task)));
-}
-
 struct Cloud {
   QTemporaryDir dir;
   std::unique_ptr<CloudServer> server;
@@ -76,7 +51,7 @@ struct Cloud {
 void BM_OfflineWritesReachTheServer(benchmark::State &state) {
   Cloud cloud;
   auto app = cloud.device("a");
-  const QString uid = await(app->auth().signUp("ann@example.com", "secret1")).uid;
+  const QString uid = test::runTask(app->auth().signUp("ann@example.com", "secret1")).uid;
   int round = 0;
   for (auto _ : state) {
     cloud.server->setRefuseConnections(true);
@@ -90,7 +65,7 @@ void BM_OfflineWritesReachTheServer(benchmark::State &state) {
     QElapsedTimer clock;
     clock.start();
     cloud.server->setRefuseConnections(false);
-    await(app->documents().waitForPendingWrites());
+    test::runTask(app->documents().waitForPendingWrites());
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     ++round;
   }
@@ -105,8 +80,8 @@ void BM_ListenerSeesAnotherDevicesWrite(benchmark::State &state) {
   Cloud cloud;
   auto writer = cloud.device("a");
   auto reader = cloud.device("b");
-  const QString uid = await(writer->auth().signUp("ann@example.com", "secret1")).uid;
-  await(reader->auth().signIn("ann@example.com", "secret1"));
+  const QString uid = test::runTask(writer->auth().signUp("ann@example.com", "secret1")).uid;
+  test::runTask(reader->auth().signIn("ann@example.com", "secret1"));
   const QString path = "users/" + uid + "/bench/shared";
   auto listener = reader->documents().listen(path);
   int64_t seen = -1;

@@ -2,10 +2,11 @@
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
+#include "storage_fixtures.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,42 +16,16 @@
 #include <sys/resource.h>
 
 #include <memory>
-#include <optional>
 
 using namespace tavrin;
 
 namespace {
 
-// A measurement as a user draws them: an area of six corners with a cut-out part and labels.
+// A fully populated measurement of six corners, shifted by `variant` so pages differ.
 MeasurementEmb measurement(const QString &uid, int variant) {
-  MeasurementEmb m;
-  m.uid = uid;
-  m.fileId = "g";
-  m.label = "Area " + uid;
-  m.relation = "main";
-  m.measurementType = "areaMeasurement";
-  m.outlineColor = 0xFF2196F3;
-  m.fillColor = 0xFF2196F3;
-  m.fillColorOpacity = 0.3;
-  m.outlineWidth = 2;
-  for (int i = 0; i < 6; ++i)
-    m.points.push_back({100.0 + i * 37.25 + variant, 200.0 + (i % 3) * 51.5});
-  for (int i = 0; i < 6; ++i)
-    m.segments.push_back({"line", i, (i + 1) % 6, std::nullopt});
-  MeasurementPartEmb part;
-  part.id = uid + "#p0";
-  part.relation = "subtract";
-  part.points = {{110, 210}, {130, 210}, {130, 230}, {110, 230}};
-  part.segments = {{"line", 0, 1, {}}, {"line", 1, 2, {}}, {"line", 2, 3, {}}, {"line", 3, 0, {}}};
-  part.metric = 12.5;
-  m.parts = {part};
-  m.pointCount = 6;
-  m.area = 1234.5678;
-  m.linearDistance = 150.25;
-  m.labelConfig = MeasurementLabelConfigEmb{};
-  m.labelConfig->show = true;
-  m.noteConfig = MeasurementNoteConfigEmb{};
-  m.version = 3;
+  MeasurementEmb m = test::sampleMeasurementEmb(uid, 6);
+  for (PointEmb &point : m.points)
+    point.dx += variant;
   return m;
 }
 
@@ -137,27 +112,6 @@ QByteArray plans(const char *name) {
   return f.readAll();
 }
 
-template <typename T> T await(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  std::exception_ptr error;
-  auto run = [](QCoro::Task<T> t, std::optional<T> *out, std::exception_ptr *err,
-                QEventLoop *l) -> QCoro::Task<void> {
-    try {
-      out->emplace(co_await std::move(t));
-    } catch (...) {
-      *err = std::current_exception();
-    }
-    l->quit();
-  };
-  auto driver = run(std::move(task), &result, &error, &loop);
-  if (!result && !error)
-    loop.exec();
-  if (error)
-    std::rethrow_exception(error);
-  return std::move(*result);
-}
-
 QCoro::Task<void> savePage(const LocalFileService *files, RasterPage page) {
   co_await files->saveRaster(page.pngBytes, "png", page.pdfPageIndex, "bench");
 }
@@ -177,8 +131,10 @@ void rasterizePlans(benchmark::State &state, const char *file, int pageCount) {
   for (auto _ : state) {
     QTemporaryDir dir;
     LocalFileService files([&] { return dir.path(); });
-    const int pages = await(raster.rasterizeEach(
-        pdf, [&files](RasterPage page) { return savePage(&files, std::move(page)); }));
+    const int pages = test::runTask(
+        raster.rasterizeEach(
+            pdf, [&files](RasterPage page) { return savePage(&files, std::move(page)); }),
+        std::chrono::minutes(10));
     if (pages != pageCount)
       state.SkipWithError("pages missing");
   }

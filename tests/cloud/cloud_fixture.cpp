@@ -3,10 +3,10 @@
 #include "cloud_server/document_store.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
+#include <QTimer>
 
 namespace tavrin::test {
 
@@ -70,13 +70,14 @@ Map CloudClientTest::serverDocument(const QString &path) {
 }
 
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
-  QElapsedTimer clock;
-  clock.start();
+  const QDeadlineTimer deadline(timeout);
+  // Wakes the event loop to look again when nothing else does.
+  QTimer tick;
+  tick.start(5);
   while (!done()) {
-    if (clock.elapsed() > timeout.count())
+    if (deadline.hasExpired())
       return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }

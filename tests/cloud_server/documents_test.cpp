@@ -315,10 +315,9 @@ TEST_F(DocumentsTest, WatchAnswersOnChangeOrTimeout) {
   Reply unchanged = cloud.get(watch + "&revision=0&timeoutMs=50", ann.idToken);
   EXPECT_EQ(unchanged.body["revision"], 0);
 
-  std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    cloud.set(path, parse(R"({"items": {}})"), ann);
-  });
+  // The server holds the write back while the watch below starts waiting.
+  cloud.server().injectFault({"/v1/commit", std::chrono::milliseconds(100), "", 1});
+  std::thread writer([&] { cloud.set(path, parse(R"({"items": {}})"), ann); });
   Reply changed = cloud.get(watch + "&revision=0&timeoutMs=20000", ann.idToken);
   writer.join();
   EXPECT_TRUE(changed.body["exists"].get<bool>());
