@@ -106,8 +106,18 @@ public:
   void panCanvas(DpadDirection direction, double distance, bool distanceIsPixels = false);
   void straightenLastSegmentToNearest90();
 
-  // Drag data.
+  // Shape editing: a drag of the selection's vertex, arc control, label or note. Vertex and arc
+  // drags need the sheet in editing mode; resizes need their editor session.
+  void startDragging(const PointSelection &selection);
+  // Moves what is dragged in the canvas state only, once the pointer left the 5.0-unit slop.
+  void updateDraggingPoint(QPointF point);
+  // Writes the dragged measurement to the page; the selection stays.
+  void stopDragging();
   void clearDraggingPointData();
+  // Inserts `point` at `index` of run or part `partIndex` of the shown measurement at
+  // `shapeIndex`; written with the next drag stop.
+  void insertPointInMeasurement(int index, const CanvasMeasurement &measurement, int partIndex,
+                                QPointF point, int shapeIndex);
 
 signals:
   void stateChanged();
@@ -132,6 +142,13 @@ private:
                                    std::optional<QSizeF> sheetSizePts, QString failurePrefix);
   void putBackScale(const QString &pageId, const std::optional<Scale> &scale);
   void translateView(QPointF offset);
+  // The shown linear or area measurement a selection points at.
+  std::optional<CanvasMeasurement> shownMeasurement(const PointSelection &selection) const;
+  void replaceShown(const PointSelection &selection, CanvasMeasurement measurement);
+  std::optional<CanvasMeasurement> editedNote() const;
+  std::optional<CanvasMeasurement> visibleNote(int index) const;
+  void dragNote(const PointSelection &selection, QPointF point);
+  void dragLabelInEditor(const PointSelection &selection, QPointF point);
 
   // Between the three drag calls; not shown to screens.
   struct DragBookkeeping {

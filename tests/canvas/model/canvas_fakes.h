@@ -7,7 +7,9 @@
 #include "canvas/model/page_store.h"
 #include "support/virtual_time.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 #include <functional>
 #include <optional>
@@ -45,7 +47,21 @@ private:
   int m_next = 0;
 };
 
-// Page writes succeed unless `scaleFailure` is set; a scale write may be held until `release`.
+// Holds an awaiting fake until `open` is called.
+class Gate : public QObject {
+  Q_OBJECT
+public:
+  bool closed = false;
+  void open() {
+    closed = false;
+    emit opened();
+  }
+signals:
+  void opened();
+};
+
+// Page writes succeed unless `scaleFailure` is set; while `scaleGate` is closed a scale write
+// waits for it.
 class FakePageStore : public PageStore {
 public:
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
@@ -56,6 +72,8 @@ public:
   QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
                                         std::optional<QSizeF>) override {
     scaleWrites.push_back({page.uid, scale});
+    if (scaleGate.closed)
+      co_await qCoro(&scaleGate, &Gate::opened);
     if (scaleFailure)
       std::rethrow_exception(scaleFailure);
     co_return;
@@ -87,6 +105,7 @@ public:
   std::vector<ScaleWrite> scaleWrites;
   std::vector<ProjectPage> pages;
   std::exception_ptr scaleFailure;
+  Gate scaleGate;
 };
 
 struct CanvasRig {
