@@ -2,6 +2,8 @@
 #pragma once
 
 #include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/canvas_services.h"
+#include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/local_undo_redo_notifier.h"
 #include "canvas/model/page_measurements.h"
 #include "canvas/model/page_store.h"
@@ -47,6 +49,18 @@ private:
   int m_next = 0;
 };
 
+class FakeSnackbar : public CanvasSnackbar {
+public:
+  void show(const QString &message) override { shown.push_back(message); }
+  std::vector<QString> shown;
+};
+
+class FakeConnectivity : public CanvasConnectivity {
+public:
+  QCoro::Task<bool> isOnline() override { co_return online; }
+  bool online = true;
+};
+
 // Holds an awaiting fake until `open` is called.
 class Gate : public QObject {
   Q_OBJECT
@@ -66,7 +80,11 @@ class FakePageStore : public PageStore {
 public:
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
                                                   bool) override {
-    measurementWrites.push_back({std::move(page), std::move(reason)});
+    measurementWrites.push_back({page, reason});
+    if (onMeasurementsWrite)
+      onMeasurementsWrite(page, reason);
+    else
+      upsertPageInState(page);
     co_return;
   }
   QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
@@ -106,6 +124,8 @@ public:
   std::vector<ProjectPage> pages;
   std::exception_ptr scaleFailure;
   Gate scaleGate;
+  // Replaces the store's own handling of a measurements write (which keeps the page).
+  std::function<void(const ProjectPage &, const QString &)> onMeasurementsWrite;
 };
 
 struct CanvasRig {
@@ -118,6 +138,28 @@ struct CanvasRig {
                               MeasurementSystem::imperial};
 
   CanvasRig() { canvas.setPageMeasurements(&pageMeasurements); }
+};
+
+// The canvas with the real page list, history and in-drawing history over the fakes.
+struct PageListRig {
+  CanvasProviders providers;
+  LocalUndoRedoNotifier localUndoRedo;
+  UndoRedoMeasurementsNotifier history;
+  FakePageStore pageStore;
+  FakeSnackbar snackbar;
+  FakeConnectivity connectivity;
+  VirtualClock clock;
+  SeededRandomSource random{42};
+  CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
+                              MeasurementSystem::imperial};
+  FileMeasurementsLocalNotifier pageList{
+      {providers, canvas, history, pageStore, clock, snackbar, connectivity}};
+
+  explicit PageListRig(ProjectPage page) {
+    canvas.setPageMeasurements(&pageList);
+    pageStore.pages.push_back(page);
+    providers.activePage.set(page);
+  }
 };
 
 } // namespace tavrin::test
