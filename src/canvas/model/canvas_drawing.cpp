@@ -697,15 +697,16 @@ void CanvasNotifierMobile::cancelCurrentDrawing() {
 }
 
 void CanvasNotifierMobile::addMeasurement(const CanvasMeasurement &measurement) {
-  if (!m_pageMeasurements)
-    return;
-  // The stored measurement is not needed here; only a failure is reported.
-  detach(
-      [](PageMeasurements &list, CanvasMeasurement m) -> QCoro::Task<void> {
-        co_await list.addMeasurement(std::move(m));
-      }(*m_pageMeasurements, measurement),
-      QStringLiteral("Measurement add failed: "));
+  if (m_pageMeasurements)
+    detach(addAndKeep(measurement), QStringLiteral("Measurement add failed: "));
 }
+
+QCoro::Task<void> CanvasNotifierMobile::addAndKeep(CanvasMeasurement measurement) {
+  const CanvasMeasurement stored = co_await m_pageMeasurements->addMeasurement(measurement);
+  co_await measurementSaved(stored);
+}
+
+QCoro::Task<void> CanvasNotifierMobile::measurementSaved(CanvasMeasurement) { co_return; }
 
 bool CanvasNotifierMobile::shouldShowFAB() const {
   switch (m_state.mode) {

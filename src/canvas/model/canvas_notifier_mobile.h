@@ -52,7 +52,7 @@ public:
   void toggleArcMode();
   void cancelArcMode();
   QCoro::Task<void> finalizeLine(CanvasMeasurement base);
-  QCoro::Task<void> finalizeArea(CanvasMeasurement base);
+  virtual QCoro::Task<void> finalizeArea(CanvasMeasurement base);
   // Throws std::logic_error when nothing drawable is in progress.
   CanvasMeasurement finalizeCurrentShapeAsDraft();
   void startExtraLinear(const CanvasMeasurement &parent);
@@ -124,6 +124,11 @@ signals:
 
 protected:
   void setState(CanvasState state);
+  // Runs after the page list stored a measurement handed over by addMeasurement.
+  virtual QCoro::Task<void> measurementSaved(CanvasMeasurement stored);
+  // Clears the scale of the state and the open page and stores that; the page's uid when the
+  // store took it, none otherwise (no scale, no page, or a refused write).
+  QCoro::Task<std::optional<QString>> clearCanvasScale();
   CanvasProviders &providers() { return m_providers; }
   PageStore &pageStore() { return m_pageStore; }
 
@@ -133,6 +138,7 @@ private:
   void detach(QCoro::Task<void> task, QString failurePrefix);
   bool consumeArcPoint(QPointF point);
   void addCountDot(QPointF point);
+  QCoro::Task<void> addAndKeep(CanvasMeasurement measurement);
   void finalizeCount();
   void draftArea();
   void restoreDraftFrom(const CanvasState &snapshot);

@@ -131,29 +131,33 @@ void CanvasNotifierMobile::cancelScaleDraft() {
   clearTempUndoRedo();
 }
 
-QCoro::Task<void> CanvasNotifierMobile::clearScale() {
+QCoro::Task<void> CanvasNotifierMobile::clearScale() { co_await clearCanvasScale(); }
+
+QCoro::Task<std::optional<QString>> CanvasNotifierMobile::clearCanvasScale() {
   if (!m_state.scale)
-    co_return;
+    co_return std::nullopt;
   pushUndoState();
   const auto previous = m_state.scale;
   setState(m_state.copyWith({.clearCurrentScalePoints = true}));
   const auto page = m_providers.activePage.value();
   if (!page)
-    co_return;
+    co_return std::nullopt;
   m_providers.activePage.set(page->copyWith({.clearCanvasScale = true}));
   try {
     co_await m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt);
   } catch (const PageWriteRejected &error) {
     putBackScale(page->uid, previous);
     if (!error.staleVersion())
-      qCWarning(lcCanvas).noquote() << "[SCALE] clearScale rejected: " + QString::fromUtf8(error.what());
-    co_return;
+      qCWarning(lcCanvas).noquote() << "[SCALE] clearScale rejected: " +
+                                           QString::fromUtf8(error.what());
+    co_return std::nullopt;
   }
   const auto &open = m_providers.activePage.value();
   applyProjectMeasurements(open ? open->measurements : std::vector<CanvasMeasurement>{},
                            open ? open->scale : std::nullopt,
                            open ? open->measurementSystem : MeasurementSystem::imperial);
   qCDebug(lcCanvas) << "[SCALE] cleared";
+  co_return page->uid;
 }
 
 void CanvasNotifierMobile::registerViewport(const QString &key,
