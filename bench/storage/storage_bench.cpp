@@ -13,7 +13,9 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <sqlite3.h>
+
+#include <chrono>
 
 #include <memory>
 
@@ -53,6 +55,35 @@ struct Watchers {
   std::unique_ptr<QObject> pages, anyPage, outbox;
 };
 
+// A bare SQLite connection to the same file, set up as the local database is: the reference
+// each database benchmark is read beside.
+struct BareSqlite {
+  explicit BareSqlite(const QString &path) {
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824;"
+                 "PRAGMA cache_size=-32768",
+                 nullptr, nullptr, nullptr);
+  }
+  ~BareSqlite() {
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  void prepare(const char *sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+  void exec(const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+  sqlite3 *db = nullptr;
+  sqlite3_stmt *stmt = nullptr;
+};
+
+// The JSON text the database stores for one embedded measurement.
+std::string storedJson(const MeasurementEmb &m) {
+  stored::JsonWriter json;
+  stored::toJson(json, m);
+  return json.json();
+}
+
+// One edited measurement of a page of 100, saved 10,000 times; the first and last thousand
+// saves show whether the cost stays steady.
 void BM_SavePageWith100Measurements(benchmark::State &state) {
   QTemporaryDir dir;
   auto db = LocalDatabase::open(dir.path());
@@ -60,12 +91,51 @@ void BM_SavePageWith100Measurements(benchmark::State &state) {
   PageEntity g = page("g1", "p", 100);
   db->writeTxn([&] { db->pageEntitys().put(g); });
   int variant = 0;
+  std::vector<double> seconds;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     g.measurements[0].points[0].dx = ++variant; // one edited measurement
     db->writeTxn([&] { db->pageEntitys().put(g); });
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count());
   }
+  const auto meanMs = [&](size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+      sum += seconds[i];
+    return to > from ? sum / static_cast<double>(to - from) * 1e3 : 0.0;
+  };
+  const size_t n = seconds.size();
+  state.counters["first_1000_ms"] = meanMs(0, std::min<size_t>(n, 1000));
+  state.counters["last_1000_ms"] = meanMs(n - std::min<size_t>(n, 1000), n);
 }
-BENCHMARK(BM_SavePageWith100Measurements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePageWith100Measurements)->Unit(benchmark::kMillisecond)->Iterations(10'000);
+
+// Reference: a bare SQLite program writing the changed bytes (the edited measurement's JSON)
+// into a row, one transaction a save; and writing the whole page's measurement list.
+void BM_BareSqliteSave(benchmark::State &state) {
+  const bool wholePage = state.range(0) != 0;
+  QTemporaryDir dir;
+  BareSqlite bare(dir.filePath("bare.sqlite"));
+  bare.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, json TEXT)");
+  PageEntity g = page("g1", "p", 100);
+  stored::JsonWriter list;
+  stored::toJson(list, g.measurements);
+  std::string bytes = wholePage ? list.json() : storedJson(g.measurements[0]);
+  bare.exec("INSERT INTO t VALUES (1, '')");
+  bare.prepare("UPDATE t SET json = ? WHERE id = 1");
+  for (auto _ : state) {
+    bytes[bytes.size() / 2] ^= 1; // different bytes every save
+    bare.exec("BEGIN IMMEDIATE");
+    sqlite3_bind_text(bare.stmt, 1, bytes.data(), static_cast<int>(bytes.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_step(bare.stmt);
+    sqlite3_reset(bare.stmt);
+    bare.exec("COMMIT");
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_BareSqliteSave)->ArgName("whole_page")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Write1000PagesWith100Measurements(benchmark::State &state) {
   std::vector<PageEntity> pages;
@@ -84,18 +154,25 @@ void BM_Write1000PagesWith100Measurements(benchmark::State &state) {
 }
 BENCHMARK(BM_Write1000PagesWith100Measurements)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_Read200PagesOfAProject(benchmark::State &state) {
+// Two projects of 200 pages each, in a database of their own.
+struct TwoProjects {
+  explicit TwoProjects(int measurements) {
+    db->writeTxn([&] {
+      for (int i = 0; i < 400; ++i) {
+        PageEntity g = page("g" + QString::number(i), i % 2 ? "p" : "q", measurements, i);
+        db->pageEntitys().put(g);
+      }
+    });
+  }
   QTemporaryDir dir;
-  auto db = LocalDatabase::open(dir.path());
+  std::unique_ptr<LocalDatabase> db = LocalDatabase::open(dir.path());
+};
+
+void BM_Read200PagesOfAProject(benchmark::State &state) {
   const int measurements = static_cast<int>(state.range(0));
-  db->writeTxn([&] {
-    for (int i = 0; i < 400; ++i) { // two projects, 200 pages each
-      PageEntity g = page("g" + QString::number(i), i % 2 ? "p" : "q", measurements, i);
-      db->pageEntitys().put(g);
-    }
-  });
+  TwoProjects data(measurements);
   for (auto _ : state) {
-    auto rows = livePagesOfProject(*db, "p").findAll();
+    auto rows = livePagesOfProject(*data.db, "p").findAll();
     benchmark::DoNotOptimize(rows);
     if (rows.size() != 200)
       state.SkipWithError("wrong page count");
@@ -103,6 +180,61 @@ void BM_Read200PagesOfAProject(benchmark::State &state) {
   state.counters["measurements_per_page"] = measurements;
 }
 BENCHMARK(BM_Read200PagesOfAProject)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The page list: the same pages without their measurements, which it does not show.
+void BM_List200PagesOfAProject(benchmark::State &state) {
+  TwoProjects data(100);
+  for (auto _ : state) {
+    auto rows = livePagesOfProject(*data.db, "p").without("measurements").findAll();
+    benchmark::DoNotOptimize(rows);
+    if (rows.size() != 200)
+      state.SkipWithError("wrong page count");
+  }
+}
+BENCHMARK(BM_List200PagesOfAProject)->Unit(benchmark::kMillisecond);
+
+// Reference: a bare SQLite program reading the same rows' bytes from the same file through the
+// project index: every column's value handed out by SQLite, as the database's reader takes them;
+// with `list`, every column but the measurements, as the page list reads them.
+void BM_BareSqliteRead200Pages(benchmark::State &state) {
+  const int measurements = static_cast<int>(state.range(0));
+  const bool list = state.range(1) != 0;
+  TwoProjects data(measurements);
+  BareSqlite bare(data.db->path());
+  uint64_t measurementsBit = 1;
+  for (const auto &f : PageEntity::fields()) {
+    if (std::string_view(f.name) == "measurements")
+      break;
+    measurementsBit <<= 1;
+  }
+  const std::string columns = list ? detail::columnList<PageEntity>(measurementsBit) : "*";
+  bare.prepare(("SELECT " + columns +
+                R"( FROM "PageEntity" WHERE "projectUID" = 'p' AND "isDeleted" = 0)")
+                   .c_str());
+  for (auto _ : state) {
+    int rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(bare.stmt) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0; c < sqlite3_column_count(bare.stmt); ++c) {
+        const auto *text = sqlite3_column_text(bare.stmt, c);
+        const int size = sqlite3_column_bytes(bare.stmt, c);
+        bytes += static_cast<size_t>(size) + (text && size > 0 ? text[size - 1] : 0);
+      }
+    }
+    sqlite3_reset(bare.stmt);
+    benchmark::DoNotOptimize(bytes);
+    if (rows != 200)
+      state.SkipWithError("wrong page count");
+  }
+  state.counters["measurements_per_page"] = measurements;
+}
+BENCHMARK(BM_BareSqliteRead200Pages)
+    ->ArgNames({"measurements", "list"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // --- rasterising
 
@@ -116,44 +248,99 @@ QCoro::Task<void> savePage(const LocalFileService *files, RasterPage page) {
   co_await files->saveRaster(page.pngBytes, "png", page.pdfPageIndex, "bench");
 }
 
-long peakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+// Peak resident memory since the last reset, in MB.
+double peakRssMb() {
+  QFile status("/proc/self/status");
+  status.open(QIODevice::ReadOnly);
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+  return 0;
 }
 
-// Rasterises a plan set at scale 2.0 and writes each page as a PNG file. Run one benchmark per
-// process to read its peak memory.
-void rasterizePlans(benchmark::State &state, const char *file, int pageCount) {
-  const QByteArray pdf = plans(file);
-  const int workers = static_cast<int>(state.range(0));
-  PdfRasterService raster(workers);
+void resetPeakRss() {
+  QFile clear("/proc/self/clear_refs");
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
+}
+
+// Four sheets of 8,000 pt square with a grid drawn on them, written by hand: at scale 2.0 each
+// would pass the pixel cap, so they render capped.
+QByteArray giantSheetSet() {
+  std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+  for (int i = 0; i < 4; ++i)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8000 8000] /Contents 7 0 R >>");
+  QByteArray grid;
+  for (int x = 0; x <= 8000; x += 250)
+    grid += QByteArray::number(x) + " 0 m " + QByteArray::number(x) + " 8000 l 0 " +
+            QByteArray::number(x) + " m 8000 " + QByteArray::number(x) + " l\n";
+  grid += "S\n";
+  objects.push_back("<< /Length " + QByteArray::number(grid.size()) + " >>\nstream\n" + grid +
+                    "endstream");
+  QByteArray pdf = "%PDF-1.4\n";
+  std::vector<qsizetype> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
+         "\n0000000000 65535 f \n";
+  for (const qsizetype offset : offsets)
+    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
+         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Rasterises a PDF at scale 2.0 (capped) and writes each page as a PNG file, at the default
+// memory budget or at `budgetMb`; reports the peak memory the run added.
+void rasterize(benchmark::State &state, const QByteArray &pdf, int pageCount, int workers,
+               int64_t budgetMb) {
+  PdfRasterService raster({.workers = workers, .memoryBudgetBytes = budgetMb * 1024 * 1024});
+  double peakMb = 0;
   for (auto _ : state) {
     QTemporaryDir dir;
     LocalFileService files([&] { return dir.path(); });
+    resetPeakRss();
+    const double before = peakRssMb();
     const int pages = test::runTask(
         raster.rasterizeEach(
             pdf, [&files](RasterPage page) { return savePage(&files, std::move(page)); }),
         std::chrono::minutes(10));
+    peakMb = std::max(peakMb, peakRssMb() - before);
     if (pages != pageCount)
       state.SkipWithError("pages missing");
   }
   state.counters["workers"] = workers;
-  state.counters["peak_rss_MB"] = static_cast<double>(peakRssMb());
+  state.counters["budget_MB"] = static_cast<double>(budgetMb);
+  state.counters["peak_added_MB"] = peakMb;
 }
 
 void BM_RasterizePlanSet40(benchmark::State &state) {
-  rasterizePlans(state, "plan-set-40.pdf", 40);
+  rasterize(state, plans("plan-set-40.pdf"), 40, static_cast<int>(state.range(0)), 0);
 }
-
-// The same sheets, 3 instead of 40: peak memory should not differ.
-void BM_RasterizePlanSet3(benchmark::State &state) { rasterizePlans(state, "plan-set-3.pdf", 3); }
-BENCHMARK(BM_RasterizePlanSet3)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RasterizePlanSet40)
+    ->ArgName("workers")
     ->Arg(1)
-    ->Arg(2)
     ->Arg(4)
     ->Arg(QThread::idealThreadCount())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Four 8,000 pt sheets on every core: at the default budget, and at budgets of 1 GB and of one
+// page (the budget bounds the peak, not the cores).
+void BM_RasterizeGiantSheets(benchmark::State &state) {
+  static const QByteArray pdf = giantSheetSet();
+  rasterize(state, pdf, 4, QThread::idealThreadCount(), state.range(0));
+}
+BENCHMARK(BM_RasterizeGiantSheets)
+    ->ArgName("budget_MB")
+    ->Arg(0)
+    ->Arg(1024)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

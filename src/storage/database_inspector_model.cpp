@@ -125,15 +125,80 @@ std::optional<std::pair<QString, QString>> measurementValue(const MeasurementEmb
                    fixed(value, 3)};
 }
 
-std::optional<QString> payloadText(const OutboxTaskEntity &task) {
-  try {
-    const Map payload = task.payloadMap();
-    if (payload.empty())
-      return std::nullopt;
-    return QString::fromStdString(payload.dump(2));
-  } catch (const std::exception &) {
-    return std::nullopt;
+namespace {
+
+// Indents compact JSON text as it reads, without parsing it; stops once `limit` characters are
+// written and returns how many input bytes it laid out.
+size_t indentJson(std::string_view json, size_t limit, std::string &out) {
+  int depth = 0;
+  bool inText = false;
+  const auto newline = [&] { out += '\n' + std::string(2 * static_cast<size_t>(depth), ' '); };
+  size_t i = 0;
+  for (; i < json.size() && out.size() < limit; ++i) {
+    const char c = json[i];
+    if (inText) {
+      out += c;
+      if (c == '\\' && i + 1 < json.size())
+        out += json[++i];
+      else if (c == '"')
+        inText = false;
+      continue;
+    }
+    const bool empty = i + 1 < json.size() && (json[i + 1] == ']' || json[i + 1] == '}');
+    switch (c) {
+    case '"':
+      inText = true;
+      out += c;
+      break;
+    case '{':
+    case '[':
+      out += c;
+      if (empty) {
+        out += json[++i];
+        break;
+      }
+      ++depth;
+      newline();
+      break;
+    case '}':
+    case ']':
+      --depth;
+      newline();
+      out += c;
+      break;
+    case ',':
+      out += c;
+      newline();
+      break;
+    case ':':
+      out += ": ";
+      break;
+    default:
+      out += c;
+    }
   }
+  return i;
+}
+
+} // namespace
+
+std::optional<QString> payloadText(const OutboxTaskEntity &task) {
+  const std::string json = task.payloadJson.value_or(QString()).toStdString();
+  if (json.size() <= kPayloadShownBytes) {
+    try {
+      const Map payload = task.payloadMap();
+      if (payload.empty())
+        return std::nullopt;
+      return QString::fromStdString(payload.dump(2));
+    } catch (const std::exception &) {
+      return std::nullopt;
+    }
+  }
+  // Too large to lay out whole in an instant: the start, then how much more there is.
+  std::string shown;
+  const size_t laidOut = indentJson(json, kPayloadShownBytes, shown);
+  return QString::fromStdString(shown) +
+         QStringLiteral("\n… %1 more bytes not shown").arg(json.size() - laidOut);
 }
 
 } // namespace tavrin::inspector

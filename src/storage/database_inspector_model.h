@@ -70,7 +70,10 @@ QString originalLocalText(const ProjectEntity &project);
 // value is 0.
 std::optional<std::pair<QString, QString>> measurementValue(const MeasurementEmb &m);
 
-// The payload as JSON indented by two spaces; none when it is empty or cannot be read.
+// Payloads longer than this show only their start, so any payload shows at once.
+inline constexpr size_t kPayloadShownBytes = 64 * 1024;
+// The payload as JSON indented by two spaces; none when it is empty or cannot be read. A longer
+// payload than kPayloadShownBytes shows that much of it indented, then how much more there is.
 std::optional<QString> payloadText(const OutboxTaskEntity &task);
 
 } // namespace tavrin::inspector

@@ -117,6 +117,9 @@ struct MeasurementEmb {
   std::optional<MeasurementNoteConfigEmb> noteConfig;
   int64_t version = 0;
   std::optional<DateTime> lastServerEditedAt;
+  // Not a property: the JSON last written for this measurement, so a page save re-encodes only
+  // the measurements that changed.
+  stored::EncodedForm<MeasurementEmb> encoded;
 
   static std::span<const stored::Field<MeasurementEmb>> fields();
   bool operator==(const MeasurementEmb &) const = default;

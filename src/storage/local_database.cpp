@@ -1,6 +1,8 @@
 #include "storage/local_database.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -101,9 +103,9 @@ uint64_t Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
   return digest;
 }
 
-uint64_t Statement::bindText(int index, std::string_view text) {
+uint64_t Statement::bindText(int index, std::string_view text, bool inPlace) {
   const int rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                                   SQLITE_TRANSIENT);
+                                   inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
   if (rc != SQLITE_OK)
     m_db.fail(rc, "bind");
   return std::hash<std::string_view>{}(text);
@@ -144,6 +146,10 @@ std::string_view Statement::text(int column) const {
 }
 
 int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+void logSkippedRow(const CorruptRecordError &error) {
+  qWarning().noquote() << "[LocalDatabase] skipped an unreadable row:" << error.what();
+}
 
 std::string QueryPlan::selectSql(const std::string &columnsSql) const {
   std::string sql = "SELECT " + columnsSql + " FROM \"" + schema->name + "\"";
@@ -269,6 +275,23 @@ sqlite3_stmt *LocalDatabase::prepared(const std::string &sql) {
 }
 
 void LocalDatabase::createSchema() {
+  // Checked before anything else touches the file: even switching the journal to WAL would
+  // change a file this version must not write.
+  int version = 0;
+  {
+    detail::Statement st(*this, "PRAGMA user_version");
+    st.step();
+    version = static_cast<int>(st.columnInt(0));
+  }
+  if (version > kSchemaVersion)
+    throw DatabaseError("the database was written by a newer version (schema " +
+                            std::to_string(version) + ")",
+                        SQLITE_MISMATCH);
+  // The user's projects are private to them, whatever the umask; SQLite gives its journal and
+  // WAL files the mode of the database file.
+  for (const char *suffix : {"", "-wal", "-shm"})
+    if (QFile::exists(m_path + suffix))
+      QFile::setPermissions(m_path + suffix, QFile::ReadOwner | QFile::WriteOwner);
   exec("PRAGMA journal_mode=WAL");
   // Relaxed durability: a crash of the system may lose the last commits, never consistency.
   exec("PRAGMA synchronous=NORMAL");
@@ -282,16 +305,6 @@ void LocalDatabase::createSchema() {
     const int64_t pageSize = st.columnInt(0);
     exec("PRAGMA max_page_count=" + std::to_string(kSizeLimitBytes / pageSize));
   }
-  int version = 0;
-  {
-    detail::Statement st(*this, "PRAGMA user_version");
-    st.step();
-    version = static_cast<int>(st.columnInt(0));
-  }
-  if (version > kSchemaVersion)
-    throw DatabaseError("the database was written by a newer version (schema " +
-                            std::to_string(version) + ")",
-                        SQLITE_MISMATCH);
   if (sqlite3_create_function(m_db, "tavrin_icontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                               nullptr, icontains, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_create_function(m_db, "tavrin_iequal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -390,16 +403,25 @@ void LocalDatabase::commitWrite() {
   m_inWriteTxn = false;
   const std::set<std::string> tables = std::move(m_touched);
   m_touched.clear();
+  // A slot may start a transaction of its own: later watchers still hear this one's origin.
+  const void *origin = m_origin;
   // Watchers may be created or destroyed by the slots they call.
   const std::vector<DatabaseWatcher *> watchers = m_watchers;
-  for (DatabaseWatcher *w : watchers)
-    if (std::find(m_watchers.begin(), m_watchers.end(), w) != m_watchers.end())
-      w->committed(tables, m_origin);
+  for (DatabaseWatcher *w : watchers) {
+    if (std::find(m_watchers.begin(), m_watchers.end(), w) == m_watchers.end())
+      continue;
+    // The write is committed whatever a slot does; one failing slot must not silence the rest.
+    try {
+      w->committed(tables, origin);
+    } catch (const std::exception &e) {
+      qWarning().noquote() << "[LocalDatabase] a watcher failed:" << e.what();
+    } catch (...) {
+      qWarning().noquote() << "[LocalDatabase] a watcher failed";
+    }
+  }
 }
 
 void LocalDatabase::rollbackWrite() {
-  if (!m_inWriteTxn)
-    return; // the commit went through; the error came from a watcher
   m_inWriteTxn = false;
   m_touched.clear();
   if (sqlite3_get_autocommit(m_db) == 0)

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,7 +53,8 @@ public:
 
   // Binds a stored value; returns a digest of what was bound.
   uint64_t bind(int index, const Map &value, stored::ColumnKind kind);
-  uint64_t bindText(int index, std::string_view text);
+  // `inPlace`: the text outlives the statement's run, so SQLite reads it without a copy.
+  uint64_t bindText(int index, std::string_view text, bool inPlace = false);
   void bindAll(const std::vector<Map> &args, int first = 1);
   bool step(); // true while a row is available
   // A column's value, null when the column holds none; JSON text stays text.
@@ -76,6 +78,7 @@ inline uint64_t mixDigest(uint64_t digest, uint64_t value) {
 struct QueryPlan {
   const CollectionSchema *schema = nullptr;
   std::string columns; // of a whole row, id first
+  uint64_t leftOut = 0; // one bit per property read as missing instead (stored::LeftOut)
   std::string where;
   std::vector<Map> args;
   std::string orderBy;
@@ -146,7 +149,7 @@ private:
 template <stored::Stored T> class QueryWatcher : public QueryWatcherBase {
 public:
   QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately, QObject *parent);
-  // The query's current result.
+  // The query's current result, without the rows that cannot be read.
   std::vector<T> results() const;
 };
 
@@ -211,6 +214,9 @@ public:
   void exec(const std::string &sql);
   int64_t changes() const;      // rows changed by the last statement
   int64_t lastInsertId() const; // id given to the last inserted row
+  // Texts of embedded records being written: kept between writes, so a save of a large page
+  // neither allocates nor faults in fresh memory.
+  std::vector<std::string> &writeBuffers() { return m_writeBuffers; }
 
 private:
   friend class DatabaseWatcher;
@@ -228,14 +234,18 @@ private:
   const void *m_origin = nullptr;
   std::set<std::string> m_touched;
   std::vector<DatabaseWatcher *> m_watchers;
+  std::vector<std::string> m_writeBuffers;
 };
 
 namespace detail {
 
-template <stored::Stored T> std::string columnList() {
+// The columns of a whole row, id first; a property in `leftOut` is read as NULL.
+template <stored::Stored T> std::string columnList(uint64_t leftOut = 0) {
   std::string columns = "id";
+  size_t index = 0;
   for (const auto &f : T::fields())
-    columns += std::string(",\"") + f.name + "\"";
+    columns += leftOut & (uint64_t{1} << index++) ? std::string(",NULL")
+                                                   : std::string(",\"") + f.name + "\"";
   return columns;
 }
 
@@ -248,9 +258,11 @@ template <stored::Stored T> bool hasColumn(const char *name) {
   return false;
 }
 
-template <stored::Stored T> T decodeRow(const Statement &st) {
+template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut) {
   T record;
   record.id = st.columnInt(0);
+  if constexpr (requires { record.leftOut; })
+    record.leftOut.fields = leftOut;
   int column = 1;
   try {
     for (const auto &f : T::fields()) {
@@ -280,13 +292,35 @@ template <stored::Stored T> T decodeRow(const Statement &st) {
   return record;
 }
 
-template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan) {
+// How a query treats a row that cannot be read: a lookup by key or id raises the error; a list
+// logs the row and goes on without it, so one damaged row does not hide the others.
+enum class Unreadable { raise, skip };
+
+// Logs one line naming the collection, the row id and the property.
+void logSkippedRow(const CorruptRecordError &error);
+
+template <stored::Stored T>
+void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut,
+               Unreadable unreadable) {
+  if (unreadable == Unreadable::raise) {
+    rows.push_back(decodeRow<T>(st, leftOut));
+    return;
+  }
+  try {
+    rows.push_back(decodeRow<T>(st, leftOut));
+  } catch (const CorruptRecordError &e) {
+    logSkippedRow(e);
+  }
+}
+
+template <stored::Stored T>
+std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable unreadable) {
   std::vector<T> rows;
   if (plan.orderBy.empty()) {
     Statement st(db, plan.selectSql(plan.columns));
     st.bindAll(plan.args);
     while (st.step())
-      rows.push_back(decodeRow<T>(st));
+      appendRow(rows, st, plan.leftOut, unreadable);
     return rows;
   }
   // A sort would copy whole rows, embedded lists and all, through SQLite's sorter: sort the ids
@@ -305,7 +339,7 @@ template <stored::Stored T> std::vector<T> fetchRows(LocalDatabase &db, const Qu
     Statement st(db, byId);
     st.bind(1, id, stored::ColumnKind::integer);
     if (st.step())
-      rows.push_back(decodeRow<T>(st));
+      appendRow(rows, st, plan.leftOut, unreadable);
   }
   return rows;
 }
@@ -342,12 +376,32 @@ public:
     m_plan.limit = count;
     return *this;
   }
+  // Reads `property` as missing, for lists that do not show it (a page list reads no
+  // measurements). The rows are read only: writing one back would store the property empty.
+  Query &without(const char *property)
+    requires requires(T record) { record.leftOut; }
+  {
+    size_t index = 0;
+    for (const auto &f : T::fields()) {
+      if (std::string_view(f.name) == property) {
+        m_plan.leftOut |= uint64_t{1} << index;
+        m_plan.columns = detail::columnList<T>(m_plan.leftOut);
+        return *this;
+      }
+      ++index;
+    }
+    throw std::invalid_argument(std::string("no property ") + property);
+  }
 
-  std::vector<T> findAll() const { return detail::fetchRows<T>(*m_db, m_plan); }
+  // Rows that cannot be read are logged and left out (they stay stored).
+  std::vector<T> findAll() const {
+    return detail::fetchRows<T>(*m_db, m_plan, detail::Unreadable::skip);
+  }
+  // Throws CorruptRecordError when the first matching row cannot be read.
   std::optional<T> findFirst() const {
     Query first = *this;
     first.m_plan.limit = 1;
-    auto rows = first.findAll();
+    auto rows = detail::fetchRows<T>(*m_db, first.m_plan, detail::Unreadable::raise);
     return rows.empty() ? std::nullopt : std::optional<T>(std::move(rows.front()));
   }
   int64_t count() const {
@@ -467,6 +521,10 @@ private:
 
   void write(T &record) const {
     m_db->requireWriteTxn();
+    if constexpr (requires { record.leftOut; })
+      if (record.leftOut.fields != 0)
+        throw std::logic_error(std::string(T::schema().name) +
+                               " read without some of its properties cannot be written");
     const auto fields = T::fields();
     const std::string table = T::schema().name;
     const bool isNew = record.id == kNewRecordId;
@@ -489,11 +547,19 @@ private:
     if (!isNew)
       st.bind(index++, record.id, stored::ColumnKind::integer);
     uint64_t digest = 0;
+    std::vector<std::string> &buffers = m_db->writeBuffers();
+    // Sized before any is bound: growing the list would move the texts SQLite reads in place.
+    const auto embedded = std::count_if(fields.begin(), fields.end(), [](const auto &f) {
+      return f.kind == stored::ColumnKind::json;
+    });
+    buffers.resize(std::max(buffers.size(), static_cast<size_t>(embedded)));
+    size_t buffer = 0;
     for (const auto &f : fields) {
       if (f.kind == stored::ColumnKind::json) {
-        stored::JsonWriter json;
+        stored::JsonWriter json(std::move(buffers[buffer]));
         f.writeJson(json, record);
-        digest = detail::mixDigest(digest, st.bindText(index++, json.json()));
+        buffers[buffer] = json.take();
+        digest = detail::mixDigest(digest, st.bindText(index++, buffers[buffer++], true));
       } else {
         digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
       }
@@ -514,7 +580,7 @@ QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fi
     : QueryWatcherBase(db, std::move(plan), fireImmediately, parent) {}
 
 template <stored::Stored T> std::vector<T> QueryWatcher<T>::results() const {
-  return detail::fetchRows<T>(*database(), plan());
+  return detail::fetchRows<T>(*database(), plan(), detail::Unreadable::skip);
 }
 
 } // namespace tavrin

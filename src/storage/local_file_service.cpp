@@ -4,11 +4,17 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent>
 
 #include <optional>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tavrin {
 
@@ -37,6 +43,16 @@ std::optional<QString> writeFile(const QByteArray &bytes, const QString &path) {
   // Flushes to the device, then renames over any earlier file of the name.
   if (!file.commit())
     return file.errorString();
+  // The rename lives in the folder: flush it too, so a file reported saved survives power loss.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return QString::fromLocal8Bit(std::strerror(errno));
+  const bool synced = ::fsync(fd) == 0;
+  const int syncError = errno;
+  ::close(fd);
+  if (!synced)
+    return QString::fromLocal8Bit(std::strerror(syncError));
   return std::nullopt;
 }
 

@@ -37,6 +37,8 @@ void OutboxTaskEntity::setPayload(const std::optional<Map> &payload) {
   }
   if (!payload->is_object())
     throw TypeError(std::string("payload: expected a map, got ") + payload->type_name());
+  if (mapNestingExceeds(*payload))
+    throw FormatError("payload: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   payloadJson = QString::fromStdString(encodeMap(toJsonSafeValue(*payload)));
 }
 

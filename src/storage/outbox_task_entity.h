@@ -25,10 +25,12 @@ struct OutboxTaskEntity {
   std::optional<DateTime> lastAttemptAt;
 
   // Stores `payload` as JSON text; none clears it. Timestamp values (also nested) become their
-  // ISO-8601 text. Throws std::domain_error for NaN or infinity, leaving `payloadJson` unchanged.
+  // ISO-8601 text. Throws std::domain_error for NaN or infinity and FormatError for nesting
+  // deeper than kMaxJsonDepth, leaving `payloadJson` unchanged.
   void setPayload(const std::optional<Map> &payload);
   // A fresh copy of the decoded payload; an empty map when there is none. Throws FormatError
-  // for text that is not JSON and TypeError when the JSON is not an object.
+  // for text that is not JSON or nests deeper than kMaxJsonDepth, and TypeError when the JSON is
+  // not an object.
   Map payloadMap() const;
 
   static std::span<const stored::Field<OutboxTaskEntity>> fields();

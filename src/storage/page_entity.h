@@ -44,6 +44,7 @@ struct PageEntity {
   DateTime updatedAt = DateTime::now();
   std::optional<QString> volumeCalculatorEntriesJson;
   std::vector<QString> volumeCalculatorRowOrder;
+  stored::LeftOut leftOut; // set on rows read without some properties (Query::without)
 
   static std::span<const stored::Field<PageEntity>> fields();
   static const CollectionSchema &schema();

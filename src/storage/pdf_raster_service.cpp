@@ -19,6 +19,8 @@
 #include <deque>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace tavrin {
 
 namespace {
@@ -29,7 +31,8 @@ void log(const QString &line) { qDebug().noquote() << line; }
 // so each worker takes its own and gives it back when its page is done.
 class DocumentPool {
 public:
-  explicit DocumentPool(QByteArray pdf) : m_pdf(std::move(pdf)) {}
+  DocumentPool(QByteArray pdf, QByteArray password)
+      : m_pdf(std::move(pdf)), m_password(std::move(password)) {}
 
   std::unique_ptr<Poppler::Document> acquire() {
     {
@@ -49,7 +52,7 @@ public:
   }
 
   std::unique_ptr<Poppler::Document> open() const {
-    auto doc = Poppler::Document::loadFromData(m_pdf);
+    auto doc = Poppler::Document::loadFromData(m_pdf, m_password, m_password);
     if (!doc)
       throw PdfRasterError("not a PDF, or damaged");
     if (doc->isLocked())
@@ -61,12 +64,13 @@ public:
 
 private:
   const QByteArray m_pdf;
+  const QByteArray m_password;
   std::mutex m_mutex;
   std::vector<std::unique_ptr<Poppler::Document>> m_free;
 };
 
 struct Opened {
-  int pageCount = 0;
+  std::vector<QSizeF> pageSizes; // in points; empty when a page cannot be opened
   QString error;
 };
 
@@ -83,11 +87,15 @@ struct RenderedPage {
 Opened openDocument(const std::shared_ptr<DocumentPool> &pool) {
   try {
     auto doc = pool->open();
-    const int pages = doc->numPages();
+    Opened opened;
+    opened.pageSizes.resize(static_cast<size_t>(std::max(0, doc->numPages())));
+    for (size_t i = 0; i < opened.pageSizes.size(); ++i)
+      if (const auto page = doc->page(static_cast<int>(i)))
+        opened.pageSizes[i] = page->pageSizeF();
     pool->release(std::move(doc));
-    return {pages, {}};
+    return opened;
   } catch (const std::exception &e) {
-    return {0, QString::fromUtf8(e.what())};
+    return {{}, QString::fromUtf8(e.what())};
   }
 }
 
@@ -100,6 +108,13 @@ QByteArray encodePng(const QImage &image) {
   if (!writer.write(image))
     throw std::runtime_error("PNG encoding failed: " + writer.errorString().toStdString());
   return bytes;
+}
+
+// Whether the renderer gave the size asked for, allowing its rounding and a turned page.
+bool matchesSize(const QImage &image, QSizeF asked) {
+  const auto near = [](int px, double want) { return std::abs(px - want) <= 1.0; };
+  return (near(image.width(), asked.width()) && near(image.height(), asked.height())) ||
+         (near(image.width(), asked.height()) && near(image.height(), asked.width()));
 }
 
 RenderedPage renderPage(const std::shared_ptr<DocumentPool> &pool, int number, double scale) {
@@ -119,6 +134,15 @@ RenderedPage renderPage(const std::shared_ptr<DocumentPool> &pool, int number, d
     }
     pool->release(std::move(doc));
     if (!image.isNull()) {
+      // Poppler answers a page it cannot render with a token image: never keep it as the plan.
+      const QSizeF asked(out.widthPts * scale, out.heightPts * scale);
+      if (!matchesSize(image, asked))
+        throw std::runtime_error(QStringLiteral("rendered %1×%2 px for %3×%4 px asked")
+                                     .arg(image.width())
+                                     .arg(image.height())
+                                     .arg(std::round(asked.width()))
+                                     .arg(std::round(asked.height()))
+                                     .toStdString());
       out.reportedWidth = image.width();
       out.png = encodePng(image);
     }
@@ -176,46 +200,88 @@ QCoro::Task<void> collect(std::vector<RasterPage> *pages, RasterPage page) {
 
 } // namespace
 
-PdfRasterService::PdfRasterService(int workers) : m_pool(std::make_unique<QThreadPool>()) {
-  m_pool->setMaxThreadCount(workers > 0 ? workers : QThread::idealThreadCount());
+// The scale of a page: the Part's scale unless the image would pass the pixel cap, then the
+// largest that fits it.
+double pageScale(QSizeF pts, int64_t maxPixels) {
+  const double pixelsAtScale = pts.width() * pts.height() * PdfRasterService::kScale *
+                               PdfRasterService::kScale;
+  if (pixelsAtScale <= static_cast<double>(maxPixels))
+    return PdfRasterService::kScale;
+  return std::sqrt(static_cast<double>(maxPixels) / (pts.width() * pts.height()));
+}
+
+int64_t bytesInFlight(QSizeF pts, double scale) {
+  const double pixels = std::ceil(pts.width() * scale) * std::ceil(pts.height() * scale);
+  return static_cast<int64_t>(pixels) * PdfRasterService::kBytesPerPixelInFlight;
+}
+
+int64_t quarterOfPhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize / 4 : int64_t{1} << 30;
+}
+
+PdfRasterService::PdfRasterService(PdfRasterLimits limits)
+    : m_pool(std::make_unique<QThreadPool>()), m_maxPagePixels(std::max<int64_t>(1, limits.maxPagePixels)),
+      m_memoryBudget(limits.memoryBudgetBytes > 0 ? limits.memoryBudgetBytes
+                                                  : quarterOfPhysicalMemory()) {
+  m_pool->setMaxThreadCount(limits.workers > 0 ? limits.workers : QThread::idealThreadCount());
 }
 
 PdfRasterService::~PdfRasterService() { m_pool->waitForDone(); }
 
-QCoro::Task<std::vector<RasterPage>> PdfRasterService::rasterize(QByteArray pdf) const {
+QCoro::Task<std::vector<RasterPage>> PdfRasterService::rasterize(QByteArray pdf,
+                                                                 QString password) const {
   std::vector<RasterPage> pages;
-  co_await rasterizeEach(std::move(pdf),
-                         [&pages](RasterPage page) { return collect(&pages, std::move(page)); });
+  co_await rasterizeEach(
+      std::move(pdf), [&pages](RasterPage page) { return collect(&pages, std::move(page)); },
+      std::move(password));
   co_return pages;
 }
 
-QCoro::Task<int> PdfRasterService::rasterizeEach(QByteArray pdf, PageSink onPage) const {
+QCoro::Task<int> PdfRasterService::rasterizeEach(QByteArray pdf, PageSink onPage,
+                                                 QString password) const {
   // No const locals around co_await: GCC 12 can destroy them too early.
-  double scale = kScale;
-  auto docs = std::make_shared<DocumentPool>(std::move(pdf));
+  auto docs = std::make_shared<DocumentPool>(std::move(pdf), password.toUtf8());
   QFuture<Opened> opening = QtConcurrent::run(m_pool.get(), openDocument, docs);
   Opened opened = co_await opening;
   if (!opened.error.isEmpty()) {
     log(QStringLiteral("[PdfRaster] open/render failed: %1").arg(opened.error));
     throw PdfRasterError(opened.error.toStdString());
   }
+  int pageCount = static_cast<int>(opened.pageSizes.size());
   log(QStringLiteral("[PdfRaster] open ok pages=%1 scale=%2")
-          .arg(opened.pageCount)
-          .arg(QString::fromStdString(doubleToString(scale))));
+          .arg(pageCount)
+          .arg(QString::fromStdString(doubleToString(kScale))));
 
-  // Pages in flight: enough to keep every worker busy while the sink runs, few enough that
-  // memory does not grow with the document.
-  const int window = 2 * m_pool->maxThreadCount();
-  std::deque<QFuture<RenderedPage>> inFlight;
+  // Pages in flight: enough to keep every worker busy while the sink runs, within the memory
+  // budget (one page always goes, however large).
+  struct InFlight {
+    QFuture<RenderedPage> rendering;
+    double scale = kScale;
+    int64_t bytes = 0;
+  };
+  int window = 2 * m_pool->maxThreadCount();
+  std::deque<InFlight> inFlight;
+  int64_t bytesUsed = 0;
   int next = 1;
   int delivered = 0;
-  while (next <= opened.pageCount || !inFlight.empty()) {
-    while (next <= opened.pageCount && static_cast<int>(inFlight.size()) < window)
-      inFlight.push_back(QtConcurrent::run(m_pool.get(), renderPage, docs, next++, scale));
-    QFuture<RenderedPage> head = std::move(inFlight.front());
+  while (next <= pageCount || !inFlight.empty()) {
+    while (next <= pageCount && static_cast<int>(inFlight.size()) < window) {
+      const QSizeF pts = opened.pageSizes[static_cast<size_t>(next - 1)];
+      const double scale = pageScale(pts, m_maxPagePixels);
+      const int64_t bytes = bytesInFlight(pts, scale);
+      if (!inFlight.empty() && bytesUsed + bytes > m_memoryBudget)
+        break;
+      bytesUsed += bytes;
+      inFlight.push_back(
+          {QtConcurrent::run(m_pool.get(), renderPage, docs, next++, scale), scale, bytes});
+    }
+    InFlight head = std::move(inFlight.front());
     inFlight.pop_front();
-    RenderedPage rendered = co_await head;
-    if (auto page = toRasterPage(rendered, scale)) {
+    RenderedPage rendered = co_await head.rendering;
+    bytesUsed -= head.bytes;
+    if (auto page = toRasterPage(rendered, head.scale)) {
       co_await onPage(std::move(*page));
       ++delivered;
     }

@@ -1,238 +1,315 @@
 #include "storage/record_mappers.h"
 
-#include <cmath>
+#include <concepts>
 
 namespace tavrin {
 
 namespace {
 
-// --- values shared by both stores
+// --- conversions of one value into its other form: `convert(from, to)`, both directions.
 
-std::optional<int64_t> argbOf(const std::optional<QColor> &color) {
-  if (!color)
-    return std::nullopt;
-  return static_cast<int64_t>(color->rgba());
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+concept Optional = IsOptional<T>::value;
+template <typename T>
+concept Plain = !Optional<T>;
+
+template <typename T> void convert(const T &from, T &to) { to = from; }
+void convert(const int64_t &from, int &to) { to = static_cast<int>(from); }
+void convert(const int &from, int64_t &to) { to = from; }
+// Colours are stored as 32-bit ARGB values.
+void convert(const QColor &from, int64_t &to) { to = static_cast<int64_t>(from.rgba()); }
+void convert(const int64_t &from, QColor &to) {
+  to = QColor::fromRgba(static_cast<QRgb>(from & 0xFFFFFFFF));
 }
-
-int64_t argbOf(const QColor &color) { return static_cast<int64_t>(color.rgba()); }
-
-QColor colorOf(int64_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb & 0xFFFFFFFF)); }
-
-std::optional<QColor> colorOf(const std::optional<int64_t> &argb) {
-  if (!argb)
-    return std::nullopt;
-  return colorOf(*argb);
+void convert(const QPointF &from, PointEmb &to) { to = {from.x(), from.y()}; }
+void convert(const PointEmb &from, QPointF &to) { to = {from.dx, from.dy}; }
+// Enum values the two stores read alike, by name; unknown names read as the default.
+void convert(const CanvasMeasurementSegmentType &from, QString &to) {
+  to = canvasMeasurementSegmentTypeName(from);
 }
-
-PointEmb pointToEmb(const QPointF &p) { return {p.x(), p.y()}; }
-QPointF embToPoint(const PointEmb &p) { return {p.dx, p.dy}; }
-
-std::optional<PointEmb> pointToEmb(const std::optional<QPointF> &p) {
-  return p ? std::optional(pointToEmb(*p)) : std::nullopt;
+void convert(const QString &from, CanvasMeasurementSegmentType &to) {
+  to = canvasMeasurementSegmentTypeFromString(from);
 }
-std::optional<QPointF> embToPoint(const std::optional<PointEmb> &p) {
-  return p ? std::optional(embToPoint(*p)) : std::nullopt;
+void convert(const MeasurementSystem &from, QString &to) { to = measurementSystemName(from); }
+void convert(const QString &from, MeasurementSystem &to) {
+  to = measurementSystemFromString(from);
 }
+void convert(const MeasurementUnit &from, QString &to) { to = measurementUnitName(from); }
+void convert(const QString &from, MeasurementUnit &to) { to = measurementUnitFromString(from); }
+void convert(const ProjectFileType &from, QString &to) { to = projectFileTypeDisplayText(from); }
+void convert(const QString &from, ProjectFileType &to) { to = projectFileTypeFromString(from); }
+void convert(const ProjectStatus &from, QString &to) { to = projectStatusDisplayText(from); }
+void convert(const QString &from, ProjectStatus &to) { to = projectStatusFromString(from); }
+// Records with a stored twin, defined below by their field tables.
+void convert(const CanvasMeasurementSegment &from, MeasurementSegmentEmb &to);
+void convert(const MeasurementSegmentEmb &from, CanvasMeasurementSegment &to);
+void convert(const CanvasMeasurementLabelConfig &from, MeasurementLabelConfigEmb &to);
+void convert(const MeasurementLabelConfigEmb &from, CanvasMeasurementLabelConfig &to);
+void convert(const CanvasMeasurementNoteConfig &from, MeasurementNoteConfigEmb &to);
+void convert(const MeasurementNoteConfigEmb &from, CanvasMeasurementNoteConfig &to);
+void convert(const Scale &from, ScaleEmb &to);
+void convert(const ScaleEmb &from, Scale &to);
+void convert(const CanvasMeasurement &from, MeasurementEmb &to);
+void convert(const MeasurementEmb &from, CanvasMeasurement &to);
+void convert(const CalculatorEntry &from, CalculatorEntryEmb &to);
+void convert(const CalculatorEntryEmb &from, CalculatorEntry &to);
 
-std::vector<PointEmb> pointsToEmb(const std::vector<QPointF> &points) {
-  std::vector<PointEmb> out;
-  out.reserve(points.size());
-  for (const QPointF &p : points)
-    out.push_back(pointToEmb(p));
-  return out;
-}
-
-std::vector<QPointF> embToPoints(const std::vector<PointEmb> &points) {
-  std::vector<QPointF> out;
-  out.reserve(points.size());
-  for (const PointEmb &p : points)
-    out.push_back(embToPoint(p));
-  return out;
-}
-
-MeasurementSegmentEmb segmentModelToEmb(const CanvasMeasurementSegment &s) {
-  return {canvasMeasurementSegmentTypeName(s.type), s.startIndex, s.endIndex,
-          pointToEmb(s.controlPoint)};
-}
-
-CanvasMeasurementSegment segmentEmbToModel(const MeasurementSegmentEmb &s) {
-  CanvasMeasurementSegment segment;
-  segment.type = canvasMeasurementSegmentTypeFromString(s.type);
-  segment.startIndex = static_cast<int>(s.startIndex);
-  segment.endIndex = static_cast<int>(s.endIndex);
-  segment.controlPoint = embToPoint(s.controlPoint);
-  return segment;
-}
-
-std::vector<MeasurementSegmentEmb> segmentsToEmb(const std::vector<CanvasMeasurementSegment> &s) {
-  std::vector<MeasurementSegmentEmb> out;
-  out.reserve(s.size());
-  for (const auto &segment : s)
-    out.push_back(segmentModelToEmb(segment));
-  return out;
-}
-
-std::vector<CanvasMeasurementSegment> embToSegments(const std::vector<MeasurementSegmentEmb> &s) {
-  std::vector<CanvasMeasurementSegment> out;
-  out.reserve(s.size());
-  for (const auto &segment : s)
-    out.push_back(segmentEmbToModel(segment));
-  return out;
-}
-
-MeasurementLabelConfigEmb labelConfigToEmb(const CanvasMeasurementLabelConfig &c) {
-  MeasurementLabelConfigEmb e;
-  e.show = c.show;
-  e.position = pointToEmb(c.position);
-  e.scale = c.scale;
-  e.fontSize = c.fontSize;
-  e.textColor = argbOf(c.textColor);
-  e.backgroundColor = argbOf(c.backgroundColor);
-  e.borderColor = argbOf(c.borderColor);
-  e.backgroundOpacity = c.backgroundOpacity;
-  e.hidePerimeter = c.hidePerimeter;
-  return e;
-}
-
-CanvasMeasurementLabelConfig embToLabelConfig(const std::optional<MeasurementLabelConfigEmb> &e) {
-  if (!e)
-    return {};
-  CanvasMeasurementLabelConfig c;
-  c.show = e->show;
-  c.position = embToPoint(e->position);
-  c.scale = e->scale > 0 ? e->scale : 1.0; // NaN fails the test too
-  c.fontSize = e->fontSize;
-  c.textColor = colorOf(e->textColor);
-  c.backgroundColor = colorOf(e->backgroundColor);
-  c.borderColor = colorOf(e->borderColor);
-  c.backgroundOpacity = e->backgroundOpacity;
-  c.hidePerimeter = e->hidePerimeter;
-  return c;
-}
-
-MeasurementNoteConfigEmb noteConfigToEmb(const CanvasMeasurementNoteConfig &c) {
-  MeasurementNoteConfigEmb e;
-  e.content = c.content;
-  e.position = pointToEmb(c.position);
-  e.width = c.size.width();
-  e.height = c.size.height();
-  e.backgroundColor = argbOf(c.backgroundColor);
-  e.backgroundOpacity = c.backgroundOpacity;
-  e.textColor = argbOf(c.textColor);
-  e.textOpacity = c.textOpacity;
-  e.fontSize = c.fontSize;
-  e.textSizePreset = c.textSizePreset;
-  e.textAlign = c.textAlign;
-  e.showContent = c.showContent;
-  e.showBackground = c.showBackground;
-  return e;
-}
-
-// Unlike reading a note map: no minimum size, no clamping, no check of the preset or alignment.
-CanvasMeasurementNoteConfig embToNoteConfig(const std::optional<MeasurementNoteConfigEmb> &e) {
-  if (!e)
-    return {};
-  CanvasMeasurementNoteConfig c;
-  c.content = e->content;
-  c.position = embToPoint(e->position);
-  c.size = QSizeF(e->width, e->height);
-  c.backgroundColor = colorOf(e->backgroundColor);
-  c.backgroundOpacity = e->backgroundOpacity;
-  c.textColor = colorOf(e->textColor);
-  c.textOpacity = e->textOpacity;
-  c.fontSize = e->fontSize;
-  c.textSizePreset = e->textSizePreset;
-  c.textAlign = e->textAlign;
-  c.showContent = e->showContent;
-  c.showBackground = e->showBackground;
-  return c;
-}
-
-MeasurementPartEmb partToEmb(const MeasurementPart &p) {
-  MeasurementPartEmb e;
-  e.id = p.id;
-  e.relation = measurementRelationName(p.relation);
-  e.points = pointsToEmb(p.points);
-  e.segments = segmentsToEmb(p.segments);
-  e.metric = p.metric;
-  e.name = p.name;
-  return e;
-}
-
-template <typename ReadRelation>
-std::vector<MeasurementPart> embToParts(const std::vector<MeasurementPartEmb> &parts,
-                                        const QString &ownerUid, ReadRelation readRelation) {
-  std::vector<MeasurementPart> out;
-  out.reserve(parts.size());
-  for (const MeasurementPartEmb &e : parts) {
-    MeasurementPart p;
-    p.id = e.id;
-    p.relation = readRelation(e.relation);
-    p.points = embToPoints(e.points);
-    p.segments = embToSegments(e.segments);
-    p.metric = e.metric;
-    p.name = e.name;
-    out.push_back(std::move(p));
+// An absent value stays absent; a stored record that is absent reads as the default record.
+template <typename From, typename To>
+  requires(!std::same_as<From, To>)
+void convert(const std::optional<From> &from, std::optional<To> &to) {
+  if (!from) {
+    to.reset();
+    return;
   }
-  return partsWithStableIds(out, ownerUid);
+  convert(*from, to.emplace());
+}
+template <typename From, Plain To>
+  requires(!std::same_as<std::optional<From>, To>)
+void convert(const std::optional<From> &from, To &to) {
+  to = To{};
+  if (from)
+    convert(*from, to);
+}
+template <Plain From, typename To>
+  requires(!std::same_as<From, std::optional<To>>)
+void convert(const From &from, std::optional<To> &to) {
+  convert(from, to.emplace());
+}
+template <typename From, typename To>
+  requires(!std::same_as<From, To>)
+void convert(const std::vector<From> &from, std::vector<To> &to) {
+  to.clear();
+  to.reserve(from.size());
+  for (const From &item : from)
+    convert(item, to.emplace_back());
 }
 
-std::vector<MeasurementPartEmb> partsToEmb(const std::vector<MeasurementPart> &parts) {
-  std::vector<MeasurementPartEmb> out;
-  out.reserve(parts.size());
-  for (const auto &p : parts)
-    out.push_back(partToEmb(p));
-  return out;
+// The two directions a field table runs in: `pair(field of the record, its stored twin)`.
+constexpr auto toStored = [](const auto &record, auto &stored) { convert(record, stored); };
+constexpr auto fromStored = [](auto &record, const auto &stored) { convert(stored, record); };
+
+// --- field tables: every field a record and its stored twin hold alike, once.
+
+template <typename Segment, typename Emb, typename Pair>
+void segmentFields(Segment &s, Emb &e, Pair pair) {
+  pair(s.type, e.type);
+  pair(s.startIndex, e.startIndex);
+  pair(s.endIndex, e.endIndex);
+  pair(s.controlPoint, e.controlPoint);
 }
 
-std::optional<QString> unitName(const std::optional<MeasurementUnit> &unit) {
-  return unit ? std::optional(measurementUnitName(*unit)) : std::nullopt;
+template <typename Label, typename Emb, typename Pair>
+void labelFields(Label &c, Emb &e, Pair pair) {
+  pair(c.show, e.show);
+  pair(c.position, e.position);
+  pair(c.scale, e.scale);
+  pair(c.fontSize, e.fontSize);
+  pair(c.textColor, e.textColor);
+  pair(c.backgroundColor, e.backgroundColor);
+  pair(c.borderColor, e.borderColor);
+  pair(c.backgroundOpacity, e.backgroundOpacity);
+  pair(c.hidePerimeter, e.hidePerimeter);
 }
 
-// The fields both stores hold alike, from a measurement into a stored record.
+// The size is stored as a width and a height, apart from this table.
+template <typename Note, typename Emb, typename Pair> void noteFields(Note &c, Emb &e, Pair pair) {
+  pair(c.content, e.content);
+  pair(c.position, e.position);
+  pair(c.backgroundColor, e.backgroundColor);
+  pair(c.backgroundOpacity, e.backgroundOpacity);
+  pair(c.textColor, e.textColor);
+  pair(c.textOpacity, e.textOpacity);
+  pair(c.fontSize, e.fontSize);
+  pair(c.textSizePreset, e.textSizePreset);
+  pair(c.textAlign, e.textAlign);
+  pair(c.showContent, e.showContent);
+  pair(c.showBackground, e.showBackground);
+}
+
+template <typename S, typename Emb, typename Pair> void scaleFields(S &s, Emb &e, Pair pair) {
+  pair(s.feet, e.feet);
+  pair(s.inch, e.inch);
+  pair(s.fraction, e.fraction);
+  pair(s.fractionValue, e.fractionValue);
+  pair(s.uniformFactor, e.uniformFactor);
+  pair(s.horizontalFactor, e.horizontalFactor);
+  pair(s.verticalFactor, e.verticalFactor);
+  pair(s.points, e.points);
+  pair(s.unit, e.unit);
+}
+
+// A part's relation is read by each store's own rule, apart from this table.
+template <typename Part, typename Emb, typename Pair> void partFields(Part &p, Emb &e, Pair pair) {
+  pair(p.id, e.id);
+  pair(p.points, e.points);
+  pair(p.segments, e.segments);
+  pair(p.metric, e.metric);
+  pair(p.name, e.name);
+}
+
+// The fields both stores of a measurement hold alike; relations, type and unit are read by each
+// store's own rule, apart from this table.
+template <typename M, typename Stored, typename Pair>
+void measurementFields(M &m, Stored &e, Pair pair) {
+  pair(m.uid, e.uid);
+  pair(m.label, e.label);
+  pair(m.parentUid, e.parentUid);
+  pair(m.outlineColor, e.outlineColor);
+  pair(m.fillColor, e.fillColor);
+  pair(m.fillColorOpacity, e.fillColorOpacity);
+  pair(m.outlineWidth, e.outlineWidth);
+  pair(m.points, e.points);
+  pair(m.segments, e.segments);
+  pair(m.pointCount, e.pointCount);
+  pair(m.area, e.area);
+  pair(m.linearDistance, e.linearDistance);
+  pair(m.precision, e.precision);
+  pair(m.counterDotRadius, e.counterDotRadius);
+  pair(m.labelConfig, e.labelConfig);
+  pair(m.noteConfig, e.noteConfig);
+}
+
+// Only what the page row keeps of a measurement's pricing.
+template <typename Entry, typename Emb, typename Pair>
+void calculatorEntryFields(Entry &c, Emb &e, Pair pair) {
+  pair(c.measurementUid, e.measurementUid);
+  pair(c.cost, e.cost);
+  pair(c.markup, e.markup);
+}
+
+// The row's `updatedAt`, `syncState` and the other row-only properties are set apart.
+template <typename Page, typename Row, typename Pair> void pageFields(Page &p, Row &e, Pair pair) {
+  pair(p.uid, e.uid);
+  pair(p.projectUID, e.projectUID);
+  pair(p.name, e.name);
+  pair(p.localPath, e.localPath);
+  pair(p.serverPath, e.serverPath);
+  pair(p.scale, e.scale);
+  pair(p.type, e.type);
+  pair(p.sizeInBytes, e.sizeInBytes);
+  pair(p.measurementsCount, e.measurementsCount);
+  pair(p.createdAt, e.createdAt);
+  pair(p.measurements, e.measurements);
+  pair(p.pdfPageIndex, e.pdfPageIndex);
+  pair(p.pxPerPdfPoint, e.pxPerPdfPoint);
+  pair(p.pdfPageWidthPts, e.pdfPageWidthPts);
+  pair(p.pdfPageHeightPts, e.pdfPageHeightPts);
+  pair(p.measurementSystem, e.measurementSystem);
+  pair(p.calculatorEntries, e.calculatorEntries);
+  pair(p.lastEdited, e.lastEdited);
+  pair(p.lastServerEditedAt, e.lastServerEditedAt);
+  pair(p.version, e.serverVersion);
+  pair(p.pendingBaseVersion, e.pendingBaseVersion);
+}
+
+// Preview pages are passed in and written apart from this table.
+template <typename P, typename Row, typename Pair> void projectFields(P &p, Row &e, Pair pair) {
+  pair(p.uid, e.uid);
+  pair(p.name, e.name);
+  pair(p.description, e.description);
+  pair(p.measurementSystem, e.measurementSystem);
+  pair(p.isDemo, e.isDemo);
+  pair(p.totalPages, e.totalPages);
+  pair(p.status, e.status);
+  pair(p.totalStorageSizeInBytes, e.totalStorageSizeInBytes);
+  pair(p.originalSourceUrl, e.originalSourceUrl);
+  pair(p.created, e.created);
+  pair(p.lastEdited, e.lastEdited);
+  pair(p.lastServerEditedAt, e.lastServerEditedAt);
+  pair(p.version, e.serverVersion);
+  pair(p.pendingBaseVersion, e.pendingBaseVersion);
+}
+
+template <typename Prefs, typename Row, typename Pair>
+void preferencesFields(Prefs &p, Row &e, Pair pair) {
+  pair(p.crosshairIndex, e.crosshairIndex);
+  pair(p.crosshairColorIndex, e.crosshairColorIndex);
+  pair(p.showGuidelines, e.showGuidelines);
+  pair(p.notificationsEnabled, e.notificationsEnabled);
+  pair(p.hapticsEnabled, e.hapticsEnabled);
+  pair(p.isLightTheme, e.isLightTheme);
+  pair(p.showFillAreaColor, e.showFillAreaColor);
+  pair(p.showMeasurementText, e.showMeasurementText);
+  pair(p.measurementSystem, e.measurementSystem);
+  pair(p.onboardingCompleted, e.onboardingCompleted);
+  pair(p.onboardingCurrentStep, e.onboardingCurrentStep);
+  pair(p.tutorialPromptSeen, e.tutorialPromptSeen);
+  pair(p.marketingConsent, e.marketingConsent);
+  pair(p.marketingConsentUpdatedAt, e.marketingConsentUpdatedAt);
+  pair(p.marketingConsentSource, e.marketingConsentSource);
+}
+
+void convert(const CanvasMeasurementSegment &from, MeasurementSegmentEmb &to) {
+  segmentFields(from, to, toStored);
+}
+void convert(const MeasurementSegmentEmb &from, CanvasMeasurementSegment &to) {
+  segmentFields(to, from, fromStored);
+}
+
+void convert(const CanvasMeasurementLabelConfig &from, MeasurementLabelConfigEmb &to) {
+  labelFields(from, to, toStored);
+}
+void convert(const MeasurementLabelConfigEmb &from, CanvasMeasurementLabelConfig &to) {
+  labelFields(to, from, fromStored);
+  to.scale = from.scale > 0 ? from.scale : 1.0; // NaN fails the test too
+}
+
+void convert(const CanvasMeasurementNoteConfig &from, MeasurementNoteConfigEmb &to) {
+  noteFields(from, to, toStored);
+  to.width = from.size.width();
+  to.height = from.size.height();
+}
+// Unlike reading a note map: no minimum size, no clamping, no check of the preset or alignment.
+void convert(const MeasurementNoteConfigEmb &from, CanvasMeasurementNoteConfig &to) {
+  noteFields(to, from, fromStored);
+  to.size = QSizeF(from.width, from.height);
+}
+
+void convert(const Scale &from, ScaleEmb &to) { scaleFields(from, to, toStored); }
+void convert(const ScaleEmb &from, Scale &to) { scaleFields(to, from, fromStored); }
+
+void convert(const CalculatorEntry &from, CalculatorEntryEmb &to) {
+  calculatorEntryFields(from, to, toStored);
+}
+void convert(const CalculatorEntryEmb &from, CalculatorEntry &to) {
+  calculatorEntryFields(to, from, fromStored);
+}
+
+// A measurement into either store's record.
 template <typename Stored> void measurementToStored(const CanvasMeasurement &m, Stored &e) {
-  e.uid = m.uid;
-  e.label = m.label;
-  e.parentUid = m.parentUid;
+  measurementFields(m, e, toStored);
   e.relation = measurementRelationName(m.relation);
-  e.parts = partsToEmb(m.parts);
-  e.outlineColor = argbOf(m.outlineColor);
-  e.fillColor = argbOf(m.fillColor);
-  e.fillColorOpacity = m.fillColorOpacity;
-  e.outlineWidth = m.outlineWidth;
-  e.unit = unitName(m.unit);
-  e.points = pointsToEmb(m.points);
-  e.segments = segmentsToEmb(m.segments);
-  e.pointCount = m.pointCount;
-  e.area = m.area;
-  e.linearDistance = m.linearDistance;
-  e.precision = m.precision;
-  e.counterDotRadius = m.counterDotRadius;
-  e.labelConfig = labelConfigToEmb(m.labelConfig);
-  e.noteConfig = noteConfigToEmb(m.noteConfig);
+  e.parts.clear();
+  e.parts.reserve(m.parts.size());
+  for (const MeasurementPart &part : m.parts) {
+    MeasurementPartEmb &stored = e.parts.emplace_back();
+    partFields(part, stored, toStored);
+    stored.relation = measurementRelationName(part.relation);
+  }
+  convert(m.unit, e.unit);
 }
 
-// The fields both stores hold alike, from a stored record into a measurement; the caller reads
-// the enum texts by its store's rule.
-template <typename Stored> CanvasMeasurement storedToMeasurement(const Stored &e) {
+// Either store's record into a measurement, its relations read by `readRelation`.
+template <typename Stored, typename ReadRelation>
+CanvasMeasurement storedToMeasurement(const Stored &e, ReadRelation readRelation) {
   CanvasMeasurement m;
-  m.uid = e.uid;
-  m.label = e.label;
-  m.parentUid = e.parentUid;
-  m.outlineColor = colorOf(e.outlineColor);
-  m.fillColor = colorOf(e.fillColor);
-  m.fillColorOpacity = e.fillColorOpacity;
-  m.outlineWidth = e.outlineWidth;
-  m.points = embToPoints(e.points);
-  m.segments = embToSegments(e.segments);
-  m.pointCount = static_cast<int>(e.pointCount);
-  m.area = e.area;
-  m.linearDistance = e.linearDistance;
-  m.precision = e.precision;
-  m.counterDotRadius = e.counterDotRadius;
-  m.labelConfig = embToLabelConfig(e.labelConfig);
-  m.noteConfig = embToNoteConfig(e.noteConfig);
+  measurementFields(m, e, fromStored);
+  m.relation = readRelation(e.relation, "relation");
+  m.parts.reserve(e.parts.size());
+  for (const MeasurementPartEmb &stored : e.parts) {
+    MeasurementPart &part = m.parts.emplace_back();
+    partFields(part, stored, fromStored);
+    part.relation = readRelation(stored.relation, "parts.relation");
+  }
+  m.parts = partsWithStableIds(m.parts, e.uid);
   return m;
+}
+
+MeasurementRelation lenientRelation(const QString &text, const char *) {
+  return parseRelation(text);
 }
 
 [[noreturn]] void unreadable(const char *property, const QString &text) {
@@ -247,55 +324,58 @@ MeasurementRelation strictRelation(const QString &text, const char *property) {
   return *relation;
 }
 
+void convert(const CanvasMeasurement &from, MeasurementEmb &to) {
+  measurementToStored(from, to);
+  to.fileId = from.fileId;
+  to.measurementType = canvasMeasurmentTypeName(from.measurementType);
+  to.version = from.version.value_or(0);
+  to.lastServerEditedAt = from.lastServerEditedAt;
+}
+
+void convert(const MeasurementEmb &from, CanvasMeasurement &to) {
+  to = storedToMeasurement(from, lenientRelation);
+  to.fileId = from.fileId;
+  to.measurementType = canvasOperationModeFromString(from.measurementType);
+  convert(from.unit, to.unit);
+  to.version = from.version;
+  to.lastServerEditedAt = from.lastServerEditedAt;
+}
+
+PagePreviewEmb previewOf(const ProjectPage &page) {
+  PagePreviewEmb preview;
+  preview.uid = page.uid;
+  preview.name = page.name;
+  preview.serverPath = page.serverPath;
+  preview.localPath = page.localPath;
+  preview.pdfPageIndex = page.pdfPageIndex;
+  preview.createdAt = page.createdAt;
+  preview.measurementsCount = page.measurementsCount;
+  return preview;
+}
+
 } // namespace
 
 ScaleEmb ScaleMapper::toEmb(const Scale &s) {
   ScaleEmb e;
-  e.feet = s.feet;
-  e.inch = s.inch;
-  e.fraction = s.fraction;
-  e.fractionValue = s.fractionValue;
-  e.uniformFactor = s.uniformFactor;
-  e.horizontalFactor = s.horizontalFactor;
-  e.verticalFactor = s.verticalFactor;
-  e.points = pointsToEmb(s.points);
-  e.unit = measurementUnitName(s.unit);
+  convert(s, e);
   return e;
 }
 
 Scale ScaleEmbMapper::toRemote(const ScaleEmb &e) {
   Scale s;
-  s.feet = e.feet;
-  s.inch = e.inch;
-  s.fraction = e.fraction.value_or(QString());
-  s.fractionValue = e.fractionValue;
-  s.uniformFactor = e.uniformFactor;
-  s.horizontalFactor = e.horizontalFactor;
-  s.verticalFactor = e.verticalFactor;
-  s.points = embToPoints(e.points);
-  s.unit = measurementUnitFromString(e.unit);
+  convert(e, s);
   return s;
 }
 
 MeasurementEmb MeasMapper::toEmb(const CanvasMeasurement &m) {
   MeasurementEmb e;
-  measurementToStored(m, e);
-  e.fileId = m.fileId;
-  e.measurementType = canvasMeasurmentTypeName(m.measurementType);
-  e.version = m.version.value_or(0);
-  e.lastServerEditedAt = m.lastServerEditedAt;
+  convert(m, e);
   return e;
 }
 
 CanvasMeasurement MeasEmbMapper::toRemote(const MeasurementEmb &e) {
-  CanvasMeasurement m = storedToMeasurement(e);
-  m.fileId = e.fileId;
-  m.relation = parseRelation(e.relation);
-  m.parts = embToParts(e.parts, e.uid, [](const QString &text) { return parseRelation(text); });
-  m.measurementType = canvasOperationModeFromString(e.measurementType);
-  m.unit = e.unit ? std::optional(measurementUnitFromString(*e.unit)) : std::nullopt;
-  m.version = e.version;
-  m.lastServerEditedAt = e.lastServerEditedAt;
+  CanvasMeasurement m;
+  convert(e, m);
   return m;
 }
 
@@ -309,11 +389,8 @@ MeasurementEntity canvasToEntity(const CanvasMeasurement &m) {
 
 CanvasMeasurement entityToCanvas(const MeasurementEntity &e) {
   stored::checkRequired(e, "MeasurementEntity");
-  CanvasMeasurement m = storedToMeasurement(e);
+  CanvasMeasurement m = storedToMeasurement(e, strictRelation);
   m.fileId = e.pageId;
-  m.relation = strictRelation(e.relation, "relation");
-  m.parts = embToParts(e.parts, e.uid,
-                       [](const QString &text) { return strictRelation(text, "parts.relation"); });
   const auto type = canvasOperationModeByDisplayName(e.measurementType);
   if (!type)
     unreadable("measurementType", e.measurementType);
@@ -329,37 +406,8 @@ CanvasMeasurement entityToCanvas(const MeasurementEntity &e) {
 
 PageEntity PageMapper::toEntity(const ProjectPage &page) {
   PageEntity e;
-  e.uid = page.uid;
-  e.projectUID = page.projectUID;
-  e.name = page.name;
-  e.localPath = page.localPath;
-  e.serverPath = page.serverPath;
-  e.sizeInBytes = page.sizeInBytes;
-  e.measurementsCount = page.measurementsCount;
-  e.createdAt = page.createdAt;
-  e.lastEdited = page.lastEdited;
-  e.pdfPageIndex = page.pdfPageIndex;
-  e.pxPerPdfPoint = page.pxPerPdfPoint;
-  e.pdfPageWidthPts = page.pdfPageWidthPts;
-  e.pdfPageHeightPts = page.pdfPageHeightPts;
-  e.lastServerEditedAt = page.lastServerEditedAt;
-  e.pendingBaseVersion = page.pendingBaseVersion;
-  e.type = projectFileTypeDisplayText(page.type);
-  e.measurementSystem = measurementSystemName(page.measurementSystem);
+  pageFields(page, e, toStored);
   e.updatedAt = page.lastEdited;
-  e.serverVersion = page.version;
-  if (page.scale)
-    e.scale = ScaleMapper::toEmb(*page.scale);
-  e.measurements.reserve(page.measurements.size());
-  for (const auto &m : page.measurements)
-    e.measurements.push_back(MeasMapper::toEmb(m));
-  for (const CalculatorEntry &entry : page.calculatorEntries) {
-    CalculatorEntryEmb stored;
-    stored.measurementUid = entry.measurementUid;
-    stored.cost = entry.cost;
-    stored.markup = entry.markup;
-    e.calculatorEntries.push_back(std::move(stored));
-  }
   e.syncState = SyncState::synced;
   return e;
 }
@@ -367,64 +415,17 @@ PageEntity PageMapper::toEntity(const ProjectPage &page) {
 ProjectPage PageEntityMapper::toRemote(const PageEntity &e) {
   stored::checkRequired(e, "PageEntity");
   ProjectPage page;
-  page.uid = e.uid;
-  page.projectUID = e.projectUID;
-  page.name = e.name;
-  page.localPath = e.localPath;
-  page.serverPath = e.serverPath;
-  page.sizeInBytes = e.sizeInBytes;
-  page.measurementsCount = e.measurementsCount;
-  page.createdAt = e.createdAt;
-  page.lastEdited = e.lastEdited;
-  page.pdfPageIndex = e.pdfPageIndex;
-  page.pxPerPdfPoint = e.pxPerPdfPoint;
-  page.pdfPageWidthPts = e.pdfPageWidthPts;
-  page.pdfPageHeightPts = e.pdfPageHeightPts;
-  page.lastServerEditedAt = e.lastServerEditedAt;
-  page.pendingBaseVersion = e.pendingBaseVersion;
-  page.type = projectFileTypeFromString(e.type);
-  page.measurementSystem = measurementSystemFromString(e.measurementSystem);
-  page.version = e.serverVersion;
-  if (e.scale)
-    page.scale = ScaleEmbMapper::toRemote(*e.scale);
-  page.measurements.reserve(e.measurements.size());
-  for (const auto &m : e.measurements)
-    page.measurements.push_back(MeasEmbMapper::toRemote(m));
-  for (const CalculatorEntryEmb &stored : e.calculatorEntries)
-    page.calculatorEntries.push_back({stored.measurementUid, stored.cost, stored.markup});
+  pageFields(page, e, fromStored);
   return page;
 }
 
 ProjectEntity ProjectMapper::toEntity(const Project &project) {
   ProjectEntity e;
-  e.uid = project.uid;
-  e.name = project.name;
-  e.description = project.description;
-  e.isDemo = project.isDemo;
-  e.totalPages = project.totalPages;
-  e.totalStorageSizeInBytes = project.totalStorageSizeInBytes;
-  e.originalSourceUrl = project.originalSourceUrl;
-  e.created = project.created;
-  e.lastEdited = project.lastEdited;
-  e.lastServerEditedAt = project.lastServerEditedAt;
-  e.pendingBaseVersion = project.pendingBaseVersion;
-  e.measurementSystem = measurementSystemName(project.measurementSystem);
-  e.status = projectStatusDisplayText(project.status);
+  projectFields(project, e, toStored);
   e.updatedAt = project.lastEdited;
-  e.serverVersion = project.version;
   const size_t previews = std::min<size_t>(project.pagesPreview.size(), 3);
-  for (size_t i = 0; i < previews; ++i) {
-    const ProjectPage &page = project.pagesPreview[i];
-    PagePreviewEmb preview;
-    preview.uid = page.uid;
-    preview.name = page.name;
-    preview.serverPath = page.serverPath;
-    preview.localPath = page.localPath;
-    preview.pdfPageIndex = page.pdfPageIndex;
-    preview.createdAt = page.createdAt;
-    preview.measurementsCount = page.measurementsCount;
-    e.pagesPreview.push_back(std::move(preview));
-  }
+  for (size_t i = 0; i < previews; ++i)
+    e.pagesPreview.push_back(previewOf(project.pagesPreview[i]));
   e.syncState = SyncState::synced;
   return e;
 }
@@ -432,20 +433,7 @@ ProjectEntity ProjectMapper::toEntity(const Project &project) {
 Project ProjectEntityMapper::toRemote(const ProjectEntity &e, std::vector<ProjectPage> previews) {
   stored::checkRequired(e, "ProjectEntity");
   Project project;
-  project.uid = e.uid;
-  project.name = e.name;
-  project.description = e.description;
-  project.isDemo = e.isDemo;
-  project.totalPages = e.totalPages;
-  project.totalStorageSizeInBytes = e.totalStorageSizeInBytes;
-  project.originalSourceUrl = e.originalSourceUrl;
-  project.created = e.created;
-  project.lastEdited = e.lastEdited;
-  project.lastServerEditedAt = e.lastServerEditedAt;
-  project.pendingBaseVersion = e.pendingBaseVersion;
-  project.measurementSystem = measurementSystemFromString(e.measurementSystem);
-  project.status = projectStatusFromString(e.status);
-  project.version = e.serverVersion;
+  projectFields(project, e, fromStored);
   project.pagesPreview = std::move(previews);
   return project;
 }
@@ -453,21 +441,7 @@ Project ProjectEntityMapper::toRemote(const ProjectEntity &e, std::vector<Projec
 PreferencesEntity PreferencesLocalMapper::toEntity(const UserPreferences &p, const QString &uid) {
   PreferencesEntity e;
   e.uid = uid;
-  e.crosshairIndex = p.crosshairIndex;
-  e.crosshairColorIndex = p.crosshairColorIndex;
-  e.showGuidelines = p.showGuidelines;
-  e.notificationsEnabled = p.notificationsEnabled;
-  e.hapticsEnabled = p.hapticsEnabled;
-  e.isLightTheme = p.isLightTheme;
-  e.showFillAreaColor = p.showFillAreaColor;
-  e.showMeasurementText = p.showMeasurementText;
-  e.measurementSystem = measurementSystemName(p.measurementSystem);
-  e.onboardingCompleted = p.onboardingCompleted;
-  e.onboardingCurrentStep = p.onboardingCurrentStep;
-  e.tutorialPromptSeen = p.tutorialPromptSeen;
-  e.marketingConsent = p.marketingConsent;
-  e.marketingConsentUpdatedAt = p.marketingConsentUpdatedAt;
-  e.marketingConsentSource = p.marketingConsentSource;
+  preferencesFields(p, e, toStored);
   e.updatedAt = DateTime::now();
   e.syncState = SyncState::pending;
   return e;
@@ -475,21 +449,7 @@ PreferencesEntity PreferencesLocalMapper::toEntity(const UserPreferences &p, con
 
 UserPreferences PreferencesEntityLocalMapper::toRemote(const PreferencesEntity &e) {
   UserPreferences p;
-  p.crosshairIndex = e.crosshairIndex;
-  p.crosshairColorIndex = e.crosshairColorIndex;
-  p.showGuidelines = e.showGuidelines;
-  p.notificationsEnabled = e.notificationsEnabled;
-  p.hapticsEnabled = e.hapticsEnabled;
-  p.isLightTheme = e.isLightTheme;
-  p.showFillAreaColor = e.showFillAreaColor;
-  p.showMeasurementText = e.showMeasurementText;
-  p.measurementSystem = measurementSystemFromString(e.measurementSystem);
-  p.onboardingCompleted = e.onboardingCompleted;
-  p.onboardingCurrentStep = e.onboardingCurrentStep;
-  p.tutorialPromptSeen = e.tutorialPromptSeen;
-  p.marketingConsent = e.marketingConsent;
-  p.marketingConsentUpdatedAt = e.marketingConsentUpdatedAt;
-  p.marketingConsentSource = e.marketingConsentSource;
+  preferencesFields(p, e, fromStored);
   return p;
 }
 

@@ -1,6 +1,7 @@
 #include "storage/stored_json.h"
 
 #include "storage/stored_enums.h"
+#include "support/json_map.h"
 
 #include <charconv>
 #include <cmath>
@@ -117,6 +118,19 @@ void JsonWriter::beginArray() {
 void JsonWriter::endArray() {
   m_first.pop_back();
   m_out += ']';
+}
+
+void JsonWriter::raw(std::string_view json) {
+  separate();
+  m_out += json;
+}
+
+std::string_view JsonWriter::valueSince(size_t size) const {
+  std::string_view value(m_out);
+  value.remove_prefix(size);
+  if (!value.empty() && value.front() == ',')
+    value.remove_prefix(1);
+  return value;
 }
 
 // --- reading
@@ -371,15 +385,24 @@ QString JsonCursor::text() {
   return shared;
 }
 
-void JsonCursor::beginObject() {
-  expect('{');
+void JsonCursor::open(char bracket) {
+  expect(bracket);
+  if (++m_depth > kMaxJsonDepth)
+    fail("nested too deep");
   m_opened = true;
 }
 
+void JsonCursor::close() {
+  ++m_pos;
+  --m_depth;
+  m_opened = false;
+}
+
+void JsonCursor::beginObject() { open('{'); }
+
 bool JsonCursor::nextKey(std::string_view &key) {
   if (peek() == '}') {
-    ++m_pos;
-    m_opened = false;
+    close();
     return false;
   }
   if (!m_opened)
@@ -415,15 +438,11 @@ bool JsonCursor::takeKey(std::string_view name) {
   return true;
 }
 
-void JsonCursor::beginArray() {
-  expect('[');
-  m_opened = true;
-}
+void JsonCursor::beginArray() { open('['); }
 
 bool JsonCursor::nextItem() {
   if (peek() == ']') {
-    ++m_pos;
-    m_opened = false;
+    close();
     return false;
   }
   if (!m_opened)
@@ -432,22 +451,29 @@ bool JsonCursor::nextItem() {
   return true;
 }
 
+// Without recursion: the nesting of what is skipped is the input's, not the schema's.
 void JsonCursor::skipValue() {
-  const char c = peek();
-  if (c == '{') {
-    beginObject();
+  std::vector<bool> inObject; // per open container: an object, else an array
+  while (true) {
+    const char c = peek();
+    if (c == '{') {
+      beginObject();
+      inObject.push_back(true);
+    } else if (c == '[') {
+      beginArray();
+      inObject.push_back(false);
+    } else if (c == '"') {
+      std::string unescaped;
+      rawString(unescaped);
+    } else {
+      token();
+    }
+    // On to the next member, closing every container that ends here.
     std::string_view key;
-    while (nextKey(key))
-      skipValue();
-  } else if (c == '[') {
-    beginArray();
-    while (nextItem())
-      skipValue();
-  } else if (c == '"') {
-    std::string unescaped;
-    rawString(unescaped);
-  } else {
-    token();
+    while (!inObject.empty() && !(inObject.back() ? nextKey(key) : nextItem()))
+      inObject.pop_back();
+    if (inObject.empty())
+      return;
   }
 }
 

@@ -16,6 +16,9 @@ namespace tavrin::stored {
 
 class JsonWriter {
 public:
+  // Writes into `buffer`, emptied first; its capacity is kept.
+  explicit JsonWriter(std::string buffer = {}) : m_out(std::move(buffer)) { m_out.clear(); }
+
   void null();
   void boolean(bool value);
   void integer(int64_t value);
@@ -27,8 +30,13 @@ public:
   void endObject();
   void beginArray();
   void endArray();
+  // A value already in JSON form, as this writer wrote it.
+  void raw(std::string_view json);
+  // The value written since the text had `size` characters, without its separator.
+  std::string_view valueSince(size_t size) const;
 
   const std::string &json() const { return m_out; }
+  std::string take() { return std::move(m_out); } // the text, and its buffer for reuse
 
 private:
   void separate();
@@ -38,7 +46,8 @@ private:
   bool m_afterKey = false;
 };
 
-// Reads JSON values in order. Every malformed input throws CorruptRecordError.
+// Reads JSON values in order. Every malformed input, and nesting deeper than kMaxJsonDepth,
+// throws CorruptRecordError.
 class JsonCursor {
 public:
   explicit JsonCursor(std::string_view json) : m_json(json) {}
@@ -84,6 +93,8 @@ private:
       fail("unexpected character");
     ++m_pos;
   }
+  void open(char bracket); // an object or array, counting its depth
+  void close();            // at its closing bracket
   // Consumes `word` when it is the whole next value.
   bool takeWord(const char *word);
   bool endsValue(size_t pos) const; // a bare value may end at `pos`
@@ -96,6 +107,7 @@ private:
   std::string_view m_json;
   size_t m_pos = 0;
   bool m_opened = false; // a container was just opened: its first member has no separator
+  int m_depth = 0;       // containers open
   // Short texts repeat across records (kinds, relations, presets): they share one QString.
   std::array<std::pair<std::string_view, QString>, 32> m_recentTexts;
 };

@@ -171,10 +171,14 @@ Map readJsonScalar(JsonCursor &c) {
   case '"':
     return c.text().toStdString();
   case '[': {
+    // Stored lists hold scalars only, so a list is read without recursion.
     Map list = Map::array();
     c.beginArray();
-    while (c.nextItem())
+    while (c.nextItem()) {
+      if (c.peekChar() == '[' || c.peekChar() == '{')
+        throw CorruptRecordError("a stored list holds a list or an object");
       list.push_back(readJsonScalar(c));
+    }
     return list;
   }
   default:

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -175,11 +176,46 @@ template <Stored E> void fromJson(JsonCursor &c, std::optional<E> &out) {
   fromJson(c, *out);
 }
 template <Stored E> void setMissing(std::optional<E> &out) { out.reset(); }
+// The JSON of an embedded record as it was last written, kept with the record (copies share it),
+// so saving a list in which one record changed encodes only that one. A record type opts in
+// with a member `encoded`; it is neither stored nor compared.
+template <typename E> class EncodedForm {
+public:
+  // The JSON last written for `record`, or null when the record changed since.
+  const std::string *of(const E &record) const {
+    return m_last && m_last->record == record ? &m_last->json : nullptr;
+  }
+  void keep(const E &record, std::string_view json) const {
+    auto last = std::make_shared<Last>(Last{record, std::string(json)});
+    last->record.encoded.m_last.reset(); // the kept copy holds no older form
+    m_last = std::move(last);
+  }
+  bool operator==(const EncodedForm &) const { return true; }
+
+private:
+  struct Last {
+    E record;
+    std::string json;
+  };
+  mutable std::shared_ptr<const Last> m_last;
+};
+
 template <Stored E> ColumnKind columnKind(const std::vector<E> *) { return ColumnKind::json; }
 template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
   w.beginArray();
-  for (const E &e : v)
-    toJson(w, e);
+  for (const E &e : v) {
+    if constexpr (requires { e.encoded; }) {
+      if (const std::string *json = e.encoded.of(e)) {
+        w.raw(*json);
+        continue;
+      }
+      const size_t before = w.json().size();
+      toJson(w, e);
+      e.encoded.keep(e, w.valueSince(before));
+    } else {
+      toJson(w, e);
+    }
+  }
   w.endArray();
 }
 // A null element of a stored list reads as a record made by the constructor.
@@ -206,6 +242,13 @@ template <Stored E> struct IsEmbedded<std::vector<E>> : std::true_type {};
 inline bool isUnset(const QString &v) { return v.isNull(); }
 template <ByteEnum E> bool isUnset(const std::optional<E> &v) { return !v.has_value(); }
 template <typename V> bool isUnset(const V &) { return false; }
+
+// Properties a query left out of a record, one bit each in field order: such a record is read
+// only. Not a property itself, and never compared.
+struct LeftOut {
+  uint64_t fields = 0;
+  bool operator==(const LeftOut &) const { return true; }
+};
 
 // One stored property of record type R.
 template <typename R> struct Field {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
 
@@ -94,6 +96,22 @@ bool jsonNestingExceeds(std::string_view text, int limit) {
     } else if (c == ']' || c == '}') {
       --depth;
     }
+  }
+  return false;
+}
+
+bool mapNestingExceeds(const Map &value, int limit) {
+  std::vector<std::pair<const Map *, int>> pending{{&value, 0}}; // a container and its depth
+  while (!pending.empty()) {
+    const auto [container, depth] = pending.back();
+    pending.pop_back();
+    if (!container->is_structured())
+      continue;
+    if (depth + 1 > limit)
+      return true;
+    for (const Map &item : *container)
+      if (item.is_structured())
+        pending.emplace_back(&item, depth + 1);
   }
   return false;
 }

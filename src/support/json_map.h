@@ -40,6 +40,8 @@ bool isDeleteField(const Map &value);
 inline constexpr int kMaxJsonDepth = 512;
 // True when `text` nests arrays or objects deeper than `limit`; one pass, no recursion.
 bool jsonNestingExceeds(std::string_view text, int limit = kMaxJsonDepth);
+// The same for a map built in memory; no recursion either.
+bool mapNestingExceeds(const Map &value, int limit = kMaxJsonDepth);
 
 // Parses JSON text keeping key order; throws nlohmann::json::parse_error on malformed text
 // and on nesting deeper than kMaxJsonDepth.

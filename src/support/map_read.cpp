@@ -56,14 +56,22 @@ bool boolValue(const Map &value, std::string_view what) {
   return value.get<bool>();
 }
 
-QString readText(const Map &map, std::string_view key, const QString &fallback) {
+namespace {
+
+// The value under `key` read by `read` (which names `key` in its error), or none when missing.
+template <auto read> auto readOptional(const Map &map, std::string_view key) {
   const Map *v = valueAt(map, key);
-  return v ? textValue(*v, key) : fallback;
+  return v ? std::optional(read(*v, key)) : std::nullopt;
+}
+
+} // namespace
+
+QString readText(const Map &map, std::string_view key, const QString &fallback) {
+  return readOptional<textValue>(map, key).value_or(fallback);
 }
 
 std::optional<QString> readOptionalText(const Map &map, std::string_view key) {
-  const Map *v = valueAt(map, key);
-  return v ? std::optional(textValue(*v, key)) : std::nullopt;
+  return readOptional<textValue>(map, key);
 }
 
 QString readRequiredText(const Map &map, std::string_view key) {
@@ -74,38 +82,31 @@ QString readRequiredText(const Map &map, std::string_view key) {
 }
 
 double readDouble(const Map &map, std::string_view key, double fallback) {
-  const Map *v = valueAt(map, key);
-  return v ? numberValue(*v, key) : fallback;
+  return readOptional<numberValue>(map, key).value_or(fallback);
 }
 
 std::optional<double> readOptionalDouble(const Map &map, std::string_view key) {
-  const Map *v = valueAt(map, key);
-  return v ? std::optional(numberValue(*v, key)) : std::nullopt;
+  return readOptional<numberValue>(map, key);
 }
 
 int64_t readInt(const Map &map, std::string_view key, int64_t fallback) {
-  const Map *v = valueAt(map, key);
-  return v ? integerValue(*v, key) : fallback;
+  return readOptional<integerValue>(map, key).value_or(fallback);
 }
 
 std::optional<int64_t> readOptionalInt(const Map &map, std::string_view key) {
-  const Map *v = valueAt(map, key);
-  return v ? std::optional(integerValue(*v, key)) : std::nullopt;
+  return readOptional<integerValue>(map, key);
 }
 
 int64_t readTruncatedInt(const Map &map, std::string_view key, int64_t fallback) {
-  const Map *v = valueAt(map, key);
-  return v ? truncatedIntegerValue(*v, key) : fallback;
+  return readOptional<truncatedIntegerValue>(map, key).value_or(fallback);
 }
 
 bool readBool(const Map &map, std::string_view key, bool fallback) {
-  const Map *v = valueAt(map, key);
-  return v ? boolValue(*v, key) : fallback;
+  return readOptional<boolValue>(map, key).value_or(fallback);
 }
 
 std::optional<bool> readOptionalBool(const Map &map, std::string_view key) {
-  const Map *v = valueAt(map, key);
-  return v ? std::optional(boolValue(*v, key)) : std::nullopt;
+  return readOptional<boolValue>(map, key);
 }
 
 std::optional<DateTime> parseTimestamp(const Map *value) {

@@ -2,6 +2,7 @@
 #include "storage_fixtures.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -46,4 +47,17 @@ TEST(DatabaseInspector, DisplayRules) {
   EXPECT_EQ(originalLocalText(p), "yes (missing)");
   QFile(*p.originalLocalPath).open(QIODevice::WriteOnly);
   EXPECT_EQ(originalLocalText(p), "yes (exists)");
+}
+
+TEST(DatabaseInspectorModel, PayloadOfAnySizeShowsItsStartAndWhatIsLeft) {
+  OutboxTaskEntity task;
+  task.setPayload(Map{{"a", 1}, {"b", Map::array({true, "x,y"})}});
+  EXPECT_EQ(payloadText(task), QString("{\n  \"a\": 1,\n  \"b\": [\n    true,\n    \"x,y\"\n  ]\n}"));
+
+  const std::string deep = std::string(300'000, '[') + std::string(300'000, ']');
+  task.payloadJson = QString::fromStdString(R"({"a":)" + deep + "}");
+  const QString shown = payloadText(task).value_or(QString());
+  EXPECT_LE(shown.size(), 70 * 1024);
+  EXPECT_TRUE(shown.startsWith("{\n  \"a\": [\n    [")) << shown.left(40).toStdString();
+  EXPECT_TRUE(shown.contains(QRegularExpression("\\n… \\d+ more bytes not shown$")));
 }

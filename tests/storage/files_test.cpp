@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -35,6 +36,45 @@ QByteArray twoPagePdf() {
   painter.drawText(200, 200, "second");
   painter.end();
   return bytes;
+}
+
+// One page of `sizePts` points square per entry, each with a line drawn across it.
+QByteArray squarePagesPdf(const std::vector<double> &sizesPts) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(72);
+  const auto layout = [](double side) {
+    return QPageLayout(QPageSize(QSizeF(side, side), QPageSize::Point), QPageLayout::Portrait, {});
+  };
+  writer.setPageLayout(layout(sizesPts.front()));
+  QPainter painter(&writer);
+  for (size_t i = 0; i < sizesPts.size(); ++i) {
+    if (i > 0) {
+      writer.setPageLayout(layout(sizesPts[i]));
+      writer.newPage();
+    }
+    painter.drawLine(0, 0, 100, 100);
+  }
+  painter.end();
+  return bytes;
+}
+
+// The process's peak resident memory in bytes, since the last reset.
+int64_t peakResidentBytes() {
+  QFile status("/proc/self/status");
+  status.open(QIODevice::ReadOnly);
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+  return 0;
+}
+
+void resetPeakResident() {
+  QFile clear("/proc/self/clear_refs");
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
 }
 
 } // namespace
@@ -99,7 +139,7 @@ TEST(LocalFileService, RefusesUnsafeNamesAndReportsWriteErrors) {
 }
 
 TEST(PdfRasterService, RendersEveryPageAtTwiceItsPointSizeInPageOrder) {
-  PdfRasterService raster(2);
+  PdfRasterService raster({.workers = 2});
   const auto pages = test::runTask(raster.rasterize(twoPagePdf()));
   ASSERT_EQ(pages.size(), 2u);
   const struct { double w, h; } expected[] = {{612, 792}, {595.28, 419.53}};
@@ -119,7 +159,7 @@ TEST(PdfRasterService, RendersEveryPageAtTwiceItsPointSizeInPageOrder) {
 TEST(PdfRasterService, HonoursPageRotation) {
   QFile file(QStringLiteral(TAVRIN_PLANS_DIR) + "/plan-set-3-rotated.pdf");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  PdfRasterService raster(3);
+  PdfRasterService raster({.workers = 3});
   std::vector<RasterPage> pages;
   const int count = test::runTask(raster.rasterizeEach(file.readAll(), [&](RasterPage page) {
     pages.push_back(std::move(page));
@@ -138,9 +178,60 @@ TEST(PdfRasterService, HonoursPageRotation) {
 }
 
 TEST(PdfRasterService, DocumentThatCannotBeOpenedFailsClearly) {
-  PdfRasterService raster(1);
+  PdfRasterService raster({.workers = 1});
   QByteArray truncated = twoPagePdf();
   truncated.truncate(40);
   for (const QByteArray &bad : {QByteArray("not a pdf"), QByteArray(), truncated})
     EXPECT_THROW(test::runTask(raster.rasterize(bad)), PdfRasterError);
+}
+
+TEST(PdfRasterService, GiantSheetRendersAtTheCappedScaleWithItsTrueSize) {
+  // 14,400 pt square, the largest page PDF allows; the cap keeps its image to a million pixels.
+  PdfRasterService raster({.workers = 1, .maxPagePixels = 1'000'000});
+  const auto pages = test::runTask(raster.rasterize(squarePagesPdf({14'400})));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NEAR(pages[0].widthPts, 14'400, 0.5);
+  EXPECT_NEAR(pages[0].heightPts, 14'400, 0.5);
+  const auto px = pngPixelSize(pages[0].pngBytes);
+  ASSERT_TRUE(px);
+  EXPECT_NEAR(static_cast<double>(px->width), 1000, 1);
+  EXPECT_NEAR(static_cast<double>(px->height), 1000, 1);
+  EXPECT_DOUBLE_EQ(pages[0].pxPerPdfPoint, static_cast<double>(px->width) / pages[0].widthPts);
+}
+
+TEST(PdfRasterService, PageThePdfRendererRefusesIsLeftOutAndTheOthersKeepTheirNumbers) {
+  // Without a cap, Poppler answers the giant middle page with a 1 x 1 image.
+  PdfRasterService raster({.workers = 2, .maxPagePixels = int64_t{1} << 40});
+  const auto pages = test::runTask(raster.rasterize(squarePagesPdf({200, 14'400, 300})));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].pdfPageIndex, 1);
+  EXPECT_EQ(pages[1].pdfPageIndex, 3);
+  EXPECT_NEAR(pages[1].widthPts, 300, 0.5);
+}
+
+TEST(PdfRasterService, PagesInFlightStayWithinTheMemoryBudget) {
+  // Four pages of 4,000 px square: 64 MB each as an image, four times that all at once.
+  const QByteArray pdf = squarePagesPdf({2000, 2000, 2000, 2000});
+  const int64_t onePage = int64_t{4000} * 4000 * PdfRasterService::kBytesPerPixelInFlight;
+  PdfRasterService raster({.workers = 4, .memoryBudgetBytes = 1});
+  // Loading the renderer and starting the workers is not what is measured.
+  test::runTask(raster.rasterize(squarePagesPdf({200, 200, 200, 200})));
+  resetPeakResident();
+  const int64_t before = peakResidentBytes();
+  const int count = test::runTask(raster.rasterizeEach(
+      pdf, [](RasterPage) -> QCoro::Task<void> { co_return; }));
+  EXPECT_EQ(count, 4);
+  EXPECT_LT(peakResidentBytes() - before, onePage);
+}
+
+TEST(PdfRasterService, EncryptedPdfOpensWithItsPasswordOnly) {
+  QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("data/encrypted-letter.pdf"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray pdf = file.readAll();
+  PdfRasterService raster({.workers = 1});
+  for (const QString &wrong : {QString(), QStringLiteral("guess")})
+    EXPECT_THROW(test::runTask(raster.rasterize(pdf, wrong)), PdfRasterError) << wrong.toStdString();
+  const auto pages = test::runTask(raster.rasterize(pdf, QStringLiteral("secret")));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NEAR(pages[0].widthPts, 792, 0.5);
 }

@@ -1,10 +1,15 @@
 #include "storage/local_database.h"
 #include "storage/local_database_provider.h"
+#include "storage/local_queries.h"
 #include "storage_fixtures.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -500,4 +505,115 @@ TEST(LocalDatabase, EmbeddedRecordsReadAnyWellFormedJson) {
   EXPECT_EQ(measurements[0].label, "axb");
   EXPECT_EQ(measurements[1].label, "ayb");
   EXPECT_EQ(measurements[2].label, "axb");
+}
+
+TEST(LocalDatabase, UnreadableRowIsLeftOutOfListsButStaysStored) {
+  TempDatabase db;
+  std::vector<OutboxTaskEntity> tasks(3);
+  for (int i = 0; i < 3; ++i) {
+    tasks[i].key = "k" + QString::number(i);
+    tasks[i].type = OutboxTaskType::updatePage;
+    tasks[i].createdAt = at(1'000 + i);
+  }
+  db->writeTxn([&] { db->outboxTaskEntitys().putAll(tasks); });
+  auto *watcher = outboxTasksWithStatus(*db.db, OutboxTaskStatus::pending).watch(nullptr);
+  std::unique_ptr<QObject> owner(watcher);
+  db->exec(R"(UPDATE "OutboxTaskEntity" SET type = 13 WHERE key = 'k1')");
+
+  const auto keys = [](const std::vector<OutboxTaskEntity> &rows) {
+    std::vector<QString> out;
+    for (const auto &r : rows)
+      out.push_back(r.key);
+    return out;
+  };
+  const std::vector<QString> readable{"k0", "k2"};
+  EXPECT_EQ(keys(outboxTasksWithStatus(*db.db, OutboxTaskStatus::pending).findAll()), readable);
+  EXPECT_EQ(keys(db->outboxTaskEntitys().query().findAll()), readable);
+  EXPECT_EQ(keys(watcher->results()), readable);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 3);
+  EXPECT_THROW(db->outboxTaskEntitys().getByKey("k1"), CorruptRecordError);
+}
+
+TEST(LocalDatabase, ColumnNestedTooDeepIsACorruptRowNotACrash) {
+  const std::string deep = std::string(300'000, '[') + std::string(300'000, ']');
+  std::string deepObject;
+  for (int i = 0; i < 300'000; ++i)
+    deepObject += R"({"a":)";
+  deepObject += "1" + std::string(300'000, '}');
+  const std::string cases[] = {
+      R"(UPDATE "PageEntity" SET calculatorRowOrder = ')" + deep + "'",
+      R"(UPDATE "PageEntity" SET measurements = '[{"uid":"m","future":)" + deep + "}]'",
+      R"(UPDATE "PageEntity" SET measurements = '[{"uid":"m","future":)" + deepObject + "}]'",
+  };
+  for (const std::string &update : cases) {
+    TempDatabase db;
+    PageEntity g = test::samplePage("g1", "p1", 1);
+    db->writeTxn([&] { db->pageEntitys().put(g); });
+    db->exec(update);
+    EXPECT_THROW(db->pageEntitys().getByKey("g1"), CorruptRecordError) << update.substr(0, 60);
+    EXPECT_TRUE(db->pageEntitys().query().findAll().empty());
+  }
+}
+
+TEST(LocalDatabase, WatchersHearTheOuterOriginAndSurviveAFailingSlot) {
+  TempDatabase db;
+  const int outer = 0;
+  const int inner = 0;
+  // The first watcher writes from its slot, the second throws; both run before the third.
+  std::unique_ptr<DatabaseWatcher> writer(db->projectEntitys().watchLazy(nullptr));
+  std::unique_ptr<DatabaseWatcher> thrower(db->projectEntitys().watchLazy(nullptr));
+  std::unique_ptr<DatabaseWatcher> last(db->projectEntitys().watchLazy(nullptr));
+  last->ignoreWritesFrom(&inner);
+  int written = 0;
+  QObject::connect(writer.get(), &DatabaseWatcher::changed, [&] {
+    if (written++ > 0)
+      return;
+    ProjectEntity nested = test::sampleProject("nested");
+    db->writeTxn([&] { db->projectEntitys().put(nested); }, &inner);
+  });
+  QObject::connect(thrower.get(), &DatabaseWatcher::changed,
+                   [] { throw std::runtime_error("slot failed"); });
+  QSignalSpy heard(last.get(), &DatabaseWatcher::changed);
+
+  ProjectEntity p = test::sampleProject("p1");
+  EXPECT_NO_THROW(db->writeTxn([&] { db->projectEntitys().put(p); }, &outer));
+  EXPECT_EQ(heard.count(), 1); // the outer write, not silenced as the nested one's origin
+  EXPECT_EQ(db->projectEntitys().count(), 2);
+  EXPECT_FALSE(db->inWriteTxn());
+}
+
+TEST(LocalDatabase, NewerSchemaIsRefusedWithTheFileUnchanged) {
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(LocalDatabase::kFileName);
+  sqlite3 *raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+  sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; CREATE TABLE t(x); PRAGMA user_version=99;",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+
+  EXPECT_THROW(LocalDatabase::open(dir.path()), DatabaseError);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_FALSE(QFile::exists(path + "-wal"));
+}
+
+TEST(LocalDatabase, FilesAreTheOwnersOnlyWhateverTheUmask) {
+  QTemporaryDir dir;
+  const mode_t previous = ::umask(022);
+  {
+    auto db = LocalDatabase::open(dir.path());
+    ProjectEntity p = test::sampleProject("p1");
+    db->writeTxn([&] { db->projectEntitys().put(p); });
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+      struct stat info {};
+      const QString path = db->path() + suffix;
+      ASSERT_EQ(::stat(path.toUtf8().constData(), &info), 0) << suffix;
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+    }
+  }
+  ::umask(previous);
 }

@@ -81,3 +81,29 @@ TEST(OutboxPayload, DecodingFailsOnTextThatIsNotAJsonObject) {
   fresh["x"] = 1;
   EXPECT_EQ(empty.payloadMap(), Map::object());
 }
+
+TEST(OutboxPayload, NestingDeeperThanTheLimitIsRefusedBothWays) {
+  Map deep = Map::array();
+  for (int i = 0; i < 300'000; ++i) {
+    Map outer = Map::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  // Moved, never copied: a copy would recurse as deep as the value.
+  std::optional<Map> payload(std::in_place, Map::object());
+  (*payload)["a"] = std::move(deep);
+  OutboxTaskEntity task;
+  task.setPayload(Map{{"a", 1}});
+  EXPECT_THROW(task.setPayload(payload), FormatError);
+  EXPECT_EQ(task.payloadJson, QString(R"({"a":1})"));
+
+  Map atLimit = 1;
+  for (int i = 0; i < kMaxJsonDepth - 1; ++i)
+    atLimit = Map::array({std::move(atLimit)});
+  task.setPayload(Map{{"a", atLimit}});
+  EXPECT_EQ(task.payloadMap()["a"], atLimit);
+
+  task.payloadJson = QString::fromStdString(R"({"a":)" + std::string(300'000, '[') +
+                                            std::string(300'000, ']') + "}");
+  EXPECT_THROW(task.payloadMap(), FormatError);
+}

@@ -245,3 +245,22 @@ TEST_F(Queries, PendingOutboxWatcherIgnoresItsOwnersWritesAndLazyWatchersFireOnS
   });
   EXPECT_EQ(lazySpy.count(), 2); // any committed write to the collection
 }
+
+TEST(QueriesWithout, PageListLeavesOutMeasurementsAndItsRowsCannotBeWrittenBack) {
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1", "p1", 3);
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+
+  auto rows = livePagesOfProject(*db.db, "p1").without("measurements").findAll();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].measurements.empty());
+  PageEntity expected = g;
+  expected.measurements.clear();
+  EXPECT_EQ(rows[0], expected); // every other property read
+
+  PageEntity copy = rows[0];
+  copy.name = "Renamed";
+  EXPECT_THROW(db->writeTxn([&] { db->pageEntitys().put(copy); }), std::logic_error);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements, g.measurements);
+  EXPECT_THROW(db->pageEntitys().query().without("nothing"), std::invalid_argument);
+}

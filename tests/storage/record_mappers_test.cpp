@@ -11,6 +11,7 @@ using tavrin::test::at;
 
 namespace {
 
+// Every field differs from its default, so a mapper that drops one fails.
 CanvasMeasurement sampleMeasurement(CanvasMeasurmentType type = CanvasMeasurmentType::countMarker) {
   CanvasMeasurement m;
   m.uid = "m1";
@@ -42,10 +43,24 @@ CanvasMeasurement sampleMeasurement(CanvasMeasurmentType type = CanvasMeasurment
   m.labelConfig.show = true;
   m.labelConfig.position = QPointF(4, 4);
   m.labelConfig.scale = 1.5;
+  m.labelConfig.fontSize = 18;
   m.labelConfig.textColor = QColor::fromRgba(0xFF123456);
+  m.labelConfig.backgroundColor = QColor::fromRgba(0x80ABCDEF);
+  m.labelConfig.borderColor = QColor::fromRgba(0xFF010203);
+  m.labelConfig.backgroundOpacity = 0.7;
+  m.labelConfig.hidePerimeter = true;
   m.noteConfig.content = "Note";
+  m.noteConfig.position = QPointF(30, 40);
   m.noteConfig.size = QSizeF(50, 40);
+  m.noteConfig.backgroundColor = QColor::fromRgba(0xFF445566);
+  m.noteConfig.backgroundOpacity = 0.6;
+  m.noteConfig.textColor = QColor::fromRgba(0xFF778899);
   m.noteConfig.textOpacity = 0.5;
+  m.noteConfig.fontSize = 20;
+  m.noteConfig.textSizePreset = "large";
+  m.noteConfig.textAlign = "center";
+  m.noteConfig.showContent = false;
+  m.noteConfig.showBackground = false;
   m.version = 5;
   m.lastServerEditedAt = at(1'700'000'000'000'000);
   return m;
@@ -60,9 +75,12 @@ ProjectPage samplePage() {
   page.serverPath = "https://files/g1";
   Scale scale;
   scale.feet = 14;
+  scale.inch = 3;
   scale.fraction = "1/2";
   scale.fractionValue = 0.5;
   scale.uniformFactor = 0.05;
+  scale.horizontalFactor = 0.04;
+  scale.verticalFactor = 0.06;
   scale.points = {{0, 0}, {252, 0}};
   scale.unit = MeasurementUnit::meters;
   page.scale = scale;
@@ -303,11 +321,20 @@ TEST(RecordMappers, ProjectRowKeepsThreePreviewsWithoutScales) {
 }
 
 TEST(RecordMappers, PreferencesRoundTripPendingAndStamped) {
+  // Every preference differs from its default, so a dropped one fails.
   UserPreferences prefs;
   prefs.crosshairIndex = 3;
+  prefs.crosshairColorIndex = 4;
   prefs.showGuidelines = false;
+  prefs.notificationsEnabled = false;
+  prefs.hapticsEnabled = false;
+  prefs.isLightTheme = false;
+  prefs.showFillAreaColor = false;
+  prefs.showMeasurementText = true;
   prefs.measurementSystem = MeasurementSystem::metric;
+  prefs.onboardingCompleted = true;
   prefs.onboardingCurrentStep = 2;
+  prefs.tutorialPromptSeen = true;
   prefs.marketingConsent = true;
   prefs.marketingConsentUpdatedAt = at(5);
   prefs.marketingConsentSource = "signup";
