@@ -1,5 +1,6 @@
 // Loopback figures of the cloud back end: measurement mutations per second, a 10,000-page delta
-// feed read in pages of 100, and sign-in at the interactive argon2id cost.
+// feed read in pages of 100, sign-in at the interactive argon2id cost, and how long 1,000
+// waiting watches take to hear of one change.
 #include "cloud_server/cloud_server.h"
 #include "cloud_server/document_store.h"
 
@@ -7,6 +8,12 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace tavrin {
 namespace {
@@ -139,6 +146,66 @@ void BM_SignInInteractiveCost(benchmark::State &state) {
                {{"email", "bench@example.com"}, {"password", "secret-bench"}});
 }
 BENCHMARK(BM_SignInInteractiveCost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A loopback connection that has sent `request`; -1 when it could not.
+int sendOnNewConnection(int port, const std::string &request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(request.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// From one write to the last of 1,000 waiting watches answering it, each on its own connection.
+void BM_ThousandWatchesToldOfOneChange(benchmark::State &state) {
+  BenchCloud cloud;
+  const std::string path = "users/" + cloud.uid + "/things/t";
+  const auto write = [&](int n) {
+    cloud.post("/v1/commit",
+               {{"writes", {{{"op", "set"}, {"path", path}, {"data", {{"n", n}}}}}}});
+  };
+  write(0);
+  int n = 0;
+  for (auto _ : state) {
+    const Map known = cloud.post("/v1/watch", {{"documents", {{{"path", path}, {"revision", -1}}}},
+                                               {"timeoutMs", 0}});
+    const std::string body =
+        Map({{"documents", {{{"path", path}, {"revision", known["documents"][0]["revision"]}}}},
+             {"timeoutMs", 60000}})
+            .dump();
+    const std::string request = "POST /v1/watch HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
+                                cloud.token +
+                                "\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                "Content-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::vector<int> watches;
+    for (int i = 0; i < 1000; ++i)
+      if (const int fd = sendOnNewConnection(cloud.server->port(), request); fd >= 0)
+        watches.push_back(fd);
+    const auto start = std::chrono::steady_clock::now();
+    write(++n);
+    char buffer[4096];
+    for (const int fd : watches) {
+      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+      }
+      ::close(fd);
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["watches"] = static_cast<double>(watches.size());
+  }
+}
+BENCHMARK(BM_ThousandWatchesToldOfOneChange)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace
 } // namespace tavrin

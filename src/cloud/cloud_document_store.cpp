@@ -64,11 +64,10 @@ Map CloudQuery::toMap() const {
   return map;
 }
 
-// The long poll of one listened document; deleting it aborts the poll.
-class CloudDocumentStore::WatchState : public QObject {
+// The one long poll of every listened document, on a connection of its own so that it never
+// holds back other requests; deleting it aborts the poll.
+class CloudDocumentStore::WatchPoll : public QObject {
 public:
-  bool fromServer = false;
-  bool offline = false;
   // A child, so it outlives the destroyed() signal that aborts the poll.
   QNetworkAccessManager *network = new QNetworkAccessManager(this);
 };
@@ -471,12 +470,14 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
       for (const Queued &queued : batch)
         settleWrite(queued, std::nullopt);
       // A watch held back the server's state while the commit was out: ask again.
+      bool askAgain = false;
       for (const QString &path : paths)
-        if (WatchState *old = m_watches.value(path)) {
-          const bool fromServer = old->fromServer;
-          delete old;
-          startWatch(path)->fromServer = fromServer;
+        if (const auto it = m_watched.find(path); it != m_watched.end() && !it->refused) {
+          it->revision = -1;
+          askAgain = true;
         }
+      if (askAgain)
+        watchAgain();
       for (const QString &path : paths)
         notifyListeners(path);
     }
@@ -565,8 +566,10 @@ std::unique_ptr<DocumentListener> CloudDocumentStore::listen(QString path,
   DocumentListener *raw = listener.get();
   m_listeners[path].append(raw);
   connect(raw, &QObject::destroyed, this, [this, path, raw] { forgetListener(path, raw); });
-  if (!m_watches.value(path))
-    startWatch(path);
+  if (!m_watched.contains(path)) {
+    m_watched.insert(path, Watched{});
+    watchAgain();
+  }
   QTimer::singleShot(0, raw, [self = QPointer<CloudDocumentStore>(this), raw] {
     if (self)
       self->deliver(raw);
@@ -582,7 +585,10 @@ void CloudDocumentStore::forgetListener(const QString &path, DocumentListener *l
   if (!it->isEmpty())
     return;
   m_listeners.erase(it);
-  delete m_watches.take(path).data();
+  // The poll running now may still answer for it; the next one leaves it out.
+  m_watched.remove(path);
+  if (m_watched.isEmpty())
+    delete m_poll.data();
 }
 
 void CloudDocumentStore::notifyListeners(const QString &path) {
@@ -594,8 +600,9 @@ void CloudDocumentStore::notifyListeners(const QString &path) {
 void CloudDocumentStore::deliver(DocumentListener *listener) {
   if (m_terminated || !m_cache)
     return;
-  const WatchState *watch = m_watches.value(listener->path());
-  const bool fromServer = watch && watch->fromServer;
+  const auto watch = m_watched.constFind(listener->path());
+  const bool watched = watch != m_watched.cend();
+  const bool fromServer = watched && watch->fromServer;
   CloudDocumentSnapshot snapshot{listener->path(), lastSegment(listener->path())};
   LocalDocument local;
   try {
@@ -606,7 +613,7 @@ void CloudDocumentStore::deliver(DocumentListener *listener) {
     return;
   }
   // Until the server answers or is known unreachable, an unknown document is not reported.
-  if (!local.known && !fromServer && !(watch && watch->offline))
+  if (!local.known && !fromServer && !(watched && watch->offline))
     return;
   snapshot.exists = local.exists;
   if (local.exists)
@@ -621,64 +628,100 @@ void CloudDocumentStore::deliver(DocumentListener *listener) {
   emit listener->snapshot(snapshot);
 }
 
-CloudDocumentStore::WatchState *CloudDocumentStore::startWatch(const QString &path) {
-  auto *state = new WatchState;
-  state->setParent(this);
-  m_watches[path] = state;
-  runWatch(state, path);
-  return state;
+void CloudDocumentStore::watchAgain() {
+  delete m_poll.data();
+  if (m_terminated || m_watched.isEmpty())
+    return;
+  m_poll = new WatchPoll;
+  m_poll->setParent(this);
+  runWatch(m_poll);
 }
 
-QCoro::Task<void> CloudDocumentStore::runWatch(QPointer<WatchState> state, QString path) {
+void CloudDocumentStore::refuseWatch(const QString &path, const QString &code,
+                                     const QString &message) {
+  const auto it = m_watched.find(path);
+  if (it == m_watched.end())
+    return;
+  it->refused = true;
+  it->offline = true;
+  const auto listeners = m_listeners.value(path);
+  for (DocumentListener *listener : listeners)
+    emit listener->error(code, message);
+}
+
+QCoro::Task<void> CloudDocumentStore::runWatch(QPointer<WatchPoll> poll) {
   auto delay = kFirstRetry;
-  int64_t revision = -1;
-  while (state && !m_terminated) {
+  while (poll && !m_terminated) {
+    Map documents = Map::array();
+    for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it)
+      if (!it->refused)
+        documents.push_back({{"path", toStd(it.key())}, {"revision", it->revision}});
+    if (documents.empty())
+      co_return;
     CloudRequest request;
+    request.method = "POST";
     request.endpoint = "watch";
-    addQueryValue(request.query, "path", path);
-    request.query.addQueryItem("revision", QString::number(revision));
-    request.query.addQueryItem("timeoutMs", QString::number(kWatchPollMs));
+    request.body = QByteArray::fromStdString(
+        encodeMap({{"documents", std::move(documents)}, {"timeoutMs", kWatchPollMs}}));
     request.timeout = std::chrono::milliseconds(kWatchPollMs + 15000);
-    request.abortWhenGone = state.data();
-    request.network = state->network;
+    request.abortWhenGone = poll.data();
+    request.network = poll->network;
     const QString user = m_user;
     const quint64 seq = ++m_requestSeq;
-    Map snapshot;
+    Map answer;
     std::optional<CloudException> failure;
     try {
-      snapshot = co_await m_http.send(request, kStoreErrors);
+      answer = co_await m_http.send(request, kStoreErrors);
     } catch (const CloudException &error) {
       failure = error;
     }
-    if (!state)
+    if (!poll)
       co_return;
     if (failure && isTransientCloudCode(failure->code)) {
-      const bool changed = state->fromServer || !state->offline;
-      state->fromServer = false;
-      state->offline = true;
-      if (changed)
-        notifyListeners(path);
+      QStringList changed;
+      for (auto it = m_watched.begin(); it != m_watched.end(); ++it) {
+        if (it->fromServer || !it->offline)
+          changed << it.key();
+        it->fromServer = false;
+        it->offline = true;
+      }
+      for (const QString &path : changed)
+        if (poll)
+          notifyListeners(path);
       co_await QCoro::sleepFor(delay);
       delay = std::min(delay * 2, kLastRetry);
       continue;
     }
     if (failure) {
-      state->offline = true;
-      const auto listeners = m_listeners.value(path);
-      for (DocumentListener *listener : listeners)
-        emit listener->error(failure->code, failure->message);
+      // The whole watch is refused (a session the server no longer takes): every listener hears.
+      const QStringList paths = m_watched.keys();
+      for (const QString &path : paths)
+        if (poll)
+          refuseWatch(path, failure->code, failure->message);
       co_return;
     }
-    if (!state)
-      co_return;
     delay = kFirstRetry;
-    // A snapshot held back is asked for again once our commit settles (see sendQueued).
-    storeServerSnapshot(user, path, snapshot, seq);
-    revision = readInt(snapshot, "revision");
-    state->fromServer = true;
-    state->offline = false;
-    notifyListeners(path);
-    serverReachable();
+    const Map *refused = valueAt(answer, "refused");
+    for (const Map &refusal : refused && refused->is_array() ? *refused : Map::array()) {
+      const Map error = coerceMap(valueAt(refusal, "error"));
+      if (poll)
+        refuseWatch(readText(refusal, "path"), readText(error, "code"), readText(error, "message"));
+    }
+    const Map *snapshots = valueAt(answer, "documents");
+    for (const Map &snapshot : snapshots && snapshots->is_array() ? *snapshots : Map::array()) {
+      const QString path = readText(snapshot, "path");
+      const auto it = poll ? m_watched.find(path) : m_watched.end();
+      if (it == m_watched.end())
+        continue; // no longer listened to
+      // A snapshot held back is asked for again once our commit settles (see sendQueued).
+      storeServerSnapshot(user, path, snapshot, seq);
+      it->revision = readInt(snapshot, "revision");
+      it->fromServer = true;
+      it->offline = false;
+      notifyListeners(path);
+    }
+    if (poll)
+      serverReachable();
   }
 }
 
@@ -686,13 +729,12 @@ void CloudDocumentStore::userChanged(const QString &uid) {
   if (uid == m_user)
     return;
   m_user = uid;
-  const QStringList paths = m_listeners.keys();
-  for (const QString &path : paths) {
-    delete m_watches.take(path).data();
-    for (DocumentListener *listener : m_listeners.value(path))
+  for (auto it = m_watched.begin(); it != m_watched.end(); ++it) {
+    *it = Watched{};
+    for (DocumentListener *listener : m_listeners.value(it.key()))
       listener->m_last.reset();
-    startWatch(path);
   }
+  watchAgain();
   m_retryTimer.stop();
   m_retryTimer.setInterval(kFirstRetry);
   scheduleSend();
@@ -704,9 +746,8 @@ void CloudDocumentStore::terminate() {
   m_terminated = true;
   m_sendTimer.stop();
   m_retryTimer.stop();
-  for (const QPointer<WatchState> &state : std::as_const(m_watches))
-    delete state.data();
-  m_watches.clear();
+  delete m_poll.data();
+  m_watched.clear();
 }
 
 void CloudDocumentStore::clearPersistence() {

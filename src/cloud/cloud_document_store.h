@@ -132,7 +132,14 @@ private:
     std::shared_ptr<WriteWaiter> waiter;
     QString commitId; // see QueuedWrite
   };
-  class WatchState;
+  // What the watch knows of one listened document.
+  struct Watched {
+    int64_t revision = -1; // of the last snapshot the server sent; -1: none yet
+    bool fromServer = false;
+    bool offline = false;
+    bool refused = false; // the server refused it: no more snapshots follow
+  };
+  class WatchPoll;
 
   void checkAlive() const;
   QCoro::Task<void> enqueue(CloudDocumentWrite write);
@@ -162,8 +169,10 @@ private:
   void notifyListeners(const QString &path);
   void deliver(DocumentListener *listener);
   void forgetListener(const QString &path, DocumentListener *listener);
-  WatchState *startWatch(const QString &path);
-  QCoro::Task<void> runWatch(QPointer<WatchState> state, QString path);
+  // (Re)starts the one long poll that covers every listened document.
+  void watchAgain();
+  QCoro::Task<void> runWatch(QPointer<WatchPoll> poll);
+  void refuseWatch(const QString &path, const QString &code, const QString &message);
   void userChanged(const QString &uid);
 
   QCoro::Task<bool> commitTransaction(Transaction &transaction, int attempt);
@@ -178,7 +187,8 @@ private:
   quint64 m_requestSeq = 0;
   QSet<QString> m_inFlight; // paths of the commit on its way to the server
   QHash<QString, QList<DocumentListener *>> m_listeners;
-  QHash<QString, QPointer<WatchState>> m_watches;
+  QHash<QString, Watched> m_watched;
+  QPointer<WatchPoll> m_poll;
   QTimer m_sendTimer;
   QTimer m_retryTimer;
   bool m_sending = false;

@@ -1,6 +1,7 @@
 #include "cloud/document_cache.h"
 
 #include "cloud/cloud_exception.h"
+#include "support/private_files.h"
 
 #include <QFile>
 
@@ -59,6 +60,13 @@ private:
 };
 
 DocumentCache::DocumentCache(const QString &file) {
+  // Cached documents are the user's data: readable by the owner only.
+  try {
+    makePrivateFile(file.toStdString());
+  } catch (const std::exception &error) {
+    throw CloudException("firestore", "internal",
+                         QStringLiteral("Local cache cannot be opened: %1").arg(error.what()));
+  }
   if (sqlite3_open(file.toUtf8().constData(), &m_db) != SQLITE_OK) {
     const QString why = sqlite3_errmsg(m_db);
     sqlite3_close(m_db);

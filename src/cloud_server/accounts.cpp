@@ -301,6 +301,12 @@ void Accounts::sendPasswordReset(const std::string &email, const std::string &ba
               baseUrl + "/v1/accounts/action?mode=resetPassword&code=" + code);
 }
 
+void Accounts::purgeExpired() {
+  auto lock = m_db.lock();
+  SqlStatement stmt(m_db, "DELETE FROM action_codes WHERE expires_at <= ?1");
+  stmt.bind(1, m_clock().microsecondsSinceEpoch).run();
+}
+
 void Accounts::verifyEmail(const std::string &code) {
   auto lock = m_db.lock();
   m_db.inTransaction([&] {

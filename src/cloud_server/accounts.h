@@ -49,6 +49,9 @@ public:
   void verifyEmail(const std::string &code);
   void resetPassword(const std::string &code, const std::string &newPassword);
 
+  // Removes action codes past their expiry.
+  void purgeExpired();
+
   // Both act on the session of `idToken`.
   void deleteAccount(const std::string &idToken);
   void signOut(const std::string &idToken);

@@ -1,5 +1,7 @@
 #include "cloud_server/cloud_database.h"
 
+#include "support/private_files.h"
+
 #include <stdexcept>
 
 namespace tavrin {
@@ -80,6 +82,7 @@ bool SqlStatement::isNull(int column) const {
 }
 
 CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
+  makePrivateFile(file);
   if (sqlite3_open_v2(file.string().c_str(), &m_db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -88,7 +91,8 @@ CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
     throw std::runtime_error("cannot open " + file.string() + ": " + message);
   }
   exec("PRAGMA journal_mode=WAL");
-  exec("PRAGMA synchronous=NORMAL");
+  // A client forgets a write once it is answered: the answer must survive a power loss.
+  exec("PRAGMA synchronous=FULL");
   exec("PRAGMA foreign_keys=ON");
 }
 

@@ -3,64 +3,90 @@
 #include "cloud_server/cloud_error.h"
 #include "cloud_server/document_store.h"
 #include "cloud_server/file_storage.h"
+#include "cloud_server/http_front.h"
 #include "cloud_server/versioned_functions.h"
 #include "support/map_read.h"
+#include "support/private_files.h"
 
 #include <QDebug>
 
-#include <httplib.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <malloc.h>
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 namespace tavrin {
 
+namespace asio = boost::asio;
+
 namespace {
 
-constexpr size_t kMaxJsonBody = 8u << 20;
-constexpr size_t kMaxUpload = 256u << 20;
-constexpr size_t kServerThreads = 64;
 constexpr int64_t kDefaultWatchMs = 25000;
 constexpr int64_t kMaxWatchMs = 60000;
-constexpr const char *kJson = "application/json";
+// Documents one multiplexed watch may cover.
+constexpr size_t kMaxWatchedDocuments = 1000;
+constexpr const char *kUploadPath = "/v1/storage/upload";
 
-void sendError(httplib::Response &res, const std::string &code, const std::string &message,
-               int status = 0) {
+HttpResponse errorResponse(const std::string &code, const std::string &message, int status = 0) {
   Map body = Map::object();
   body["error"] = Map::object();
   body["error"]["code"] = code;
   body["error"]["message"] = message;
-  res.status = status ? status : httpStatusForCode(code);
-  res.set_content(body.dump(), kJson);
+  // A message may quote bytes of the request that are not UTF-8.
+  return {status ? status : httpStatusForCode(code), "application/json",
+          body.dump(-1, ' ', false, Map::error_handler_t::replace), {}};
 }
 
 // Runs a JSON endpoint: its answer or the error body of its failure.
-template <typename F> void respond(const httplib::Request &req, httplib::Response &res, F &&body) {
-  if (req.body.size() > kMaxJsonBody && req.path != "/v1/storage/upload")
-    return sendError(res, "invalid-argument", "Request body too large", 413);
+template <typename F> HttpResponse answer(const HttpRequest &req, F &&body) {
   try {
-    res.set_content(body(), kJson);
-    res.status = 200;
+    return {200, "application/json", body(), {}};
   } catch (const CloudError &e) {
-    sendError(res, e.code(), e.what());
+    return errorResponse(e.code(), e.what());
   } catch (const TypeError &e) {
-    sendError(res, "invalid-argument", e.what());
+    return errorResponse("invalid-argument", e.what());
   } catch (const nlohmann::json::exception &e) {
-    sendError(res, "invalid-argument", std::string("Malformed request: ") + e.what());
+    return errorResponse("invalid-argument", std::string("Malformed request: ") + e.what());
   } catch (const std::invalid_argument &e) {
-    sendError(res, "invalid-argument", e.what());
+    return errorResponse("invalid-argument", e.what());
   } catch (const std::exception &e) {
     qWarning().noquote() << "[tavrin-cloud] internal error on" << QString::fromStdString(req.path)
                          << ":" << e.what();
-    sendError(res, "internal", "Internal error");
+    return errorResponse("internal", "Internal error");
   }
 }
 
-Map jsonBody(const httplib::Request &req) {
+// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
+template <typename F> asio::awaitable<std::invoke_result_t<F>> onPool(asio::thread_pool &pool, F work) {
+  using Result = std::invoke_result_t<F>;
+  return asio::async_initiate<const asio::use_awaitable_t<> &, void(Result)>(
+      [&pool](auto handler, F work) {
+        asio::post(pool, [handler = std::move(handler), work = std::move(work)]() mutable {
+          Result result = work();
+          auto executor = asio::get_associated_executor(handler);
+          asio::dispatch(executor, [handler = std::move(handler),
+                                    result = std::move(result)]() mutable {
+            std::move(handler)(std::move(result));
+          });
+        });
+      },
+      asio::use_awaitable, std::move(work));
+}
+
+Map jsonBody(const HttpRequest &req) {
   Map body = parseMap(req.body);
   if (!body.is_object())
     throw CloudError("invalid-argument", "The request body must be a JSON object");
@@ -74,25 +100,37 @@ std::string requiredText(const Map &map, const char *key) {
   return value->get<std::string>();
 }
 
-std::string param(const httplib::Request &req, const char *key) {
-  if (!req.has_param(key))
+std::string param(const HttpRequest &req, const char *key) {
+  const std::string *value = req.param(key);
+  if (!value)
     throw CloudError("invalid-argument", std::string("The parameter \"") + key + "\" is missing");
-  return req.get_param_value(key);
+  return *value;
 }
 
-int64_t integerParam(const httplib::Request &req, const char *key, int64_t fallback) {
-  if (!req.has_param(key))
+std::string optionalParam(const HttpRequest &req, const char *key) {
+  const std::string *value = req.param(key);
+  return value ? *value : std::string();
+}
+
+int64_t integerParam(const HttpRequest &req, const char *key, int64_t fallback) {
+  const std::string *text = req.param(key);
+  if (!text)
     return fallback;
-  const std::string text = req.get_param_value(key);
   size_t used = 0;
   try {
-    const int64_t value = std::stoll(text, &used);
-    if (used == text.size())
+    const int64_t value = std::stoll(*text, &used);
+    if (used == text->size())
       return value;
   } catch (const std::exception &) {
   }
   throw CloudError("invalid-argument",
                    std::string("The parameter \"") + key + "\" must be an integer");
+}
+
+std::chrono::milliseconds watchTimeout(int64_t ms) {
+  if (ms < 0 || ms > kMaxWatchMs)
+    throw CloudError("invalid-argument", "timeoutMs must lie between 0 and 60000");
+  return std::chrono::milliseconds(ms);
 }
 
 std::string htmlPage(const std::string &title, const std::string &content) {
@@ -167,41 +205,172 @@ DocumentQuery parseQuery(const Map &body) {
   return query;
 }
 
+// Watches waiting on the event loop, woken by writes of the documents they cover.
+class WatchHub {
+public:
+  explicit WatchHub(asio::io_context &context) : m_context(context) {}
+
+  // From any thread, after a write of `paths`.
+  void changed(std::vector<std::string> paths) {
+    asio::post(m_context, [this, paths = std::move(paths)] {
+      ++m_changes;
+      for (const auto &path : paths)
+        if (const auto it = m_waiting.find(path); it != m_waiting.end())
+          for (asio::steady_timer *timer : it->second)
+            timer->cancel();
+    });
+  }
+  // Counts the writes heard so far (on the loop).
+  uint64_t changes() const { return m_changes; }
+  bool released() const { return m_released; }
+
+  // Returns once one of `paths` was written, `deadline` passed or the hub was released.
+  asio::awaitable<void> wait(const std::vector<std::string> &paths,
+                             std::chrono::steady_clock::time_point deadline) {
+    asio::steady_timer timer(m_context, deadline);
+    for (const auto &path : paths)
+      m_waiting[path].insert(&timer);
+    m_timers.insert(&timer);
+    boost::system::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    m_timers.erase(&timer);
+    for (const auto &path : paths) {
+      auto it = m_waiting.find(path);
+      it->second.erase(&timer);
+      if (it->second.empty())
+        m_waiting.erase(it);
+    }
+  }
+
+  // Answers every waiting watch at once (the server stops).
+  void releaseAll() {
+    m_released = true;
+    for (asio::steady_timer *timer : m_timers)
+      timer->cancel();
+  }
+
+private:
+  asio::io_context &m_context;
+  uint64_t m_changes = 0;
+  bool m_released = false;
+  std::unordered_map<std::string, std::set<asio::steady_timer *>> m_waiting;
+  std::set<asio::steady_timer *> m_timers;
+};
+
+// What one watch request covers.
+struct WatchPlan {
+  std::vector<std::pair<DocumentPath, int64_t>> documents; // with the revision the client has
+  std::vector<std::string> paths;
+  Map refused = Map::array(); // multiplexed: documents the caller may not read, with the error
+  std::chrono::milliseconds timeout{kDefaultWatchMs};
+  bool multiplexed = false;
+};
+
+asio::awaitable<void> sleepFor(std::chrono::milliseconds delay) {
+  if (delay.count() <= 0)
+    co_return;
+  asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+  boost::system::error_code ec;
+  co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
 } // namespace
 
 struct CloudServer::State {
   explicit State(const CloudServerOptions &options)
-      : db((std::filesystem::create_directories(options.dataDirectory),
-            options.dataDirectory / "cloud.sqlite")),
+      : options(options), db((makePrivateFolder(options.dataDirectory),
+                              options.dataDirectory / "cloud.sqlite")),
         mail(options.dataDirectory / "mail"), documents(db),
         accounts(db, mail, options.passwordCost, options.clock),
-        files(db, options.dataDirectory / "storage"), functions(documents) {}
+        files(db, options.dataDirectory / "storage"), functions(documents),
+        work(std::max(1u, options.workerThreads)),
+        hashing(options.hashingThreads ? options.hashingThreads
+                                       : std::max(1u, std::thread::hardware_concurrency())) {
+    documents.setChangeObserver([this](const std::vector<std::string> &paths) {
+      std::lock_guard lock(servingMutex);
+      if (serving)
+        serving->hub.changed(paths);
+    });
+    routeAccounts();
+    routeDocuments();
+    routeFunctionsAndStorage();
+  }
 
+  // The event loop of one listening period and its waiting watches.
+  struct Serving {
+    Serving(State &state)
+        : front(
+              state.options.limits,
+              [&state, this](HttpRequest req) { return state.handle(std::move(req), *this); },
+              [](const std::string &code, const std::string &message, int status) {
+                return errorResponse(code, message, status);
+              },
+              kUploadPath),
+          hub(front.context()), purgeTimer(front.context()) {
+      front.onStop([this] {
+        hub.releaseAll();
+        purgeTimer.cancel();
+      });
+      asio::co_spawn(front.context(), state.purgeRegularly(*this), asio::detached);
+    }
+    HttpFront front;
+    WatchHub hub;
+    asio::steady_timer purgeTimer;
+  };
+
+  asio::awaitable<void> purgeRegularly(Serving &serving) {
+    while (true) {
+      serving.purgeTimer.expires_after(options.purgeInterval);
+      boost::system::error_code ec;
+      co_await serving.purgeTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      if (ec || serving.front.stopping())
+        co_return;
+      co_await onPool(work, [this] {
+        purgeExpired();
+        return HttpResponse{};
+      });
+    }
+  }
+
+  void purgeExpired() {
+    accounts.purgeExpired();
+    documents.purgeExpired();
+  }
+
+  enum class Work { store, hashing };
+  struct Route {
+    std::string method, path;
+    bool prefix = false; // `path` is a prefix: the rest is the endpoint's argument
+    Work work = Work::store;
+    std::function<HttpResponse(const HttpRequest &)> serve;
+  };
+
+  const CloudServerOptions &options;
   CloudDatabase db;
   MailDrop mail;
   DocumentStore documents;
   Accounts accounts;
   FileStorage files;
   VersionedFunctions functions;
+  std::vector<Route> routes;
+  // Last: joined before the parts their jobs use go away.
+  asio::thread_pool work;
+  asio::thread_pool hashing;
 
-  std::unique_ptr<httplib::Server> http;
-  std::thread listener;
+  std::mutex servingMutex;
+  std::unique_ptr<Serving> serving;
   std::mutex faultMutex;
   std::vector<FaultRule> faults;
-
-  std::string bindAddress;
   int port = 0;
 
-  std::string baseUrl(const httplib::Request &req) const {
-    const std::string host = req.get_header_value("Host");
-    const bool plain = !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) {
-      return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
-    });
-    return "http://" + (plain ? host : bindAddress + ":" + std::to_string(port));
+  std::string baseUrl() const {
+    return options.publicUrl.empty()
+               ? "http://" + options.bindAddress + ":" + std::to_string(port)
+               : options.publicUrl;
   }
 
-  std::string bearerToken(const httplib::Request &req) const {
-    const std::string header = req.get_header_value("Authorization");
+  std::string bearerToken(const HttpRequest &req) const {
+    const std::string header = req.header("Authorization");
     constexpr std::string_view prefix = "Bearer ";
     if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0)
       throw CloudError("unauthenticated", "Sign in first.");
@@ -209,8 +378,8 @@ struct CloudServer::State {
   }
 
   // The signed-in caller, none without an Authorization header; a bad token is an error.
-  std::optional<std::string> caller(const httplib::Request &req) {
-    if (!req.has_header("Authorization"))
+  std::optional<std::string> caller(const HttpRequest &req) {
+    if (!req.hasHeader("Authorization"))
       return std::nullopt;
     auto uid = accounts.uidForToken(bearerToken(req));
     if (!uid)
@@ -218,304 +387,368 @@ struct CloudServer::State {
     return uid;
   }
 
-  std::string requireCaller(const httplib::Request &req) {
+  std::string requireCaller(const HttpRequest &req) {
     auto uid = caller(req);
     if (!uid)
       throw CloudError("unauthenticated", "Sign in first.");
     return *uid;
   }
 
-  // The first rule that hits the request, counting the hit, after its delay.
-  std::optional<FaultRule> takeFault(const httplib::Request &req, bool afterServing) {
-    std::optional<FaultRule> hit;
-    {
-      std::lock_guard lock(faultMutex);
-      for (auto &rule : faults) {
-        if (rule.times == 0 || rule.afterServing != afterServing ||
-            req.path.compare(0, rule.pathPrefix.size(), rule.pathPrefix) != 0)
-          continue;
-        if (rule.times > 0)
-          --rule.times;
-        hit = rule;
-        break;
-      }
+  // The first rule that hits the request, counting the hit.
+  std::optional<FaultRule> takeFault(const std::string &path, bool afterServing) {
+    std::lock_guard lock(faultMutex);
+    for (auto &rule : faults) {
+      if (rule.times == 0 || rule.afterServing != afterServing ||
+          path.compare(0, rule.pathPrefix.size(), rule.pathPrefix) != 0)
+        continue;
+      if (rule.times > 0)
+        --rule.times;
+      return rule;
     }
-    if (hit)
-      std::this_thread::sleep_for(hit->delay);
-    return hit;
+    return std::nullopt;
   }
 
-  httplib::Server::HandlerResponse applyFaults(const httplib::Request &req,
-                                               httplib::Response &res) {
-    const auto hit = takeFault(req, false);
-    if (!hit || hit->errorCode.empty())
-      return httplib::Server::HandlerResponse::Unhandled;
-    sendError(res, hit->errorCode, "Injected fault");
-    return httplib::Server::HandlerResponse::Handled;
+  asio::awaitable<HttpResponse> onPool(asio::thread_pool &pool,
+                                       std::function<HttpResponse()> job) {
+    return asio::async_initiate<const asio::use_awaitable_t<> &, void(HttpResponse)>(
+        [&pool](auto handler, std::function<HttpResponse()> job) {
+          asio::post(pool, [handler = std::move(handler), job = std::move(job)]() mutable {
+            HttpResponse response;
+            try {
+              response = job();
+            } catch (const std::exception &e) {
+              qWarning().noquote() << "[tavrin-cloud] internal error:" << e.what();
+              response = errorResponse("internal", "Internal error");
+            }
+            auto executor = asio::get_associated_executor(handler);
+            asio::dispatch(executor, [handler = std::move(handler),
+                                      response = std::move(response)]() mutable {
+              std::move(handler)(std::move(response));
+            });
+          });
+        },
+        asio::use_awaitable, std::move(job));
   }
 
-  void replaceAnswer(const httplib::Request &req, httplib::Response &res) {
-    const auto hit = takeFault(req, true);
-    if (hit && !hit->errorCode.empty())
-      sendError(res, hit->errorCode, "Injected fault");
+  const Route *routeFor(const HttpRequest &req) const {
+    for (const Route &route : routes)
+      if (route.method == req.method &&
+          (route.prefix ? req.path.compare(0, route.path.size(), route.path) == 0
+                        : req.path == route.path))
+        return &route;
+    return nullptr;
   }
 
-  void routeAccounts(httplib::Server &http);
-  void routeDocuments(httplib::Server &http);
-  void routeFunctionsAndStorage(httplib::Server &http);
-  std::unique_ptr<httplib::Server> build();
+  asio::awaitable<HttpResponse> handle(HttpRequest req, Serving &serving) {
+    if (const auto fault = takeFault(req.path, false)) {
+      co_await sleepFor(fault->delay);
+      if (!fault->errorCode.empty())
+        co_return errorResponse(fault->errorCode, "Injected fault");
+    }
+    HttpResponse response;
+    if (req.path == "/v1/watch" && (req.method == "GET" || req.method == "POST")) {
+      response = co_await watch(req, serving);
+    } else if (const Route *route = routeFor(req)) {
+      response = co_await onPool(route->work == Work::hashing ? hashing : work,
+                                 [&] { return route->serve(req); });
+    } else {
+      response = errorResponse("not-found", "No such endpoint");
+    }
+    if (const auto fault = takeFault(req.path, true)) {
+      co_await sleepFor(fault->delay);
+      if (!fault->errorCode.empty())
+        response = errorResponse(fault->errorCode, "Injected fault");
+    }
+    co_return response;
+  }
+
+  void add(std::string method, std::string path, Work work,
+           std::function<std::string(const HttpRequest &)> body) {
+    routes.push_back({std::move(method), std::move(path), false, work,
+                      [body = std::move(body)](const HttpRequest &req) {
+                        return answer(req, [&] { return body(req); });
+                      }});
+  }
+
+  WatchPlan planWatch(const HttpRequest &req);
+  std::string watchAnswer(const WatchPlan &plan, bool *changed);
+  asio::awaitable<HttpResponse> watch(const HttpRequest &req, Serving &serving);
+  HttpResponse action(const HttpRequest &req);
+  HttpResponse download(const HttpRequest &req);
+  void routeAccounts();
+  void routeDocuments();
+  void routeFunctionsAndStorage();
 };
 
-void CloudServer::State::routeAccounts(httplib::Server &server) {
-  server.Post("/v1/accounts/signUp", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const Map body = jsonBody(req);
-      const auto name = readOptionalText(body, "displayName");
-      return accounts
-          .signUp(requiredText(body, "email"), requiredText(body, "password"),
-                  name ? std::optional<std::string>(toStd(*name)) : std::nullopt)
-          .dump();
-    });
+void CloudServer::State::routeAccounts() {
+  add("POST", "/v1/accounts/signUp", Work::hashing, [this](const HttpRequest &req) {
+    const Map body = jsonBody(req);
+    const auto name = readOptionalText(body, "displayName");
+    return accounts
+        .signUp(requiredText(body, "email"), requiredText(body, "password"),
+                name ? std::optional<std::string>(toStd(*name)) : std::nullopt)
+        .dump();
   });
-  server.Post("/v1/accounts/signIn", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const Map body = jsonBody(req);
-      return accounts.signIn(requiredText(body, "email"), requiredText(body, "password")).dump();
-    });
+  add("POST", "/v1/accounts/signIn", Work::hashing, [this](const HttpRequest &req) {
+    const Map body = jsonBody(req);
+    return accounts.signIn(requiredText(body, "email"), requiredText(body, "password")).dump();
   });
-  server.Post("/v1/accounts/refresh", [this](const auto &req, auto &res) {
-    respond(req, res,
-            [&] { return accounts.refresh(requiredText(jsonBody(req), "refreshToken")).dump(); });
+  add("POST", "/v1/accounts/refresh", Work::store, [this](const HttpRequest &req) {
+    return accounts.refresh(requiredText(jsonBody(req), "refreshToken")).dump();
   });
-  server.Get("/v1/accounts/me", [this](const auto &req, auto &res) {
-    respond(req, res, [&] { return accounts.reload(requireCaller(req)).dump(); });
+  add("GET", "/v1/accounts/me", Work::store,
+      [this](const HttpRequest &req) { return accounts.reload(requireCaller(req)).dump(); });
+  add("POST", "/v1/accounts/sendEmailVerification", Work::store, [this](const HttpRequest &req) {
+    accounts.sendEmailVerification(requireCaller(req), baseUrl());
+    return std::string("{}");
   });
-  server.Post("/v1/accounts/sendEmailVerification", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      accounts.sendEmailVerification(requireCaller(req), baseUrl(req));
-      return std::string("{}");
-    });
+  add("POST", "/v1/accounts/sendPasswordReset", Work::store, [this](const HttpRequest &req) {
+    accounts.sendPasswordReset(requiredText(jsonBody(req), "email"), baseUrl());
+    return std::string("{}");
   });
-  server.Post("/v1/accounts/sendPasswordReset", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      accounts.sendPasswordReset(requiredText(jsonBody(req), "email"), baseUrl(req));
-      return std::string("{}");
-    });
+  add("POST", "/v1/accounts/verifyEmail", Work::store, [this](const HttpRequest &req) {
+    accounts.verifyEmail(requiredText(jsonBody(req), "code"));
+    return std::string("{}");
   });
-  server.Post("/v1/accounts/verifyEmail", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      accounts.verifyEmail(requiredText(jsonBody(req), "code"));
-      return std::string("{}");
-    });
+  add("POST", "/v1/accounts/resetPassword", Work::hashing, [this](const HttpRequest &req) {
+    const Map body = jsonBody(req);
+    accounts.resetPassword(requiredText(body, "code"), requiredText(body, "newPassword"));
+    return std::string("{}");
   });
-  server.Post("/v1/accounts/resetPassword", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const Map body = jsonBody(req);
-      accounts.resetPassword(requiredText(body, "code"), requiredText(body, "newPassword"));
-      return std::string("{}");
-    });
+  add("POST", "/v1/accounts/delete", Work::store, [this](const HttpRequest &req) {
+    accounts.deleteAccount(bearerToken(req));
+    return std::string("{}");
   });
-  server.Post("/v1/accounts/delete", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      accounts.deleteAccount(bearerToken(req));
-      return std::string("{}");
-    });
-  });
-  server.Post("/v1/accounts/signOut", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      requireCaller(req);
-      accounts.signOut(bearerToken(req));
-      return std::string("{}");
-    });
+  add("POST", "/v1/accounts/signOut", Work::store, [this](const HttpRequest &req) {
+    requireCaller(req);
+    accounts.signOut(bearerToken(req));
+    return std::string("{}");
   });
   // The links of the mails, for a person with a browser.
-  const auto action = [this](const httplib::Request &req, httplib::Response &res) {
-    const std::string mode = req.get_param_value("mode");
-    const std::string code = req.get_param_value("code");
-    try {
-      if (!isTokenText(code))
-        throw CloudError("invalid-action-code", "The link is invalid.");
-      if (mode == "verifyEmail") {
-        accounts.verifyEmail(code);
-        res.set_content(htmlPage("Email verified", "<p>You can return to Tavrin.</p>"),
-                        "text/html");
-      } else if (mode == "resetPassword" && req.method == "GET") {
-        res.set_content(
-            htmlPage("Reset your password",
-                     "<form method=\"post\" action=\"/v1/accounts/action?mode=resetPassword&code=" +
-                         code +
-                         "\"><input type=\"password\" name=\"newPassword\" minlength=\"6\" "
-                         "required> <button type=\"submit\">Save</button></form>"),
-            "text/html");
-      } else if (mode == "resetPassword") {
-        accounts.resetPassword(code, req.get_param_value("newPassword"));
-        res.set_content(htmlPage("Password changed", "<p>Sign in to Tavrin with it.</p>"),
-                        "text/html");
-      } else {
-        throw CloudError("invalid-argument", "Unknown action.");
-      }
-    } catch (const CloudError &e) {
-      res.status = 400;
-      res.set_content(htmlPage("Something went wrong",
-                               std::string("<p>") +
-                                   (e.code() == "weak-password" ? "The password is too short."
-                                                                : "The link is invalid, expired "
-                                                                  "or already used.") +
-                                   "</p>"),
-                      "text/html");
-    }
+  for (const char *method : {"GET", "POST"})
+    routes.push_back({method, "/v1/accounts/action", false, Work::hashing,
+                      [this](const HttpRequest &req) { return action(req); }});
+}
+
+HttpResponse CloudServer::State::action(const HttpRequest &req) {
+  const std::string mode = optionalParam(req, "mode");
+  const std::string code = optionalParam(req, "code");
+  const auto html = [](int status, const std::string &title, const std::string &content) {
+    return HttpResponse{status, "text/html", htmlPage(title, content), {}};
   };
-  server.Get("/v1/accounts/action", action);
-  server.Post("/v1/accounts/action", action);
+  try {
+    if (!isTokenText(code))
+      throw CloudError("invalid-action-code", "The link is invalid.");
+    if (mode == "verifyEmail") {
+      accounts.verifyEmail(code);
+      return html(200, "Email verified", "<p>You can return to Tavrin.</p>");
+    }
+    if (mode == "resetPassword" && req.method == "GET")
+      return html(200, "Reset your password",
+                  "<form method=\"post\" action=\"/v1/accounts/action?mode=resetPassword&code=" +
+                      code +
+                      "\"><input type=\"password\" name=\"newPassword\" minlength=\"6\" "
+                      "required> <button type=\"submit\">Save</button></form>");
+    if (mode == "resetPassword") {
+      std::string password;
+      for (const auto &[key, value] : formItems(req.body))
+        if (key == "newPassword")
+          password = value;
+      accounts.resetPassword(code, password);
+      return html(200, "Password changed", "<p>Sign in to Tavrin with it.</p>");
+    }
+    throw CloudError("invalid-argument", "Unknown action.");
+  } catch (const CloudError &e) {
+    return html(400, "Something went wrong",
+                std::string("<p>") +
+                    (e.code() == "weak-password"
+                         ? "The password is too short."
+                         : "The link is invalid, expired or already used.") +
+                    "</p>");
+  }
 }
 
-void CloudServer::State::routeDocuments(httplib::Server &server) {
-  server.Get("/v1/documents", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const auto path = DocumentPath::document(param(req, "path"));
-      checkAccess(path, caller(req), DocumentAccess::read);
-      return documents.get(path).toMap().dump();
-    });
+void CloudServer::State::routeDocuments() {
+  add("GET", "/v1/documents", Work::store, [this](const HttpRequest &req) {
+    const auto path = DocumentPath::document(param(req, "path"));
+    checkAccess(path, caller(req), DocumentAccess::read);
+    return documents.get(path).toMap().dump();
   });
-  server.Post("/v1/commit", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const Map body = jsonBody(req);
-      const auto uid = caller(req);
-      std::vector<DocumentWrite> writes;
-      std::vector<ReadCheck> reads;
-      if (const Map *list = valueAt(body, "writes"); list && list->is_array())
-        for (const Map &write : *list)
-          writes.push_back(parseWrite(write));
-      else
-        throw CloudError("invalid-argument", "\"writes\" must be a list");
-      if (const Map *list = valueAt(body, "reads")) {
-        if (!list->is_array())
-          throw CloudError("invalid-argument", "\"reads\" must be a list");
-        for (const Map &read : *list)
-          reads.push_back(
-              {DocumentPath::document(requiredText(read, "path")), readInt(read, "revision")});
-      }
-      std::optional<std::string> commitId;
-      if (const Map *id = valueAt(body, "commitId")) {
-        if (!id->is_string() || id->get_ref<const std::string &>().empty() ||
-            id->get_ref<const std::string &>().size() > 100)
-          throw CloudError("invalid-argument", "\"commitId\" must be text of 1 to 100 characters");
-        commitId = id->get<std::string>();
-      }
-      const auto revisions = documents.commit(writes, reads, Caller{uid}, commitId);
-      Map results = Map::array();
-      for (size_t i = 0; i < writes.size(); ++i) {
-        Map result = Map::object();
-        result["path"] = writes[i].path.text();
-        result["revision"] = revisions[i];
-        results.push_back(std::move(result));
-      }
-      Map out = Map::object();
-      out["results"] = std::move(results);
-      return out.dump();
-    });
-  });
-  server.Post("/v1/query", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const DocumentQuery query = parseQuery(jsonBody(req));
-      checkAccess(query.collection, caller(req), DocumentAccess::read);
-      Map list = Map::array();
-      for (const auto &snapshot : documents.query(query))
-        list.push_back(snapshot.toMap());
-      Map out = Map::object();
-      out["documents"] = std::move(list);
-      return out.dump();
-    });
-  });
-  server.Get("/v1/watch", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const auto path = DocumentPath::document(param(req, "path"));
-      checkAccess(path, caller(req), DocumentAccess::read);
-      const int64_t timeout = integerParam(req, "timeoutMs", kDefaultWatchMs);
-      if (timeout < 0 || timeout > kMaxWatchMs)
-        throw CloudError("invalid-argument", "timeoutMs must lie between 0 and 60000");
-      return documents
-          .watch(path, integerParam(req, "revision", -1), std::chrono::milliseconds(timeout))
-          .toMap()
-          .dump();
-    });
-  });
-}
-
-void CloudServer::State::routeFunctionsAndStorage(httplib::Server &server) {
-  server.Post(R"(/v1/functions/([A-Za-z0-9_]+))", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const std::string uid = requireCaller(req);
-      const std::string name = req.matches[1];
-      if (!VersionedFunctions::serves(name))
-        throw CloudError("not-found", "No function named " + name);
-      const Map body = jsonBody(req);
-      const Map *data = valueAt(body, "data");
-      return R"({"result":)" + functions.call(name, uid, data ? *data : Map::object()) + "}";
-    });
-  });
-  server.Post("/v1/storage/upload", [this](const auto &req, auto &res) {
-    respond(req, res, [&] {
-      const std::string type = req.get_header_value("Content-Type");
-      return files
-          .upload(requireCaller(req), param(req, "name"),
-                  type.empty() ? "application/octet-stream" : type, req.body, baseUrl(req))
-          .dump();
-    });
-  });
-  server.Get("/v1/storage/download", [this](const auto &req, auto &res) {
-    const auto object = files.open(req.get_param_value("name"), req.get_param_value("token"));
-    std::ifstream in(object ? object->file : std::filesystem::path(), std::ios::binary);
-    if (!object || !in)
-      return sendError(res, "not-found", "No such object");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    res.set_content(bytes.str(), object->contentType.c_str());
-  });
-}
-
-std::unique_ptr<httplib::Server> CloudServer::State::build() {
-  auto server = std::make_unique<httplib::Server>();
-  server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  server->set_payload_max_length(kMaxUpload);
-  // Answers go out in pieces; without this, delayed acknowledgements stall each round trip.
-  server->set_tcp_nodelay(true);
-  server->set_pre_routing_handler(
-      [this](const auto &req, auto &res) { return applyFaults(req, res); });
-  server->set_post_routing_handler([this](const auto &req, auto &res) { replaceAnswer(req, res); });
-  // Faults the endpoints do not answer themselves never show their text to the client.
-  server->set_exception_handler(
-      [](const httplib::Request &req, httplib::Response &res, std::exception_ptr error) {
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-          qWarning().noquote() << "[tavrin-cloud] internal error on"
-                               << QString::fromStdString(req.path) << ":" << e.what();
-        } catch (...) {
-        }
-        sendError(res, "internal", "Internal error");
-      });
-  server->set_error_handler([](const httplib::Request &, httplib::Response &res) {
-    if (!res.body.empty())
-      return;
-    if (res.status == 413)
-      sendError(res, "invalid-argument", "Request body too large", 413);
-    else if (res.status == 404)
-      sendError(res, "not-found", "No such endpoint");
-    else if (res.status < 500)
-      sendError(res, "invalid-argument", "Bad request", res.status);
+  add("POST", "/v1/commit", Work::store, [this](const HttpRequest &req) {
+    const Map body = jsonBody(req);
+    const auto uid = caller(req);
+    std::vector<DocumentWrite> writes;
+    std::vector<ReadCheck> reads;
+    if (const Map *list = valueAt(body, "writes"); list && list->is_array())
+      for (const Map &write : *list)
+        writes.push_back(parseWrite(write));
     else
-      sendError(res, "internal", "Internal error", res.status);
+      throw CloudError("invalid-argument", "\"writes\" must be a list");
+    if (const Map *list = valueAt(body, "reads")) {
+      if (!list->is_array())
+        throw CloudError("invalid-argument", "\"reads\" must be a list");
+      for (const Map &read : *list)
+        reads.push_back(
+            {DocumentPath::document(requiredText(read, "path")), readInt(read, "revision")});
+    }
+    std::optional<std::string> commitId;
+    if (const Map *id = valueAt(body, "commitId")) {
+      if (!id->is_string() || id->get_ref<const std::string &>().empty() ||
+          id->get_ref<const std::string &>().size() > 100)
+        throw CloudError("invalid-argument", "\"commitId\" must be text of 1 to 100 characters");
+      commitId = id->get<std::string>();
+    }
+    const auto revisions = documents.commit(writes, reads, Caller{uid}, commitId);
+    Map results = Map::array();
+    for (size_t i = 0; i < writes.size(); ++i) {
+      Map result = Map::object();
+      result["path"] = writes[i].path.text();
+      result["revision"] = revisions[i];
+      results.push_back(std::move(result));
+    }
+    Map out = Map::object();
+    out["results"] = std::move(results);
+    return out.dump();
   });
-  routeAccounts(*server);
-  routeDocuments(*server);
-  routeFunctionsAndStorage(*server);
-  return server;
+  add("POST", "/v1/query", Work::store, [this](const HttpRequest &req) {
+    const DocumentQuery query = parseQuery(jsonBody(req));
+    checkAccess(query.collection, caller(req), DocumentAccess::read);
+    Map list = Map::array();
+    for (const auto &snapshot : documents.query(query))
+      list.push_back(snapshot.toMap());
+    Map out = Map::object();
+    out["documents"] = std::move(list);
+    return out.dump();
+  });
+}
+
+// GET: one document, `path` and `revision` in the query. POST: several, as
+// {"documents": [{"path", "revision"}], "timeoutMs"}.
+WatchPlan CloudServer::State::planWatch(const HttpRequest &req) {
+  WatchPlan plan;
+  const auto uid = caller(req);
+  const auto cover = [&](const std::string &text, int64_t revision) {
+    auto path = DocumentPath::document(text);
+    checkAccess(path, uid, DocumentAccess::read);
+    plan.paths.push_back(path.text());
+    plan.documents.emplace_back(std::move(path), revision);
+  };
+  if (req.method == "GET") {
+    cover(param(req, "path"), integerParam(req, "revision", -1));
+    plan.timeout = watchTimeout(integerParam(req, "timeoutMs", kDefaultWatchMs));
+    return plan;
+  }
+  plan.multiplexed = true;
+  const Map body = jsonBody(req);
+  const Map *list = valueAt(body, "documents");
+  if (!list || !list->is_array() || list->empty() || list->size() > kMaxWatchedDocuments)
+    throw CloudError("invalid-argument", "\"documents\" must list 1 to 1000 documents");
+  for (const Map &entry : *list) {
+    if (!entry.is_object())
+      throw CloudError("invalid-argument", "every watched document must be an object");
+    // One refused document does not end the watch of the others.
+    try {
+      cover(requiredText(entry, "path"), readInt(entry, "revision"));
+    } catch (const CloudError &e) {
+      if (e.code() == "invalid-argument")
+        throw;
+      Map refusal = Map::object();
+      refusal["path"] = entry["path"];
+      refusal["error"] = {{"code", e.code()}, {"message", e.what()}};
+      plan.refused.push_back(std::move(refusal));
+    }
+  }
+  plan.timeout = watchTimeout(readOptionalInt(body, "timeoutMs").value_or(kDefaultWatchMs));
+  return plan;
+}
+
+// The single form answers the snapshot; the multiplexed one the snapshots that changed and the
+// documents it refused.
+std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed) {
+  if (!plan.multiplexed) {
+    const auto &[path, revision] = plan.documents.front();
+    const DocumentSnapshot snapshot = documents.get(path);
+    *changed = snapshot.revision != revision;
+    return snapshot.toMap().dump();
+  }
+  Map list = Map::array();
+  for (const auto &[path, revision] : plan.documents)
+    if (const DocumentSnapshot snapshot = documents.get(path); snapshot.revision != revision)
+      list.push_back(snapshot.toMap());
+  *changed = !list.empty() || !plan.refused.empty();
+  Map out = Map::object();
+  out["documents"] = std::move(list);
+  out["refused"] = plan.refused;
+  return out.dump();
+}
+
+asio::awaitable<HttpResponse> CloudServer::State::watch(const HttpRequest &req,
+                                                        Serving &serving) {
+  WatchPlan plan;
+  HttpResponse response = co_await onPool(work, [&] {
+    return answer(req, [&] {
+      plan = planWatch(req);
+      return std::string();
+    });
+  });
+  if (response.status != 200)
+    co_return response;
+  const auto deadline = std::chrono::steady_clock::now() + plan.timeout;
+  while (true) {
+    const uint64_t seen = serving.hub.changes();
+    bool changed = false;
+    response = co_await onPool(
+        work, [&] { return answer(req, [&] { return watchAnswer(plan, &changed); }); });
+    if (response.status != 200 || changed || serving.hub.released() ||
+        std::chrono::steady_clock::now() >= deadline)
+      co_return response;
+    // A write heard while the documents were read is looked at again before waiting.
+    if (serving.hub.changes() == seen)
+      co_await serving.hub.wait(plan.paths, deadline);
+  }
+}
+
+void CloudServer::State::routeFunctionsAndStorage() {
+  routes.push_back({"POST", "/v1/functions/", true, Work::store, [this](const HttpRequest &req) {
+                      const std::string name = req.path.substr(std::strlen("/v1/functions/"));
+                      if (!VersionedFunctions::serves(name))
+                        return errorResponse("not-found", "No function named " + name);
+                      return answer(req, [&] {
+                        const std::string uid = requireCaller(req);
+                        const Map body = jsonBody(req);
+                        const Map *data = valueAt(body, "data");
+                        return R"({"result":)" +
+                               functions.call(name, uid, data ? *data : Map::object()) + "}";
+                      });
+                    }});
+  add("POST", kUploadPath, Work::store, [this](const HttpRequest &req) {
+    const std::string type = req.header("Content-Type");
+    return files
+        .upload(requireCaller(req), param(req, "name"),
+                type.empty() ? "application/octet-stream" : type, req.body, baseUrl())
+        .dump();
+  });
+  routes.push_back({"GET", "/v1/storage/download", false, Work::store,
+                    [this](const HttpRequest &req) { return download(req); }});
+}
+
+HttpResponse CloudServer::State::download(const HttpRequest &req) {
+  const auto object = files.open(optionalParam(req, "name"), optionalParam(req, "token"));
+  std::ifstream in(object ? object->file : std::filesystem::path(), std::ios::binary);
+  if (!object || !in)
+    return errorResponse("not-found", "No such object");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  // Whatever type the uploader claimed, a browser following the link saves the bytes and never
+  // renders them as a page of this server.
+  return {200,
+          "application/octet-stream",
+          bytes.str(),
+          {{"Content-Disposition", "attachment"}, {"X-Content-Type-Options", "nosniff"}}};
 }
 
 CloudServer::CloudServer(CloudServerOptions options)
     : m_options(std::move(options)), m_state(std::make_unique<State>(m_options)) {
-  m_state->bindAddress = m_options.bindAddress;
   // Requests build and drop whole documents; handing that memory back to the system after each
   // one (and faulting it in again) costs more than the request itself.
   constexpr int kTrimThreshold = 64 << 20;
@@ -526,28 +759,23 @@ CloudServer::~CloudServer() { stop(); }
 
 void CloudServer::listen() {
   auto &state = *m_state;
-  state.http = state.build();
-  if (m_port == 0) {
-    m_port = state.http->bind_to_any_port(m_options.bindAddress);
-    if (m_port < 0)
-      m_port = 0;
-  } else if (!state.http->bind_to_port(m_options.bindAddress, m_port)) {
-    m_port = 0;
+  {
+    std::lock_guard lock(state.servingMutex);
+    state.serving = std::make_unique<State::Serving>(state);
   }
-  if (m_port == 0) {
-    state.http.reset();
+  try {
+    m_port = state.serving->front.start(m_options.bindAddress, m_port);
+  } catch (const std::exception &e) {
+    std::lock_guard lock(state.servingMutex);
+    state.serving.reset();
     throw std::runtime_error("cannot listen on " + m_options.bindAddress + ":" +
-                             std::to_string(m_options.port));
+                             std::to_string(m_port) + ": " + e.what());
   }
   state.port = m_port;
-  state.listener = std::thread([server = state.http.get()] { server->listen_after_bind(); });
-  // stop() only takes effect once the accept loop runs.
-  while (!state.http->is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 int CloudServer::start() {
-  if (m_state->http)
+  if (m_state->serving)
     return m_port;
   m_port = m_options.port;
   listen();
@@ -556,27 +784,25 @@ int CloudServer::start() {
 
 void CloudServer::stop() {
   auto &state = *m_state;
-  if (!state.http)
+  if (!state.serving)
     return;
-  state.documents.releaseWatches();
-  state.http->stop();
-  if (state.listener.joinable())
-    state.listener.join();
-  state.http.reset();
+  state.serving->front.stop();
+  std::lock_guard lock(state.servingMutex);
+  state.serving.reset();
 }
 
-std::string CloudServer::baseUrl() const {
-  return "http://" + m_options.bindAddress + ":" + std::to_string(m_port);
-}
+std::string CloudServer::baseUrl() const { return m_state->baseUrl(); }
 
 DocumentStore &CloudServer::documents() { return m_state->documents; }
+
+void CloudServer::purgeExpired() { m_state->purgeExpired(); }
 
 void CloudServer::setRefuseConnections(bool refuse) {
   if (refuse) {
     const int port = m_port;
     stop();
     m_port = port;
-  } else if (!m_state->http) {
+  } else if (!m_state->serving) {
     listen();
   }
 }

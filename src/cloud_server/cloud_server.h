@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cloud_server/accounts.h"
+#include "cloud_server/http_limits.h"
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,16 @@ struct CloudServerOptions {
   std::filesystem::path dataDirectory;
   std::string bindAddress = "127.0.0.1";
   int port = 0; // 0: a free port chosen by the system
+  // Where clients reach the server, for links in mails and download URLs (scheme, host and
+  // port, no trailing slash); empty: http://bindAddress:port.
+  std::string publicUrl;
+  HttpLimits limits;
+  // Password hashes run at most this many at once (each takes the hash's memory cost).
+  unsigned hashingThreads = 0; // 0: the number of cores
+  // Threads that serve requests off the event loop; SQLite work among them runs one at a time.
+  unsigned workerThreads = 4;
+  // How often expired action codes and commit ids are removed while serving.
+  std::chrono::milliseconds purgeInterval = std::chrono::hours(1);
   PasswordCost passwordCost = PasswordCost::interactive();
   Accounts::Clock clock = [] { return DateTime::now(); };
 };
@@ -44,10 +55,14 @@ public:
   int start();
   void stop();
   int port() const { return m_port; }
+  // The public URL (see CloudServerOptions::publicUrl).
   std::string baseUrl() const;
 
   // The store itself, for the embedding process and for seeding read-only documents.
   DocumentStore &documents();
+
+  // Removes expired action codes and commit ids (also every purgeInterval while serving).
+  void purgeExpired();
 
   // Test hook.
   void setRefuseConnections(bool refuse);

@@ -9,25 +9,38 @@ namespace {
 constexpr size_t kMaxSegmentBytes = 200;
 constexpr size_t kMaxSegments = 100;
 
+// Well-formed UTF-8 (RFC 3629): no overlong forms, surrogates or code points past U+10FFFF,
+// which JSON answers could not carry.
 bool validUtf8(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   size_t i = 0;
   while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
+    const unsigned char c = byte(i);
     size_t extra = 0;
-    if (c < 0x80)
-      extra = 0;
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+    unsigned char low = 0x80, high = 0xBF; // range of the first continuation byte
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
       extra = 1;
-    else if ((c & 0xF0) == 0xE0)
+    } else if (c >= 0xE0 && c <= 0xEF) {
       extra = 2;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+      low = c == 0xE0 ? 0xA0 : 0x80;
+      high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
       extra = 3;
-    else
+      low = c == 0xF0 ? 0x90 : 0x80;
+      high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
       return false;
-    if (extra > 0 && i + extra >= text.size())
+    }
+    if (i + extra >= text.size())
       return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+    if (byte(i + 1) < low || byte(i + 1) > high)
+      return false;
+    for (size_t k = 2; k <= extra; ++k)
+      if ((byte(i + k) & 0xC0) != 0x80)
         return false;
     i += extra + 1;
   }
@@ -125,6 +138,11 @@ std::optional<std::string> DocumentPath::versionedOwner() const {
   return std::nullopt;
 }
 
+bool isHelpTicket(const DocumentPath &path) {
+  return path.segments.size() == 4 &&
+         startsWith(path.segments, {"appdata", "configs", "help_center_tickets"});
+}
+
 void checkAccess(const DocumentPath &path, const std::optional<std::string> &uid,
                  DocumentAccess access) {
   const auto &s = path.segments;
@@ -145,8 +163,7 @@ void checkAccess(const DocumentPath &path, const std::optional<std::string> &uid
       denied();
     return;
   }
-  const bool ticket = s.size() == 4 && startsWith(s, {"appdata", "configs", "help_center_tickets"});
-  if (ticket && access == DocumentAccess::create) {
+  if (isHelpTicket(path) && access == DocumentAccess::create) {
     requireUser();
     return;
   }

@@ -29,6 +29,9 @@ struct DocumentPath {
 // without '/', '\', control characters, and is neither "." nor "..".
 void checkSegment(std::string_view segment, std::string_view what = "path segment");
 
+// appdata/configs/help_center_tickets/{id}: created by signed-in users, read by nobody.
+bool isHelpTicket(const DocumentPath &path);
+
 enum class DocumentAccess { read, create, update, remove };
 
 // Throws CloudError "unauthenticated" (no user where one is needed) or "permission-denied"

@@ -128,6 +128,16 @@ int compareKeys(const std::vector<Map> &key, const Map &cursor,
   return 0;
 }
 
+// A ticket names its author (or nobody, when the app holds no profile): never another user.
+void checkTicketAuthor(const DocumentWrite &write, const Caller &caller) {
+  if (caller.privileged || !isHelpTicket(write.path))
+    return;
+  const auto author = write.data.find("userId");
+  if (author != write.data.end() && !author->is_null() &&
+      (!author->is_string() || !caller.uid || *author != *caller.uid))
+    throw CloudError("permission-denied", "A ticket's userId must be the signed-in user's.");
+}
+
 void checkCursor(const std::optional<Map> &cursor, size_t orderCount) {
   if (cursor && (!cursor->is_array() || cursor->empty() || cursor->size() > orderCount + 1))
     throw CloudError("invalid-argument",
@@ -186,6 +196,7 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
                                 bool exists, bool rowsKept) {
   CloudDatabase &db = m_store.m_db;
   const std::string key = path.text();
+  m_written.push_back(key);
   const bool page = isPage(path);
   bool split = rowsKept;
   std::string text;
@@ -343,6 +354,7 @@ void DocumentTransaction::remove(const DocumentPath &path) {
   if (!owner) {
     SqlStatement stmt(m_store.m_db, "DELETE FROM documents WHERE path = ?1");
     stmt.bind(1, path.text()).run();
+    m_written.push_back(path.text());
     return;
   }
   const int64_t version = nextVersion(*owner);
@@ -379,8 +391,10 @@ DocumentSnapshot DocumentStore::get(const DocumentPath &path) {
 
 std::optional<std::vector<int64_t>> DocumentStore::appliedCommit(const std::string &uid,
                                                                  const std::string &commitId) {
-  SqlStatement stmt(m_db, "SELECT revisions FROM applied_commits WHERE uid = ? AND commit_id = ?");
+  SqlStatement stmt(m_db, "SELECT revisions FROM applied_commits WHERE uid = ? AND commit_id = ? "
+                          "AND applied_at >= ?");
   stmt.bind(1, uid).bind(2, commitId);
+  stmt.bind(3, DateTime::now().millisecondsSinceEpoch() - kCommitIdLifetimeMs);
   if (!stmt.step())
     return std::nullopt;
   return parseMap(stmt.text(0)).get<std::vector<int64_t>>();
@@ -389,11 +403,15 @@ std::optional<std::vector<int64_t>> DocumentStore::appliedCommit(const std::stri
 void DocumentStore::rememberCommit(const std::string &uid, const std::string &commitId,
                                    const std::vector<int64_t> &revisions) {
   const int64_t now = DateTime::now().millisecondsSinceEpoch();
-  SqlStatement prune(m_db, "DELETE FROM applied_commits WHERE applied_at < ?");
-  prune.bind(1, now - kCommitIdLifetimeMs).run();
   SqlStatement stmt(m_db, "INSERT INTO applied_commits (uid, commit_id, revisions, applied_at) "
                           "VALUES (?, ?, ?, ?)");
   stmt.bind(1, uid).bind(2, commitId).bind(3, Map(revisions).dump()).bind(4, now).run();
+}
+
+void DocumentStore::purgeExpired() {
+  auto lock = m_db.lock();
+  SqlStatement purge(m_db, "DELETE FROM applied_commits WHERE applied_at < ?");
+  purge.bind(1, DateTime::now().millisecondsSinceEpoch() - kCommitIdLifetimeMs).run();
 }
 
 std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &writes,
@@ -423,6 +441,7 @@ std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &wri
         allowed(write.path, DocumentAccess::remove);
       else
         allowed(write.path, previous.exists ? DocumentAccess::update : DocumentAccess::create);
+      checkTicketAuthor(write, caller);
       const bool mustExist = write.mustExist.value_or(write.op == DocumentWrite::Op::update);
       if (mustExist && !previous.exists)
         throw CloudError("not-found", "No document to update: " + write.path.text());
@@ -530,32 +549,6 @@ std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sin
   return R"({"items":[)" + items + R"(],"lastVersion":)" + std::to_string(lastVersion) + "}";
 }
 
-DocumentSnapshot DocumentStore::watch(const DocumentPath &path, int64_t revision,
-                                      std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::unique_lock lock(m_watchMutex);
-  const uint64_t generation = m_releaseGeneration;
-  while (true) {
-    const uint64_t seen = m_changeCount;
-    lock.unlock();
-    DocumentSnapshot snapshot = get(path);
-    lock.lock();
-    if (snapshot.revision != revision || m_releaseGeneration != generation ||
-        std::chrono::steady_clock::now() >= deadline)
-      return snapshot;
-    m_watchChanged.wait_until(
-        lock, deadline, [&] { return m_changeCount != seen || m_releaseGeneration != generation; });
-  }
-}
-
-void DocumentStore::releaseWatches() {
-  {
-    std::lock_guard lock(m_watchMutex);
-    ++m_releaseGeneration;
-  }
-  m_watchChanged.notify_all();
-}
-
 std::shared_ptr<const Map> DocumentStore::parsed(const std::string &path, int64_t revision) {
   if (const auto it = m_cache.find(path); it != m_cache.end() && it->second.revision == revision)
     return it->second.data;
@@ -611,14 +604,6 @@ void DocumentStore::remember(const std::string &path, int64_t revision,
   if (m_cache.size() >= kCachedDocuments && !m_cache.contains(path))
     m_cache.clear();
   m_cache[path] = {revision, std::move(data)};
-}
-
-void DocumentStore::notifyWatchers() {
-  {
-    std::lock_guard lock(m_watchMutex);
-    ++m_changeCount;
-  }
-  m_watchChanged.notify_all();
 }
 
 } // namespace tavrin

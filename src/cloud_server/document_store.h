@@ -1,6 +1,6 @@
 // The document store: documents kept as ordered JSON in SQLite, written in atomic commits with
 // transforms and optional read checks (optimistic transactions), queried by collection, read
-// as version-ordered delta feeds, and watched by long polling.
+// as version-ordered delta feeds; an observer hears of every write (the server's watches).
 #pragma once
 
 #include "cloud_server/cloud_database.h"
@@ -9,7 +9,7 @@
 #include "support/json_map.h"
 
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -127,6 +127,7 @@ private:
 
   DocumentStore &m_store;
   Map m_serverTime;
+  std::vector<std::string> m_written;
 };
 
 class DocumentStore {
@@ -143,6 +144,9 @@ public:
                               const std::vector<ReadCheck> &reads, const Caller &caller,
                               const std::optional<std::string> &commitId = std::nullopt);
 
+  // Forgets commit ids past their 24 hours.
+  void purgeExpired();
+
   // Existing documents of one collection (access is the caller's business).
   std::vector<DocumentSnapshot> query(const DocumentQuery &query);
 
@@ -150,26 +154,29 @@ public:
   // `sinceVersion`, ascending, at most `limit`, with "lastVersion".
   std::string deltaFeed(const DocumentPath &collection, int64_t sinceVersion, int64_t limit);
 
-  // Runs `body(DocumentTransaction&)` in one write transaction and wakes watchers afterwards.
+  // Runs `body(DocumentTransaction&)` in one write transaction, then tells the change observer
+  // which documents it wrote.
   template <typename F> auto transact(F &&body) {
-    struct Notify {
-      DocumentStore &store;
-      ~Notify() { store.notifyWatchers(); }
-    } notify{*this};
     auto lock = m_db.lock();
     DocumentTransaction txn(*this, timestampValue(DateTime::now()));
+    struct Notify {
+      DocumentStore &store;
+      DocumentTransaction &txn;
+      ~Notify() {
+        if (store.m_changed && !txn.m_written.empty())
+          store.m_changed(txn.m_written);
+      }
+    } notify{*this, txn};
     return m_db.inTransaction([&] { return body(txn); });
   }
 
-  // Answers the document once its revision differs from `revision` or `timeout` passes.
-  DocumentSnapshot watch(const DocumentPath &path, int64_t revision,
-                         std::chrono::milliseconds timeout);
-  // Answers every waiting watch at once (the server stops listening).
-  void releaseWatches();
+  // Called after each write transaction with the paths it wrote (also when it rolled back), under
+  // the store's lock: it must return quickly. Set once, before the store is shared.
+  using ChangeObserver = std::function<void(const std::vector<std::string> &paths)>;
+  void setChangeObserver(ChangeObserver observer) { m_changed = std::move(observer); }
 
 private:
   friend class DocumentTransaction;
-  void notifyWatchers();
   std::optional<std::vector<int64_t>> appliedCommit(const std::string &uid,
                                                     const std::string &commitId);
   void rememberCommit(const std::string &uid, const std::string &commitId,
@@ -189,10 +196,7 @@ private:
   CloudDatabase &m_db;
   int64_t m_revision = 0;
   std::unordered_map<std::string, Cached> m_cache;
-  std::mutex m_watchMutex;
-  std::condition_variable m_watchChanged;
-  uint64_t m_changeCount = 0;
-  uint64_t m_releaseGeneration = 0;
+  ChangeObserver m_changed;
 };
 
 } // namespace tavrin

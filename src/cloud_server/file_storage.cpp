@@ -5,12 +5,12 @@
 #include "cloud_server/secure_token.h"
 #include "support/date_time.h"
 #include "support/map_read.h"
+#include "support/private_files.h"
 #include "support/uri_encoding.h"
 
 #include <sodium.h>
 
 #include <algorithm>
-#include <fstream>
 
 namespace tavrin {
 
@@ -78,7 +78,7 @@ std::string randomBlobName() {
 
 FileStorage::FileStorage(CloudDatabase &db, std::filesystem::path folder)
     : m_db(db), m_folder(std::move(folder)) {
-  std::filesystem::create_directories(m_folder);
+  makePrivateFolder(m_folder);
   auto lock = m_db.lock();
   m_db.exec(kSchema);
 }
@@ -90,14 +90,8 @@ Map FileStorage::upload(const std::string &uid, const std::string &name,
   checkContentType(contentType);
   const std::string blob = randomBlobName();
   const auto file = m_folder / blob;
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::filesystem::remove(file);
-      throw std::runtime_error("cannot write " + file.string());
-    }
-  }
+  // On the disk before the answer: the client forgets the upload once it is answered.
+  writePrivateFile(file, bytes, true);
   const std::string token = newSecureToken();
   std::optional<std::string> replaced;
   try {

@@ -2,6 +2,7 @@
 #include "cloud_server/cloud_server.h"
 #include "cloud_server/document_store.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -14,14 +15,29 @@ namespace {
 constexpr int kDefaultPort = 8787;
 
 void usage(std::ostream &out) {
-  out << "Usage: tavrin-cloud [--data DIR] [--bind ADDRESS] [--port PORT]\n"
+  out << "Usage: tavrin-cloud [--data DIR] [--bind ADDRESS] [--port PORT] [--public-url URL]\n"
          "                    [--put-document PATH=FILE.json]...\n"
          "  --data DIR        where documents, accounts, files and mails are kept\n"
          "                    (default: ./tavrin-cloud-data)\n"
          "  --bind ADDRESS    address to listen on (default: 127.0.0.1)\n"
          "  --port PORT       port to listen on (default: 8787; 0 picks a free one)\n"
+         "  --public-url URL  where clients reach the server, for links in mails and\n"
+         "                    download URLs (default: http://ADDRESS:PORT)\n"
          "  --put-document    replace the document at PATH with the JSON object in FILE\n"
          "                    before serving (for the read-only configuration documents)\n";
+}
+
+// An http(s) URL without a trailing slash, query or fragment.
+std::string publicUrl(std::string url) {
+  while (!url.empty() && url.back() == '/')
+    url.pop_back();
+  const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  const bool plain = std::all_of(url.begin(), url.end(), [](unsigned char c) {
+    return c > 0x20 && c < 0x7F && c != '?' && c != '#' && c != '"' && c != '<' && c != '>';
+  });
+  if (!web || !plain || url.size() <= std::string("https://").size())
+    throw std::invalid_argument("--public-url takes an http:// or https:// URL");
+  return url;
 }
 
 void putDocument(tavrin::CloudServer &server, const std::string &assignment) {
@@ -60,6 +76,8 @@ int main(int argc, char **argv) {
         options.bindAddress = value();
       else if (arg == "--port")
         options.port = std::stoi(value());
+      else if (arg == "--public-url")
+        options.publicUrl = publicUrl(value());
       else if (arg == "--put-document")
         documents.push_back(value());
       else if (arg == "--help" || arg == "-h")

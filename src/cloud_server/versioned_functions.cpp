@@ -38,8 +38,18 @@ std::optional<int64_t> readOptionalInteger(const Map &data, const char *key) {
   }
 }
 
-int64_t readInteger(const Map &data, const char *key) {
+// Versions are integers every JSON reader keeps exact.
+constexpr int64_t kMaxVersion = int64_t{1} << 53;
+
+std::optional<int64_t> readOptionalVersion(const Map &data, const char *key) {
   const auto value = readOptionalInteger(data, key);
+  if (value && (*value < 0 || *value > kMaxVersion))
+    badRequest(std::string("\"") + key + "\" must lie between 0 and 2^53");
+  return value;
+}
+
+int64_t readVersion(const Map &data, const char *key) {
+  const auto value = readOptionalVersion(data, key);
   if (!value)
     badRequest(std::string("\"") + key + "\" is required");
   return *value;
@@ -100,11 +110,11 @@ std::string VersionedFunctions::call(const std::string &name, const std::string 
     badRequest("the function's data must be an object");
   if (name == "getProjectDeltas")
     return m_store.deltaFeed(DocumentPath{{"users", uid, "projects"}},
-                             readInteger(data, "sinceVersion"), readLimit(data));
+                             readVersion(data, "sinceVersion"), readLimit(data));
   if (name == "getProjectPageDeltas")
     return m_store.deltaFeed(
         DocumentPath{{"users", uid, "projects", readId(data, "projectId"), "files"}},
-        readInteger(data, "sinceVersion"), readLimit(data));
+        readVersion(data, "sinceVersion"), readLimit(data));
   if (name == "applyProjectMutation")
     return encodeMap(mutateDocument(projectPath(uid, readId(data, "projectId")), data, "project"));
   if (name == "applyPageMutation")
@@ -118,7 +128,10 @@ std::string VersionedFunctions::call(const std::string &name, const std::string 
 
 Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data,
                                        const char *what) {
-  const int64_t base = readInteger(data, "baseVersion");
+  // A page that never synced has no version yet: the client may send null.
+  const int64_t base = std::string_view(what) == "page"
+                           ? readOptionalVersion(data, "baseVersion").value_or(0)
+                           : readVersion(data, "baseVersion");
   const Map *mutation = valueAt(data, "mutation");
   if (!mutation || !mutation->is_object())
     badRequest("\"mutation\" must be a map");
@@ -153,7 +166,7 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
 }
 
 Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &data) {
-  const int64_t pageBase = readInteger(data, "pageBaseVersion");
+  const int64_t pageBase = readVersion(data, "pageBaseVersion");
   const Map *operations = valueAt(data, "operations");
   if (!operations || !operations->is_array())
     badRequest("\"operations\" must be a list");
@@ -170,7 +183,7 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
       badRequest("every operation must be a map");
     Operation parsed;
     const QString type = readText(op, "type");
-    parsed.base = readOptionalInteger(op, "baseVersion");
+    parsed.base = readOptionalVersion(op, "baseVersion");
     if (type == "upsert") {
       parsed.upsert = true;
       parsed.measurement = valueAt(op, "measurement");

@@ -13,7 +13,9 @@ bool isUnreserved(char c) {
          QByteArrayView("-_.!~*'()").contains(c);
 }
 
-int hexValue(char c) {
+} // namespace
+
+int hexDigitValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -22,8 +24,6 @@ int hexValue(char c) {
     return c - 'A' + 10;
   return -1;
 }
-
-} // namespace
 
 QString encodeUriComponent(const QString &text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -56,8 +56,8 @@ QString decodeUriComponent(const QString &text) {
     }
     if (i + 2 >= in.size())
       throw std::invalid_argument("truncated percent escape");
-    const int hi = hexValue(in[i + 1]);
-    const int lo = hexValue(in[i + 2]);
+    const int hi = hexDigitValue(in[i + 1]);
+    const int lo = hexDigitValue(in[i + 2]);
     if (hi < 0 || lo < 0)
       throw std::invalid_argument("invalid percent escape");
     bytes += static_cast<char>(hi * 16 + lo);

@@ -12,4 +12,7 @@ QString encodeUriComponent(const QString &text);
 // that are not valid UTF-8.
 QString decodeUriComponent(const QString &text);
 
+// The value of one hex digit; -1 for any other character.
+int hexDigitValue(char c);
+
 } // namespace tavrin

@@ -136,6 +136,36 @@ TEST_F(DocumentStoreTest, AWriteSurvivesTheServerGoingDownAndTheAppRestarting) {
     EXPECT_FALSE(serverDocument(thing(uid, id)).is_null()) << id;
 }
 
+TEST_F(DocumentStoreTest, AReadServedBeforeOurWriteButAnsweredAfterItDoesNotUndoIt) {
+  auto app = device("a");
+  const QString path = thing(signIn(*app), "t1");
+  auto &docs = app->documents();
+  runTask(docs.set(path, {{"n", 1}}));
+  // The read is served at once and answered late; the write is applied after the read was
+  // served and settles before the read's answer arrives.
+  server().injectFault({"/v1/documents", std::chrono::milliseconds(800), "", 1, true});
+  server().injectFault({"/v1/commit", std::chrono::milliseconds(200), "", 1});
+  auto read = docs.get(path);
+  runTask(docs.set(path, {{"n", 2}}));
+  EXPECT_EQ(runTask(std::move(read)).data, Map({{"n", 2}}));
+  EXPECT_EQ(runTask(docs.get(path, Source::cache)).data, Map({{"n", 2}}));
+}
+
+TEST_F(DocumentStoreTest, AReadAnsweredWhileOurCommitIsOutDoesNotCountTheWriteTwice) {
+  auto app = device("a");
+  const QString path = thing(signIn(*app), "t1");
+  auto &docs = app->documents();
+  runTask(docs.set(path, {{"n", 1}}));
+  // The commit is applied at once and answered late; a read served in between holds it.
+  server().injectFault({"/v1/commit", std::chrono::milliseconds(800), "", 1, true});
+  server().injectFault({"/v1/documents", std::chrono::milliseconds(200), "", 1});
+  auto write = docs.update(path, {{"n", incrementValue(1)}});
+  EXPECT_EQ(runTask(docs.get(path)).data, Map({{"n", 2}}));
+  runTask(std::move(write));
+  EXPECT_EQ(runTask(docs.get(path, Source::cache)).data, Map({{"n", 2}}));
+  EXPECT_EQ(serverDocument(path), Map({{"n", 2}}));
+}
+
 TEST_F(DocumentStoreTest, ACommitWhoseAnswerWasLostIsAppliedOnce) {
   // Applied twice, the increment would count twice and the update would fail on the document
   // its own commit removed.

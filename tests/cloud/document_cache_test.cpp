@@ -1,9 +1,11 @@
 #include "cloud/document_cache.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace tavrin {
 namespace {
@@ -42,6 +44,22 @@ TEST(DocumentCacheTest, AQueueFromBeforeCommitIdsIsKeptAndItsCommitIdsPersist) {
   queued = reopened.queuedWrites();
   EXPECT_EQ(queued[0].commitId, "c1");
   EXPECT_TRUE(queued[1].commitId.isEmpty());
+}
+
+TEST(DocumentCacheTest, TheCacheFileIsTheOwnersOnly) {
+  const mode_t previous = ::umask(022);
+  QTemporaryDir dir;
+  const QString fresh = dir.filePath("fresh.sqlite");
+  const QString older = dir.filePath("older.sqlite");
+  QFile(older).open(QIODevice::WriteOnly); // made by an earlier version under the umask
+  for (const QString &file : {fresh, older}) {
+    DocumentCache cache(file);
+    cache.enqueue("u1", {CloudDocumentWrite::Kind::set, "users/u1/things/t1", {{"v", 1}}});
+    struct stat info {};
+    ASSERT_EQ(::stat(file.toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
+  }
+  ::umask(previous);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <regex>
 
@@ -111,6 +113,34 @@ TEST_F(AccountsTest, PasswordsAndTokensAreNotStoredInClear) {
   for (const std::string &secret : {std::string("correct horse"), ann.idToken, ann.refreshToken})
     EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(secret))) << secret;
   EXPECT_TRUE(bytes.contains("$argon2id$"));
+}
+
+TEST_F(AccountsTest, ExpiredCodesAndCommitIdsArePurged) {
+  const test::Session ann = cloud.signUp("ann@example.com");
+  ASSERT_EQ(account("sendPasswordReset", {{"email", "ann@example.com"}}).status, 200);
+  const Map write = {{"op", "set"}, {"path", "users/" + ann.uid + "/x/y"}, {"data", Map::object()}};
+  ASSERT_EQ(cloud.post("/v1/commit", {{"writes", {write}}, {"commitId", "c1"}}, ann.idToken).status,
+            200);
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open((cloud.dataDir() + "/cloud.sqlite").c_str(), &db), SQLITE_OK);
+  const auto run = [&](const char *sql) {
+    sqlite3_stmt *stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sql;
+    const int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return value;
+  };
+  // A commit id remembered more than a day ago.
+  run("INSERT INTO applied_commits (uid, commit_id, revisions, applied_at) "
+      "VALUES ('u0', 'c0', '[1]', 0)");
+  cloud.server().purgeExpired();
+  EXPECT_EQ(run("SELECT COUNT(*) FROM action_codes"), 1);
+  EXPECT_EQ(run("SELECT COUNT(*) FROM applied_commits"), 1);
+  offsetSeconds = 2 * 3600;
+  cloud.server().purgeExpired();
+  EXPECT_EQ(run("SELECT COUNT(*) FROM action_codes"), 0);
+  EXPECT_EQ(run("SELECT COUNT(*) FROM applied_commits"), 1);
+  sqlite3_close(db);
 }
 
 TEST_F(AccountsTest, VerificationAndResetMailsCarryWorkingSingleUseLinks) {

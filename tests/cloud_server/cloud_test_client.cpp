@@ -8,11 +8,14 @@ namespace tavrin::test {
 
 Map parse(const char *json) { return parseMap(json); }
 
-CloudFixture::CloudFixture(Accounts::Clock clock) {
+CloudFixture::CloudFixture(Accounts::Clock clock,
+                           const std::function<void(CloudServerOptions &)> &configure) {
   CloudServerOptions options;
   options.dataDirectory = m_dir.path().toStdString();
   options.passwordCost = PasswordCost::minimum();
   options.clock = std::move(clock);
+  if (configure)
+    configure(options);
   m_server = std::make_unique<CloudServer>(options);
   m_server->start();
 }

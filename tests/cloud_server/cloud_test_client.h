@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,8 @@ struct Session {
 
 class CloudFixture {
 public:
-  explicit CloudFixture(Accounts::Clock clock = [] { return DateTime::now(); });
+  explicit CloudFixture(Accounts::Clock clock = [] { return DateTime::now(); },
+                        const std::function<void(CloudServerOptions &)> &configure = {});
 
   CloudServer &server() { return *m_server; }
   std::string dataDir() const { return m_dir.path().toStdString(); }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <atomic>
 #include <thread>
 
@@ -118,6 +120,21 @@ TEST_F(DocumentsTest, AccessRules) {
       {"a ticket is not overwritten",
        [&] { return cloud.set(ticket, parse(R"({"q": "changed"})"), ann); }, "permission-denied"},
       {"a ticket is not read", [&] { return cloud.read(ticket, ann); }, "permission-denied"},
+      {"a ticket names its author",
+       [&] {
+         return cloud.set("appdata/configs/help_center_tickets/t3", {{"userId", ann.uid}}, ann);
+       },
+       ""},
+      {"a ticket may name nobody",
+       [&] {
+         return cloud.set("appdata/configs/help_center_tickets/t4", {{"userId", nullptr}}, ann);
+       },
+       ""},
+      {"a ticket names no other user",
+       [&] {
+         return cloud.set("appdata/configs/help_center_tickets/t5", {{"userId", bob.uid}}, ann);
+       },
+       "permission-denied"},
       {"a ticket is not deleted",
        [&] { return cloud.commit(Map::array({writeOf("delete", ticket)}), ann); },
        "permission-denied"},
@@ -324,6 +341,39 @@ TEST_F(DocumentsTest, WatchAnswersOnChangeOrTimeout) {
   EXPECT_EQ(changed.body["data"], parse(R"({"items": {}})"));
   EXPECT_EQ(cloud.get(watch + "&revision=0&timeoutMs=99999", ann.idToken).code(),
             "invalid-argument");
+}
+
+TEST_F(DocumentsTest, OneWatchCoversManyDocuments) {
+  const std::string a = annDoc("w/a");
+  const std::string b = annDoc("w/b");
+  const std::string bobs = "users/" + bob.uid + "/w/c";
+  ASSERT_EQ(cloud.set(a, parse(R"({"n": 1})"), ann).status, 200);
+  const auto watch = [&](int64_t revisionOfA, int64_t timeoutMs) {
+    Map body = {{"documents",
+                 {{{"path", a}, {"revision", revisionOfA}}, {{"path", b}, {"revision", 0}}}},
+                {"timeoutMs", timeoutMs}};
+    return cloud.post("/v1/watch", body, ann.idToken);
+  };
+  // A changed document and a refused one answer at once; the unchanged one is not listed.
+  Map withBobs = {{"documents", {{{"path", a}, {"revision", 0}}, {{"path", bobs}, {"revision", 0}}}},
+                  {"timeoutMs", 20000}};
+  const Reply first = cloud.post("/v1/watch", withBobs, ann.idToken);
+  ASSERT_EQ(first.status, 200) << first.raw;
+  ASSERT_EQ(first.body["documents"].size(), 1u);
+  EXPECT_EQ(first.body["documents"][0]["path"], a);
+  ASSERT_EQ(first.body["refused"].size(), 1u);
+  EXPECT_EQ(first.body["refused"][0]["error"]["code"], "permission-denied");
+  const int64_t revision = first.body["documents"][0]["revision"];
+
+  const Reply quiet = watch(revision, 50);
+  EXPECT_EQ(quiet.body, parse(R"({"documents": [], "refused": []})"));
+
+  auto waiting = std::async(std::launch::async, [&] { return watch(revision, 20000); });
+  ASSERT_EQ(cloud.set(b, parse(R"({"n": 2})"), ann).status, 200);
+  const Reply changed = waiting.get();
+  ASSERT_EQ(changed.body["documents"].size(), 1u) << changed.raw;
+  EXPECT_EQ(changed.body["documents"][0]["path"], b);
+  EXPECT_EQ(changed.body["documents"][0]["data"], parse(R"({"n": 2})"));
 }
 
 TEST_F(DocumentsTest, ResentCommitIdAppliesOnce) {

@@ -38,7 +38,10 @@ TEST_F(StorageTest, UploadsAreFetchedByTheirDownloadUrlOnly) {
   ASSERT_TRUE(fetched);
   EXPECT_EQ(fetched->status, 200);
   EXPECT_EQ(fetched->body, bytes);
-  EXPECT_EQ(fetched->get_header_value("Content-Type"), "image/png");
+  // Served as bytes to save, whatever type the uploader claimed.
+  EXPECT_EQ(fetched->get_header_value("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(fetched->get_header_value("Content-Disposition"), "attachment");
+  EXPECT_EQ(fetched->get_header_value("X-Content-Type-Options"), "nosniff");
 
   const std::string wrongToken = target(uploaded).substr(0, target(uploaded).size() - 4) + "AAAA";
   EXPECT_EQ(cloud.get(wrongToken).code(), "not-found");
