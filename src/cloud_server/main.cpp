@@ -1,12 +1,10 @@
 // tavrin-cloud: the cloud back end as a standalone server.
 #include "cloud_server/cloud_server.h"
-#include "cloud_server/document_store.h"
+#include "cloud_server/seed_documents.h"
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,21 +36,6 @@ std::string publicUrl(std::string url) {
   if (!web || !plain || url.size() <= std::string("https://").size())
     throw std::invalid_argument("--public-url takes an http:// or https:// URL");
   return url;
-}
-
-void putDocument(tavrin::CloudServer &server, const std::string &assignment) {
-  const auto equals = assignment.find('=');
-  if (equals == std::string::npos)
-    throw std::invalid_argument("--put-document takes PATH=FILE.json");
-  std::ifstream in(assignment.substr(equals + 1), std::ios::binary);
-  if (!in)
-    throw std::invalid_argument("cannot read " + assignment.substr(equals + 1));
-  std::ostringstream text;
-  text << in.rdbuf();
-  tavrin::DocumentWrite write;
-  write.path = tavrin::DocumentPath::document(assignment.substr(0, equals));
-  write.data = tavrin::parseMap(text.str());
-  server.documents().commit({write}, {}, tavrin::Caller{std::nullopt, true});
 }
 
 } // namespace
@@ -101,7 +84,7 @@ int main(int argc, char **argv) {
   try {
     tavrin::CloudServer server(options);
     for (const auto &assignment : documents)
-      putDocument(server, assignment);
+      tavrin::putDocumentFromFile(server, assignment);
     server.start();
     std::cout << "tavrin-cloud listening on " << server.baseUrl() << " (data in "
               << std::filesystem::absolute(options.dataDirectory).string() << ")" << std::endl;

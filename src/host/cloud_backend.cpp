@@ -1,6 +1,7 @@
 #include "host/cloud_backend.h"
 
 #include "cloud_server/cloud_server.h"
+#include "cloud_server/seed_documents.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -10,15 +11,16 @@
 namespace tavrin {
 namespace {
 
-QString urlFromArguments(const QStringList &arguments) {
-  const QString option = CloudBackend::kUrlOption;
+// Every value of `option`, given as "option value" or "option=value".
+QStringList optionValues(const QStringList &arguments, const QString &option) {
+  QStringList values;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     if (arguments[i] == option && i + 1 < arguments.size())
-      return arguments[i + 1];
-    if (arguments[i].startsWith(option + "="))
-      return arguments[i].mid(option.size() + 1);
+      values << arguments[++i];
+    else if (arguments[i].startsWith(option + "="))
+      values << arguments[i].mid(option.size() + 1);
   }
-  return {};
+  return values;
 }
 
 QUrl checkedUrl(const QString &text) {
@@ -35,11 +37,14 @@ QUrl checkedUrl(const QString &text) {
 } // namespace
 
 CloudBackend::CloudBackend(const QStringList &arguments, const QSettings &settings,
-                           const QString &localDataDirectory) {
-  QString remote = urlFromArguments(arguments);
-  if (remote.isEmpty())
-    remote = settings.value(kUrlSetting).toString();
+                           const QString &localDataDirectory, PasswordCost passwordCost) {
+  const QStringList urls = optionValues(arguments, kUrlOption);
+  const QStringList seeds = optionValues(arguments, kPutDocumentOption);
+  const QString remote = urls.isEmpty() ? settings.value(kUrlSetting).toString() : urls.last();
   if (!remote.trimmed().isEmpty()) {
+    if (!seeds.isEmpty())
+      throw std::invalid_argument("--put-document seeds the embedded cloud, not " +
+                                  remote.toStdString());
     m_baseUrl = checkedUrl(remote);
     return;
   }
@@ -47,7 +52,10 @@ CloudBackend::CloudBackend(const QStringList &arguments, const QSettings &settin
   options.dataDirectory = QDir(localDataDirectory).filePath("cloud").toStdString();
   options.bindAddress = "127.0.0.1";
   options.port = 0;
+  options.passwordCost = passwordCost;
   m_server = std::make_unique<CloudServer>(options);
+  for (const QString &seed : seeds)
+    putDocumentFromFile(*m_server, seed.toStdString());
   const int port = m_server->start();
   m_baseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }

@@ -1,7 +1,10 @@
 // Where the application's cloud lives: a tavrin-cloud named by the command line
 // ("--cloud-url <url>") or the setting "cloud/url", or else a server started inside this
-// process on a loopback port with its data beside the local database.
+// process on a loopback port with its data beside the local database. The embedded server can
+// be seeded with documents ("--put-document PATH=FILE.json", repeatable).
 #pragma once
+
+#include "cloud_server/accounts.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -17,11 +20,14 @@ class CloudBackend {
 public:
   static constexpr const char *kUrlOption = "--cloud-url";
   static constexpr const char *kUrlSetting = "cloud/url";
+  static constexpr const char *kPutDocumentOption = "--put-document";
 
-  // Throws std::invalid_argument for a URL that is not http(s), and what the server throws
-  // when it cannot start.
+  // Throws std::invalid_argument for a URL that is not http(s) or seed documents for a remote
+  // cloud, and what the server throws when it cannot start or a seed cannot be read.
+  // `passwordCost` is the embedded server's hashing cost (tests lower it).
   CloudBackend(const QStringList &arguments, const QSettings &settings,
-               const QString &localDataDirectory);
+               const QString &localDataDirectory,
+               PasswordCost passwordCost = PasswordCost::interactive());
   ~CloudBackend();
 
   const QUrl &baseUrl() const { return m_baseUrl; }

@@ -37,6 +37,11 @@ public:
 
 } // namespace
 
+std::chrono::microseconds Clock::monotonic() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
 Clock &Clock::system() {
   static SystemClock clock;
   return clock;

@@ -15,6 +15,9 @@ class Clock {
 public:
   virtual ~Clock() = default;
   virtual DateTime now() const = 0;
+  // Time since an arbitrary fixed start that never jumps back, for measuring ages and
+  // time-outs; by default the system's steady clock.
+  virtual std::chrono::microseconds monotonic() const;
 
   // The wall clock.
   static Clock &system();

@@ -14,6 +14,10 @@ class VirtualClock final : public Clock {
 public:
   explicit VirtualClock(DateTime start = DateTime::utc(2025, 1, 1)) : m_now(start) {}
   DateTime now() const override { return m_now; }
+  // Moves with `advance`, like the wall time.
+  std::chrono::microseconds monotonic() const override {
+    return std::chrono::microseconds(m_now.microsecondsSinceEpoch);
+  }
 
   // Moves time forward by `by`, firing every timer of a VirtualTimerFactory on this clock that
   // falls due on the way, each with the clock at its due time.

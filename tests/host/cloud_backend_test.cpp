@@ -1,8 +1,11 @@
 #include "cloud/cloud_app.h"
+#include "cloud_server/cloud_server.h"
+#include "cloud_server/document_store.h"
 #include "host/cloud_backend.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,6 +51,33 @@ TEST(CloudBackendTest, StartsAnEmbeddedServerUnlessARemoteOneIsNamed) {
     EXPECT_THROW(CloudBackend({"tavrin", "--cloud-url", bad}, empty, dir.path()),
                  std::invalid_argument)
         << bad;
+}
+
+TEST(CloudBackendTest, SeedsTheEmbeddedServerOnly) {
+  QTemporaryDir dir;
+  QSettings empty(dir.filePath("empty.ini"), QSettings::IniFormat);
+  QFile seed(dir.filePath("config.json"));
+  ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+  seed.write(R"({"minVersion":"1.0.0"})");
+  seed.close();
+  const QString assignment = "appdata/public_config=" + seed.fileName();
+
+  CloudBackend backend({"tavrin", "--put-document", assignment}, empty, dir.path(),
+                       PasswordCost::minimum());
+  const DocumentSnapshot stored =
+      backend.embeddedServer()->documents().get(DocumentPath::document("appdata/public_config"));
+  ASSERT_TRUE(stored.exists);
+  EXPECT_EQ(stored.data["minVersion"], "1.0.0");
+
+  const QStringList refused[] = {
+      {"tavrin", "--put-document", "appdata/public_config=" + dir.filePath("missing.json")},
+      {"tavrin", "--put-document", "appdata/public_config"},
+      {"tavrin", "--cloud-url", "https://a.example", "--put-document", assignment},
+  };
+  for (const QStringList &arguments : refused)
+    EXPECT_THROW(CloudBackend(arguments, empty, dir.filePath("other"), PasswordCost::minimum()),
+                 std::invalid_argument)
+        << arguments.join(' ').toStdString();
 }
 
 } // namespace

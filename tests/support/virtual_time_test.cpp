@@ -13,6 +13,7 @@ TEST(VirtualTimeTest, TimersFireInDueOrderWithTheClockAtTheirDueTime) {
   VirtualClock clock;
   VirtualTimerFactory timers(clock);
   const DateTime start = clock.now();
+  const auto startMonotonic = clock.monotonic();
   std::vector<std::pair<int, int64_t>> fired;
   auto elapsedMs = [&] {
     return (clock.now().microsecondsSinceEpoch - start.microsecondsSinceEpoch) / 1000;
@@ -29,6 +30,7 @@ TEST(VirtualTimeTest, TimersFireInDueOrderWithTheClockAtTheirDueTime) {
   EXPECT_EQ(fired.size(), 2u);
   EXPECT_EQ(fired.back(), (std::pair<int, int64_t>{2, 300}));
   EXPECT_EQ(elapsedMs(), 300);
+  EXPECT_EQ(clock.monotonic() - startMonotonic, milliseconds(300));
 }
 
 TEST(VirtualTimeTest, RestartReplacesAndStopOrDestructionDisarms) {

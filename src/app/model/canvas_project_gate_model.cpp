@@ -1,0 +1,194 @@
+#include "app/model/canvas_project_gate_model.h"
+
+namespace tavrin {
+namespace {
+
+const QString kProjectNotFound = "Project not found or access denied.";
+const QString kPageNotFound = "Page not found or access denied.";
+
+bool sameOptional(const std::optional<QString> &a, const std::optional<QString> &b) {
+  return a.value_or("") == b.value_or("");
+}
+
+} // namespace
+
+bool isIncompletePage(const ProjectPage &page) {
+  return page.measurementsCount > 0 && page.measurements.empty();
+}
+
+CanvasProjectGateModel::CanvasProjectGateModel(ProjectLookup &projects, PageLookup &pages,
+                                               ActiveSelection &selection, QObject *parent)
+    : QObject(parent), m_projects(projects), m_pages(pages), m_selection(selection) {
+  for (QObject *source : std::initializer_list<QObject *>{&projects, &pages, &selection})
+    connect(source, SIGNAL(changed()), this, SIGNAL(changed()));
+}
+
+CanvasProjectGateModel::~CanvasProjectGateModel() { *m_alive = false; }
+
+void CanvasProjectGateModel::setArgs(CanvasGateArgs args) {
+  const bool pageChanged = !sameOptional(args.pageId, m_args.pageId);
+  const bool projectChanged = !sameOptional(args.projectId, m_args.projectId) ||
+                              args.initialProject != m_args.initialProject ||
+                              args.initialPage != m_args.initialPage;
+  m_args = std::move(args);
+  if (pageChanged) {
+    m_pageError.clear();
+    m_pageLoading = false;
+    m_lastPageLoadKey.clear();
+  }
+  if (projectChanged)
+    loadProject();
+  emit changed();
+}
+
+QCoro::Task<void> CanvasProjectGateModel::loadProject() {
+  const QString id = m_args.projectId.value_or("");
+  if (m_args.initialProject || id.isEmpty())
+    co_return;
+  const auto active = m_selection.activeProject();
+  if ((active && active->uid == id) || m_projects.listedProject(id))
+    co_return;
+  m_projectLoading = true;
+  m_projectError.clear();
+  m_fetchedProject.reset();
+  const std::shared_ptr<bool> alive = m_alive;
+  std::optional<Project> fetched;
+  try {
+    fetched = co_await m_projects.fetchProjectById(id);
+  } catch (const std::exception &) {
+    // Counts as not found: the error screen says so.
+  }
+  if (!*alive)
+    co_return;
+  m_projectLoading = false;
+  if (fetched)
+    m_fetchedProject = fetched;
+  else
+    m_projectError = kProjectNotFound;
+  emit changed();
+}
+
+CanvasProjectGateModel::Result CanvasProjectGateModel::evaluate() {
+  if (m_args.initialProject)
+    return resolveFor(*m_args.initialProject);
+  const QString id = m_args.projectId.value_or("");
+  if (id.isEmpty())
+    return {Kind::error, "Invalid project link.", {}, {}};
+  if (const auto active = m_selection.activeProject(); active && active->uid == id)
+    return resolveFor(*active);
+  if (const auto listed = m_projects.listedProject(id))
+    return resolveFor(*listed);
+  if (m_fetchedProject && m_fetchedProject->uid == id)
+    return resolveFor(*m_fetchedProject);
+  if (m_projectLoading || m_projects.isListLoading())
+    return {Kind::loading, {}, {}, {}};
+  return {Kind::error, m_projectError.isEmpty() ? kProjectNotFound : m_projectError, {}, {}};
+}
+
+CanvasProjectGateModel::Result CanvasProjectGateModel::resolveFor(const Project &project) {
+  const QString pageId = m_args.pageId.value_or("");
+  std::optional<ProjectPage> page = m_args.initialPage;
+  if (!page && !pageId.isEmpty()) {
+    page = m_pages.listedPage(project.uid, pageId);
+    if (!page) {
+      for (const ProjectPage &preview : project.pagesPreview) {
+        if (preview.uid == pageId)
+          page = preview;
+      }
+    }
+  }
+  // The open page stands in only for a page of this project.
+  auto active = m_selection.activePage();
+  if (active && active->projectUID != project.uid)
+    active.reset();
+  if (!page)
+    page = active;
+  else if (isIncompletePage(*page) && active && active->uid == page->uid &&
+           !isIncompletePage(*active))
+    page = active;
+
+  if (!pageId.isEmpty() && (!page || isIncompletePage(*page)) && m_pageError.isEmpty() &&
+      !m_pageLoading && !m_pages.isListLoading(project.uid)) {
+    const std::shared_ptr<bool> alive = m_alive;
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive, projectId = project.uid, pageId] {
+          if (*alive)
+            ensurePageLoaded(projectId, pageId);
+        },
+        Qt::QueuedConnection);
+  }
+  if (pageId.isEmpty() && !m_args.pageOptional)
+    return {Kind::error, "Invalid page link.", project, {}};
+  if (!pageId.isEmpty()) {
+    if (!m_pageError.isEmpty())
+      return {Kind::error, m_pageError, project, {}};
+    if (!page)
+      return {Kind::loading, {}, project, {}};
+  }
+  syncActiveProject(project, page);
+  return {Kind::ready, {}, project, page};
+}
+
+QCoro::Task<void> CanvasProjectGateModel::ensurePageLoaded(QString projectId, QString pageId) {
+  if (pageId.isEmpty() || pageId != m_args.pageId.value_or(""))
+    co_return;
+  if (const auto listed = m_pages.listedPage(projectId, pageId); listed && !isIncompletePage(*listed))
+    co_return;
+  // One fetch per project and page: a page stored without its measurements would otherwise be
+  // fetched again after every evaluation, forever.
+  const QString key = projectId + "::" + pageId;
+  if (key == m_lastPageLoadKey)
+    co_return;
+  m_lastPageLoadKey = key;
+  m_pageLoading = true;
+  m_pageError.clear();
+  ++m_pageFetches;
+  const std::shared_ptr<bool> alive = m_alive;
+  std::optional<ProjectPage> page;
+  try {
+    page = co_await m_pages.fetchPageById(projectId, pageId);
+  } catch (const std::exception &) {
+    // Counts as not found: the error screen says so.
+  }
+  // Gone, or routed to another page meanwhile: this answer is for nobody.
+  if (!*alive || key != m_lastPageLoadKey)
+    co_return;
+  m_pageLoading = false;
+  if (page)
+    m_pages.upsertPageInState(projectId, *page);
+  else
+    m_pageError = kPageNotFound;
+  emit changed();
+}
+
+void CanvasProjectGateModel::syncActiveProject(const Project &project,
+                                               const std::optional<ProjectPage> &page) {
+  const auto activeProject = m_selection.activeProject();
+  const auto activePage = m_selection.activePage();
+  const bool projectChange = !activeProject || activeProject->uid != project.uid;
+  const bool pageChange = page && (!activePage || activePage->uid != page->uid);
+  const bool clearPage = !page && activePage && activePage->projectUID != project.uid;
+  const bool resetIndex =
+      !page && (projectChange || clearPage) && m_selection.currentPageIndex() != -1;
+  if (!projectChange && !pageChange && !clearPage && !resetIndex)
+    return;
+  const std::shared_ptr<bool> alive = m_alive;
+  QMetaObject::invokeMethod(
+      this,
+      [this, alive, project, page, projectChange, clearPage, resetIndex] {
+        if (!*alive)
+          return;
+        if (projectChange)
+          m_selection.setActiveProject(project);
+        if (page)
+          m_selection.setActivePage(page);
+        else if (clearPage)
+          m_selection.setActivePage(std::nullopt);
+        if (resetIndex)
+          m_selection.setCurrentPageIndex(-1);
+      },
+      Qt::QueuedConnection);
+}
+
+} // namespace tavrin

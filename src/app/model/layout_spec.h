@@ -1,0 +1,75 @@
+// Which variant of a screen applies (phone, tablet, desktop) and the layout specification the
+// root window publishes: design size, whether sizes and fonts scale, the widest content column.
+// All sizes are logical pixels.
+#pragma once
+
+#include "domain/responsive_context.h"
+
+#include <QMarginsF>
+#include <QSizeF>
+
+#include <optional>
+
+namespace tavrin {
+
+// The platform family a build runs as. Desktop unless the environment variable
+// TAVRIN_TARGET_PLATFORM is "mobile" (tests and tablet/phone work).
+enum class TargetPlatform { desktop, mobile };
+TargetPlatform currentTargetPlatform();
+bool isRunningOnDesktop();
+
+DeviceFormFactor resolveFormFactorForSize(QSizeF size, bool isWeb = false,
+                                          TargetPlatform targetPlatform = currentTargetPlatform());
+
+enum class ScreenOrientation { portrait, landscape };
+
+struct LayoutSpec {
+  DeviceFormFactor formFactor = DeviceFormFactor::desktop;
+  ScreenOrientation orientation = ScreenOrientation::landscape;
+  QSizeF size;
+  QSizeF designSize;
+  bool scaleDimensions = false;
+  bool scaleFonts = false;
+  std::optional<double> maxContentWidth; // none: the full width
+
+  // The specification of a screen of `size`, its form factor resolved with the defaults.
+  static LayoutSpec forScreen(QSizeF size, TargetPlatform targetPlatform = currentTargetPlatform());
+  // The screen width, limited to maxContentWidth when set.
+  double clampedContentWidth() const;
+
+  bool operator==(const LayoutSpec &) const = default;
+};
+
+// Design units to logical pixels: a size written for the design size, scaled to the screen
+// only while the specification asks for it.
+struct ScreenScale {
+  explicit ScreenScale(const LayoutSpec &spec) : m_spec(spec) {}
+
+  double widthFactor() const;
+  double heightFactor() const;
+  double radiusFactor() const; // the smaller of the two
+  double toLogicalWidth(double value) const;
+  double toLogicalHeight(double value) const;
+  double toLogicalRadius(double value) const;
+  double toLogicalFontSize(double value) const;
+
+private:
+  LayoutSpec m_spec;
+};
+
+// Width of the onboarding tour's bubbles on a screen of `size` (none: no screen known).
+double bubbleW(std::optional<QSizeF> size);
+// Side padding of the authentication screens on a screen `width` wide.
+double responsiveAuthPadding(double width);
+
+// A dialog's width limit, insets and corner radius on the screen `spec` describes.
+struct DialogGeometry {
+  std::optional<double> maxWidth; // none: unbounded
+  QMarginsF inset;
+  double radius = 0;
+  bool operator==(const DialogGeometry &) const = default;
+};
+DialogGeometry dialogGeometry(const LayoutSpec &spec, std::optional<double> maxWidth = {},
+                              std::optional<QMarginsF> inset = {});
+
+} // namespace tavrin

@@ -1,0 +1,51 @@
+// Hands the layout specification to every widget below it, and a widget that shows the phone,
+// tablet or desktop variant of a screen by it.
+#pragma once
+
+#include "app/model/layout_spec.h"
+
+#include <QWidget>
+
+namespace tavrin {
+
+class LayoutSpecScope : public QWidget {
+  Q_OBJECT
+public:
+  explicit LayoutSpecScope(QWidget *content, QWidget *parent = nullptr);
+
+  // The specification of the scope's current size.
+  LayoutSpec spec() const { return LayoutSpec::forScreen(size()); }
+  // The specification of the nearest scope among `widget` and its parents; throws
+  // std::logic_error when there is none.
+  static LayoutSpec of(const QWidget *widget);
+
+signals:
+  void specChanged(const tavrin::LayoutSpec &spec);
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  LayoutSpec m_spec; // as last announced
+};
+
+// Shows the phone, tablet or desktop child by the form factor of the enclosing scope; on
+// desktops the second desktop child when one is given.
+class ResponsiveLayout : public QWidget {
+  Q_OBJECT
+public:
+  ResponsiveLayout(QWidget *phone, QWidget *tablet, QWidget *desktop,
+                   QWidget *secondDesktop = nullptr, QWidget *parent = nullptr);
+  QWidget *shown() const { return m_shown; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  void choose();
+
+  QWidget *m_phone, *m_tablet, *m_desktop;
+  QWidget *m_shown = nullptr;
+};
+
+} // namespace tavrin

@@ -1,0 +1,90 @@
+#include "host/root_window.h"
+
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/attribution_service.h"
+#include "app/model/authentication_state.h"
+#include "app/model/layout_spec.h"
+#include "app/model/sync_startup.h"
+#include "app/ui/auth_guard.h"
+#include "app/ui/layout_spec_scope.h"
+#include "app/ui/router_view.h"
+#include "app/ui/screen_registry.h"
+#include "cloud/cloud_app.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrin {
+
+double clampedTextScale(double systemScale) { return std::min(systemScale, 1.3); }
+
+RootWindow::RootWindow(AppContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container) {
+  setWindowTitle("Tavrin");
+  if (isRunningOnDesktop()) {
+    setMinimumSize(kMinimumSize);
+    resize(kInitialSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  // Qt scales text with the screen's logical DPI; past 1.3 times the standard 96 the fonts are
+  // brought back to 1.3.
+  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    const double systemScale = screen->logicalDotsPerInch() / 96.0;
+    if (systemScale > 0 && clampedTextScale(systemScale) < systemScale) {
+      QFont font = this->font();
+      font.setPointSizeF(font.pointSizeF() * clampedTextScale(systemScale) / systemScale);
+      setFont(font);
+    }
+  }
+
+  m_view = new RouterView(container.get<AppRouter>(), container.get<ScreenRegistry>(), container,
+                          [this](ShellFrame *shell) { return guardAppShell(shell); });
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new LayoutSpecScope(m_view));
+
+  SyncStartup &sync = container.get<SyncStartup>();
+  sync.start();
+  sync.setAppVisibility(true);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [&sync](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+              sync.setAppVisibility(true);
+          });
+  connect(&container.get<PendingNotificationRoute>(), &PendingNotificationRoute::changed, this,
+          &RootWindow::consumePendingRoute);
+}
+
+void RootWindow::consumePendingRoute(const std::optional<QString> &route) {
+  if (!route || route->isEmpty())
+    return;
+  // Navigates after the current event, never inside whatever set the route.
+  QMetaObject::invokeMethod(
+      this,
+      [this, target = *route] {
+        m_container.get<PendingNotificationRoute>().set(std::nullopt);
+        m_container.get<AppRouter>().go(target);
+      },
+      Qt::QueuedConnection);
+}
+
+QWidget *RootWindow::guardAppShell(ShellFrame *shell) {
+  auto &auth = m_container.get<AuthStateSource>();
+  CloudApp &cloud = m_container.get<CloudApp>();
+  auto model = std::make_unique<AuthGuardModel>(
+      auth, m_container.get<AppUserSource>(),
+      [&cloud]() -> QCoro::Task<void> { co_await cloud.auth().idToken(true); });
+  const ScreenRegistry &screens = m_container.get<ScreenRegistry>();
+  AppRouter &router = m_container.get<AppRouter>();
+  return new AuthGuard(std::move(model), shell, [&screens, &router, this] {
+    const RouteContext context{router.current().location, {}, {}, &m_container, &router};
+    return screens.build("OnboardingScreen", context, [&router] { router.go("/project"); });
+  });
+}
+
+} // namespace tavrin

@@ -1,0 +1,39 @@
+// The root window (BootstrapApp): sizes and centres itself on desktops, starts local data and
+// sync once, reports each return to the foreground, turns a pending notification route into a
+// navigation, and shows the routed application inside the layout specification's scope.
+#pragma once
+
+#include <QWidget>
+
+namespace tavrin {
+
+class AppContainer;
+class AppRouter;
+class RouterView;
+class ScreenRegistry;
+class ShellFrame;
+
+// The system's text scale, limited to 1.3 (no lower limit).
+double clampedTextScale(double systemScale);
+
+class RootWindow : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr QSize kMinimumSize{834, 720};
+  static constexpr QSize kInitialSize{1280, 820};
+
+  // The container holds the router, the screens, the sync start-up and the pending route.
+  explicit RootWindow(AppContainer &container, QWidget *parent = nullptr);
+
+  RouterView &routerView() { return *m_view; }
+  AppContainer &container() { return m_container; }
+
+private:
+  void consumePendingRoute(const std::optional<QString> &route);
+  QWidget *guardAppShell(ShellFrame *shell);
+
+  AppContainer &m_container;
+  RouterView *m_view;
+};
+
+} // namespace tavrin

@@ -1,0 +1,145 @@
+#include "host/tavrin_app.h"
+
+#include "app/model/app_container.h"
+#include "app/model/app_environment.h"
+#include "app/model/app_router.h"
+#include "app/model/attribution_service.h"
+#include "app/model/connectivity_service.h"
+#include "app/model/device_services.h"
+#include "app/model/logger.h"
+#include "app/model/sync_startup.h"
+#include "app/ui/app_screens.h"
+#include "app/ui/screen_registry.h"
+#include "cloud/cloud_app.h"
+#include "host/cloud_backend.h"
+#include "host/platform_services.h"
+#include "host/root_window.h"
+#include "host/session_auth.h"
+#include "storage/local_database_provider.h"
+#include "sync/sync_log.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QSettings>
+
+namespace tavrin {
+namespace {
+
+QCoro::Task<void> startAttribution(AttributionService &attribution) {
+  try {
+    co_await attribution.initialize(co_await PermissionService::trackingAuthorized());
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "Attribution setup failed; continuing without it: " +
+                                QString::fromUtf8(error.what());
+  }
+}
+
+QCoro::Task<void> startNotifications(NotificationService &notifications) {
+  try {
+    co_await notifications.initialize();
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "Notification setup failed; continuing without push: " +
+                                QString::fromUtf8(error.what());
+  }
+}
+
+// The one cloud app of the process over the backend; a second call answers the same one.
+CloudApp &initializeDefaultCloudApp(AppContainer &container, const QStringList &arguments,
+                                    const QString &dataDirectory, PasswordCost passwordCost) {
+  if (CloudApp *existing = container.find<CloudApp>())
+    return *existing;
+  auto &backend = container.emplace<CloudBackend>(arguments, container.get<QSettings>(),
+                                                  dataDirectory, passwordCost);
+  return container.emplace<CloudApp>(backend.baseUrl(), QDir(dataDirectory).filePath("session"));
+}
+
+void registerPlaceholderScreens(ScreenRegistry &screens) {
+  screens.add("OnboardingScreen", [](const RouteContext &) {
+    return new PlaceholderScreen("Welcome to Tavrin",
+                                 "Quantity take-off for construction plans.\nSigning in and "
+                                 "creating an account are not available in this build yet.");
+  });
+  screens.add("ProjectScreen", [](const RouteContext &) {
+    return new PlaceholderScreen("Projects", "Your projects will be listed here.");
+  });
+}
+
+void buildContainer(AppContainer &container, const QStringList &arguments,
+                    const HostEnvironment &environment) {
+  const QString dataDirectory = environment.dataDirectory;
+  auto &settings = environment.settingsFile.isEmpty()
+                       ? container.emplace<QSettings>()
+                       : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
+  CloudApp &cloud =
+      initializeDefaultCloudApp(container, arguments, dataDirectory, environment.passwordCost);
+  qInfo().noquote() << "Crash reporting is off in this build; using default error handling.";
+
+  auto &attribution = container.emplace<AttributionService>();
+  startAttribution(attribution);
+  auto &notifications = container.emplace<NotificationService>();
+  startNotifications(notifications);
+  container.emplace<DeviceRegistryService>(cloud, settings, PackageInfo::current());
+  container.emplace<PendingNotificationRoute>();
+  container.emplace<ThemeModeNotifier>(settings);
+
+  const bool loopbackCloud = QHostAddress(cloud.baseUrl().host()).isLoopback() ||
+                             cloud.baseUrl().host() == "localhost";
+  auto &interfaces = container.emplace<QtNetworkInterfaces>(loopbackCloud);
+  auto &resolver = container.emplace<QtHostResolver>();
+  container.emplace<ConnectivityService>(
+      interfaces, resolver,
+      QStringList{cloud.baseUrl().host(),
+                  settings.value(ConnectivityService::kProbeHostSetting,
+                                 ConnectivityService::kDefaultProbeHost)
+                      .toString()});
+
+  auto &database = container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
+  container.add<SyncStartup>(std::make_unique<DatabaseSyncStartup>(database));
+
+  auto &auth = container.emplace<SessionAuthState>(cloud.auth());
+  container.expose<AuthStateSource>(auth);
+  container.expose<AppUserSource>(container.emplace<SessionAppUser>(auth));
+  container.emplace<AppRouter>(auth);
+
+  auto &screens = container.emplace<ScreenRegistry>();
+  registerAppScreens(screens);
+  registerPlaceholderScreens(screens);
+  qInfo().noquote() << "Interaction recording is off in this build.";
+}
+
+} // namespace
+
+int runTavrin(const QStringList &arguments, HostEnvironment environment) {
+  if (environment.dataDirectory.isEmpty())
+    environment.dataDirectory = applicationDataDirectory();
+  if (!environment.reportFatal)
+    environment.reportFatal = [](const QString &message) {
+      QMessageBox::critical(nullptr, "Tavrin", message);
+    };
+  if (!environment.exec)
+    environment.exec = [](RootWindow &) { return QApplication::exec(); };
+
+  setSyncLogSink([](const QString &category, const QString &line) { Logger::log(category, line); });
+  PlatformServices::linuxServices().registerAll();
+  AppContainer container;
+  std::unique_ptr<RootWindow> window;
+  try {
+    buildContainer(container, arguments, environment);
+    window = std::make_unique<RootWindow>(container);
+    window->show();
+  } catch (const std::exception &error) {
+    const QString message = "Tavrin could not start: " + QString::fromUtf8(error.what());
+    qCritical().noquote() << message;
+    environment.reportFatal(message);
+    return 1;
+  }
+  const int code = environment.exec(*window);
+  window.reset();
+  setSyncLogSink({});
+  return code;
+}
+
+} // namespace tavrin

@@ -1,0 +1,34 @@
+// The application's start-up in order: platform services, settings, the cloud (embedded or
+// remote), attribution and notifications, the container of every service, the router and
+// the root window; then the event loop. A failure before the window shows is logged, shown in
+// a message box and ends the program with 1.
+#pragma once
+
+#include "cloud_server/accounts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tavrin {
+
+class RootWindow;
+
+struct HostEnvironment {
+  // Where the local database and the embedded cloud keep their data; by default the
+  // platform's application-data directory.
+  QString dataDirectory;
+  // An INI file for the settings; by default the platform's settings store.
+  QString settingsFile;
+  PasswordCost passwordCost = PasswordCost::interactive();
+  // Shows a start-up failure; by default a critical message box.
+  std::function<void(const QString &message)> reportFatal;
+  // Runs the shown window; by default the application's event loop.
+  std::function<int(RootWindow &window)> exec;
+};
+
+// Needs a QApplication. Answers the exit code.
+int runTavrin(const QStringList &arguments, HostEnvironment environment = {});
+
+} // namespace tavrin

@@ -1,0 +1,185 @@
+#include "app/model/canvas_project_gate_model.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tavrin {
+namespace {
+
+using Kind = CanvasProjectGateModel::Kind;
+
+Project project(const QString &id) {
+  Project p;
+  p.uid = id;
+  p.name = "Project " + id;
+  return p;
+}
+
+ProjectPage page(const QString &projectId, const QString &id, int64_t count, int measurements) {
+  ProjectPage p;
+  p.uid = id;
+  p.projectUID = projectId;
+  p.measurementsCount = count;
+  p.measurements.resize(measurements);
+  return p;
+}
+
+struct FakeProjects : ProjectLookup {
+  std::map<QString, Project> listed, remote;
+  bool loading = false;
+  int fetches = 0;
+  std::optional<Project> listedProject(const QString &id) const override {
+    const auto it = listed.find(id);
+    return it == listed.end() ? std::nullopt : std::optional<Project>(it->second);
+  }
+  bool isListLoading() const override { return loading; }
+  QCoro::Task<std::optional<Project>> fetchProjectById(QString id) override {
+    ++fetches;
+    const auto it = remote.find(id);
+    co_return it == remote.end() ? std::nullopt : std::optional<Project>(it->second);
+  }
+};
+
+struct FakePages : PageLookup {
+  std::map<QString, ProjectPage> listed, remote;
+  int fetches = 0;
+  std::optional<ProjectPage> listedPage(const QString &, const QString &id) const override {
+    const auto it = listed.find(id);
+    return it == listed.end() ? std::nullopt : std::optional<ProjectPage>(it->second);
+  }
+  bool isListLoading(const QString &) const override { return false; }
+  QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString, QString id) override {
+    ++fetches;
+    const auto it = remote.find(id);
+    co_return it == remote.end() ? std::nullopt : std::optional<ProjectPage>(it->second);
+  }
+  void upsertPageInState(const QString &, const ProjectPage &p) override {
+    listed[p.uid] = p;
+    emit changed();
+  }
+};
+
+struct FakeSelection : ActiveSelection {
+  std::optional<Project> project;
+  std::optional<ProjectPage> activePageValue;
+  int index = 3;
+  std::optional<Project> activeProject() const override { return project; }
+  std::optional<ProjectPage> activePage() const override { return activePageValue; }
+  int currentPageIndex() const override { return index; }
+  void setActiveProject(const Project &p) override { project = p; }
+  void setActivePage(const std::optional<ProjectPage> &p) override { activePageValue = p; }
+  void setCurrentPageIndex(int i) override { index = i; }
+};
+
+class CanvasProjectGateModelTest : public ::testing::Test {
+protected:
+  CanvasProjectGateModel::Result open(CanvasGateArgs args) {
+    gate.setArgs(std::move(args));
+    QCoreApplication::processEvents();
+    return gate.evaluate();
+  }
+  // Evaluates and lets the queued work run, as frames would.
+  CanvasProjectGateModel::Result settle() {
+    for (int frame = 0; frame < 3; ++frame) {
+      gate.evaluate();
+      QCoreApplication::processEvents();
+    }
+    return gate.evaluate();
+  }
+
+  FakeProjects projects;
+  FakePages pages;
+  FakeSelection selection;
+  CanvasProjectGateModel gate{projects, pages, selection};
+};
+
+TEST_F(CanvasProjectGateModelTest, ErrorTexts) {
+  struct Case {
+    CanvasGateArgs args;
+    const char *error;
+  };
+  projects.listed["p1"] = project("p1");
+  const Case cases[] = {
+      {{std::nullopt, "g"}, "Invalid project link."},
+      {{QString(""), "g"}, "Invalid project link."},
+      {{QString("missing"), "g"}, "Project not found or access denied."},
+      {{QString("p1"), std::nullopt}, "Invalid page link."},
+      {{QString("p1"), QString("gone")}, "Page not found or access denied."},
+  };
+  for (const Case &c : cases) {
+    open(c.args);
+    const auto result = settle();
+    EXPECT_EQ(result.kind, Kind::error) << c.error;
+    EXPECT_EQ(result.error, c.error);
+  }
+}
+
+TEST_F(CanvasProjectGateModelTest, CalculatorOpensWithoutAPageAndClearsAnotherProjectsPage) {
+  projects.remote["p1"] = project("p1");
+  selection.activePageValue = page("other", "g0", 0, 0);
+  CanvasGateArgs args{QString("p1"), std::nullopt};
+  args.pageOptional = true;
+  gate.setArgs(args);
+  const auto result = settle();
+  EXPECT_EQ(projects.fetches, 1);
+  ASSERT_EQ(result.kind, Kind::ready);
+  EXPECT_EQ(result.project->uid, "p1");
+  EXPECT_FALSE(result.page);
+  EXPECT_EQ(selection.project->uid, "p1");
+  EXPECT_FALSE(selection.activePageValue);
+  EXPECT_EQ(selection.index, -1);
+}
+
+TEST_F(CanvasProjectGateModelTest, IncompletePageIsFetchedOnceAndReplacedInTheList) {
+  projects.listed["p1"] = project("p1");
+  pages.listed["g"] = page("p1", "g", 5, 0);
+  pages.remote["g"] = page("p1", "g", 5, 5);
+  open({QString("p1"), QString("g")});
+  auto result = settle();
+  EXPECT_EQ(pages.fetches, 1);
+  ASSERT_EQ(result.kind, Kind::ready);
+  EXPECT_EQ(result.page->measurements.size(), 5u);
+  EXPECT_EQ(selection.activePageValue->uid, "g");
+
+  // Stored incomplete for good: still one fetch, however often the screen is built.
+  pages.listed["g"] = page("p1", "g", 5, 0);
+  pages.remote["g"] = page("p1", "g", 5, 0);
+  selection.activePageValue.reset();
+  open({QString("p1"), QString("h")});
+  open({QString("p1"), QString("g")});
+  settle();
+  const int fetchesAfterReopen = pages.fetches;
+  settle();
+  settle();
+  EXPECT_EQ(pages.fetches, fetchesAfterReopen);
+  EXPECT_EQ(gate.evaluate().kind, Kind::ready);
+}
+
+TEST_F(CanvasProjectGateModelTest, LoadsWhileTheProjectListLoads) {
+  projects.loading = true;
+  EXPECT_EQ(open({QString("p2"), QString("g")}).kind, Kind::loading);
+  projects.loading = false;
+  EXPECT_EQ(settle().error, "Project not found or access denied.");
+}
+
+TEST_F(CanvasProjectGateModelTest, InitialObjectsWinAndTheActiveCompletePageIsPreferred) {
+  const Project p = project("p9");
+  selection.project = p;
+  selection.activePageValue = page("p9", "g", 2, 2);
+  CanvasGateArgs args{QString("p9"), QString("g")};
+  args.initialProject = p;
+  pages.listed["g"] = page("p9", "g", 2, 0);
+  gate.setArgs(args);
+  const auto result = gate.evaluate();
+  ASSERT_EQ(result.kind, Kind::ready);
+  EXPECT_EQ(result.page->measurements.size(), 2u);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pages.fetches, 0);
+  EXPECT_EQ(projects.fetches, 0);
+}
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,29 @@
+#include "app/model/logger.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+TEST(LoggerTest, OnlyEnabledCategoriesPrintUnderTheirTagOrCategory) {
+  struct Case {
+    const char *category;
+    const char *tag;
+    std::optional<QString> line;
+  };
+  const Case cases[] = {
+      {"SYNC", "Outbox", "[Outbox] sent"},
+      {"SYNC", "", "[SYNC] sent"},
+      {"HOVER", "", std::nullopt},
+      {"SYNC_DELTA_PAGES", "Delta", std::nullopt},
+      {"sync", "", std::nullopt}, // names are exact
+      {"NOT_A_CATEGORY", "", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Logger::line(c.category, "sent", c.tag), c.line) << c.category << " " << c.tag;
+    EXPECT_EQ(Logger::isEnabled(c.category), c.line.has_value()) << c.category;
+  }
+}
+
+} // namespace
+} // namespace tavrin

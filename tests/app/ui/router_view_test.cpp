@@ -1,0 +1,131 @@
+#include "../model/fake_auth.h"
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/ui/layout_spec_scope.h"
+#include "app/ui/router_view.h"
+#include "app/ui/screen_registry.h"
+#include "app/ui/tutorial_video_launcher.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using Status = AuthenticationState::Status;
+
+QWidget *label(const QString &text) { return new QLabel(text); }
+
+class RouterViewTest : public ::testing::Test {
+protected:
+  RouterViewTest() {
+    auth.set(Status::authenticated, "u1");
+    for (const char *screen : {"ProjectScreen", "AccountScreen", "ProfileScreen", "LoginScreen"})
+      screens.add(screen, [screen](const RouteContext &) { return label(screen); });
+    screens.add("ProjectDetailScreen", [](const RouteContext &context) {
+      return label(std::any_cast<QString>(context.extra));
+    });
+    screens.add("SearchProjectScreen",
+                [](const RouteContext &) -> QWidget * { throw std::runtime_error("broken"); });
+  }
+
+  QString bodyText(RouterView &view) {
+    const auto *text = qobject_cast<QLabel *>(view.currentBody());
+    return text ? text->text() : QString();
+  }
+
+  test::FakeAuth auth;
+  AppContainer container;
+  ScreenRegistry screens;
+  AppRouter router{auth};
+};
+
+TEST_F(RouterViewTest, EntriesOfOneFrameKeepItAndSwapTheBody) {
+  RouterView view(router, screens, container);
+  EXPECT_EQ(bodyText(view), "ProjectScreen");
+  QWidget *frame = view.currentPage();
+  EXPECT_NE(qobject_cast<ShellFrame *>(frame), nullptr);
+  router.go("/profile");
+  EXPECT_EQ(view.currentPage(), frame);
+  EXPECT_EQ(bodyText(view), "AccountScreen");
+  router.push("/personal_details");
+  EXPECT_NE(view.currentPage(), frame);
+  EXPECT_EQ(bodyText(view), "ProfileScreen");
+  router.pop();
+  EXPECT_EQ(bodyText(view), "AccountScreen");
+}
+
+TEST_F(RouterViewTest, FailuresShowTheErrorPage) {
+  RouterView view(router, screens, container);
+  struct Case {
+    const char *location;
+    std::any extra;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"/project/detail", QString("P1"), ""},
+      {"/project/detail", 42, "Screen ProjectDetailScreen was opened without what it shows"},
+      {"/project/detail", std::any(), "Screen ProjectDetailScreen was opened without what it shows"},
+      {"/project/search", std::any(), "Screen SearchProjectScreen failed: broken"},
+      {"/forceUpdate", std::any(), "No screen ForceUpdateScreen for /forceUpdate"},
+      {"/nowhere", std::any(), "No page at /nowhere"},
+  };
+  for (const Case &c : cases) {
+    router.go(c.location, c.extra);
+    const auto *error = qobject_cast<RouteErrorView *>(view.currentBody());
+    if (QString(c.error).isEmpty()) {
+      EXPECT_EQ(error, nullptr) << c.location;
+      EXPECT_EQ(bodyText(view), "P1");
+      continue;
+    }
+    ASSERT_NE(error, nullptr) << c.location;
+    EXPECT_EQ(error->message(), c.error);
+  }
+}
+
+TEST_F(RouterViewTest, PushedScreensSlideInFromTheRight) {
+  RouterView view(router, screens, container);
+  view.resize(800, 600);
+  view.show();
+  router.go("/profile");
+  EXPECT_FALSE(view.isAnimating());
+  router.push("/personal_details");
+  EXPECT_TRUE(view.isAnimating());
+  EXPECT_GT(view.currentPage()->x(), 0);
+}
+
+TEST(LayoutSpecScopeTest, FoundThroughParentsAndNoneThrows) {
+  auto *inner = new QLabel("x");
+  auto *wrapper = new QWidget;
+  inner->setParent(wrapper);
+  LayoutSpecScope scope(wrapper);
+  scope.resize(1280, 820);
+  EXPECT_EQ(LayoutSpecScope::of(inner).designSize, QSizeF(1280, 820));
+  QLabel orphan("y");
+  EXPECT_THROW(LayoutSpecScope::of(&orphan), std::logic_error);
+}
+
+TEST(TutorialVideoLauncherTest, OpensOnlyWebLinks) {
+  std::vector<QUrl> opened;
+  TutorialVideoLauncher launcher([&](const QUrl &url) {
+    opened.push_back(url);
+    return url.host() != "down.example";
+  });
+  launcher.open("https://videos.example/watch?v=1");
+  launcher.open("http://videos.example/2");
+  EXPECT_EQ(opened.size(), 2u);
+  for (const char *link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.example",
+                           "/usr/bin/xterm", "", "https://down.example/x"}) {
+    try {
+      launcher.open(link);
+      ADD_FAILURE() << link;
+    } catch (const std::runtime_error &error) {
+      EXPECT_EQ(QString(error.what()), "Unable to launch " + QString(link));
+    }
+  }
+  EXPECT_EQ(opened.size(), 3u);
+}
+
+} // namespace
+} // namespace tavrin
