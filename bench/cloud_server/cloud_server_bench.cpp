@@ -1,6 +1,6 @@
-// Loopback figures of the cloud back end: measurement mutations per second, a 10,000-page delta
-// feed read in pages of 100, sign-in at the interactive argon2id cost, and how long 1,000
-// waiting watches take to hear of one change.
+// Loopback figures of the cloud back end: measurement mutations per second from one and from
+// eight clients, a 10,000-page delta feed read in pages of 100, sign-in at the interactive
+// argon2id cost, and how long 1,000 waiting watches take to hear of one change.
 #include "cloud_server/cloud_server.h"
 #include "cloud_server/document_store.h"
 
@@ -14,9 +14,29 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 namespace tavrin {
 namespace {
+
+std::unique_ptr<httplib::Client> loopbackClient(int port) {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+  client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);
+  return client;
+}
+
+Map postJson(httplib::Client &client, const std::string &token, const std::string &target,
+             const Map &body) {
+  httplib::Headers headers;
+  if (!token.empty())
+    headers.emplace("Authorization", "Bearer " + token);
+  auto reply = client.Post(target.c_str(), headers, body.dump(), "application/json");
+  if (!reply || reply->status != 200)
+    throw std::runtime_error("request failed: " +
+                             (reply ? reply->body : std::string("no answer")));
+  return parseMap(reply->body);
+}
 
 struct BenchCloud {
   QTemporaryDir dir;
@@ -30,9 +50,7 @@ struct BenchCloud {
     options.passwordCost = cost;
     server = std::make_unique<CloudServer>(options);
     server->start();
-    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
+    client = loopbackClient(server->port());
     const Map session =
         post("/v1/accounts/signUp", {{"email", "bench@example.com"}, {"password", "secret-bench"}});
     uid = session["user"]["uid"];
@@ -40,14 +58,7 @@ struct BenchCloud {
   }
 
   Map post(const std::string &target, const Map &body) {
-    httplib::Headers headers;
-    if (!token.empty())
-      headers.emplace("Authorization", "Bearer " + token);
-    auto reply = client->Post(target.c_str(), headers, body.dump(), "application/json");
-    if (!reply || reply->status != 200)
-      throw std::runtime_error("request failed: " +
-                               (reply ? reply->body : std::string("no answer")));
-    return parseMap(reply->body);
+    return postJson(*client, token, target, body);
   }
 
   void seed(const std::vector<DocumentWrite> &writes) {
@@ -67,36 +78,71 @@ Map measurement(int i) {
     "linearDistance": 41.25, "labelPosition": null, "labelScale": 1.0, "version": 0})");
 }
 
-void BM_ApplyMeasurementMutation(benchmark::State &state) {
-  BenchCloud cloud;
-  Map page = {{"uid", "g1"}, {"projectUID", "p1"}, {"name", "Page 1"}};
-  page["measurements"] = Map::array();
-  for (int i = 0; i < 100; ++i)
-    page["measurements"].push_back(measurement(i));
-  DocumentWrite write;
-  write.path = DocumentPath::document("users/" + cloud.uid + "/projects/p1/files/g1");
-  write.data = page;
-  cloud.seed({write});
+// One client editing its own page of 100 measurements over its own connection.
+class PageEditor {
+public:
+  PageEditor(BenchCloud &cloud, const std::string &pageId)
+      : m_cloud(cloud), m_client(loopbackClient(cloud.server->port())), m_pageId(pageId) {
+    Map page = {{"uid", pageId}, {"projectUID", "p1"}, {"name", "Page " + pageId}};
+    page["measurements"] = Map::array();
+    for (int i = 0; i < 100; ++i)
+      page["measurements"].push_back(measurement(i));
+    DocumentWrite write;
+    write.path = DocumentPath::document("users/" + cloud.uid + "/projects/p1/files/" + pageId);
+    write.data = page;
+    cloud.seed({write});
+  }
 
-  std::vector<int64_t> versions(100, 0);
-  int64_t pageVersion = 1;
-  int i = 0;
-  for (auto _ : state) {
-    const int index = i++ % 100;
+  void mutate() {
+    const int index = m_edits++ % 100;
     Map op = {{"type", "upsert"},
               {"measurement", measurement(index)},
-              {"baseVersion", versions[index]},
+              {"baseVersion", m_versions[index]},
               {"schema", 2}};
-    op["measurement"]["label"] = "Edit " + std::to_string(i);
-    Map data = {{"projectId", "p1"}, {"pageId", "g1"}, {"pageBaseVersion", pageVersion}};
+    op["measurement"]["label"] = "Edit " + std::to_string(m_edits);
+    Map data = {{"projectId", "p1"}, {"pageId", m_pageId}, {"pageBaseVersion", m_pageVersion}};
     data["operations"] = Map::array({op});
-    const Map result = cloud.post("/v1/functions/applyMeasurementMutation", {{"data", data}});
-    pageVersion = result["result"]["pageVersion"];
-    versions[index] = pageVersion;
+    const Map result = postJson(*m_client, m_cloud.token,
+                                "/v1/functions/applyMeasurementMutation", {{"data", data}});
+    m_pageVersion = result["result"]["pageVersion"];
+    m_versions[index] = m_pageVersion;
   }
-  state.SetItemsProcessed(state.iterations());
+
+private:
+  BenchCloud &m_cloud;
+  std::unique_ptr<httplib::Client> m_client;
+  std::string m_pageId;
+  std::vector<int64_t> m_versions = std::vector<int64_t>(100, 0);
+  int64_t m_pageVersion = 1;
+  int m_edits = 0;
+};
+
+// Mutation round trips from state.range(0) concurrent clients, each on its own page; one
+// iteration is 16 round trips from each client.
+void BM_ApplyMeasurementMutation(benchmark::State &state) {
+  constexpr int kRoundTrips = 16;
+  BenchCloud cloud;
+  std::vector<std::unique_ptr<PageEditor>> editors;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    editors.push_back(std::make_unique<PageEditor>(cloud, "g" + std::to_string(i)));
+  for (auto _ : state) {
+    std::vector<std::thread> clients;
+    for (auto &editor : editors)
+      clients.emplace_back([&editor] {
+        for (int i = 0; i < kRoundTrips; ++i)
+          editor->mutate();
+      });
+    for (auto &client : clients)
+      client.join();
+  }
+  state.SetItemsProcessed(state.iterations() * kRoundTrips * state.range(0));
 }
-BENCHMARK(BM_ApplyMeasurementMutation)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ApplyMeasurementMutation)
+    ->ArgName("clients")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PageDeltaFeedOf10000Pages(benchmark::State &state) {
   BenchCloud cloud;

@@ -8,6 +8,10 @@ namespace tavrin {
 
 namespace {
 
+// Bounds of one batch: a release commits once the batch holds this many jobs or is this old.
+constexpr int kMaxBatchJobs = 64;
+constexpr auto kMaxBatchAge = std::chrono::milliseconds(5);
+
 [[noreturn]] void fail(sqlite3 *db, std::string_view what) {
   throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
@@ -79,6 +83,69 @@ int64_t SqlStatement::integer(int column) const { return sqlite3_column_int64(m_
 
 bool SqlStatement::isNull(int column) const {
   return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+struct CloudDatabase::Batch {
+  std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+  int jobs = 0;
+  bool done = false;   // under m_doneMutex
+  bool failed = false; // under m_doneMutex
+};
+
+CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
+  ++db.m_waiting;
+  db.m_mutex.lock();
+  --db.m_waiting;
+  try {
+    // A failed statement can end the transaction behind our back (full disk, I/O error).
+    if (db.m_batch && sqlite3_get_autocommit(db.m_db))
+      db.finishBatch();
+    if (!db.m_batch) {
+      db.exec("BEGIN");
+      db.m_batch = std::make_shared<Batch>();
+    }
+  } catch (...) {
+    db.m_mutex.unlock();
+    throw;
+  }
+  ++db.m_batch->jobs;
+  m_batch = db.m_batch;
+}
+
+CloudDatabase::Hold::~Hold() noexcept(false) {
+  const bool commit = m_db.m_waiting == 0 || m_batch->jobs >= kMaxBatchJobs ||
+                      std::chrono::steady_clock::now() - m_batch->opened >= kMaxBatchAge ||
+                      sqlite3_get_autocommit(m_db.m_db);
+  if (commit)
+    m_db.finishBatch();
+  m_db.m_mutex.unlock();
+  std::unique_lock lock(m_db.m_doneMutex);
+  m_db.m_done.wait(lock, [this] { return m_batch->done; });
+  if (m_batch->failed && std::uncaught_exceptions() == m_exceptions)
+    throw std::runtime_error("The write could not be committed");
+}
+
+void CloudDatabase::finishBatch() {
+  bool failed = sqlite3_get_autocommit(m_db) != 0;
+  if (!failed && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    failed = true;
+    if (!sqlite3_get_autocommit(m_db))
+      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  const std::shared_ptr<Batch> batch = std::move(m_batch);
+  {
+    std::lock_guard lock(m_doneMutex);
+    batch->done = true;
+    batch->failed = failed;
+  }
+  m_done.notify_all();
+}
+
+void CloudDatabase::undoJob() {
+  if (sqlite3_get_autocommit(m_db))
+    return; // the whole batch is already lost
+  exec("ROLLBACK TO job");
+  exec("RELEASE job");
 }
 
 CloudDatabase::CloudDatabase(const std::filesystem::path &file) {

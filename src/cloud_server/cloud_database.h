@@ -1,11 +1,17 @@
 // The back end's one SQLite database: a connection shared by every component, used under a lock,
-// with small helpers for prepared statements and write transactions.
+// with small helpers for prepared statements and write transactions. Jobs that take the lock
+// back to back share one transaction (group commit), so a batch pays one fsync.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,34 +60,64 @@ public:
   CloudDatabase(const CloudDatabase &) = delete;
   CloudDatabase &operator=(const CloudDatabase &) = delete;
 
-  // Every use of the connection holds this lock.
-  std::unique_lock<std::mutex> lock() { return std::unique_lock(m_mutex); }
+  struct Batch;
+
+  // One job's hold of the connection. The job runs inside the open batch transaction; on release
+  // the batch commits unless another job is already waiting for the connection (then that job
+  // joins it), and the release returns only once the batch holding the job's work is committed.
+  // When that commit fails, the release throws (unless the job is already throwing).
+  class Hold {
+  public:
+    ~Hold() noexcept(false);
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+
+  private:
+    friend class CloudDatabase;
+    explicit Hold(CloudDatabase &db);
+    CloudDatabase &m_db;
+    std::shared_ptr<Batch> m_batch;
+    int m_exceptions = std::uncaught_exceptions();
+  };
+
+  // Every use of the connection holds this.
+  Hold lock() { return Hold(*this); }
   sqlite3 *handle() const { return m_db; }
   void exec(std::string_view sql);
   int64_t changes() const;
 
-  // Runs `body` in one write transaction (the caller holds the lock); rolls back when it throws.
+  // Runs `body` as one unit of the held batch (the caller holds the lock): when it throws, its
+  // writes are undone and the other jobs of the batch keep theirs.
   template <typename F> auto inTransaction(F &&body) {
-    exec("BEGIN IMMEDIATE");
+    exec("SAVEPOINT job");
     try {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
-        exec("COMMIT");
+        exec("RELEASE job");
       } else {
         auto result = body();
-        exec("COMMIT");
+        exec("RELEASE job");
         return result;
       }
     } catch (...) {
-      exec("ROLLBACK");
+      undoJob();
       throw;
     }
   }
 
 private:
   friend class SqlStatement;
+  void undoJob();
+  // Commits the open batch (or records that its transaction was lost) and wakes its jobs.
+  void finishBatch();
+
   sqlite3 *m_db = nullptr;
   std::mutex m_mutex;
+  // Jobs blocked on m_mutex: while there are some, a release leaves the batch open for them.
+  std::atomic<int> m_waiting = 0;
+  std::shared_ptr<Batch> m_batch; // the open batch; under m_mutex
+  std::mutex m_doneMutex;
+  std::condition_variable m_done;
   // Idle prepared statements by their text; used under the lock.
   std::unordered_multimap<std::string, sqlite3_stmt *> m_statements;
 };

@@ -94,7 +94,9 @@ uint64_t Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
     digest = std::hash<double>{}(inf);
     rc = sqlite3_bind_double(m_stmt, index, inf);
   } else if (value.is_string()) {
-    digest = bindText(index, value.get_ref<const std::string &>());
+    const auto &text = value.get_ref<const std::string &>();
+    bindText(index, text);
+    digest = stored::JsonWriter::digestOf(text);
   } else {
     throw std::logic_error("columns hold scalars; embedded records are bound as JSON text");
   }
@@ -103,12 +105,11 @@ uint64_t Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
   return digest;
 }
 
-uint64_t Statement::bindText(int index, std::string_view text, bool inPlace) {
+void Statement::bindText(int index, std::string_view text, bool inPlace) {
   const int rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
                                    inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
   if (rc != SQLITE_OK)
     m_db.fail(rc, "bind");
-  return std::hash<std::string_view>{}(text);
 }
 
 void Statement::bindAll(const std::vector<Map> &args, int first) {

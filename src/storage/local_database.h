@@ -54,7 +54,7 @@ public:
   // Binds a stored value; returns a digest of what was bound.
   uint64_t bind(int index, const Map &value, stored::ColumnKind kind);
   // `inPlace`: the text outlives the statement's run, so SQLite reads it without a copy.
-  uint64_t bindText(int index, std::string_view text, bool inPlace = false);
+  void bindText(int index, std::string_view text, bool inPlace = false);
   void bindAll(const std::vector<Map> &args, int first = 1);
   bool step(); // true while a row is available
   // A column's value, null when the column holds none; JSON text stays text.
@@ -70,14 +70,12 @@ private:
 
 // Every row keeps a digest of its stored values, so watchers see changes cheaply.
 inline constexpr const char *kDigestColumn = "\"_digest\"";
-inline uint64_t mixDigest(uint64_t digest, uint64_t value) {
-  return (digest ^ value) * 0x100000001b3ULL + (digest >> 29);
-}
+using stored::mixDigest;
 
 // The SQL pieces of a query, shared by reads, deletes and watchers.
 struct QueryPlan {
   const CollectionSchema *schema = nullptr;
-  std::string columns; // of a whole row, id first
+  std::string columns;  // of a whole row, id first
   uint64_t leftOut = 0; // one bit per property read as missing instead (stored::LeftOut)
   std::string where;
   std::vector<Map> args;
@@ -245,7 +243,7 @@ template <stored::Stored T> std::string columnList(uint64_t leftOut = 0) {
   size_t index = 0;
   for (const auto &f : T::fields())
     columns += leftOut & (uint64_t{1} << index++) ? std::string(",NULL")
-                                                   : std::string(",\"") + f.name + "\"";
+                                                  : std::string(",\"") + f.name + "\"";
   return columns;
 }
 
@@ -300,8 +298,7 @@ enum class Unreadable { raise, skip };
 void logSkippedRow(const CorruptRecordError &error);
 
 template <stored::Stored T>
-void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut,
-               Unreadable unreadable) {
+void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut, Unreadable unreadable) {
   if (unreadable == Unreadable::raise) {
     rows.push_back(decodeRow<T>(st, leftOut));
     return;
@@ -378,8 +375,7 @@ public:
   }
   // Reads `property` as missing, for lists that do not show it (a page list reads no
   // measurements). The rows are read only: writing one back would store the property empty.
-  Query &without(const char *property)
-    requires requires(T record) { record.leftOut; }
+  Query &without(const char *property) requires requires(T record) { record.leftOut; }
   {
     size_t index = 0;
     for (const auto &f : T::fields()) {
@@ -558,8 +554,9 @@ private:
       if (f.kind == stored::ColumnKind::json) {
         stored::JsonWriter json(std::move(buffers[buffer]));
         f.writeJson(json, record);
+        digest = detail::mixDigest(digest, json.digest());
         buffers[buffer] = json.take();
-        digest = detail::mixDigest(digest, st.bindText(index++, buffers[buffer++], true));
+        st.bindText(index++, buffers[buffer++], true);
       } else {
         digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
       }

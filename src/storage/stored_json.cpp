@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tavrin::stored {
@@ -133,15 +134,42 @@ std::string_view JsonWriter::valueSince(size_t size) const {
   return value;
 }
 
+void JsonWriter::digestUpTo(size_t end) {
+  if (end > m_digested)
+    m_digest =
+        mixDigest(m_digest, digestOf(std::string_view(m_out).substr(m_digested, end - m_digested)));
+  m_digested = end;
+}
+
+void JsonWriter::countValueSince(size_t size, uint64_t digest) {
+  digestUpTo(m_out.size() - valueSince(size).size());
+  m_digest = mixDigest(m_digest, digest);
+  m_digested = m_out.size();
+}
+
+uint64_t JsonWriter::digest() {
+  digestUpTo(m_out.size());
+  return m_digest;
+}
+
 // --- reading
 
 namespace {
 
-// Equality of the short texts of keys and kinds, without a call to memcmp.
+// Equality of the short texts of keys and kinds, eight bytes at a time, without a call to memcmp.
 bool sameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
-  for (size_t i = 0; i < a.size(); ++i)
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y)
+      return false;
+  }
+  for (; i < a.size(); ++i)
     if (a[i] != b[i])
       return false;
   return true;
@@ -204,12 +232,11 @@ namespace {
 // Reads up to 15 more decimal digits into `value`; false when there are more. Such integers
 // and powers of ten are exact in a double.
 bool readDigits(const char *&p, const char *end, uint64_t &value, int &count) {
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    if (++count > 15)
-      return false;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-  }
-  return true;
+  const char *start = p;
+  for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
+    value = value * 10 + static_cast<uint64_t>(*p - '0'); // wraps only past 19 digits
+  count += static_cast<int>(p - start);
+  return count <= 15;
 }
 
 // Fast paths for the forms the writer emits, -?digits and -?digits.digits of at most 15 digits:

@@ -176,26 +176,32 @@ template <Stored E> void fromJson(JsonCursor &c, std::optional<E> &out) {
   fromJson(c, *out);
 }
 template <Stored E> void setMissing(std::optional<E> &out) { out.reset(); }
-// The JSON of an embedded record as it was last written, kept with the record (copies share it),
-// so saving a list in which one record changed encodes only that one. A record type opts in
-// with a member `encoded`; it is neither stored nor compared.
+// The JSON of an embedded record as it was last written, and its digest, kept with the record
+// (copies share it), so saving a list in which one record changed encodes and digests only that
+// one. A record type opts in with a member `encoded`; it is neither stored nor compared.
 template <typename E> class EncodedForm {
 public:
-  // The JSON last written for `record`, or null when the record changed since.
-  const std::string *of(const E &record) const {
-    return m_last && m_last->record == record ? &m_last->json : nullptr;
+  struct Kept {
+    std::string json;
+    uint64_t digest;
+  };
+  // What was last written for `record`, or null when the record changed since.
+  const Kept *of(const E &record) const {
+    return m_last && m_last->record == record ? &m_last->kept : nullptr;
   }
-  void keep(const E &record, std::string_view json) const {
-    auto last = std::make_shared<Last>(Last{record, std::string(json)});
+  const Kept &keep(const E &record, std::string_view json) const {
+    auto last =
+        std::make_shared<Last>(Last{record, Kept{std::string(json), JsonWriter::digestOf(json)}});
     last->record.encoded.m_last.reset(); // the kept copy holds no older form
     m_last = std::move(last);
+    return m_last->kept;
   }
   bool operator==(const EncodedForm &) const { return true; }
 
 private:
   struct Last {
     E record;
-    std::string json;
+    Kept kept;
   };
   mutable std::shared_ptr<const Last> m_last;
 };
@@ -205,13 +211,15 @@ template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
   w.beginArray();
   for (const E &e : v) {
     if constexpr (requires { e.encoded; }) {
-      if (const std::string *json = e.encoded.of(e)) {
-        w.raw(*json);
-        continue;
-      }
       const size_t before = w.json().size();
-      toJson(w, e);
-      e.encoded.keep(e, w.valueSince(before));
+      const auto *kept = e.encoded.of(e);
+      if (kept) {
+        w.raw(kept->json);
+      } else {
+        toJson(w, e);
+        kept = &e.encoded.keep(e, w.valueSince(before));
+      }
+      w.countValueSince(before, kept->digest);
     } else {
       toJson(w, e);
     }

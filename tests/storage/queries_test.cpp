@@ -206,12 +206,20 @@ TEST_F(Queries, QueryWatcherEmitsOnceAfterCommitAndOnlyWhenItsResultChanged) {
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(uids(watcher->results()), (std::vector<QString>{"g1", "g2", "g5", "g6"}));
 
-  // Rewriting a row with the same values changes nothing it sees.
-  db->writeTxn([&] {
-    PageEntity same = *db->pageEntitys().getByKey("g5");
-    db->pageEntitys().put(same);
-  });
-  EXPECT_EQ(spy.count(), 1);
+  // Rewriting a row with the same values changes nothing it sees, whether its measurements are
+  // written from the texts they kept or encoded afresh; one edited measurement among kept ones
+  // is seen.
+  PageEntity g5 = *db->pageEntitys().getByKey("g5");
+  g5.measurements = test::samplePage("g5", "a", 3).measurements;
+  db->writeTxn([&] { db->pageEntitys().put(g5); });
+  EXPECT_EQ(spy.count(), 2);
+  db->writeTxn([&] { db->pageEntitys().put(g5); });
+  PageEntity reread = *db->pageEntitys().getByKey("g5");
+  db->writeTxn([&] { db->pageEntitys().put(reread); });
+  EXPECT_EQ(spy.count(), 2);
+  g5.measurements[1].points[0].dx += 1;
+  db->writeTxn([&] { db->pageEntitys().put(g5); });
+  EXPECT_EQ(spy.count(), 3);
 }
 
 TEST_F(Queries, PendingOutboxWatcherIgnoresItsOwnersWritesAndLazyWatchersFireOnSubscription) {
