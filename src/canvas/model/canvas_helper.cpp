@@ -1,7 +1,5 @@
 #include "canvas/model/canvas_helper.h"
 
-#include <QRandomGenerator>
-
 #include <algorithm>
 
 namespace tavrin {
@@ -59,11 +57,11 @@ CanvasMeasurement CanvasHelper::defaultLinearMeasurement(const CanvasState &stat
   });
 }
 
-QColor CanvasHelper::getRandomColor() {
-  QRandomGenerator *random = QRandomGenerator::global();
-  const int red = random->bounded(256);
-  const int green = random->bounded(256);
-  const int blue = random->bounded(256);
+QColor CanvasHelper::getRandomColor(RandomSource &random) {
+  const auto channel = [&] { return std::min(255, static_cast<int>(random.nextDouble() * 256)); };
+  const int red = channel();
+  const int green = channel();
+  const int blue = channel();
   return QColor(red, green, blue, 255);
 }
 

@@ -6,6 +6,7 @@
 #include "canvas/model/canvas_state.h"
 #include "domain/canvas_measurement.h"
 #include "domain/point_selection.h"
+#include "support/clock.h"
 
 #include <QColor>
 #include <QString>
@@ -28,7 +29,7 @@ public:
   // "Linear <n>" from the run being drawn, as an open chain.
   static CanvasMeasurement defaultLinearMeasurement(const CanvasState &state);
   // An opaque colour with random red, green and blue.
-  static QColor getRandomColor();
+  static QColor getRandomColor(RandomSource &random);
   // The position in `measurements` of the selection's shape, counted among measurements of the
   // selection's type; -1 when there is none.
   static int findMergedIndex(const PointSelection &selection,

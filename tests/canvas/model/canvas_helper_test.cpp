@@ -2,6 +2,7 @@
 #include "canvas/model/sidebar_walls.h"
 #include "domain/perimeter_pricing_operations.h"
 #include "measurement_fixtures.h"
+#include "support/virtual_time.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,8 @@ TEST(CanvasHelper, NewRunIsAnOpenChain) {
     EXPECT_EQ(run.fillColorOpacity, 1);
     EXPECT_EQ(run.outlineWidth, 2);
   }
-  EXPECT_EQ(CanvasHelper::getRandomColor().alpha(), 255);
+  SeededRandomSource random(7);
+  EXPECT_EQ(CanvasHelper::getRandomColor(random).alpha(), 255);
 }
 
 TEST(CanvasHelper, MergedIndexCountsWithinTheSelectedType) {

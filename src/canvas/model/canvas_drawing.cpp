@@ -1,0 +1,741 @@
+// Drawing tools of CanvasNotifierMobile: tools, points, arcs, finalising and drafting, extra
+// runs and sub-areas, counts, notes and draft bookkeeping.
+#include "canvas/model/canvas_helper.h"
+#include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/local_undo_redo_notifier.h"
+#include "canvas/model/page_measurements.h"
+#include "geometry/linear_polyline.h"
+#include "geometry/measurement_segment_geometry.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tavrin {
+
+namespace {
+
+// A tap this close to the first point closes an area, canvas units.
+constexpr double kCloseDistance = 3.0;
+const QColor kBlack = QColor::fromRgba(0xFF000000);
+const QColor kTransparent = QColor::fromRgba(0x00000000);
+const QColor kNoteColor = QColor::fromRgba(0xFF96E637);
+
+using Segments = std::vector<CanvasMeasurementSegment>;
+
+// Segments of a closed area draft: the recorded ones closed back to the first point, or a ring.
+Segments closedAreaSegments(std::size_t pointCount, const Segments &recorded) {
+  if (pointCount < 2)
+    return {};
+  if (recorded.empty())
+    return CanvasMeasurementSegment::chain(pointCount, true);
+  Segments segments = recorded;
+  const int last = static_cast<int>(pointCount) - 1;
+  const bool closed = std::any_of(recorded.begin(), recorded.end(), [&](const auto &segment) {
+    return segment.startIndex == last && segment.endIndex == 0;
+  });
+  if (pointCount > 2 && !closed)
+    segments.push_back({.startIndex = last, .endIndex = 0});
+  return segments;
+}
+
+Segments openSegments(std::size_t pointCount, const Segments &recorded) {
+  return recorded.empty() ? CanvasMeasurementSegment::chain(pointCount, false) : recorded;
+}
+
+// The draft's segments kept within `pointCount` old points, plus a line to the new last point.
+Segments withAppendedLine(const Segments &recorded, std::size_t oldCount) {
+  Segments segments;
+  const int old = static_cast<int>(oldCount);
+  for (const auto &segment : recorded)
+    if (segment.startIndex >= 0 && segment.startIndex < old && segment.endIndex >= 0 &&
+        segment.endIndex < old)
+      segments.push_back(segment);
+  if (oldCount + 1 >= 2)
+    segments.push_back({.startIndex = old - 1, .endIndex = old});
+  return segments;
+}
+
+// The saved entries (non-empty uid) with `saved` in the place of its uid, else appended. The
+// page list may already hold `saved` after its write refreshed the canvas.
+std::vector<CanvasMeasurement> withSaved(const std::vector<CanvasMeasurement> &list,
+                                         const CanvasMeasurement &saved) {
+  std::vector<CanvasMeasurement> result;
+  bool placed = false;
+  for (const auto &entry : list) {
+    if (entry.uid.isEmpty())
+      continue;
+    if (entry.uid == saved.uid) {
+      if (!placed)
+        result.push_back(saved);
+      placed = true;
+      continue;
+    }
+    result.push_back(entry);
+  }
+  if (!placed)
+    result.push_back(saved);
+  return result;
+}
+
+} // namespace
+
+void CanvasNotifierMobile::setMode(CanvasMeasurmentType mode,
+                                   const std::optional<CanvasMeasurement> &,
+                                   bool skipFinalization) {
+  if (!skipFinalization) {
+    if (m_state.mode == CanvasMeasurmentType::areaMeasurement &&
+        !m_state.currentAreaPoints.empty())
+      detach(finalizeArea(CanvasHelper::defaultAreaMeasurement(m_state)),
+             QStringLiteral("[AREA] finalize failed: "));
+    else if (m_state.mode == CanvasMeasurmentType::linearMeasurement &&
+             !m_state.currentLinePoints.empty())
+      detach(finalizeLine(CanvasHelper::defaultLinearMeasurement(m_state)),
+             QStringLiteral("Linear finalize failed: "));
+    else if (m_state.mode == CanvasMeasurmentType::countMarker &&
+             m_state.inProgressCounterMeasurement &&
+             !m_state.inProgressCounterMeasurement->points.empty())
+      finalizeCount();
+  }
+  CanvasState::Changes changes{.mode = mode, .clearExtraArea = true, .clearExtraLinear = true};
+  if (mode == CanvasMeasurmentType::linearMeasurement)
+    changes.currentLinearColor = kBlack;
+  if (mode == CanvasMeasurmentType::areaMeasurement) {
+    changes.currentAreaColor = kBlack;
+    changes.currentAreaFillColor = randomColor();
+  }
+  if (!skipFinalization) {
+    changes.currentLinePoints.emplace();
+    changes.currentLineSegments.emplace();
+    changes.currentAreaPoints.emplace();
+    changes.currentAreaSegments.emplace();
+    changes.clearArcDraft = true;
+  }
+  setState(m_state.copyWith(changes));
+}
+
+void CanvasNotifierMobile::addPointAt(QPointF point) {
+  if (consumeArcPoint(point))
+    return;
+  if (m_state.mode == CanvasMeasurmentType::countMarker) {
+    addCountDot(point);
+    return;
+  }
+  if (m_state.mode == CanvasMeasurmentType::areaMeasurement && canCloseArea()) {
+    draftArea();
+    return;
+  }
+  addLinePoint(point);
+}
+
+// The area draft handed to the save editor.
+void CanvasNotifierMobile::draftArea() {
+  m_providers.editingMeasurement.set(finalizeCurrentShapeAsDraft());
+  if (m_pageMeasurements)
+    m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+}
+
+void CanvasNotifierMobile::addLinePoint(QPointF point) {
+  switch (m_state.mode) {
+  case CanvasMeasurmentType::setScale:
+    handleScaleTap(point);
+    return;
+  case CanvasMeasurmentType::linearMeasurement: {
+    CanvasState::Changes changes{.clearArcDraft = true};
+    if (m_state.currentLinePoints.empty() && !m_state.currentLinearColor)
+      changes.currentLinearColor = randomColor();
+    auto points = m_state.currentLinePoints;
+    changes.currentLineSegments = withAppendedLine(m_state.currentLineSegments, points.size());
+    points.push_back(point);
+    changes.currentLinePoints = std::move(points);
+    setState(m_state.copyWith(changes));
+    break;
+  }
+  case CanvasMeasurmentType::areaMeasurement: {
+    CanvasState::Changes changes{.clearArcDraft = true};
+    if (m_state.currentAreaPoints.empty() && !m_state.currentAreaColor &&
+        !m_state.currentAreaFillColor) {
+      changes.currentAreaColor = randomColor();
+      changes.currentAreaFillColor = randomColor();
+    }
+    auto points = m_state.currentAreaPoints;
+    changes.currentAreaSegments = withAppendedLine(m_state.currentAreaSegments, points.size());
+    points.push_back(point);
+    changes.currentAreaPoints = std::move(points);
+    setState(m_state.copyWith(changes));
+    break;
+  }
+  default:
+    break;
+  }
+  pushUndoState();
+}
+
+bool CanvasNotifierMobile::canCloseArea() const {
+  if (m_state.mode != CanvasMeasurmentType::areaMeasurement || m_state.currentAreaPoints.empty() ||
+      !m_state.crosshairCanvasPosition)
+    return false;
+  const double distance =
+      QLineF(*m_state.crosshairCanvasPosition, m_state.currentAreaPoints.front()).length();
+  return distance <= kCloseDistance && m_state.currentAreaPoints.size() >= 3;
+}
+
+void CanvasNotifierMobile::toggleArcMode() {
+  const bool linear = m_state.mode == CanvasMeasurmentType::linearMeasurement;
+  const bool area = m_state.mode == CanvasMeasurmentType::areaMeasurement;
+  if ((!linear || m_state.currentLinePoints.empty()) &&
+      (!area || m_state.currentAreaPoints.empty()))
+    return;
+  if (m_state.arcDraft.stage != ArcDrawingStage::off)
+    setState(m_state.copyWith({.clearArcDraft = true}));
+  else
+    setState(m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingMiddlePoint}}));
+}
+
+void CanvasNotifierMobile::cancelArcMode() {
+  if (m_state.arcDraft.stage == ArcDrawingStage::off)
+    return;
+  setState(m_state.copyWith({.clearArcDraft = true}));
+}
+
+bool CanvasNotifierMobile::consumeArcPoint(QPointF point) {
+  const ArcDrawingState arc = m_state.arcDraft;
+  if (arc.stage == ArcDrawingStage::off)
+    return false;
+  const bool linear = m_state.mode == CanvasMeasurmentType::linearMeasurement;
+  const bool area = m_state.mode == CanvasMeasurmentType::areaMeasurement;
+  if (!linear && !area) {
+    cancelArcMode();
+    return false;
+  }
+  if (arc.stage == ArcDrawingStage::awaitingMiddlePoint) {
+    setState(m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingEndPoint, point}}));
+    return true;
+  }
+  const auto &draft = linear ? m_state.currentLinePoints : m_state.currentAreaPoints;
+  if (!arc.point || draft.empty()) {
+    cancelArcMode();
+    return true;
+  }
+  const int last = static_cast<int>(draft.size()) - 1;
+  if (area && draft.size() >= 3 && QLineF(point, draft.front()).length() <= kCloseDistance) {
+    auto segments = m_state.currentAreaSegments;
+    segments.push_back(CanvasMeasurementSegment::arc(last, 0, *arc.point));
+    setState(m_state.copyWith({.currentAreaSegments = std::move(segments), .clearArcDraft = true}));
+    draftArea();
+    return true;
+  }
+  auto points = draft;
+  points.push_back(point);
+  auto segments = linear ? m_state.currentLineSegments : m_state.currentAreaSegments;
+  segments.push_back(CanvasMeasurementSegment::arc(last, last + 1, *arc.point));
+  CanvasState::Changes changes{.clearArcDraft = true};
+  if (linear) {
+    changes.currentLinePoints = std::move(points);
+    changes.currentLineSegments = std::move(segments);
+  } else {
+    changes.currentAreaPoints = std::move(points);
+    changes.currentAreaSegments = std::move(segments);
+  }
+  setState(m_state.copyWith(changes));
+  pushUndoState();
+  return true;
+}
+
+double CanvasNotifierMobile::calculateTotalDistanceInFeet(const std::vector<QPointF> &points,
+                                                          const Segments &segments) const {
+  if (points.size() < 2 || !m_state.scale)
+    return 0.0;
+  return MeasurementSegmentGeometry::calculateDistanceInFeet(false, points, m_state.scale,
+                                                             segments);
+}
+
+QCoro::Task<void> CanvasNotifierMobile::finalizeLine(CanvasMeasurement base) {
+  if (m_state.currentLinePoints.size() < 2)
+    co_return;
+  clearTempUndoRedo();
+  const auto &points = m_state.currentLinePoints;
+  const Segments segments = openSegments(points.size(), m_state.currentLineSegments);
+  if (m_state.extraLinearParentUid && m_state.extraLinearRelation) {
+    try {
+      auto composed =
+          composeExtraLinearDraft(m_state.allLinearLines, *m_state.extraLinearParentUid, points,
+                                  *m_state.extraLinearRelation, m_state.scale, segments);
+      setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                                 .currentLineSegments = Segments{},
+                                 .allLinearLines = std::move(composed.measurements),
+                                 .mode = CanvasMeasurmentType::idle,
+                                 .clearCurrentLinearColor = true,
+                                 .clearExtraLinear = true}));
+      if (m_pageMeasurements)
+        detach(m_pageMeasurements->updateMeasurement(composed.measurement),
+               QStringLiteral("Linear run update failed: "));
+      co_return;
+    } catch (const std::logic_error &) {
+      setState(m_state.copyWith({.clearExtraLinear = true}));
+    }
+  }
+  CanvasMeasurement line = base.copyWith({
+      .measurementType = CanvasMeasurmentType::linearMeasurement,
+      .pointCount = static_cast<int>(m_state.currentLinePoints.size()),
+      .points = m_state.currentLinePoints,
+      .segments = openSegments(m_state.currentLinePoints.size(), m_state.currentLineSegments),
+      .outlineColor = m_state.currentLinearColor.value_or(randomColor()),
+      .linearDistance =
+          calculateTotalDistanceInFeet(m_state.currentLinePoints, m_state.currentLineSegments),
+  });
+  auto lines = m_state.allLinearLines;
+  lines.push_back(line);
+  setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                             .currentLineSegments = Segments{},
+                             .allLinearLines = std::move(lines),
+                             .mode = CanvasMeasurmentType::idle}));
+  addMeasurement(line);
+}
+
+QCoro::Task<void> CanvasNotifierMobile::finalizeArea(CanvasMeasurement) {
+  if (m_state.currentAreaPoints.size() < 3) {
+    qCDebug(lcCanvas).nospace() << "⚠️ [_finalizeArea] Not enough points ("
+                                << m_state.currentAreaPoints.size() << ")";
+    co_return;
+  }
+  clearTempUndoRedo();
+  const std::vector<QPointF> points = m_state.currentAreaPoints;
+  const Segments segments = closedAreaSegments(points.size(), m_state.currentAreaSegments);
+  const double area = MeasurementSegmentGeometry::calculateAreaSqFt(points, m_state.scale, segments);
+  if (m_state.extraParentUid && m_state.extraRelation) {
+    std::optional<ExtraAreaDraftComposeResult> composed;
+    try {
+      composed = composeExtraAreaDraft(m_state.allAreaLines, *m_state.extraParentUid, points,
+                                       *m_state.extraRelation, segments, area);
+    } catch (const std::logic_error &) {
+      qCDebug(lcCanvas).noquote()
+          << "❌ [_finalizeArea] Parent measurement not found for UID=" + *m_state.extraParentUid +
+                 "; saving as a new area";
+      setState(m_state.copyWith({.clearExtraArea = true}));
+    }
+    if (composed) {
+      setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                                 .currentAreaSegments = Segments{},
+                                 .allAreaLines = composed->measurements,
+                                 .mode = CanvasMeasurmentType::idle,
+                                 .clearExtraArea = true}));
+      if (m_pageMeasurements)
+        co_await m_pageMeasurements->updateMeasurement(composed->measurement);
+      m_providers.editingMeasurement.set(composed->measurement);
+      if (m_pageMeasurements)
+        m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+      co_return;
+    }
+  }
+  const QColor outline = m_state.currentAreaColor.value_or(randomColor());
+  const QColor fill = m_state.currentAreaFillColor.value_or(randomColor());
+  CanvasMeasurement measurement = CanvasMeasurement::create({
+      .measurementType = CanvasMeasurmentType::areaMeasurement,
+      .pointCount = static_cast<int>(points.size()),
+      .points = points,
+      .relation = MeasurementRelation::main,
+      .parts = std::vector<MeasurementPart>{MeasurementPart::create(
+          {.points = points, .relation = MeasurementRelation::main, .segments = segments,
+           .metric = area})},
+      .outlineColor = outline,
+      .fillColor = fill,
+      .fillColorOpacity = 0.3,
+      .outlineWidth = 2.0,
+      .unit = MeasurementUnit::feet,
+      .segments = segments,
+      .area = area,
+  });
+  auto areas = m_state.allAreaLines;
+  areas.push_back(measurement);
+  setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                             .currentAreaSegments = Segments{},
+                             .allAreaLines = std::move(areas),
+                             .mode = CanvasMeasurmentType::idle}));
+  if (!m_pageMeasurements)
+    co_return;
+  const CanvasMeasurement saved = co_await m_pageMeasurements->addMeasurement(measurement);
+  // The state may have changed during the await; read it afresh.
+  setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
+  m_providers.editingMeasurement.set(saved);
+  m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+}
+
+CanvasMeasurement CanvasNotifierMobile::finalizeCurrentShapeAsDraft() {
+  const auto mode = m_state.mode;
+  const auto &areaPoints = m_state.currentAreaPoints;
+  const auto &linePoints = m_state.currentLinePoints;
+  if (mode == CanvasMeasurmentType::areaMeasurement && areaPoints.size() >= 3 &&
+      m_state.extraParentUid && m_state.extraRelation) {
+    const Segments segments = closedAreaSegments(areaPoints.size(), m_state.currentAreaSegments);
+    const double area =
+        MeasurementSegmentGeometry::calculateAreaSqFt(areaPoints, m_state.scale, segments);
+    try {
+      auto composed = composeExtraAreaDraft(m_state.allAreaLines, *m_state.extraParentUid,
+                                            areaPoints, *m_state.extraRelation, segments, area);
+      setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                                 .currentAreaSegments = Segments{},
+                                 .allAreaLines = std::move(composed.measurements),
+                                 .mode = CanvasMeasurmentType::idle,
+                                 .clearExtraArea = true}));
+      return composed.measurement;
+    } catch (const std::logic_error &) {
+      setState(m_state.copyWith({.clearExtraArea = true}));
+    }
+  }
+  if (mode == CanvasMeasurmentType::linearMeasurement && linePoints.size() >= 2 &&
+      m_state.extraLinearParentUid && m_state.extraLinearRelation) {
+    const Segments segments = openSegments(linePoints.size(), m_state.currentLineSegments);
+    try {
+      auto composed =
+          composeExtraLinearDraft(m_state.allLinearLines, *m_state.extraLinearParentUid,
+                                  linePoints, *m_state.extraLinearRelation, m_state.scale, segments);
+      setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                                 .currentLineSegments = Segments{},
+                                 .allLinearLines = std::move(composed.measurements),
+                                 .mode = CanvasMeasurmentType::idle,
+                                 .clearCurrentLinearColor = true,
+                                 .clearExtraLinear = true}));
+      return composed.measurement;
+    } catch (const std::logic_error &) {
+      setState(m_state.copyWith({.clearExtraLinear = true}));
+    }
+  }
+  if (mode == CanvasMeasurmentType::linearMeasurement && linePoints.size() >= 2) {
+    const Segments segments = openSegments(linePoints.size(), m_state.currentLineSegments);
+    CanvasMeasurement line = CanvasMeasurement::create({
+        .measurementType = CanvasMeasurmentType::linearMeasurement,
+        .pointCount = static_cast<int>(linePoints.size()),
+        .points = linePoints,
+        .outlineColor = m_state.currentLinearColor.value_or(randomColor()),
+        .fillColor = kTransparent,
+        .fillColorOpacity = 1.0,
+        .outlineWidth = 2.0,
+        .unit = MeasurementUnit::feet,
+        .segments = segments,
+        .linearDistance = calculateTotalDistanceInFeet(linePoints, m_state.currentLineSegments),
+    });
+    auto lines = m_state.allLinearLines;
+    lines.push_back(line);
+    setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                               .currentLineSegments = Segments{},
+                               .allLinearLines = std::move(lines),
+                               .mode = CanvasMeasurmentType::idle}));
+    return line;
+  }
+  if (mode == CanvasMeasurmentType::areaMeasurement && areaPoints.size() >= 3) {
+    const Segments segments = closedAreaSegments(areaPoints.size(), m_state.currentAreaSegments);
+    const double area =
+        MeasurementSegmentGeometry::calculateAreaSqFt(areaPoints, m_state.scale, segments);
+    CanvasMeasurement measurement = CanvasMeasurement::create({
+        .measurementType = CanvasMeasurmentType::areaMeasurement,
+        .pointCount = static_cast<int>(areaPoints.size()),
+        .points = areaPoints,
+        .relation = MeasurementRelation::main,
+        .parts = std::vector<MeasurementPart>{MeasurementPart::create(
+            {.points = areaPoints, .relation = MeasurementRelation::main, .segments = segments,
+             .metric = area})},
+        .outlineColor = m_state.currentAreaColor.value_or(kBlack),
+        .fillColor = m_state.currentAreaFillColor.value_or(randomColor()),
+        .fillColorOpacity = 0.3,
+        .outlineWidth = 2.0,
+        .unit = MeasurementUnit::feet,
+        .segments = segments,
+        .area = area,
+    });
+    auto areas = m_state.allAreaLines;
+    areas.push_back(measurement);
+    setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                               .currentAreaSegments = Segments{},
+                               .allAreaLines = std::move(areas),
+                               .mode = CanvasMeasurmentType::idle}));
+    return measurement;
+  }
+  if (mode == CanvasMeasurmentType::countMarker && m_state.inProgressCounterMeasurement) {
+    const CanvasMeasurement counter = *m_state.inProgressCounterMeasurement;
+    setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle}));
+    return counter;
+  }
+  throw std::logic_error("finalizeCurrentShapeAsDraft called with no drawable shape.");
+}
+
+void CanvasNotifierMobile::startExtraLinear(const CanvasMeasurement &parent) {
+  pushUndoState();
+  setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                             .currentLineSegments = Segments{},
+                             .currentLinearColor = parent.outlineColor.value_or(kBlack),
+                             .mode = CanvasMeasurmentType::linearMeasurement,
+                             .extraLinearParentUid = parent.uid,
+                             .extraLinearRelation = MeasurementRelation::add,
+                             .clearArcDraft = true}));
+}
+
+void CanvasNotifierMobile::startExtraArea(const CanvasMeasurement &parent,
+                                          MeasurementRelation relation) {
+  pushUndoState();
+  setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                             .currentAreaSegments = Segments{},
+                             .currentAreaColor = parent.outlineColor,
+                             .currentAreaFillColor = parent.fillColor,
+                             .mode = CanvasMeasurmentType::areaMeasurement,
+                             .extraParentUid = parent.uid,
+                             .extraRelation = relation}));
+}
+
+void CanvasNotifierMobile::addCountDot(QPointF point) {
+  CanvasMeasurement counter;
+  if (!m_state.inProgressCounterMeasurement) {
+    const QColor color = randomColor();
+    counter = CanvasMeasurement::create({.label = QStringLiteral("Count Marker"),
+                                         .measurementType = CanvasMeasurmentType::countMarker,
+                                         .pointCount = 1,
+                                         .points = {point},
+                                         .outlineColor = color,
+                                         .fillColor = color,
+                                         .counterDotRadius = 32.0});
+  } else {
+    auto points = m_state.inProgressCounterMeasurement->points;
+    points.push_back(point);
+    counter = m_state.inProgressCounterMeasurement->copyWith(
+        {.pointCount = static_cast<int>(points.size()), .points = points});
+  }
+  setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
+  pushUndoState();
+  m_providers.editingMeasurement.set(counter);
+}
+
+void CanvasNotifierMobile::removeDotFromInProgressCounter(int index) {
+  std::optional<CanvasMeasurement> draft = m_state.inProgressCounterMeasurement;
+  const auto &editing = m_providers.editingMeasurement.value();
+  if (!draft && editing && editing->measurementType == CanvasMeasurmentType::countMarker)
+    draft = editing;
+  if (!draft) {
+    qCDebug(lcCanvas) << "[removeDot] nothing to remove – no draft";
+    return;
+  }
+  if (index < 0 || index >= static_cast<int>(draft->points.size()))
+    return;
+  pushUndoState();
+  auto points = draft->points;
+  points.erase(points.begin() + index);
+  const CanvasMeasurement counter =
+      draft->copyWith({.pointCount = static_cast<int>(points.size()), .points = points});
+  auto counters = m_state.allCounterMarkers;
+  for (auto &entry : counters)
+    if (entry.uid == counter.uid)
+      entry = counter;
+  setState(m_state.copyWith(
+      {.inProgressCounterMeasurement = counter, .allCounterMarkers = std::move(counters)}));
+  m_providers.editingMeasurement.set(counter);
+}
+
+void CanvasNotifierMobile::finalizeCount() {
+  const auto &draft = m_state.inProgressCounterMeasurement;
+  if (!draft || draft->points.empty())
+    return;
+  clearTempUndoRedo();
+  const CanvasMeasurement counter = *draft;
+  auto counters = m_state.allCounterMarkers;
+  const auto match = std::find_if(counters.begin(), counters.end(), [&](const auto &entry) {
+    return !counter.uid.isEmpty() && entry.uid == counter.uid;
+  });
+  const bool existing = match != counters.end();
+  if (existing)
+    *match = match->copyWith({.pointCount = counter.pointCount, .points = counter.points});
+  else
+    counters.push_back(counter);
+  setState(m_state.copyWith({.allCounterMarkers = std::move(counters),
+                             .mode = CanvasMeasurmentType::idle,
+                             .clearInProgressCounterMeasurement = true}));
+  if (!existing)
+    addMeasurement(counter);
+  else if (m_pageMeasurements)
+    detach(m_pageMeasurements->updateMeasurement(counter),
+           QStringLiteral("[countMarker] update failed: "));
+}
+
+void CanvasNotifierMobile::resumeCountMarkerMode(const CanvasMeasurement &counter) {
+  m_providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
+  setState(m_state.copyWith(
+      {.inProgressCounterMeasurement = counter, .mode = CanvasMeasurmentType::countMarker}));
+}
+
+void CanvasNotifierMobile::seedCounterForEditing(const CanvasMeasurement &counter) {
+  setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
+}
+
+void CanvasNotifierMobile::createNoteDraftAt(QPointF point) {
+  const auto &page = m_providers.activePage.value();
+  CanvasMeasurementNoteConfig config;
+  config.position = point;
+  const CanvasMeasurement note = CanvasMeasurement::create({
+      .fileId = page ? page->uid : QString(),
+      .label = QStringLiteral("Note"),
+      .measurementType = CanvasMeasurmentType::note,
+      .pointCount = 0,
+      .outlineColor = kNoteColor,
+      .fillColor = kNoteColor,
+      .fillColorOpacity = 1.0,
+      .outlineWidth = 1.25,
+      .noteConfig = config,
+  });
+  std::vector<CanvasMeasurement> notes;
+  std::copy_if(m_state.allNotes.begin(), m_state.allNotes.end(), std::back_inserter(notes),
+               [](const auto &entry) { return !entry.uid.isEmpty(); });
+  notes.push_back(note);
+  setState(m_state.copyWith({.allNotes = std::move(notes), .mode = CanvasMeasurmentType::idle}));
+  m_providers.editingMeasurement.set(note);
+  m_providers.measurementNoteEditor.set(
+      MeasurementNoteEditorSession{std::nullopt, note, true});
+}
+
+void CanvasNotifierMobile::restoreNoteEditorSession(const MeasurementNoteEditorSession &session) {
+  std::vector<CanvasMeasurement> notes;
+  for (const auto &entry : m_state.allNotes) {
+    if (session.isNew && entry.uid.isEmpty())
+      continue;
+    if (!session.isNew && session.original && entry.uid == session.original->uid)
+      notes.push_back(*session.original);
+    else
+      notes.push_back(entry);
+  }
+  setState(m_state.copyWith({.allNotes = std::move(notes)}));
+  clearDraggingPointData();
+}
+
+void CanvasNotifierMobile::replaceNoteDraftWithSaved(const CanvasMeasurement &saved) {
+  std::vector<CanvasMeasurement> notes;
+  std::copy_if(m_state.allNotes.begin(), m_state.allNotes.end(), std::back_inserter(notes),
+               [&](const auto &entry) { return !entry.uid.isEmpty() && entry.uid != saved.uid; });
+  notes.push_back(saved);
+  setState(m_state.copyWith({.allNotes = std::move(notes)}));
+  clearDraggingPointData();
+}
+
+void CanvasNotifierMobile::updateDraftStyle(const CanvasMeasurement &measurement) {
+  const auto replaced = [&](std::vector<CanvasMeasurement> list) {
+    for (auto &entry : list)
+      if (entry.uid == measurement.uid)
+        entry = measurement;
+    return list;
+  };
+  switch (measurement.measurementType) {
+  case CanvasMeasurmentType::linearMeasurement:
+    setState(m_state.copyWith({.allLinearLines = replaced(m_state.allLinearLines)}));
+    break;
+  case CanvasMeasurmentType::areaMeasurement:
+    setState(m_state.copyWith({.allAreaLines = replaced(m_state.allAreaLines)}));
+    break;
+  case CanvasMeasurmentType::countMarker: {
+    CanvasState::Changes changes{.allCounterMarkers = replaced(m_state.allCounterMarkers)};
+    const auto &draft = m_state.inProgressCounterMeasurement;
+    if (draft && draft->uid == measurement.uid)
+      changes.inProgressCounterMeasurement = measurement;
+    setState(m_state.copyWith(changes));
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+void CanvasNotifierMobile::replaceDraftWith(const CanvasMeasurement &saved) {
+  switch (saved.measurementType) {
+  case CanvasMeasurmentType::linearMeasurement:
+    setState(m_state.copyWith({.allLinearLines = withSaved(m_state.allLinearLines, saved)}));
+    break;
+  case CanvasMeasurmentType::areaMeasurement:
+    setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
+    break;
+  case CanvasMeasurmentType::countMarker:
+    setState(m_state.copyWith({.allCounterMarkers = withSaved(m_state.allCounterMarkers, saved)}));
+    break;
+  case CanvasMeasurmentType::note:
+    setState(m_state.copyWith({.allNotes = withSaved(m_state.allNotes, saved)}));
+    break;
+  default:
+    break;
+  }
+}
+
+void CanvasNotifierMobile::discardDraft() {
+  const auto &page = m_providers.activePage.value();
+  applyProjectMeasurements(page ? page->measurements : std::vector<CanvasMeasurement>{},
+                           page ? page->scale : std::nullopt,
+                           page ? page->measurementSystem : m_state.measurementSystem);
+  clearTempUndoRedo();
+  setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle,
+                             .clearInProgressCounterMeasurement = true,
+                             .clearExtraArea = true,
+                             .clearExtraLinear = true}));
+}
+
+void CanvasNotifierMobile::cancelCurrentDrawing() {
+  switch (m_state.mode) {
+  case CanvasMeasurmentType::linearMeasurement:
+    setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                               .currentLineSegments = Segments{},
+                               .clearExtraLinear = true,
+                               .clearArcDraft = true}));
+    break;
+  case CanvasMeasurmentType::areaMeasurement:
+    setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                               .currentAreaSegments = Segments{},
+                               .clearExtraArea = true,
+                               .clearArcDraft = true}));
+    break;
+  case CanvasMeasurmentType::countMarker:
+    setState(m_state.copyWith({.clearInProgressCounterMeasurement = true}));
+    break;
+  default:
+    break;
+  }
+  updateCrosshairPosition();
+  clearTempUndoRedo();
+}
+
+void CanvasNotifierMobile::addMeasurement(const CanvasMeasurement &measurement) {
+  if (m_pageMeasurements)
+    detach(addAndKeep(measurement), QStringLiteral("Measurement add failed: "));
+}
+
+QCoro::Task<void> CanvasNotifierMobile::addAndKeep(CanvasMeasurement measurement) {
+  const CanvasMeasurement stored = co_await m_pageMeasurements->addMeasurement(measurement);
+  co_await measurementSaved(stored);
+}
+
+QCoro::Task<void> CanvasNotifierMobile::measurementSaved(CanvasMeasurement) { co_return; }
+
+bool CanvasNotifierMobile::shouldShowFAB() const {
+  switch (m_state.mode) {
+  case CanvasMeasurmentType::setScale:
+  case CanvasMeasurmentType::linearMeasurement:
+  case CanvasMeasurmentType::areaMeasurement:
+  case CanvasMeasurmentType::countMarker:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void CanvasNotifierMobile::onFabPressed() {
+  if (m_state.mode == CanvasMeasurmentType::areaMeasurement && canCloseArea()) {
+    detach(finalizeArea(CanvasHelper::defaultAreaMeasurement(m_state)),
+           QStringLiteral("[AREA] finalize failed: "));
+    return;
+  }
+  if (m_state.mode == CanvasMeasurmentType::countMarker) {
+    if (!m_state.crosshairCanvasPosition) {
+      qCDebug(lcCanvas) << "No crosshairCanvasPosition for countMarker";
+      return;
+    }
+    addCountDot(*m_state.crosshairCanvasPosition);
+    return;
+  }
+  if (m_state.crosshairCanvasPosition)
+    addPointAt(*m_state.crosshairCanvasPosition);
+}
+
+} // namespace tavrin

@@ -1,0 +1,176 @@
+#include "canvas/model/canvas_notifier_mobile.h"
+
+#include "canvas/model/canvas_helper.h"
+#include "canvas/model/canvas_log.h"
+#include "canvas/model/local_undo_redo_notifier.h"
+#include "geometry/linear_polyline.h"
+#include "support/clock.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+// The selection when it still points at the same shape (and part and point) in `next`.
+std::optional<PointSelection> surviving(const std::optional<PointSelection> &selection,
+                                        const CanvasState &before, const CanvasState &next) {
+  if (!selection)
+    return std::nullopt;
+  const bool area = selection->isArea || selection->mode == CanvasMeasurmentType::areaMeasurement;
+  const bool linear = selection->mode == CanvasMeasurmentType::linearMeasurement;
+  if (!area && !linear)
+    return selection;
+  const auto &oldList = area ? before.allAreaLines : before.allLinearLines;
+  const auto &newList = area ? next.allAreaLines : next.allLinearLines;
+  const int index = selection->shapeIndex;
+  if (index < 0 || index >= static_cast<int>(newList.size()) ||
+      index >= static_cast<int>(oldList.size()) || newList[index].uid != oldList[index].uid)
+    return std::nullopt;
+  if (selection->isLabel || selection->isLabelResize || selection->isNote ||
+      selection->isNoteResize || selection->pointIndex < 0)
+    return selection;
+  const auto &oldShape = oldList[index];
+  const auto &newShape = newList[index];
+  const int part = selection->partIndex;
+  if (area) {
+    if (part < 0 || part >= static_cast<int>(newShape.parts.size()) ||
+        selection->pointIndex >= static_cast<int>(newShape.parts[part].points.size()))
+      return std::nullopt;
+    if (part >= static_cast<int>(oldShape.parts.size()) ||
+        oldShape.parts[part].id != newShape.parts[part].id)
+      return std::nullopt;
+    return selection;
+  }
+  const auto newRun = linearPolylineAt(newShape, part);
+  const auto oldRun = linearPolylineAt(oldShape, part);
+  if (!newRun || !oldRun || selection->pointIndex >= static_cast<int>(newRun->points.size()) ||
+      newRun->partId != oldRun->partId)
+    return std::nullopt;
+  return selection;
+}
+
+} // namespace
+
+CanvasNotifierMobile::CanvasNotifierMobile(CanvasProviders &providers,
+                                           LocalUndoRedoNotifier &localUndoRedo,
+                                           PageStore &pageStore, RandomSource &random,
+                                           MeasurementSystem measurementSystem, QObject *parent)
+    : QObject(parent), m_providers(providers), m_localUndoRedo(localUndoRedo),
+      m_pageStore(pageStore), m_random(random) {
+  m_state.measurementSystem = measurementSystem;
+}
+
+CanvasNotifierMobile::~CanvasNotifierMobile() { detachTransformationListener(); }
+
+void CanvasNotifierMobile::setState(CanvasState state) {
+  m_state = std::move(state);
+  emit stateChanged();
+}
+
+QColor CanvasNotifierMobile::randomColor() const { return CanvasHelper::getRandomColor(m_random); }
+
+namespace {
+
+QCoro::Task<void> logFailure(QCoro::Task<void> task, QString failurePrefix) {
+  try {
+    co_await std::move(task);
+  } catch (const std::exception &error) {
+    qCWarning(lcCanvas).noquote() << failurePrefix + QString::fromUtf8(error.what());
+  }
+}
+
+} // namespace
+
+void CanvasNotifierMobile::detach(QCoro::Task<void> task, QString failurePrefix) {
+  // A dropped task runs on to its end and frees itself.
+  logFailure(std::move(task), std::move(failurePrefix));
+}
+
+void CanvasNotifierMobile::applyProjectMeasurements(
+    const std::vector<CanvasMeasurement> &measurements, const std::optional<Scale> &scale,
+    MeasurementSystem system) {
+  CanvasState next = m_state;
+  next.allLinearLines.clear();
+  next.allAreaLines.clear();
+  next.allCounterMarkers.clear();
+  next.allNotes.clear();
+  for (const auto &measurement : measurements) {
+    switch (measurement.measurementType) {
+    case CanvasMeasurmentType::linearMeasurement:
+      next.allLinearLines.push_back(measurement);
+      break;
+    case CanvasMeasurmentType::areaMeasurement:
+      next.allAreaLines.push_back(measurement);
+      break;
+    case CanvasMeasurmentType::countMarker: {
+      CanvasMeasurement counter = measurement;
+      if (!counter.counterDotRadius)
+        counter.counterDotRadius = 32.0;
+      next.allCounterMarkers.push_back(std::move(counter));
+      break;
+    }
+    case CanvasMeasurmentType::note:
+      next.allNotes.push_back(measurement);
+      break;
+    default:
+      break;
+    }
+  }
+  if (scale)
+    next.scale = scale;
+  next.measurementSystem = system;
+  next.inProgressCounterMeasurement.reset();
+  next.draggingPoint = surviving(m_state.draggingPoint, m_state, next);
+  setState(std::move(next));
+}
+
+void CanvasNotifierMobile::clearCanvas() {
+  CanvasState initial;
+  setState(initial);
+  m_localUndoRedo.clear();
+  qCDebug(lcCanvas) << "Canvas cleared.";
+}
+
+void CanvasNotifierMobile::pushUndoState() { m_localUndoRedo.push(m_state); }
+
+void CanvasNotifierMobile::clearTempUndoRedo() { m_localUndoRedo.clear(); }
+
+void CanvasNotifierMobile::undoTemp() {
+  if (const auto snapshot = m_localUndoRedo.undo())
+    restoreDraftFrom(*snapshot);
+}
+
+void CanvasNotifierMobile::redoTemp() {
+  if (const auto snapshot = m_localUndoRedo.redo())
+    restoreDraftFrom(*snapshot);
+}
+
+void CanvasNotifierMobile::restoreDraftFrom(const CanvasState &snapshot) {
+  CanvasState next = m_state;
+  switch (m_state.mode) {
+  case CanvasMeasurmentType::linearMeasurement:
+    next.currentLinePoints = snapshot.currentLinePoints;
+    next.currentLineSegments = snapshot.currentLineSegments;
+    next.currentLinearColor = snapshot.currentLinearColor;
+    next.arcDraft = snapshot.arcDraft;
+    break;
+  case CanvasMeasurmentType::areaMeasurement:
+    next.currentAreaPoints = snapshot.currentAreaPoints;
+    next.currentAreaSegments = snapshot.currentAreaSegments;
+    next.currentAreaColor = snapshot.currentAreaColor;
+    next.currentAreaFillColor = snapshot.currentAreaFillColor;
+    next.arcDraft = snapshot.arcDraft;
+    break;
+  case CanvasMeasurmentType::countMarker:
+    next.inProgressCounterMeasurement = snapshot.inProgressCounterMeasurement;
+    m_providers.editingMeasurement.set(snapshot.inProgressCounterMeasurement);
+    break;
+  default:
+    break;
+  }
+  setState(std::move(next));
+  updateCrosshairPosition();
+}
+
+} // namespace tavrin

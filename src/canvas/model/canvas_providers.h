@@ -1,0 +1,61 @@
+// The small shared values of the canvas: the open page, the measurement being drafted or
+// edited, the sheet mode, the label and note editor sessions and the view and list flags.
+#pragma once
+
+#include "domain/calculator_doc.h"
+#include "domain/canvas_measurement.h"
+#include "domain/measurement_part.h"
+#include "domain/project_page.h"
+#include "support/state_holder.h"
+
+#include <QString>
+
+#include <optional>
+#include <set>
+
+namespace tavrin {
+
+enum class MeasurementSheetMode { viewing, editing };
+
+// "MeasurementSheetMode.viewing" or "MeasurementSheetMode.editing".
+QString measurementSheetModeText(MeasurementSheetMode mode);
+
+// An open note editor.
+struct MeasurementNoteEditorSession {
+  std::optional<CanvasMeasurement> original; // none for a note being created
+  CanvasMeasurement draft;
+  bool isNew = false; // not saved yet (empty uid)
+
+  MeasurementNoteEditorSession copyWith(CanvasMeasurement newDraft) const {
+    return {original, std::move(newDraft), isNew};
+  }
+  bool operator==(const MeasurementNoteEditorSession &) const = default;
+};
+
+// An open label editor.
+struct MeasurementLabelEditorSession {
+  CanvasMeasurement original;
+  CanvasMeasurement draft;
+
+  MeasurementLabelEditorSession copyWith(CanvasMeasurement newDraft) const {
+    return {original, std::move(newDraft)};
+  }
+  bool operator==(const MeasurementLabelEditorSession &) const = default;
+};
+
+// The holders live as long as the container; nothing here resets them.
+struct CanvasProviders {
+  StateHolder<std::optional<ProjectPage>> activePage;
+  StateHolder<int> currentPageIndex{-1}; // -1: no page chosen
+  StateHolder<std::optional<CanvasMeasurement>> editingMeasurement;
+  StateHolder<MeasurementSheetMode> draggableSheetMode{MeasurementSheetMode::viewing};
+  StateHolder<std::optional<MeasurementLabelEditorSession>> measurementLabelEditor;
+  StateHolder<std::optional<MeasurementNoteEditorSession>> measurementNoteEditor;
+  StateHolder<bool> isInitialTransformed{false}; // the view has been fitted to the page
+  StateHolder<std::optional<MeasurementPartRef>> highlightedMeasurementPart;
+  StateHolder<std::set<QString>> collapsedMeasurementBreakdowns;
+  StateHolder<CalculatorMode> calculatorMode{CalculatorMode::pricing};
+  StateHolder<bool> canvasSidebarCollapsed{false};
+};
+
+} // namespace tavrin

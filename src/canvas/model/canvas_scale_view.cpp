@@ -1,0 +1,290 @@
+// Scale calibration, crosshair and view of CanvasNotifierMobile.
+#include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/page_store.h"
+
+#include <QLineF>
+
+#include <cmath>
+
+namespace tavrin {
+
+namespace {
+
+// A segment or snap offset shorter than this is treated as none, canvas units.
+constexpr double kSnapEpsilon = 1e-6;
+
+bool isFinishedScale(const Scale &scale) {
+  const bool uniform = scale.uniformFactor && *scale.uniformFactor > 0;
+  const bool axes = scale.horizontalFactor && *scale.horizontalFactor > 0 &&
+                    scale.verticalFactor && *scale.verticalFactor > 0;
+  return uniform || axes;
+}
+
+bool drawsWithCrosshair(CanvasMeasurmentType mode) {
+  return mode == CanvasMeasurmentType::setScale ||
+         mode == CanvasMeasurmentType::linearMeasurement ||
+         mode == CanvasMeasurmentType::areaMeasurement;
+}
+
+} // namespace
+
+void CanvasNotifierMobile::startUniformScaleMode(int feet, const std::optional<QString> &fraction,
+                                                 int inch, std::optional<double> fractionValue) {
+  Scale draft;
+  draft.feet = feet;
+  draft.inch = inch;
+  draft.fraction = fraction.value_or(QString());
+  draft.fractionValue = fractionValue;
+  draft.unit = MeasurementUnit::feet;
+  setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
+                             .scale = draft,
+                             .mode = CanvasMeasurmentType::setScale}));
+}
+
+void CanvasNotifierMobile::handleScaleTap(QPointF point) {
+  auto points = m_state.currentScalePoints;
+  points.push_back(point);
+  setState(m_state.copyWith({.currentScalePoints = points}));
+  if (points.size() != 2 || !m_state.scale)
+    return;
+  const double distance = QLineF(points[0], points[1]).length();
+  if (!(distance > 0))
+    return;
+  const Scale &draft = *m_state.scale;
+  const double feet =
+      draft.feet + (draft.inch + draft.fractionValue.value_or(0)) / 12.0;
+  const Scale scale = draft.copyWith({.uniformFactor = feet / distance, .points = points});
+  const auto previous = m_state.scale;
+  setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
+                             .scale = scale,
+                             .mode = CanvasMeasurmentType::idle}));
+  qCDebug(lcCanvas).noquote() << "[SCALE] Calibrated by points → 1 px = " +
+                                     QString::number(*scale.uniformFactor, 'f', 6) + " ft";
+  const auto &page = m_providers.activePage.value();
+  if (!page)
+    return;
+  m_providers.activePage.set(page->copyWith({.scale = scale}));
+  writeScale(*m_providers.activePage.value(), previous, scale, std::nullopt,
+             QStringLiteral("[SCALE] setProjectPageScale failed: "));
+}
+
+void CanvasNotifierMobile::applyDirectUniformScale(const Scale &scale,
+                                                   std::optional<QSizeF> sheetSizePts,
+                                                   const QString &label) {
+  pushUndoState();
+  const auto previous = m_state.scale;
+  setState(m_state.copyWith({.scale = scale}));
+  const auto &page = m_providers.activePage.value();
+  if (page) {
+    m_providers.activePage.set(page->copyWith({.scale = scale}));
+    writeScale(*m_providers.activePage.value(), previous, scale, sheetSizePts,
+               QStringLiteral("[SCALE] direct ratio failed: "));
+  }
+  qCDebug(lcCanvas).noquote() << "[SCALE] Direct ratio applied → 1 px = " +
+                                     QString::number(scale.uniformFactor.value_or(0), 'g', 6) +
+                                     " ft  (" + label;
+}
+
+void CanvasNotifierMobile::writeScale(const ProjectPage &page, std::optional<Scale> previous,
+                                      Scale scale, std::optional<QSizeF> sheetSizePts,
+                                      QString failurePrefix) {
+  // Failures are handled inside; nothing reaches the detached task's own log.
+  detach(writeScaleTask(page, std::move(previous), std::move(scale), sheetSizePts,
+                        std::move(failurePrefix)),
+         QString());
+}
+
+QCoro::Task<void> CanvasNotifierMobile::writeScaleTask(ProjectPage page,
+                                                       std::optional<Scale> previous, Scale scale,
+                                                       std::optional<QSizeF> sheetSizePts,
+                                                       QString failurePrefix) {
+  try {
+    co_await m_pageStore.setProjectPageScale(page, scale, sheetSizePts);
+  } catch (const std::exception &error) {
+    putBackScale(page.uid, previous);
+    const auto *rejected = dynamic_cast<const PageWriteRejected *>(&error);
+    if (!rejected || !rejected->staleVersion())
+      qCWarning(lcCanvas).noquote() << failurePrefix + QString::fromUtf8(error.what());
+  }
+}
+
+// Only while that page is still open: a page opened since has its own scale.
+void CanvasNotifierMobile::putBackScale(const QString &pageId, const std::optional<Scale> &scale) {
+  const auto &page = m_providers.activePage.value();
+  if (!page || page->uid != pageId)
+    return;
+  CanvasState next = m_state;
+  next.scale = scale;
+  setState(std::move(next));
+  m_providers.activePage.set(scale ? page->copyWith({.scale = *scale})
+                                   : page->copyWith({.clearCanvasScale = true}));
+}
+
+void CanvasNotifierMobile::cancelScaleDraft() {
+  if (!m_state.scale || isFinishedScale(*m_state.scale))
+    return;
+  pushUndoState();
+  setState(m_state.copyWith(
+      {.currentScalePoints = std::vector<QPointF>{}, .mode = CanvasMeasurmentType::idle}));
+  qCDebug(lcCanvas) << "[SCALE] draft canceled";
+  clearTempUndoRedo();
+}
+
+QCoro::Task<void> CanvasNotifierMobile::clearScale() { co_await clearCanvasScale(); }
+
+QCoro::Task<std::optional<QString>> CanvasNotifierMobile::clearCanvasScale() {
+  if (!m_state.scale)
+    co_return std::nullopt;
+  pushUndoState();
+  const auto previous = m_state.scale;
+  setState(m_state.copyWith({.clearCurrentScalePoints = true}));
+  const auto page = m_providers.activePage.value();
+  if (!page)
+    co_return std::nullopt;
+  m_providers.activePage.set(page->copyWith({.clearCanvasScale = true}));
+  try {
+    co_await m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt);
+  } catch (const PageWriteRejected &error) {
+    putBackScale(page->uid, previous);
+    if (!error.staleVersion())
+      qCWarning(lcCanvas).noquote() << "[SCALE] clearScale rejected: " +
+                                           QString::fromUtf8(error.what());
+    co_return std::nullopt;
+  }
+  const auto &open = m_providers.activePage.value();
+  applyProjectMeasurements(open ? open->measurements : std::vector<CanvasMeasurement>{},
+                           open ? open->scale : std::nullopt,
+                           open ? open->measurementSystem : MeasurementSystem::imperial);
+  qCDebug(lcCanvas) << "[SCALE] cleared";
+  co_return page->uid;
+}
+
+void CanvasNotifierMobile::registerViewport(const QString &key,
+                                            std::function<std::optional<QSizeF>()> size) {
+  m_stackKey = key;
+  m_stackSize = std::move(size);
+}
+
+void CanvasNotifierMobile::clearStackKey(const QString &key) {
+  if (m_stackKey != key)
+    return;
+  m_stackKey.reset();
+  m_stackSize = nullptr;
+}
+
+void CanvasNotifierMobile::recordViewportSize(QSizeF size) {
+  if (std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 &&
+      size.height() > 0)
+    m_viewportSize = size;
+}
+
+std::optional<QSizeF> CanvasNotifierMobile::viewportSize() const {
+  if (m_viewportSize)
+    return m_viewportSize;
+  return m_stackSize ? m_stackSize() : std::nullopt;
+}
+
+void CanvasNotifierMobile::updateCrosshairPosition() {
+  const auto box = m_stackSize ? m_stackSize() : std::nullopt;
+  if (!box)
+    return;
+  const QPointF centre(box->width() / 2, box->height() / 2);
+  setState(m_state.copyWith(
+      {.crosshairCanvasPosition = m_transformationController.value().inverted().map(centre)}));
+}
+
+std::optional<QPointF> CanvasNotifierMobile::updateCrosshairPositionFromLocal(QPointF local) {
+  if (!m_stackSize || !m_stackSize())
+    return std::nullopt;
+  const QPointF canvas = m_transformationController.value().inverted().map(local);
+  setState(m_state.copyWith({.crosshairCanvasPosition = canvas, .crosshairScreenPosition = local}));
+  return canvas;
+}
+
+void CanvasNotifierMobile::attachTransformationListenerIfNeeded() {
+  if (m_viewListener)
+    return;
+  m_viewListener =
+      connect(&m_transformationController, &ViewTransformController::changed, this, [this] {
+        if (m_state.crosshairScreenPosition)
+          updateCrosshairPositionFromLocal(*m_state.crosshairScreenPosition);
+        else
+          updateCrosshairPosition();
+      });
+}
+
+void CanvasNotifierMobile::detachTransformationListener() {
+  disconnect(m_viewListener);
+  m_viewListener = {};
+}
+
+void CanvasNotifierMobile::translateView(QPointF offset) {
+  QTransform matrix = m_transformationController.value();
+  matrix.translate(offset.x(), offset.y());
+  m_transformationController.setValue(matrix);
+  updateCrosshairPosition();
+}
+
+void CanvasNotifierMobile::panCanvas(DpadDirection direction, double distance,
+                                     bool distanceIsPixels) {
+  if (!drawsWithCrosshair(m_state.mode))
+    return;
+  const auto &scale = m_state.scale;
+  if (!distanceIsPixels && scale && scale->uniformFactor && *scale->uniformFactor > 0)
+    distance /= *scale->uniformFactor;
+  switch (direction) {
+  case DpadDirection::up:
+    translateView({0, distance});
+    break;
+  case DpadDirection::down:
+    translateView({0, -distance});
+    break;
+  case DpadDirection::left:
+    translateView({distance, 0});
+    break;
+  case DpadDirection::right:
+    translateView({-distance, 0});
+    break;
+  }
+}
+
+void CanvasNotifierMobile::straightenLastSegmentToNearest90() {
+  const auto mode = m_state.mode;
+  if (!drawsWithCrosshair(mode)) {
+    qCDebug(lcCanvas).noquote() << "straightenLastSegmentToNearest90: unsupported mode=" +
+                                       canvasMeasurmentTypeName(mode);
+    return;
+  }
+  if (!m_state.crosshairCanvasPosition) {
+    qCDebug(lcCanvas) << "straightenLastSegmentToNearest90: no crosshair position yet";
+    return;
+  }
+  const auto &points = mode == CanvasMeasurmentType::setScale ? m_state.currentScalePoints
+                       : mode == CanvasMeasurmentType::linearMeasurement
+                           ? m_state.currentLinePoints
+                           : m_state.currentAreaPoints;
+  if (points.empty()) {
+    qCDebug(lcCanvas).noquote() << "straightenLastSegmentToNearest90: no points to snap in mode=" +
+                                       canvasMeasurmentTypeName(mode);
+    return;
+  }
+  const QPointF crosshair = *m_state.crosshairCanvasPosition;
+  const QPointF v = crosshair - points.back();
+  const double length = std::hypot(v.x(), v.y());
+  if (length < kSnapEpsilon) {
+    qCDebug(lcCanvas) << "straightenLastSegmentToNearest90: segment too short to snap";
+    return;
+  }
+  const double angle = std::atan2(v.y(), v.x()) * 180.0 / M_PI;
+  const double snapped = std::round(angle / 90.0) * 90.0 * M_PI / 180.0;
+  const QPointF target = points.back() + length * QPointF(std::cos(snapped), std::sin(snapped));
+  const QPointF delta = target - crosshair;
+  if (std::hypot(delta.x(), delta.y()) < kSnapEpsilon) {
+    qCDebug(lcCanvas) << "straightenLastSegmentToNearest90: already aligned—no pan needed";
+    return;
+  }
+  translateView(-delta);
+}
+
+} // namespace tavrin

@@ -1,0 +1,429 @@
+#include "canvas/model/file_measurements_local_notifier.h"
+
+#include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/canvas_services.h"
+#include "canvas/model/page_store.h"
+#include "geometry/measurement_totals.h"
+#include "support/clock.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tavrin {
+
+namespace {
+
+bool holds(const ProjectPage &page, const QString &uid) {
+  return std::any_of(page.measurements.begin(), page.measurements.end(),
+                     [&](const auto &entry) { return entry.uid == uid; });
+}
+
+const CanvasMeasurement *findMeasurement(const ProjectPage &page, const QString &uid) {
+  const auto match = std::find_if(page.measurements.begin(), page.measurements.end(),
+                                  [&](const auto &entry) { return entry.uid == uid; });
+  return match == page.measurements.end() ? nullptr : &*match;
+}
+
+PartChangeOutcome refused(PartChangeRefusal refusal) {
+  return {PartChangeStatus::refused, refusal};
+}
+
+QString errorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+} // namespace
+
+std::optional<QString> PartChangeOutcome::message() const {
+  switch (status) {
+  case PartChangeStatus::applied:
+    return std::nullopt;
+  case PartChangeStatus::queuedOffline:
+    return QStringLiteral("Saved on this device. It will sync when you are back online.");
+  case PartChangeStatus::conflictRefreshed:
+    return QStringLiteral(
+        "This page changed on another device. Latest data is loaded — please try again.");
+  case PartChangeStatus::failed:
+    return QStringLiteral("Could not save that change. Please retry.");
+  case PartChangeStatus::refused:
+    break;
+  }
+  switch (refusal.value_or(PartChangeRefusal::unsupported)) {
+  case PartChangeRefusal::parentMissing:
+    return QStringLiteral("That measurement is no longer on this page.");
+  case PartChangeRefusal::noParts:
+    return QStringLiteral("This measurement was saved before it kept its parts, so they cannot "
+                          "be edited separately.");
+  case PartChangeRefusal::partMissing:
+    return QStringLiteral("That part has already been removed.");
+  case PartChangeRefusal::partIsOriginal:
+    return QStringLiteral("The original cannot be removed on its own.");
+  case PartChangeRefusal::wouldOrphanOriginal:
+    return QStringLiteral("This measurement needs its original.");
+  case PartChangeRefusal::ambiguousIds:
+    return QStringLiteral(
+        "This measurement has parts that cannot be told apart, so none can be removed.");
+  case PartChangeRefusal::unsupported:
+    return QStringLiteral("Only areas and linear measurements have parts.");
+  }
+  return std::nullopt;
+}
+
+ProjectPage ensureMeasurementPresentOnPage(const ProjectPage &page,
+                                           const CanvasMeasurement &measurement) {
+  if (holds(page, measurement.uid))
+    return page;
+  ProjectPage copy = page;
+  copy.measurements.push_back(measurement);
+  return copy;
+}
+
+FileMeasurementsLocalNotifier::FileMeasurementsLocalNotifier(Services services, QObject *parent)
+    : QObject(parent), m_services(services) {
+  if (const auto &page = m_services.providers.activePage.value())
+    m_state = page->measurements;
+}
+
+void FileMeasurementsLocalNotifier::setList(std::vector<CanvasMeasurement> list) {
+  m_state = std::move(list);
+  emit stateChanged();
+}
+
+void FileMeasurementsLocalNotifier::recordStep(const ProjectPage &page) {
+  m_services.history.push({page.uid, page.projectUID, page.measurements, page.scale});
+}
+
+void FileMeasurementsLocalNotifier::refreshFromOpenPage() {
+  const auto &page = m_services.providers.activePage.value();
+  if (!page)
+    return;
+  m_services.canvas.applyProjectMeasurements(page->measurements, page->scale,
+                                             page->measurementSystem);
+  setList(page->measurements);
+}
+
+// Two adds within one millisecond would share a uid; a later one is raised past the last.
+QString FileMeasurementsLocalNotifier::nextUid() {
+  m_lastUid = std::max(m_services.clock.now().millisecondsSinceEpoch(), m_lastUid + 1);
+  return QString::number(m_lastUid);
+}
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool popUndoOnError,
+                                                         bool suppressStaleErrors) {
+  const auto page = m_services.providers.activePage.value();
+  if (!page)
+    co_return;
+  try {
+    co_await m_services.pageStore.updateProjectPageMeasurements(*page, reason,
+                                                                suppressStaleErrors);
+  } catch (...) {
+    if (popUndoOnError)
+      m_services.history.popLastUndo();
+    refreshFromOpenPage();
+    throw;
+  }
+  refreshFromOpenPage();
+}
+
+QCoro::Task<CanvasMeasurement>
+FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
+  const auto page = m_services.providers.activePage.value();
+  if (!page)
+    throw std::logic_error("Cannot add measurement without an active file.");
+  recordStep(*page);
+  const CanvasMeasurement stored =
+      measurement.copyWith({.uid = nextUid(), .fileId = page->uid, .version = 0});
+  ProjectPage next = *page;
+  next.measurements.push_back(stored);
+  m_services.providers.activePage.set(next);
+  try {
+    co_await persist(QStringLiteral("addMeasurement"), true, true);
+    co_await replayAdd(stored);
+  } catch (const PageWriteRejected &error) {
+    if (error.staleVersion())
+      m_services.snackbar.show(
+          QStringLiteral("Unable to sync latest changes right now. Please try again."));
+    throw;
+  }
+  co_return stored;
+}
+
+// After a stale-version refresh the stored page may lack the new measurement; it is added once
+// more to the page it was made on, which need not be the page open now.
+QCoro::Task<void> FileMeasurementsLocalNotifier::replayAdd(CanvasMeasurement stored) {
+  const auto page = co_await resolvePage(stored.fileId, m_services.providers.activePage.value()
+                                                            ? m_services.providers.activePage
+                                                                  .value()
+                                                                  ->projectUID
+                                                            : QString());
+  if (!page || holds(*page, stored.uid))
+    co_return;
+  qCInfo(lcCanvas).noquote() << "[MeasurementsSync][Replay] addMeasurement uid=" + stored.uid +
+                                    " page=" + page->uid + " reason=missing_after_stale_refresh";
+  try {
+    const ProjectPage written = co_await writePage(ensureMeasurementPresentOnPage(*page, stored),
+                                                   QStringLiteral("addMeasurement(replayAfterStale)"));
+    if (!holds(written, stored.uid))
+      throw std::logic_error("Unable to apply the new measurement after syncing latest data.");
+  } catch (...) {
+    m_services.snackbar.show(QStringLiteral(
+        "Could not save your last measurement after syncing. Please try again."));
+    throw;
+  }
+}
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::updateMeasurement(CanvasMeasurement measurement) {
+  const auto page = m_services.providers.activePage.value();
+  if (!page)
+    co_return;
+  recordStep(*page);
+  ProjectPage next = *page;
+  for (auto &entry : next.measurements)
+    if (entry.uid == measurement.uid)
+      entry = measurement;
+  m_services.providers.activePage.set(next);
+  co_await persist(QStringLiteral("updateMeasurement"), true, false);
+}
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::removeMeasurement(QString uid) {
+  const auto page = m_services.providers.activePage.value();
+  if (!page) {
+    m_services.snackbar.show(QStringLiteral("No active file found."));
+    co_return;
+  }
+  recordStep(*page);
+  ProjectPage next = *page;
+  std::erase_if(next.measurements, [&](const auto &entry) { return entry.uid == uid; });
+  m_services.providers.activePage.set(next);
+  co_await persist(QStringLiteral("removeMeasurement"), true, false);
+}
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::clearAllMeasurements() {
+  const auto page = m_services.providers.activePage.value();
+  if (!page) {
+    m_services.snackbar.show(QStringLiteral("No active file found."));
+    co_return;
+  }
+  ProjectPage empty = *page;
+  empty.measurements.clear();
+  m_services.providers.activePage.set(empty);
+  m_services.canvas.applyProjectMeasurements({}, page->scale, page->measurementSystem);
+  try {
+    co_await m_services.pageStore.updateProjectPageMeasurements(
+        empty, QStringLiteral("clearAllMeasurements"), false);
+    clear();
+  } catch (const std::exception &error) {
+    m_services.providers.activePage.set(*page);
+    m_services.canvas.applyProjectMeasurements(page->measurements, page->scale,
+                                               page->measurementSystem);
+    m_services.snackbar.show("Error clearing measurements: " + errorText(error));
+  }
+}
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::clearMeasurementsFromOutside(ProjectPage page) {
+  page.measurements.clear();
+  try {
+    co_await m_services.pageStore.updateProjectPageMeasurements(
+        page, QStringLiteral("clearMeasurementsFromOutside"), false);
+    clear();
+  } catch (const std::exception &error) {
+    m_services.snackbar.show("Error clearing measurements: " + errorText(error));
+  }
+}
+
+void FileMeasurementsLocalNotifier::clear() {
+  setList({});
+  m_services.history.clear();
+}
+
+namespace {
+
+QCoro::Task<void> writeInBackground(PageStore &store, ProjectPage page) {
+  try {
+    co_await store.updateProjectPageMeasurements(
+        page, QStringLiteral("replaceAllMeasurements(background)"), true);
+  } catch (const std::exception &error) {
+    qCWarning(lcCanvas).noquote() << "replaceAllMeasurements background sync failed: " +
+                                         errorText(error);
+  }
+}
+
+} // namespace
+
+void FileMeasurementsLocalNotifier::replaceAllMeasurements(
+    std::vector<CanvasMeasurement> measurements) {
+  const auto page = m_services.providers.activePage.value();
+  if (!page)
+    return;
+  ProjectPage next = *page;
+  next.measurements = measurements;
+  m_services.providers.activePage.set(next);
+  setList(std::move(measurements));
+  writeInBackground(m_services.pageStore, next);
+}
+
+void FileMeasurementsLocalNotifier::setMeasurementSheetMode(MeasurementSheetMode mode) {
+  m_services.providers.draggableSheetMode.set(mode);
+  if (mode == MeasurementSheetMode::viewing)
+    m_services.canvas.clearDraggingPointData();
+}
+
+QCoro::Task<std::optional<ProjectPage>>
+FileMeasurementsLocalNotifier::resolvePage(QString pageId, QString projectId) {
+  const auto &open = m_services.providers.activePage.value();
+  if (open && open->uid == pageId)
+    co_return open;
+  if (projectId.isEmpty())
+    co_return std::nullopt;
+  co_return co_await m_services.pageStore.fetchPageById(projectId, pageId);
+}
+
+QCoro::Task<ProjectPage> FileMeasurementsLocalNotifier::writePage(ProjectPage page,
+                                                                  QString reason) {
+  co_await m_services.pageStore.updateProjectPageMeasurements(page, reason, false);
+  const auto fetched = co_await m_services.pageStore.fetchPageById(page.projectUID, page.uid);
+  const ProjectPage written = fetched.value_or(page);
+  m_services.pageStore.upsertPageInState(written);
+  const auto &open = m_services.providers.activePage.value();
+  if (open && open->uid == written.uid) {
+    m_services.providers.activePage.set(written);
+    refreshFromOpenPage();
+  }
+  co_return written;
+}
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::undo() { co_await step(true); }
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::redo() { co_await step(false); }
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::step(bool undo) {
+  const QString name = undo ? QStringLiteral("undo") : QStringLiteral("redo");
+  auto &history = m_services.history;
+  const auto entry = undo ? history.peekUndo() : history.peekRedo();
+  if (!entry)
+    co_return;
+  const auto page = co_await resolvePage(entry->pageId, entry->projectId);
+  if (!page) {
+    qCInfo(lcCanvas).noquote() << "Skipping " + name + ": page " + entry->pageId + " is gone";
+    co_return;
+  }
+  const auto current = entry->withMeasurements(page->measurements, page->scale);
+  const auto taken = undo ? history.commitUndo(current) : history.commitRedo(current);
+  ProjectPage next = *page;
+  next.measurements = sameScaleFactors(taken.scale, page->scale)
+                          ? taken.measurements
+                          : refreshMeasurementTotals(taken.measurements, page->scale).measurements;
+  try {
+    co_await writePage(next, name);
+  } catch (const std::exception &error) {
+    qCWarning(lcCanvas).noquote() << (undo ? "Undo" : "Redo") + QStringLiteral(" failed for page ") +
+                                         page->uid + ": " + errorText(error);
+    throw;
+  }
+}
+
+QCoro::Task<PartChangeOutcome>
+FileMeasurementsLocalNotifier::renameMeasurementPart(QString measurementUid, QString name,
+                                                     QString pageId, QString partId,
+                                                     QString projectId) {
+  const auto page = co_await resolvePage(pageId, projectId);
+  const CanvasMeasurement *measurement = page ? findMeasurement(*page, measurementUid) : nullptr;
+  if (!measurement)
+    co_return refused(PartChangeRefusal::parentMissing);
+  if (measurement->parts.empty())
+    co_return refused(PartChangeRefusal::noParts);
+  if (hasAmbiguousPartIds(measurement->parts))
+    co_return refused(PartChangeRefusal::ambiguousIds);
+  auto parts = measurement->parts;
+  const auto part = std::find_if(parts.begin(), parts.end(),
+                                 [&](const auto &entry) { return entry.id == partId; });
+  if (part == parts.end())
+    co_return refused(PartChangeRefusal::partMissing);
+  const MeasurementPart renamed = part->withName(name);
+  if (renamed == *part)
+    co_return PartChangeOutcome{};
+  *part = renamed;
+  const CanvasMeasurement updated = measurement->copyWith({.parts = parts});
+  auto changed = page->measurements;
+  for (auto &entry : changed)
+    if (entry.uid == measurementUid)
+      entry = updated;
+  co_return co_await commitPartChange(*page, std::move(changed), updated, partId, renamed.name,
+                                      QStringLiteral("renameMeasurementPart"));
+}
+
+QCoro::Task<PartChangeOutcome>
+FileMeasurementsLocalNotifier::removeMeasurementPart(QString measurementUid, QString pageId,
+                                                     QString partId, QString projectId) {
+  const auto page = co_await resolvePage(pageId, projectId);
+  const CanvasMeasurement *measurement = page ? findMeasurement(*page, measurementUid) : nullptr;
+  if (!measurement)
+    co_return refused(PartChangeRefusal::parentMissing);
+  MeasurementPartRemoval removal;
+  if (measurement->measurementType == CanvasMeasurmentType::linearMeasurement)
+    removal = removeLinearPart(page->measurements, measurementUid, partId, page->scale);
+  else if (measurement->measurementType == CanvasMeasurmentType::areaMeasurement)
+    removal = removeAreaPart(page->measurements, measurementUid, partId);
+  else
+    co_return refused(PartChangeRefusal::unsupported);
+  if (removal.refusal)
+    co_return refused(*removal.refusal);
+  co_return co_await commitPartChange(*page, std::move(removal.measurements),
+                                      *removal.measurement, partId, std::nullopt,
+                                      QStringLiteral("removeMeasurementPart"));
+}
+
+QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::commitPartChange(
+    ProjectPage page, std::vector<CanvasMeasurement> changed, CanvasMeasurement updated,
+    QString partId, std::optional<QString> newName, QString reason) {
+  const bool removal = !newName;
+  recordStep(page);
+  const auto &open = m_services.providers.activePage.value();
+  const bool isOpen = open && open->uid == page.uid;
+  if (isOpen)
+    m_services.canvas.clearDraggingPointData();
+  ProjectPage next = page;
+  next.measurements = std::move(changed);
+  try {
+    const ProjectPage written = co_await writePage(next, reason);
+    const CanvasMeasurement *stored = findMeasurement(written, updated.uid);
+    const auto storedPart =
+        stored ? std::find_if(stored->parts.begin(), stored->parts.end(),
+                              [&](const auto &part) { return part.id == partId; })
+               : std::vector<MeasurementPart>::const_iterator{};
+    const bool hasPart = stored && storedPart != stored->parts.end();
+    const bool verified = removal ? !hasPart : hasPart && storedPart->name == newName;
+    if (!verified) {
+      m_services.history.popLastUndo();
+      co_return PartChangeOutcome{PartChangeStatus::conflictRefreshed};
+    }
+    auto &providers = m_services.providers;
+    const auto &editing = providers.editingMeasurement.value();
+    if (editing && stored && editing->uid == updated.uid)
+      providers.editingMeasurement.set(*stored);
+    const auto &labelEditor = providers.measurementLabelEditor.value();
+    if (labelEditor && labelEditor->original.uid == updated.uid)
+      providers.measurementLabelEditor.set(std::nullopt);
+    const auto &highlighted = providers.highlightedMeasurementPart.value();
+    if (removal && highlighted &&
+        *highlighted == MeasurementPartRef{updated.uid, partId})
+      providers.highlightedMeasurementPart.set(std::nullopt);
+    const bool online = co_await m_services.connectivity.isOnline();
+    co_return PartChangeOutcome{online ? PartChangeStatus::applied
+                                       : PartChangeStatus::queuedOffline};
+  } catch (const std::exception &error) {
+    qCWarning(lcCanvas).noquote() << reason + " failed for part " + partId + " of " +
+                                         updated.uid + ": " + errorText(error);
+  }
+  const auto &nowOpen = m_services.providers.activePage.value();
+  if (nowOpen && nowOpen->uid == page.uid) {
+    ProjectPage restored = *nowOpen;
+    restored.measurements = page.measurements;
+    m_services.providers.activePage.set(restored);
+    m_services.pageStore.upsertPageInState(restored);
+    refreshFromOpenPage();
+  }
+  m_services.history.popLastUndo();
+  co_return PartChangeOutcome{PartChangeStatus::failed};
+}
+
+} // namespace tavrin

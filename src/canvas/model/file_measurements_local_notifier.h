@@ -1,0 +1,105 @@
+// The gateway for every change to the open page's saved measurements: each change is applied
+// to the open page, written through the page store, and pushed back into the canvas. Also undo
+// and redo over the page history and the renaming and removal of measurement parts.
+#pragma once
+
+#include "canvas/model/canvas_providers.h"
+#include "canvas/model/page_measurements.h"
+#include "canvas/model/undo_redo_measurements_notifier.h"
+#include "geometry/linear_polyline.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tavrin {
+
+class CanvasConnectivity;
+class CanvasNotifierMobile;
+class CanvasSnackbar;
+class Clock;
+class PageStore;
+
+enum class PartChangeStatus { applied, queuedOffline, conflictRefreshed, refused, failed };
+
+struct PartChangeOutcome {
+  PartChangeStatus status = PartChangeStatus::applied;
+  std::optional<PartChangeRefusal> refusal; // present exactly when refused
+
+  // The text shown to the user; none when applied.
+  std::optional<QString> message() const;
+  bool operator==(const PartChangeOutcome &) const = default;
+};
+
+// The page itself when it holds a measurement with that uid, else a copy with it appended.
+ProjectPage ensureMeasurementPresentOnPage(const ProjectPage &page,
+                                           const CanvasMeasurement &measurement);
+
+class FileMeasurementsLocalNotifier : public QObject, public PageMeasurements {
+  Q_OBJECT
+public:
+  struct Services {
+    CanvasProviders &providers;
+    CanvasNotifierMobile &canvas;
+    UndoRedoMeasurementsNotifier &history;
+    PageStore &pageStore;
+    Clock &clock;
+    CanvasSnackbar &snackbar;
+    CanvasConnectivity &connectivity;
+  };
+
+  explicit FileMeasurementsLocalNotifier(Services services, QObject *parent = nullptr);
+
+  // A copy of the open page's measurements after each change.
+  const std::vector<CanvasMeasurement> &state() const { return m_state; }
+
+  // Throws std::logic_error without an open page. The uid is the current time in milliseconds,
+  // raised above the last one given out.
+  QCoro::Task<CanvasMeasurement> addMeasurement(CanvasMeasurement measurement) override;
+  QCoro::Task<void> updateMeasurement(CanvasMeasurement measurement) override;
+  QCoro::Task<void> removeMeasurement(QString uid);
+  QCoro::Task<void> clearAllMeasurements();
+  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage page);
+  // Empties the list and the page history.
+  void clear();
+  // Reordering; written in the background without a history step.
+  void replaceAllMeasurements(std::vector<CanvasMeasurement> measurements);
+  void setMeasurementSheetMode(MeasurementSheetMode mode) override;
+  QCoro::Task<void> undo();
+  QCoro::Task<void> redo();
+  QCoro::Task<PartChangeOutcome> renameMeasurementPart(QString measurementUid, QString name,
+                                                       QString pageId, QString partId,
+                                                       QString projectId);
+  QCoro::Task<PartChangeOutcome> removeMeasurementPart(QString measurementUid, QString pageId,
+                                                       QString partId, QString projectId);
+
+signals:
+  void stateChanged();
+
+private:
+  void setList(std::vector<CanvasMeasurement> list);
+  void recordStep(const ProjectPage &page);
+  void refreshFromOpenPage();
+  QCoro::Task<void> persist(QString reason, bool popUndoOnError, bool suppressStaleErrors);
+  QCoro::Task<void> replayAdd(CanvasMeasurement stored);
+  QCoro::Task<std::optional<ProjectPage>> resolvePage(QString pageId, QString projectId);
+  // Writes `page`, publishes the page as the list now holds it and, when open, refreshes the
+  // open page, the canvas and this list from it. Returns the written page.
+  QCoro::Task<ProjectPage> writePage(ProjectPage page, QString reason);
+  QCoro::Task<void> step(bool undo);
+  QCoro::Task<PartChangeOutcome> commitPartChange(ProjectPage page,
+                                                  std::vector<CanvasMeasurement> changed,
+                                                  CanvasMeasurement updated, QString partId,
+                                                  std::optional<QString> newName, QString reason);
+  QString nextUid();
+
+  Services m_services;
+  std::vector<CanvasMeasurement> m_state;
+  int64_t m_lastUid = 0;
+};
+
+} // namespace tavrin

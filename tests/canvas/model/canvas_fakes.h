@@ -1,0 +1,165 @@
+// Scripted stand-ins for the page list and the project's page store, and a canvas wired to them.
+#pragma once
+
+#include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/canvas_services.h"
+#include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/model/local_undo_redo_notifier.h"
+#include "canvas/model/page_measurements.h"
+#include "canvas/model/page_store.h"
+#include "support/virtual_time.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tavrin::test {
+
+// Gives each added measurement the uid "m<n>"; `onAdd` runs before the add completes (a page
+// list refreshes the canvas there).
+class FakePageMeasurements : public PageMeasurements {
+public:
+  QCoro::Task<CanvasMeasurement> addMeasurement(CanvasMeasurement measurement) override {
+    if (failAdds)
+      throw std::runtime_error("offline");
+    measurement.uid = QStringLiteral("m%1").arg(++m_next);
+    added.push_back(measurement);
+    if (onAdd)
+      onAdd(measurement);
+    co_return measurement;
+  }
+  QCoro::Task<void> updateMeasurement(CanvasMeasurement measurement) override {
+    updated.push_back(std::move(measurement));
+    co_return;
+  }
+  void setMeasurementSheetMode(MeasurementSheetMode mode) override { sheetModes.push_back(mode); }
+
+  std::vector<CanvasMeasurement> added;
+  std::vector<CanvasMeasurement> updated;
+  std::vector<MeasurementSheetMode> sheetModes;
+  std::function<void(const CanvasMeasurement &)> onAdd;
+  bool failAdds = false;
+
+private:
+  int m_next = 0;
+};
+
+class FakeSnackbar : public CanvasSnackbar {
+public:
+  void show(const QString &message) override { shown.push_back(message); }
+  std::vector<QString> shown;
+};
+
+class FakeConnectivity : public CanvasConnectivity {
+public:
+  QCoro::Task<bool> isOnline() override { co_return online; }
+  bool online = true;
+};
+
+// Holds an awaiting fake until `open` is called.
+class Gate : public QObject {
+  Q_OBJECT
+public:
+  bool closed = false;
+  void open() {
+    closed = false;
+    emit opened();
+  }
+signals:
+  void opened();
+};
+
+// Page writes succeed unless `scaleFailure` is set; while `scaleGate` is closed a scale write
+// waits for it.
+class FakePageStore : public PageStore {
+public:
+  QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
+                                                  bool) override {
+    measurementWrites.push_back({page, reason});
+    if (onMeasurementsWrite)
+      onMeasurementsWrite(page, reason);
+    else
+      upsertPageInState(page);
+    co_return;
+  }
+  QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
+                                        std::optional<QSizeF>) override {
+    scaleWrites.push_back({page.uid, scale});
+    if (scaleGate.closed)
+      co_await qCoro(&scaleGate, &Gate::opened);
+    if (scaleFailure)
+      std::rethrow_exception(scaleFailure);
+    co_return;
+  }
+  QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString, QString pageId) override {
+    for (const auto &page : pages)
+      if (page.uid == pageId)
+        co_return page;
+    co_return std::nullopt;
+  }
+  void upsertPageInState(const ProjectPage &page) override {
+    for (auto &entry : pages)
+      if (entry.uid == page.uid) {
+        entry = page;
+        return;
+      }
+    pages.push_back(page);
+  }
+
+  struct MeasurementWrite {
+    ProjectPage page;
+    QString reason;
+  };
+  struct ScaleWrite {
+    QString pageId;
+    std::optional<Scale> scale;
+  };
+  std::vector<MeasurementWrite> measurementWrites;
+  std::vector<ScaleWrite> scaleWrites;
+  std::vector<ProjectPage> pages;
+  std::exception_ptr scaleFailure;
+  Gate scaleGate;
+  // Replaces the store's own handling of a measurements write (which keeps the page).
+  std::function<void(const ProjectPage &, const QString &)> onMeasurementsWrite;
+};
+
+struct CanvasRig {
+  CanvasProviders providers;
+  LocalUndoRedoNotifier localUndoRedo;
+  FakePageStore pageStore;
+  FakePageMeasurements pageMeasurements;
+  SeededRandomSource random{42};
+  CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
+                              MeasurementSystem::imperial};
+
+  CanvasRig() { canvas.setPageMeasurements(&pageMeasurements); }
+};
+
+// The canvas with the real page list, history and in-drawing history over the fakes.
+struct PageListRig {
+  CanvasProviders providers;
+  LocalUndoRedoNotifier localUndoRedo;
+  UndoRedoMeasurementsNotifier history;
+  FakePageStore pageStore;
+  FakeSnackbar snackbar;
+  FakeConnectivity connectivity;
+  VirtualClock clock;
+  SeededRandomSource random{42};
+  CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
+                              MeasurementSystem::imperial};
+  FileMeasurementsLocalNotifier pageList{
+      {providers, canvas, history, pageStore, clock, snackbar, connectivity}};
+
+  explicit PageListRig(ProjectPage page) {
+    canvas.setPageMeasurements(&pageList);
+    pageStore.pages.push_back(page);
+    providers.activePage.set(page);
+  }
+};
+
+} // namespace tavrin::test

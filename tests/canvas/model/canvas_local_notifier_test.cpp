@@ -1,0 +1,119 @@
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_measurement_store.h"
+#include "canvas/model/canvas_helper.h"
+#include "canvas_fakes.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class FakeMeasurementStore : public CanvasMeasurementStore {
+public:
+  QCoro::Task<void> upsert(MeasurementEntity row) override {
+    rows.push_back(std::move(row));
+    co_return;
+  }
+  QCoro::Task<std::vector<MeasurementEntity>> allForPage(QString pageId) override {
+    std::vector<MeasurementEntity> result;
+    for (const auto &row : rows)
+      if (row.pageId == pageId)
+        result.push_back(row);
+    co_return result;
+  }
+  QCoro::Task<void> clearScaleForPage(QString pageId) override {
+    clearedScales.push_back(pageId);
+    co_return;
+  }
+
+  std::vector<MeasurementEntity> rows;
+  std::vector<QString> clearedScales;
+};
+
+struct LocalRig {
+  CanvasProviders providers;
+  LocalUndoRedoNotifier localUndoRedo;
+  FakePageStore pageStore;
+  FakePageMeasurements pageMeasurements;
+  FakeMeasurementStore store;
+  SeededRandomSource random{3};
+  CanvasLocalNotifier canvas{providers, localUndoRedo, pageStore, random, store,
+                             MeasurementSystem::imperial};
+
+  LocalRig() { canvas.setPageMeasurements(&pageMeasurements); }
+
+  void openPage(const char *uid, std::optional<Scale> scale) {
+    ProjectPage page;
+    page.uid = uid;
+    page.scale = scale;
+    providers.activePage.set(page);
+    canvas.applyProjectMeasurements({}, scale, MeasurementSystem::imperial);
+  }
+};
+
+TEST(CanvasLocal, AFinishedLineIsStoredWithTheUidThePageListGaveIt) {
+  LocalRig rig;
+  rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+  rig.canvas.addPointAt({0, 0});
+  rig.canvas.addPointAt({10, 0});
+  rig.canvas.setMode(CanvasMeasurmentType::idle);
+  ASSERT_EQ(rig.store.rows.size(), 1u);
+  EXPECT_EQ(rig.store.rows[0].uid, "m1");
+}
+
+TEST(CanvasLocal, FinishingASubAreaStoresTheUpdatedParent) {
+  LocalRig rig;
+  const std::vector<QPointF> outer{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  const auto parent = CanvasMeasurement::create(
+      {.uid = "a", .measurementType = CanvasMeasurmentType::areaMeasurement, .pointCount = 4,
+       .points = outer});
+  rig.canvas.applyProjectMeasurements({parent}, std::nullopt, MeasurementSystem::imperial);
+  rig.canvas.startExtraArea(parent, MeasurementRelation::subtract);
+  for (const QPointF point : {QPointF(10, 10), QPointF(20, 10), QPointF(20, 20)})
+    rig.canvas.addPointAt(point);
+  runTask(rig.canvas.finalizeArea(CanvasHelper::defaultAreaMeasurement(rig.canvas.state())));
+  ASSERT_EQ(rig.store.rows.size(), 1u);
+  EXPECT_EQ(rig.store.rows[0].uid, "a");
+  EXPECT_TRUE(rig.pageMeasurements.added.empty());
+}
+
+TEST(CanvasLocal, ClearingTheScaleWithNoPageLeavesTheStoreAlone) {
+  LocalRig rig;
+  rig.canvas.applyProjectMeasurements({}, Scale{.uniformFactor = 1}, MeasurementSystem::imperial);
+  runTask(rig.canvas.clearScale());
+  EXPECT_FALSE(rig.canvas.state().scale);
+  EXPECT_TRUE(rig.store.clearedScales.empty());
+}
+
+TEST(CanvasLocal, ARefusedScaleClearLeavesTheStoredScale) {
+  LocalRig rig;
+  rig.openPage("A", Scale{.uniformFactor = 1});
+  rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
+  runTask(rig.canvas.clearScale());
+  EXPECT_EQ(rig.canvas.state().scale, Scale{.uniformFactor = 1});
+  EXPECT_TRUE(rig.store.clearedScales.empty());
+}
+
+// Page B was opened while page A's scale was being cleared: A's stored scale is cleared.
+TEST(CanvasLocal, AScaleClearGoesToThePageItStartedOn) {
+  LocalRig rig;
+  rig.openPage("A", Scale{.uniformFactor = 1});
+  rig.pageStore.scaleGate.closed = true;
+  auto clearing = rig.canvas.clearScale();
+  rig.openPage("B", Scale{.uniformFactor = 2});
+  rig.pageStore.scaleGate.open();
+  runTask(std::move(clearing));
+  EXPECT_EQ(rig.store.clearedScales, std::vector<QString>{"A"});
+}
+
+TEST(CanvasLocal, APageWithoutRowsLoadsNothing) {
+  LocalRig rig;
+  EXPECT_TRUE(runTask(rig.canvas.loadPersistedMeasurementsForPage("none")).empty());
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "canvas_fakes.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+ProjectPage pageNamed(const char *uid, std::optional<Scale> scale = std::nullopt) {
+  ProjectPage page;
+  page.uid = uid;
+  page.projectUID = "p1";
+  page.scale = scale;
+  return page;
+}
+
+void calibrate(CanvasRig &rig, QPointF a, QPointF b) {
+  rig.canvas.startUniformScaleMode(10, QStringLiteral("1/2"), 6, 0.5);
+  rig.canvas.addPointAt(a);
+  rig.canvas.addPointAt(b);
+}
+
+// The view moved so that the centre of an 800 × 600 viewport lies over `point`.
+void centreOn(CanvasRig &rig, QPointF point) {
+  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.canvas.transformationController().setValue(
+      QTransform::fromTranslate(400 - point.x(), 300 - point.y()));
+  rig.canvas.updateCrosshairPosition();
+}
+
+TEST(CanvasScale, TwoTapsCalibrateTheEnteredLength) {
+  CanvasRig rig;
+  rig.providers.activePage.set(pageNamed("A"));
+  calibrate(rig, {0, 0}, {200, 0});
+  const auto &state = rig.canvas.state();
+  ASSERT_TRUE(state.scale);
+  EXPECT_NEAR(*state.scale->uniformFactor, 0.0527083, 1e-7);
+  EXPECT_EQ(state.mode, CanvasMeasurmentType::idle);
+  EXPECT_TRUE(state.currentScalePoints.empty());
+  EXPECT_EQ(rig.providers.activePage.value()->scale, state.scale);
+  ASSERT_EQ(rig.pageStore.scaleWrites.size(), 1u);
+  EXPECT_EQ(rig.pageStore.scaleWrites[0].scale, state.scale);
+}
+
+TEST(CanvasScale, ASecondTapOnTheFirstPointKeepsWaiting) {
+  CanvasRig rig;
+  calibrate(rig, {5, 5}, {5, 5});
+  EXPECT_EQ(rig.canvas.state().mode, CanvasMeasurmentType::setScale);
+  EXPECT_EQ(rig.canvas.state().currentScalePoints.size(), 2u);
+  EXPECT_FALSE(rig.canvas.state().scale->uniformFactor);
+}
+
+TEST(CanvasScale, ARefusedWritePutsThePreviousScaleBack) {
+  CanvasRig rig;
+  const Scale old{.uniformFactor = 0.1};
+  rig.providers.activePage.set(pageNamed("A", old));
+  rig.canvas.applyProjectMeasurements({}, old, MeasurementSystem::imperial);
+  rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
+  rig.canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.2}, std::nullopt, "1:96");
+  EXPECT_EQ(rig.canvas.state().scale, old);
+  EXPECT_EQ(rig.providers.activePage.value()->scale, old);
+}
+
+// A page opened while the write was pending keeps its own scale.
+TEST(CanvasScale, ARefusedWriteLeavesAPageOpenedSinceAlone) {
+  CanvasRig rig;
+  rig.providers.activePage.set(pageNamed("A", Scale{.uniformFactor = 0.1}));
+  rig.pageStore.scaleGate.closed = true;
+  rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
+  rig.canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.2}, std::nullopt, "1:96");
+  const Scale pageB{.uniformFactor = 0.3};
+  rig.providers.activePage.set(pageNamed("B", pageB));
+  rig.canvas.applyProjectMeasurements({}, pageB, MeasurementSystem::imperial);
+  rig.pageStore.scaleGate.open();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rig.canvas.state().scale, pageB);
+  EXPECT_EQ(rig.providers.activePage.value()->scale, pageB);
+}
+
+TEST(CanvasScale, CancellingADraftLeavesAFinishedScaleAlone) {
+  CanvasRig rig;
+  const Scale finished{.uniformFactor = 0.1};
+  rig.canvas.applyProjectMeasurements({}, finished, MeasurementSystem::imperial);
+  rig.canvas.setMode(CanvasMeasurmentType::setScale);
+  rig.canvas.addPointAt({1, 1});
+  rig.canvas.cancelScaleDraft();
+  EXPECT_EQ(rig.canvas.state().mode, CanvasMeasurmentType::setScale);
+  EXPECT_EQ(rig.canvas.state().currentScalePoints.size(), 1u);
+
+  rig.canvas.startUniformScaleMode(1, std::nullopt, 0, std::nullopt);
+  rig.canvas.addPointAt({1, 1});
+  rig.canvas.cancelScaleDraft();
+  EXPECT_EQ(rig.canvas.state().mode, CanvasMeasurmentType::idle);
+  EXPECT_TRUE(rig.canvas.state().currentScalePoints.empty());
+}
+
+struct PanCase {
+  CanvasMeasurmentType mode;
+  DpadDirection direction;
+  double distance;
+  bool distanceIsPixels;
+  std::optional<double> uniformFactor;
+  QPointF expected; // view translation, canvas units at zoom 1
+};
+
+TEST(CanvasView, DpadStepsMoveTheView) {
+  using enum DpadDirection;
+  const auto linear = CanvasMeasurmentType::linearMeasurement;
+  const PanCase cases[] = {
+      {linear, up, 10, true, std::nullopt, {0, 10}},
+      {linear, down, 10, true, 0.05, {0, -10}},
+      {CanvasMeasurmentType::areaMeasurement, left, 0.0328084, false, 0.05, {0.656168, 0}},
+      {CanvasMeasurmentType::setScale, right, 4, false, std::nullopt, {-4, 0}},
+      {CanvasMeasurmentType::idle, up, 10, true, std::nullopt, {0, 0}},
+      {CanvasMeasurmentType::countMarker, up, 10, true, std::nullopt, {0, 0}},
+  };
+  for (const auto &c : cases) {
+    CanvasRig rig;
+    if (c.uniformFactor)
+      rig.canvas.applyProjectMeasurements({}, Scale{.uniformFactor = c.uniformFactor},
+                                          MeasurementSystem::imperial);
+    rig.canvas.setMode(c.mode);
+    rig.canvas.panCanvas(c.direction, c.distance, c.distanceIsPixels);
+    const QTransform &view = rig.canvas.transformationController().value();
+    EXPECT_NEAR(view.dx(), c.expected.x(), 1e-6) << static_cast<int>(c.direction);
+    EXPECT_NEAR(view.dy(), c.expected.y(), 1e-6) << static_cast<int>(c.direction);
+  }
+}
+
+TEST(CanvasView, StraighteningSnapsTheLastSegmentToTheNearestRightAngle) {
+  struct Case {
+    double degrees;
+    double snapped;
+  };
+  for (const auto c : {Case{44, 0}, Case{46, 90}, Case{-135, -180}, Case{-30, 0}}) {
+    CanvasRig rig;
+    rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+    rig.canvas.addPointAt({100, 100});
+    const double radians = c.degrees * M_PI / 180;
+    centreOn(rig, QPointF(100, 100) + 50 * QPointF(std::cos(radians), std::sin(radians)));
+    rig.canvas.straightenLastSegmentToNearest90();
+    const double snapped = c.snapped * M_PI / 180;
+    const QPointF target = QPointF(100, 100) + 50 * QPointF(std::cos(snapped), std::sin(snapped));
+    const QPointF crosshair = *rig.canvas.state().crosshairCanvasPosition;
+    EXPECT_NEAR(crosshair.x(), target.x(), 1e-6) << c.degrees;
+    EXPECT_NEAR(crosshair.y(), target.y(), 1e-6) << c.degrees;
+  }
+}
+
+TEST(CanvasView, TheCrosshairFollowsTheViewOnceAttached) {
+  CanvasRig rig;
+  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.canvas.attachTransformationListenerIfNeeded();
+  rig.canvas.attachTransformationListenerIfNeeded();
+  rig.canvas.updateCrosshairPositionFromLocal({100, 100});
+  rig.canvas.transformationController().setValue(QTransform::fromScale(2, 2));
+  EXPECT_EQ(rig.canvas.state().crosshairCanvasPosition, QPointF(50, 50));
+  rig.canvas.detachTransformationListener();
+  rig.canvas.transformationController().setValue(QTransform());
+  EXPECT_EQ(rig.canvas.state().crosshairCanvasPosition, QPointF(50, 50));
+  rig.canvas.clearStackKey(QStringLiteral("other"));
+  EXPECT_TRUE(rig.canvas.updateCrosshairPositionFromLocal({1, 1}));
+  rig.canvas.clearStackKey(QStringLiteral("canvas"));
+  EXPECT_FALSE(rig.canvas.updateCrosshairPositionFromLocal({1, 1}));
+}
+
+} // namespace
