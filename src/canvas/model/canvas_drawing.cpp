@@ -332,6 +332,19 @@ QCoro::Task<void> CanvasNotifierMobile::finalizeArea(CanvasMeasurement) {
   }
   const QColor outline = m_state.currentAreaColor.value_or(randomColor());
   const QColor fill = m_state.currentAreaFillColor.value_or(randomColor());
+  const CanvasMeasurement measurement = closeAreaAsNew(points, segments, area, outline, fill);
+  if (!m_pageMeasurements)
+    co_return;
+  const CanvasMeasurement saved = co_await m_pageMeasurements->addMeasurement(measurement);
+  // The state may have changed during the await; read it afresh.
+  setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
+  m_providers.editingMeasurement.set(saved);
+  m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+}
+
+CanvasMeasurement CanvasNotifierMobile::closeAreaAsNew(std::vector<QPointF> points,
+                                                       Segments segments, double area,
+                                                       QColor outline, QColor fill) {
   CanvasMeasurement measurement = CanvasMeasurement::create({
       .measurementType = CanvasMeasurmentType::areaMeasurement,
       .pointCount = static_cast<int>(points.size()),
@@ -354,13 +367,7 @@ QCoro::Task<void> CanvasNotifierMobile::finalizeArea(CanvasMeasurement) {
                              .currentAreaSegments = Segments{},
                              .allAreaLines = std::move(areas),
                              .mode = CanvasMeasurmentType::idle}));
-  if (!m_pageMeasurements)
-    co_return;
-  const CanvasMeasurement saved = co_await m_pageMeasurements->addMeasurement(measurement);
-  // The state may have changed during the await; read it afresh.
-  setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
-  m_providers.editingMeasurement.set(saved);
-  m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+  return measurement;
 }
 
 CanvasMeasurement CanvasNotifierMobile::finalizeCurrentShapeAsDraft() {
@@ -429,29 +436,8 @@ CanvasMeasurement CanvasNotifierMobile::finalizeCurrentShapeAsDraft() {
     const Segments segments = closedAreaSegments(areaPoints.size(), m_state.currentAreaSegments);
     const double area =
         MeasurementSegmentGeometry::calculateAreaSqFt(areaPoints, m_state.scale, segments);
-    CanvasMeasurement measurement = CanvasMeasurement::create({
-        .measurementType = CanvasMeasurmentType::areaMeasurement,
-        .pointCount = static_cast<int>(areaPoints.size()),
-        .points = areaPoints,
-        .relation = MeasurementRelation::main,
-        .parts = std::vector<MeasurementPart>{MeasurementPart::create(
-            {.points = areaPoints, .relation = MeasurementRelation::main, .segments = segments,
-             .metric = area})},
-        .outlineColor = m_state.currentAreaColor.value_or(kBlack),
-        .fillColor = m_state.currentAreaFillColor.value_or(randomColor()),
-        .fillColorOpacity = 0.3,
-        .outlineWidth = 2.0,
-        .unit = MeasurementUnit::feet,
-        .segments = segments,
-        .area = area,
-    });
-    auto areas = m_state.allAreaLines;
-    areas.push_back(measurement);
-    setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                               .currentAreaSegments = Segments{},
-                               .allAreaLines = std::move(areas),
-                               .mode = CanvasMeasurmentType::idle}));
-    return measurement;
+    return closeAreaAsNew(areaPoints, segments, area, m_state.currentAreaColor.value_or(kBlack),
+                          m_state.currentAreaFillColor.value_or(randomColor()));
   }
   if (mode == CanvasMeasurmentType::countMarker && m_state.inProgressCounterMeasurement) {
     const CanvasMeasurement counter = *m_state.inProgressCounterMeasurement;

@@ -141,6 +141,10 @@ private:
   QCoro::Task<void> addAndKeep(CanvasMeasurement measurement);
   void finalizeCount();
   void draftArea();
+  // Adds the drawn area as a new main measurement and leaves the area tool idle.
+  CanvasMeasurement closeAreaAsNew(std::vector<QPointF> points,
+                                   std::vector<CanvasMeasurementSegment> segments, double area,
+                                   QColor outline, QColor fill);
   void restoreDraftFrom(const CanvasState &snapshot);
   void writeScale(const ProjectPage &page, std::optional<Scale> previous, Scale scale,
                   std::optional<QSizeF> sheetSizePts, QString failurePrefix);
