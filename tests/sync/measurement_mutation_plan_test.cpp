@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include <QCoro/QCoroTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ QCoro::Task<int> step(std::vector<std::string> *log, std::string name, bool fail
   QTimer timer;
   timer.setSingleShot(true);
   timer.start(0);
-  co_await qCoro(&timer, &QTimer::timeout);
+  co_await timer;
   log->push_back(name + " end");
   if (fail)
     throw std::runtime_error(name + " failed");

@@ -73,6 +73,9 @@ TEST_F(ConnectivityServiceTest, AnswerIsCachedForThirtySeconds) {
   auto again = record(service, expired);
   EXPECT_FALSE(expired);
   EXPECT_EQ(resolver.asked.size(), 2u);
+  resolver.answer("cloud.test", false);
+  resolver.answer("example.com", false);
+  EXPECT_EQ(expired, false);
 }
 
 TEST_F(ConnectivityServiceTest, ThreeCallersShareOneProbe) {
