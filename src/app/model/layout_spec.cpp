@@ -32,32 +32,32 @@ DeviceFormFactor resolveFormFactorForSize(QSizeF size, bool isWeb, TargetPlatfor
 }
 
 LayoutSpec LayoutSpec::forScreen(QSizeF size, TargetPlatform targetPlatform) {
-  LayoutSpec spec;
-  spec.formFactor = resolveFormFactorForSize(size, false, targetPlatform);
-  spec.orientation = size.width() > size.height() ? ScreenOrientation::landscape
+  LayoutSpec layout;
+  layout.formFactor = resolveFormFactorForSize(size, false, targetPlatform);
+  layout.orientation = size.width() > size.height() ? ScreenOrientation::landscape
                                                   : ScreenOrientation::portrait;
-  spec.size = size;
-  switch (spec.formFactor) {
+  layout.size = size;
+  switch (layout.formFactor) {
   case DeviceFormFactor::phone:
-    spec.designSize = QSizeF(402, 874);
-    spec.scaleDimensions = spec.scaleFonts = true;
+    layout.designSize = QSizeF(402, 874);
+    layout.scaleDimensions = layout.scaleFonts = true;
     break;
   case DeviceFormFactor::tablet:
-    if (spec.orientation == ScreenOrientation::portrait) {
-      spec.designSize = QSizeF(834, 1194);
-      spec.maxContentWidth = 834;
+    if (layout.orientation == ScreenOrientation::portrait) {
+      layout.designSize = QSizeF(834, 1194);
+      layout.maxContentWidth = 834;
     } else {
-      spec.designSize = QSizeF(1194, 834);
-      spec.maxContentWidth = 1024;
+      layout.designSize = QSizeF(1194, 834);
+      layout.maxContentWidth = 1024;
     }
     break;
   case DeviceFormFactor::desktop:
-    spec.designSize =
+    layout.designSize =
         QSizeF(std::clamp(size.width(), 1024.0, 1920.0), std::clamp(size.height(), 768.0, 1280.0));
-    spec.maxContentWidth = size.width() >= 1440 ? 1200 : size.width();
+    layout.maxContentWidth = size.width() >= 1440 ? 1200 : size.width();
     break;
   }
-  return spec;
+  return layout;
 }
 
 double LayoutSpec::clampedContentWidth() const {
@@ -65,29 +65,29 @@ double LayoutSpec::clampedContentWidth() const {
 }
 
 double ScreenScale::widthFactor() const {
-  return m_spec.designSize.width() > 0 ? m_spec.size.width() / m_spec.designSize.width() : 1.0;
+  return m_layout.designSize.width() > 0 ? m_layout.size.width() / m_layout.designSize.width() : 1.0;
 }
 
 double ScreenScale::heightFactor() const {
-  return m_spec.designSize.height() > 0 ? m_spec.size.height() / m_spec.designSize.height() : 1.0;
+  return m_layout.designSize.height() > 0 ? m_layout.size.height() / m_layout.designSize.height() : 1.0;
 }
 
 double ScreenScale::radiusFactor() const { return std::min(widthFactor(), heightFactor()); }
 
 double ScreenScale::toLogicalWidth(double value) const {
-  return m_spec.scaleDimensions ? value * widthFactor() : value;
+  return m_layout.scaleDimensions ? value * widthFactor() : value;
 }
 
 double ScreenScale::toLogicalHeight(double value) const {
-  return m_spec.scaleDimensions ? value * heightFactor() : value;
+  return m_layout.scaleDimensions ? value * heightFactor() : value;
 }
 
 double ScreenScale::toLogicalRadius(double value) const {
-  return m_spec.scaleDimensions ? value * radiusFactor() : value;
+  return m_layout.scaleDimensions ? value * radiusFactor() : value;
 }
 
 double ScreenScale::toLogicalFontSize(double value) const {
-  return m_spec.scaleFonts ? value * widthFactor() : value;
+  return m_layout.scaleFonts ? value * widthFactor() : value;
 }
 
 double bubbleW(std::optional<QSizeF> size) {
@@ -107,17 +107,17 @@ double bubbleW(std::optional<QSizeF> size) {
 
 double responsiveAuthPadding(double width) { return std::min(280.0, 0.12 * width); }
 
-DialogGeometry dialogGeometry(const LayoutSpec &spec, std::optional<double> maxWidth,
+DialogGeometry dialogGeometry(const LayoutSpec &layout, std::optional<double> maxWidth,
                               std::optional<QMarginsF> inset) {
   DialogGeometry geometry;
   geometry.maxWidth = maxWidth;
   if (!geometry.maxWidth) {
-    if (spec.formFactor == DeviceFormFactor::tablet)
-      geometry.maxWidth = spec.orientation == ScreenOrientation::portrait ? 620 : 760;
-    else if (spec.formFactor == DeviceFormFactor::desktop)
-      geometry.maxWidth = std::clamp(spec.clampedContentWidth(), 560.0, 720.0);
+    if (layout.formFactor == DeviceFormFactor::tablet)
+      geometry.maxWidth = layout.orientation == ScreenOrientation::portrait ? 620 : 760;
+    else if (layout.formFactor == DeviceFormFactor::desktop)
+      geometry.maxWidth = std::clamp(layout.clampedContentWidth(), 560.0, 720.0);
   }
-  const double screenWidth = spec.size.width();
+  const double screenWidth = layout.size.width();
   if (inset && geometry.maxWidth) {
     const double allowed =
         std::min(screenWidth, std::max(48.0, screenWidth - std::min(*geometry.maxWidth, screenWidth)));
@@ -134,8 +134,8 @@ DialogGeometry dialogGeometry(const LayoutSpec &spec, std::optional<double> maxW
       horizontal = std::max(24.0, std::min((screenWidth - *geometry.maxWidth) / 2, screenWidth));
     geometry.inset = QMarginsF(horizontal, 32, horizontal, 32);
   }
-  geometry.radius = CanvasDimensionsX::dialogBorderRadius(ResponsiveContext{spec.formFactor},
-                                                         ScreenScale(spec).radiusFactor());
+  geometry.radius = CanvasDimensionsX::dialogBorderRadius(ResponsiveContext{layout.formFactor},
+                                                         ScreenScale(layout).radiusFactor());
   return geometry;
 }
 

@@ -1,4 +1,4 @@
-// Which variant of a screen applies (phone, tablet, desktop) and the layout specification the
+// Which variant of a screen applies (phone, tablet, desktop) and the layout the
 // root window publishes: design size, whether sizes and fonts scale, the widest content column.
 // All sizes are logical pixels.
 #pragma once
@@ -32,7 +32,7 @@ struct LayoutSpec {
   bool scaleFonts = false;
   std::optional<double> maxContentWidth; // none: the full width
 
-  // The specification of a screen of `size`, its form factor resolved with the defaults.
+  // The layout of a screen of `size`, its form factor resolved with the defaults.
   static LayoutSpec forScreen(QSizeF size, TargetPlatform targetPlatform = currentTargetPlatform());
   // The screen width, limited to maxContentWidth when set.
   double clampedContentWidth() const;
@@ -41,9 +41,9 @@ struct LayoutSpec {
 };
 
 // Design units to logical pixels: a size written for the design size, scaled to the screen
-// only while the specification asks for it.
+// only while the layout asks for it.
 struct ScreenScale {
-  explicit ScreenScale(const LayoutSpec &spec) : m_spec(spec) {}
+  explicit ScreenScale(const LayoutSpec &layout) : m_layout(layout) {}
 
   double widthFactor() const;
   double heightFactor() const;
@@ -54,7 +54,7 @@ struct ScreenScale {
   double toLogicalFontSize(double value) const;
 
 private:
-  LayoutSpec m_spec;
+  LayoutSpec m_layout;
 };
 
 // Width of the onboarding tour's bubbles on a screen of `size` (none: no screen known).
@@ -62,14 +62,14 @@ double bubbleW(std::optional<QSizeF> size);
 // Side padding of the authentication screens on a screen `width` wide.
 double responsiveAuthPadding(double width);
 
-// A dialog's width limit, insets and corner radius on the screen `spec` describes.
+// A dialog's width limit, insets and corner radius on the screen `layout` describes.
 struct DialogGeometry {
   std::optional<double> maxWidth; // none: unbounded
   QMarginsF inset;
   double radius = 0;
   bool operator==(const DialogGeometry &) const = default;
 };
-DialogGeometry dialogGeometry(const LayoutSpec &spec, std::optional<double> maxWidth = {},
+DialogGeometry dialogGeometry(const LayoutSpec &layout, std::optional<double> maxWidth = {},
                               std::optional<QMarginsF> inset = {});
 
 } // namespace tavrin

@@ -24,10 +24,10 @@ LayoutSpec LayoutSpecScope::of(const QWidget *widget) {
 
 void LayoutSpecScope::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  const LayoutSpec spec = LayoutSpec::forScreen(event->size());
-  if (spec == m_spec)
+  const LayoutSpec next = LayoutSpec::forScreen(event->size());
+  if (next == m_spec)
     return;
-  m_spec = spec;
+  m_spec = next;
   emit specChanged(m_spec);
 }
 

@@ -1,4 +1,4 @@
-// Hands the layout specification to every widget below it, and a widget that shows the phone,
+// Hands the screen layout to every widget below it, and a widget that shows the phone,
 // tablet or desktop variant of a screen by it.
 #pragma once
 
@@ -13,9 +13,9 @@ class LayoutSpecScope : public QWidget {
 public:
   explicit LayoutSpecScope(QWidget *content, QWidget *parent = nullptr);
 
-  // The specification of the scope's current size.
+  // The layout of the scope's current size.
   LayoutSpec spec() const { return LayoutSpec::forScreen(size()); }
-  // The specification of the nearest scope among `widget` and its parents; throws
+  // The layout of the nearest scope among `widget` and its parents; throws
   // std::logic_error when there is none.
   static LayoutSpec of(const QWidget *widget);
 

@@ -51,12 +51,12 @@ TEST(LayoutSpecTest, SpecificationPerFormFactorAndOrientation) {
       {{390, 844}, TargetPlatform::mobile, {402, 874}, true, std::nullopt, 390},
   };
   for (const Case &c : cases) {
-    const LayoutSpec spec = LayoutSpec::forScreen(c.size, c.platform);
-    EXPECT_EQ(spec.designSize, c.design) << c.size.width();
-    EXPECT_EQ(spec.scaleDimensions, c.scaled) << c.size.width();
-    EXPECT_EQ(spec.scaleFonts, c.scaled) << c.size.width();
-    EXPECT_EQ(spec.maxContentWidth, c.maxContent) << c.size.width();
-    EXPECT_DOUBLE_EQ(spec.clampedContentWidth(), c.contentWidth) << c.size.width();
+    const LayoutSpec layout = LayoutSpec::forScreen(c.size, c.platform);
+    EXPECT_EQ(layout.designSize, c.design) << c.size.width();
+    EXPECT_EQ(layout.scaleDimensions, c.scaled) << c.size.width();
+    EXPECT_EQ(layout.scaleFonts, c.scaled) << c.size.width();
+    EXPECT_EQ(layout.maxContentWidth, c.maxContent) << c.size.width();
+    EXPECT_DOUBLE_EQ(layout.clampedContentWidth(), c.contentWidth) << c.size.width();
   }
 }
 
