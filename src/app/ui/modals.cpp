@@ -117,10 +117,10 @@ void ModalOverlay::finish(const QVariant &value) {
     waiting.resume();
 }
 
-LayoutSpec ModalOverlay::layout() const { return layoutAround(parentWidget()); }
+LayoutSpec ModalOverlay::screenLayout() const { return layoutAround(parentWidget()); }
 
 QRect ModalOverlay::panelGeometry() const {
-  const LayoutSpec spec = layout();
+  const LayoutSpec layout = screenLayout();
   const QRectF area = rect();
   if (m_kind == Kind::bottomSheet) {
     const double maxHeight = m_options.isScrollControlled ? area.height() : area.height() * 9 / 16;
@@ -130,8 +130,8 @@ QRect ModalOverlay::panelGeometry() const {
   }
   const DialogGeometry geometry =
       m_kind == Kind::draggableDialog
-          ? dialogGeometry(spec, kDraggableMaxWidth)
-          : dialogGeometry(spec, m_options.maxWidth, m_options.insetPadding);
+          ? dialogGeometry(layout, kDraggableMaxWidth)
+          : dialogGeometry(layout, m_options.maxWidth, m_options.insetPadding);
   const QRectF available = area.marginsRemoved(geometry.inset);
   const double width = std::max(0.0, geometry.maxWidth ? std::min(available.width(), *geometry.maxWidth)
                                                        : available.width());
@@ -144,13 +144,13 @@ QRect ModalOverlay::panelGeometry() const {
 
 void ModalOverlay::place() {
   setGeometry(parentWidget()->rect());
-  const LayoutSpec spec = layout();
+  const LayoutSpec layout = screenLayout();
   auto *panel = static_cast<ModalPanel *>(m_panel);
   if (m_kind == Kind::bottomSheet)
-    panel->setCorners(m_options.borderRadius.value_or(ScreenScale(spec).toLogicalRadius(kSheetRadius)),
+    panel->setCorners(m_options.borderRadius.value_or(ScreenScale(layout).toLogicalRadius(kSheetRadius)),
                       true);
   else
-    panel->setCorners(dialogGeometry(spec).radius, false);
+    panel->setCorners(dialogGeometry(layout).radius, false);
   m_panel->setGeometry(panelGeometry());
 }
 
@@ -177,7 +177,7 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event) {
     const QPointF moved = m_dragOffset + (now - *m_dragStart);
     m_dragStart = now;
     if (m_kind == Kind::draggableDialog)
-      m_dragOffset = clampDialogDragOffset(moved, size(), dialogGeometry(layout(), kDraggableMaxWidth).inset);
+      m_dragOffset = clampDialogDragOffset(moved, size(), dialogGeometry(screenLayout(), kDraggableMaxWidth).inset);
     else
       m_dragOffset = QPointF(0, std::max(0.0, moved.y()));
     m_panel->setGeometry(panelGeometry());

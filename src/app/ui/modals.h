@@ -82,7 +82,7 @@ private:
     std::coroutine_handle<> waiting;
   };
 
-  LayoutSpec layout() const;
+  LayoutSpec screenLayout() const;
   void place();
 
   Kind m_kind;
