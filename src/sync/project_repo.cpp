@@ -156,7 +156,7 @@ void ProjectRepo::markQueued(ProjectEntity &project, const DateTime &now) {
 // --- measurement save
 
 QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
-  const auto stored = m_db.pageEntitys().getByKey(page.uid);
+  auto stored = m_db.pageEntitys().getByKey(page.uid);
   if (!stored)
     co_return;
   const int64_t pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
@@ -164,9 +164,9 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
   storedList.reserve(stored->measurements.size());
   for (const MeasurementEmb &m : stored->measurements)
     storedList.push_back(MeasEmbMapper::toRemote(m));
-  const MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
+  MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
 
-  const QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  QString tag = "[OfflineRepo][UpdateMeasurements] ";
   repoTrace(tag + "project=" + page.projectUID + " page=" + page.uid +
             " localPageVersion=" + QString::number(page.version) +
             " entityServerVersion=" + QString::number(stored->serverVersion) +
@@ -185,9 +185,9 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
   for (const CanvasMeasurement &m : plan.measurements)
     desired.push_back(MeasMapper::toEmb(m));
 
-  const bool useOnline = co_await canUseOnlineForPage(page.uid);
-  const DateTime now = m_clock.now();
-  const bool written = m_db.writeTxn([&] {
+  bool useOnline = co_await canUseOnlineForPage(page.uid);
+  DateTime now = m_clock.now();
+  bool written = m_db.writeTxn([&] {
     auto row = m_db.pageEntitys().getByKey(page.uid);
     if (!row)
       return false;
@@ -227,10 +227,10 @@ QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectI
                                                 std::vector<Map> operations,
                                                 std::vector<MeasurementEmb> previous,
                                                 int64_t previousCount) {
-  const QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  QString tag = "[OfflineRepo][UpdateMeasurements] ";
   std::optional<Failure> failure;
   try {
-    const MeasurementMutationResult result =
+    MeasurementMutationResult result =
         co_await m_api.applyMeasurementMutation(projectId, pageId, pageBase, operations);
     applyMeasurementResultLocally(pageId, projectId, result);
     // The server stamps the page's version and times itself: nothing more to mirror.
@@ -246,9 +246,8 @@ QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectI
     std::rethrow_exception(failure->error);
   }
   // A transient function failure passes by itself: the edit waits in the outbox.
-  const bool deferrable =
-      failure->versioned &&
-      (shouldDeferUnknownVersionedSyncError(failure->error) || isRetryable(failure->error));
+  bool deferrable = failure->versioned && (shouldDeferUnknownVersionedSyncError(failure->error) ||
+                                           isRetryable(failure->error));
   if (deferrable) {
     repoTrace(tag + "defer page=" + pageId + " reason=" + qualifiedName(*failure->versioned) +
               " message=" + failure->message());
@@ -337,7 +336,7 @@ void ProjectRepo::revertPageMeasurements(const QString &pageId, const QString &p
 QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString projectId,
                                                    std::optional<Scale> scale,
                                                    std::optional<PdfPageSize> pdfPageSize) {
-  const auto stored = m_db.pageEntitys().getByKey(pageId);
+  auto stored = m_db.pageEntitys().getByKey(pageId);
   if (!stored)
     co_return;
   PageWrite change{pageId, projectId, "updatePageScale:" + pageId, OutboxTaskType::setScale};
@@ -346,7 +345,7 @@ QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString proje
     change.payload["pdfPageWidthPts"] = pdfPageSize->width;
     change.payload["pdfPageHeightPts"] = pdfPageSize->height;
   }
-  const std::optional<ScaleEmb> next =
+  std::optional<ScaleEmb> next =
       scale ? std::optional<ScaleEmb>(ScaleMapper::toEmb(*scale)) : std::nullopt;
   auto apply = [sized = pdfPageSize.has_value()](std::optional<ScaleEmb> value,
                                                  std::optional<double> width,
@@ -371,7 +370,7 @@ QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString proje
 
 QCoro::Task<void> ProjectRepo::updateProjectPageName(QString pageId, QString projectId,
                                                      QString name) {
-  const auto stored = m_db.pageEntitys().getByKey(pageId);
+  auto stored = m_db.pageEntitys().getByKey(pageId);
   if (!stored)
     co_return;
   PageWrite change{pageId, projectId, "updatePageName:" + pageId, OutboxTaskType::updatePage};
@@ -390,11 +389,11 @@ QCoro::Task<void> ProjectRepo::updateProjectPageName(QString pageId, QString pro
 }
 
 QCoro::Task<void> ProjectRepo::sendPageWrite(PageWrite change) {
-  const auto stored = m_db.pageEntitys().getByKey(change.pageId);
+  auto stored = m_db.pageEntitys().getByKey(change.pageId);
   if (!stored)
     co_return;
   change.pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
-  const bool useOnline = co_await canUseOnlineForPage(change.pageId);
+  bool useOnline = co_await canUseOnlineForPage(change.pageId);
   writePageChange(change, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();

@@ -1,4 +1,5 @@
-// Internals of the project repository, shared by its source files.
+// Internals of the project repository, shared by its source files. Locals of its coroutines
+// are never const: GCC 12 can destroy const ones too early.
 #pragma once
 
 #include "sync/project_repo.h"

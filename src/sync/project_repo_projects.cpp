@@ -109,15 +109,15 @@ void ProjectRepo::removeFiles(const std::vector<PageFile> &files,
 // --- create project, add page
 
 QCoro::Task<QString> ProjectRepo::defaultProjectName() {
-  const QString uid = requireUid();
+  QString uid = requireUid();
   co_await refreshStatsBase(uid);
-  const auto stats = m_db.userStatsEntitys().getByKey(uid).value_or(UserStatsEntity{});
+  auto stats = m_db.userStatsEntitys().getByKey(uid).value_or(UserStatsEntity{});
   co_return "Project " +
       QString::number(stats.totalProjectsBase + stats.pendingProjectIncrements + 1);
 }
 
 QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
-  const QString path = FirebasePaths::userStatsDoc(uid);
+  QString path = FirebasePaths::userStatsDoc(uid);
   std::optional<CloudDocumentSnapshot> doc;
   try {
     doc = co_await m_app.documents().get(path, Source::cache);
@@ -133,7 +133,7 @@ QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
     co_return;
   const Map *total = valueAt(doc->data, "totalProjects");
   const int64_t base = total != nullptr && total->is_number() ? truncatedIntegerValue(*total) : 0;
-  const DateTime now = m_clock.now();
+  DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     UserStatsEntity row = m_db.userStatsEntitys().getByKey(uid).value_or(UserStatsEntity{});
     row.uid = uid;
@@ -147,14 +147,14 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
                                              MeasurementSystem measurementSystem, QString name,
                                              QByteArray bytes, QString ext, ProjectFileType type,
                                              QString sourcePath) {
-  const QString uid = requireUid();
-  const DateTime now = m_clock.now();
-  const QString projectId = FirebaseIds::newProjectId(m_app);
+  QString uid = requireUid();
+  DateTime now = m_clock.now();
+  QString projectId = FirebaseIds::newProjectId(m_app);
   repoTrace("[CreateProject][Local] start project=" + projectId + " type=" +
             projectFileTypeName(type) + " ext=" + ext + " bytes=" + QString::number(bytes.size()));
   if (name.isEmpty())
     name = co_await defaultProjectName();
-  const QString hash = sha256Hex(bytes);
+  QString hash = sha256Hex(bytes);
   std::vector<PageFile> files =
       co_await writePageFiles(bytes, ext, type, projectId, sequentialSlots(projectId, 0));
   if (files.empty())
@@ -164,7 +164,7 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
   QString original;
   try {
     original = co_await m_files.saveOriginal(bytes, ext, projectId);
-    const QString system = measurementSystemName(measurementSystem);
+    QString system = measurementSystemName(measurementSystem);
     m_db.writeTxn([&] {
       ProjectEntity project;
       project.uid = projectId;
@@ -226,12 +226,12 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
 QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, ProjectFileType type,
                                               QString sourcePath, Project project) {
   requireUid();
-  const DateTime now = m_clock.now();
+  DateTime now = m_clock.now();
   const int64_t m = project.totalPages;
   std::vector<PageFile> files =
       co_await writePageFiles(std::move(bytes), ext, type, project.uid,
                               sequentialSlots(project.uid, highestPageFileNumber(project.uid)));
-  const QString system = measurementSystemName(project.measurementSystem);
+  QString system = measurementSystemName(project.measurementSystem);
   std::optional<PageEntity> first;
   try {
     m_db.writeTxn([&] {
@@ -272,10 +272,10 @@ QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, Pro
 QCoro::Task<void> ProjectRepo::updateProjectName(QString projectId, QString name,
                                                  QString description,
                                                  MeasurementSystem measurementSystem) {
-  const auto stored = m_db.projectEntitys().getByKey(projectId);
+  auto stored = m_db.projectEntitys().getByKey(projectId);
   if (!stored)
     co_return;
-  const QString system = measurementSystemName(measurementSystem);
+  QString system = measurementSystemName(measurementSystem);
   ProjectEdit edit{projectId, "updateProject:" + projectId};
   edit.payload = Map{{"name", toStd(name)},
                      {"description", toStd(description)},
@@ -297,10 +297,10 @@ QCoro::Task<void> ProjectRepo::updateProjectName(QString projectId, QString name
 }
 
 QCoro::Task<void> ProjectRepo::updateProjectStatus(Project project, ProjectStatus status) {
-  const auto stored = m_db.projectEntitys().getByKey(project.uid);
+  auto stored = m_db.projectEntitys().getByKey(project.uid);
   if (!stored)
     co_return;
-  const QString text = projectStatusDisplayText(status);
+  QString text = projectStatusDisplayText(status);
   ProjectEdit edit{project.uid, "updateProjectStatus:" + project.uid};
   edit.payload = Map{{"status", toStd(text)}};
   auto apply = [](QString value) { return [=](ProjectEntity &row) { row.status = value; }; };
@@ -310,11 +310,11 @@ QCoro::Task<void> ProjectRepo::updateProjectStatus(Project project, ProjectStatu
 }
 
 QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
-  const auto stored = m_db.projectEntitys().getByKey(edit.projectId);
+  auto stored = m_db.projectEntitys().getByKey(edit.projectId);
   if (!stored)
     co_return;
   edit.base = stored->pendingBaseVersion.value_or(stored->serverVersion);
-  const bool useOnline = co_await canUseOnlineForProject(edit.projectId);
+  bool useOnline = co_await canUseOnlineForProject(edit.projectId);
   writeProjectEdit(edit, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();

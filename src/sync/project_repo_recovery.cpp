@@ -122,15 +122,15 @@ ProjectRepo::FileSlot ProjectRepo::recoverySlots(const QString &projectId, const
 QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray bytes, QString ext,
                                                     ProjectFileType type, QString sourcePath,
                                                     Project project) {
-  const DateTime now = m_clock.now();
-  const bool pdf = type == ProjectFileType::pdf;
+  DateTime now = m_clock.now();
+  bool pdf = type == ProjectFileType::pdf;
   ext = LocalFileService::normExt(ext, pdf ? "pdf" : "png");
-  const QString projectId = project.uid;
-  const auto row = m_db.projectEntitys().getByKey(projectId);
+  QString projectId = project.uid;
+  auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row)
     throw std::logic_error("recoverProjectSource: project not found locally");
-  const SourceKind picked = pdf ? SourceKind::pdf : SourceKind::image;
-  const SourceKind expected = inferExpectedSourceKind(m_db, *row);
+  SourceKind picked = pdf ? SourceKind::pdf : SourceKind::image;
+  SourceKind expected = inferExpectedSourceKind(m_db, *row);
   if (expected != SourceKind::unknown && expected != picked) {
     repoTrace("[Recover][Guard] TYPE MISMATCH project=" + projectId +
               " expected=" + sourceKindName(expected) + " got=" + sourceKindName(picked));
@@ -156,7 +156,7 @@ QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray byt
     throw std::logic_error("hash-mismatch");
   }
 
-  const QString original = co_await m_files.saveOriginal(bytes, ext, projectId);
+  QString original = co_await m_files.saveOriginal(bytes, ext, projectId);
   std::vector<PageFile> files =
       co_await writePageFiles(bytes, ext, type, projectId, recoverySlots(projectId, known, pdf));
   try {
@@ -232,23 +232,23 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
   using Outcome = RotatedPageRepairOutcome;
   if (!co_await canUseOnlineForPage(pageId))
     co_return Outcome::deferred;
-  const auto local = m_db.pageEntitys().getByKey(pageId);
+  auto local = m_db.pageEntitys().getByKey(pageId);
   if (!local)
     co_return Outcome::notNeeded;
-  const QString uid = requireUid();
-  const CloudDocumentSnapshot doc = co_await m_app.documents().get(
+  QString uid = requireUid();
+  CloudDocumentSnapshot doc = co_await m_app.documents().get(
       FirebasePaths::fileDoc(uid, projectId, pageId), Source::server);
   if (!doc.exists)
     co_return Outcome::notNeeded;
-  const ProjectPage server = ProjectPage::fromMap(doc.data);
-  const QString tag = "[RotatedRepair] page=" + pageId;
+  ProjectPage server = ProjectPage::fromMap(doc.data);
+  QString tag = "[RotatedRepair] page=" + pageId;
   if (local->serverVersion != server.version) {
     repoTrace(tag + " behind server (local=" + QString::number(local->serverVersion) +
               " server=" + QString::number(server.version) + "); pulling");
     co_await m_engine.resolveStaleVersion(projectId, pageId);
     co_return Outcome::stale;
   }
-  const auto plan = planRotatedPageRepair(server, rasterHeight, rasterWidth);
+  auto plan = planRotatedPageRepair(server, rasterHeight, rasterWidth);
   if (!plan) {
     if (local->pdfPageWidthPts != server.pdfPageWidthPts ||
         local->pdfPageHeightPts != server.pdfPageHeightPts)
@@ -266,11 +266,11 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
   try {
     int64_t version = server.version;
     if (plan->measurements) {
-      const MeasurementMutationPlan mutation =
+      MeasurementMutationPlan mutation =
           buildMeasurementMutationPlan(*plan->measurements, server.measurements);
       repoTrace(tag + " " + mutation.summary());
       if (!mutation.operations.empty()) {
-        const MeasurementMutationResult result = co_await m_api.applyMeasurementMutation(
+        MeasurementMutationResult result = co_await m_api.applyMeasurementMutation(
             projectId, pageId, version, mutation.operations);
         applyMeasurementResultLocally(pageId, projectId, result);
         version = result.pageVersion;
@@ -280,7 +280,7 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
     if (plan->scale)
       data["scale"] = plan->scale->toMap();
     const int64_t newVersion = co_await m_api.applyPageMutation(projectId, pageId, version, data);
-    const std::optional<ScaleEmb> scale =
+    std::optional<ScaleEmb> scale =
         plan->scale ? std::optional<ScaleEmb>(ScaleMapper::toEmb(*plan->scale)) : std::nullopt;
     m_db.writeTxn([&] {
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {

@@ -92,7 +92,7 @@ ProjectRepository::searchProjects(QString query, std::optional<ProjectStatus> st
     throw std::logic_error("No authenticated user found");
   CloudQuery cloudQuery;
   cloudQuery.collection = FirebasePaths::userProjects(user->uid);
-  const QString text = query.trimmed();
+  QString text = query.trimmed();
   if (!text.isEmpty()) {
     cloudQuery.orderBy = {{"name"}};
     cloudQuery.startAt = Map::array({toStd(text)});
