@@ -41,7 +41,8 @@ QPushButton[variant="danger"] { background: #FFFF3B30; color: white; border: non
   border-radius: 24px; min-height: 48px; font-weight: 600; font-size: 16px; padding: 0 16px; }
 QPushButton[variant="flat"] { background: transparent; border: none; color: %4; }
 QLineEdit, QTextEdit, QPlainTextEdit { background: %6; color: %4; border: 1px solid %7;
-  border-radius: 20px; padding: 8px 16px; font-size: 14px; selection-background-color: %2; }
+  border-radius: 18px; padding: 8px 16px; min-height: 20px; font-size: 14px;
+  selection-background-color: %2; }
 QLineEdit:focus { border: 1px solid %2; }
 QMenu { background: %8; color: %4; border: 1px solid %7; border-radius: 16px; padding: 8px 0; }
 QMenu::item { padding: 12px 20px; min-height: 24px; }

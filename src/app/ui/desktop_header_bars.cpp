@@ -300,8 +300,10 @@ DesktopHeaderBar::DesktopHeaderBar(QWidget *parent)
 }
 
 void DesktopHeaderBar::placeSearchField(QWidget *field) {
-  if (field->parentWidget() != this)
-    m_row->addWidget(field);
+  if (field->parentWidget() == this)
+    return;
+  m_row->addWidget(field);
+  field->show();
 }
 
 void DesktopHeaderBar::paintEvent(QPaintEvent *) {
@@ -344,9 +346,11 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
 
 void CanvasHeaderBar::setProject(const std::optional<Project> &project) {
   qDeleteAll(m_titleSlot->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-  if (project)
-    m_titleSlot->layout()->addWidget(
-        new CanvasProjectTitle(*project, project->status == ProjectStatus::completed));
+  if (!project)
+    return;
+  auto *title = new CanvasProjectTitle(*project, project->status == ProjectStatus::completed);
+  m_titleSlot->layout()->addWidget(title);
+  title->show();
 }
 
 void CanvasHeaderBar::refreshUndoRedo() {

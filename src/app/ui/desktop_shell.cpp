@@ -71,7 +71,7 @@ DesktopShell::DesktopShell(const RouteContext &context, QWidget *parent)
     m_ownSearch = std::make_unique<EmptyProjectSearch>();
     search = m_ownSearch.get();
   }
-  m_search = new DesktopSearchField(*search, m_router, m_selection, "Search");
+  m_search = new DesktopSearchField(*search, m_router, m_selection, "Search", filtersOpener());
   m_projectsHeader = new ProjectsHeaderBar(m_container, m_router);
   m_canvasHeader = new CanvasHeaderBar([](CanvasLogoMenuItem) {}, m_canvas, [this] { undo(); },
                                        [this] { redo(); });
@@ -126,7 +126,21 @@ void DesktopShell::setBody(QWidget *body) {
   delete m_body;
   m_body = body;
   m_layout->addWidget(body, 1);
+  body->show(); // a layout shows a new child only on a later event
   refresh();
+}
+
+std::function<void()> DesktopShell::filtersOpener() {
+  const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+  if (!screens || !screens->contains("SortFilterView"))
+    return {};
+  return [this, screens] {
+    const RouteContext context{m_router.current().location, {}, {}, &m_container, &m_router};
+    ModalOptions options;
+    options.isScrollControlled = true;
+    options.insetPadding = QMarginsF(494, 0, 494, 0);
+    Methods::showAdaptiveModal(this, screens->build("SortFilterView", context, [] {}), options);
+  };
 }
 
 bool DesktopShell::acceptsShortcut() const {
@@ -154,10 +168,8 @@ std::optional<QString> DesktopShell::pageIdForProject() const {
 void DesktopShell::refresh() {
   m_section = desktopSectionOf(m_router.current().location);
   const bool canvas = isCanvasSection(m_section);
-  if (m_projectsHeader->isHidden() == canvas) { // header of the other kind showing
-    m_projectsHeader->setVisible(!canvas);
-    m_canvasHeader->setVisible(canvas);
-  }
+  m_projectsHeader->setVisible(!canvas);
+  m_canvasHeader->setVisible(canvas);
   DesktopHeaderBar *header =
       canvas ? static_cast<DesktopHeaderBar *>(m_canvasHeader) : m_projectsHeader;
   header->placeSearchField(m_search);
@@ -235,6 +247,7 @@ void DesktopShell::rebuildTabs() {
   } else {
     m_layout->insertWidget(2, tabs);
   }
+  tabs->show();
   m_tabs = tabs;
 }
 
@@ -290,6 +303,7 @@ void DesktopShell::rebuildToolbar() {
   }
   m_toolbar->setObjectName("sectionToolbar");
   m_layout->insertWidget(m_layout->indexOf(m_tabs) + 1, m_toolbar);
+  m_toolbar->show();
 }
 
 void DesktopShell::undo() {

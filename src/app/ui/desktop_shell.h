@@ -62,6 +62,8 @@ private:
   void setSyncing(bool syncing);
   std::optional<QString> canvasProjectId() const;
   std::optional<QString> pageIdForProject() const;
+  // Opens the registered "SortFilterView" in a modal; none when no feature registered one.
+  std::function<void()> filtersOpener();
   // Keys reach the shell's commands only while no modal covers the window.
   bool acceptsShortcut() const;
 

@@ -119,7 +119,13 @@ protected:
   ~DesktopShellTest() override { AppTheme::light().apply(); }
 
   DesktopShell *shell() const { return qobject_cast<DesktopShell *>(view->currentPage()); }
-  ModalOverlay *modal() const { return window.findChild<ModalOverlay *>(); }
+  // The open modal; a closed one waits hidden for its deletion.
+  ModalOverlay *modal() const {
+    for (ModalOverlay *overlay : window.findChildren<ModalOverlay *>())
+      if (overlay->isVisible())
+        return overlay;
+    return nullptr;
+  }
 
   std::unique_ptr<test::FakeAuth> ownAuth;
   test::FakeAuth &auth;
