@@ -144,8 +144,9 @@ std::function<void()> DesktopShell::filtersOpener() {
 }
 
 bool DesktopShell::acceptsShortcut() const {
-  const ModalOverlay *modal = window()->findChild<ModalOverlay *>();
-  return !modal || !modal->isVisible();
+  const auto modals = window()->findChildren<ModalOverlay *>();
+  return std::none_of(modals.begin(), modals.end(),
+                      [](const ModalOverlay *modal) { return modal->isVisible(); });
 }
 
 std::optional<QString> DesktopShell::canvasProjectId() const {

@@ -37,8 +37,11 @@ void PrimaryButton::setColors(std::optional<QColor> background, std::optional<QC
 void PrimaryButton::setLoading(bool loading) {
   m_loading = loading;
   m_spinner->setVisible(loading);
-  setAttribute(Qt::WA_TransparentForMouseEvents, loading);
   refreshText();
+}
+
+bool PrimaryButton::hitButton(const QPoint &pos) const {
+  return !m_loading && QPushButton::hitButton(pos);
 }
 
 void PrimaryButton::resizeEvent(QResizeEvent *event) {

@@ -25,6 +25,7 @@ public:
   QString label() const { return m_label; }
 
 protected:
+  bool hitButton(const QPoint &pos) const override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:

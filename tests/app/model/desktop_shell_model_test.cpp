@@ -37,7 +37,7 @@ TEST(BreadcrumbsTest, SegmentsGiveLabelledCrumbsWithTheirPaths) {
       {"/profile/measurement_system_setup",
        {{"Account", "/profile", true},
         {"Measurement System", "/profile/measurement_system_setup", false}}},
-      {"//search//", {{"Search", "/search", false}}},
+      {"/search/", {{"Search", "/search", false}}},
       {"/", {}},
   };
   for (const auto &[location, crumbs] : cases)

@@ -227,8 +227,15 @@ TEST_F(DesktopShellTest, ShortcutsFollowTheSectionAndTheFocus) {
   QTest::keyClick(body, Qt::Key_Backspace);
   EXPECT_EQ(canvas.undos, 0);
 
-  // Outside the canvas the keys do not undo.
+  // A modal over the window takes the keys.
   canvas.history = true;
+  auto *modalContent = new QLabel("Modal");
+  QCoro::Task<QVariant> open = Methods::showDialogView(&window, modalContent);
+  QTest::keyClick(body, Qt::Key_Backspace);
+  EXPECT_EQ(canvas.undos, 0);
+  ModalOverlay::pop(modalContent);
+
+  // Outside the canvas the keys do not undo.
   router.go("/project");
   view->currentBody()->setFocus();
   QTest::keyClick(view->currentBody(), Qt::Key_Backspace);

@@ -7,6 +7,7 @@
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "app/ui/toast.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -31,7 +32,7 @@ TEST(AppThemeTest, PaletteShadesAndThemesCarryTheirColours) {
   EXPECT_EQ(QColor::fromRgba(AppColors::areaFill).alphaF(), 0.2f);
 
   const std::pair<AppTheme, QRgb> themes[] = {{AppTheme::light(), 0xFFFFFFFF},
-                                               {AppTheme::dark(), 0xFF12151B}};
+                                              {AppTheme::dark(), 0xFF12151B}};
   for (const auto &[theme, surface] : themes) {
     EXPECT_EQ(theme.palette.color(QPalette::Window).rgba(), surface);
     EXPECT_EQ(theme.palette.color(QPalette::Highlight), AppColors::blue(500));
@@ -137,6 +138,19 @@ TEST(ColorPickerTest, SelectReturnsTheColourAndCancelReturnsNone) {
       EXPECT_EQ(colour, std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+TEST(ToastTest, ANewerToastReplacesTheOlderOne) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  Toast::show(&window, "Phone number added");
+  Toast::show(&window, "Saved");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto toasts = window.findChildren<QLabel *>("toast");
+  ASSERT_EQ(toasts.size(), 1);
+  EXPECT_EQ(toasts.front()->text(), "Saved");
+  EXPECT_EQ(toasts.front()->geometry().center().x(), window.rect().center().x());
 }
 
 } // namespace
