@@ -197,5 +197,46 @@ TEST_F(AccountsTest, SignOutThenSignInAtOnceEndsWithTheSecondUser) {
   EXPECT_TRUE(waitUntil([&] { return d->appUser.value()->name == "Robert"; }));
 }
 
+TEST_F(AccountsTest, TheSignUpEventOfAThirdPartySignInNeedsNewness) {
+  auto d = makeDevice("a");
+  const DateTime created = DateTime::utc(2024, 1, 1);
+  struct Case {
+    std::optional<int64_t> lastSignInAfterUs;
+    bool logged;
+  } cases[] = {{0, true}, {10'000'000, true}, {-10'000'000, true}, {10'000'001, false},
+               {std::nullopt, false}};
+  for (const Case &c : cases) {
+    CloudUser user{"u1", "a@x", false, std::nullopt, created};
+    if (c.lastSignInAfterUs)
+      user.lastSignInTime =
+          DateTime::fromMicrosecondsSinceEpoch(created.microsecondsSinceEpoch + *c.lastSignInAfterUs);
+    const size_t before = signUpEvents(*d);
+    runTask(d->auth->logSignUpIfNew(user, "google"));
+    EXPECT_EQ(signUpEvents(*d) - before, c.logged ? 1u : 0u) << c.lastSignInAfterUs.value_or(-1);
+  }
+  const auto &event = d->events.back();
+  EXPECT_EQ(event.params["platform"], "linux");
+  EXPECT_EQ(event.params["method"], "google");
+}
+
+TEST_F(AccountsTest, GoogleSignInFailsWithItsText) {
+  auto d = makeDevice("a");
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  runTask(d->auth->signInWithGoogle(nullptr));
+  EXPECT_EQ(d->auth->state().status, Status::unauthenticated);
+  EXPECT_EQ(messageOf(d->auth->authException.value()),
+            "Google sign-in is not supported on this platform.");
+}
+
+TEST_F(AccountsTest, ResendingWithNobodySignedInSendsAResetMail) {
+  auto d = makeDevice("a");
+  signIn(*d->app, "ann@example.com");
+  runTask(d->app->auth().signOut());
+  runTask(d->auth->sendEmailVerification(QString("ann@example.com")));
+  EXPECT_TRUE(serverMail().contains("mode=resetPassword"));
+  // Nobody and no address: nothing is sent and nothing fails.
+  runTask(d->auth->sendEmailVerification(std::nullopt));
+}
+
 } // namespace
 } // namespace tavrin::test
