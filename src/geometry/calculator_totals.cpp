@@ -68,11 +68,11 @@ CalculatorTotals calculateCalculatorTotals(const std::vector<CalculatorItem> &ro
   pointers.reserve(rows.size());
   for (const CalculatorItem &row : rows)
     pointers.push_back(&row);
-  return calculateCalculatorTotals(pointers, doc, incomplete);
+  return calculateCalculatorTotalsInPlace(pointers, doc, incomplete);
 }
 
-CalculatorTotals calculateCalculatorTotals(const std::vector<const CalculatorItem *> &rows,
-                                           const CalculatorDoc *doc, bool incomplete) {
+CalculatorTotals calculateCalculatorTotalsInPlace(const std::vector<const CalculatorItem *> &rows,
+                                                  const CalculatorDoc *doc, bool incomplete) {
   CalculatorTotals totals;
   totals.incomplete = incomplete;
   for (const CalculatorItem *item : rows) {

@@ -168,7 +168,7 @@ void addRoomSubtotal(std::vector<CsvRow> &table, const CalculatorItem &row,
     if (r->pageUid == room->pageUid)
       roomRows.push_back(r);
   }
-  const CalculatorTotals totals = calculateCalculatorTotals(roomRows, pricingDoc);
+  const CalculatorTotals totals = calculateCalculatorTotalsInPlace(roomRows, pricingDoc);
   table.push_back({room->name + QStringLiteral(" \u2014 ") +
                        subtotalLabel(*room, totals.incomplete || pricingIncomplete),
                    {},
@@ -223,7 +223,7 @@ std::vector<CsvRow> buildPricingExportRows(bool grouped, bool hasMorePages, bool
       counted.push_back(&row);
   }
   const CalculatorTotals totals =
-      calculateCalculatorTotals(counted, pricingDoc, pricingIncomplete || hasMorePages);
+      calculateCalculatorTotalsInPlace(counted, pricingDoc, pricingIncomplete || hasMorePages);
   table.push_back(
       {totals.incomplete ? QStringLiteral("Incomplete subtotal") : QStringLiteral("Total"),
        formatQuantityTotals(totals),
