@@ -1,11 +1,13 @@
 #include "host/root_window.h"
 
 #include "app/model/app_container.h"
+#include "app/model/app_environment.h"
 #include "app/model/app_router.h"
 #include "app/model/attribution_service.h"
 #include "app/model/authentication_state.h"
 #include "app/model/layout_spec.h"
 #include "app/model/sync_startup.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/auth_guard.h"
 #include "app/ui/dialog_file_picker.h"
 #include "app/ui/layout_spec_scope.h"
@@ -44,6 +46,11 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
     }
   }
 
+  if (auto *themeMode = container.find<ThemeModeNotifier>()) {
+    AppTheme::forMode(themeMode->state()).apply();
+    connect(themeMode, &ThemeModeNotifier::stateChanged, this,
+            [](ThemeMode mode) { AppTheme::forMode(mode).apply(); });
+  }
   m_view = new RouterView(container.get<AppRouter>(), container.get<ScreenRegistry>(), container,
                           [this](ShellFrame *shell) { return guardAppShell(shell); });
   auto *layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 // The root window (BootstrapApp): sizes and centres itself on desktops, starts local data and
 // sync once, reports each return to the foreground, turns a pending notification route into a
-// navigation, and shows the routed application inside the layout's scope.
+// navigation, applies the theme of the theme mode, and shows the routed application inside the
+// layout's scope.
 #pragma once
 
 #include <QWidget>

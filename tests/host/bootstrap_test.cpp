@@ -1,7 +1,9 @@
 #include "app/model/app_container.h"
+#include "app/model/app_environment.h"
 #include "app/model/app_router.h"
 #include "app/model/sync_startup.h"
 #include "app/ui/app_screens.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/router_view.h"
 #include "host/cloud_backend.h"
 #include "host/root_window.h"
@@ -9,7 +11,7 @@
 #include "storage/local_database_provider.h"
 #include "test_support.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
@@ -60,6 +62,14 @@ TEST_F(BootstrapTest, SignedOutStartShowsTheWelcomeRouteWithCloudAndDatabaseUp) 
       for (int x = 0; x < image.width(); x += 4)
         colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 2); // text drawn on the background
+
+    // The window follows the theme mode.
+    auto &themeMode = container.get<ThemeModeNotifier>();
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      mode == ThemeMode::dark ? themeMode.setDark() : themeMode.setLight();
+      EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+                AppTheme::forMode(mode).palette.color(QPalette::Window));
+    }
     return 0;
   };
   EXPECT_EQ(runTavrin({"tavrin"}, env), 0);

@@ -5,6 +5,7 @@
 #include "app/model/route_location.h"
 #include "app/ui/canvas_project_gate.h"
 #include "app/ui/database_inspector_page.h"
+#include "app/ui/desktop_shell.h"
 #include "app/ui/logo_splash_view.h"
 #include "app/ui/screen_registry.h"
 #include "domain/canvas_screen_args.h"
@@ -37,7 +38,8 @@ CanvasGateArgs gateArgs(const RouteContext &context, bool calculator) {
   args.pageOptional = calculator;
   if (const auto *project = std::any_cast<Project>(&context.extra))
     args.initialProject = *project;
-  else if (const auto *screen = std::any_cast<CanvasScreenArgs>(&context.extra); screen && !calculator)
+  else if (const auto *screen = std::any_cast<CanvasScreenArgs>(&context.extra);
+           screen && !calculator)
     args.initialPage = screen->page;
   else if (context.extra.has_value())
     throw std::bad_any_cast();
@@ -54,8 +56,7 @@ CanvasGateArgs gateArgs(const RouteContext &context, bool calculator) {
   return args;
 }
 
-void addGate(ScreenRegistry &screens, const QString &name, const QString &screen,
-             bool calculator) {
+void addGate(ScreenRegistry &screens, const QString &name, const QString &screen, bool calculator) {
   screens.add(name, [&screens, screen, calculator](const RouteContext &context) -> QWidget * {
     AppContainer &container = *context.container;
     AppRouter *router = context.router;
@@ -82,6 +83,7 @@ void registerAppScreens(ScreenRegistry &screens) {
   });
   addGate(screens, "CanvasProjectGate", "CanvasScreen", false);
   addGate(screens, "CalculatorProjectGate", "CalculatorScreen", true);
+  registerDesktopShell(screens);
 }
 
 PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &text, QWidget *parent)

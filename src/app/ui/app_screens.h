@@ -19,9 +19,10 @@ struct GateSelection {
   std::optional<ProjectPage> page;
 };
 
-// Registers "LogoSplashView", "DatabaseInspectorPage", "CanvasProjectGate" and
-// "CalculatorProjectGate". The gates find ProjectLookup, PageLookup and ActiveSelection in the
-// container and build "CanvasScreen" or "CalculatorScreen" with a GateSelection.
+// Registers "LogoSplashView", "DatabaseInspectorPage", "CanvasProjectGate",
+// "CalculatorProjectGate" and, on desktops, the desktop shell as the application frame. The
+// gates find ProjectLookup, PageLookup and ActiveSelection in the container and build
+// "CanvasScreen" or "CalculatorScreen" with a GateSelection.
 void registerAppScreens(ScreenRegistry &screens);
 
 // A titled page under the logo saying what will be here; `text` breaks lines at "\n".

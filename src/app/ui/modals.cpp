@@ -133,8 +133,8 @@ QRect ModalOverlay::panelGeometry() const {
           ? dialogGeometry(spec, kDraggableMaxWidth)
           : dialogGeometry(spec, m_options.maxWidth, m_options.insetPadding);
   const QRectF available = area.marginsRemoved(geometry.inset);
-  const double width = std::max(0.0, geometry.maxWidth ? std::min(available.width(), *geometry.maxWidth)
-                                                       : available.width());
+  const double width = std::max(
+      0.0, geometry.maxWidth ? std::min(available.width(), *geometry.maxWidth) : available.width());
   const double height =
       std::clamp<double>(childHeight(m_panel, int(width)), 0, std::max(0.0, available.height()));
   QRectF panel(0, 0, width, height);
@@ -147,8 +147,8 @@ void ModalOverlay::place() {
   const LayoutSpec spec = layout();
   auto *panel = static_cast<ModalPanel *>(m_panel);
   if (m_kind == Kind::bottomSheet)
-    panel->setCorners(m_options.borderRadius.value_or(ScreenScale(spec).toLogicalRadius(kSheetRadius)),
-                      true);
+    panel->setCorners(
+        m_options.borderRadius.value_or(ScreenScale(spec).toLogicalRadius(kSheetRadius)), true);
   else
     panel->setCorners(dialogGeometry(spec).radius, false);
   m_panel->setGeometry(panelGeometry());
@@ -177,7 +177,8 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event) {
     const QPointF moved = m_dragOffset + (now - *m_dragStart);
     m_dragStart = now;
     if (m_kind == Kind::draggableDialog)
-      m_dragOffset = clampDialogDragOffset(moved, size(), dialogGeometry(layout(), kDraggableMaxWidth).inset);
+      m_dragOffset =
+          clampDialogDragOffset(moved, size(), dialogGeometry(layout(), kDraggableMaxWidth).inset);
     else
       m_dragOffset = QPointF(0, std::max(0.0, moved.y()));
     m_panel->setGeometry(panelGeometry());
@@ -240,8 +241,8 @@ QCoro::Task<QVariant> showBottomSheet(QWidget *context, QWidget *child, ModalOpt
   return showModal(context, child, ModalOverlay::Kind::bottomSheet, std::move(options));
 }
 
-QCoro::Task<QVariant> showDraggableDialog(QWidget *context, QWidget *child,
-                                          bool barrierDismissible, std::function<void()> onDismiss) {
+QCoro::Task<QVariant> showDraggableDialog(QWidget *context, QWidget *child, bool barrierDismissible,
+                                          std::function<void()> onDismiss) {
   ModalOptions options;
   options.barrierDismissible = barrierDismissible;
   options.onDismiss = std::move(onDismiss);

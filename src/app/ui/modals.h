@@ -28,7 +28,7 @@ struct ModalOptions {
   std::optional<QMarginsF> insetPadding;
   bool isScrollControlled = true; // bottom sheets: up to the full height, else 9/16 of it
   std::optional<double> maxWidth;
-  bool enableDrag = true; // bottom sheets: dragged down past half their height, they close
+  bool enableDrag = true;          // bottom sheets: dragged down past half their height, they close
   std::function<void()> onDismiss; // once, however the modal closes
 };
 
@@ -99,7 +99,8 @@ namespace Methods {
 void showSnackbar(QWidget *context, const QString &message, std::optional<QColor> background = {});
 
 // A bottom sheet on phones, else a dialog.
-QCoro::Task<QVariant> showAdaptiveModal(QWidget *context, QWidget *child, ModalOptions options = {});
+QCoro::Task<QVariant> showAdaptiveModal(QWidget *context, QWidget *child,
+                                        ModalOptions options = {});
 QCoro::Task<QVariant> showDialogView(QWidget *context, QWidget *child, ModalOptions options = {});
 QCoro::Task<QVariant> showBottomSheet(QWidget *context, QWidget *child, ModalOptions options = {});
 QCoro::Task<QVariant> showDraggableDialog(QWidget *context, QWidget *child,

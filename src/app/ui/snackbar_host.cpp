@@ -78,8 +78,8 @@ void SnackbarHost::place() {
   const QWidget *window = parentWidget();
   const int margin = m_current && m_current->floating ? kFloatingMargin : 0;
   const int width = window->width() - 2 * margin;
-  const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
-                                                   : sizeHint().height();
+  const int height =
+      layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
   setGeometry(margin, window->height() - height - margin, width, height);
 }
 

@@ -7,9 +7,8 @@
 namespace tavrin {
 
 TutorialVideoLauncher::TutorialVideoLauncher(std::function<bool(const QUrl &)> openUrl)
-    : m_openUrl(openUrl ? std::move(openUrl) : [](const QUrl &url) {
-        return QDesktopServices::openUrl(url);
-      }) {}
+    : m_openUrl(openUrl ? std::move(openUrl)
+                        : [](const QUrl &url) { return QDesktopServices::openUrl(url); }) {}
 
 void TutorialVideoLauncher::open(const QString &url) const {
   const QUrl link(url.trimmed(), QUrl::StrictMode);

@@ -1,9 +1,9 @@
+#include "../model/fake_auth.h"
 #include "app/model/app_router.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/modals.h"
 #include "app/ui/snackbar_host.h"
 #include "support/virtual_time.h"
-#include "../model/fake_auth.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -147,7 +147,8 @@ TEST_F(ModalsTest, DraggableDialogsMoveOnlyByTheirTopBandAndStayOnScreen) {
 
 TEST(ResponsiveLayoutTest, PicksAgainWhenTheScopeChangesFormFactor) {
   MobileTarget mobile;
-  auto *phone = new QLabel("phone"), *tablet = new QLabel("tablet"), *desktop = new QLabel("desktop");
+  auto *phone = new QLabel("phone"), *tablet = new QLabel("tablet"),
+       *desktop = new QLabel("desktop");
   auto *responsive = new ResponsiveLayout(phone, tablet, desktop);
   LayoutSpecScope scope(responsive);
   scope.resize(1280, 820);

@@ -66,7 +66,8 @@ TEST_F(RouterViewTest, FailuresShowTheErrorPage) {
   const Case cases[] = {
       {"/project/detail", QString("P1"), ""},
       {"/project/detail", 42, "Screen ProjectDetailScreen was opened without what it shows"},
-      {"/project/detail", std::any(), "Screen ProjectDetailScreen was opened without what it shows"},
+      {"/project/detail", std::any(),
+       "Screen ProjectDetailScreen was opened without what it shows"},
       {"/project/search", std::any(), "Screen SearchProjectScreen failed: broken"},
       {"/forceUpdate", std::any(), "No screen ForceUpdateScreen for /forceUpdate"},
       {"/nowhere", std::any(), "No page at /nowhere"},

@@ -1,0 +1,44 @@
+// The busy spinner, and the overlay that puts it over a child behind a dark barrier.
+#pragma once
+
+#include <QBasicTimer>
+#include <QWidget>
+
+namespace tavrin {
+
+// A painted spinner centred in its area: the activity indicator's twelve fading spokes.
+class AdaptiveIndicator : public QWidget {
+  Q_OBJECT
+public:
+  explicit AdaptiveIndicator(int diameter = 24, QWidget *parent = nullptr);
+  void setColor(const QColor &color);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void timerEvent(QTimerEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+
+private:
+  QBasicTimer m_timer;
+  QColor m_color;
+  int m_step = 0;
+};
+
+// The child alone, or, while loading, the child under a black barrier at opacity 0.5 with a
+// centred spinner that swallows input.
+class LoadingOverlay : public QWidget {
+  Q_OBJECT
+public:
+  explicit LoadingOverlay(QWidget *child, QWidget *parent = nullptr);
+  void setLoading(bool loading);
+  bool isLoading() const;
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  QWidget *m_barrier;
+};
+
+} // namespace tavrin

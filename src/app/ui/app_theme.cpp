@@ -1,0 +1,145 @@
+#include "app/ui/app_theme.h"
+
+#include <QApplication>
+
+#include <map>
+
+namespace tavrin {
+namespace {
+
+using Scale = std::map<int, QRgb>;
+
+const Scale kBlue = {{50, 0xFFE6F3FF},  {100, 0xFFB8DBFF}, {200, 0xFF8AC3FF}, {300, 0xFF5CABFF},
+                     {400, 0xFF2E93FF}, {500, 0xFF0F83FF}, {600, 0xFF0C6ECC}, {700, 0xFF095A99},
+                     {800, 0xFF064666}, {900, 0xFF042B40}};
+const Scale kGrey = {{5, 0xFFF9F9F9},   {10, 0xFFF8F8F8},  {15, 0xFFF7F7F7},  {25, 0xFFF5F5F5},
+                     {50, 0xFFE8E8E8},  {100, 0xFFD1D1D1}, {150, 0xFFBABABA}, {200, 0xFFA3A3A3},
+                     {300, 0xFF767676}, {400, 0xFF484848}, {450, 0xFF333333}, {500, 0xFF1A1A1A}};
+const Scale kAmber = {{50, 0xFFFFF8E6},  {100, 0xFFFFEDB8}, {200, 0xFFFFE08A}, {300, 0xFFFFD35C},
+                      {400, 0xFFFFC72E}, {500, 0xFFFAB400}, {600, 0xFFFF8800}, {700, 0xFFB67700},
+                      {800, 0xFF915900}, {900, 0xFF6F3B00}};
+const Scale kRed = {{50, 0xFFFFEAEA},  {100, 0xFFFFC8C8}, {200, 0xFFFFA5A5}, {300, 0xFFFF8282},
+                    {400, 0xFFFF5F5F}, {500, 0xFFFF3B30}, {600, 0xFFE63228}, {700, 0xFFCC291F},
+                    {800, 0xFFB41F16}, {900, 0xFF99160F}};
+
+QColor shade(const Scale &scale, int number) { return QColor::fromRgba(scale.at(number)); }
+
+QString name(const QColor &color) { return color.name(QColor::HexArgb); }
+
+// One sheet for both themes; the colours differ, the shapes do not.
+QString styleSheetFor(const AppTheme &theme, const QColor &outlinedBorder) {
+  const QString primary = name(AppColors::blue(500));
+  return QString(R"(
+QWidget { font-family: "%1"; }
+QToolTip { color: white; background: #E6333333; border: none; padding: 4px 8px; }
+QPushButton[variant="primary"] { background: %2; color: white; border: none; border-radius: 12px;
+  padding: 0 16px; font-weight: 600; font-size: 16px; }
+QPushButton[variant="primary"]:disabled { background: %3; }
+QPushButton[variant="outlined"] { background: transparent; color: %4; border: 1px solid %5;
+  border-radius: 24px; min-height: 48px; font-weight: 600; font-size: 16px; padding: 0 16px; }
+QPushButton[variant="danger"] { background: #FFFF3B30; color: white; border: none;
+  border-radius: 24px; min-height: 48px; font-weight: 600; font-size: 16px; padding: 0 16px; }
+QPushButton[variant="flat"] { background: transparent; border: none; color: %4; }
+QLineEdit, QTextEdit, QPlainTextEdit { background: %6; color: %4; border: 1px solid %7;
+  border-radius: 18px; padding: 8px 16px; min-height: 20px; font-size: 14px;
+  selection-background-color: %2; }
+QLineEdit:focus { border: 1px solid %2; }
+QMenu { background: %8; color: %4; border: 1px solid %7; border-radius: 16px; padding: 8px 0; }
+QMenu::item { padding: 12px 20px; min-height: 24px; }
+QMenu::item:selected { background: %9; }
+QMenu::separator { height: 1px; background: %7; margin: 4px 0; }
+QFrame[role="divider"] { background: %7; border: none; }
+)")
+      .arg(kAppFontFamily, primary, name(AppColors::blue(200)), name(theme.onSurface),
+           name(outlinedBorder), name(theme.fieldFill), name(theme.border), name(theme.popup),
+           name(theme.isDark ? QColor(0xFF2C3444) : AppColors::grey(25)));
+}
+
+QPalette paletteFor(const AppTheme &theme) {
+  QPalette palette;
+  palette.setColor(QPalette::Window, theme.surface);
+  palette.setColor(QPalette::WindowText, theme.onSurface);
+  palette.setColor(QPalette::Base, theme.card);
+  palette.setColor(QPalette::AlternateBase, theme.fieldFill);
+  palette.setColor(QPalette::Text, theme.onSurface);
+  palette.setColor(QPalette::Button, theme.card);
+  palette.setColor(QPalette::ButtonText, theme.onSurface);
+  palette.setColor(QPalette::Highlight, AppColors::blue(500));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Mid, theme.border);
+  palette.setColor(QPalette::PlaceholderText, theme.hint);
+  palette.setColor(QPalette::ToolTipBase, QColor(0xE6333333));
+  palette.setColor(QPalette::ToolTipText, Qt::white);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, theme.disabledIcon);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.disabledIcon);
+  palette.setColor(QPalette::Disabled, QPalette::Text, theme.disabledIcon);
+  return palette;
+}
+
+AppTheme &currentTheme() {
+  static AppTheme theme = AppTheme::light();
+  return theme;
+}
+
+} // namespace
+
+namespace AppColors {
+QColor blue(int number) { return shade(kBlue, number); }
+QColor grey(int number) { return shade(kGrey, number); }
+QColor amber(int number) { return shade(kAmber, number); }
+QColor red(int number) { return shade(kRed, number); }
+} // namespace AppColors
+
+QFont appFont(int pixelSize, int weight) {
+  QFont font(kAppFontFamily);
+  font.setPixelSize(pixelSize);
+  font.setWeight(QFont::Weight(weight));
+  return font;
+}
+
+QFont TextStyle::font() const { return appFont(pixelSize, weight); }
+
+AppTheme AppTheme::light() {
+  AppTheme theme;
+  theme.isDark = false;
+  theme.surface = Qt::white;
+  theme.onSurface = AppColors::grey(450);
+  theme.card = QColor::fromRgba(AppColors::cardLightColor);
+  theme.border = AppColors::grey(50);
+  theme.fieldFill = Qt::white;
+  theme.hint = AppColors::grey(200);
+  theme.popup = Qt::white;
+  theme.disabledIcon = AppColors::grey(150);
+  theme.palette = paletteFor(theme);
+  theme.styleSheet = styleSheetFor(theme, AppColors::grey(50));
+  return theme;
+}
+
+AppTheme AppTheme::dark() {
+  AppTheme theme;
+  theme.isDark = true;
+  theme.surface = QColor(0xFF12151B);
+  theme.onSurface = Qt::white;
+  theme.card = QColor::fromRgba(AppColors::cardDarkColor);
+  theme.border = QColor(0xFF202632);
+  theme.fieldFill = QColor(0xFF202632);
+  theme.hint = QColor(0xFF72767E);
+  theme.popup = QColor(0xFF202632);
+  theme.disabledIcon = QColor(0xFF4A5160);
+  theme.palette = paletteFor(theme);
+  theme.styleSheet = styleSheetFor(theme, QColor(0xFF202632));
+  return theme;
+}
+
+AppTheme AppTheme::forMode(ThemeMode mode) { return mode == ThemeMode::dark ? dark() : light(); }
+
+const AppTheme &AppTheme::current() { return currentTheme(); }
+
+void AppTheme::apply() const {
+  currentTheme() = *this;
+  QApplication::setFont(appFont(14));
+  QApplication::setPalette(palette);
+  qApp->setStyleSheet(styleSheet);
+}
+
+} // namespace tavrin

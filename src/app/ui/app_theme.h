@@ -1,0 +1,85 @@
+// The look every screen shares: the palette and named colours, the light and dark themes (a
+// palette plus one style sheet), the text styles and the crosshair choices of the canvas.
+#pragma once
+
+#include "app/model/app_environment.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+#include <array>
+
+namespace tavrin {
+
+namespace AppColors {
+// Shades of each scale by number (blue 50…900, grey 5…500, amber and red 50…900); an unknown
+// shade throws std::out_of_range.
+QColor blue(int shade);
+QColor grey(int shade);
+QColor amber(int shade);
+QColor red(int shade);
+inline constexpr QRgb black = 0xFF000000;
+inline constexpr QRgb white = 0xFFFFFFFF;
+
+inline constexpr QRgb linearLine = 0xFF000000;
+inline constexpr QRgb areaFill = 0x33000000; // black at opacity 0.2
+inline constexpr QRgb setScaleLine = 0xFF0F83FF;
+inline constexpr QRgb scaleDot = 0xFF448AFF;
+inline constexpr QRgb counterDot = 0xB3E91E63; // opacity 0.7
+inline constexpr QRgb selectedStartingPoint = 0xFFFFBB00;
+inline constexpr QRgb warning = 0xFFE66A63;
+inline constexpr QRgb black33 = 0xFF333333;
+inline constexpr QRgb unSelectedIcon = 0xFF5F6368;
+inline constexpr QRgb cardLightColor = 0xFFFFFFFF;
+inline constexpr QRgb cardDarkColor = 0xFF1A1F28;
+} // namespace AppColors
+
+inline constexpr std::array<QRgb, 4> kCrosshairColors = {0xFF000000, 0xFF0F83FF, 0xFFFAB400,
+                                                         0xFFFF3B30};
+inline constexpr std::array<const char *, 5> kCrosshairAssetPaths = {
+    "assets/svgs/profile/crosshair_1.svg", "assets/svgs/profile/crosshair_2.svg",
+    "assets/svgs/profile/crosshair_3.svg", "assets/svgs/profile/crosshair_4.svg",
+    "assets/svgs/profile/crosshair_5.svg"};
+
+// The UI typeface (Inter stands in for the design's Plus Jakarta Sans).
+inline constexpr const char *kAppFontFamily = "Inter";
+
+struct TextStyle {
+  int pixelSize;
+  int weight; // 100…900
+  QRgb color;
+  QFont font() const;
+};
+
+namespace AppTextStyles {
+inline constexpr TextStyle h5{20, 700, 0xFF333333};
+inline constexpr TextStyle h6{18, 700, 0xFF333333};
+inline constexpr TextStyle bodyMedium{16, 500, 0xFF333333};
+inline constexpr TextStyle bodyMediumSemiBold{16, 600, 0xFFFFFFFF};
+inline constexpr TextStyle bodySmall{14, 400, 0xFF767676};
+inline constexpr TextStyle bodyXSmallRegular{12, 400, 0xFFA3A3A3};
+inline constexpr TextStyle labelStyle{13, 600, 0xFFFFFFFF};
+} // namespace AppTextStyles
+
+// A font of the typeface at `pixelSize` and `weight` (100…900).
+QFont appFont(int pixelSize, int weight = 400);
+
+struct AppTheme {
+  bool isDark = false;
+  QPalette palette;
+  QString styleSheet;
+  QColor surface, onSurface, card, border, fieldFill, hint, popup, disabledIcon;
+
+  static AppTheme light();
+  static AppTheme dark();
+  static AppTheme forMode(ThemeMode mode);
+
+  // The theme last applied; light until one is.
+  static const AppTheme &current();
+  // Sets the application's palette, font and style sheet, and makes this the current theme.
+  void apply() const;
+};
+
+} // namespace tavrin

@@ -1,0 +1,376 @@
+#include "app/ui/desktop_shell.h"
+
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/canvas_project_gate_model.h"
+#include "app/model/desktop_shell_ports.h"
+#include "app/model/layout_spec.h"
+#include "app/model/project_search_port.h"
+#include "app/model/router_names.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/desktop_header_bars.h"
+#include "app/ui/desktop_search_field.h"
+#include "app/ui/desktop_toolbars.h"
+#include "app/ui/modals.h"
+#include "app/ui/nav_tabs_bar.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrin {
+namespace {
+
+// The signed-in user's scope first, then the application's.
+template <typename T> T *findService(const AppContainer &container) {
+  if (const AppContainer *scope = container.userScope())
+    return scope->find<T>();
+  return container.find<T>();
+}
+
+QString idOrNone(const std::optional<QString> &id) { return id.value_or("none"); }
+
+} // namespace
+
+bool isEditableFocusActive() {
+  for (const QWidget *widget = QApplication::focusWidget(); widget;
+       widget = widget->parentWidget()) {
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+        qobject_cast<const QPlainTextEdit *>(widget) ||
+        qobject_cast<const QAbstractSpinBox *>(widget))
+      return true;
+  }
+  return false;
+}
+
+DesktopShell::DesktopShell(const RouteContext &context, QWidget *parent)
+    : ShellFrame(parent), m_container(*context.container), m_router(*context.router),
+      m_selection(findService<ActiveSelection>(m_container)),
+      m_canvas(findService<CanvasCommands>(m_container)),
+      m_sync(findService<SyncCommands>(m_container)), m_layout(new QVBoxLayout(this)) {
+  setObjectName("desktopShell");
+  setAutoFillBackground(true);
+  m_layout->setContentsMargins(0, 0, 0, 0);
+  m_layout->setSpacing(0);
+
+  ProjectSearchPort *search = findService<ProjectSearchPort>(m_container);
+  if (!search) {
+    m_ownSearch = std::make_unique<EmptyProjectSearch>();
+    search = m_ownSearch.get();
+  }
+  m_search = new DesktopSearchField(*search, m_router, m_selection, "Search", filtersOpener());
+  m_projectsHeader = new ProjectsHeaderBar(m_container, m_router);
+  m_canvasHeader = new CanvasHeaderBar([](CanvasLogoMenuItem) {}, m_canvas, [this] { undo(); },
+                                       [this] { redo(); });
+  m_layout->addWidget(m_projectsHeader);
+  m_layout->addWidget(m_canvasHeader);
+
+  using Keys = std::initializer_list<QKeySequence>;
+  const auto bind = [this](Keys keys, auto command) {
+    std::vector<QShortcut *> made;
+    for (const QKeySequence &key : keys) {
+      auto *shortcut = new QShortcut(key, this);
+      shortcut->setContext(Qt::WindowShortcut);
+      connect(shortcut, &QShortcut::activated, this, [this, command] {
+        if (acceptsShortcut())
+          command();
+      });
+      made.push_back(shortcut);
+    }
+    return made;
+  };
+  bind(Keys{QKeySequence(Qt::META | Qt::Key_K), QKeySequence(Qt::CTRL | Qt::Key_K)},
+       [this] { m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason); });
+  bind(Keys{QKeySequence(Qt::META | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] {
+    if (isCanvasSection(m_section))
+      undo();
+  });
+  bind(Keys{QKeySequence(Qt::SHIFT | Qt::META | Qt::Key_Z),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+       [this] {
+         if (isCanvasSection(m_section))
+           redo();
+       });
+  // Enabled only in canvas sections, so elsewhere the keys are never taken from a text field.
+  const auto deletes =
+      bind(Keys{QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)}, [this] {
+        if (isCanvasSection(m_section) && !isEditableFocusActive())
+          undo();
+      });
+  std::copy(deletes.begin(), deletes.end(), m_deleteShortcuts);
+
+  connect(&m_router, &AppRouter::changed, this, &DesktopShell::refresh);
+  if (m_selection)
+    connect(m_selection, &ActiveSelection::changed, this, &DesktopShell::refresh);
+  if (m_canvas)
+    connect(m_canvas, &CanvasCommands::changed, this, &DesktopShell::refresh);
+  refresh();
+}
+
+DesktopShell::~DesktopShell() = default;
+
+void DesktopShell::setBody(QWidget *body) {
+  delete m_body;
+  m_body = body;
+  m_layout->addWidget(body, 1);
+  body->show(); // a layout shows a new child only on a later event
+  refresh();
+}
+
+std::function<void()> DesktopShell::filtersOpener() {
+  const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+  if (!screens || !screens->contains("SortFilterView"))
+    return {};
+  return [this, screens] {
+    const RouteContext context{m_router.current().location, {}, {}, &m_container, &m_router};
+    ModalOptions options;
+    options.isScrollControlled = true;
+    options.insetPadding = QMarginsF(494, 0, 494, 0);
+    Methods::showAdaptiveModal(this, screens->build("SortFilterView", context, [] {}), options);
+  };
+}
+
+bool DesktopShell::acceptsShortcut() const {
+  const auto modals = window()->findChildren<ModalOverlay *>();
+  return std::none_of(modals.begin(), modals.end(),
+                      [](const ModalOverlay *modal) { return modal->isVisible(); });
+}
+
+std::optional<QString> DesktopShell::canvasProjectId() const {
+  if (m_selection)
+    if (const auto project = m_selection->activeProject())
+      return project->uid;
+  return projectIdFromLocation(m_router.current().location);
+}
+
+std::optional<QString> DesktopShell::pageIdForProject() const {
+  if (!m_selection)
+    return std::nullopt;
+  const auto project = m_selection->activeProject();
+  const auto page = m_selection->activePage();
+  if (project && page && page->projectUID == project->uid)
+    return page->uid;
+  return std::nullopt;
+}
+
+void DesktopShell::refresh() {
+  m_section = desktopSectionOf(m_router.current().location);
+  const bool canvas = isCanvasSection(m_section);
+  m_projectsHeader->setVisible(!canvas);
+  m_canvasHeader->setVisible(canvas);
+  DesktopHeaderBar *header =
+      canvas ? static_cast<DesktopHeaderBar *>(m_canvasHeader) : m_projectsHeader;
+  header->placeSearchField(m_search);
+  if (canvas) {
+    m_canvasHeader->setProject(m_selection ? m_selection->activeProject() : std::nullopt);
+    m_canvasHeader->refreshUndoRedo();
+  }
+  for (QShortcut *shortcut : m_deleteShortcuts)
+    shortcut->setEnabled(canvas);
+  rebuildTabs();
+  rebuildToolbar();
+}
+
+void DesktopShell::rebuildTabs() {
+  const std::optional<QString> projectId = canvasProjectId();
+  const std::optional<QString> pageId = pageIdForProject();
+  const std::optional<Project> project = m_selection ? m_selection->activeProject() : std::nullopt;
+  const std::any extra = project ? std::any(*project) : std::any();
+  NavTabsCommands commands;
+  commands.project = [this] { m_router.go("/project"); };
+  if (projectId) {
+    commands.home = [this, id = *projectId, extra] {
+      m_router.go(projectCanvasHomePath(id), extra);
+    };
+    commands.page = [this, id = *projectId, extra] {
+      m_router.go(projectCanvasPagePath(id), extra);
+    };
+    if (pageId)
+      commands.calculator = [this, id = *projectId, page = *pageId, extra] {
+        m_router.go(projectCalculatorPath(id, page), extra);
+      };
+  }
+  QWidget *trailing = nullptr;
+  if (isCanvasSection(m_section)) {
+    trailing = new QWidget;
+    auto *row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    if (m_isSyncing) {
+      row->addWidget(new AdaptiveIndicator(18));
+    } else {
+      auto *sync = new QToolButton;
+      sync->setObjectName("syncButton");
+      sync->setToolTip("Sync from cloud");
+      sync->setAutoRaise(true);
+      sync->setIcon(AppIcons::material("sync", 20, AppTheme::current().onSurface));
+      sync->setIconSize(QSize(20, 20));
+      sync->setEnabled(m_sync != nullptr);
+      connect(sync, &QToolButton::clicked, this, [this] { syncFromCloud(); });
+      row->addWidget(sync);
+    }
+    auto *share = new QPushButton("Share");
+    share->setObjectName("shareButton");
+    share->setProperty("variant", "primary");
+    share->setIcon(AppIcons::svg("assets/svgs/canvas/share/share.svg", QSize(18, 18), Qt::white));
+    share->setMinimumHeight(36);
+    share->setCursor(Qt::PointingHandCursor);
+    connect(share, &QPushButton::clicked, this, &DesktopShell::share);
+    row->addWidget(share);
+  }
+  const QString key = QString("%1|%2|%3|%4|%5")
+                          .arg(int(m_section))
+                          .arg(idOrNone(projectId), idOrNone(pageId))
+                          .arg(m_isSyncing)
+                          .arg(project ? project->uid : QString());
+  if (m_tabs && m_tabs->property("key").toString() == key) {
+    delete trailing;
+    return;
+  }
+  auto *tabs = new NavTabsBar(m_section, commands, trailing);
+  tabs->setProperty("key", key);
+  if (m_tabs) {
+    m_layout->replaceWidget(m_tabs, tabs);
+    delete m_tabs;
+  } else {
+    m_layout->insertWidget(2, tabs);
+  }
+  tabs->show();
+  m_tabs = tabs;
+}
+
+void DesktopShell::rebuildToolbar() {
+  const bool hasProject = m_selection && m_selection->activeProject();
+  const bool hasImage = m_canvas && m_canvas->hasPageImage();
+  const std::optional<bool> showsValues =
+      m_canvas ? std::optional<bool>(m_canvas->showsMeasurementValues()) : std::nullopt;
+  const QString key = QString("%1|%2|%3|%4")
+                          .arg(int(m_section))
+                          .arg(hasProject)
+                          .arg(hasImage)
+                          .arg(showsValues ? int(*showsValues) : -1);
+  if (key == m_toolbarKey && (m_toolbar || m_section == DesktopSection::projects))
+    return;
+  m_toolbarKey = key;
+  delete m_toolbar;
+  m_toolbar = nullptr;
+
+  DesktopToolbarCommands commands;
+  if (m_canvas) {
+    QPointer<CanvasCommands> canvas = m_canvas;
+    commands.fitPage = [canvas] { canvas->fitPage(); };
+    commands.zoomIn = [this] { zoomBy(kZoomInFactor); };
+    commands.zoomOut = [this] { zoomBy(kZoomOutFactor); };
+    commands.selectNoteTool = [canvas] { canvas->selectNoteTool(); };
+    if (hasImage) {
+      const auto transform = [canvas](CanvasViewTransform t) {
+        return [canvas, t] { canvas->applyViewTransform(t); };
+      };
+      commands.rotateLeft = transform(CanvasViewTransform::rotateLeft);
+      commands.rotateRight = transform(CanvasViewTransform::rotateRight);
+      commands.flipVertical = transform(CanvasViewTransform::flipVertical);
+      commands.flipHorizontal = transform(CanvasViewTransform::flipHorizontal);
+    }
+    commands.showsValues = showsValues;
+    commands.toggleValues = [canvas] {
+      canvas->setShowMeasurementText(!canvas->showsMeasurementValues());
+    };
+  }
+  switch (m_section) {
+  case DesktopSection::home:
+    m_toolbar = new HomeToolbarDesktop(commands);
+    break;
+  case DesktopSection::page:
+    m_toolbar = new PageToolbarDesktop(commands);
+    break;
+  case DesktopSection::calculator:
+    m_toolbar = new CalculatorToolbarDesktop(commands);
+    break;
+  case DesktopSection::projects:
+    return;
+  }
+  m_toolbar->setObjectName("sectionToolbar");
+  m_layout->insertWidget(m_layout->indexOf(m_tabs) + 1, m_toolbar);
+  m_toolbar->show();
+}
+
+void DesktopShell::undo() {
+  if (m_canvas && m_canvas->canUndo())
+    m_canvas->undo();
+}
+
+void DesktopShell::redo() {
+  if (m_canvas && m_canvas->canRedo())
+    m_canvas->redo();
+}
+
+void DesktopShell::zoomBy(double factor) {
+  if (!m_canvas)
+    return;
+  const std::optional<QSizeF> view = m_canvas->canvasViewSize();
+  if (!view)
+    return;
+  if (const auto zoomed = zoomedViewMatrix(m_canvas->viewMatrix(), *view, factor))
+    m_canvas->setViewMatrix(*zoomed);
+}
+
+void DesktopShell::share() {
+  const bool hasPage = m_selection && m_selection->activeProject() && m_selection->activePage();
+  if (!hasPage)
+    Methods::showSnackbar(this, "Select a page to share.");
+}
+
+void DesktopShell::setSyncing(bool syncing) {
+  m_isSyncing = syncing;
+  rebuildTabs();
+}
+
+QCoro::Task<void> DesktopShell::syncFromCloud() {
+  if (m_isSyncing || !m_sync)
+    co_return;
+  const auto project = m_selection ? m_selection->activeProject() : std::nullopt;
+  const auto page = m_selection ? m_selection->activePage() : std::nullopt;
+  qInfo().noquote() << "[DesktopShell][SyncFromCloud] start project=" +
+                           idOrNone(project ? std::optional(project->uid) : std::nullopt) +
+                           " page=" + idOrNone(page ? std::optional(page->uid) : std::nullopt);
+  setSyncing(true);
+  QPointer<DesktopShell> self(this);
+  SyncCommands &sync = *m_sync;
+  try {
+    co_await sync.pullFromServer(true);
+    const std::optional<ProjectPage> refreshed =
+        co_await sync.refreshActivePageFromStore("desktopSyncButton");
+    qInfo().noquote() << "[DesktopShell][SyncFromCloud] done refreshedPage=" +
+                             idOrNone(refreshed ? std::optional(refreshed->uid) : std::nullopt) +
+                             " count=" +
+                             QString::number(refreshed ? refreshed->measurements.size() : 0);
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[DesktopShell] sync from cloud failed: " +
+                                QString::fromUtf8(error.what());
+  }
+  if (self)
+    self->setSyncing(false);
+}
+
+void registerDesktopShell(ScreenRegistry &screens) {
+  screens.addShell(RouteShell::app, [](const RouteContext &context) -> ShellFrame * {
+    if (!isRunningOnDesktop())
+      return new PlainShellFrame;
+    return new DesktopShell(context);
+  });
+}
+
+} // namespace tavrin

@@ -1,0 +1,93 @@
+// The desktop frame around the signed-in pages: a header bar, the section tabs with the sync
+// and share actions, the section's toolbar and the routed body. It owns the desktop shortcuts
+// (search, undo, redo, delete-as-undo) and the canvas's zoom, fit, rotate and flip commands.
+#pragma once
+
+#include "app/model/desktop_section.h"
+#include "app/ui/screen_registry.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class QShortcut;
+class QVBoxLayout;
+
+namespace tavrin {
+
+class ActiveSelection;
+class AppContainer;
+class AppRouter;
+class CanvasCommands;
+class CanvasHeaderBar;
+class DesktopSearchField;
+class NavTabsBar;
+class ProjectSearchPort;
+class ProjectsHeaderBar;
+class SyncCommands;
+
+// True when the focused widget is, or sits inside, a line or text edit or a spin box.
+bool isEditableFocusActive();
+
+class DesktopShell : public ShellFrame {
+  Q_OBJECT
+public:
+  // Reads the router, the sign-in state, and when present the active selection, the canvas and
+  // sync commands and the project search from the context's container.
+  explicit DesktopShell(const RouteContext &context, QWidget *parent = nullptr);
+  ~DesktopShell() override;
+
+  void setBody(QWidget *body) override;
+
+  DesktopSection section() const { return m_section; }
+  DesktopSearchField *searchField() const { return m_search; }
+  ProjectsHeaderBar *projectsHeader() const { return m_projectsHeader; }
+  CanvasHeaderBar *canvasHeader() const { return m_canvasHeader; }
+  NavTabsBar *tabs() const { return m_tabs; }
+  QWidget *toolbar() const { return m_toolbar; }
+  bool isSyncing() const { return m_isSyncing; }
+
+  void undo();
+  void redo();
+  void zoomBy(double factor);
+  void share();
+  QCoro::Task<void> syncFromCloud();
+
+private:
+  void refresh();
+  void rebuildTabs();
+  void rebuildToolbar();
+  void setSyncing(bool syncing);
+  std::optional<QString> canvasProjectId() const;
+  std::optional<QString> pageIdForProject() const;
+  // Opens the registered "SortFilterView" in a modal; none when no feature registered one.
+  std::function<void()> filtersOpener();
+  // Keys reach the shell's commands only while no modal covers the window.
+  bool acceptsShortcut() const;
+
+  AppContainer &m_container;
+  AppRouter &m_router;
+  QPointer<ActiveSelection> m_selection;
+  QPointer<CanvasCommands> m_canvas;
+  SyncCommands *m_sync;
+  std::unique_ptr<ProjectSearchPort> m_ownSearch; // when the container has none
+  DesktopSection m_section = DesktopSection::projects;
+  bool m_isSyncing = false;
+  QString m_toolbarKey; // what the current tabs and toolbar were built for
+
+  QVBoxLayout *m_layout;
+  DesktopSearchField *m_search;
+  ProjectsHeaderBar *m_projectsHeader;
+  CanvasHeaderBar *m_canvasHeader;
+  NavTabsBar *m_tabs = nullptr;
+  QWidget *m_toolbar = nullptr;
+  QWidget *m_body = nullptr;
+  QShortcut *m_deleteShortcuts[2] = {};
+};
+
+// Makes the desktop shell the application frame on desktops.
+void registerDesktopShell(ScreenRegistry &screens);
+
+} // namespace tavrin

@@ -1,0 +1,59 @@
+// The filled action button with a loading state, and the round icon button.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPushButton>
+
+#include <optional>
+
+namespace tavrin {
+
+class AdaptiveIndicator;
+
+class PrimaryButton : public QPushButton {
+  Q_OBJECT
+public:
+  static constexpr int kDefaultHeight = 48;
+
+  explicit PrimaryButton(const QString &label, QWidget *parent = nullptr);
+  // Colours and border default to the theme's; the label is one line, elided to fit.
+  void setColors(std::optional<QColor> background, std::optional<QColor> foreground,
+                 std::optional<QColor> border = {});
+  // While loading, a spinner replaces the label and clicks are ignored.
+  void setLoading(bool loading);
+  bool isLoading() const { return m_loading; }
+  QString label() const { return m_label; }
+
+protected:
+  bool hitButton(const QPoint &pos) const override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  void refreshText();
+
+  QString m_label;
+  bool m_loading = false;
+  AdaptiveIndicator *m_spinner;
+};
+
+// A round button showing an SVG asset on a background colour; on layouts 600 wide and more it
+// is drawn 1.2 times larger.
+class TavrinCircleIconButton : public QAbstractButton {
+  Q_OBJECT
+public:
+  TavrinCircleIconButton(const QString &assetPath, const QColor &background, int size,
+                         QWidget *parent = nullptr);
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  int diameter() const;
+
+  QString m_assetPath;
+  QColor m_background;
+  int m_size;
+};
+
+} // namespace tavrin

@@ -1,0 +1,353 @@
+#include "../model/fake_auth.h"
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/canvas_project_gate_model.h"
+#include "app/model/desktop_shell_ports.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/desktop_header_bars.h"
+#include "app/ui/desktop_search_field.h"
+#include "app/ui/desktop_shell.h"
+#include "app/ui/desktop_toolbars.h"
+#include "app/ui/layout_spec_scope.h"
+#include "app/ui/modals.h"
+#include "app/ui/nav_tabs_bar.h"
+#include "app/ui/primary_button.h"
+#include "app/ui/router_view.h"
+#include "app/ui/snackbar_host.h"
+#include "widget_grab.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using Status = AuthenticationState::Status;
+
+class FakeCanvas : public CanvasCommands {
+public:
+  int undos = 0, redos = 0;
+  bool history = true;
+  std::optional<QSizeF> size = QSizeF(800, 600);
+  QTransform matrix;
+  int matrixSets = 0;
+  bool canUndo() const override { return history; }
+  bool canRedo() const override { return history; }
+  void undo() override { ++undos; }
+  void redo() override { ++redos; }
+  std::optional<QSizeF> canvasViewSize() const override { return size; }
+  QTransform viewMatrix() const override { return matrix; }
+  void setViewMatrix(const QTransform &m) override {
+    matrix = m;
+    ++matrixSets;
+  }
+  void fitPage() override {}
+  bool hasPageImage() const override { return false; }
+  void applyViewTransform(CanvasViewTransform) override {}
+  void selectNoteTool() override {}
+  bool showsMeasurementValues() const override { return true; }
+  void setShowMeasurementText(bool) override {}
+};
+
+class FakeSelection : public ActiveSelection {
+public:
+  std::optional<Project> project;
+  std::optional<ProjectPage> page;
+  std::optional<Project> activeProject() const override { return project; }
+  std::optional<ProjectPage> activePage() const override { return page; }
+  int currentPageIndex() const override { return -1; }
+  void setActiveProject(const Project &p) override {
+    project = p;
+    emit changed();
+  }
+  void setActivePage(const std::optional<ProjectPage> &p) override {
+    page = p;
+    emit changed();
+  }
+  void setCurrentPageIndex(int) override {}
+};
+
+class FailingAuth : public test::FakeAuth {
+public:
+  QCoro::Task<void> logOut() override {
+    ++logOuts;
+    throw std::runtime_error("network down");
+    co_return;
+  }
+};
+
+Project project(const char *uid, const char *name) {
+  Project p;
+  p.uid = uid;
+  p.name = name;
+  return p;
+}
+
+class DesktopShellTest : public ::testing::Test {
+protected:
+  explicit DesktopShellTest(
+      std::unique_ptr<test::FakeAuth> made = std::make_unique<test::FakeAuth>())
+      : ownAuth(std::move(made)), auth(*ownAuth) {
+    this->auth.set(Status::authenticated, "u1");
+    container.expose<AuthStateSource>(this->auth);
+    container.expose<ActiveSelection>(selection);
+    container.expose<CanvasCommands>(canvas);
+    screens.add("ProjectScreen", [](const RouteContext &) { return new QLabel("Projects body"); });
+    screens.add("CanvasProjectGate", [](const RouteContext &) {
+      auto *canvas = new QLabel("Canvas body");
+      canvas->setFocusPolicy(Qt::StrongFocus);
+      return canvas;
+    });
+    registerDesktopShell(screens);
+    AppTheme::light().apply();
+    window.resize(1280, 820);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new RouterView(router, screens, container);
+    layout->addWidget(new LayoutSpecScope(view));
+    new SnackbarHost(&window);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  ~DesktopShellTest() override { AppTheme::light().apply(); }
+
+  DesktopShell *shell() const { return qobject_cast<DesktopShell *>(view->currentPage()); }
+  // The open modal; a closed one waits hidden for its deletion.
+  ModalOverlay *modal() const {
+    for (ModalOverlay *overlay : window.findChildren<ModalOverlay *>())
+      if (overlay->isVisible())
+        return overlay;
+    return nullptr;
+  }
+
+  std::unique_ptr<test::FakeAuth> ownAuth;
+  test::FakeAuth &auth;
+  FakeSelection selection;
+  FakeCanvas canvas;
+  AppContainer container;
+  ScreenRegistry screens;
+  AppRouter router{auth};
+  QWidget window;
+  RouterView *view = nullptr;
+};
+
+TEST_F(DesktopShellTest, ProjectsSectionInLightAndDark) {
+  ASSERT_NE(shell(), nullptr);
+  EXPECT_EQ(shell()->section(), DesktopSection::projects);
+  EXPECT_TRUE(shell()->projectsHeader()->isVisible());
+  EXPECT_FALSE(shell()->canvasHeader()->isVisible());
+  EXPECT_EQ(shell()->toolbar(), nullptr);
+  EXPECT_TRUE(shell()->tabs()->item("Project")->isSelected());
+  EXPECT_TRUE(shell()->tabs()->item("Project")->isEnabled());
+  EXPECT_FALSE(shell()->tabs()->item("Calculator")->isEnabled());
+  EXPECT_EQ(shell()->searchField()->lineEdit()->placeholderText(), "Search");
+  EXPECT_EQ(shell()->window()->findChild<QPushButton *>("shareButton"), nullptr);
+
+  QRgb backgrounds[2];
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const test::Grab grab = test::grabToPng(window, dark ? "desktop_shell_projects_dark"
+                                                         : "desktop_shell_projects_light");
+    EXPECT_FALSE(grab.path.isEmpty());
+    EXPECT_GE(grab.colours, 8);
+    backgrounds[dark] = grab.image.pixel(640, 500);
+  }
+  EXPECT_EQ(backgrounds[0], QColor(Qt::white).rgb());
+  EXPECT_EQ(backgrounds[1], QColor(0xFF12151B).rgb());
+}
+
+TEST_F(DesktopShellTest, CanvasSectionsShowTheCanvasHeaderToolbarAndActions) {
+  selection.project = project("p1", "Warehouse");
+  router.go("/project/p1/canvas/home");
+  ASSERT_NE(shell(), nullptr);
+  EXPECT_EQ(shell()->section(), DesktopSection::home);
+  EXPECT_TRUE(shell()->canvasHeader()->isVisible());
+  EXPECT_NE(qobject_cast<HomeToolbarDesktop *>(shell()->toolbar()), nullptr);
+  EXPECT_NE(window.findChild<QPushButton *>("shareButton"), nullptr);
+  EXPECT_NE(window.findChild<QWidget *>("canvasProjectTitle"), nullptr);
+  EXPECT_TRUE(shell()->tabs()->item("Home")->isSelected());
+  // The open page belongs to another project: no calculator.
+  ProjectPage page;
+  page.uid = "g1";
+  page.projectUID = "p2";
+  selection.setActivePage(page);
+  EXPECT_FALSE(shell()->tabs()->item("Calculator")->isEnabled());
+  page.projectUID = "p1";
+  selection.setActivePage(page);
+  EXPECT_TRUE(shell()->tabs()->item("Calculator")->isEnabled());
+  test::grabToPng(window, "desktop_shell_canvas_home");
+
+  router.go("/project/p1/calculator/g1");
+  EXPECT_TRUE(shell()->projectsHeader()->isVisible());
+  EXPECT_NE(qobject_cast<CalculatorToolbarDesktop *>(shell()->toolbar()), nullptr);
+  EXPECT_EQ(window.findChild<QPushButton *>("shareButton"), nullptr);
+  EXPECT_EQ(window.findChild<QToolButton *>("syncButton"), nullptr);
+}
+
+TEST_F(DesktopShellTest, ShortcutsFollowTheSectionAndTheFocus) {
+  router.go("/project/p1/canvas/page");
+  QLineEdit *search = shell()->searchField()->lineEdit();
+  QWidget *body = view->currentBody();
+
+  // Ctrl+K focuses search; Backspace then edits the field and never undoes.
+  body->setFocus();
+  QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_TRUE(search->hasFocus());
+  QTest::keyClicks(search, "abc");
+  QTest::keyClick(search, Qt::Key_Backspace);
+  EXPECT_EQ(search->text(), "ab");
+  EXPECT_EQ(canvas.undos, 0);
+
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int undos, redos;
+  };
+  const Case cases[] = {{Qt::Key_Backspace, Qt::NoModifier, 1, 0},
+                        {Qt::Key_Delete, Qt::NoModifier, 1, 0},
+                        {Qt::Key_Z, Qt::ControlModifier, 1, 0},
+                        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 0, 1}};
+  for (const Case &c : cases) {
+    canvas.undos = canvas.redos = 0;
+    body->setFocus();
+    QTest::keyClick(body, c.key, c.modifiers);
+    EXPECT_EQ(canvas.undos, c.undos) << c.key;
+    EXPECT_EQ(canvas.redos, c.redos) << c.key;
+  }
+  // Nothing to undo: the key does nothing.
+  canvas.undos = 0;
+  canvas.history = false;
+  QTest::keyClick(body, Qt::Key_Backspace);
+  EXPECT_EQ(canvas.undos, 0);
+
+  // A modal over the window takes the keys.
+  canvas.history = true;
+  auto *modalContent = new QLabel("Modal");
+  QCoro::Task<QVariant> open = Methods::showDialogView(&window, modalContent);
+  QTest::keyClick(body, Qt::Key_Backspace);
+  EXPECT_EQ(canvas.undos, 0);
+  ModalOverlay::pop(modalContent);
+
+  // Outside the canvas the keys do not undo.
+  router.go("/project");
+  view->currentBody()->setFocus();
+  QTest::keyClick(view->currentBody(), Qt::Key_Backspace);
+  QTest::keyClick(view->currentBody(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(canvas.undos, 0);
+}
+
+TEST_F(DesktopShellTest, ZoomStopsAtTheLimitAndShareWithoutAPageSaysSo) {
+  router.go("/project/p1/canvas/home");
+  canvas.matrix = QTransform::fromScale(90, 90);
+  shell()->zoomBy(kZoomInFactor);
+  shell()->zoomBy(kZoomInFactor);
+  EXPECT_EQ(canvas.matrixSets, 1);
+  EXPECT_DOUBLE_EQ(canvas.matrix.m11(), 100);
+
+  QWidget *body = view->currentBody();
+  shell()->share();
+  ASSERT_NE(SnackbarHost::of(&window)->current(), nullptr);
+  EXPECT_EQ(SnackbarHost::of(&window)->current()->text, "Select a page to share.");
+  EXPECT_EQ(view->currentBody(), body);
+}
+
+TEST_F(DesktopShellTest, ProfileMenuShowsTheUserAndAsksBeforeLoggingOut) {
+  auto *button = window.findChild<ProfileMenuButton *>("profileMenuButton");
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto *menu = button->findChild<QMenu *>("profileMenu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->width(), 292);
+  EXPECT_EQ(menu->findChild<QLabel *>("profileName")->text(), "Tavrin user");
+  EXPECT_EQ(menu->findChild<QLabel *>("profileEmail")->text(), "ann@example.com");
+  const test::Grab grab = test::grabToPng(*menu, "profile_menu");
+  EXPECT_GE(grab.colours, 8);
+  menu->close();
+
+  button->confirmLogout();
+  ASSERT_NE(modal(), nullptr);
+  auto *dialog = modal()->findChild<ConfirmationDialog *>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QLabel *>("dialogTitle")->text(), "Log out");
+  EXPECT_EQ(dialog->findChild<QLabel *>("dialogMessage")->text(),
+            "This will sign you out of\nann@example.com. You can log in again any time.");
+  EXPECT_GE(test::grabToPng(window, "logout_confirmation").colours, 8);
+
+  QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+  EXPECT_EQ(modal(), nullptr);
+  EXPECT_EQ(auth.logOuts, 0);
+
+  button->confirmLogout();
+  QTest::mouseClick(modal()->findChild<PrimaryButton *>("confirmButton"), Qt::LeftButton);
+  EXPECT_EQ(auth.logOuts, 1);
+  EXPECT_EQ(modal(), nullptr);
+}
+
+class FailingLogoutTest : public DesktopShellTest {
+protected:
+  FailingLogoutTest() : DesktopShellTest(std::make_unique<FailingAuth>()) {}
+};
+
+TEST_F(FailingLogoutTest, AFailedLogOutKeepsTheDialogOpenWithTheMessage) {
+  auto *button = window.findChild<ProfileMenuButton *>("profileMenuButton");
+  button->confirmLogout();
+  auto *dialog = modal()->findChild<ConfirmationDialog *>();
+  QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(auth.logOuts, 1);
+  ASSERT_NE(modal(), nullptr);
+  EXPECT_FALSE(dialog->isLoading());
+  EXPECT_EQ(SnackbarHost::of(&window)->current()->text, "Logout failed: network down");
+  ModalOverlay::pop(dialog);
+}
+
+TEST_F(DesktopShellTest, TheSearchCardOpensOnFocusAndClosesOnAPressOutside) {
+  DesktopSearchField *field = shell()->searchField();
+  field->lineEdit()->setFocus();
+  ASSERT_TRUE(field->isOverlayVisible());
+  DesktopSearchOverlayCard *card = field->card();
+  EXPECT_EQ(card->headerText(), "All projects");
+  EXPECT_NE(card->findChild<QLabel *>(), nullptr);
+  bool emptyText = false;
+  for (const QLabel *label : card->findChildren<QLabel *>())
+    emptyText |= label->text() == "No projects yet.";
+  EXPECT_TRUE(emptyText);
+  EXPECT_EQ(card->width(), 354);
+  EXPECT_EQ(card->geometry().right() + 1, field->mapTo(&window, QPoint(field->width(), 0)).x());
+  test::grabToPng(window, "desktop_search_card");
+
+  QTest::keyClicks(field->lineEdit(), "Ware");
+  EXPECT_EQ(card->headerText(), "Results for \u201CWare\u201D");
+
+  QTest::mouseClick(view->currentBody(), Qt::LeftButton);
+  EXPECT_FALSE(field->isOverlayVisible());
+  EXPECT_FALSE(field->lineEdit()->hasFocus());
+  field->reset(); // the card's reset keeps it open and focused with no text
+  EXPECT_TRUE(field->isOverlayVisible());
+  EXPECT_TRUE(field->lineEdit()->text().isEmpty());
+}
+
+TEST(DesktopToolbarButtonTest, OnlyAButtonWithAnActionReactsToClicks) {
+  for (const bool withAction : {false, true}) {
+    int runs = 0;
+    DesktopToolbarButton button("Zoom\nIn", QPixmap(30, 30),
+                                withAction ? std::function<void()>([&] { ++runs; }) : nullptr);
+    button.resize(button.sizeHint());
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, withAction ? 1 : 0);
+    EXPECT_EQ(button.hasAction(), withAction);
+    EXPECT_GE(button.width(), 72);
+    EXPECT_GE(button.height(), 56);
+  }
+}
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,157 @@
+#include "../model/fake_auth.h"
+#include "app/model/app_router.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/adaptive_nested_app_bar.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/color_picker.h"
+#include "app/ui/custom_text_field.h"
+#include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
+#include "app/ui/toast.h"
+#include "test_support.h"
+#include "widget_grab.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+TEST(AppThemeTest, PaletteShadesAndThemesCarryTheirColours) {
+  EXPECT_EQ(AppColors::blue(500).rgba(), 0xFF0F83FFu);
+  EXPECT_EQ(AppColors::grey(450).rgba(), 0xFF333333u);
+  EXPECT_EQ(AppColors::amber(600).rgba(), 0xFFFF8800u);
+  EXPECT_EQ(AppColors::red(500).rgba(), 0xFFFF3B30u);
+  EXPECT_THROW(AppColors::blue(450), std::out_of_range);
+  EXPECT_EQ(QColor::fromRgba(AppColors::areaFill).alphaF(), 0.2f);
+
+  const std::pair<AppTheme, QRgb> themes[] = {{AppTheme::light(), 0xFFFFFFFF},
+                                              {AppTheme::dark(), 0xFF12151B}};
+  for (const auto &[theme, surface] : themes) {
+    EXPECT_EQ(theme.palette.color(QPalette::Window).rgba(), surface);
+    EXPECT_EQ(theme.palette.color(QPalette::Highlight), AppColors::blue(500));
+    EXPECT_FALSE(theme.styleSheet.isEmpty());
+  }
+  EXPECT_TRUE(AppTheme::forMode(ThemeMode::dark).isDark);
+  AppTheme::dark().apply();
+  EXPECT_TRUE(AppTheme::current().isDark);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF12151Bu);
+  AppTheme::light().apply();
+}
+
+TEST(AdaptiveNestedAppBarTest, CrumbsLeadBackAlongTheLocation) {
+  test::FakeAuth auth;
+  auth.set(AuthenticationState::Status::authenticated, "u1");
+  AppRouter router(auth, "/profile");
+  router.push("/personal_details");
+  AdaptiveNestedAppBar bar(router, "/profile/personal_details");
+  bar.resize(1280, 64);
+  std::vector<std::pair<QString, bool>> crumbs;
+  for (const QPushButton *crumb : bar.findChildren<QPushButton *>("crumb"))
+    crumbs.push_back({crumb->text(), crumb->isEnabled()});
+  const std::vector<std::pair<QString, bool>> expected = {{"Account", true}, {"Profile", false}};
+  EXPECT_EQ(crumbs, expected);
+  // Wider than a phone: back goes to the previous crumb rather than popping.
+  bar.goBack();
+  EXPECT_EQ(router.current().location, "/profile");
+  EXPECT_EQ(router.entries().size(), 1u);
+}
+
+TEST(CustomTextFieldTest, ValidationShowsItsErrorAndTheToggleRevealsThePassword) {
+  CustomTextField field("Password", "Enter password");
+  field.setValidator([](const QString &text) -> std::optional<QString> {
+    if (text.isEmpty())
+      return QString("Please enter a password");
+    return std::nullopt;
+  });
+  EXPECT_FALSE(field.validate());
+  EXPECT_EQ(field.errorText(), "Please enter a password");
+  field.lineEdit()->setText("secret");
+  EXPECT_TRUE(field.validate());
+  EXPECT_TRUE(field.errorText().isEmpty());
+
+  field.setObscured(true);
+  EXPECT_EQ(field.lineEdit()->echoMode(), QLineEdit::Password);
+  auto *toggle = field.lineEdit()->findChild<QAction *>("visibilityToggle");
+  ASSERT_NE(toggle, nullptr);
+  toggle->trigger();
+  EXPECT_FALSE(field.isObscured());
+  toggle->trigger();
+  EXPECT_TRUE(field.isObscured());
+}
+
+TEST(PrimaryButtonTest, ALoadingButtonShowsTheSpinnerAndIgnoresClicks) {
+  PrimaryButton button("Sign in");
+  button.resize(200, 48);
+  button.show();
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+  QTest::mouseClick(&button, Qt::LeftButton);
+  button.setLoading(true);
+  EXPECT_TRUE(button.text().isEmpty());
+  EXPECT_TRUE(button.findChild<AdaptiveIndicator *>()->isVisible());
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+  button.setLoading(false);
+  EXPECT_EQ(button.text(), "Sign in");
+}
+
+TEST(LoadingOverlayTest, TheBarrierCoversTheChildOnlyWhileLoading) {
+  int clicks = 0;
+  auto *child = new QPushButton("Under");
+  QObject::connect(child, &QPushButton::clicked, [&] { ++clicks; });
+  LoadingOverlay overlay(child);
+  overlay.resize(300, 200);
+  overlay.show();
+  overlay.setLoading(true);
+  QTest::mouseClick(overlay.childAt(150, 100), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(clicks, 0);
+  overlay.setLoading(false);
+  QTest::mouseClick(child, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ColorPickerTest, SelectReturnsTheColourAndCancelReturnsNone) {
+  QWidget window;
+  window.resize(1280, 820);
+  window.show();
+  for (const char *action : {"Select", "Cancel"}) {
+    QCoro::Task<std::optional<QColor>> picked = showAdaptiveColorPicker(&window, Qt::red);
+    auto *picker = window.findChild<QColorDialog *>("colorPicker");
+    ASSERT_NE(picker, nullptr);
+    picker->setCurrentColor(QColor(0x0F83FF));
+    if (QString(action) == "Select")
+      EXPECT_GE(test::grabToPng(window, "color_picker").colours, 8);
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+      if (button->text() == action && button->isVisible())
+        QTest::mouseClick(button, Qt::LeftButton);
+    const std::optional<QColor> colour = test::runTask(std::move(picked));
+    if (QString(action) == "Select")
+      EXPECT_EQ(colour, QColor(0x0F83FF));
+    else
+      EXPECT_EQ(colour, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST(ToastTest, ANewerToastReplacesTheOlderOne) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  Toast::show(&window, "Phone number added");
+  Toast::show(&window, "Saved");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto toasts = window.findChildren<QLabel *>("toast");
+  ASSERT_EQ(toasts.size(), 1);
+  EXPECT_EQ(toasts.front()->text(), "Saved");
+  EXPECT_EQ(toasts.front()->geometry().center().x(), window.rect().center().x());
+}
+
+} // namespace
+} // namespace tavrin
