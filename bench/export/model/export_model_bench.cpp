@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -162,11 +163,13 @@ void BM_StreamedPlanPdfPeakMemory(benchmark::State &state) {
     file.open(QIODevice::WriteOnly);
     PlanPdfDocumentWriter writer(&file, {.includeMeasurementCard = true});
     int taken = 0;
-    test::runTask(service.rasterizeEach(pdf, [&](RasterPage raster) -> QCoro::Task<void> {
-      if (taken++ < pageCount)
-        return addRendered(&writer, std::move(raster));
-      return []() -> QCoro::Task<void> { co_return; }();
-    }));
+    test::runTask(service.rasterizeEach(pdf,
+                                        [&](RasterPage raster) -> QCoro::Task<void> {
+                                          if (taken++ < pageCount)
+                                            return addRendered(&writer, std::move(raster));
+                                          return []() -> QCoro::Task<void> { co_return; }();
+                                        }),
+                  std::chrono::minutes(30));
     writer.finish();
     addedMb = statusMb("VmHWM:") - before;
   }

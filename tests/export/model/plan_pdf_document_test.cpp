@@ -186,21 +186,16 @@ TEST(PlanPdfCard, SitsEighteenPointsFromTheBottomRightCorner) {
   ASSERT_EQ(rendered.size(), 1u);
   const QImage &sheet = rendered.front(); // one pixel a point
 
-  const QRectF card = PlanMeasurementCardLayout::compute(
-                          page.page.measurements, MeasurementSystem::imperial, {}, {612, 792})
-                          ->rect;
+  const PlanMeasurementCardLayout card = *PlanMeasurementCardLayout::compute(
+      page.page.measurements, MeasurementSystem::imperial, {}, {612, 792});
   const QRect ink = inkBounds(sheet);
   EXPECT_NEAR(ink.right() + 1, 612 - 18, 1.5);
   EXPECT_NEAR(ink.bottom() + 1, 792 - 18, 1.5);
-  EXPECT_NEAR(ink.left(), card.left(), 1.5);
-  EXPECT_NEAR(ink.top(), card.top(), 1.5);
+  EXPECT_NEAR(ink.left(), card.rect.left(), 1.5);
+  EXPECT_NEAR(ink.top(), card.rect.top(), 1.5);
 
   // The second row's swatch is pure red.
-  const PlanMeasurementCardRow &row =
-      PlanMeasurementCardLayout::compute(page.page.measurements, MeasurementSystem::imperial, {},
-                                         {612, 792})
-          ->rows[1];
-  EXPECT_EQ(sheet.pixel(row.swatchRect.center().toPoint()) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(sheet.pixel(card.rows[1].swatchRect.center().toPoint()) & 0xFFFFFF, 0xFF0000u);
 }
 
 TEST(PlanPdfDocumentWriter, EmptyListFails) {
