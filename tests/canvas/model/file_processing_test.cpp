@@ -254,7 +254,9 @@ TEST_F(FileProcessingTest, ServerPageIdsThatAreNotPlainIdsAreNeverFileNames) {
 TEST_F(FileProcessingTest, ARotationExchangesPixelsAndPointsAndKeepsTheDensity) {
   QTemporaryDir dir;
   const QString path = dir.filePath("big.png");
-  QImage(3000, 2000, QImage::Format_RGB32).save(path);
+  QImage picture(3000, 2000, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  picture.save(path);
   auto p = page("g1", path);
   p.pxPerPdfPoint = 2.0;
   runTask(notifier->loadFileFromDocument(p));

@@ -1,6 +1,7 @@
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas_fakes.h"
 #include "storage/pdf_page_renderer.h"
+#include "test_support.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -53,7 +54,9 @@ ProjectPage openPage() {
 struct TurnRig : PageListRig {
   TurnRig() : PageListRig(openPage()) {
     const QString path = dir.filePath("page.png");
-    QImage(600, 400, QImage::Format_RGB32).save(path);
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.save(path);
     auto page = *providers.activePage.value();
     page.localPath = path;
     page.pxPerPdfPoint = 2.0;
@@ -92,6 +95,7 @@ TEST(PageTurn, ATurnAndItsInverseReturnEveryPointAndTheScale) {
     SCOPED_TRACE(canvasViewTransformLabel(transform).toStdString());
     TurnRig rig;
     const CanvasState before = rig.canvas.state();
+    const auto stored = rig.providers.activePage.value()->measurements;
     rig.turn(transform);
     const auto &turned = rig.canvas.state();
     EXPECT_NE(turned.allAreaLines, before.allAreaLines);
@@ -100,7 +104,7 @@ TEST(PageTurn, ATurnAndItsInverseReturnEveryPointAndTheScale) {
                          transform == CanvasViewTransform::rotateRight;
     EXPECT_EQ(turned.scale->horizontalFactor, quarter ? 0.3 : 0.2);
     // The page is not written by a turn.
-    EXPECT_EQ(rig.providers.activePage.value()->measurements, openPage().measurements);
+    EXPECT_EQ(rig.providers.activePage.value()->measurements, stored);
     EXPECT_TRUE(rig.pageStore.measurementWrites.empty());
     rig.turn(inverseOf(transform));
     EXPECT_EQ(rig.canvas.state(), before);
