@@ -1,5 +1,7 @@
 #include "storage/pdf_raster_service.h"
 
+#include "storage/pdf_rendering.h"
+
 #include "geometry/page_orientation.h"
 #include "support/number_format.h"
 #include "support/png_pixel_size.h"
@@ -13,13 +15,11 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <poppler-qt6.h>
 
 #include <cmath>
 #include <deque>
 #include <mutex>
 
-#include <unistd.h>
 
 namespace tavrin {
 
@@ -51,16 +51,7 @@ public:
     m_free.push_back(std::move(doc));
   }
 
-  std::unique_ptr<Poppler::Document> open() const {
-    auto doc = Poppler::Document::loadFromData(m_pdf, m_password, m_password);
-    if (!doc)
-      throw PdfRasterError("not a PDF, or damaged");
-    if (doc->isLocked())
-      throw PdfRasterError("the PDF is encrypted");
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
-    return doc;
-  }
+  std::unique_ptr<Poppler::Document> open() const { return openPdfDocument(m_pdf, m_password); }
 
 private:
   const QByteArray m_pdf;
@@ -110,13 +101,6 @@ QByteArray encodePng(const QImage &image) {
   return bytes;
 }
 
-// Whether the renderer gave the size asked for, allowing its rounding and a turned page.
-bool matchesSize(const QImage &image, QSizeF asked) {
-  const auto near = [](int px, double want) { return std::abs(px - want) <= 1.0; };
-  return (near(image.width(), asked.width()) && near(image.height(), asked.height())) ||
-         (near(image.width(), asked.height()) && near(image.height(), asked.width()));
-}
-
 RenderedPage renderPage(const std::shared_ptr<DocumentPool> &pool, int number, double scale) {
   RenderedPage out;
   out.number = number;
@@ -130,19 +114,10 @@ RenderedPage renderPage(const std::shared_ptr<DocumentPool> &pool, int number, d
       const QSizeF size = page->pageSizeF();
       out.widthPts = size.width();
       out.heightPts = size.height();
-      image = page->renderToImage(72.0 * scale, 72.0 * scale);
+      image = renderPdfPage(*page, scale);
     }
     pool->release(std::move(doc));
     if (!image.isNull()) {
-      // Poppler answers a page it cannot render with a token image: never keep it as the plan.
-      const QSizeF asked(out.widthPts * scale, out.heightPts * scale);
-      if (!matchesSize(image, asked))
-        throw std::runtime_error(QStringLiteral("rendered %1×%2 px for %3×%4 px asked")
-                                     .arg(image.width())
-                                     .arg(image.height())
-                                     .arg(std::round(asked.width()))
-                                     .arg(std::round(asked.height()))
-                                     .toStdString());
       out.reportedWidth = image.width();
       out.png = encodePng(image);
     }
@@ -200,27 +175,6 @@ QCoro::Task<void> collect(std::vector<RasterPage> *pages, RasterPage page) {
 
 } // namespace
 
-// The scale of a page: the Part's scale unless the image would pass the pixel cap, then the
-// largest that fits it.
-double pageScale(QSizeF pts, int64_t maxPixels) {
-  const double pixelsAtScale = pts.width() * pts.height() * PdfRasterService::kScale *
-                               PdfRasterService::kScale;
-  if (pixelsAtScale <= static_cast<double>(maxPixels))
-    return PdfRasterService::kScale;
-  return std::sqrt(static_cast<double>(maxPixels) / (pts.width() * pts.height()));
-}
-
-int64_t bytesInFlight(QSizeF pts, double scale) {
-  const double pixels = std::ceil(pts.width() * scale) * std::ceil(pts.height() * scale);
-  return static_cast<int64_t>(pixels) * PdfRasterService::kBytesPerPixelInFlight;
-}
-
-int64_t quarterOfPhysicalMemory() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize / 4 : int64_t{1} << 30;
-}
-
 PdfRasterService::PdfRasterService(PdfRasterLimits limits)
     : m_pool(std::make_unique<QThreadPool>()), m_maxPagePixels(std::max<int64_t>(1, limits.maxPagePixels)),
       m_memoryBudget(limits.memoryBudgetBytes > 0 ? limits.memoryBudgetBytes
@@ -269,7 +223,7 @@ QCoro::Task<int> PdfRasterService::rasterizeEach(QByteArray pdf, PageSink onPage
   while (next <= pageCount || !inFlight.empty()) {
     while (next <= pageCount && static_cast<int>(inFlight.size()) < window) {
       const QSizeF pts = opened.pageSizes[static_cast<size_t>(next - 1)];
-      const double scale = pageScale(pts, m_maxPagePixels);
+      const double scale = fittingScale(pts, kScale, m_maxPagePixels);
       const int64_t bytes = bytesInFlight(pts, scale);
       if (!inFlight.empty() && bytesUsed + bytes > m_memoryBudget)
         break;

@@ -16,9 +16,9 @@ CanvasLocalNotifier::CanvasLocalNotifier(CanvasProviders &providers,
       m_store(store) {}
 
 // The store keys rows by uid, so a line or count is stored as the page list returned it, with
-// its uid, rather than as handed over.
+// its uid, rather than as handed over. Rows hold the page's own frame, as the page does.
 QCoro::Task<void> CanvasLocalNotifier::measurementSaved(CanvasMeasurement stored) {
-  co_await m_store.upsert(canvasToEntity(stored));
+  co_await m_store.upsert(canvasToEntity(toStored(stored)));
 }
 
 QCoro::Task<void> CanvasLocalNotifier::finalizeArea(CanvasMeasurement base) {
@@ -30,7 +30,7 @@ QCoro::Task<void> CanvasLocalNotifier::finalizeArea(CanvasMeasurement base) {
   const auto parent = std::find_if(areas.begin(), areas.end(), [&](const auto &area) {
     return parentUid && area.uid == *parentUid;
   });
-  co_await m_store.upsert(canvasToEntity(parent != areas.end() ? *parent : areas.back()));
+  co_await m_store.upsert(canvasToEntity(toStored(parent != areas.end() ? *parent : areas.back())));
 }
 
 QCoro::Task<void> CanvasLocalNotifier::clearScale() {

@@ -3,6 +3,7 @@
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/local_undo_redo_notifier.h"
+#include "canvas/model/page_frame.h"
 #include "geometry/linear_polyline.h"
 #include "support/clock.h"
 
@@ -95,7 +96,10 @@ void CanvasNotifierMobile::applyProjectMeasurements(
   next.allAreaLines.clear();
   next.allCounterMarkers.clear();
   next.allNotes.clear();
-  for (const auto &measurement : measurements) {
+  const PageOrientation turned = orientation();
+  for (const auto &stored : measurements) {
+    const CanvasMeasurement measurement =
+        turned.isIdentity() ? stored : transformedMeasurement(stored, turned.storedToShown);
     switch (measurement.measurementType) {
     case CanvasMeasurmentType::linearMeasurement:
       next.allLinearLines.push_back(measurement);
@@ -118,7 +122,9 @@ void CanvasNotifierMobile::applyProjectMeasurements(
     }
   }
   if (scale)
-    next.scale = scale;
+    next.scale = turned.isIdentity()
+                     ? *scale
+                     : transformedScale(*scale, turned.storedToShown, turned.axesSwapped);
   next.measurementSystem = system;
   next.inProgressCounterMeasurement.reset();
   next.draggingPoint = surviving(m_state.draggingPoint, m_state, next);

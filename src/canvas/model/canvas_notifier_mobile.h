@@ -5,6 +5,7 @@
 
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_state.h"
+#include "canvas/model/file_processing_notifier.h"
 #include "canvas/model/view_transform_controller.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,18 @@ public:
     m_pageMeasurements = pageMeasurements;
   }
   ViewTransformController &transformationController() { return m_transformationController; }
+  // The open page's picture; set once when the container is wired.
+  void setFileProcessing(FileProcessingNotifier *fileProcessing) {
+    m_fileProcessing = fileProcessing;
+  }
+
+  // The page stores shapes and scales as drawn on the unturned page; the state holds them as
+  // shown on the turned picture.
+  CanvasMeasurement toStored(const CanvasMeasurement &measurement) const;
+  CanvasMeasurement toShown(const CanvasMeasurement &measurement) const;
+  std::optional<Scale> toStored(const std::optional<Scale> &scale) const;
+  std::vector<CanvasMeasurement> toStored(std::vector<CanvasMeasurement> measurements) const;
+  std::vector<CanvasMeasurement> toShown(std::vector<CanvasMeasurement> measurements) const;
 
   // Drawing tools.
   // `measurement` is accepted for callers' convenience and not used.
@@ -105,6 +118,8 @@ public:
   void detachTransformationListener();
   void panCanvas(DpadDirection direction, double distance, bool distanceIsPixels = false);
   void straightenLastSegmentToNearest90();
+  // Turns or mirrors the picture with everything drawn on it; the page is not written.
+  QCoro::Task<void> applyViewTransform(CanvasViewTransform transform);
 
   // Shape editing: a drag of the selection's vertex, arc control, label or note. Vertex and arc
   // drags need the sheet in editing mode; resizes need their editor session.
@@ -152,6 +167,7 @@ private:
                                    std::optional<QSizeF> sheetSizePts, QString failurePrefix);
   void putBackScale(const QString &pageId, const std::optional<Scale> &scale);
   void translateView(QPointF offset);
+  PageOrientation orientation() const;
   // The shown linear or area measurement a selection points at.
   std::optional<CanvasMeasurement> shownMeasurement(const PointSelection &selection) const;
   void replaceShown(const PointSelection &selection, CanvasMeasurement measurement);
@@ -173,6 +189,7 @@ private:
   PageStore &m_pageStore;
   RandomSource &m_random;
   PageMeasurements *m_pageMeasurements = nullptr;
+  FileProcessingNotifier *m_fileProcessing = nullptr;
   CanvasState m_state;
   ViewTransformController m_transformationController;
   std::optional<QString> m_stackKey;

@@ -1,9 +1,12 @@
 // Scale calibration, crosshair and view of CanvasNotifierMobile.
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/page_frame.h"
 #include "canvas/model/page_store.h"
 
 #include <QLineF>
+#include <QPointer>
+#include <QStringList>
 
 #include <cmath>
 
@@ -64,8 +67,9 @@ void CanvasNotifierMobile::handleScaleTap(QPointF point) {
   const auto &page = m_providers.activePage.value();
   if (!page)
     return;
-  m_providers.activePage.set(page->copyWith({.scale = scale}));
-  writeScale(*m_providers.activePage.value(), previous, scale, std::nullopt,
+  const Scale stored = *toStored(scale);
+  m_providers.activePage.set(page->copyWith({.scale = stored}));
+  writeScale(*m_providers.activePage.value(), previous, stored, std::nullopt,
              QStringLiteral("[SCALE] setProjectPageScale failed: "));
 }
 
@@ -77,8 +81,9 @@ void CanvasNotifierMobile::applyDirectUniformScale(const Scale &scale,
   setState(m_state.copyWith({.scale = scale}));
   const auto &page = m_providers.activePage.value();
   if (page) {
-    m_providers.activePage.set(page->copyWith({.scale = scale}));
-    writeScale(*m_providers.activePage.value(), previous, scale, sheetSizePts,
+    const Scale stored = *toStored(scale);
+    m_providers.activePage.set(page->copyWith({.scale = stored}));
+    writeScale(*m_providers.activePage.value(), previous, stored, sheetSizePts,
                QStringLiteral("[SCALE] direct ratio failed: "));
   }
   qCDebug(lcCanvas).noquote() << "[SCALE] Direct ratio applied → 1 px = " +
@@ -117,7 +122,7 @@ void CanvasNotifierMobile::putBackScale(const QString &pageId, const std::option
   CanvasState next = m_state;
   next.scale = scale;
   setState(std::move(next));
-  m_providers.activePage.set(scale ? page->copyWith({.scale = *scale})
+  m_providers.activePage.set(scale ? page->copyWith({.scale = *toStored(scale)})
                                    : page->copyWith({.clearCanvasScale = true}));
 }
 
@@ -285,6 +290,121 @@ void CanvasNotifierMobile::straightenLastSegmentToNearest90() {
     return;
   }
   translateView(-delta);
+}
+
+PageOrientation CanvasNotifierMobile::orientation() const {
+  return m_fileProcessing ? m_fileProcessing->state().orientation : PageOrientation{};
+}
+
+CanvasMeasurement CanvasNotifierMobile::toStored(const CanvasMeasurement &measurement) const {
+  const PageOrientation turned = orientation();
+  return turned.isIdentity()
+             ? measurement
+             : transformedMeasurement(measurement, turned.storedToShown.inverted());
+}
+
+CanvasMeasurement CanvasNotifierMobile::toShown(const CanvasMeasurement &measurement) const {
+  const PageOrientation turned = orientation();
+  return turned.isIdentity() ? measurement
+                             : transformedMeasurement(measurement, turned.storedToShown);
+}
+
+std::optional<Scale> CanvasNotifierMobile::toStored(const std::optional<Scale> &scale) const {
+  const PageOrientation turned = orientation();
+  if (!scale || turned.isIdentity())
+    return scale;
+  return transformedScale(*scale, turned.storedToShown.inverted(), turned.axesSwapped);
+}
+
+std::vector<CanvasMeasurement>
+CanvasNotifierMobile::toStored(std::vector<CanvasMeasurement> measurements) const {
+  const PageOrientation turned = orientation();
+  if (turned.isIdentity())
+    return measurements;
+  return transformedMeasurements(measurements, turned.storedToShown.inverted());
+}
+
+std::vector<CanvasMeasurement>
+CanvasNotifierMobile::toShown(std::vector<CanvasMeasurement> measurements) const {
+  const PageOrientation turned = orientation();
+  if (turned.isIdentity())
+    return measurements;
+  return transformedMeasurements(measurements, turned.storedToShown);
+}
+
+namespace {
+
+QString anchors(const CanvasState &state) {
+  QStringList points;
+  const auto add = [&](const std::vector<CanvasMeasurement> &measurements) {
+    for (const auto &measurement : measurements)
+      if (!measurement.points.empty())
+        points << QStringLiteral("(%1, %2)")
+                      .arg(measurement.points.front().x(), 0, 'f', 1)
+                      .arg(measurement.points.front().y(), 0, 'f', 1);
+  };
+  add(state.allLinearLines);
+  add(state.allAreaLines);
+  add(state.allCounterMarkers);
+  return points.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QCoro::Task<void> CanvasNotifierMobile::applyViewTransform(CanvasViewTransform transform) {
+  if (!m_fileProcessing || !m_fileProcessing->state().background) {
+    qCInfo(lcCanvas) << "[Canvas] No background to transform";
+    co_return;
+  }
+  const QString label = canvasViewTransformLabel(transform);
+  const QTransform motion = pageTurnTransform(transform, *m_fileProcessing->state().background);
+  const bool quarterTurn = transform == CanvasViewTransform::rotateLeft ||
+                           transform == CanvasViewTransform::rotateRight;
+  const CanvasState before = m_state;
+  qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label + "] anchors before: " +
+                                     anchors(before);
+  CanvasState next = m_state;
+  const auto moveOptional = [&](std::optional<CanvasMeasurement> &measurement) {
+    if (measurement)
+      measurement = transformedMeasurement(*measurement, motion);
+  };
+  next.currentLinePoints = transformedPoints(next.currentLinePoints, motion);
+  next.currentLineSegments = transformedSegments(next.currentLineSegments, motion);
+  next.currentAreaPoints = transformedPoints(next.currentAreaPoints, motion);
+  next.currentAreaSegments = transformedSegments(next.currentAreaSegments, motion);
+  next.currentScalePoints = transformedPoints(next.currentScalePoints, motion);
+  if (next.scale)
+    next.scale = transformedScale(*next.scale, motion, quarterTurn);
+  next.allLinearLines = transformedMeasurements(next.allLinearLines, motion);
+  next.allAreaLines = transformedMeasurements(next.allAreaLines, motion);
+  next.allCounterMarkers = transformedMeasurements(next.allCounterMarkers, motion);
+  next.allNotes = transformedMeasurements(next.allNotes, motion);
+  moveOptional(next.inProgressCounterMeasurement);
+  if (next.crosshairCanvasPosition)
+    next.crosshairCanvasPosition = motion.map(*next.crosshairCanvasPosition);
+  if (next.arcDraft.point)
+    next.arcDraft.point = motion.map(*next.arcDraft.point);
+  next.isDragging = false;
+  next.draggingPoint.reset();
+  setState(std::move(next));
+
+  QPointer<CanvasNotifierMobile> self(this);
+  const bool turned = co_await m_fileProcessing->turnPicture(transform);
+  if (!self)
+    co_return;
+  if (turned) {
+    // Undo steps taken before the turn hold points of the old frame.
+    clearTempUndoRedo();
+    qCInfo(lcCanvas).noquote() << "[Canvas][Transform][" + label +
+                                      "] background updated successfully";
+    qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label + "] anchors after: " +
+                                       anchors(m_state);
+  } else {
+    qCWarning(lcCanvas).noquote() << "[Canvas][Transform][" + label + "] ERROR: " +
+                                         m_fileProcessing->state().error.value_or(QString());
+    setState(before);
+  }
+  m_providers.isInitialTransformed.set(false);
 }
 
 } // namespace tavrin

@@ -291,26 +291,29 @@ void CanvasNotifierMobile::stopDragging() {
     if (index >= 0 && shown) {
       const CanvasMeasurement &entry = page.measurements[index];
       if (note || label) {
+        // The page list takes shapes as shown.
+        const CanvasMeasurement shownEntry = toShown(entry);
         const CanvasMeasurement merged =
-            note ? entry.copyWith({.outlineColor = shown->outlineColor,
+            note ? shownEntry.copyWith({.outlineColor = shown->outlineColor,
                                    .fillColor = shown->fillColor,
                                    .fillColorOpacity = shown->fillColorOpacity,
                                    .noteConfig = shown->noteConfig})
-                 : entry.copyWith({.labelPosition = shown->labelConfig.position});
+                 : shownEntry.copyWith({.labelPosition = shown->labelConfig.position});
         if (m_pageMeasurements)
           detach(m_pageMeasurements->updateMeasurement(merged),
                  "Failed to persist dragged label measurement=" + merged.uid + ": ");
       } else {
+        const CanvasMeasurement moved = toStored(*shown);
         const CanvasMeasurement merged =
             isAreaSelection(selection)
-                ? entry.copyWith({.pointCount = shown->pointCount,
-                                  .points = shown->points,
-                                  .parts = shown->parts,
-                                  .segments = shown->segments,
-                                  .area = shown->area})
-                : entry.copyWith({.parts = shown->parts,
-                                  .segments = shown->segments,
-                                  .linearDistance = shown->linearDistance});
+                ? entry.copyWith({.pointCount = moved.pointCount,
+                                  .points = moved.points,
+                                  .parts = moved.parts,
+                                  .segments = moved.segments,
+                                  .area = moved.area})
+                : entry.copyWith({.parts = moved.parts,
+                                  .segments = moved.segments,
+                                  .linearDistance = moved.linearDistance});
         page.measurements[index] = merged;
         m_providers.activePage.set(page);
         detach(m_pageStore.updateProjectPageMeasurements(page, QStringLiteral("dragStop"), true),

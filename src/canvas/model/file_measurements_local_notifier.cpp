@@ -80,11 +80,11 @@ ProjectPage ensureMeasurementPresentOnPage(const ProjectPage &page,
 FileMeasurementsLocalNotifier::FileMeasurementsLocalNotifier(Services services, QObject *parent)
     : QObject(parent), m_services(services) {
   if (const auto &page = m_services.providers.activePage.value())
-    m_state = page->measurements;
+    m_state = m_services.canvas.toShown(page->measurements);
 }
 
 void FileMeasurementsLocalNotifier::setList(std::vector<CanvasMeasurement> list) {
-  m_state = std::move(list);
+  m_state = m_services.canvas.toShown(std::move(list));
   emit stateChanged();
 }
 
@@ -130,8 +130,8 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
   if (!page)
     throw std::logic_error("Cannot add measurement without an active file.");
   recordStep(*page);
-  const CanvasMeasurement stored =
-      measurement.copyWith({.uid = nextUid(), .fileId = page->uid, .version = 0});
+  const CanvasMeasurement stored = m_services.canvas.toStored(measurement).copyWith(
+      {.uid = nextUid(), .fileId = page->uid, .version = 0});
   ProjectPage next = *page;
   next.measurements.push_back(stored);
   m_services.providers.activePage.set(next);
@@ -144,7 +144,7 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
           QStringLiteral("Unable to sync latest changes right now. Please try again."));
     throw;
   }
-  co_return stored;
+  co_return m_services.canvas.toShown(stored);
 }
 
 // After a stale-version refresh the stored page may lack the new measurement; it is added once
@@ -179,7 +179,7 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::updateMeasurement(CanvasMeasure
   ProjectPage next = *page;
   for (auto &entry : next.measurements)
     if (entry.uid == measurement.uid)
-      entry = measurement;
+      entry = m_services.canvas.toStored(measurement);
   m_services.providers.activePage.set(next);
   co_await persist(QStringLiteral("updateMeasurement"), true, false);
 }
@@ -255,9 +255,9 @@ void FileMeasurementsLocalNotifier::replaceAllMeasurements(
   if (!page)
     return;
   ProjectPage next = *page;
-  next.measurements = measurements;
+  next.measurements = m_services.canvas.toStored(std::move(measurements));
   m_services.providers.activePage.set(next);
-  setList(std::move(measurements));
+  setList(next.measurements);
   writeInBackground(m_services.pageStore, next);
 }
 

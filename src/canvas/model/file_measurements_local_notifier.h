@@ -54,7 +54,8 @@ public:
 
   explicit FileMeasurementsLocalNotifier(Services services, QObject *parent = nullptr);
 
-  // A copy of the open page's measurements after each change.
+  // A copy of the open page's measurements after each change, as shown (see
+  // PageMeasurements).
   const std::vector<CanvasMeasurement> &state() const { return m_state; }
 
   // Throws std::logic_error without an open page. The uid is the current time in milliseconds,
@@ -66,7 +67,7 @@ public:
   QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage page);
   // Empties the list and the page history.
   void clear();
-  // Reordering; written in the background without a history step.
+  // Reordering, of the measurements as shown; written in the background without a history step.
   void replaceAllMeasurements(std::vector<CanvasMeasurement> measurements);
   void setMeasurementSheetMode(MeasurementSheetMode mode) override;
   QCoro::Task<void> undo();

@@ -12,7 +12,8 @@ namespace tavrin {
 class PageMeasurements {
 public:
   virtual ~PageMeasurements() = default;
-  // Completes with the measurement as stored (uid, page id and version given).
+  // Measurements come and go as shown on the (possibly turned) picture; the page keeps them in
+  // its own frame. Completes with the measurement as stored (uid, page id and version given).
   virtual QCoro::Task<CanvasMeasurement> addMeasurement(CanvasMeasurement measurement) = 0;
   virtual QCoro::Task<void> updateMeasurement(CanvasMeasurement measurement) = 0;
   virtual void setMeasurementSheetMode(MeasurementSheetMode mode) = 0;

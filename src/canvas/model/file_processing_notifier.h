@@ -1,0 +1,123 @@
+// The picture drawn behind the open page's measurements: found locally, in the download cache
+// or on the server, rendered (PDF) or decoded (images), measured in points, and turned or
+// mirrored with the page.
+#pragma once
+
+#include "canvas/model/canvas_providers.h"
+#include "domain/image_background.h"
+#include "domain/loaded_page_geometry.h"
+#include "domain/project_page.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QTransform>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace tavrin {
+
+class LocalDatabase;
+class PdfPageRenderer;
+
+enum class CanvasViewTransform { rotateLeft, rotateRight, flipVertical, flipHorizontal };
+
+// "Rotate Left", "Rotate Right", "Flip Vertically" or "Flip Horizontally".
+QString canvasViewTransformLabel(CanvasViewTransform transform);
+
+// How the shown picture lies against the page as stored: the turns and mirrors since the load.
+struct PageOrientation {
+  QTransform storedToShown; // canvas units
+  bool axesSwapped = false; // an odd number of quarter turns
+
+  bool isIdentity() const { return storedToShown.isIdentity(); }
+  bool operator==(const PageOrientation &) const = default;
+};
+
+struct FileConversionState {
+  std::optional<ImageBackground> background;
+  bool isLoading = false;
+  std::optional<QString> error;
+  std::optional<QString> sourcePageId; // the page `background` and `pageGeometry` belong to
+  std::optional<LoadedPageGeometry> pageGeometry;
+  PageOrientation orientation; // identity after every load
+
+  bool operator==(const FileConversionState &) const = default;
+};
+
+// The motion of canvas points that turns or mirrors `background` as drawn (200 units in from
+// the canvas edge).
+QTransform pageTurnTransform(CanvasViewTransform transform, const ImageBackground &background);
+
+class FileProcessingNotifier : public QObject {
+  Q_OBJECT
+public:
+  struct Options {
+    QString cacheDirectory; // downloads are kept in its "pages" folder
+    double devicePixelRatio = 1.0;
+    std::chrono::milliseconds downloadTimeout{std::chrono::seconds(60)};
+    int64_t maxFileBytes = int64_t{256} << 20; // a page file, local or downloaded
+  };
+
+  // `pageRows` records downloaded files on the stored page rows; may be null.
+  FileProcessingNotifier(CanvasProviders &providers, PdfPageRenderer &renderer,
+                         LocalDatabase *pageRows, Options options, QObject *parent = nullptr);
+
+  const FileConversionState &state() const { return m_state; }
+
+  // Never throws. Only the latest load (or clearState) publishes; an earlier one still finishing
+  // only caches its download.
+  QCoro::Task<void> loadFileFromDocument(ProjectPage page);
+  void markPageGeometryStored(const QString &pageId);
+  void clearState();
+  // False, with the state's error set, when the picture could not be turned; false without an
+  // error when there is no picture.
+  QCoro::Task<bool> rotateLeft();
+  QCoro::Task<bool> rotateRight();
+  QCoro::Task<bool> flipHorizontal();
+  QCoro::Task<bool> flipVertical();
+  // The one of the four above that `transform` names.
+  QCoro::Task<bool> turnPicture(CanvasViewTransform transform);
+
+signals:
+  void stateChanged();
+
+private:
+  struct LoadedBytes {
+    QByteArray bytes;
+    QString source; // "localPath" or "download"
+    QString extension;
+    std::optional<QString> cachedPath;
+  };
+  struct Picture {
+    std::optional<ImageBackground> background;
+    LoadedPageGeometry geometry;
+    QString error; // set when the PDF or image step failed
+  };
+
+  void setState(FileConversionState state);
+  QCoro::Task<LoadedBytes> readBytes(ProjectPage page);
+  QCoro::Task<LoadedBytes> download(ProjectPage page);
+  std::optional<QString> cacheFile(const ProjectPage &page, const QString &extension,
+                                   const QByteArray &bytes) const;
+  void recordCachedPath(const QString &pageId, const QString &path, bool pdf) const;
+  std::optional<QString> storedCachedPath(const ProjectPage &page) const;
+  QCoro::Task<Picture> processPdf(ProjectPage page, QByteArray bytes);
+  QCoro::Task<Picture> processImage(ProjectPage page, QByteArray bytes);
+  void publishPicture(const ProjectPage &page, const Picture &picture);
+  void publishFailure(const QString &pageId, const QString &error);
+
+  CanvasProviders &m_providers;
+  PdfPageRenderer &m_renderer;
+  LocalDatabase *m_pageRows;
+  Options m_options;
+  QNetworkAccessManager m_http;
+  FileConversionState m_state;
+  uint64_t m_latestLoad = 0; // bumped by every load and clearState
+};
+
+} // namespace tavrin
