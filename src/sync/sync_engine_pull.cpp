@@ -35,16 +35,11 @@ void putCursor(LocalDatabase &db, const QString &scope, int64_t version, const D
   db.syncCursorEntitys().put(row);
 }
 
-Condition isOpen() {
-  return enumEqualTo("status", OutboxTaskStatus::pending) ||
-         enumEqualTo("status", OutboxTaskStatus::processing);
-}
-
 QSet<QString> bannedPageIds(LocalDatabase &db, const QString &projectId) {
   QSet<QString> banned;
   for (const OutboxTaskEntity &task :
        outboxTasksOfProject(db, projectId)
-           .filter(enumEqualTo("type", OutboxTaskType::deletePage) && isOpen())
+           .filter(enumEqualTo("type", OutboxTaskType::deletePage) && outboxTaskIsOpen())
            .findAll())
     if (task.pageUID)
       banned.insert(*task.pageUID);
@@ -84,7 +79,7 @@ std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &p
 }
 
 bool hasOpenTask(LocalDatabase &db, const QString &projectId) {
-  return outboxTasksOfProject(db, projectId).filter(isOpen()).count() > 0;
+  return outboxTasksOfProject(db, projectId).filter(outboxTaskIsOpen()).count() > 0;
 }
 
 bool calculatorEntriesChanged(const std::vector<CalculatorEntryEmb> &a,
