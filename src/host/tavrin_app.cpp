@@ -89,7 +89,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                              cloud.baseUrl().host() == "localhost";
   auto &interfaces = container.emplace<QtNetworkInterfaces>(loopbackCloud);
   auto &resolver = container.emplace<QtHostResolver>();
-  container.emplace<ConnectivityService>(
+  auto &connectivity = container.emplace<ConnectivityService>(
       interfaces, resolver,
       QStringList{cloud.baseUrl().host(),
                   settings.value(ConnectivityService::kProbeHostSetting,
@@ -97,7 +97,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                       .toString()});
 
   auto &database = container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
-  container.add<SyncStartup>(std::make_unique<DatabaseSyncStartup>(database));
+  container.expose<SyncStartup>(container.emplace<AppSyncStartup>(AppSyncServices{
+      database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   auto &auth = container.emplace<SessionAuthState>(cloud.auth());
   container.expose<AuthStateSource>(auth);

@@ -4,6 +4,7 @@
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_log.h"
 
 namespace tavrin {
 namespace {

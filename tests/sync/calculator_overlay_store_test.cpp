@@ -41,6 +41,11 @@ OrderedMap<VolumeCalculatorRow> volumeRows(double depth) {
   return rows;
 }
 
+// The rows' map form, as the cloud document holds them.
+template <typename Row> Map mapOf(const OrderedMap<Row> &rows) {
+  return OverlayRepository<Row>::entriesAndOrder(rows, {})["entries"];
+}
+
 class OverlayStoreTest : public test::SyncEngineTest {
 protected:
   OverlayStoreTest() {
@@ -169,13 +174,11 @@ TEST_F(OverlayStoreTest, StoreOverlayWritesOnlyADifferentDocument) {
 }
 
 TEST_F(OverlayStoreTest, OnlineSavesGoStraightToTheCloudUnlessThePageHasOpenWork) {
-  const ProjectEntity projectBefore = db->projectEntitys().getByKey("p1").value();
-  clock.advance(std::chrono::seconds(5));
   runTask(pricing.saveEntries(pricedRows(4), "g1", "p1", {"m1"}, uid));
   EXPECT_TRUE(overlayTasks().empty());
-  EXPECT_EQ(cloudPricing()->entries, pricedRows(4));
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(4)));
   const ProjectEntity project = db->projectEntitys().getByKey("p1").value();
-  EXPECT_GT(project.lastEdited, projectBefore.lastEdited);
+  EXPECT_EQ(project.lastEdited.microsecondsSinceEpoch, clock.now().microsecondsSinceEpoch);
   EXPECT_FALSE(project.hasPendingOutbox);
 
   // A measurement update of the page is queued: the save waits behind it, though online.
@@ -185,10 +188,10 @@ TEST_F(OverlayStoreTest, OnlineSavesGoStraightToTheCloudUnlessThePageHasOpenWork
   ASSERT_EQ(overlayTasks().size(), 1u);
   EXPECT_EQ(overlayTasks()[0].key, "updateCalculatorOverlay:g1");
   EXPECT_TRUE(db->projectEntitys().getByKey("p1")->hasPendingOutbox);
-  EXPECT_EQ(cloudPricing()->entries, pricedRows(4));
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(4)));
   EXPECT_TRUE(engine->wakeDue());
   settle();
-  EXPECT_EQ(cloudPricing()->entries, pricedRows(9));
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(9)));
 }
 
 TEST_F(OverlayStoreTest, OfflineSavesOfAPageShareOneTaskPerKind) {
@@ -217,7 +220,7 @@ TEST_F(OverlayStoreTest, OfflineSavesOfAPageShareOneTaskPerKind) {
   connectivity.set(true);
   engine->wake();
   settle();
-  EXPECT_EQ(cloudPricing()->entries, pricedRows(2));
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(2)));
   EXPECT_EQ(cloudPricing()->rowOrder, (std::vector<QString>{"manual_x", "m1"}));
   EXPECT_EQ(runTask(volumeRemote.fetchOverlay("g1", "p1", uid))->entries, volumeRows(6));
 }
@@ -240,11 +243,11 @@ TEST_F(OverlayStoreTest, AFailedCloudWriteIsQueuedAndNoOlderCloudCopyErasesIt) {
   settle();
   EXPECT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::done);
   const CalculatorDoc sent = cloudPricing().value();
-  EXPECT_EQ(sent.entries, pricedRows(2));
+  EXPECT_EQ(mapOf(sent.entries), mapOf(pricedRows(2)));
   EXPECT_EQ(sent.rowOrder, (std::vector<QString>{"manual_x", "m1"}));
   // Once sent, a cloud copy is stored again.
   pricing.storeOverlay(older, "g1");
-  EXPECT_EQ(pricing.loadOverlay("g1")->entries, pricedRows(1));
+  EXPECT_EQ(mapOf(pricing.loadOverlay("g1")->entries), mapOf(pricedRows(1)));
 }
 
 } // namespace
