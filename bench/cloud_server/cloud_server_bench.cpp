@@ -1,6 +1,8 @@
 // Loopback figures of the cloud back end: measurement mutations per second from one and from
-// eight clients, a 10,000-page delta feed read in pages of 100, sign-in at the interactive
-// argon2id cost, and how long 1,000 waiting watches take to hear of one change.
+// eight clients (also with 500 idle watches open), beside a bare HTTP server that stores one
+// row per request as durably; a 10,000-page delta feed read in pages of 100, sign-in at the
+// interactive argon2id cost, how long 1,000 waiting watches take to hear of one change, and
+// the memory 1,000 idle connections cost.
 #include "cloud_server/cloud_server.h"
 #include "cloud_server/document_store.h"
 
@@ -8,12 +10,16 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace tavrin {
@@ -102,11 +108,15 @@ public:
     op["measurement"]["label"] = "Edit " + std::to_string(m_edits);
     Map data = {{"projectId", "p1"}, {"pageId", m_pageId}, {"pageBaseVersion", m_pageVersion}};
     data["operations"] = Map::array({op});
+    const auto start = std::chrono::steady_clock::now();
     const Map result = postJson(*m_client, m_cloud.token,
                                 "/v1/functions/applyMeasurementMutation", {{"data", data}});
+    latencies.push_back(std::chrono::steady_clock::now() - start);
     m_pageVersion = result["result"]["pageVersion"];
     m_versions[index] = m_pageVersion;
   }
+
+  std::vector<std::chrono::steady_clock::duration> latencies;
 
 private:
   BenchCloud &m_cloud;
@@ -117,27 +127,145 @@ private:
   int m_edits = 0;
 };
 
-// Mutation round trips from state.range(0) concurrent clients, each on its own page; one
-// iteration is 16 round trips from each client.
+// Runs `roundTrip(client)` kRoundTrips times from each of `clients` threads per iteration.
+constexpr int kRoundTrips = 16;
+template <typename F> void runConcurrently(benchmark::State &state, int clients, F roundTrip) {
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+      threads.emplace_back([&roundTrip, c] {
+        for (int i = 0; i < kRoundTrips; ++i)
+          roundTrip(c);
+      });
+    for (auto &thread : threads)
+      thread.join();
+  }
+  state.SetItemsProcessed(state.iterations() * kRoundTrips * clients);
+}
+
+// A loopback connection that has sent `request`; -1 when it could not.
+int sendOnNewConnection(int port, const std::string &request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(request.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A raw watch request for `path` at `revision`, waiting up to a minute.
+std::string watchRequest(const BenchCloud &cloud, const std::string &path, const Map &revision) {
+  const std::string body =
+      Map({{"documents", {{{"path", path}, {"revision", revision}}}}, {"timeoutMs", 60000}}).dump();
+  return "POST /v1/watch HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + cloud.token +
+         "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// `count` watches of one document that does not change, each on its own connection.
+std::vector<int> openIdleWatches(BenchCloud &cloud, int count) {
+  const std::string path = "users/" + cloud.uid + "/things/idle";
+  cloud.post("/v1/commit", {{"writes", {{{"op", "set"}, {"path", path}, {"data", {{"n", 0}}}}}}});
+  const Map known = cloud.post("/v1/watch", {{"documents", {{{"path", path}, {"revision", -1}}}},
+                                             {"timeoutMs", 0}});
+  const std::string request = watchRequest(cloud, path, known["documents"][0]["revision"]);
+  std::vector<int> watches;
+  for (int i = 0; i < count; ++i)
+    if (const int fd = sendOnNewConnection(cloud.server->port(), request); fd >= 0)
+      watches.push_back(fd);
+  return watches;
+}
+
+// Mutation round trips from state.range(0) concurrent clients, each on its own page, while
+// state.range(1) idle watches are open; one iteration is 16 round trips from each client.
 void BM_ApplyMeasurementMutation(benchmark::State &state) {
-  constexpr int kRoundTrips = 16;
   BenchCloud cloud;
+  const std::vector<int> watches = openIdleWatches(cloud, int(state.range(1)));
   std::vector<std::unique_ptr<PageEditor>> editors;
   for (int64_t i = 0; i < state.range(0); ++i)
     editors.push_back(std::make_unique<PageEditor>(cloud, "g" + std::to_string(i)));
-  for (auto _ : state) {
-    std::vector<std::thread> clients;
-    for (auto &editor : editors)
-      clients.emplace_back([&editor] {
-        for (int i = 0; i < kRoundTrips; ++i)
-          editor->mutate();
-      });
-    for (auto &client : clients)
-      client.join();
-  }
-  state.SetItemsProcessed(state.iterations() * kRoundTrips * state.range(0));
+  runConcurrently(state, int(state.range(0)), [&](int client) { editors[client]->mutate(); });
+  std::vector<std::chrono::steady_clock::duration> latencies;
+  for (const auto &editor : editors)
+    latencies.insert(latencies.end(), editor->latencies.begin(), editor->latencies.end());
+  std::sort(latencies.begin(), latencies.end());
+  state.counters["p99_ms"] =
+      std::chrono::duration<double, std::milli>(latencies[latencies.size() * 99 / 100]).count();
+  for (const int fd : watches)
+    ::close(fd);
 }
 BENCHMARK(BM_ApplyMeasurementMutation)
+    ->ArgNames({"clients", "idle_watches"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 500})
+    ->Args({8, 500})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor under an acknowledged write on this machine: an HTTP server that stores one row
+// per request as durably as the back end (WAL, synchronous=FULL, no batching) and answers.
+class DurableEcho {
+public:
+  DurableEcho() {
+    sqlite3_open((m_dir.path() + "/echo.sqlite").toUtf8().constData(), &m_db);
+    sqlite3_exec(m_db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                 "CREATE TABLE rows(id INTEGER PRIMARY KEY, body TEXT)",
+                 nullptr, nullptr, nullptr);
+    m_server.Post("/echo", [this](const httplib::Request &request, httplib::Response &response) {
+      {
+        std::lock_guard lock(m_mutex);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(m_db, "INSERT INTO rows(body) VALUES (?1)", -1, &insert, nullptr);
+        sqlite3_bind_text(insert, 1, request.body.data(), int(request.body.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_finalize(insert);
+      }
+      response.set_content(request.body, "application/json");
+    });
+    m_server.set_tcp_nodelay(true);
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    while (!m_server.is_running())
+      std::this_thread::yield();
+  }
+  ~DurableEcho() {
+    m_server.stop();
+    m_thread.join();
+    sqlite3_close(m_db);
+  }
+  int port() const { return m_port; }
+
+private:
+  QTemporaryDir m_dir;
+  sqlite3 *m_db = nullptr;
+  std::mutex m_mutex;
+  httplib::Server m_server;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+void BM_DurableEchoOneRow(benchmark::State &state) {
+  DurableEcho echo;
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    clients.push_back(loopbackClient(echo.port()));
+  const std::string body = Map({{"data", measurement(0)}}).dump();
+  runConcurrently(state, int(state.range(0)), [&](int client) {
+    auto reply = clients[client]->Post("/echo", body, "application/json");
+    if (!reply || reply->status != 200)
+      throw std::runtime_error("echo failed");
+  });
+}
+BENCHMARK(BM_DurableEchoOneRow)
     ->ArgName("clients")
     ->Arg(1)
     ->Arg(8)
@@ -193,22 +321,6 @@ void BM_SignInInteractiveCost(benchmark::State &state) {
 }
 BENCHMARK(BM_SignInInteractiveCost)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A loopback connection that has sent `request`; -1 when it could not.
-int sendOnNewConnection(int port, const std::string &request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
-          static_cast<ssize_t>(request.size())) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // From one write to the last of 1,000 waiting watches answering it, each on its own connection.
 void BM_ThousandWatchesToldOfOneChange(benchmark::State &state) {
   BenchCloud cloud;
@@ -222,15 +334,7 @@ void BM_ThousandWatchesToldOfOneChange(benchmark::State &state) {
   for (auto _ : state) {
     const Map known = cloud.post("/v1/watch", {{"documents", {{{"path", path}, {"revision", -1}}}},
                                                {"timeoutMs", 0}});
-    const std::string body =
-        Map({{"documents", {{{"path", path}, {"revision", known["documents"][0]["revision"]}}}},
-             {"timeoutMs", 60000}})
-            .dump();
-    const std::string request = "POST /v1/watch HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
-                                cloud.token +
-                                "\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                                "Content-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string request = watchRequest(cloud, path, known["documents"][0]["revision"]);
     std::vector<int> watches;
     for (int i = 0; i < 1000; ++i)
       if (const int fd = sendOnNewConnection(cloud.server->port(), request); fd >= 0)
@@ -252,6 +356,32 @@ BENCHMARK(BM_ThousandWatchesToldOfOneChange)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+double residentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Resident memory of the process (server and client sockets) with 1,000 connections open that
+// have sent nothing yet, above the idle server's.
+void BM_ThousandIdleConnectionsMemory(benchmark::State &state) {
+  BenchCloud cloud;
+  for (auto _ : state) {
+    const double idle = residentMiB();
+    std::vector<int> connections;
+    for (int i = 0; i < 1000; ++i)
+      if (const int fd = sendOnNewConnection(cloud.server->port(), ""); fd >= 0)
+        connections.push_back(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the server accepts them
+    state.counters["MiB_above_idle"] = residentMiB() - idle;
+    state.counters["connections"] = double(connections.size());
+    for (const int fd : connections)
+      ::close(fd);
+  }
+}
+BENCHMARK(BM_ThousandIdleConnectionsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace tavrin

@@ -11,7 +11,7 @@
 #include <QUrlQuery>
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -68,8 +68,43 @@ Map CloudQuery::toMap() const {
 // holds back other requests; deleting it aborts the poll.
 class CloudDocumentStore::WatchPoll : public QObject {
 public:
+  WatchPoll() {
+    m_pauseTimer.setSingleShot(true);
+    connect(&m_pauseTimer, &QTimer::timeout, this, [this] { endPause(); });
+  }
+  // A loop paused between polls ends now, rather than staying suspended once the store is gone.
+  ~WatchPoll() override {
+    m_closing = true;
+    endPause();
+  }
+
   // A child, so it outlives the destroyed() signal that aborts the poll.
   QNetworkAccessManager *network = new QNetworkAccessManager(this);
+
+  // Awaits `delay`; yields false when the poll is deleted first (then the store may be gone too).
+  auto pause(std::chrono::milliseconds delay) {
+    struct Awaiter {
+      WatchPoll &poll;
+      std::chrono::milliseconds delay;
+      bool await_ready() const noexcept { return false; }
+      void await_suspend(std::coroutine_handle<> waiting) {
+        poll.m_paused = waiting;
+        poll.m_pauseTimer.start(delay);
+      }
+      bool await_resume() const noexcept { return !poll.m_closing; }
+    };
+    return Awaiter{*this, delay};
+  }
+
+private:
+  void endPause() {
+    if (const auto waiting = std::exchange(m_paused, {}))
+      waiting.resume();
+  }
+
+  QTimer m_pauseTimer;
+  std::coroutine_handle<> m_paused;
+  bool m_closing = false;
 };
 
 void WriteWaiter::finish(std::optional<CloudException> failure_) {
@@ -688,7 +723,8 @@ QCoro::Task<void> CloudDocumentStore::runWatch(QPointer<WatchPoll> poll) {
       for (const QString &path : changed)
         if (poll)
           notifyListeners(path);
-      co_await QCoro::sleepFor(delay);
+      if (!co_await poll->pause(delay))
+        co_return;
       delay = std::min(delay * 2, kLastRetry);
       continue;
     }

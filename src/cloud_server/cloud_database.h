@@ -83,6 +83,8 @@ public:
   // Every use of the connection holds this.
   Hold lock() { return Hold(*this); }
   sqlite3 *handle() const { return m_db; }
+  // Jobs blocked in lock() right now.
+  int waitingJobs() const { return m_waiting; }
   void exec(std::string_view sql);
   int64_t changes() const;
 

@@ -21,10 +21,8 @@
 
 #include <malloc.h>
 
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 
@@ -734,17 +732,15 @@ void CloudServer::State::routeFunctionsAndStorage() {
 
 HttpResponse CloudServer::State::download(const HttpRequest &req) {
   const auto object = files.open(optionalParam(req, "name"), optionalParam(req, "token"));
-  std::ifstream in(object ? object->file : std::filesystem::path(), std::ios::binary);
-  if (!object || !in)
+  if (!object || !std::filesystem::is_regular_file(object->file))
     return errorResponse("not-found", "No such object");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  // Whatever type the uploader claimed, a browser following the link saves the bytes and never
-  // renders them as a page of this server.
+  // Sent from the file as it is read, never held whole. Whatever type the uploader claimed, a
+  // browser following the link saves the bytes and never renders them as a page of this server.
   return {200,
           "application/octet-stream",
-          bytes.str(),
-          {{"Content-Disposition", "attachment"}, {"X-Content-Type-Options", "nosniff"}}};
+          {},
+          {{"Content-Disposition", "attachment"}, {"X-Content-Type-Options", "nosniff"}},
+          object->file};
 }
 
 CloudServer::CloudServer(CloudServerOptions options)

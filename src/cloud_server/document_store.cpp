@@ -230,9 +230,14 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
       text = textOf(data);
     }
   }
-  SqlStatement stmt(db, "INSERT OR REPLACE INTO documents(path, parent, id, data, revision, "
+  // Updated in place: parent and id follow from the path, so their index is left alone.
+  SqlStatement stmt(db, "INSERT INTO documents(path, parent, id, data, revision, "
                         "version, field_versions, live, split) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+                        "ON CONFLICT(path) DO UPDATE SET data = excluded.data, "
+                        "revision = excluded.revision, version = excluded.version, "
+                        "field_versions = excluded.field_versions, live = excluded.live, "
+                        "split = excluded.split");
   stmt.bind(1, key).bind(2, path.parentText()).bind(3, path.id());
   stmt.bind(4, text).bind(5, revision).bind(6, version);
   if (version)

@@ -160,17 +160,33 @@ asio::awaitable<void> HttpFront::Impl::acceptLoop() {
 
 asio::awaitable<bool> HttpFront::Impl::write(beast::tcp_stream &stream,
                                              const HttpResponse &response, bool keepAlive) {
-  http::response<http::string_body> out{static_cast<http::status>(response.status), 11};
-  out.set(http::field::content_type, response.contentType);
-  for (const auto &[name, value] : response.headers)
-    out.set(name, value);
+  const auto send = [&](auto &out, const HttpResponse &head) -> asio::awaitable<bool> {
+    out.result(static_cast<http::status>(head.status));
+    out.set(http::field::content_type, head.contentType);
+    for (const auto &[name, value] : head.headers)
+      out.set(name, value);
+    out.keep_alive(keepAlive);
+    out.prepare_payload();
+    boost::system::error_code ec;
+    stream.expires_after(limits.bodyTimeout);
+    co_await http::async_write(stream, out, asio::redirect_error(asio::use_awaitable, ec));
+    co_return !ec;
+  };
+  if (!response.file.empty()) {
+    http::response<http::file_body> out;
+    boost::system::error_code ec;
+    out.body().open(response.file.c_str(), beast::file_mode::scan, ec);
+    if (!ec)
+      co_return co_await send(out, response);
+    // Gone since the handler found it.
+    http::response<http::string_body> missing;
+    const HttpResponse error = errorBody("not-found", "No such object", 404);
+    missing.body() = error.body;
+    co_return co_await send(missing, error);
+  }
+  http::response<http::string_body> out;
   out.body() = response.body;
-  out.keep_alive(keepAlive);
-  out.prepare_payload();
-  boost::system::error_code ec;
-  stream.expires_after(limits.bodyTimeout);
-  co_await http::async_write(stream, out, asio::redirect_error(asio::use_awaitable, ec));
-  co_return !ec;
+  co_return co_await send(out, response);
 }
 
 asio::awaitable<void> HttpFront::Impl::closeGently(beast::tcp_stream &stream) {

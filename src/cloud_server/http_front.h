@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,6 +41,8 @@ struct HttpResponse {
   std::string contentType = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // When set, the body is this file, sent as it is read.
+  std::filesystem::path file;
 };
 
 // The decoded items of a query or form text ("a=1&b=x%20y"; '+' is a blank).

@@ -7,9 +7,11 @@
 #include "app/model/layout_spec.h"
 #include "app/model/sync_startup.h"
 #include "app/ui/auth_guard.h"
+#include "app/ui/dialog_file_picker.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
+#include "app/ui/snackbar_host.h"
 #include "cloud/cloud_app.h"
 
 #include <QApplication>
@@ -47,6 +49,10 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new LayoutSpecScope(m_view));
+  if (auto *snackbars = container.find<WindowSnackbarService>())
+    snackbars->setHost(new SnackbarHost(this));
+  if (auto *picker = container.find<DialogFilePicker>())
+    picker->setWindow(this);
 
   SyncStartup &sync = container.get<SyncStartup>();
   sync.start();

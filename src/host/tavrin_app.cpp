@@ -8,8 +8,11 @@
 #include "app/model/device_services.h"
 #include "app/model/logger.h"
 #include "app/model/sync_startup.h"
+#include "app/model/file_picker_service.h"
 #include "app/ui/app_screens.h"
+#include "app/ui/dialog_file_picker.h"
 #include "app/ui/screen_registry.h"
+#include "app/ui/snackbar_host.h"
 #include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
@@ -84,6 +87,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   container.emplace<DeviceRegistryService>(cloud, settings, PackageInfo::current());
   container.emplace<PendingNotificationRoute>();
   container.emplace<ThemeModeNotifier>(settings);
+  container.expose<SnackbarService>(container.emplace<WindowSnackbarService>());
+  container.emplace<FilePickerService>(container.emplace<DialogFilePicker>());
 
   const bool loopbackCloud = QHostAddress(cloud.baseUrl().host()).isLoopback() ||
                              cloud.baseUrl().host() == "localhost";

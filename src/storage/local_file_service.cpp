@@ -1,20 +1,15 @@
 #include "storage/local_file_service.h"
 
 #include "storage/local_database_provider.h"
+#include "support/durable_file.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <optional>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tavrin {
 
@@ -28,32 +23,6 @@ void checkSafe(const QString &id, const QString &extension) {
     throw FileWriteError("unsafe file id \"" + id.toStdString() + "\"");
   if (!safeExt.match(extension).hasMatch())
     throw FileWriteError("unsafe file extension \"" + extension.toStdString() + "\"");
-}
-
-// Runs on a worker thread: no application state.
-std::optional<QString> writeFile(const QByteArray &bytes, const QString &path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return file.errorString();
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return error;
-  }
-  // Flushes to the device, then renames over any earlier file of the name.
-  if (!file.commit())
-    return file.errorString();
-  // The rename lives in the folder: flush it too, so a file reported saved survives power loss.
-  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return QString::fromLocal8Bit(std::strerror(errno));
-  const bool synced = ::fsync(fd) == 0;
-  const int syncError = errno;
-  ::close(fd);
-  if (!synced)
-    return QString::fromLocal8Bit(std::strerror(syncError));
-  return std::nullopt;
 }
 
 } // namespace
@@ -104,7 +73,7 @@ QCoro::Task<QString> LocalFileService::write(QByteArray bytes, QString name) con
   if (!QDir().mkpath(directory))
     throw FileWriteError("cannot create " + directory.toStdString());
   QString path = QDir(directory).filePath(name);
-  QFuture<std::optional<QString>> writing = QtConcurrent::run(writeFile, bytes, path);
+  QFuture<std::optional<QString>> writing = QtConcurrent::run(writeFileDurably, bytes, path);
   std::optional<QString> error = co_await writing;
   if (error)
     throw FileWriteError("cannot write " + path.toStdString() + ": " + error->toStdString());

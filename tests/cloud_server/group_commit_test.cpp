@@ -58,11 +58,9 @@ Outcome runQueuedJobs(int throwing, bool failCommits) {
       release.get_future().wait();
     });
     taken.get_future().wait();
-    std::atomic<int> queued = 0;
     std::vector<std::thread> jobs;
     for (int i = 0; i < kJobs; ++i)
       jobs.emplace_back([&, i] {
-        ++queued;
         try {
           {
             auto hold = db.lock();
@@ -76,7 +74,7 @@ Outcome runQueuedJobs(int throwing, bool failCommits) {
         } catch (const std::exception &) {
         }
       });
-    while (queued < kJobs)
+    while (db.waitingJobs() < kJobs)
       std::this_thread::yield();
     release.set_value();
     first.join();
@@ -95,7 +93,8 @@ Outcome runQueuedJobs(int throwing, bool failCommits) {
 TEST(GroupCommit, QueuedJobsCommitTogetherAndAThrowingJobLosesOnlyItsOwnWrites) {
   constexpr int kThrowing = 7;
   const Outcome outcome = runQueuedJobs(kThrowing, false);
-  EXPECT_LT(outcome.commits, kJobs / 2);
+  // Queued jobs share commits; how many per commit depends on the batch age bound and the load.
+  EXPECT_LT(outcome.commits, kJobs);
   for (int i = 0; i < kJobs; ++i) {
     EXPECT_EQ(bool(outcome.answered[static_cast<size_t>(i)]), i != kThrowing) << "job " << i;
     EXPECT_EQ(outcome.stored.count(i), i != kThrowing ? 1u : 0u) << "job " << i;

@@ -139,4 +139,10 @@ DialogGeometry dialogGeometry(const LayoutSpec &layout, std::optional<double> ma
   return geometry;
 }
 
+QPointF clampDialogDragOffset(QPointF offset, QSizeF screen, const QMarginsF &inset) {
+  const double x = std::max(0.0, screen.width() / 2 - inset.left() / 2);
+  const double y = std::max(0.0, screen.height() / 2 - inset.top() / 2);
+  return {std::clamp(offset.x(), -x, x), std::clamp(offset.y(), -y, y)};
+}
+
 } // namespace tavrin

@@ -6,6 +6,7 @@
 #include "domain/responsive_context.h"
 
 #include <QMarginsF>
+#include <QPointF>
 #include <QSizeF>
 
 #include <optional>
@@ -71,5 +72,9 @@ struct DialogGeometry {
 };
 DialogGeometry dialogGeometry(const LayoutSpec &layout, std::optional<double> maxWidth = {},
                               std::optional<QMarginsF> inset = {});
+
+// A draggable dialog's offset from its centred place, kept within ±(screen − inset) / 2 on
+// each axis.
+QPointF clampDialogDragOffset(QPointF offset, QSizeF screen, const QMarginsF &inset);
 
 } // namespace tavrin

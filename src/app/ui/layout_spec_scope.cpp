@@ -14,11 +14,17 @@ LayoutSpecScope::LayoutSpecScope(QWidget *content, QWidget *parent)
   layout->addWidget(content);
 }
 
-LayoutSpec LayoutSpecScope::of(const QWidget *widget) {
+LayoutSpecScope *LayoutSpecScope::find(const QWidget *widget) {
   for (; widget; widget = widget->parentWidget()) {
-    if (const auto *scope = qobject_cast<const LayoutSpecScope *>(widget))
-      return scope->spec();
+    if (auto *scope = qobject_cast<LayoutSpecScope *>(const_cast<QWidget *>(widget)))
+      return scope;
   }
+  return nullptr;
+}
+
+LayoutSpec LayoutSpecScope::of(const QWidget *widget) {
+  if (const LayoutSpecScope *scope = find(widget))
+    return scope->spec();
   throw std::logic_error("No LayoutSpecScope above this widget");
 }
 
@@ -51,9 +57,17 @@ void ResponsiveLayout::showEvent(QShowEvent *event) {
 }
 
 void ResponsiveLayout::choose() {
-  QWidget *wanted = m_desktop;
-  try {
-    switch (LayoutSpecScope::of(this).formFactor) {
+  LayoutSpecScope *scope = LayoutSpecScope::find(this);
+  if (scope != m_scope) {
+    if (m_scope)
+      disconnect(m_scope, nullptr, this, nullptr);
+    m_scope = scope;
+    if (m_scope)
+      connect(m_scope, &LayoutSpecScope::specChanged, this, [this] { choose(); });
+  }
+  QWidget *wanted = m_desktop; // outside a scope too
+  if (scope) {
+    switch (scope->spec().formFactor) {
     case DeviceFormFactor::phone:
       wanted = m_phone;
       break;
@@ -63,8 +77,6 @@ void ResponsiveLayout::choose() {
     case DeviceFormFactor::desktop:
       break;
     }
-  } catch (const std::logic_error &) {
-    // Outside a scope: the desktop variant.
   }
   if (wanted == m_shown)
     return;

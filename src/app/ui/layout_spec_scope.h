@@ -4,6 +4,7 @@
 
 #include "app/model/layout_spec.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace tavrin {
@@ -18,6 +19,8 @@ public:
   // The layout of the nearest scope among `widget` and its parents; throws
   // std::logic_error when there is none.
   static LayoutSpec of(const QWidget *widget);
+  // The nearest scope among `widget` and its parents; null when there is none.
+  static LayoutSpecScope *find(const QWidget *widget);
 
 signals:
   void specChanged(const tavrin::LayoutSpec &spec);
@@ -29,8 +32,8 @@ private:
   LayoutSpec m_spec; // as last announced
 };
 
-// Shows the phone, tablet or desktop child by the form factor of the enclosing scope; on
-// desktops the second desktop child when one is given.
+// Shows the phone, tablet or desktop child by the form factor of the enclosing scope, again
+// whenever the scope's layout changes; on desktops the second desktop child when one is given.
 class ResponsiveLayout : public QWidget {
   Q_OBJECT
 public:
@@ -46,6 +49,7 @@ private:
 
   QWidget *m_phone, *m_tablet, *m_desktop;
   QWidget *m_shown = nullptr;
+  QPointer<LayoutSpecScope> m_scope; // followed for changes
 };
 
 } // namespace tavrin

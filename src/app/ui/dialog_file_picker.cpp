@@ -1,0 +1,41 @@
+#include "app/ui/dialog_file_picker.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <QCoro/QCoroSignal>
+
+namespace tavrin {
+
+QCoro::Task<std::optional<PlatformPickedFile>> DialogFilePicker::pickImage() {
+  QStringList patterns;
+  for (const QByteArray &format : QImageReader::supportedImageFormats())
+    patterns << "*." + QString::fromLatin1(format);
+  return pick("Images (" + patterns.join(' ') + ")");
+}
+
+QCoro::Task<std::optional<PlatformPickedFile>> DialogFilePicker::pickFile(QStringList extensions) {
+  if (extensions.isEmpty())
+    return pick({});
+  QStringList patterns;
+  for (const QString &extension : extensions)
+    patterns << "*." + extension << "*." + extension.toUpper();
+  return pick("Files (" + patterns.join(' ') + ")");
+}
+
+QCoro::Task<std::optional<PlatformPickedFile>> DialogFilePicker::pick(QString filter) {
+  auto *dialog = new QFileDialog(m_window);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  if (!filter.isEmpty())
+    dialog->setNameFilter(filter);
+  dialog->open();
+  const int result = co_await qCoro(dialog, &QFileDialog::finished);
+  dialog->deleteLater();
+  const QStringList files = dialog->selectedFiles();
+  if (result != QDialog::Accepted || files.isEmpty())
+    co_return std::nullopt;
+  co_return PlatformPickedFile{std::nullopt, QFileInfo(files.first()).fileName(), files.first()};
+}
+
+} // namespace tavrin

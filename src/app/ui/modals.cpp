@@ -1,0 +1,259 @@
+#include "app/ui/modals.h"
+
+#include "app/model/app_router.h"
+#include "app/ui/layout_spec_scope.h"
+#include "app/ui/snackbar_host.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+// The modal's surface: a rounded rectangle, all corners or the top two.
+class ModalPanel : public QWidget {
+public:
+  ModalPanel(QWidget *child, QColor background, QWidget *parent)
+      : QWidget(parent), m_background(background) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+  }
+  void setCorners(double radius, bool topOnly) {
+    m_radius = radius;
+    m_topOnly = topOnly;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF area = rect();
+    if (m_topOnly) {
+      path.addRoundedRect(area.adjusted(0, 0, 0, m_radius), m_radius, m_radius);
+      path = path.intersected([&] {
+        QPainterPath clip;
+        clip.addRect(area);
+        return clip;
+      }());
+    } else {
+      path.addRoundedRect(area, m_radius, m_radius);
+    }
+    painter.fillPath(path, m_background);
+  }
+  // Presses on the panel are the panel's, never the barrier's.
+  void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+  QColor m_background;
+  double m_radius = 0;
+  bool m_topOnly = false;
+};
+
+int childHeight(QWidget *panel, int width) {
+  const QWidget *child = panel->layout()->itemAt(0)->widget();
+  const int forWidth = child->hasHeightForWidth() ? child->heightForWidth(width) : -1;
+  return forWidth >= 0 ? forWidth : child->sizeHint().height();
+}
+
+QCoro::Task<QVariant> showModal(QWidget *context, QWidget *child, ModalOverlay::Kind kind,
+                                ModalOptions options) {
+  auto *overlay = new ModalOverlay(context->window(), child, kind, std::move(options));
+  co_return co_await overlay->closed();
+}
+
+} // namespace
+
+LayoutSpec layoutAround(const QWidget *widget) {
+  try {
+    return LayoutSpecScope::of(widget);
+  } catch (const std::logic_error &) {
+    return LayoutSpec::forScreen(widget->window()->size());
+  }
+}
+
+ModalOverlay::ModalOverlay(QWidget *window, QWidget *child, Kind kind, ModalOptions options)
+    : QWidget(window), m_kind(kind), m_options(std::move(options)),
+      m_panel(new ModalPanel(child, m_options.backgroundColor.value_or(Qt::white), this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  window->installEventFilter(this);
+  m_panel->installEventFilter(this);
+  place();
+  show();
+  raise();
+  setFocus();
+}
+
+ModalOverlay::~ModalOverlay() { finish({}); }
+
+bool ModalOverlay::pop(QWidget *widget, const QVariant &value) {
+  for (; widget; widget = widget->parentWidget()) {
+    if (auto *overlay = qobject_cast<ModalOverlay *>(widget)) {
+      overlay->finish(value);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ModalOverlay::finish(const QVariant &value) {
+  if (m_outcome->value)
+    return;
+  m_outcome->value = value;
+  hide();
+  deleteLater();
+  emit finished(value);
+  if (m_options.onDismiss)
+    m_options.onDismiss();
+  if (const auto waiting = std::exchange(m_outcome->waiting, {}))
+    waiting.resume();
+}
+
+LayoutSpec ModalOverlay::layout() const { return layoutAround(parentWidget()); }
+
+QRect ModalOverlay::panelGeometry() const {
+  const LayoutSpec spec = layout();
+  const QRectF area = rect();
+  if (m_kind == Kind::bottomSheet) {
+    const double maxHeight = m_options.isScrollControlled ? area.height() : area.height() * 9 / 16;
+    const double height = std::min<double>(maxHeight, childHeight(m_panel, int(area.width())));
+    return QRectF(0, area.height() - height + std::max(0.0, m_dragOffset.y()), area.width(), height)
+        .toRect();
+  }
+  const DialogGeometry geometry =
+      m_kind == Kind::draggableDialog
+          ? dialogGeometry(spec, kDraggableMaxWidth)
+          : dialogGeometry(spec, m_options.maxWidth, m_options.insetPadding);
+  const QRectF available = area.marginsRemoved(geometry.inset);
+  const double width = std::max(0.0, geometry.maxWidth ? std::min(available.width(), *geometry.maxWidth)
+                                                       : available.width());
+  const double height =
+      std::clamp<double>(childHeight(m_panel, int(width)), 0, std::max(0.0, available.height()));
+  QRectF panel(0, 0, width, height);
+  panel.moveCenter(available.center() + m_dragOffset);
+  return panel.toRect();
+}
+
+void ModalOverlay::place() {
+  setGeometry(parentWidget()->rect());
+  const LayoutSpec spec = layout();
+  auto *panel = static_cast<ModalPanel *>(m_panel);
+  if (m_kind == Kind::bottomSheet)
+    panel->setCorners(m_options.borderRadius.value_or(ScreenScale(spec).toLogicalRadius(kSheetRadius)),
+                      true);
+  else
+    panel->setCorners(dialogGeometry(spec).radius, false);
+  m_panel->setGeometry(panelGeometry());
+}
+
+bool ModalOverlay::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == parentWidget()) {
+    if (event->type() == QEvent::Resize)
+      place();
+    return false;
+  }
+  if (watched != m_panel || m_kind == Kind::dialog)
+    return false;
+  const bool sheetDrag = m_kind == Kind::bottomSheet && m_options.enableDrag;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress: {
+    const QPointF at = static_cast<QMouseEvent *>(event)->position();
+    if (sheetDrag || (m_kind == Kind::draggableDialog && at.y() < kDragBand))
+      m_dragStart = static_cast<QMouseEvent *>(event)->globalPosition();
+    return false;
+  }
+  case QEvent::MouseMove: {
+    if (!m_dragStart)
+      return false;
+    const QPointF now = static_cast<QMouseEvent *>(event)->globalPosition();
+    const QPointF moved = m_dragOffset + (now - *m_dragStart);
+    m_dragStart = now;
+    if (m_kind == Kind::draggableDialog)
+      m_dragOffset = clampDialogDragOffset(moved, size(), dialogGeometry(layout(), kDraggableMaxWidth).inset);
+    else
+      m_dragOffset = QPointF(0, std::max(0.0, moved.y()));
+    m_panel->setGeometry(panelGeometry());
+    return true;
+  }
+  case QEvent::MouseButtonRelease:
+    if (!m_dragStart)
+      return false;
+    m_dragStart.reset();
+    if (m_kind == Kind::bottomSheet) {
+      if (m_options.barrierDismissible && m_dragOffset.y() > m_panel->height() / 2.0) {
+        finish({});
+        return true;
+      }
+      m_dragOffset = {};
+      m_panel->setGeometry(panelGeometry());
+    }
+    return true;
+  default:
+    return false;
+  }
+}
+
+void ModalOverlay::paintEvent(QPaintEvent *) {
+  QPainter(this).fillRect(rect(), QColor::fromRgba(kBarrierColor));
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent *event) {
+  event->accept();
+  if (m_options.barrierDismissible && !m_panel->geometry().contains(event->position().toPoint()))
+    finish({});
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape && m_options.barrierDismissible) {
+    finish({});
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+namespace Methods {
+
+void showSnackbar(QWidget *context, const QString &message, std::optional<QColor> background) {
+  if (SnackbarHost *host = SnackbarHost::of(context))
+    host->enqueue(message, background.value_or(QColor::fromRgba(SnackbarHost::kDefaultBackground)));
+}
+
+QCoro::Task<QVariant> showAdaptiveModal(QWidget *context, QWidget *child, ModalOptions options) {
+  if (layoutAround(context).formFactor == DeviceFormFactor::phone)
+    return showBottomSheet(context, child, std::move(options));
+  return showDialogView(context, child, std::move(options));
+}
+
+QCoro::Task<QVariant> showDialogView(QWidget *context, QWidget *child, ModalOptions options) {
+  return showModal(context, child, ModalOverlay::Kind::dialog, std::move(options));
+}
+
+QCoro::Task<QVariant> showBottomSheet(QWidget *context, QWidget *child, ModalOptions options) {
+  return showModal(context, child, ModalOverlay::Kind::bottomSheet, std::move(options));
+}
+
+QCoro::Task<QVariant> showDraggableDialog(QWidget *context, QWidget *child,
+                                          bool barrierDismissible, std::function<void()> onDismiss) {
+  ModalOptions options;
+  options.barrierDismissible = barrierDismissible;
+  options.onDismiss = std::move(onDismiss);
+  return showModal(context, child, ModalOverlay::Kind::draggableDialog, std::move(options));
+}
+
+void pushAdaptiveRoute(QWidget *context, AppRouter &router, const QString &phoneRoute,
+                       const QString &otherRoute, std::any extra) {
+  const bool phone = layoutAround(context).formFactor == DeviceFormFactor::phone;
+  router.pushNamed(phone ? phoneRoute : otherRoute, {}, std::move(extra));
+}
+
+} // namespace Methods
+
+} // namespace tavrin

@@ -1,0 +1,49 @@
+// Saving export files where the user chooses: a CSV text or raw bytes, through a save dialog the
+// caller provides. Both return the path written, or none when the user cancels.
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tavrin {
+
+struct SaveFileRequest {
+  QString title;
+  QString suggestedName;
+  QStringList allowedExtensions; // without dots; empty allows any file
+  // Extension the dialog adds to a typed name that has none, so its overwrite question asks
+  // about the file that is written. Empty for none.
+  QString defaultSuffix;
+};
+
+// The native save dialog, or a stand-in.
+class SaveFileDialog {
+public:
+  virtual ~SaveFileDialog() = default;
+  // The chosen path, or none when the user cancels.
+  virtual QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) = 0;
+};
+
+// A file that could not be written; an earlier file of that name is left as it was.
+class FileSaveError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `csvText` as UTF-8 to the chosen path, ".csv" added unless it ends so in any case.
+// Throws FileSaveError.
+QCoro::Task<std::optional<QString>> exportCsv(SaveFileDialog &dialog, QString csvText,
+                                              QString dialogTitle, QString suggestedFileName);
+
+// Writes `bytes` to the chosen path, the first allowed extension added unless the path ends in
+// it (ignoring case). Throws FileSaveError.
+QCoro::Task<std::optional<QString>> saveBytes(SaveFileDialog &dialog, QStringList allowedExtensions,
+                                              QByteArray bytes, QString dialogTitle,
+                                              QString suggestedFileName);
+
+} // namespace tavrin

@@ -1,0 +1,222 @@
+#include "export/model/pricing_export_rows.h"
+
+#include "domain/wall_height.h"
+#include "geometry/calculator_totals.h"
+#include "support/number_format.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <set>
+
+namespace tavrin {
+
+namespace {
+
+struct PricingExportSection {
+  QString name;
+  std::vector<const CalculatorItem *> items;
+};
+
+QString fixed2(double value) { return QString::fromStdString(toStringAsFixed(value, 2)); }
+
+bool lengthNotReady(const CalculatorItem &row) {
+  return row.derived && row.derived->perimeter &&
+         row.derived->perimeter->status != AreaPerimeterStatus::ready;
+}
+
+QString quantityText(const CalculatorItem &row) {
+  return lengthNotReady(row) ? row.unavailableMessage() : fixed2(row.qty);
+}
+
+// A line total, or why the row's length has none.
+QString totalText(const CalculatorItem &row, double cost, double markup) {
+  return lengthNotReady(row) ? row.unavailableMessage() : fixed2((cost + markup) * row.qty);
+}
+
+std::vector<PricingExportSection> groupedPricingSections(const std::vector<CalculatorItem> &rows,
+                                                         const std::vector<ProjectPage> &pages,
+                                                         bool grouped) {
+  if (!grouped) {
+    PricingExportSection all;
+    for (const CalculatorItem &row : rows)
+      all.items.push_back(&row);
+    return {all};
+  }
+  std::vector<QString> pageOrder; // page ids in the order their rows were first met
+  QHash<QString, std::vector<const CalculatorItem *>> byPage;
+  for (const CalculatorItem &row : rows) {
+    auto it = byPage.find(row.pageUid);
+    if (it == byPage.end()) {
+      pageOrder.push_back(row.pageUid);
+      it = byPage.insert(row.pageUid, {});
+    }
+    it->push_back(&row);
+  }
+  std::vector<PricingExportSection> sections;
+  std::set<QString> listed;
+  for (const ProjectPage &page : pages) {
+    listed.insert(page.uid);
+    const auto it = byPage.constFind(page.uid);
+    if (it != byPage.cend() && !it->empty())
+      sections.push_back({page.name, *it});
+  }
+  for (const QString &pageId : pageOrder) {
+    if (!listed.contains(pageId))
+      sections.push_back({byPage[pageId].front()->pageName, byPage[pageId]});
+  }
+  return sections;
+}
+
+QString exportName(const CalculatorItem &row) {
+  if (row.isReferenceOnly()) {
+    QString name = QStringLiteral("  \u00B1 ") + row.name;
+    const std::optional<AreaPerimeter> &perimeter = row.derived->partPerimeter;
+    if (perimeter && perimeter->value)
+      name += QStringLiteral(" (") + perimeter->display(row.system) + QStringLiteral(" perimeter)");
+    return name;
+  }
+  if (!row.derived)
+    return row.name;
+  const QString prefix =
+      QStringLiteral("  ").repeated(row.depth()) + QStringLiteral("\u2514\u2500");
+  if (row.derived->kind != DerivedKind::wall)
+    return prefix + u' ' + row.name;
+  QString name = prefix + QStringLiteral(" Wall area");
+  const std::optional<AreaPerimeter> &length = row.derived->perimeter;
+  if (length && length->value && row.derived->heightFt)
+    name += QStringLiteral(" (") +
+            wallAreaSides(row.system, *length->value, *row.derived->heightFt) + u')';
+  return name;
+}
+
+QString subtotalLabel(const CalculatorItem &room, bool incomplete) {
+  const bool run = room.measurement &&
+                   room.measurement->measurementType == CanvasMeasurmentType::linearMeasurement;
+  if (incomplete)
+    return run ? QStringLiteral("Incomplete subtotal") : QStringLiteral("Incomplete room subtotal");
+  return run ? QStringLiteral("Subtotal") : QStringLiteral("Room subtotal");
+}
+
+// `attachedItemsOrder` where it names stored items, then the other stored items, each once.
+std::vector<AttachedBuildItem> orderedAttachedItems(const CalculatorRow &entry) {
+  std::vector<AttachedBuildItem> items;
+  std::set<QString> taken;
+  for (const QString &id : entry.attachedItemsOrder) {
+    const AttachedBuildItem *item = entry.attachedItems.find(id);
+    if (item && taken.insert(id).second)
+      items.push_back(*item);
+  }
+  for (const auto &[id, item] : entry.attachedItems) {
+    if (taken.insert(id).second)
+      items.push_back(item);
+  }
+  return items;
+}
+
+void addAttachedItemRows(std::vector<CsvRow> &table, const CalculatorItem &row,
+                         const CalculatorDoc *pricingDoc) {
+  const CalculatorRow *entry = pricingDoc ? pricingDoc->entries.find(row.id) : nullptr;
+  if (!entry)
+    return;
+  const QString indent = QStringLiteral("  ").repeated(row.depth() + 1);
+  for (const AttachedBuildItem &item : orderedAttachedItems(*entry)) {
+    if (!item.enabled)
+      continue;
+    table.push_back({indent + QStringLiteral("- ") + item.name, quantityText(row), row.unit,
+                     fixed2(item.cost), fixed2(item.markup),
+                     totalText(row, item.cost, item.markup)});
+  }
+}
+
+// The subtotal of the room `row` belongs to, when `row` is its measurement's last derived row.
+void addRoomSubtotal(std::vector<CsvRow> &table, const CalculatorItem &row,
+                     const std::vector<const CalculatorItem *> &visible,
+                     const QHash<QString, QString> &lastDerived, bool pricingIncomplete,
+                     const CalculatorDoc *pricingDoc) {
+  if (!row.derived || !row.measurement)
+    return;
+  const QString &measurementId = row.measurement->uid;
+  if (lastDerived.value(measurementId) != row.id)
+    return;
+  const auto room = std::find_if(visible.begin(), visible.end(),
+                                 [&](const CalculatorItem *r) { return r->id == measurementId; });
+  if (room == visible.end())
+    return;
+  std::vector<CalculatorItem> roomRows;
+  for (const CalculatorItem *r : visible) {
+    if (r->pageUid == (*room)->pageUid &&
+        (r->id == (*room)->id || r->parentAreaId() == (*room)->id))
+      roomRows.push_back(*r);
+  }
+  const CalculatorTotals totals = calculateCalculatorTotals(roomRows, pricingDoc);
+  table.push_back({(*room)->name + QStringLiteral(" \u2014 ") +
+                       subtotalLabel(**room, totals.incomplete || pricingIncomplete),
+                   {},
+                   {},
+                   {},
+                   {},
+                   fixed2(totals.grandTotal)});
+}
+
+void addSection(std::vector<CsvRow> &table, const PricingExportSection &section,
+                bool pricingIncomplete, const CalculatorDoc *pricingDoc) {
+  std::vector<const CalculatorItem *> visible;
+  std::copy_if(section.items.begin(), section.items.end(), std::back_inserter(visible),
+               [](const CalculatorItem *row) { return !row->isWallPreview(); });
+  // Measurement uid → id of its last derived row that is not for reference only.
+  QHash<QString, QString> lastDerived;
+  for (const CalculatorItem *row : visible) {
+    if (row->derived && row->measurement && !row->isReferenceOnly())
+      lastDerived.insert(row->measurement->uid, row->id);
+  }
+  for (const CalculatorItem *item : visible) {
+    const CalculatorItem &row = *item;
+    if (row.isManual && row.isHidden)
+      continue;
+    if (row.isReferenceOnly())
+      table.push_back(
+          {exportName(row), quantityText(row), row.unit, {}, {}, QStringLiteral("informational")});
+    else if (row.isPricedByParts)
+      table.push_back({exportName(row), quantityText(row), row.unit, {}, {}, {}});
+    else
+      table.push_back({exportName(row), quantityText(row), row.unit, fixed2(row.cost),
+                       fixed2(row.markup), totalText(row, row.cost, row.markup)});
+    if (!row.isPricedByParts)
+      addAttachedItemRows(table, row, pricingDoc);
+    addRoomSubtotal(table, row, visible, lastDerived, pricingIncomplete, pricingDoc);
+  }
+}
+
+} // namespace
+
+std::vector<CsvRow> buildPricingExportRows(bool grouped, bool hasMorePages, bool pricingIncomplete,
+                                           const std::vector<ProjectPage> &pages,
+                                           const std::vector<CalculatorItem> &rows,
+                                           const CalculatorDoc *pricingDoc) {
+  std::vector<CsvRow> table{{QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Units"),
+                             QStringLiteral("Cost"), QStringLiteral("Markup"),
+                             QStringLiteral("Total Price")}};
+  for (const PricingExportSection &section : groupedPricingSections(rows, pages, grouped)) {
+    if (grouped)
+      table.push_back({section.name, {}, {}, {}, {}, {}});
+    addSection(table, section, pricingIncomplete, pricingDoc);
+  }
+
+  std::vector<CalculatorItem> counted;
+  std::copy_if(
+      rows.begin(), rows.end(), std::back_inserter(counted),
+      [](const CalculatorItem &row) { return !row.isWallPreview() && !row.isReferenceOnly(); });
+  const CalculatorTotals totals =
+      calculateCalculatorTotals(counted, pricingDoc, pricingIncomplete || hasMorePages);
+  table.push_back(
+      {totals.incomplete ? QStringLiteral("Incomplete subtotal") : QStringLiteral("Total"),
+       formatQuantityTotals(totals),
+       {},
+       fixed2(totals.totalCost),
+       fixed2(totals.totalMarkup),
+       fixed2(totals.grandTotal)});
+  return table;
+}
+
+} // namespace tavrin
