@@ -3,12 +3,19 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
+
+// Texts, not their bytes, in assertion messages.
+inline void PrintTo(const QString &text, std::ostream *out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace tavrin::test {
 

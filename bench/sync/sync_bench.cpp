@@ -1,20 +1,12 @@
 // The sync engine against a real server on loopback: draining a long outbox, a forced pull of
 // many page deltas into an empty database, and an idle engine with a row in its back-off.
-#include "cloud/cloud_app.h"
-#include "cloud_server/cloud_server.h"
+#include "sync_bench_rig.h"
+
 #include "storage/local_queries.h"
-#include "support/virtual_time.h"
-#include "sync/connectivity_check.h"
-#include "sync/firebase_paths.h"
 #include "sync/outbox_writer.h"
-#include "sync/sync_engine.h"
-#include "sync/sync_log.h"
-#include "test_support.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,61 +15,7 @@
 namespace tavrin {
 namespace {
 
-class AlwaysOnline : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override { co_return true; }
-};
-
-// A server, one signed-in device, its local database and an engine on a virtual clock.
-struct Rig {
-  QTemporaryDir dir;
-  std::unique_ptr<CloudServer> server;
-  std::unique_ptr<CloudApp> app;
-  QString uid;
-  std::unique_ptr<LocalDatabase> db;
-  AlwaysOnline online;
-  VirtualClock clock;
-  VirtualTimerFactory timers{clock};
-  SeededRandomSource random{1};
-  std::unique_ptr<SyncEngine> engine;
-
-  Rig() {
-    setSyncLogSink([](const QString &, const QString &) {});
-    CloudServerOptions options;
-    options.dataDirectory = QDir(dir.path()).filePath("server").toStdString();
-    options.passwordCost = PasswordCost::minimum();
-    server = std::make_unique<CloudServer>(options);
-    server->start();
-    app = std::make_unique<CloudApp>(QUrl(QString::fromStdString(server->baseUrl())),
-                                     QDir(dir.path()).filePath("device"));
-    uid = test::runTask(app->auth().signUp("bench@example.com", "secret1")).uid;
-    db = LocalDatabase::open(QDir(dir.path()).filePath("db"));
-    engine =
-        std::make_unique<SyncEngine>(SyncEngineServices{*db, *app, online, clock, timers, random});
-  }
-  ~Rig() { setSyncLogSink({}); }
-
-  // `pages` page documents of project p1 in the cloud, each with `measurements` measurements.
-  void seedCloudPages(int pages, int measurements) {
-    test::runTask(app->documents().set(FirebasePaths::projectDoc(uid, "p1"),
-                                       {{"uid", "p1"},
-                                        {"name", "Bench"},
-                                        {"status", "Ongoing"},
-                                        {"measurementSystem", "imperial"}}));
-    for (int i = 0; i < pages; ++i) {
-      Map list = Map::array();
-      for (int m = 0; m < measurements; ++m)
-        list.push_back({{"uid", "m" + std::to_string(m)}, {"label", "Wall"}, {"version", 0}});
-      app->documents().set(FirebasePaths::fileDoc(uid, "p1", QString("g%1").arg(i)),
-                           {{"uid", "g" + std::to_string(i)},
-                            {"projectUID", "p1"},
-                            {"name", "Page"},
-                            {"serverPath", "https://files.example/x.png"},
-                            {"measurements", list}});
-    }
-    test::runTask(app->documents().waitForPendingWrites(), std::chrono::minutes(10));
-  }
-};
+using bench::Rig;
 
 // Seconds to drain 1,000 queued measurement tasks, one per page of 20 measurements.
 void BM_DrainMeasurementTasks(benchmark::State &state) {

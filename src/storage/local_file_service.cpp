@@ -57,6 +57,28 @@ QString LocalFileService::rasterFileName(const QString &id, int64_t pageIndex,
       .arg(id, QString::number(pageIndex).rightJustified(4, QLatin1Char('0')), ext);
 }
 
+std::optional<int64_t> LocalFileService::rasterNumberOf(const QString &path, const QString &id) {
+  const QString prefix = QStringLiteral("page_%1_").arg(id);
+  const QString name = QFileInfo(path).completeBaseName();
+  if (id.isEmpty() || !name.startsWith(prefix))
+    return std::nullopt;
+  bool ok = false;
+  const int64_t number = name.mid(prefix.size()).toLongLong(&ok);
+  return ok && number >= 0 ? std::optional<int64_t>(number) : std::nullopt;
+}
+
+int64_t LocalFileService::nextFreeRasterNumber(const QString &id, int64_t from) const {
+  const QDir directory(m_directory());
+  int64_t number = std::max<int64_t>(from, 0);
+  while (
+      !directory
+           .entryList({rasterFileName(id, number, QStringLiteral("png")).section('.', 0, 0) + ".*"},
+                      QDir::Files)
+           .isEmpty())
+    ++number;
+  return number;
+}
+
 QCoro::Task<QString> LocalFileService::saveOriginal(QByteArray bytes, QString extension,
                                                     QString id) const {
   co_return co_await write(std::move(bytes), originalFileName(id, extension));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace tavrin {
@@ -34,6 +35,11 @@ public:
   static QString normExt(const QString &extension, const QString &fallback);
   static QString originalFileName(const QString &id, const QString &extension);
   static QString rasterFileName(const QString &id, int64_t pageIndex, const QString &extension);
+  // The page number of a path named as a page image of `id`; none for any other name.
+  static std::optional<int64_t> rasterNumberOf(const QString &path, const QString &id);
+  // The smallest page number from `from` up that no page image of `id` uses, whatever its
+  // extension.
+  int64_t nextFreeRasterNumber(const QString &id, int64_t from) const;
 
 private:
   QCoro::Task<QString> write(QByteArray bytes, QString name) const;

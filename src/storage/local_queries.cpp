@@ -76,9 +76,4 @@ Query<OutboxTaskEntity> outboxTasksOfType(LocalDatabase &db, OutboxTaskType type
   return db.outboxTaskEntitys().where(enumEqualTo("type", type));
 }
 
-Condition outboxTaskIsOpen() {
-  return enumEqualTo("status", OutboxTaskStatus::pending) ||
-         enumEqualTo("status", OutboxTaskStatus::processing);
-}
-
 } // namespace tavrin

@@ -44,7 +44,5 @@ Query<OutboxTaskEntity> outboxTasksAttemptedBefore(LocalDatabase &db, OutboxTask
 Query<OutboxTaskEntity> outboxTasksOfProject(LocalDatabase &db, const QString &projectUid);
 Query<OutboxTaskEntity> outboxTasksOfPage(LocalDatabase &db, const QString &pageUid);
 Query<OutboxTaskEntity> outboxTasksOfType(LocalDatabase &db, OutboxTaskType type);
-// Tasks still to run: pending or processing.
-Condition outboxTaskIsOpen();
 
 } // namespace tavrin

@@ -33,9 +33,7 @@ void convert(const QString &from, CanvasMeasurementSegmentType &to) {
   to = canvasMeasurementSegmentTypeFromString(from);
 }
 void convert(const MeasurementSystem &from, QString &to) { to = measurementSystemName(from); }
-void convert(const QString &from, MeasurementSystem &to) {
-  to = measurementSystemFromString(from);
-}
+void convert(const QString &from, MeasurementSystem &to) { to = measurementSystemFromString(from); }
 void convert(const MeasurementUnit &from, QString &to) { to = measurementUnitName(from); }
 void convert(const QString &from, MeasurementUnit &to) { to = measurementUnitFromString(from); }
 void convert(const ProjectFileType &from, QString &to) { to = projectFileTypeDisplayText(from); }
@@ -58,8 +56,8 @@ void convert(const CalculatorEntryEmb &from, CalculatorEntry &to);
 
 // An absent value stays absent; a stored record that is absent reads as the default record.
 template <typename From, typename To>
-  requires(!std::same_as<From, To>)
-void convert(const std::optional<From> &from, std::optional<To> &to) {
+requires(!std::same_as<From, To>) void convert(const std::optional<From> &from,
+                                               std::optional<To> &to) {
   if (!from) {
     to.reset();
     return;
@@ -67,20 +65,19 @@ void convert(const std::optional<From> &from, std::optional<To> &to) {
   convert(*from, to.emplace());
 }
 template <typename From, Plain To>
-  requires(!std::same_as<std::optional<From>, To>)
-void convert(const std::optional<From> &from, To &to) {
+requires(!std::same_as<std::optional<From>, To>) void convert(const std::optional<From> &from,
+                                                              To &to) {
   to = To{};
   if (from)
     convert(*from, to);
 }
 template <Plain From, typename To>
-  requires(!std::same_as<From, std::optional<To>>)
-void convert(const From &from, std::optional<To> &to) {
+requires(!std::same_as<From, std::optional<To>>) void convert(const From &from,
+                                                              std::optional<To> &to) {
   convert(from, to.emplace());
 }
 template <typename From, typename To>
-  requires(!std::same_as<From, To>)
-void convert(const std::vector<From> &from, std::vector<To> &to) {
+requires(!std::same_as<From, To>) void convert(const std::vector<From> &from, std::vector<To> &to) {
   to.clear();
   to.reserve(from.size());
   for (const From &item : from)
@@ -341,19 +338,35 @@ void convert(const MeasurementEmb &from, CanvasMeasurement &to) {
   to.lastServerEditedAt = from.lastServerEditedAt;
 }
 
+// The scale of a preview is kept apart: a project row's previews carry it, a new row's do not.
+template <typename Page, typename Emb, typename Pair>
+void previewFields(Page &p, Emb &e, Pair pair) {
+  pair(p.uid, e.uid);
+  pair(p.name, e.name);
+  pair(p.serverPath, e.serverPath);
+  pair(p.localPath, e.localPath);
+  pair(p.pdfPageIndex, e.pdfPageIndex);
+  pair(p.createdAt, e.createdAt);
+  pair(p.measurementsCount, e.measurementsCount);
+}
+
 PagePreviewEmb previewOf(const ProjectPage &page) {
   PagePreviewEmb preview;
-  preview.uid = page.uid;
-  preview.name = page.name;
-  preview.serverPath = page.serverPath;
-  preview.localPath = page.localPath;
-  preview.pdfPageIndex = page.pdfPageIndex;
-  preview.createdAt = page.createdAt;
-  preview.measurementsCount = page.measurementsCount;
+  previewFields(page, preview, toStored);
   return preview;
 }
 
 } // namespace
+
+ProjectPage PagePreviewEmbMapper::toRemote(const PagePreviewEmb &preview,
+                                           const QString &projectUID) {
+  ProjectPage page;
+  previewFields(page, preview, fromStored);
+  page.projectUID = projectUID;
+  page.lastEdited = preview.createdAt;
+  convert(preview.scale, page.scale);
+  return page;
+}
 
 ScaleEmb ScaleMapper::toEmb(const Scale &s) {
   ScaleEmb e;

@@ -37,6 +37,11 @@ struct PageEntityMapper {
   static ProjectPage toRemote(const PageEntity &row);
 };
 
+struct PagePreviewEmbMapper {
+  // The page a project row's preview shows, with only the preview's fields set.
+  static ProjectPage toRemote(const PagePreviewEmb &preview, const QString &projectUID);
+};
+
 struct ScaleMapper {
   static ScaleEmb toEmb(const Scale &scale);
 };

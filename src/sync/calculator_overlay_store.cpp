@@ -1,8 +1,8 @@
 #include "sync/calculator_overlay_store.h"
 
-#include "storage/local_queries.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
+#include "sync/project_rows.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_log.h"
 
@@ -168,7 +168,7 @@ template <typename Row>
 QCoro::Task<void> OverlayStore<Row>::saveEntries(OrderedMap<Row> entries, QString pageId,
                                                  QString projectId, std::vector<QString> rowOrder,
                                                  QString uid) {
-  bool useOnline = !hasOpenOutboxForPage(pageId);
+  bool useOnline = !hasOpenTasksForPage(m_db, pageId);
   if (useOnline)
     useOnline = co_await isOnline();
   m_db.writeTxn([&] {
@@ -214,10 +214,6 @@ template <typename Row> QCoro::Task<bool> OverlayStore<Row>::isOnline() {
   } catch (const std::exception &) {
     co_return false;
   }
-}
-
-template <typename Row> bool OverlayStore<Row>::hasOpenOutboxForPage(const QString &pageId) const {
-  return outboxTasksOfPage(m_db, pageId).filter(outboxTaskIsOpen()).count() > 0;
 }
 
 template <typename Row>

@@ -42,7 +42,6 @@ public:
 
 private:
   QCoro::Task<bool> isOnline();
-  bool hasOpenOutboxForPage(const QString &pageId) const;
   // Both run inside the caller's write transaction.
   void enqueueUpdateOverlayTask(const OrderedMap<Row> &entries, const QString &pageId,
                                 const QString &projectId, const std::vector<QString> &rowOrder);

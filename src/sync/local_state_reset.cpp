@@ -2,9 +2,9 @@
 
 #include "cloud/cloud_app.h"
 #include "storage/local_queries.h"
+#include "support/bytes_hash.h"
 #include "sync/sync_engine.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -81,9 +81,7 @@ LocalStateReset::LocalStateReset(LocalDatabase &db, CloudApp &app, SyncEngine &e
       m_parkingDirectory(std::move(parkingDirectory)), m_timers(timers) {}
 
 QString LocalStateReset::parkedFile(const QString &uid) const {
-  const QByteArray digest =
-      QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256).toHex();
-  return QDir(m_parkingDirectory).filePath("parked_" + QString::fromLatin1(digest) + ".sqlite");
+  return QDir(m_parkingDirectory).filePath("parked_" + sha256Hex(uid.toUtf8()) + ".sqlite");
 }
 
 QCoro::Task<void> LocalStateReset::ensureActiveUid(std::optional<QString> uid) {

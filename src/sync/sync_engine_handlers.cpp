@@ -84,19 +84,6 @@ Map arrayOf(const std::vector<Map> &maps) {
 
 } // namespace
 
-PagePreviewEmb previewOf(const PageEntity &page) {
-  PagePreviewEmb preview;
-  preview.uid = page.uid;
-  preview.name = page.name;
-  preview.serverPath = page.serverPath;
-  preview.localPath = page.localPath;
-  preview.pdfPageIndex = page.pdfPageIndex;
-  preview.createdAt = page.createdAt;
-  preview.measurementsCount = page.measurementsCount;
-  preview.scale = page.scale;
-  return preview;
-}
-
 std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote, bool overwrite) {
   local.erase("localPath");
   if (!remote) {
@@ -529,31 +516,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
   m_engine.write(generation, [&] {
     const DateTime now = m_engine.m_clock.now();
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
-      QHash<QString, CanvasMeasurement> updated;
-      std::vector<QString> updatedOrder;
-      for (const Map &m : result.updated) {
-        CanvasMeasurement measurement = CanvasMeasurement::fromMap(m);
-        updatedOrder.push_back(measurement.uid);
-        updated.insert(measurement.uid, std::move(measurement));
-      }
-      std::vector<MeasurementEmb> list;
-      QSet<QString> placed;
-      for (const MeasurementEmb &m : page->measurements) {
-        if (std::find(result.deleted.begin(), result.deleted.end(), m.uid) != result.deleted.end())
-          continue;
-        if (updated.contains(m.uid)) {
-          list.push_back(MeasMapper::toEmb(updated.value(m.uid)));
-          placed.insert(m.uid);
-        } else {
-          list.push_back(m);
-        }
-      }
-      for (const QString &id : updatedOrder)
-        if (!placed.contains(id)) {
-          list.push_back(MeasMapper::toEmb(updated.value(id)));
-          placed.insert(id);
-        }
-      page->measurements = std::move(list);
+      page->measurements = measurementsAfterResult(page->measurements, result);
       page->measurementsCount = int64_t(page->measurements.size());
       page->serverVersion = result.pageVersion;
       page->pendingBaseVersion.reset();

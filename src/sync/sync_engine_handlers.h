@@ -3,6 +3,7 @@
 
 #include "sync/calculator_overlay_repository.h"
 #include "sync/perimeter_pricing_repository.h"
+#include "sync/project_rows.h"
 #include "sync/sync_engine.h"
 
 #include <QCoro/QCoroTask>
@@ -15,9 +16,6 @@ enum class HandlerOutcome { completed, notCompleted };
 // document the whole map marked not deleted; none for a document deleted in the cloud. With
 // `overwrite` false an existing document only gets the local download URL when it has none.
 std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote, bool overwrite);
-
-// The preview of a page kept on its project row.
-PagePreviewEmb previewOf(const PageEntity &page);
 
 class SyncEngine::Handlers {
 public:

@@ -35,53 +35,6 @@ void putCursor(LocalDatabase &db, const QString &scope, int64_t version, const D
   db.syncCursorEntitys().put(row);
 }
 
-QSet<QString> bannedPageIds(LocalDatabase &db, const QString &projectId) {
-  QSet<QString> banned;
-  for (const OutboxTaskEntity &task :
-       outboxTasksOfProject(db, projectId)
-           .filter(enumEqualTo("type", OutboxTaskType::deletePage) && outboxTaskIsOpen())
-           .findAll())
-    if (task.pageUID)
-      banned.insert(*task.pageUID);
-  for (const PageEntity &page : pagesOfProject(db, projectId, true, Sort::ascending).findAll())
-    banned.insert(page.uid);
-  return banned;
-}
-
-// Reads only the previewed pages and at most a few newest ones, never every page.
-std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &projectId,
-                                             const std::vector<PagePreviewEmb> &previews) {
-  const QSet<QString> banned = bannedPageIds(db, projectId);
-  std::vector<PagePreviewEmb> out;
-  QSet<QString> taken;
-  for (const PagePreviewEmb &preview : previews) {
-    if (out.size() >= 3)
-      break;
-    if (preview.uid.isEmpty() || banned.contains(preview.uid) || taken.contains(preview.uid))
-      continue;
-    const auto live = db.pageEntitys().getByKey(preview.uid);
-    const bool isLive = live && !live->isDeleted && live->projectUID == projectId;
-    out.push_back(isLive ? previewOf(*live) : preview);
-    taken.insert(preview.uid);
-  }
-  if (out.size() < 3)
-    for (const PageEntity &page : pagesOfProject(db, projectId, false, Sort::descending)
-                                      .limit(int64_t(3 + taken.size() + banned.size()))
-                                      .findAll()) {
-      if (out.size() >= 3)
-        break;
-      if (taken.contains(page.uid) || banned.contains(page.uid))
-        continue;
-      out.push_back(previewOf(page));
-      taken.insert(page.uid);
-    }
-  return out;
-}
-
-bool hasOpenTask(LocalDatabase &db, const QString &projectId) {
-  return outboxTasksOfProject(db, projectId).filter(outboxTaskIsOpen()).count() > 0;
-}
-
 bool calculatorEntriesChanged(const std::vector<CalculatorEntryEmb> &a,
                               const std::vector<CalculatorEntryEmb> &b) {
   if (a.size() != b.size())
@@ -129,7 +82,7 @@ QCoro::Task<void> SyncEngine::recalcProjectSyncState(QString projectId) {
   if (!project)
     co_return;
   // Counts, not rows: a project may have thousands of pages.
-  const bool open = hasOpenTask(m_db, projectId);
+  const bool open = hasOpenTasksForProject(m_db, projectId);
   SyncState state = SyncState::synced;
   if (livePagesOfProject(m_db, projectId)
           .filter(enumEqualTo("syncState", SyncState::missingSource))
@@ -600,7 +553,7 @@ QCoro::Task<void> SyncEngine::Handlers::ensureFilesExistRemote(QString uid, QStr
   }
   // The flag follows the open tasks: clearing it while tasks stay open would let a pull
   // overwrite unsent edits.
-  const bool open = hasOpenTask(m_db, projectId);
+  const bool open = hasOpenTasksForProject(m_db, projectId);
   m_engine.write(generation, [&] {
     if (auto row = m_db.projectEntitys().getByKey(projectId)) {
       row->hasPendingOutbox = open;

@@ -1,17 +1,19 @@
-// Two devices edit the same project through the outbox, with offline spells and server faults,
-// against one server. After the faults clear and both drain and pull, devices and server hold
-// the same pages and measurements, and no task is left open.
+// Two devices edit the same project through the project repository, online and through the
+// outbox, with offline spells and server faults, against one server. After the faults clear and
+// both drain and pull, devices and server hold the same pages, measurements, scales and status,
+// and no task is left open.
 // TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20.
 #include "cloud_fixture.h"
 
+#include "storage/local_file_service.h"
 #include "storage/local_queries.h"
+#include "storage/pdf_raster_service.h"
 #include "storage/record_mappers.h"
 #include "support/map_read.h"
 #include "support/virtual_time.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
-#include "sync/measurement_mutation_plan.h"
-#include "sync/outbox_writer.h"
+#include "sync/project_repo.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_log.h"
 
@@ -38,16 +40,20 @@ struct Device {
   Device(std::unique_ptr<CloudApp> signedIn, const QString &folder, VirtualClock &clock,
          VirtualTimerFactory &timers, uint64_t seed)
       : app(std::move(signedIn)), db(LocalDatabase::open(folder)), random(seed),
-        writer(*db, clock) {
+        files([folder] { return QDir(folder).filePath("files"); }) {
     engine = std::make_unique<SyncEngine>(
         SyncEngineServices{*db, *app, connectivity, clock, timers, random});
+    repo = std::make_unique<ProjectRepo>(
+        ProjectRepoServices{*db, *app, connectivity, *engine, files, raster, clock});
   }
   std::unique_ptr<CloudApp> app;
   std::unique_ptr<LocalDatabase> db;
   Connectivity connectivity;
   SeededRandomSource random;
-  OutboxWriter writer;
+  LocalFileService files;
+  PdfRasterService raster{{.workers = 1}};
   std::unique_ptr<SyncEngine> engine;
+  std::unique_ptr<ProjectRepo> repo;
 };
 
 int seedCount() {
@@ -77,42 +83,20 @@ protected:
     }
   }
 
-  // Saves a page's measurements as the project repository's queue path does: the page row and
-  // the merged task in one transaction, then a wake.
-  void save(Device &device, const QString &pageId, const std::vector<CanvasMeasurement> &desired) {
-    PageEntity page = device.db->pageEntitys().getByKey(pageId).value();
-    std::vector<CanvasMeasurement> stored;
-    for (const MeasurementEmb &m : page.measurements)
-      stored.push_back(MeasEmbMapper::toRemote(m));
-    const MeasurementMutationPlan plan = buildMeasurementMutationPlan(desired, stored);
-    if (plan.operations.empty())
-      return;
-    Map ops = Map::array();
-    for (const Map &op : plan.operations)
-      ops.push_back(op);
-    device.db->writeTxn([&] {
-      page.measurements.clear();
-      for (const CanvasMeasurement &m : plan.measurements)
-        page.measurements.push_back(MeasMapper::toEmb(m));
-      page.measurementsCount = int64_t(page.measurements.size());
-      page.syncState = SyncState::pending;
-      device.db->pageEntitys().put(page);
-      device.writer.enqueueOrMergeTask("updateMeasurements:" + pageId,
-                                       OutboxTaskType::updateMeasurements, "p1", pageId,
-                                       Map{{"operations", ops}});
-    });
-    device.engine->wake();
+  // Runs one edit through the repository. A refused online edit fails as it would for the
+  // user, with the rows already restored.
+  static void edit(QCoro::Task<void> task) {
+    try {
+      runTask(std::move(task));
+    } catch (const VersionedSyncException &) {
+    }
   }
 
-  void rename(Device &device, const QString &pageId, const QString &name) {
-    device.db->writeTxn([&] {
-      PageEntity page = device.db->pageEntitys().getByKey(pageId).value();
-      page.name = name;
-      device.db->pageEntitys().put(page);
-      device.writer.enqueueOrMergeTask("updatePageName:" + pageId, OutboxTaskType::updatePage, "p1",
-                                       pageId, Map{{"name", toStd(name)}});
-    });
-    device.engine->wake();
+  void save(Device &device, const QString &pageId, std::vector<CanvasMeasurement> desired) {
+    ProjectPage page =
+        PageEntityMapper::toRemote(device.db->pageEntitys().getByKey(pageId).value());
+    page.measurements = std::move(desired);
+    edit(device.repo->updateProjectPageMeasurements(page));
   }
 
   // uid → label of a page's measurements on a device, and the page name.
@@ -161,7 +145,7 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
     std::vector<CanvasMeasurement> list;
     for (const MeasurementEmb &m : page.measurements)
       list.push_back(MeasEmbMapper::toRemote(m));
-    const int action = int(rng() % 10);
+    const int action = int(rng() % 12);
     std::string line = std::string(who) + " " + pageId.toStdString() + " ";
     if (action <= 2 || list.empty()) {
       const QString id = QString("m%1").arg(nextId++);
@@ -183,8 +167,25 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       list.erase(list.begin() + long(at));
       save(device, pageId, list);
     } else if (action == 6) {
-      rename(device, pageId, QString("%1 name %2").arg(who).arg(step));
+      edit(device.repo->updateProjectPageName(pageId, "p1",
+                                              QString("%1 name %2").arg(who).arg(step)));
       line += "rename";
+    } else if (action == 10) {
+      std::optional<Scale> scale;
+      if (rng() % 3 != 0) {
+        scale.emplace();
+        scale->uniformFactor = double(step + 1) / 100;
+      }
+      edit(device.repo->setProjectPageScale(pageId, "p1", scale, std::nullopt));
+      line += scale ? "scale" : "clear scale";
+    } else if (action == 11) {
+      const Project project =
+          ProjectEntityMapper::toRemote(device.db->projectEntitys().getByKey("p1").value(), {});
+      const ProjectStatus status = project.status == ProjectStatus::ongoing
+                                       ? ProjectStatus::completed
+                                       : ProjectStatus::ongoing;
+      edit(device.repo->updateProjectStatus(project, status));
+      line += "status " + projectStatusName(status).toStdString();
     } else if (action == 7) {
       device.connectivity.online = !device.connectivity.online;
       line += device.connectivity.online ? "online" : "offline";
@@ -227,8 +228,18 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
           << "seed " << seed << " page " << pageId.toStdString() << " device "
           << (d == &a ? "a" : "b") << trace;
       EXPECT_EQ(local.name, readText(server, "name")) << "seed " << seed << trace;
+      const Map *scale = valueAt(server, "scale");
+      const std::optional<ScaleEmb> serverScale =
+          scale != nullptr && scale->is_object()
+              ? std::optional<ScaleEmb>(ScaleMapper::toEmb(Scale::fromMap(*scale)))
+              : std::nullopt;
+      EXPECT_EQ(local.scale, serverScale) << "seed " << seed << trace;
     }
   }
+  const Map project = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
+  for (Device *d : {&a, &b})
+    EXPECT_EQ(d->db->projectEntitys().getByKey("p1")->status, readText(project, "status"))
+        << "seed " << seed << trace;
   for (Device *d : {&a, &b})
     for (OutboxTaskStatus open : {OutboxTaskStatus::pending, OutboxTaskStatus::processing})
       EXPECT_EQ(outboxTasksWithStatus(*d->db, open).count(), 0) << "seed " << seed << trace;

@@ -1,0 +1,478 @@
+#include "sync/project_repo.h"
+
+#include "cloud/cloud_app.h"
+#include "storage/local_file_service.h"
+#include "storage/local_queries.h"
+#include "storage/pdf_raster_service.h"
+#include "storage/record_mappers.h"
+#include "support/map_read.h"
+#include "sync/connectivity_check.h"
+#include "sync/measurement_mutation_plan.h"
+#include "sync/outbox_retry_policy.h"
+#include "sync/outbox_writer.h"
+#include "sync/project_repo_p.h"
+#include "sync/project_rows.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_log.h"
+
+#include <algorithm>
+
+namespace tavrin {
+namespace {
+
+QString versionText(const std::optional<int64_t> &version) {
+  return version ? QString::number(*version) : QStringLiteral("null");
+}
+
+QString firstOperationText(const std::vector<Map> &operations) {
+  if (operations.empty())
+    return {};
+  const Map &op = operations.front();
+  const QString type = readText(op, "type");
+  const Map *base = valueAt(op, "baseVersion");
+  const QString baseText = base != nullptr && base->is_number()
+                               ? QString::number(truncatedIntegerValue(*base))
+                               : QStringLiteral("null");
+  if (type == "upsert" || type == "delete")
+    return "type=" + type + " uid=" + measurementIdOf(op) + " baseVersion=" + baseText;
+  return "type=" + type;
+}
+
+QString topMeasurementVersions(const std::vector<MeasurementEmb> &list) {
+  std::vector<const MeasurementEmb *> sorted;
+  for (const MeasurementEmb &m : list)
+    sorted.push_back(&m);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const MeasurementEmb *a, const MeasurementEmb *b) { return a->uid < b->uid; });
+  QStringList out;
+  for (size_t i = 0; i < std::min<size_t>(3, sorted.size()); ++i)
+    out << sorted[i]->uid + ":" + QString::number(sorted[i]->version);
+  return "[" + out.join(", ") + "]";
+}
+
+Map operationsPayload(const std::vector<Map> &operations) {
+  Map ops = Map::array();
+  for (const Map &op : operations)
+    ops.push_back(op);
+  return Map{{"operations", std::move(ops)}};
+}
+
+void setPreviewCount(ProjectEntity &project, const QString &pageId, int64_t count) {
+  for (PagePreviewEmb &preview : project.pagesPreview)
+    if (preview.uid == pageId) {
+      preview.measurementsCount = count;
+      return;
+    }
+}
+
+} // namespace
+
+void repoTrace(const QString &line) { syncLog("SYNC", line); }
+
+DateTime plusMilliseconds(const DateTime &time, int64_t ms) {
+  return DateTime::fromMicrosecondsSinceEpoch(time.microsecondsSinceEpoch + ms * 1000, time.isUtc);
+}
+
+PagePreviewEmb *previewFor(ProjectEntity &project, const QString &pageId) {
+  for (PagePreviewEmb &preview : project.pagesPreview)
+    if (preview.uid == pageId)
+      return &preview;
+  return nullptr;
+}
+
+std::optional<ProjectRepo::Failure> ProjectRepo::Failure::of(std::exception_ptr error) {
+  Failure failure{std::move(error)};
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (const VersionedSyncException &e) {
+    failure.versioned = e.reason;
+  } catch (...) {
+  }
+  return failure;
+}
+
+QString ProjectRepo::Failure::message() const {
+  try {
+    std::rethrow_exception(error);
+  } catch (const VersionedSyncException &e) {
+    return e.message;
+  } catch (...) {
+  }
+  return {};
+}
+
+ProjectRepo::ProjectRepo(ProjectRepoServices services)
+    : m_db(services.db), m_app(services.app), m_connectivity(services.connectivity),
+      m_engine(services.engine), m_files(services.files), m_raster(services.raster),
+      m_clock(services.clock), m_api(services.app),
+      m_writer(std::make_unique<OutboxWriter>(services.db, services.clock)) {}
+
+ProjectRepo::~ProjectRepo() = default;
+
+QString ProjectRepo::requireUid() const {
+  const auto &user = m_app.auth().currentUser();
+  if (!user || user->uid.isEmpty())
+    throw std::logic_error("No authenticated user. A real uid is required.");
+  return user->uid;
+}
+
+QCoro::Task<bool> ProjectRepo::canUseOnlineForPage(QString pageId) {
+  if (hasOpenTasksForPage(m_db, pageId))
+    co_return false;
+  co_return co_await m_connectivity.isOnline();
+}
+
+QCoro::Task<bool> ProjectRepo::canUseOnlineForProject(QString projectId) {
+  if (hasOpenTasksForProject(m_db, projectId))
+    co_return false;
+  co_return co_await m_connectivity.isOnline();
+}
+
+void ProjectRepo::wake() { m_engine.wake(); }
+
+void ProjectRepo::settlePage(PageEntity &page) {
+  const bool open = hasOpenTasksForPage(m_db, page.uid);
+  page.syncState = open ? SyncState::pending : SyncState::synced;
+  if (!open)
+    page.pendingBaseVersion.reset();
+}
+
+void ProjectRepo::settleProject(ProjectEntity &project) {
+  const bool open = hasOpenTasksForProject(m_db, project.uid);
+  project.hasPendingOutbox = open;
+  if (!open) {
+    project.pendingBaseVersion.reset();
+    project.syncState = SyncState::synced;
+  }
+}
+
+void ProjectRepo::markQueued(ProjectEntity &project, const DateTime &now) {
+  project.hasPendingOutbox = true;
+  if (!project.pendingBaseVersion)
+    project.pendingBaseVersion = project.serverVersion;
+  project.lastEdited = project.updatedAt = now;
+}
+
+// --- measurement save
+
+QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
+  auto stored = m_db.pageEntitys().getByKey(page.uid);
+  if (!stored)
+    co_return;
+  const int64_t pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
+  std::vector<CanvasMeasurement> storedList;
+  storedList.reserve(stored->measurements.size());
+  for (const MeasurementEmb &m : stored->measurements)
+    storedList.push_back(MeasEmbMapper::toRemote(m));
+  MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
+
+  QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  repoTrace(tag + "project=" + page.projectUID + " page=" + page.uid +
+            " localPageVersion=" + QString::number(page.version) +
+            " entityServerVersion=" + QString::number(stored->serverVersion) +
+            " entityPendingBaseVersion=" + versionText(stored->pendingBaseVersion) + " " +
+            plan.summary());
+  if (!plan.duplicateUids.empty() || plan.skippedEmptyUid > 0)
+    repoTrace(tag + "page=" + page.uid + " duplicateUids=[" +
+              QStringList(plan.duplicateUids.begin(), plan.duplicateUids.end()).join(", ") +
+              "] skippedEmptyUid=" + QString::number(plan.skippedEmptyUid));
+  if (plan.operations.empty()) {
+    repoTrace(tag + "no-op for page=" + page.uid + "; skipping remote mutation.");
+    co_return;
+  }
+  std::vector<MeasurementEmb> desired;
+  desired.reserve(plan.measurements.size());
+  for (const CanvasMeasurement &m : plan.measurements)
+    desired.push_back(MeasMapper::toEmb(m));
+
+  bool useOnline = co_await canUseOnlineForPage(page.uid);
+  DateTime now = m_clock.now();
+  bool written = m_db.writeTxn([&] {
+    auto row = m_db.pageEntitys().getByKey(page.uid);
+    if (!row)
+      return false;
+    row->measurements = desired;
+    row->measurementsCount = int64_t(desired.size());
+    row->lastEdited = row->updatedAt = now;
+    row->syncState = SyncState::pending;
+    if (!row->pendingBaseVersion)
+      row->pendingBaseVersion = row->serverVersion;
+    m_db.pageEntitys().putByKey(*row);
+    if (auto project = m_db.projectEntitys().getByKey(page.projectUID)) {
+      setPreviewCount(*project, page.uid, int64_t(desired.size()));
+      project->lastEdited = project->updatedAt = now;
+      if (!useOnline)
+        markQueued(*project, now);
+      m_db.projectEntitys().putByKey(*project);
+    }
+    if (!useOnline)
+      m_writer->enqueueOrMergeTask("updateMeasurements:" + page.uid,
+                                   OutboxTaskType::updateMeasurements, page.projectUID, page.uid,
+                                   operationsPayload(plan.operations), pageBase);
+    return true;
+  });
+  if (!written)
+    co_return;
+  if (!useOnline) {
+    wake();
+    co_return;
+  }
+  repoTrace(tag + "preflight page=" + page.uid + " pageBaseVersion=" + QString::number(pageBase) +
+            " topMeasurementVersions=" + topMeasurementVersions(desired));
+  co_await sendMeasurements(page.uid, page.projectUID, pageBase, plan.operations,
+                            stored->measurements, stored->measurementsCount);
+}
+
+QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
+                                                std::vector<Map> operations,
+                                                std::vector<MeasurementEmb> previous,
+                                                int64_t previousCount) {
+  QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  std::optional<Failure> failure;
+  try {
+    MeasurementMutationResult result =
+        co_await m_api.applyMeasurementMutation(projectId, pageId, pageBase, operations);
+    applyMeasurementResultLocally(pageId, projectId, result);
+    // The server stamps the page's version and times itself: nothing more to mirror.
+    co_return;
+  } catch (...) {
+    failure = Failure::of(std::current_exception());
+  }
+  if (failure->versioned == VersionedSyncErrorReason::staleVersion) {
+    repoTrace(tag + "stale page=" + pageId + " pageBaseVersion=" + QString::number(pageBase) +
+              " firstOp={" + firstOperationText(operations) + "}");
+    revertPageMeasurements(pageId, projectId, previous, previousCount);
+    co_await m_engine.resolveStaleVersion(projectId, pageId);
+    std::rethrow_exception(failure->error);
+  }
+  // A transient function failure passes by itself: the edit waits in the outbox.
+  bool deferrable = failure->versioned && (shouldDeferUnknownVersionedSyncError(failure->error) ||
+                                           isRetryable(failure->error));
+  if (deferrable) {
+    repoTrace(tag + "defer page=" + pageId + " reason=" + qualifiedName(*failure->versioned) +
+              " message=" + failure->message());
+    queueMeasurementMutationForRetry(pageId, projectId, pageBase, operations);
+    wake();
+    co_return;
+  }
+  if (failure->versioned || co_await m_connectivity.isOnline()) {
+    revertPageMeasurements(pageId, projectId, previous, previousCount);
+    std::rethrow_exception(failure->error);
+  }
+  queueMeasurementMutationForRetry(pageId, projectId, pageBase, operations);
+  wake();
+}
+
+void ProjectRepo::applyMeasurementResultLocally(const QString &pageId, const QString &projectId,
+                                                const MeasurementMutationResult &result) {
+  const DateTime now = m_clock.now();
+  m_db.writeTxn([&] {
+    auto page = m_db.pageEntitys().getByKey(pageId);
+    if (page) {
+      page->measurements = measurementsAfterResult(page->measurements, result);
+      page->measurementsCount = int64_t(page->measurements.size());
+      page->serverVersion = result.pageVersion;
+      settlePage(*page);
+      page->lastEdited = page->updatedAt = now;
+      page->lastServerEditedAt = now;
+      m_db.pageEntitys().putByKey(*page);
+    }
+    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+      if (page)
+        setPreviewCount(*project, pageId, page->measurementsCount);
+      if (result.projectVersion)
+        project->serverVersion = *result.projectVersion;
+      settleProject(*project);
+      project->lastEdited = project->updatedAt = now;
+      project->lastServerEditedAt = now;
+      m_db.projectEntitys().putByKey(*project);
+    }
+  });
+}
+
+void ProjectRepo::queueMeasurementMutationForRetry(const QString &pageId, const QString &projectId,
+                                                   int64_t pageBase,
+                                                   const std::vector<Map> &operations) {
+  const DateTime now = m_clock.now();
+  m_db.writeTxn([&] {
+    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+      page->syncState = SyncState::pending;
+      if (!page->pendingBaseVersion)
+        page->pendingBaseVersion = pageBase;
+      m_db.pageEntitys().putByKey(*page);
+    }
+    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+      markQueued(*project, now);
+      m_db.projectEntitys().putByKey(*project);
+    }
+    m_writer->enqueueOrMergeTask("updateMeasurements:" + pageId, OutboxTaskType::updateMeasurements,
+                                 projectId, pageId, operationsPayload(operations), pageBase);
+  });
+}
+
+void ProjectRepo::revertPageMeasurements(const QString &pageId, const QString &projectId,
+                                         const std::vector<MeasurementEmb> &previous,
+                                         int64_t previousCount) {
+  const DateTime now = m_clock.now();
+  m_db.writeTxn([&] {
+    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+      page->measurements = previous;
+      page->measurementsCount = previousCount;
+      settlePage(*page);
+      page->lastEdited = page->updatedAt = now;
+      m_db.pageEntitys().putByKey(*page);
+    }
+    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+      setPreviewCount(*project, pageId, previousCount);
+      settleProject(*project);
+      project->lastEdited = project->updatedAt = now;
+      m_db.projectEntitys().putByKey(*project);
+    }
+  });
+}
+
+// --- page writes: scale and name
+
+QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString projectId,
+                                                   std::optional<Scale> scale,
+                                                   std::optional<PdfPageSize> pdfPageSize) {
+  auto stored = m_db.pageEntitys().getByKey(pageId);
+  if (!stored)
+    co_return;
+  PageWrite change{pageId, projectId, "updatePageScale:" + pageId, OutboxTaskType::setScale};
+  change.payload = Map{{"scale", scale ? scale->toMap() : Map(nullptr)}};
+  if (pdfPageSize) {
+    change.payload["pdfPageWidthPts"] = pdfPageSize->width;
+    change.payload["pdfPageHeightPts"] = pdfPageSize->height;
+  }
+  std::optional<ScaleEmb> next =
+      scale ? std::optional<ScaleEmb>(ScaleMapper::toEmb(*scale)) : std::nullopt;
+  auto apply = [sized = pdfPageSize.has_value()](std::optional<ScaleEmb> value,
+                                                 std::optional<double> width,
+                                                 std::optional<double> height) {
+    return [=](PageEntity *page, PagePreviewEmb *preview) {
+      if (preview != nullptr)
+        preview->scale = value;
+      if (page == nullptr)
+        return;
+      page->scale = value;
+      if (sized) {
+        page->pdfPageWidthPts = width;
+        page->pdfPageHeightPts = height;
+      }
+    };
+  };
+  change.apply = apply(next, pdfPageSize ? std::optional<double>(pdfPageSize->width) : std::nullopt,
+                       pdfPageSize ? std::optional<double>(pdfPageSize->height) : std::nullopt);
+  change.restore = apply(stored->scale, stored->pdfPageWidthPts, stored->pdfPageHeightPts);
+  co_await sendPageWrite(std::move(change));
+}
+
+QCoro::Task<void> ProjectRepo::updateProjectPageName(QString pageId, QString projectId,
+                                                     QString name) {
+  auto stored = m_db.pageEntitys().getByKey(pageId);
+  if (!stored)
+    co_return;
+  PageWrite change{pageId, projectId, "updatePageName:" + pageId, OutboxTaskType::updatePage};
+  change.payload = Map{{"name", toStd(name)}};
+  auto apply = [](const QString &value) {
+    return [=](PageEntity *page, PagePreviewEmb *preview) {
+      if (page != nullptr)
+        page->name = value;
+      if (preview != nullptr)
+        preview->name = value;
+    };
+  };
+  change.apply = apply(name);
+  change.restore = apply(stored->name);
+  co_await sendPageWrite(std::move(change));
+}
+
+QCoro::Task<void> ProjectRepo::sendPageWrite(PageWrite change) {
+  auto stored = m_db.pageEntitys().getByKey(change.pageId);
+  if (!stored)
+    co_return;
+  change.pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
+  bool useOnline = co_await canUseOnlineForPage(change.pageId);
+  writePageChange(change, ChangeStep::apply, !useOnline);
+  if (!useOnline) {
+    wake();
+    co_return;
+  }
+  std::optional<Failure> failure;
+  try {
+    const int64_t newVersion = co_await m_api.applyPageMutation(change.projectId, change.pageId,
+                                                                change.pageBase, change.payload);
+    markPageMutationSynced(change.pageId, change.projectId, newVersion);
+    co_return;
+  } catch (...) {
+    failure = Failure::of(std::current_exception());
+  }
+  if (failure->versioned || co_await m_connectivity.isOnline()) {
+    writePageChange(change, ChangeStep::revert, false);
+    if (failure->versioned == VersionedSyncErrorReason::staleVersion)
+      co_await m_engine.resolveStaleVersion(change.projectId, change.pageId);
+    std::rethrow_exception(failure->error);
+  }
+  writePageChange(change, ChangeStep::queue, true);
+  wake();
+}
+
+void ProjectRepo::writePageChange(const PageWrite &change, ChangeStep step, bool queue) {
+  const DateTime now = m_clock.now();
+  m_db.writeTxn([&] {
+    if (auto page = m_db.pageEntitys().getByKey(change.pageId)) {
+      if (step == ChangeStep::revert) {
+        change.restore(&*page, nullptr);
+        settlePage(*page);
+      } else {
+        if (step == ChangeStep::apply)
+          change.apply(&*page, nullptr);
+        page->syncState = SyncState::pending;
+        if (!page->pendingBaseVersion)
+          page->pendingBaseVersion = change.pageBase;
+      }
+      page->lastEdited = page->updatedAt = now;
+      m_db.pageEntitys().putByKey(*page);
+    }
+    if (auto project = m_db.projectEntitys().getByKey(change.projectId)) {
+      if (PagePreviewEmb *preview = previewFor(*project, change.pageId); preview != nullptr) {
+        if (step == ChangeStep::apply)
+          change.apply(nullptr, preview);
+        else if (step == ChangeStep::revert)
+          change.restore(nullptr, preview);
+      }
+      if (step == ChangeStep::revert)
+        settleProject(*project);
+      if (queue)
+        markQueued(*project, now);
+      project->lastEdited = project->updatedAt = now;
+      m_db.projectEntitys().putByKey(*project);
+    }
+    if (queue)
+      m_writer->enqueueOrMergeTask(change.key, change.type, change.projectId, change.pageId,
+                                   change.payload, change.pageBase);
+  });
+}
+
+void ProjectRepo::markPageMutationSynced(const QString &pageId, const QString &projectId,
+                                         int64_t newVersion) {
+  const DateTime now = m_clock.now();
+  m_db.writeTxn([&] {
+    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+      page->serverVersion = newVersion;
+      settlePage(*page);
+      page->lastEdited = page->updatedAt = now;
+      page->lastServerEditedAt = now;
+      m_db.pageEntitys().putByKey(*page);
+    }
+    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+      settleProject(*project);
+      project->lastEdited = project->updatedAt = now;
+      project->lastServerEditedAt = now;
+      m_db.projectEntitys().putByKey(*project);
+    }
+  });
+}
+
+} // namespace tavrin

@@ -1,0 +1,42 @@
+// What the engine and the project repository share about a project's local rows: open outbox
+// tasks, pages on their way out, the previews a project row shows, and a page's measurements
+// after the server answered a measurement mutation.
+#pragma once
+
+#include "storage/local_database.h"
+#include "sync/versioned_sync_api.h"
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace tavrin {
+
+// A task is open while pending or processing.
+Condition isOpenTask();
+bool hasOpenTasksForProject(LocalDatabase &db, const QString &projectId);
+bool hasOpenTasksForPage(LocalDatabase &db, const QString &pageId);
+
+// Ids of the project's pages marked deleted.
+std::vector<QString> locallyDeletedPageIds(LocalDatabase &db, const QString &projectId);
+// Page ids of the project's open deletePage tasks.
+std::vector<QString> pagesPendingDeletion(LocalDatabase &db, const QString &projectId);
+// Both of the above.
+QSet<QString> bannedPageIds(LocalDatabase &db, const QString &projectId);
+
+// The preview of a page kept on its project row.
+PagePreviewEmb previewOf(const PageEntity &page);
+
+// At most three previews: the given ones that name a live page and are not banned, in order and
+// rebuilt from their rows, then the project's other live pages newest first. Reads only the
+// previewed pages and a few newest ones, never every page.
+std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &projectId,
+                                             const std::vector<PagePreviewEmb> &previews);
+
+// `stored` with the server's answer laid in: deleted ids dropped, updated rows replaced in place,
+// and the updated rows it did not hold appended in the answer's order.
+std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<MeasurementEmb> &stored,
+                                                    const MeasurementMutationResult &result);
+
+} // namespace tavrin

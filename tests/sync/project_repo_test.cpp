@@ -1,0 +1,374 @@
+// The project repository against the in-process server: projects and pages made from the
+// sample plans, measurement and scale writes online, offline and refused, source recovery,
+// rotated-page repair and search.
+#include "project_repo_fixture.h"
+
+#include "storage/local_queries.h"
+#include "storage/record_mappers.h"
+#include "support/bytes_hash.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using std::chrono::milliseconds;
+using test::runTask;
+
+class ProjectRepoTest : public test::ProjectRepoFixture {};
+
+TEST_F(ProjectRepoTest, AThreePagePdfMakesThreePagesSixTasksAndTheDefaultName) {
+  runTask(app->documents().set(FirebasePaths::userStatsDoc(uid), {{"totalProjects", 4}}));
+  db->writeTxn([&] {
+    UserStatsEntity stats;
+    stats.uid = uid;
+    stats.pendingProjectIncrements = 1;
+    db->userStatsEntitys().put(stats);
+  });
+  const ProjectEntity project = create("plan-set-3.pdf", "");
+  EXPECT_EQ(project.name, "Project 6");
+  EXPECT_EQ(db->userStatsEntitys().getByKey(uid)->pendingProjectIncrements, 2);
+  EXPECT_EQ(project.originalSourceHash, sha256Hex(planBytes("plan-set-3.pdf")));
+
+  const std::vector<PageEntity> pages = livePagesOfProject(*db, project.uid).findAll();
+  ASSERT_EQ(pages.size(), 3u);
+  std::vector<QString> previewIds;
+  for (const PagePreviewEmb &preview : project.pagesPreview)
+    previewIds.push_back(preview.uid);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].name, QString("Page %1").arg(i + 1));
+    EXPECT_EQ(pages[i].pdfPageIndex, int64_t(i + 1));
+    EXPECT_TRUE(QFileInfo(pages[i].localPath).isFile());
+    EXPECT_EQ(pages[i].sourceHash, project.originalSourceHash);
+    EXPECT_EQ(previewIds.at(i), pages[i].uid);
+    if (i > 0)
+      EXPECT_EQ(pages[i].createdAt.microsecondsSinceEpoch -
+                    pages[i - 1].createdAt.microsecondsSinceEpoch,
+                1000);
+  }
+  const std::vector<QString> expected = {
+      "createProject:" + project.uid, "uploadOriginal:" + project.uid,
+      "addPage:" + pages[0].uid,      "addPage:" + pages[1].uid,
+      "addPage:" + pages[2].uid,      "incrementStats:" + project.uid};
+  std::vector<QString> keys;
+  for (const OutboxTaskEntity &task : allTasks()) {
+    keys.push_back(task.key);
+    EXPECT_EQ(task.baseVersion, 0) << task.key.toStdString();
+  }
+  EXPECT_EQ(keys, expected);
+}
+
+TEST_F(ProjectRepoTest, CreatingFailsCleanlyWithoutAUserOrAPage) {
+  // A PDF the renderer opens but that holds no page.
+  const QByteArray empty = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                           "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n"
+                           "%%EOF\n";
+  try {
+    runTask(repo->createProject("", MeasurementSystem::imperial, "Blank", empty, "pdf",
+                                ProjectFileType::pdf, "/picked/blank.pdf"));
+    ADD_FAILURE() << "created a project without pages";
+  } catch (const std::logic_error &error) {
+    EXPECT_STREQ(error.what(), "PDF rasterization returned 0 pages.");
+  }
+  runTask(app->auth().signOut());
+  try {
+    create("plan-page.png", "Signed out");
+    ADD_FAILURE() << "created a project signed out";
+  } catch (const std::logic_error &error) {
+    EXPECT_STREQ(error.what(), "No authenticated user. A real uid is required.");
+  }
+  EXPECT_EQ(db->projectEntitys().count(), 0);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+  EXPECT_TRUE(QDir(filesDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ProjectRepoTest, AddedPagesNeverOverwriteAnotherPagesFile) {
+  const ProjectEntity project = create("plan-set-3.pdf", "Plans");
+  const ProjectPage added =
+      runTask(repo->addPage(planBytes("plan-set-3.pdf"), "pdf", ProjectFileType::pdf,
+                            "/picked/again.pdf", projectOf(project.uid)));
+  EXPECT_EQ(added.name, "Page 4");
+  clock.advance(std::chrono::seconds(1));
+  std::vector<PageEntity> pages = livePagesOfProject(*db, project.uid).findAll();
+  ASSERT_EQ(pages.size(), 6u);
+  for (size_t i = 0; i < pages.size(); ++i)
+    EXPECT_EQ(pages[i].name, QString("Page %1").arg(i + 1));
+  EXPECT_EQ(db->projectEntitys().getByKey(project.uid)->totalPages, 6);
+
+  repo->deleteProjectPage(PageEntityMapper::toRemote(pages[1]));
+  EXPECT_EQ(db->projectEntitys().getByKey(project.uid)->totalPages, 5);
+  std::map<QString, QString> contentBefore; // path → digest
+  for (const PageEntity &page : pagesOfProject(*db, project.uid).findAll())
+    contentBefore[page.localPath] = sha256Hex(readFile(page.localPath));
+
+  clock.advance(std::chrono::seconds(1));
+  const ProjectPage image =
+      runTask(repo->addPage(planBytes("plan-page.png"), "png", ProjectFileType::image,
+                            "/picked/plan.png", projectOf(project.uid)));
+  EXPECT_EQ(image.name, "Page 6");
+  EXPECT_FALSE(contentBefore.contains(image.localPath)) << image.localPath.toStdString();
+  for (const auto &[path, digest] : contentBefore)
+    EXPECT_EQ(sha256Hex(readFile(path)), digest) << path.toStdString();
+  EXPECT_EQ(sha256Hex(readFile(image.localPath)), sha256Hex(planBytes("plan-page.png")));
+}
+
+TEST_F(ProjectRepoTest, DeletingAPageDropsItsPreviewAndQueuesTheDeletion) {
+  const ProjectEntity project = create("plan-set-3.pdf", "Plans");
+  const PageEntity second = livePagesOfProject(*db, project.uid).findAll().at(1);
+  repo->deleteProjectPage(PageEntityMapper::toRemote(second));
+  const ProjectEntity after = db->projectEntitys().getByKey(project.uid).value();
+  EXPECT_EQ(after.pagesPreview.size(), 2u);
+  for (const PagePreviewEmb &preview : after.pagesPreview)
+    EXPECT_NE(preview.uid, second.uid);
+  EXPECT_TRUE(db->pageEntitys().getByKey(second.uid)->isDeleted);
+  EXPECT_EQ(task("deletePage:" + second.uid).status, OutboxTaskStatus::pending);
+  EXPECT_EQ(ProjectRepo::pagesPendingDeletion(*db, project.uid), std::vector{second.uid});
+  EXPECT_EQ(ProjectRepo::locallyDeletedPageIds(*db, project.uid), std::vector{second.uid});
+}
+
+TEST_F(ProjectRepoTest, OfflineRenameAndStatusQueueTwoTasks) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  connectivity.online = false;
+  runTask(repo->updateProjectStatus(projectOf("p1"), ProjectStatus::completed));
+  runTask(repo->updateProjectName("p1", "Renamed", "Desc", MeasurementSystem::metric));
+  EXPECT_EQ(task("updateProjectStatus:p1").payloadMap(), Map({{"status", "Completed"}}));
+  EXPECT_EQ(task("updateProject:p1").payloadMap(),
+            Map({{"name", "Renamed"}, {"description", "Desc"}, {"measurementSystem", "metric"}}));
+  const ProjectEntity row = db->projectEntitys().getByKey("p1").value();
+  EXPECT_EQ(row.status, "Completed");
+  EXPECT_EQ(row.name, "Renamed");
+  EXPECT_EQ(row.syncState, SyncState::pending);
+  EXPECT_EQ(row.pendingBaseVersion, row.serverVersion);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurementSystem, "metric");
+}
+
+TEST_F(ProjectRepoTest, OnlineRenameReachesTheServerAndSettles) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  runTask(repo->updateProjectName("p1", "Renamed", "Desc", MeasurementSystem::metric));
+  const Map server = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
+  EXPECT_EQ(readText(server, "name"), "Renamed");
+  const ProjectEntity row = db->projectEntitys().getByKey("p1").value();
+  EXPECT_EQ(row.serverVersion, readTruncatedInt(server, "version"));
+  EXPECT_EQ(row.syncState, SyncState::synced);
+  EXPECT_FALSE(row.pendingBaseVersion);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->syncState, SyncState::synced);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+}
+
+TEST_F(ProjectRepoTest, AStaleRenameRestoresProjectAndPages) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  otherDeviceRenames("p1", "Elsewhere");
+  EXPECT_THROW(runTask(repo->updateProjectName("p1", "Renamed", "Desc", MeasurementSystem::metric)),
+               VersionedSyncException);
+  // Restored, then brought up to the cloud's copy by the pull.
+  const ProjectEntity row = db->projectEntitys().getByKey("p1").value();
+  EXPECT_EQ(row.name, "Elsewhere");
+  EXPECT_EQ(row.description, "");
+  EXPECT_EQ(row.measurementSystem, "imperial");
+  EXPECT_EQ(row.syncState, SyncState::synced);
+  EXPECT_EQ(row.serverVersion,
+            readTruncatedInt(serverDocument(FirebasePaths::projectDoc(uid, "p1")), "version"));
+  const PageEntity page = db->pageEntitys().getByKey("g1").value();
+  EXPECT_EQ(page.measurementSystem, "imperial");
+  EXPECT_EQ(page.syncState, SyncState::synced);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+}
+
+TEST_F(ProjectRepoTest, PageRenameOnlineAndOffline) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  runTask(repo->updateProjectPageName("g1", "p1", "Ground floor"));
+  EXPECT_EQ(readText(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "name"),
+            "Ground floor");
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->syncState, SyncState::synced);
+  connectivity.online = false;
+  runTask(repo->updateProjectPageName("g1", "p1", "First floor"));
+  EXPECT_EQ(task("updatePageName:g1").payloadMap(), Map({{"name", "First floor"}}));
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->name, "First floor");
+}
+
+// --- measurement saves
+
+struct SaveCase {
+  const char *name;
+  bool online;
+  const char *faultCode; // injected on the measurement function; "" for none
+  bool openTask;         // a processing task of the page exists
+  bool serverMovedOn;    // the page changed in the cloud since the local copy
+  bool throws;
+  bool keepsEdit;
+  bool queued;
+  SyncState state;
+};
+
+class MeasurementSaveTest : public test::ProjectRepoFixture,
+                            public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(MeasurementSaveTest, SavesQueuesOrRestores) {
+  const SaveCase &c = GetParam();
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  runTask(repo->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")})));
+  const PageEntity before = db->pageEntitys().getByKey("g1").value();
+  const int64_t serverVersionBefore =
+      readTruncatedInt(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "version");
+  connectivity.online = c.online;
+  if (c.openTask)
+    db->writeTxn([&] {
+      OutboxTaskEntity row = writer->enqueueOrMergeTask(
+          "updatePageScale:g1", OutboxTaskType::setScale, "p1", "g1", Map{{"scale", nullptr}});
+      row.status = OutboxTaskStatus::processing;
+      db->outboxTaskEntitys().put(row);
+    });
+  if (c.serverMovedOn)
+    otherDeviceRelabels("p1", "g1", "m1", "Elsewhere");
+  if (*c.faultCode)
+    server().injectFault(
+        {"/v1/functions/applyMeasurementMutation", milliseconds(0), c.faultCode, 1});
+
+  bool threw = false;
+  try {
+    runTask(repo->updateProjectPageMeasurements(
+        pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")})));
+  } catch (const VersionedSyncException &) {
+    threw = true;
+  }
+  EXPECT_EQ(threw, c.throws);
+  const PageEntity after = db->pageEntitys().getByKey("g1").value();
+  EXPECT_EQ(after.measurements.size(), c.keepsEdit ? 2u : 1u);
+  EXPECT_EQ(after.measurementsCount, int64_t(after.measurements.size()));
+  EXPECT_EQ(db->outboxTaskEntitys().getByKey("updateMeasurements:g1").has_value(), c.queued);
+  EXPECT_EQ(after.syncState, c.state);
+  if (c.queued) {
+    EXPECT_EQ(task("updateMeasurements:g1").baseVersion, before.serverVersion);
+    EXPECT_EQ(after.pendingBaseVersion, before.serverVersion);
+    EXPECT_EQ(db->projectEntitys().getByKey("p1")->hasPendingOutbox, true);
+  }
+  const Map server = serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"));
+  if (c.state == SyncState::synced && c.keepsEdit) {
+    EXPECT_EQ(server["measurements"].size(), 2u);
+    EXPECT_EQ(after.serverVersion, readTruncatedInt(server, "version"));
+  }
+  if (!c.serverMovedOn && !c.keepsEdit)
+    EXPECT_EQ(readTruncatedInt(server, "version"), serverVersionBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeasurementSaveTest,
+    ::testing::Values(
+        SaveCase{"online", true, "", false, false, false, true, false, SyncState::synced},
+        SaveCase{"offline", false, "", false, false, false, true, true, SyncState::pending},
+        SaveCase{"openTask", true, "", true, false, false, true, true, SyncState::pending},
+        SaveCase{"stale", true, "", false, true, true, false, false, SyncState::synced},
+        SaveCase{"transient", true, "unavailable", false, false, false, true, true,
+                 SyncState::pending},
+        SaveCase{"refused", true, "permission-denied", false, false, true, false, false,
+                 SyncState::synced}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProjectRepoTest, AnIdenticalListWritesNothing) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  runTask(repo->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")})));
+  const PageEntity stored = db->pageEntitys().getByKey("g1").value();
+  const Map server = serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"));
+  connectivity.online = false;
+  runTask(repo->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")})));
+  EXPECT_EQ(db->pageEntitys().getByKey("g1").value(), stored);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+  EXPECT_EQ(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), server);
+  EXPECT_EQ(tracedCount("no-op for page=g1; skipping remote mutation."), 1);
+}
+
+TEST_F(ProjectRepoTest, OfflineSavesMergeIntoOneTaskOnTheFirstBase) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  const int64_t base = db->pageEntitys().getByKey("g1")->serverVersion;
+  connectivity.online = false;
+  runTask(repo->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")})));
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")})));
+  const OutboxTaskEntity queued = task("updateMeasurements:g1");
+  EXPECT_EQ(queued.baseVersion, base);
+  const Map ops = queued.payloadMap()["operations"];
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0]["measurement"]["label"], "Wall 2");
+  EXPECT_EQ(ops[1]["measurement"]["uid"], "m2");
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->pendingBaseVersion, base);
+
+  // Once sent, the next offline save starts a fresh payload.
+  db->writeTxn([&] {
+    OutboxTaskEntity row = queued;
+    row.status = OutboxTaskStatus::done;
+    db->outboxTaskEntitys().put(row);
+  });
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door"), line("m3", "Window")})));
+  const Map fresh = task("updateMeasurements:g1").payloadMap()["operations"];
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0]["measurement"]["uid"], "m3");
+}
+
+TEST_F(ProjectRepoTest, AnOnlineSaveKeepsUnchangedRowsAndAppendsTheServersRow) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall"), line("m2", "Door"), line("m3", "Window")})));
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall"), line("m3", "Window"), line("m4", "Beam")})));
+  const PageEntity page = db->pageEntitys().getByKey("g1").value();
+  std::vector<QString> ids;
+  for (const MeasurementEmb &m : page.measurements)
+    ids.push_back(m.uid);
+  EXPECT_EQ(ids, (std::vector<QString>{"m1", "m3", "m4"}));
+  EXPECT_GT(page.measurements[2].version, 0);
+  EXPECT_EQ(page.serverVersion,
+            readTruncatedInt(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "version"));
+}
+
+TEST_F(ProjectRepoTest, ClearingThenSettingAScaleOfflineMergesIntoOneTask) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  connectivity.online = false;
+  runTask(repo->setProjectPageScale("g1", "p1", std::nullopt, std::nullopt));
+  EXPECT_EQ(task("updatePageScale:g1").payloadMap(), Map({{"scale", nullptr}}));
+  Scale scale;
+  scale.feet = 14;
+  scale.uniformFactor = 0.0556;
+  runTask(repo->setProjectPageScale("g1", "p1", scale, PdfPageSize{2592, 1728}));
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 1);
+  const Map payload = task("updatePageScale:g1").payloadMap();
+  EXPECT_EQ(payload["scale"], scale.toMap());
+  EXPECT_EQ(payload["pdfPageWidthPts"], 2592.0);
+  const PageEntity page = db->pageEntitys().getByKey("g1").value();
+  EXPECT_EQ(page.scale, ScaleMapper::toEmb(scale));
+  EXPECT_EQ(page.pdfPageHeightPts, 1728.0);
+}
+
+TEST_F(ProjectRepoTest, AStaleScaleChangeIsUndone) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  Scale first;
+  first.uniformFactor = 0.5;
+  runTask(repo->setProjectPageScale("g1", "p1", first, std::nullopt));
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->syncState, SyncState::synced);
+  otherDeviceSetsScale("p1", "g1", 0.75);
+  Scale second;
+  second.uniformFactor = 0.25;
+  EXPECT_THROW(runTask(repo->setProjectPageScale("g1", "p1", second, std::nullopt)),
+               VersionedSyncException);
+  // Restored, then brought up to the cloud's copy by the pull.
+  const PageEntity page = db->pageEntitys().getByKey("g1").value();
+  ASSERT_TRUE(page.scale);
+  EXPECT_EQ(page.scale->uniformFactor, 0.75);
+  EXPECT_EQ(page.syncState, SyncState::synced);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+}
+
+} // namespace
+} // namespace tavrin
