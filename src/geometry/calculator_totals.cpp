@@ -64,9 +64,19 @@ const char *const kRankLabels[] = {"Measured area", "Total length", "Total count
 
 CalculatorTotals calculateCalculatorTotals(const std::vector<CalculatorItem> &rows,
                                            const CalculatorDoc *doc, bool incomplete) {
+  std::vector<const CalculatorItem *> pointers;
+  pointers.reserve(rows.size());
+  for (const CalculatorItem &row : rows)
+    pointers.push_back(&row);
+  return calculateCalculatorTotalsInPlace(pointers, doc, incomplete);
+}
+
+CalculatorTotals calculateCalculatorTotalsInPlace(const std::vector<const CalculatorItem *> &rows,
+                                                  const CalculatorDoc *doc, bool incomplete) {
   CalculatorTotals totals;
   totals.incomplete = incomplete;
-  for (const CalculatorItem &row : rows) {
+  for (const CalculatorItem *item : rows) {
+    const CalculatorItem &row = *item;
     if (row.isReferenceOnly() || (row.isManual && row.isHidden))
       continue;
     const std::vector<AttachedBuildItem> items = enabledAttachedItems(row, doc);

@@ -40,6 +40,10 @@ struct QuantityTotalLine {
 // is not ready adds nothing.
 CalculatorTotals calculateCalculatorTotals(const std::vector<CalculatorItem> &rows,
                                            const CalculatorDoc *doc, bool incomplete = false);
+// The same over rows held elsewhere, without copying them.
+CalculatorTotals calculateCalculatorTotalsInPlace(const std::vector<const CalculatorItem *> &rows,
+                                                  const CalculatorDoc *doc,
+                                                  bool incomplete = false);
 // The parent row and the rows derived from it on the same page.
 CalculatorTotals calculateRoomTotals(const CalculatorItem &parent,
                                      const std::vector<CalculatorItem> &rows,

@@ -1,7 +1,8 @@
 #include "export/model/csv_text.h"
 
 #include <QRegularExpression>
-#include <QStringList>
+
+#include <algorithm>
 
 namespace tavrin {
 
@@ -22,30 +23,43 @@ bool startsFormula(const QString &cell) {
          first == u'\r';
 }
 
-QString encodeCell(QString cell) {
-  if (startsFormula(cell) && !isWrittenNumber(cell))
-    cell.prepend(u'\'');
-  const bool quote = cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') ||
-                     cell.contains(u'\r') || cell.startsWith(u' ') || cell.endsWith(u' ');
-  if (!quote)
-    return cell;
-  cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return u'"' + cell + u'"';
+bool needsQuotes(const QString &cell) {
+  if (cell.startsWith(u' ') || cell.endsWith(u' '))
+    return true;
+  return std::any_of(cell.begin(), cell.end(),
+                     [](QChar c) { return c == u',' || c == u'"' || c == u'\n' || c == u'\r'; });
+}
+
+void appendCell(QString &out, const QString &cell) {
+  const QString guarded = startsFormula(cell) && !isWrittenNumber(cell) ? u'\'' + cell : cell;
+  if (!needsQuotes(guarded)) {
+    out += guarded;
+    return;
+  }
+  out += u'"';
+  for (QChar c : guarded) {
+    if (c == u'"')
+      out += u'"';
+    out += c;
+  }
+  out += u'"';
 }
 
 } // namespace
 
 QString encodeCsv(const std::vector<CsvRow> &rows) {
-  QStringList lines;
-  lines.reserve(static_cast<qsizetype>(rows.size()));
-  for (const CsvRow &row : rows) {
-    QStringList cells;
-    cells.reserve(static_cast<qsizetype>(row.size()));
-    for (const QString &cell : row)
-      cells.push_back(encodeCell(cell));
-    lines.push_back(cells.join(u','));
+  QString out;
+  out.reserve(static_cast<qsizetype>(rows.size()) * 48);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0)
+      out += QLatin1String("\r\n");
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (c > 0)
+        out += u',';
+      appendCell(out, rows[r][c]);
+    }
   }
-  return lines.join(QStringLiteral("\r\n"));
+  return out;
 }
 
 } // namespace tavrin

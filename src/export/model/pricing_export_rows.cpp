@@ -99,17 +99,17 @@ QString subtotalLabel(const CalculatorItem &room, bool incomplete) {
 }
 
 // `attachedItemsOrder` where it names stored items, then the other stored items, each once.
-std::vector<AttachedBuildItem> orderedAttachedItems(const CalculatorRow &entry) {
-  std::vector<AttachedBuildItem> items;
+std::vector<const AttachedBuildItem *> orderedAttachedItems(const CalculatorRow &entry) {
+  std::vector<const AttachedBuildItem *> items;
   std::set<QString> taken;
   for (const QString &id : entry.attachedItemsOrder) {
     const AttachedBuildItem *item = entry.attachedItems.find(id);
     if (item && taken.insert(id).second)
-      items.push_back(*item);
+      items.push_back(item);
   }
   for (const auto &[id, item] : entry.attachedItems) {
     if (taken.insert(id).second)
-      items.push_back(item);
+      items.push_back(&item);
   }
   return items;
 }
@@ -120,38 +120,57 @@ void addAttachedItemRows(std::vector<CsvRow> &table, const CalculatorItem &row,
   if (!entry)
     return;
   const QString indent = QStringLiteral("  ").repeated(row.depth() + 1);
-  for (const AttachedBuildItem &item : orderedAttachedItems(*entry)) {
-    if (!item.enabled)
+  for (const AttachedBuildItem *item : orderedAttachedItems(*entry)) {
+    if (!item->enabled)
       continue;
-    table.push_back({indent + QStringLiteral("- ") + item.name, quantityText(row), row.unit,
-                     fixed2(item.cost), fixed2(item.markup),
-                     totalText(row, item.cost, item.markup)});
+    table.push_back({indent + QStringLiteral("- ") + item->name, quantityText(row), row.unit,
+                     fixed2(item->cost), fixed2(item->markup),
+                     totalText(row, item->cost, item->markup)});
   }
 }
 
+// A section's visible rows by id: the first row of each id, and each room's rows (the row itself
+// and the rows derived from it).
+struct SectionIndex {
+  QHash<QString, const CalculatorItem *> firstById;
+  QHash<QString, std::vector<const CalculatorItem *>> roomRows;
+  // Measurement uid → id of its last derived row that is not for reference only.
+  QHash<QString, QString> lastDerived;
+
+  explicit SectionIndex(const std::vector<const CalculatorItem *> &visible) {
+    for (const CalculatorItem *row : visible) {
+      if (!firstById.contains(row->id))
+        firstById.insert(row->id, row);
+      roomRows[row->id].push_back(row);
+      const std::optional<QString> parent = row->parentAreaId();
+      if (parent && *parent != row->id)
+        roomRows[*parent].push_back(row);
+      if (row->derived && row->measurement && !row->isReferenceOnly())
+        lastDerived.insert(row->measurement->uid, row->id);
+    }
+  }
+};
+
 // The subtotal of the room `row` belongs to, when `row` is its measurement's last derived row.
 void addRoomSubtotal(std::vector<CsvRow> &table, const CalculatorItem &row,
-                     const std::vector<const CalculatorItem *> &visible,
-                     const QHash<QString, QString> &lastDerived, bool pricingIncomplete,
+                     const SectionIndex &index, bool pricingIncomplete,
                      const CalculatorDoc *pricingDoc) {
   if (!row.derived || !row.measurement)
     return;
   const QString &measurementId = row.measurement->uid;
-  if (lastDerived.value(measurementId) != row.id)
+  if (index.lastDerived.value(measurementId) != row.id)
     return;
-  const auto room = std::find_if(visible.begin(), visible.end(),
-                                 [&](const CalculatorItem *r) { return r->id == measurementId; });
-  if (room == visible.end())
+  const CalculatorItem *room = index.firstById.value(measurementId);
+  if (!room)
     return;
-  std::vector<CalculatorItem> roomRows;
-  for (const CalculatorItem *r : visible) {
-    if (r->pageUid == (*room)->pageUid &&
-        (r->id == (*room)->id || r->parentAreaId() == (*room)->id))
-      roomRows.push_back(*r);
+  std::vector<const CalculatorItem *> roomRows;
+  for (const CalculatorItem *r : index.roomRows.value(room->id)) {
+    if (r->pageUid == room->pageUid)
+      roomRows.push_back(r);
   }
-  const CalculatorTotals totals = calculateCalculatorTotals(roomRows, pricingDoc);
-  table.push_back({(*room)->name + QStringLiteral(" \u2014 ") +
-                       subtotalLabel(**room, totals.incomplete || pricingIncomplete),
+  const CalculatorTotals totals = calculateCalculatorTotalsInPlace(roomRows, pricingDoc);
+  table.push_back({room->name + QStringLiteral(" \u2014 ") +
+                       subtotalLabel(*room, totals.incomplete || pricingIncomplete),
                    {},
                    {},
                    {},
@@ -164,12 +183,7 @@ void addSection(std::vector<CsvRow> &table, const PricingExportSection &section,
   std::vector<const CalculatorItem *> visible;
   std::copy_if(section.items.begin(), section.items.end(), std::back_inserter(visible),
                [](const CalculatorItem *row) { return !row->isWallPreview(); });
-  // Measurement uid → id of its last derived row that is not for reference only.
-  QHash<QString, QString> lastDerived;
-  for (const CalculatorItem *row : visible) {
-    if (row->derived && row->measurement && !row->isReferenceOnly())
-      lastDerived.insert(row->measurement->uid, row->id);
-  }
+  const SectionIndex index(visible);
   for (const CalculatorItem *item : visible) {
     const CalculatorItem &row = *item;
     if (row.isManual && row.isHidden)
@@ -184,7 +198,7 @@ void addSection(std::vector<CsvRow> &table, const PricingExportSection &section,
                        fixed2(row.markup), totalText(row, row.cost, row.markup)});
     if (!row.isPricedByParts)
       addAttachedItemRows(table, row, pricingDoc);
-    addRoomSubtotal(table, row, visible, lastDerived, pricingIncomplete, pricingDoc);
+    addRoomSubtotal(table, row, index, pricingIncomplete, pricingDoc);
   }
 }
 
@@ -203,12 +217,13 @@ std::vector<CsvRow> buildPricingExportRows(bool grouped, bool hasMorePages, bool
     addSection(table, section, pricingIncomplete, pricingDoc);
   }
 
-  std::vector<CalculatorItem> counted;
-  std::copy_if(
-      rows.begin(), rows.end(), std::back_inserter(counted),
-      [](const CalculatorItem &row) { return !row.isWallPreview() && !row.isReferenceOnly(); });
+  std::vector<const CalculatorItem *> counted;
+  for (const CalculatorItem &row : rows) {
+    if (!row.isWallPreview() && !row.isReferenceOnly())
+      counted.push_back(&row);
+  }
   const CalculatorTotals totals =
-      calculateCalculatorTotals(counted, pricingDoc, pricingIncomplete || hasMorePages);
+      calculateCalculatorTotalsInPlace(counted, pricingDoc, pricingIncomplete || hasMorePages);
   table.push_back(
       {totals.incomplete ? QStringLiteral("Incomplete subtotal") : QStringLiteral("Total"),
        formatQuantityTotals(totals),

@@ -1,0 +1,265 @@
+// The plan PDF builder on rendered plan sheets (speed on one core, size a page, peak memory of a
+// streamed build) and the pricing CSV of a large project.
+#include "export/model/csv_text.h"
+#include "export/model/plan_pdf_document_writer.h"
+#include "export/model/pricing_export_rows.h"
+#include "storage/pdf_raster_service.h"
+#include "support/png_pixel_size.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <utility>
+
+using namespace tavrin;
+
+namespace {
+
+QByteArray plans(const char *name) {
+  QFile f(QStringLiteral(TAVRIN_PLANS_DIR) + "/" + name);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+double statusMb(const char *key) {
+  QFile status("/proc/self/status");
+  status.open(QIODevice::ReadOnly);
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(qstrlen(key)).trimmed().split(' ').front().toDouble() / 1024;
+  return 0;
+}
+
+void resetPeakRss() {
+  QFile clear("/proc/self/clear_refs");
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
+}
+
+CanvasMeasurement measurement(int i) {
+  CanvasMeasurement m;
+  m.uid = QStringLiteral("m%1").arg(i);
+  m.label = QStringLiteral("Room %1").arg(i);
+  m.measurementType =
+      i % 3 == 0 ? CanvasMeasurmentType::linearMeasurement : CanvasMeasurmentType::areaMeasurement;
+  m.area = 100.0 + i;
+  m.linearDistance = 20.0 + i;
+  m.fillColor = QColor::fromHsv((i * 37) % 360, 200, 220);
+  m.outlineColor = m.fillColor;
+  return m;
+}
+
+PlanRenderedPdfPage renderedPage(RasterPage raster) {
+  PlanRenderedPdfPage page;
+  page.page.uid = QStringLiteral("page%1").arg(raster.pdfPageIndex);
+  for (int i = 0; i < 12; ++i)
+    page.page.measurements.push_back(measurement(i));
+  const PixelSize pixels = pngPixelSize(raster.pngBytes).value_or(PixelSize{1, 1});
+  page.pageSize =
+      resolvePlanPdfPageSize(raster.widthPts, raster.heightPts,
+                             QSizeF(pixels.width, pixels.height) / PdfRasterService::kScale);
+  page.pngBytes = std::move(raster.pngBytes);
+  return page;
+}
+
+// The export panel captures a page with its longer side at 4096 px at most: an ARCH D sheet
+// becomes 4096 x 2731.
+constexpr int64_t kCapturePixels = 4096LL * 2731;
+
+// The 40 sheets as PNG, rendered once at the panel's capture size.
+const std::vector<PlanRenderedPdfPage> &sheets() {
+  static std::vector<PlanRenderedPdfPage> cache;
+  if (cache.empty()) {
+    const PdfRasterService service(PdfRasterLimits{.maxPagePixels = kCapturePixels});
+    for (RasterPage &raster : test::runTask(service.rasterize(plans("plan-set-40.pdf"))))
+      cache.push_back(renderedPage(std::move(raster)));
+  }
+  return cache;
+}
+
+PlanPdfExportOptions optionsOf(const benchmark::State &state) {
+  return {.colorMode = state.range(0) ? PlanExportColorMode::grayscale : PlanExportColorMode::color,
+          .includeMeasurementCard = true};
+}
+
+// Pages a second on the calling thread, into memory: from the painted images the panel hands
+// over (png:0), or from PNG bytes that are decoded first (png:1).
+void BM_BuildPlanPdf(benchmark::State &state) {
+  std::vector<PlanRenderedPdfPage> pages(sheets().begin(), sheets().begin() + 4);
+  if (!state.range(1)) {
+    for (PlanRenderedPdfPage &page : pages)
+      page.image = QImage::fromData(std::exchange(page.pngBytes, {}));
+  }
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    PlanPdfDocumentWriter writer(&buffer, optionsOf(state));
+    for (int i = 0; i < 4; ++i)
+      writer.addPage(pages[i]);
+    writer.finish();
+    bytes = pdf.size();
+  }
+  state.counters["pages_per_s"] =
+      benchmark::Counter(4.0 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["MB_per_page"] = bytes / 4.0 / 1e6;
+}
+BENCHMARK(BM_BuildPlanPdf)
+    ->ArgNames({"grey", "png"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A whole 40-page document written to a file.
+void BM_PlanPdf40Pages(benchmark::State &state) {
+  const std::vector<PlanRenderedPdfPage> &pages = sheets();
+  QTemporaryDir dir;
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QFile file(dir.filePath("plan.pdf"));
+    file.open(QIODevice::WriteOnly);
+    PlanPdfDocumentWriter writer(&file, optionsOf(state));
+    for (const PlanRenderedPdfPage &page : pages)
+      writer.addPage(page);
+    writer.finish();
+    bytes = file.size();
+  }
+  state.counters["pages"] = static_cast<double>(pages.size());
+  state.counters["MB_per_page"] = bytes / static_cast<double>(pages.size()) / 1e6;
+}
+BENCHMARK(BM_PlanPdf40Pages)
+    ->ArgName("grey")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+QCoro::Task<void> addRendered(PlanPdfDocumentWriter *writer, RasterPage raster) {
+  writer->addPage(renderedPage(std::move(raster)));
+  co_return;
+}
+
+// Pages rendered one after another and handed straight to the writer, which writes to a file:
+// the peak memory added should not grow with the page count.
+void BM_StreamedPlanPdfPeakMemory(benchmark::State &state) {
+  const int pageCount = static_cast<int>(state.range(0));
+  QByteArray pdf = plans("plan-set-40.pdf");
+  const PdfRasterService service(PdfRasterLimits{.workers = 1, .maxPagePixels = kCapturePixels});
+  QTemporaryDir dir;
+  double addedMb = 0;
+  for (auto _ : state) {
+    // Every sheet is rendered either way; the sink takes the first `pageCount`.
+    const double before = statusMb("VmRSS:");
+    resetPeakRss();
+    QFile file(dir.filePath("plan.pdf"));
+    file.open(QIODevice::WriteOnly);
+    PlanPdfDocumentWriter writer(&file, {.includeMeasurementCard = true});
+    int taken = 0;
+    test::runTask(service.rasterizeEach(pdf, [&](RasterPage raster) -> QCoro::Task<void> {
+      if (taken++ < pageCount)
+        return addRendered(&writer, std::move(raster));
+      return []() -> QCoro::Task<void> { co_return; }();
+    }));
+    writer.finish();
+    addedMb = statusMb("VmHWM:") - before;
+  }
+  state.counters["pages"] = pageCount;
+  state.counters["peak_added_MB"] = addedMb;
+}
+BENCHMARK(BM_StreamedPlanPdfPeakMemory)
+    ->ArgName("pages")
+    ->Arg(3)
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// 40 pages of 125 rows: areas with their perimeter and wall rows and attached build items, runs
+// and manual rows.
+struct PricingProject {
+  std::vector<ProjectPage> pages;
+  std::vector<CalculatorItem> rows;
+  CalculatorDoc doc;
+};
+
+PricingProject pricingProject() {
+  PricingProject project;
+  for (int p = 0; p < 40; ++p) {
+    ProjectPage page;
+    page.uid = QStringLiteral("P%1").arg(p);
+    page.name = QStringLiteral("Level %1").arg(p);
+    project.pages.push_back(page);
+    int i = 0;
+    while (i < 125) {
+      const CanvasMeasurement m = measurement(p * 1000 + i);
+      CalculatorItem own = CalculatorItem::fromMeasurement(m, nullptr, page.uid, page.name,
+                                                           MeasurementSystem::imperial);
+      own.cost = 2.5;
+      own.markup = 0.75;
+      project.rows.push_back(own);
+      CalculatorRow entry;
+      for (int a = 0; a < 2; ++a) {
+        const QString id = QStringLiteral("abi_%1_%2").arg(m.uid).arg(a);
+        entry.attachedItemsOrder.push_back(id);
+        entry.attachedItems.set(id, {.id = id, .name = "Drywall", .cost = 1.2, .markup = 0.3});
+      }
+      project.doc.entries.set(own.id, entry);
+      ++i;
+      if (m.measurementType != CanvasMeasurmentType::areaMeasurement || i + 2 > 125)
+        continue;
+      CalculatorItem perimeter = own;
+      perimeter.id = "perimeter:" + page.uid + ":" + m.uid;
+      perimeter.derived = DerivedInfo{
+          .kind = DerivedKind::perimeter, .perimeter = AreaPerimeter::ready(44), .priced = true};
+      perimeter.name = "Total perimeter";
+      perimeter.unit = "ft";
+      perimeter.qty = 44;
+      CalculatorItem wall = perimeter;
+      wall.id = "wall:" + page.uid + ":" + m.uid;
+      wall.derived = DerivedInfo{.kind = DerivedKind::wall,
+                                 .perimeter = AreaPerimeter::ready(44),
+                                 .heightFt = 8.5,
+                                 .wallId = QStringLiteral("w"),
+                                 .priced = true};
+      wall.name = "Wall area";
+      wall.unit = "sq ft";
+      wall.qty = 44 * 8.5;
+      project.rows.push_back(perimeter);
+      project.rows.push_back(wall);
+      i += 2;
+    }
+  }
+  return project;
+}
+
+void BM_PricingCsv(benchmark::State &state) {
+  const PricingProject project = pricingProject();
+  const bool grouped = state.range(0) != 0;
+  qsizetype length = 0;
+  for (auto _ : state) {
+    const QString csv = encodeCsv(
+        buildPricingExportRows(grouped, false, false, project.pages, project.rows, &project.doc));
+    length = csv.size();
+  }
+  state.counters["rows"] = static_cast<double>(project.rows.size());
+  state.counters["csv_kB"] = length / 1e3;
+}
+BENCHMARK(BM_PricingCsv)->ArgName("grouped")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QGuiApplication app(argc, argv);
+  qputenv("QT_LOGGING_RULES", "default.debug=false");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,73 @@
+#include "export/model/plan_pdf_assets_p.h"
+
+#include "export/model/plan_pdf_document_writer.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+#include <mutex>
+#include <optional>
+
+static void initExportModelResources() { Q_INIT_RESOURCE(export_model); }
+
+namespace tavrin {
+
+namespace {
+
+// The Debian package fonts-inter; Inter stands in for the typeface the design names, which is
+// not packaged.
+const char *const kFontDir = "/usr/share/fonts/opentype/inter/";
+const char *const kFontFaces[] = {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf"};
+
+QByteArray readAsset(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw PlanPdfExportError(
+        QStringLiteral("Missing asset %1: %2").arg(path, file.errorString()).toStdString());
+  return file.readAll();
+}
+
+PlanPdfAssets loadAssets() {
+  initExportModelResources();
+  PlanPdfAssets assets;
+  for (const char *face : kFontFaces) {
+    const QString path = QLatin1String(kFontDir) + QLatin1String(face);
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (id < 0 || families.isEmpty())
+      throw PlanPdfExportError(QStringLiteral("Missing font %1").arg(path).toStdString());
+    assets.fontFamily = families.front();
+  }
+  assets.linearIcon = readAsset(QStringLiteral(":/tavrin/svgs/canvas/linear.svg"));
+  assets.areaIcon = readAsset(QStringLiteral(":/tavrin/svgs/canvas/measure_area.svg"));
+  assets.countIcon = readAsset(QStringLiteral(":/tavrin/svgs/canvas/count.svg"));
+  assets.noteIcon = readAsset(QStringLiteral(":/tavrin/svgs/desktop_app/canvas/note_sticker.svg"));
+  return assets;
+}
+
+} // namespace
+
+const QByteArray &PlanPdfAssets::icon(PlanCardIcon kind) const {
+  switch (kind) {
+  case PlanCardIcon::area:
+    return areaIcon;
+  case PlanCardIcon::count:
+    return countIcon;
+  case PlanCardIcon::note:
+    return noteIcon;
+  case PlanCardIcon::linear:
+    break;
+  }
+  return linearIcon;
+}
+
+const PlanPdfAssets &planPdfAssets() {
+  static std::mutex mutex;
+  static std::optional<PlanPdfAssets> loaded;
+  const std::lock_guard lock(mutex);
+  if (!loaded)
+    loaded = loadAssets();
+  return *loaded;
+}
+
+} // namespace tavrin

@@ -1,0 +1,40 @@
+// Writes a plan PDF page by page onto a device, so a long export never holds more than one page
+// image: one PDF page per rendered page, its image fitted to the page, optionally in greyscale
+// and with the page's measurement card. One writer is used by one thread at a time.
+#pragma once
+
+#include "export/model/plan_pdf_export_types.h"
+
+#include <memory>
+#include <stdexcept>
+
+class QIODevice;
+
+namespace tavrin {
+
+// A plan PDF that could not be built; the message is shown after "PDF export failed: ".
+class PlanPdfExportError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class PlanPdfDocumentWriter {
+public:
+  // `device` is open for writing and outlives the writer. Throws PlanPdfExportError when the
+  // fonts or icons cannot be loaded.
+  PlanPdfDocumentWriter(QIODevice *device, PlanPdfExportOptions options);
+  ~PlanPdfDocumentWriter();
+  PlanPdfDocumentWriter(const PlanPdfDocumentWriter &) = delete;
+  PlanPdfDocumentWriter &operator=(const PlanPdfDocumentWriter &) = delete;
+
+  void addPage(const PlanRenderedPdfPage &page);
+  // Completes the document. Throws PlanPdfExportError "Select at least one page to export." when
+  // no page was added, or when the document could not be written.
+  void finish();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+} // namespace tavrin

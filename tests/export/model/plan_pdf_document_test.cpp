@@ -1,0 +1,238 @@
+// Plan PDFs built from real rendered plan pages, read back by tools written elsewhere: qpdf,
+// Poppler, pdffonts and pdftoppm.
+#include "export/model/plan_measurement_card_layout.h"
+#include "export/model/plan_pdf_document_writer.h"
+#include "export/model/plan_pdf_export_service.h"
+
+#include "export_test_support.h"
+#include "storage/pdf_raster_service.h"
+#include "support/png_pixel_size.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <poppler-qt6.h>
+
+#include <memory>
+
+using namespace tavrin;
+using tavrin::test::linearMeasurements;
+
+namespace {
+
+struct ToolResult {
+  int exitCode = -1;
+  QString output;
+};
+
+ToolResult runTool(const QString &program, const QStringList &arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(300'000))
+    return {};
+  return {process.exitCode(),
+          QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(bytes);
+  return path;
+}
+
+// Every page as pdftoppm draws it at `dpi`.
+std::vector<QImage> renderPages(const QTemporaryDir &dir, const QString &pdf, int dpi) {
+  const QString prefix = dir.filePath(QStringLiteral("page-%1").arg(dpi));
+  const ToolResult result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", pdf, prefix});
+  EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+  std::vector<QImage> pages;
+  const QStringList files =
+      QDir(dir.path())
+          .entryList({QStringLiteral("page-%1-*.png").arg(dpi)}, QDir::Files, QDir::Name);
+  for (const QString &file : files)
+    pages.push_back(QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32));
+  return pages;
+}
+
+std::vector<RasterPage> rasterize(const char *file) {
+  QFile pdf(QStringLiteral(TAVRIN_PLANS_DIR "/") + file);
+  if (!pdf.open(QIODevice::ReadOnly))
+    throw std::runtime_error(std::string("missing plan ") + file);
+  const PdfRasterService service(PdfRasterLimits{.workers = 2});
+  return test::runTask(service.rasterize(pdf.readAll()));
+}
+
+PlanRenderedPdfPage renderedPage(const RasterPage &raster, const QString &uid) {
+  PlanRenderedPdfPage page;
+  page.page.uid = uid;
+  page.page.measurements = linearMeasurements(9);
+  page.pngBytes = raster.pngBytes;
+  const PixelSize pixels = pngPixelSize(raster.pngBytes).value();
+  page.pageSize =
+      resolvePlanPdfPageSize(raster.widthPts, raster.heightPts,
+                             QSizeF(pixels.width, pixels.height) / PdfRasterService::kScale);
+  return page;
+}
+
+QByteArray build(std::vector<PlanRenderedPdfPage> pages, PlanPdfExportOptions options) {
+  return test::runTask(PlanPdfExportService().buildPdf(std::move(pages), options));
+}
+
+class PlanPdfDocument : public testing::TestWithParam<PlanPdfExportOptions> {
+protected:
+  // Three ARCH D sheets and a landscape letter page, rendered once for every case.
+  static void SetUpTestSuite() {
+    s_pages = std::make_unique<std::vector<PlanRenderedPdfPage>>();
+    int n = 0;
+    for (const char *file : {"plan-set-3.pdf", "letter-1.pdf"}) {
+      for (const RasterPage &raster : rasterize(file))
+        s_pages->push_back(renderedPage(raster, QStringLiteral("page%1").arg(++n)));
+    }
+  }
+  static void TearDownTestSuite() { s_pages.reset(); }
+
+  static std::unique_ptr<std::vector<PlanRenderedPdfPage>> s_pages;
+};
+
+std::unique_ptr<std::vector<PlanRenderedPdfPage>> PlanPdfDocument::s_pages;
+
+TEST_P(PlanPdfDocument, ReadersAcceptEveryPage) {
+  const PlanPdfExportOptions options = GetParam();
+  const QByteArray pdf = build(*s_pages, options);
+  QTemporaryDir dir;
+  const QString path = writeTemp(dir, "plan.pdf", pdf);
+
+  const ToolResult check = runTool("qpdf", {"--check", path});
+  EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+
+  const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->numPages(), 4);
+  const QSizeF expected[] = {{2592, 1728}, {2592, 1728}, {2592, 1728}, {792, 612}};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(document->page(i)->pageSizeF(), expected[i]) << "page " << i;
+
+  const ToolResult fonts = runTool("pdffonts", {path});
+  ASSERT_EQ(fonts.exitCode, 0);
+  for (const char *face : {"Inter-Regular", "Inter-Medium", "Inter-SemiBold"}) {
+    // Each face is listed and embedded ("yes" in the emb column) exactly when the card is drawn.
+    const bool embedded = fonts.output.contains(
+        QRegularExpression(QStringLiteral("%1\\s+CID TrueType\\s+\\S+\\s+yes").arg(face)));
+    EXPECT_EQ(embedded, options.includeMeasurementCard) << face << "\n"
+                                                        << fonts.output.toStdString();
+  }
+
+  const std::vector<QImage> rendered = renderPages(dir, path, 20);
+  ASSERT_EQ(rendered.size(), 4u);
+  for (const QImage &page : rendered) {
+    ASSERT_FALSE(page.isNull());
+    if (options.colorMode != PlanExportColorMode::grayscale)
+      continue;
+    for (int y = 0; y < page.height(); ++y) {
+      const QRgb *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+      for (int x = 0; x < page.width(); ++x)
+        ASSERT_TRUE(qRed(line[x]) == qGreen(line[x]) && qGreen(line[x]) == qBlue(line[x]))
+            << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlanPdfDocument,
+    testing::Values(PlanPdfExportOptions{.colorMode = PlanExportColorMode::color},
+                    PlanPdfExportOptions{.colorMode = PlanExportColorMode::grayscale},
+                    PlanPdfExportOptions{.colorMode = PlanExportColorMode::grayscale,
+                                         .includeMeasurementCard = true}),
+    [](const auto &info) {
+      return std::string(info.param.includeMeasurementCard                        ? "card"
+                         : info.param.colorMode == PlanExportColorMode::grayscale ? "grey"
+                                                                                  : "colour");
+    });
+
+QImage blankPage(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+// The smallest rectangle holding every pixel that is not white.
+QRect inkBounds(const QImage &page) {
+  QRect bounds;
+  for (int y = 0; y < page.height(); ++y) {
+    for (int x = 0; x < page.width(); ++x) {
+      if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+        bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return bounds;
+}
+
+TEST(PlanPdfCard, SitsEighteenPointsFromTheBottomRightCorner) {
+  PlanRenderedPdfPage page;
+  page.page.measurements = linearMeasurements(2);
+  page.page.measurements[1].outlineColor = QColor::fromRgba(0x80FF0000); // drawn opaque
+  page.image = blankPage({1224, 1584});
+  page.pageSize = {612, 792};
+  const QByteArray pdf = build({page}, {.includeMeasurementCard = true});
+  QTemporaryDir dir;
+  const std::vector<QImage> rendered = renderPages(dir, writeTemp(dir, "card.pdf", pdf), 72);
+  ASSERT_EQ(rendered.size(), 1u);
+  const QImage &sheet = rendered.front(); // one pixel a point
+
+  const QRectF card = PlanMeasurementCardLayout::compute(
+                          page.page.measurements, MeasurementSystem::imperial, {}, {612, 792})
+                          ->rect;
+  const QRect ink = inkBounds(sheet);
+  EXPECT_NEAR(ink.right() + 1, 612 - 18, 1.5);
+  EXPECT_NEAR(ink.bottom() + 1, 792 - 18, 1.5);
+  EXPECT_NEAR(ink.left(), card.left(), 1.5);
+  EXPECT_NEAR(ink.top(), card.top(), 1.5);
+
+  // The second row's swatch is pure red.
+  const PlanMeasurementCardRow &row =
+      PlanMeasurementCardLayout::compute(page.page.measurements, MeasurementSystem::imperial, {},
+                                         {612, 792})
+          ->rows[1];
+  EXPECT_EQ(sheet.pixel(row.swatchRect.center().toPoint()) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(PlanPdfDocumentWriter, EmptyListFails) {
+  try {
+    build({}, {});
+    FAIL() << "built a document without pages";
+  } catch (const PlanPdfExportError &e) {
+    EXPECT_STREQ(e.what(), "Select at least one page to export.");
+  }
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  PlanPdfDocumentWriter writer(&buffer, {});
+  EXPECT_THROW(writer.finish(), PlanPdfExportError);
+}
+
+TEST(PlanPdfDocumentWriter, UndecodablePageInGreyModeStillGivesTheDocument) {
+  QImage colourful(200, 100, QImage::Format_RGB32);
+  colourful.fill(QColor(0, 128, 255));
+  PlanRenderedPdfPage broken;
+  broken.pngBytes = "not an image";
+  broken.pageSize = {200, 100};
+  PlanRenderedPdfPage good;
+  good.image = colourful;
+  good.pageSize = {200, 100};
+  const QByteArray pdf = build({broken, good}, {.colorMode = PlanExportColorMode::grayscale});
+  QTemporaryDir dir;
+  const std::vector<QImage> rendered = renderPages(dir, writeTemp(dir, "mixed.pdf", pdf), 20);
+  ASSERT_EQ(rendered.size(), 2u);
+  EXPECT_TRUE(inkBounds(rendered[0]).isNull()); // nothing to draw
+  const QRgb grey = rendered[1].pixel(rendered[1].rect().center());
+  EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey));
+  EXPECT_NE(grey & 0xFFFFFF, 0xFFFFFFu);
+}
+
+} // namespace
