@@ -50,16 +50,18 @@ ProjectPage seedPage(RepoRig &rig) {
   return PageEntityMapper::toRemote(rig.db->pageEntitys().getByKey("g1").value());
 }
 
-// One of 200 measurements renamed per save. `online` false: the plan, the local write and the
-// queued task; true: also the loopback call and the settle of its answer.
+// One of 200 measurements changed per save. Mode 0, offline: the plan, the local write and the
+// queued task, one shape edited again and again; mode 1, offline: each save changes another
+// shape, so the queued task gathers up to 200 operations; mode 2, online: the plan, the local
+// write, the loopback call and the settle of its answer.
 void BM_UpdateProjectPageMeasurements(benchmark::State &state) {
-  const bool online = state.range(0) != 0;
+  const int mode = int(state.range(0));
   RepoRig rig;
   ProjectPage page = seedPage(rig);
-  rig.online.online = online;
+  rig.online.online = mode == 2;
   int edit = 0;
   for (auto _ : state) {
-    page.measurements[size_t(edit % 200)].label = QString("Room %1").arg(edit);
+    page.measurements[size_t(mode == 0 ? 7 : edit % 200)].label = QString("Room %1").arg(edit);
     ++edit;
     test::runTask(rig.repo.updateProjectPageMeasurements(page));
   }
@@ -67,9 +69,10 @@ void BM_UpdateProjectPageMeasurements(benchmark::State &state) {
     state.SkipWithError("the page lost measurements");
 }
 BENCHMARK(BM_UpdateProjectPageMeasurements)
-    ->ArgName("online")
+    ->ArgName("mode")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 
 // One keystroke of the project search over 1,000 projects of 5 pages each.

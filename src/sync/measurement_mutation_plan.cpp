@@ -55,6 +55,22 @@ std::string canonicalForm(const CanvasMeasurement &measurement) {
   return out;
 }
 
+// The same content as canonicalForm compares, on the records: equal records make equal maps, so
+// only records that differ need their maps compared.
+bool sameRecordContent(CanvasMeasurement a, CanvasMeasurement b) {
+  for (CanvasMeasurement *m : {&a, &b}) {
+    m->version.reset();
+    m->lastServerEditedAt.reset();
+    for (MeasurementPart &part : m->parts)
+      part.id.clear();
+  }
+  return a == b;
+}
+
+bool unchanged(const CanvasMeasurement &stored, const CanvasMeasurement &desired) {
+  return sameRecordContent(stored, desired) || canonicalForm(stored) == canonicalForm(desired);
+}
+
 Map versionValue(const std::optional<int64_t> &version) {
   return version ? Map(*version) : Map(nullptr);
 }
@@ -113,7 +129,7 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
     if (chosen != d.version)
       d = d.copyWith({.version = chosen});
     plan.measurements.push_back(d);
-    if (s != nullptr && canonicalForm(*s) == canonicalForm(d)) {
+    if (s != nullptr && unchanged(*s, d)) {
       ++plan.unchangedCount;
       continue;
     }

@@ -5,19 +5,25 @@
 namespace tavrin {
 namespace {
 
-std::vector<Map> operationsOf(const Map &ops) { return std::vector<Map>(ops.begin(), ops.end()); }
+std::vector<Map> takeOperations(Map &ops) {
+  return std::vector<Map>(std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
+}
 
 Map mergePayloads(Map stored, const Map &incoming) {
   const bool bothHaveOperations =
       stored.contains("operations") && stored["operations"].is_array() &&
       incoming.contains("operations") && incoming["operations"].is_array();
-  Map merged = stored;
+  std::vector<Map> queued =
+      bothHaveOperations ? takeOperations(stored["operations"]) : std::vector<Map>();
+  Map merged = std::move(stored);
   for (const auto &[key, value] : incoming.items())
-    merged[key] = value;
+    if (!bothHaveOperations || key != "operations")
+      merged[key] = value;
   if (bothHaveOperations) {
     Map ops = Map::array();
-    for (Map &op : mergeQueuedMeasurementOperations(operationsOf(stored["operations"]),
-                                                    operationsOf(incoming["operations"])))
+    const Map &incomingOps = incoming["operations"];
+    for (Map &op : mergeQueuedMeasurementOperations(
+             queued, std::vector<Map>(incomingOps.begin(), incomingOps.end())))
       ops.push_back(std::move(op));
     merged["operations"] = std::move(ops);
   }
@@ -52,10 +58,9 @@ OutboxTaskEntity OutboxWriter::enqueueOrMergeTask(const QString &key, OutboxTask
   OutboxTaskEntity task = rowFor(key, type);
   const bool existed = task.id != kNewRecordId;
   Map merged = payload.value_or(Map::object());
-  if (existed) {
-    const Map stored = task.status == OutboxTaskStatus::done ? Map::object() : task.payloadMap();
-    merged = mergePayloads(stored, merged);
-  }
+  if (existed)
+    merged = mergePayloads(
+        task.status == OutboxTaskStatus::done ? Map::object() : task.payloadMap(), merged);
   task.type = type;
   task.projectUID = projectUID;
   if (pageUID)

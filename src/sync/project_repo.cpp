@@ -15,6 +15,8 @@
 #include "sync/sync_engine.h"
 #include "sync/sync_log.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tavrin {
@@ -180,10 +182,17 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
     repoTrace(tag + "no-op for page=" + page.uid + "; skipping remote mutation.");
     co_return;
   }
+  // A measurement equal to its stored copy keeps the stored row, which need not be encoded again.
+  QHash<QString, size_t> storedAt;
+  for (size_t i = 0; i < storedList.size(); ++i)
+    storedAt.insert(storedList[i].uid, i);
   std::vector<MeasurementEmb> desired;
   desired.reserve(plan.measurements.size());
-  for (const CanvasMeasurement &m : plan.measurements)
-    desired.push_back(MeasMapper::toEmb(m));
+  for (const CanvasMeasurement &m : plan.measurements) {
+    const auto at = storedAt.constFind(m.uid);
+    desired.push_back(at != storedAt.cend() && storedList[*at] == m ? stored->measurements[*at]
+                                                                    : MeasMapper::toEmb(m));
+  }
 
   bool useOnline = co_await canUseOnlineForPage(page.uid);
   DateTime now = m_clock.now();

@@ -379,10 +379,16 @@ std::vector<Project> ProjectRepo::searchProjects(std::optional<ProjectStatus> st
   repoTrace("[SearchLocal] final=" + QString::number(ranked.size()) + " top=[" + top.join(", ") +
             "]");
 
+  std::vector<ProjectEntity> results;
+  results.reserve(ranked.size());
+  for (const Ranked &r : ranked)
+    results.push_back(*r.row);
+  const PreviewLookup lookup = PreviewLookup::load(m_db, results);
   std::vector<Project> projects;
   projects.reserve(ranked.size());
   for (Ranked &r : ranked) {
-    for (const PagePreviewEmb &preview : sanitizePreviews(m_db, r.row->uid, r.row->pagesPreview))
+    for (const PagePreviewEmb &preview :
+         sanitizePreviews(m_db, r.row->uid, r.row->pagesPreview, &lookup))
       r.project.pagesPreview.push_back(PagePreviewEmbMapper::toRemote(preview, r.row->uid));
     projects.push_back(std::move(r.project));
   }

@@ -61,9 +61,62 @@ PagePreviewEmb previewOf(const PageEntity &page) {
   return preview;
 }
 
+namespace {
+
+// Page rows as previews need them.
+Query<PageEntity> light(Query<PageEntity> query) {
+  return query.without("measurements").without("calculatorEntries");
+}
+
+std::vector<QString> previewIds(const std::vector<PagePreviewEmb> &previews) {
+  std::vector<QString> ids;
+  for (const PagePreviewEmb &preview : previews)
+    if (!preview.uid.isEmpty())
+      ids.push_back(preview.uid);
+  return ids;
+}
+
+} // namespace
+
+PreviewLookup PreviewLookup::load(LocalDatabase &db, const std::vector<ProjectEntity> &projects) {
+  PreviewLookup lookup;
+  std::vector<QString> pageIds;
+  for (const ProjectEntity &project : projects) {
+    lookup.bannedByProject.insert(project.uid, {});
+    for (const QString &id : previewIds(project.pagesPreview))
+      pageIds.push_back(id);
+  }
+  for (const OutboxTaskEntity &task :
+       db.outboxTaskEntitys()
+           .where(enumEqualTo("type", OutboxTaskType::deletePage) && isOpenTask())
+           .findAll())
+    if (task.projectUID && task.pageUID && lookup.bannedByProject.contains(*task.projectUID))
+      lookup.bannedByProject[*task.projectUID].insert(*task.pageUID);
+  // Deleted pages are few; filtering them by project in SQL would read every page row.
+  for (const PageEntity &page :
+       light(db.pageEntitys().where(boolEqualTo("isDeleted", true))).findAll())
+    if (lookup.bannedByProject.contains(page.projectUID))
+      lookup.bannedByProject[page.projectUID].insert(page.uid);
+  for (PageEntity &page : light(pagesByUids(db, pageIds)).findAll())
+    lookup.pagesByUid.insert(page.uid, std::move(page));
+  return lookup;
+}
+
 std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &projectId,
-                                             const std::vector<PagePreviewEmb> &previews) {
-  const QSet<QString> banned = bannedPageIds(db, projectId);
+                                             const std::vector<PagePreviewEmb> &previews,
+                                             const PreviewLookup *lookup) {
+  const PreviewLookup own =
+      lookup != nullptr
+          ? PreviewLookup{}
+          : PreviewLookup{{{projectId, bannedPageIds(db, projectId)}}, [&] {
+                            QHash<QString, PageEntity> pages;
+                            for (PageEntity &page :
+                                 light(pagesByUids(db, previewIds(previews))).findAll())
+                              pages.insert(page.uid, std::move(page));
+                            return pages;
+                          }()};
+  const PreviewLookup &found = lookup != nullptr ? *lookup : own;
+  const QSet<QString> banned = found.bannedByProject.value(projectId);
   std::vector<PagePreviewEmb> out;
   QSet<QString> taken;
   for (const PagePreviewEmb &preview : previews) {
@@ -71,13 +124,14 @@ std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &p
       break;
     if (preview.uid.isEmpty() || banned.contains(preview.uid) || taken.contains(preview.uid))
       continue;
-    const auto live = db.pageEntitys().getByKey(preview.uid);
-    const bool isLive = live && !live->isDeleted && live->projectUID == projectId;
+    const auto live = found.pagesByUid.find(preview.uid);
+    const bool isLive =
+        live != found.pagesByUid.end() && !live->isDeleted && live->projectUID == projectId;
     out.push_back(isLive ? previewOf(*live) : preview);
     taken.insert(preview.uid);
   }
   if (out.size() < 3)
-    for (const PageEntity &page : pagesOfProject(db, projectId, false, Sort::descending)
+    for (const PageEntity &page : light(pagesOfProject(db, projectId, false, Sort::descending))
                                       .limit(int64_t(3 + taken.size() + banned.size()))
                                       .findAll()) {
       if (out.size() >= 3)

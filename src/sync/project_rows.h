@@ -6,6 +6,7 @@
 #include "storage/local_database.h"
 #include "sync/versioned_sync_api.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -28,11 +29,23 @@ QSet<QString> bannedPageIds(LocalDatabase &db, const QString &projectId);
 // The preview of a page kept on its project row.
 PagePreviewEmb previewOf(const PageEntity &page);
 
+// What composing previews reads of the database: the banned pages of each project and light
+// rows (no measurements, no calculator rows) of the previewed pages. `load` reads them for many
+// projects in a few queries.
+struct PreviewLookup {
+  QHash<QString, QSet<QString>> bannedByProject;
+  QHash<QString, PageEntity> pagesByUid;
+
+  static PreviewLookup load(LocalDatabase &db, const std::vector<ProjectEntity> &projects);
+};
+
 // At most three previews: the given ones that name a live page and are not banned, in order and
 // rebuilt from their rows, then the project's other live pages newest first. Reads only the
-// previewed pages and a few newest ones, never every page.
+// previewed pages and a few newest ones, never every page; with `lookup`, only those newest
+// ones, when the previews fall short.
 std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &projectId,
-                                             const std::vector<PagePreviewEmb> &previews);
+                                             const std::vector<PagePreviewEmb> &previews,
+                                             const PreviewLookup *lookup = nullptr);
 
 // `stored` with the server's answer laid in: deleted ids dropped, updated rows replaced in place,
 // and the updated rows it did not hold appended in the answer's order.
