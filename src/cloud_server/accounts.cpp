@@ -333,8 +333,7 @@ void Accounts::resetPassword(const std::string &code, const std::string &newPass
   });
 }
 
-void Accounts::deleteAccount(const std::string &idToken) {
-  auto lock = m_db.lock();
+std::string Accounts::deleteAccount(const std::string &idToken) {
   SqlStatement find(
       m_db, "SELECT uid, signed_in_at, id_expires_at FROM sessions WHERE id_token_hash = ?1");
   find.bind(1, tokenHash(idToken));
@@ -354,6 +353,7 @@ void Accounts::deleteAccount(const std::string &idToken) {
       stmt.bind(1, uid).run();
     }
   });
+  return uid;
 }
 
 void Accounts::signOut(const std::string &idToken) {

@@ -52,8 +52,11 @@ public:
   // Removes action codes past their expiry.
   void purgeExpired();
 
-  // Both act on the session of `idToken`.
-  void deleteAccount(const std::string &idToken);
+  // Deletes the account of the session of `idToken` with all its sessions and answers its uid.
+  // The caller holds the database lock and runs this inside the transaction that also removes
+  // the account's documents and files.
+  std::string deleteAccount(const std::string &idToken);
+  // Ends the session of `idToken`.
   void signOut(const std::string &idToken);
 
 private:

@@ -514,7 +514,14 @@ void CloudServer::State::routeAccounts() {
     return std::string("{}");
   });
   add("POST", "/v1/accounts/delete", Work::store, [this](const HttpRequest &req) {
-    accounts.deleteAccount(bearerToken(req));
+    // The account, its documents and its files go in one transaction.
+    std::vector<std::filesystem::path> files;
+    documents.transact([&](DocumentTransaction &txn) {
+      const std::string uid = accounts.deleteAccount(bearerToken(req));
+      txn.removeTree(DocumentPath::document("users/" + uid));
+      files = this->files.forgetObjectsOf(uid);
+    });
+    this->files.removeFiles(files);
     return std::string("{}");
   });
   add("POST", "/v1/accounts/signOut", Work::store, [this](const HttpRequest &req) {

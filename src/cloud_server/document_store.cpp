@@ -370,6 +370,22 @@ void DocumentTransaction::remove(const DocumentPath &path) {
   store(path, std::move(tombstone), nextRevision(), version, Map::object(), false);
 }
 
+void DocumentTransaction::removeTree(const DocumentPath &root) {
+  const std::string key = root.text();
+  const std::string below = key + "/";
+  // substr, not LIKE: ids may hold the pattern characters.
+  constexpr const char *kUnder = "(path = ?1 OR substr(path, 1, length(?2)) = ?2)";
+  SqlStatement list(m_store.m_db, std::string("SELECT path FROM documents WHERE ") + kUnder);
+  list.bind(1, key).bind(2, below);
+  while (list.step())
+    m_written.push_back(list.text(0));
+  SqlStatement rows(m_store.m_db,
+                    "DELETE FROM page_measurements WHERE substr(page_path, 1, length(?1)) = ?1");
+  rows.bind(1, below).run();
+  SqlStatement docs(m_store.m_db, std::string("DELETE FROM documents WHERE ") + kUnder);
+  docs.bind(1, key).bind(2, below).run();
+}
+
 DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
   auto lock = m_db.lock();
   m_db.exec(kSchema);

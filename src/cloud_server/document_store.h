@@ -110,6 +110,9 @@ public:
   int64_t reserveVersion(const std::string &uid) { return nextVersion(uid); }
   // Removes the document; a versioned one leaves a tombstone for the delta feeds.
   void remove(const DocumentPath &path);
+  // Removes the document and every document below it outright, tombstones too: nothing of an
+  // account's data stays once the account is deleted.
+  void removeTree(const DocumentPath &root);
   // The server time of this transaction, as a timestamp value.
   const Map &serverTime() const { return m_serverTime; }
 

@@ -140,4 +140,22 @@ std::optional<FileStorage::Object> FileStorage::open(const std::string &name,
   return Object{stmt.text(0), m_folder / stmt.text(1)};
 }
 
+std::vector<std::filesystem::path> FileStorage::forgetObjectsOf(const std::string &uid) {
+  std::vector<std::filesystem::path> files;
+  SqlStatement list(m_db, "SELECT blob FROM storage_objects WHERE uid = ?1");
+  list.bind(1, uid);
+  while (list.step())
+    files.push_back(m_folder / list.text(0));
+  SqlStatement forget(m_db, "DELETE FROM storage_objects WHERE uid = ?1");
+  forget.bind(1, uid).run();
+  return files;
+}
+
+void FileStorage::removeFiles(const std::vector<std::filesystem::path> &files) {
+  for (const auto &file : files) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+}
+
 } // namespace tavrin

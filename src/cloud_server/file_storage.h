@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 
@@ -27,6 +28,11 @@ public:
   };
   // The object when `token` is its download token; none otherwise.
   std::optional<Object> open(const std::string &name, const std::string &token);
+
+  // Forgets every object of user `uid` and answers their files, for removeFiles once the
+  // transaction committed. The caller holds the database lock.
+  std::vector<std::filesystem::path> forgetObjectsOf(const std::string &uid);
+  void removeFiles(const std::vector<std::filesystem::path> &files);
 
 private:
   CloudDatabase &m_db;

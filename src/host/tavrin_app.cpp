@@ -1,5 +1,6 @@
 #include "host/tavrin_app.h"
 
+#include "accounts/model/accounts_providers.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
@@ -17,7 +18,6 @@
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
-#include "host/session_auth.h"
 #include "storage/local_database_provider.h"
 #include "sync/sync_log.h"
 
@@ -105,10 +105,9 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   container.expose<SyncStartup>(container.emplace<AppSyncStartup>(AppSyncServices{
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
-  auto &auth = container.emplace<SessionAuthState>(cloud.auth());
-  container.expose<AuthStateSource>(auth);
-  container.expose<AppUserSource>(container.emplace<SessionAppUser>(auth));
-  container.emplace<AppRouter>(auth);
+  addAccountServices(container, cloud, dataDirectory);
+  connectAccountsRouter(container,
+                        container.emplace<AppRouter>(container.get<AuthStateSource>()));
 
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);

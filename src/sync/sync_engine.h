@@ -103,6 +103,7 @@ private:
   QCoro::Task<void> runTask(OutboxTaskEntity row, QString uid, int generation);
   QCoro::Task<bool> shouldRunPull(bool force);
   QCoro::Task<void> pull(bool force, int generation);
+  QCoro::Task<void> pullPreferences(QString uid, int generation);
   QCoro::Task<ProjectDeltaSummary> projectDeltas(int limit, bool force, int generation);
   QCoro::Task<PageDeltaSummary> pageDeltas(QString projectId, bool force, int generation);
   QCoro::Task<void> kickBackfill();

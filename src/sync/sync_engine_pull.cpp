@@ -8,6 +8,7 @@
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
+#include "sync/preferences_recovery.h"
 #include "sync/sync_engine_handlers.h"
 #include "sync/sync_log.h"
 
@@ -143,6 +144,29 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   emit workFinished();
 }
 
+// The cloud preferences become the local row, unless a local change is still on its way.
+QCoro::Task<void> SyncEngine::pullPreferences(QString uid, int generation) {
+  try {
+    const CloudDocumentSnapshot doc =
+        co_await m_app.documents().get(FirebasePaths::userPrefsDoc(uid), Source::server);
+    const auto task = m_db.outboxTaskEntitys().getByKey("prefs:" + uid);
+    const bool open = task && (task->status == OutboxTaskStatus::pending ||
+                               task->status == OutboxTaskStatus::processing);
+    trace(QString("[Sync][Pull] prefs exists=") + (doc.exists ? "true" : "false") +
+          (open ? " (local change open, kept)" : ""));
+    if (!doc.exists || open)
+      co_return;
+    PreferencesEntity row =
+        PreferencesLocalMapper::toEntity(UserPreferences::fromMap(doc.data), uid);
+    row.syncState = SyncState::synced;
+    row.updatedAt = m_clock.now();
+    readPreferencesRowSafely(m_db, uid, "pull");
+    write(generation, [&] { m_db.preferencesEntitys().putByKey(row); });
+  } catch (const std::exception &error) {
+    trace(QString("[Sync][Pull] prefs error: ") + error.what());
+  }
+}
+
 QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
   const auto uid = currentUid();
   if (!uid) {
@@ -154,6 +178,7 @@ QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
     co_return;
   }
   trace("[Sync][Pull] start for uid=" + *uid + " force=" + (force ? "true" : "false"));
+  co_await pullPreferences(*uid, generation);
   try {
     const CloudDocumentSnapshot stats =
         co_await m_app.documents().get(FirebasePaths::userStatsDoc(*uid), Source::server);

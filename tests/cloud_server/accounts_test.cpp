@@ -186,8 +186,8 @@ TEST_F(AccountsTest, DeletionNeedsARecentSignIn) {
   ASSERT_EQ(account("delete", Map::object(), again.body["idToken"]).status, 200);
   EXPECT_EQ(account("signIn", credentials("ann@example.com", "secret1")).code(), "user-not-found");
   EXPECT_EQ(cloud.get("/v1/accounts/me", stale).code(), "unauthenticated");
-  // Only the account goes; the user's documents stay.
-  EXPECT_TRUE(cloud.server().documents().get(DocumentPath::document("users/" + ann.uid)).exists);
+  // The user's documents go with the account.
+  EXPECT_FALSE(cloud.server().documents().get(DocumentPath::document("users/" + ann.uid)).exists);
 }
 
 } // namespace

@@ -54,6 +54,11 @@ TEST_F(BootstrapTest, SignedOutStartShowsTheWelcomeRouteWithCloudAndDatabaseUp) 
     AppContainer &container = window.container();
     EXPECT_NE(container.get<CloudBackend>().embeddedServer(), nullptr);
     EXPECT_NE(test::runTask(container.get<LocalDatabaseProvider>().database()), nullptr);
+    // The sign-in state arrives from the cloud session's first event.
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (container.get<AppRouter>().current().location != "/onboarding_screen" &&
+           !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(container.get<AppRouter>().current().location, "/onboarding_screen");
     EXPECT_NE(qobject_cast<PlaceholderScreen *>(window.routerView().currentBody()), nullptr);
     EXPECT_EQ(window.size(), RootWindow::kInitialSize);

@@ -107,12 +107,25 @@ void AppSyncStartup::userChanged() {
   followUser();
 }
 
+QCoro::Task<void> AppSyncStartup::keepStateToUser(std::optional<QString> uid) {
+  const bool signedOut = !uid && m_lastUid;
+  m_lastUid = uid;
+  if (uid) {
+    co_await m_reset->ensureActiveUid(uid);
+  } else if (signedOut) {
+    // A user who leaves takes their local state along (parked when unsent). Signed out from the
+    // start, the state stays under its user until someone signs in.
+    co_await m_reset->purgeLocalState();
+    co_await m_reset->ensureActiveUid(std::nullopt);
+  }
+}
+
 QCoro::Task<void> AppSyncStartup::followUser() {
   m_following = true;
   do {
     m_userChangedAgain = false;
     try {
-      co_await m_reset->ensureActiveUid(currentUid());
+      co_await keepStateToUser(currentUid());
     } catch (const std::exception &error) {
       qWarning().noquote() << "[LocalReset] keeping the local state to the user failed: " +
                                   QString::fromUtf8(error.what());

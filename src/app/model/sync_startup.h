@@ -69,6 +69,7 @@ private:
   class Connectivity;
   QCoro::Task<void> openAndStart();
   QCoro::Task<void> followUser();
+  QCoro::Task<void> keepStateToUser(std::optional<QString> uid);
   std::optional<QString> currentUid() const;
   void stop();
 
@@ -76,6 +77,8 @@ private:
   std::unique_ptr<Connectivity> m_connectivity;
   std::unique_ptr<SyncEngine> m_engine;
   std::unique_ptr<LocalStateReset> m_reset;
+  // The user last followed; none before the first sign-in.
+  std::optional<QString> m_lastUid;
   bool m_visible = true;
   bool m_starting = false;
   bool m_following = false;

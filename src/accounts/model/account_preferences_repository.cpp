@@ -1,0 +1,91 @@
+#include "accounts/model/account_preferences_repository.h"
+
+#include "cloud/cloud_app.h"
+#include "storage/local_database_provider.h"
+#include "storage/record_mappers.h"
+#include "sync/firebase_paths.h"
+#include "sync/outbox_writer.h"
+#include "sync/preferences_recovery.h"
+
+#include <QDebug>
+
+namespace tavrin {
+namespace {
+
+void print(const QString &line) { qDebug().noquote() << line; }
+
+} // namespace
+
+PreferencesEntity buildPendingPreferencesEntityForSave(const UserPreferences &preferences,
+                                                       const QString &uid) {
+  return PreferencesLocalMapper::toEntity(preferences, uid);
+}
+
+AccountPreferencesRepository::AccountPreferencesRepository(LocalDatabaseProvider &database,
+                                                           CloudApp &cloud, Clock &clock)
+    : m_database(database), m_cloud(cloud), m_clock(clock) {}
+
+QCoro::Task<LoadedPreferences> AccountPreferencesRepository::loadPreferences(QString uid) {
+  LocalDatabase *db = co_await m_database.database();
+  if (const auto row = readPreferencesRowSafely(*db, uid, "load"))
+    co_return LoadedPreferences{PreferencesEntityLocalMapper::toRemote(*row), true};
+  co_return co_await loadFromCloud(*db, uid);
+}
+
+QCoro::Task<LoadedPreferences> AccountPreferencesRepository::loadFromCloud(LocalDatabase &db,
+                                                                           QString uid) {
+  try {
+    const CloudDocumentSnapshot doc =
+        co_await m_cloud.documents().get(FirebasePaths::userPrefsDoc(uid));
+    if (!doc.exists)
+      co_return LoadedPreferences{};
+    const UserPreferences preferences = UserPreferences::fromMap(doc.data);
+    PreferencesEntity row = PreferencesLocalMapper::toEntity(preferences, uid);
+    row.syncState = SyncState::synced;
+    row.updatedAt = m_clock.now();
+    db.writeTxn([&] { db.preferencesEntitys().putByKey(row); });
+    co_return LoadedPreferences{preferences, true};
+  } catch (const std::exception &error) {
+    print("[Prefs] load from cloud failed, using defaults: " + QString::fromUtf8(error.what()));
+  }
+  co_return LoadedPreferences{UserPreferences{}, false};
+}
+
+void AccountPreferencesRepository::writeRowAndTask(
+    LocalDatabase &db, const QString &uid, PreferencesEntity row,
+    const UserPreferences &preferences, const std::optional<std::vector<std::string>> &onlyKeys) {
+  db.writeTxn([&] {
+    if (!onlyKeys)
+      db.preferencesEntitys().putByKey(row);
+    Map payload = preferences.toMap();
+    if (onlyKeys) {
+      Map partial = Map::object();
+      const auto queued = db.outboxTaskEntitys().getByKey("prefs:" + uid);
+      if (queued && queued->status != OutboxTaskStatus::done)
+        partial = queued->payloadMap();
+      for (const std::string &key : *onlyKeys)
+        partial[key] = payload[key];
+      payload = std::move(partial);
+    }
+    OutboxWriter(db, m_clock).putPreferencesTask(uid, payload);
+  });
+}
+
+QCoro::Task<void> AccountPreferencesRepository::savePreferences(
+    QString uid, UserPreferences preferences, std::optional<std::vector<std::string>> onlyKeys) {
+  LocalDatabase *db = co_await m_database.database();
+  const PreferencesEntity row = buildPendingPreferencesEntityForSave(preferences, uid);
+  try {
+    writeRowAndTask(*db, uid, row, preferences, onlyKeys);
+    co_return;
+  } catch (const std::exception &error) {
+    if (!isUnreadableRowError(error))
+      throw;
+    print("[PrefsRecovery] op=save uid=" + uid +
+          " action=recover reason=" + QString::fromUtf8(error.what()));
+  }
+  recoverPreferencesRow(*db, uid, "save");
+  writeRowAndTask(*db, uid, row, preferences, onlyKeys);
+}
+
+} // namespace tavrin

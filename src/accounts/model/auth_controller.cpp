@@ -1,0 +1,360 @@
+#include "accounts/model/auth_controller.h"
+
+#include "accounts/model/timed_wait.h"
+#include "app/model/app_router.h"
+#include "app/model/attribution_service.h"
+#include "app/model/auth_intent.h"
+#include "app/model/device_services.h"
+#include "app/model/route_location.h"
+#include "cloud/cloud_app.h"
+#include "storage/local_database_provider.h"
+#include "storage/local_queries.h"
+#include "sync/firebase_paths.h"
+#include "sync/local_state_reset.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <cstdlib>
+
+namespace tavrin {
+namespace {
+
+void print(const QString &line) { qDebug().noquote() << line; }
+QString textOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+QCoro::Task<void> setAttributionUser(AttributionService &attribution, std::optional<QString> uid) {
+  try {
+    co_await attribution.setUserId(uid);
+  } catch (const std::exception &error) {
+    print("AuthController: attribution user id failed: " + textOf(error));
+  }
+}
+
+} // namespace
+
+QString authenticationStateText(const AuthenticationState &state) {
+  switch (state.status) {
+  case AuthenticationState::Status::initial:
+    return "AuthenticationState.initial()";
+  case AuthenticationState::Status::inProgress:
+    return "AuthenticationState.inprogress()";
+  case AuthenticationState::Status::authenticated:
+    return "AuthenticationState.authenticated(user: " +
+           QString::fromStdString(state.user ? state.user->toMap().dump() : "null") + ")";
+  case AuthenticationState::Status::unauthenticated:
+    return "AuthenticationState.unauthenticated()";
+  }
+  return {};
+}
+
+AuthController::AuthController(Services services, QObject *parent)
+    : AuthStateSource(parent), m_services(services) {
+  m_authSub = m_services.repository.cloud().auth().subscribeAuthState(
+      this, [this](const CloudAuth::User &user) { enqueueUserChange(user); });
+}
+
+AuthController::~AuthController() {
+  m_life->alive = false;
+  QObject::disconnect(m_authSub);
+  cancelUserDoc();
+}
+
+std::optional<QString> AuthController::cloudUserId() const {
+  const auto &user = m_services.repository.cloud().auth().currentUser();
+  return user ? std::optional(user->uid) : std::nullopt;
+}
+
+void AuthController::setState(AuthenticationState state) {
+  m_state = std::move(state);
+  emit authStateChanged();
+}
+
+void AuthController::publish(const CustomException &error) { authException.set(error); }
+
+// ---- change of user
+
+void AuthController::enqueueUserChange(std::optional<CloudUser> user) {
+  m_userEvents.emplace_back(std::move(user), ++m_life->latestEvent);
+  if (!m_draining)
+    drainUserChanges(m_life);
+}
+
+QCoro::Task<void> AuthController::drainUserChanges(std::shared_ptr<Life> life) {
+  m_draining = true;
+  while (life->alive && !m_userEvents.empty()) {
+    auto [user, event] = std::move(m_userEvents.front());
+    m_userEvents.pop_front();
+    try {
+      co_await onUserChanged(std::move(user), event, life);
+    } catch (const std::exception &error) {
+      print("AuthController: _onUserChanged failed: " + textOf(error));
+    }
+  }
+  if (life->alive)
+    m_draining = false;
+}
+
+QCoro::Task<void> AuthController::onUserChanged(std::optional<CloudUser> user, uint64_t event,
+                                                std::shared_ptr<Life> life) {
+  const std::optional<QString> previousUid = m_lastUid;
+  print("AuthController: _onUserChanged called; fbUser=" + (user ? user->uid : "null") +
+        " previousUid=" + previousUid.value_or("null"));
+  cancelUserDoc();
+  if (user)
+    co_await signedIn(*user, event, life);
+  else
+    co_await signedOut(previousUid, event, life);
+}
+
+QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, uint64_t event,
+                                            std::shared_ptr<Life> life) {
+  print("AuthController: user signed out");
+  m_services.heartbeat.stop();
+  const bool released = previousUid && previousUid == m_releasedUid;
+  m_releasedUid.reset();
+  if (!released &&
+      !co_await completesWithin(m_services.timers,
+                                m_services.devices.deactivateCurrentDevice(previousUid),
+                                kReleaseWait))
+    print("AuthController: device release not confirmed; the session has ended");
+  if (overtaken(*life, event))
+    co_return;
+  if (LocalStateReset *reset = m_services.localReset) {
+    co_await reset->purgeLocalState();
+    if (previousUid && previousUid == m_deletedUid)
+      QFile::remove(reset->parkedFile(*previousUid));
+    if (overtaken(*life, event))
+      co_return;
+    co_await reset->ensureActiveUid(std::nullopt);
+  }
+  co_await setAttributionUser(m_services.attribution, std::nullopt);
+  if (overtaken(*life, event))
+    co_return;
+  m_deletedUid.reset();
+  setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+  m_services.appUser.set(std::nullopt);
+  clearPerUserProviders();
+  m_lastUid.reset();
+}
+
+QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
+                                           std::shared_ptr<Life> life) {
+  print("AuthController: user signed in uid=" + user.uid);
+  if (m_services.localReset)
+    co_await m_services.localReset->ensureActiveUid(user.uid);
+  if (overtaken(*life, event))
+    co_return;
+  m_lastUid = user.uid;
+  setState({AuthenticationState::Status::authenticated, user});
+  if (m_switchScope)
+    m_switchScope(user.uid);
+  registerDevice(user.uid);
+  try {
+    const std::optional<AppUser> record = co_await m_services.repository.loadAppUserRecord();
+    if (overtaken(*life, event))
+      co_return;
+    m_services.appUser.set(record);
+  } catch (const CustomException &error) {
+    print("⚠️ failed to load initial AppUser: " + error.message());
+  }
+  if (overtaken(*life, event))
+    co_return;
+  subscribeUserDoc(user.uid);
+}
+
+QCoro::Task<void> AuthController::registerDevice(QString uid) {
+  DeviceRegistryService &devices = m_services.devices;
+  DeviceHeartbeatService &heartbeat = m_services.heartbeat;
+  try {
+    co_await devices.startDeviceTokenSync(uid);
+    co_await heartbeat.start(uid);
+  } catch (const std::exception &error) {
+    print("FCM device sync failed: " + textOf(error) + "\n");
+  }
+}
+
+void AuthController::subscribeUserDoc(const QString &uid) {
+  m_userDocSub = m_services.repository.cloud().documents().listen(FirebasePaths::userDoc(uid), true);
+  connect(m_userDocSub.get(), &DocumentListener::snapshot, this,
+          [this](const CloudDocumentSnapshot &snapshot) {
+            std::optional<AppUser> record;
+            try {
+              if (snapshot.exists)
+                record = AppUser::fromSnapshot(snapshot);
+            } catch (const std::exception &error) {
+              print("AuthController: user doc update unreadable: " + textOf(error));
+              return;
+            }
+            m_services.appUser.set(record);
+            print("🛎️ AppUser updated: " +
+                  (record ? QString::fromStdString(record->toMap().dump()) : "null"));
+            if (record)
+              setAttributionUser(m_services.attribution, record->uid);
+          });
+  connect(m_userDocSub.get(), &DocumentListener::error, this,
+          [this](const QString &code, const QString &message) {
+            print("AuthController: user doc stream error: " + code + " " + message);
+            m_services.appUser.set(std::nullopt);
+          });
+}
+
+void AuthController::cancelUserDoc() { m_userDocSub.reset(); }
+
+void AuthController::clearPerUserProviders() {
+  cancelUserDoc();
+  print("_clearProvidersOnLogout");
+  m_services.appUser.set(std::nullopt);
+  if (m_switchScope)
+    m_switchScope(std::nullopt);
+}
+
+// ---- requests of the screens
+
+void AuthController::goPostAuthDestination(const QPointer<QObject> &screen) {
+  if (!screen || !m_router)
+    return;
+  const auto location = RouteLocation::parse(m_router->current().location);
+  const auto target =
+      sanitizeRedirectTarget(location ? location->queryValue("next") : std::nullopt);
+  m_router->go(target.value_or("/project"));
+}
+
+QCoro::Task<bool> AuthController::signInEmailPassword(QString email, QString password,
+                                                      QPointer<QObject> screen) {
+  setState({AuthenticationState::Status::inProgress, std::nullopt});
+  try {
+    const auto user = co_await m_services.repository.signinUserWithEmailAndPass(email, password);
+    print("signInEmailPassword: user: " +
+          (user ? QString::fromStdString(user->toMap().dump()) : "null"));
+    if (user) {
+      setState({AuthenticationState::Status::authenticated, user});
+      goPostAuthDestination(screen);
+    } else {
+      setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+    }
+    co_return true;
+  } catch (const CustomException &error) {
+    print("authExceptionProvider Triggered");
+    publish(error);
+    setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+  } catch (const std::exception &error) {
+    print("Unexpected error: " + textOf(error));
+    setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+    publish(CustomException(textOf(error)));
+  }
+  co_return false;
+}
+
+QCoro::Task<void> AuthController::signupEmailPassword(QString email, QString password, QString name,
+                                                      std::optional<QString> organization,
+                                                      std::optional<UserPhoneNumber> phone,
+                                                      QPointer<QObject> screen,
+                                                      bool marketingConsent) {
+  setState({AuthenticationState::Status::inProgress, std::nullopt});
+  print("login: Inprogress");
+  try {
+    const auto user = co_await m_services.repository.signupUserWithEmailAndPass(
+        email, password, name, organization, phone, marketingConsent);
+    if (user) {
+      setState({AuthenticationState::Status::authenticated, user});
+      co_await logSignUpIfNew(*user, "password", true);
+      goPostAuthDestination(screen);
+    } else {
+      setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+    }
+  } catch (const CustomException &error) {
+    publish(error);
+    setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+  }
+}
+
+QCoro::Task<void> AuthController::signInWithGoogle(QPointer<QObject> screen) {
+  setState({AuthenticationState::Status::inProgress, std::nullopt});
+  print("login: Inprogress");
+  try {
+    const auto user = co_await m_services.repository.signInGoogle();
+    if (!user) {
+      setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+      co_return;
+    }
+    print("login in signInWithGoogle: Success");
+    setState({AuthenticationState::Status::authenticated, user});
+    co_await logSignUpIfNew(*user, "google");
+    goPostAuthDestination(screen);
+  } catch (const CustomException &error) {
+    setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+    publish(error);
+  }
+}
+
+QCoro::Task<void> AuthController::sendPasswordResetEmail(QString email) {
+  co_await m_services.repository.sendPasswordResetEmail(email);
+}
+
+QCoro::Task<void> AuthController::sendEmailVerification(std::optional<QString> email) {
+  co_await m_services.repository.sendEmailVerification(email);
+}
+
+void AuthController::updateTheStateToAuthenticated() {
+  const auto &user = m_services.repository.cloud().auth().currentUser();
+  if (user)
+    setState({AuthenticationState::Status::authenticated, user});
+}
+
+QCoro::Task<bool> AuthController::deleteAccount() {
+  const std::optional<QString> uid = cloudUserId();
+  try {
+    const QString outcome = co_await m_services.repository.deleteAccount();
+    if (outcome != "success")
+      co_return false;
+  } catch (const CloudException &) {
+    co_return false;
+  }
+  m_deletedUid = uid;
+  clearPerUserProviders();
+  co_return true;
+}
+
+QCoro::Task<int64_t> AuthController::warnIfPendingOutbox() {
+  LocalDatabase *db = co_await m_services.database.database();
+  const int64_t pending = outboxTasksWithStatus(*db, OutboxTaskStatus::pending).count();
+  if (pending > 0)
+    print("WARN: Logging out with " + QString::number(pending) + " unsynced changes.");
+  co_return pending;
+}
+
+QCoro::Task<void> AuthController::logOut() {
+  const std::optional<QString> uid = m_lastUid ? m_lastUid : cloudUserId();
+  setState({AuthenticationState::Status::unauthenticated, std::nullopt});
+  m_services.appUser.set(std::nullopt);
+  try {
+    co_await warnIfPendingOutbox();
+  } catch (const std::exception &error) {
+    print("AuthController: pending outbox count failed: " + textOf(error));
+  }
+  // While still signed in: the access rules refuse the release once the session has ended.
+  if (uid) {
+    try {
+      co_await m_services.devices.deactivateCurrentDevice(uid);
+    } catch (const std::exception &error) {
+      print("AuthController: device release failed: " + textOf(error));
+    }
+    m_releasedUid = uid;
+  }
+  co_await m_services.repository.signOut();
+}
+
+QCoro::Task<void> AuthController::logSignUpIfNew(CloudUser user, QString method, bool knownNew) {
+  if (!knownNew) {
+    if (!user.creationTime || !user.lastSignInTime)
+      co_return;
+    const int64_t apart = std::llabs(user.creationTime->microsecondsSinceEpoch -
+                                     user.lastSignInTime->microsecondsSinceEpoch);
+    if (apart > kNewUserWindowUs)
+      co_return;
+  }
+  co_await m_services.attribution.log(AttributionEvents::signUpCompleted(method, kPlatform));
+}
+
+} // namespace tavrin

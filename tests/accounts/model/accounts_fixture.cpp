@@ -1,0 +1,77 @@
+#include "accounts_fixture.h"
+
+#include <QDir>
+
+namespace tavrin::test {
+namespace {
+
+std::vector<std::unique_ptr<AttributionSink>> recordingSinks(std::vector<AttributionEvent> &events) {
+  std::vector<std::unique_ptr<AttributionSink>> sinks;
+  sinks.push_back(std::make_unique<RecordingSink>(events));
+  return sinks;
+}
+
+LogCapture *g_capture = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message) {
+  if (g_capture)
+    g_capture->lines.push_back(message);
+}
+
+} // namespace
+
+LogCapture::LogCapture() : m_previous(qInstallMessageHandler(captureMessage)) { g_capture = this; }
+
+LogCapture::~LogCapture() {
+  g_capture = nullptr;
+  qInstallMessageHandler(m_previous);
+}
+
+int LogCapture::find(const QString &part, int from) const {
+  for (int i = from; i < int(lines.size()); ++i)
+    if (lines[i].contains(part))
+      return i;
+  return -1;
+}
+
+AccountsDevice::AccountsDevice(CloudClientTest &, std::unique_ptr<CloudApp> app_,
+                               const QString &folder)
+    : app(std::move(app_)), settings(QDir(dir.path()).filePath("settings.ini"), QSettings::IniFormat),
+      database([folder] {
+        QDir().mkpath(folder);
+        return folder;
+      }),
+      attribution(recordingSinks(events)), devices(*app, settings, PackageInfo::current()),
+      heartbeat(devices, settings, clock), repository(*app, timers), users(*app) {
+  db = runTask(database.database());
+  engine = std::make_unique<SyncEngine>(
+      SyncEngineServices{*db, *app, connectivity, clock, timers, random});
+  reset = std::make_unique<LocalStateReset>(*db, *app, *engine, settings,
+                                            QDir(dir.path()).filePath("parked"), timers);
+  auth = std::make_unique<AuthController>(AuthController::Services{
+      repository, devices, heartbeat, attribution, database, appUser, reset.get(), timers});
+  appUserController = std::make_unique<AppUserController>(repository, users, appUser);
+}
+
+AccountsDevice::~AccountsDevice() {
+  auth.reset();
+  engine.reset();
+}
+
+bool AccountsDevice::settled(AuthenticationState::Status status) {
+  return waitUntil([&] {
+    clock.advance(std::chrono::milliseconds(100));
+    return auth->state().status == status && !auth->busy();
+  });
+}
+
+void AccountsDevice::sync() {
+  for (int round = 0; round < 20; ++round) {
+    clock.advance(SyncEngine::kWakeDebounce);
+    waitUntil([&] { return !engine->isWorking(); });
+    if (!engine->wakeDue())
+      break;
+  }
+}
+
+} // namespace tavrin::test

@@ -1,0 +1,96 @@
+// The accounts controllers of one device against the in-process server: a local database, the
+// sync engine and local reset on a virtual clock, the device services and a recorded
+// attribution sink.
+#pragma once
+
+#include "cloud_fixture.h"
+
+#include "accounts/model/app_user_controller.h"
+#include "accounts/model/auth_controller.h"
+#include "accounts/model/auth_repository.h"
+#include "app/model/attribution_service.h"
+#include "app/model/device_services.h"
+#include "storage/local_database_provider.h"
+#include "support/virtual_time.h"
+#include "sync/connectivity_check.h"
+#include "sync/local_state_reset.h"
+#include "sync/sync_engine.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace tavrin::test {
+
+class AlwaysOnline : public ConnectivityCheck {
+public:
+  QCoro::Task<bool> isOnline() override { co_return true; }
+};
+
+// Keeps the events it is given.
+class RecordingSink : public AttributionSink {
+public:
+  explicit RecordingSink(std::vector<AttributionEvent> &events) : m_events(events) {}
+  QString name() const override { return "RecordingSink"; }
+  QCoro::Task<void> send(AttributionEvent event) override {
+    m_events.push_back(event);
+    co_return;
+  }
+  QCoro::Task<void> setUserId(std::optional<QString>) override { co_return; }
+
+private:
+  std::vector<AttributionEvent> &m_events;
+};
+
+// Collects the debug lines printed while it lives.
+class LogCapture {
+public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<QString> lines;
+  // Index of the first line containing `part` at or after `from`; -1 when none.
+  int find(const QString &part, int from = 0) const;
+
+private:
+  QtMessageHandler m_previous;
+};
+
+// One device with its controllers.
+struct AccountsDevice {
+  AccountsDevice(CloudClientTest &test, std::unique_ptr<CloudApp> app, const QString &folder);
+  ~AccountsDevice();
+
+  // Runs the event loop until the controller has handled every change of user and is in `status`.
+  bool settled(AuthenticationState::Status status);
+  // Lets the sync engine run until idle.
+  void sync();
+
+  QTemporaryDir dir;
+  std::unique_ptr<CloudApp> app;
+  QSettings settings;
+  VirtualClock clock;
+  VirtualTimerFactory timers{clock};
+  SeededRandomSource random{3};
+  AlwaysOnline connectivity;
+  LocalDatabaseProvider database;
+  LocalDatabase *db = nullptr;
+  std::unique_ptr<SyncEngine> engine;
+  std::unique_ptr<LocalStateReset> reset;
+  std::vector<AttributionEvent> events;
+  AttributionService attribution;
+  DeviceRegistryService devices;
+  DeviceHeartbeatService heartbeat;
+  AppUserNotifier appUser;
+  AuthRepository repository;
+  UserRepository users;
+  std::unique_ptr<AuthController> auth;
+  std::unique_ptr<AppUserController> appUserController;
+};
+
+class AccountsTest : public CloudClientTest {
+protected:
+  std::unique_ptr<AccountsDevice> makeDevice(const QString &name) {
+    return std::make_unique<AccountsDevice>(*this, device(name), folderOf(name + "-local"));
+  }
+};
+
+} // namespace tavrin::test

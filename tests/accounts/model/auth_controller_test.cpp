@@ -1,0 +1,242 @@
+#include "accounts_fixture.h"
+
+#include "storage/local_queries.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+#include "sync/outbox_writer.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace tavrin::test {
+namespace {
+
+using Status = AuthenticationState::Status;
+
+QString messageOf(const std::optional<CustomException> &error) {
+  return error ? error->message() : QString("<none>");
+}
+
+size_t signUpEvents(const AccountsDevice &d) {
+  return std::count_if(d.events.begin(), d.events.end(),
+                       [](const AttributionEvent &e) { return e.name == "sign_up"; });
+}
+
+int httpStatus(const QString &url) {
+  QNetworkAccessManager network;
+  std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+  waitUntil([&] { return reply->isFinished(); });
+  return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+TEST(AuthErrorText, ChoosesTheTextByCode) {
+  struct Case {
+    const char *code;
+    const char *message;
+    const char *expected;
+  } cases[] = {
+      {"wrong-password", "The password is invalid.", "The password is invalid."},
+      {"user-not-found", "", "Invalid credentials, Please try again"},
+      {"invalid-email", "Badly formatted.", "Invalid credentials, Please try again"},
+      {"network-request-failed", "Could not connect", "Could not connect"},
+      {"unavailable", "Server busy", "Server busy"},
+      {"deadline-exceeded", "No answer within 30 s", "No answer within 30 s"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(authErrorText(c.code, c.message), c.expected) << c.code;
+}
+
+TEST_F(AccountsTest, SignUpWritesTheRecordAndConsentAndLogsTheEventOnce) {
+  auto d = makeDevice("a");
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  runTask(d->auth->signupEmailPassword("ann@example.com", "secret1", "Ann", "Acme",
+                                       UserPhoneNumber{"US", "+1", "5550100"}, nullptr, true));
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  const QString uid = d->auth->state().user->uid;
+  const Map user = serverDocument(FirebasePaths::userDoc(uid));
+  EXPECT_EQ(readText(user, "name"), "Ann");
+  EXPECT_EQ(readText(user, "organization"), "Acme");
+  EXPECT_EQ(readText(user["phone"], "number"), "5550100");
+  const Map prefs = serverDocument(FirebasePaths::userPrefsDoc(uid));
+  EXPECT_TRUE(prefs["consent"]["marketingConsent"].get<bool>());
+  EXPECT_EQ(readText(prefs["consent"], "source"), "signup");
+  EXPECT_EQ(signUpEvents(*d), 1u);
+  ASSERT_TRUE(waitUntil([&] { return d->appUser.value() && d->appUser.value()->phone; }));
+  EXPECT_EQ(d->appUser.value()->organization, "Acme");
+
+  // A later password sign-in logs no event.
+  runTask(d->auth->logOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  EXPECT_TRUE(runTask(d->auth->signInEmailPassword("ann@example.com", "secret1", nullptr)));
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  EXPECT_EQ(signUpEvents(*d), 1u);
+}
+
+TEST_F(AccountsTest, AUserWithoutDocumentGetsTheFallbackRecord) {
+  auto d = makeDevice("a");
+  const QString uid = signIn(*d->app, "bob.smith@example.com");
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  ASSERT_TRUE(waitUntil([&] { return d->appUser.value().has_value(); }));
+  EXPECT_EQ(d->appUser.value()->name, "bob.smith");
+  EXPECT_EQ(readText(serverDocument(FirebasePaths::userDoc(uid)), "email"),
+            "bob.smith@example.com");
+}
+
+TEST_F(AccountsTest, FailedSignInsPublishTheirTexts) {
+  auto d = makeDevice("a");
+  signIn(*d->app);
+  runTask(d->app->auth().signOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+
+  EXPECT_FALSE(runTask(d->auth->signInEmailPassword("ann@example.com", "wrong!", nullptr)));
+  EXPECT_EQ(d->auth->state().status, Status::unauthenticated);
+  const QString wrong = messageOf(d->auth->authException.value());
+  EXPECT_NE(wrong, "Invalid credentials, Please try again");
+  EXPECT_FALSE(wrong.isEmpty());
+
+  server().setRefuseConnections(true);
+  EXPECT_FALSE(runTask(d->auth->signInEmailPassword("ann@example.com", "secret1", nullptr)));
+  EXPECT_TRUE(messageOf(d->auth->authException.value()).startsWith("Could not connect"))
+      << messageOf(d->auth->authException.value()).toStdString();
+}
+
+TEST_F(AccountsTest, UnsentWorkSurvivesOtherUsersAndReachesTheServerAtTheNextSignIn) {
+  auto d = makeDevice("a");
+  const QString ann = signIn(*d->app, "ann@example.com");
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  // Three edits queued while the server cannot take them.
+  d->db->writeTxn([&] {
+    OutboxWriter writer(*d->db, d->clock);
+    for (const char *name : {"one", "two", "three"}) {
+      ProjectEntity row;
+      row.uid = name;
+      row.name = name;
+      row.measurementSystem = "imperial";
+      d->db->projectEntitys().put(row);
+      writer.enqueueOrMergeTask(QString("createProject:") + name, OutboxTaskType::createProject,
+                                name, std::nullopt, Map{{"uid", name}, {"name", name}});
+    }
+  });
+  EXPECT_EQ(runTask(d->auth->warnIfPendingOutbox()), 3);
+
+  runTask(d->auth->logOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  EXPECT_EQ(d->db->outboxTaskEntitys().count(), 0);
+
+  const QString bob = signIn(*d->app, "bob@example.com");
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  EXPECT_EQ(d->auth->state().user->uid, bob);
+  EXPECT_EQ(d->db->outboxTaskEntitys().count(), 0);
+  EXPECT_EQ(d->db->projectEntitys().count(), 0);
+  runTask(d->auth->logOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+
+  EXPECT_TRUE(runTask(d->auth->signInEmailPassword("ann@example.com", "secret1", nullptr)));
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  d->sync();
+  for (const char *name : {"one", "two", "three"})
+    EXPECT_EQ(readText(serverDocument(FirebasePaths::projectDoc(ann, name)), "name"), name);
+  EXPECT_TRUE(serverDocument(FirebasePaths::projectDoc(bob, "one")).is_null());
+}
+
+TEST_F(AccountsTest, LogOutReleasesTheDeviceBeforeSigningOut) {
+  auto d = makeDevice("a");
+  const QString uid = signIn(*d->app);
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  const QString device = FirebasePaths::deviceDoc(uid, d->devices.getOrCreateDeviceId());
+  ASSERT_TRUE(waitUntil([&] { return !serverDocument(device).is_null(); }));
+  runTask(d->auth->logOut());
+  EXPECT_EQ(d->auth->state().status, Status::unauthenticated);
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  EXPECT_FALSE(readBool(serverDocument(device), "isActive", true));
+}
+
+TEST_F(AccountsTest, DeletionNeedsARecentSignInAndThenRemovesDocumentsAndFiles) {
+  auto d = makeDevice("a");
+  const QString uid = signIn(*d->app);
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  runTask(d->app->documents().set(FirebasePaths::projectDoc(uid, "p1"), {{"name", "P"}}));
+  const StorageObject file = runTask(d->app->storage().putData(
+      FirebasePaths::storageObjectName(uid, "p1", "page.png"), "png bytes", "image/png"));
+
+  ASSERT_EQ(httpStatus(file.downloadUrl), 200);
+
+  advanceServerClock(std::chrono::minutes(6));
+  EXPECT_FALSE(runTask(d->auth->deleteAccount()));
+  EXPECT_EQ(d->app->auth().currentUser()->uid, uid);
+
+  advanceServerClock(std::chrono::minutes(-6));
+  runTask(d->app->auth().signOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  EXPECT_TRUE(runTask(d->auth->signInEmailPassword("ann@example.com", "secret1", nullptr)));
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  EXPECT_TRUE(runTask(d->auth->deleteAccount()));
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  EXPECT_TRUE(serverDocument(FirebasePaths::userDoc(uid)).is_null());
+  EXPECT_TRUE(serverDocument(FirebasePaths::projectDoc(uid, "p1")).is_null());
+  EXPECT_NE(httpStatus(file.downloadUrl), 200);
+}
+
+TEST_F(AccountsTest, SignOutThenSignInAtOnceEndsWithTheSecondUser) {
+  auto d = makeDevice("a");
+  signIn(*d->app, "ann@example.com");
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  signIn(*d->app, "bob@example.com"); // make the account
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  runTask(d->app->auth().signOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+
+  signIn(*d->app, "ann@example.com");
+  runTask(d->app->auth().signOut());
+  const QString bob = signIn(*d->app, "bob@example.com");
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  EXPECT_EQ(d->auth->state().user->uid, bob);
+  ASSERT_TRUE(waitUntil([&] { return d->appUser.value() && d->appUser.value()->uid == bob; }));
+  // The live subscription is Bob's: a change of his document reaches the holder.
+  runTask(d->app->documents().update(FirebasePaths::userDoc(bob), {{"name", "Robert"}}));
+  EXPECT_TRUE(waitUntil([&] { return d->appUser.value()->name == "Robert"; }));
+}
+
+TEST_F(AccountsTest, TheSignUpEventOfAThirdPartySignInNeedsNewness) {
+  auto d = makeDevice("a");
+  const DateTime created = DateTime::utc(2024, 1, 1);
+  struct Case {
+    std::optional<int64_t> lastSignInAfterUs;
+    bool logged;
+  } cases[] = {{0, true}, {10'000'000, true}, {-10'000'000, true}, {10'000'001, false},
+               {std::nullopt, false}};
+  for (const Case &c : cases) {
+    CloudUser user{"u1", "a@x", false, std::nullopt, created};
+    if (c.lastSignInAfterUs)
+      user.lastSignInTime =
+          DateTime::fromMicrosecondsSinceEpoch(created.microsecondsSinceEpoch + *c.lastSignInAfterUs);
+    const size_t before = signUpEvents(*d);
+    runTask(d->auth->logSignUpIfNew(user, "google"));
+    EXPECT_EQ(signUpEvents(*d) - before, c.logged ? 1u : 0u) << c.lastSignInAfterUs.value_or(-1);
+  }
+  const auto &event = d->events.back();
+  EXPECT_EQ(event.params["platform"], "linux");
+  EXPECT_EQ(event.params["method"], "google");
+}
+
+TEST_F(AccountsTest, GoogleSignInFailsWithItsText) {
+  auto d = makeDevice("a");
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  runTask(d->auth->signInWithGoogle(nullptr));
+  EXPECT_EQ(d->auth->state().status, Status::unauthenticated);
+  EXPECT_EQ(messageOf(d->auth->authException.value()),
+            "Google sign-in is not supported on this platform.");
+}
+
+TEST_F(AccountsTest, ResendingWithNobodySignedInSendsAResetMail) {
+  auto d = makeDevice("a");
+  signIn(*d->app, "ann@example.com");
+  runTask(d->app->auth().signOut());
+  runTask(d->auth->sendEmailVerification(QString("ann@example.com")));
+  EXPECT_TRUE(serverMail().contains("mode=resetPassword"));
+  // Nobody and no address: nothing is sent and nothing fails.
+  runTask(d->auth->sendEmailVerification(std::nullopt));
+}
+
+} // namespace
+} // namespace tavrin::test

@@ -1,0 +1,228 @@
+#include "accounts_fixture.h"
+
+#include "accounts/model/preferences_local_notifier.h"
+#include "app/model/app_environment.h"
+#include "storage/local_queries.h"
+#include "storage/record_mappers.h"
+#include "cloud_server/document_store.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+
+namespace tavrin::test {
+namespace {
+
+using Status = AuthenticationState::Status;
+
+// Every field away from its default.
+UserPreferences changedEverywhere() {
+  UserPreferences p;
+  p.crosshairIndex = 2;
+  p.crosshairColorIndex = 3;
+  p.showGuidelines = false;
+  p.notificationsEnabled = false;
+  p.hapticsEnabled = false;
+  p.isLightTheme = false;
+  p.showFillAreaColor = false;
+  p.showMeasurementText = true;
+  p.measurementSystem = MeasurementSystem::metric;
+  p.onboardingCompleted = true;
+  p.onboardingCurrentStep = 7;
+  p.tutorialPromptSeen = true;
+  p.marketingConsent = true;
+  p.marketingConsentUpdatedAt = DateTime::utc(2024, 3, 4, 5, 6, 7).toLocal();
+  p.marketingConsentSource = "account_settings";
+  return p;
+}
+
+TEST(UserPreferencesMap, ReadsLeniently) {
+  EXPECT_EQ(UserPreferences::fromMap(Map::object()), UserPreferences{});
+  struct Case {
+    Map map;
+    MeasurementSystem system;
+    bool consent;
+  } cases[] = {
+      {{{"measurementSystem", "metric"}}, MeasurementSystem::metric, false},
+      {{{"measurementSystem", "furlongs"}}, MeasurementSystem::imperial, false},
+      {{{"consent", "yes"}}, MeasurementSystem::imperial, false},
+      {{{"consent", {{"marketingConsent", "yes"}}}}, MeasurementSystem::imperial, false},
+      {{{"consent", {{"marketingConsent", true}}}}, MeasurementSystem::imperial, true},
+  };
+  for (const Case &c : cases) {
+    const UserPreferences p = UserPreferences::fromMap(c.map);
+    EXPECT_EQ(p.measurementSystem, c.system) << c.map.dump();
+    EXPECT_EQ(p.marketingConsent, c.consent) << c.map.dump();
+  }
+  EXPECT_THROW(UserPreferences::fromMap({{"showGuidelines", 1}}), TypeError);
+  EXPECT_THROW(UserPreferences::fromMap({{"consent", {{"source", 5}}}}), TypeError);
+}
+
+TEST(UserPreferencesMap, ReadsConsentDatesInEveryForm) {
+  const DateTime at = DateTime::utc(2024, 3, 4, 5, 6, 7);
+  const Map forms[] = {at.millisecondsSinceEpoch(), at.toIso8601String(), timestampValue(at)};
+  for (const Map &form : forms) {
+    const auto read = UserPreferences::fromMap({{"consent", {{"updatedAt", form}}}});
+    ASSERT_TRUE(read.marketingConsentUpdatedAt) << form.dump();
+    EXPECT_TRUE(read.marketingConsentUpdatedAt->isAtSameMomentAs(at)) << form.dump();
+  }
+  for (const Map &bad : {Map("not a date"), Map{{"seconds", 1}}, Map(nullptr)})
+    EXPECT_FALSE(lenientDateTime(&bad)) << bad.dump();
+}
+
+TEST(UserPreferencesMap, WritesTheMapForm) {
+  EXPECT_EQ(UserPreferences{}.toMap()["consent"], (Map{{"marketingConsent", false}}));
+  EXPECT_EQ(UserPreferences{}.toMap().size(), 13u);
+  const UserPreferences full = changedEverywhere();
+  EXPECT_EQ(UserPreferences::fromMap(full.toMap()), full);
+  const Map seeded = buildDefaultPreferencesMapWithConsent(true, serverTimestampValue());
+  EXPECT_EQ(readText(seeded["consent"], "source"), "signup");
+  EXPECT_TRUE(isServerTimestamp(seeded["consent"]["updatedAt"]));
+  // A set consent time can be replaced, not cleared.
+  EXPECT_EQ(full.copyWith({.marketingConsent = false}).marketingConsentUpdatedAt,
+            full.marketingConsentUpdatedAt);
+}
+
+class PreferencesTest : public AccountsTest {
+protected:
+  PreferencesTest() : d(makeDevice("a")), uid(signIn(*d->app)) {
+    EXPECT_TRUE(d->settled(Status::authenticated));
+    repository = std::make_unique<AccountPreferencesRepository>(d->database, *d->app, d->clock);
+  }
+  std::optional<PreferencesEntity> row() { return d->db->preferencesEntitys().getByKey(uid); }
+  // Written by another device: this one's cache does not know it.
+  void putCloudPreferences(const UserPreferences &value) {
+    server().documents().transact([&](DocumentTransaction &txn) {
+      txn.put(DocumentPath::document(FirebasePaths::userPrefsDoc(uid).toStdString()),
+              value.toMap());
+    });
+  }
+  OutboxTaskEntity task() { return d->db->outboxTaskEntitys().getByKey("prefs:" + uid).value(); }
+
+  std::unique_ptr<AccountsDevice> d;
+  QString uid;
+  std::unique_ptr<AccountPreferencesRepository> repository;
+};
+
+TEST_F(PreferencesTest, TwoSavesLeaveOneRowAndOneTaskWithTheSecondPayload) {
+  UserPreferences first;
+  first.crosshairIndex = 1;
+  runTask(repository->savePreferences(uid, first));
+  d->db->writeTxn([&] {
+    OutboxTaskEntity failed = task();
+    failed.status = OutboxTaskStatus::failed;
+    failed.attemptCount = 5;
+    d->db->outboxTaskEntitys().put(failed);
+  });
+  const UserPreferences second = changedEverywhere();
+  runTask(repository->savePreferences(uid, second));
+
+  EXPECT_EQ(d->db->preferencesEntitys().count(), 1);
+  EXPECT_EQ(row()->syncState, SyncState::pending);
+  EXPECT_EQ(PreferencesEntityLocalMapper::toRemote(*row()).toMap(), second.toMap());
+  EXPECT_EQ(d->db->outboxTaskEntitys().count(), 1);
+  EXPECT_EQ(task().status, OutboxTaskStatus::pending);
+  EXPECT_EQ(task().attemptCount, 0);
+  OutboxTaskEntity expected;
+  expected.setPayload(second.toMap());
+  EXPECT_EQ(task().payloadMap(), expected.payloadMap());
+}
+
+TEST_F(PreferencesTest, AFirstLoadCopiesTheCloudDocumentIntoASyncedRow) {
+  auto loaded = runTask(repository->loadPreferences(uid));
+  EXPECT_TRUE(loaded.known);
+  EXPECT_EQ(loaded.value, UserPreferences{});
+  EXPECT_FALSE(row());
+
+  runTask(d->app->documents().set(FirebasePaths::userPrefsDoc(uid), changedEverywhere().toMap()));
+  loaded = runTask(repository->loadPreferences(uid));
+  EXPECT_EQ(loaded.value, changedEverywhere());
+  ASSERT_TRUE(row());
+  EXPECT_EQ(row()->syncState, SyncState::synced);
+}
+
+TEST_F(PreferencesTest, AnUnreadableRowIsRemovedAndTheCloudReadInstead) {
+  runTask(repository->savePreferences(uid, UserPreferences{}));
+  runTask(d->app->documents().set(FirebasePaths::userPrefsDoc(uid), {{"crosshairIndex", 4}}));
+  d->db->writeTxn([&] {
+    d->db->exec(std::string("UPDATE \"") + PreferencesEntity::schema().name +
+                "\" SET \"syncState\" = 77");
+  });
+  LogCapture log;
+  const auto loaded = runTask(repository->loadPreferences(uid));
+  EXPECT_EQ(loaded.value.crosshairIndex, 4);
+  const int recover = log.find("[PrefsRecovery] op=load uid=" + uid + " action=recover reason=");
+  ASSERT_GE(recover, 0);
+  EXPECT_GT(log.find("[PrefsRecovery] op=load uid=" + uid + " action=deleteByUid result=ok",
+                     recover),
+            recover);
+}
+
+TEST_F(PreferencesTest, AnOfflineFirstLoadThenASetterKeepsTheCloudValues) {
+  putCloudPreferences(changedEverywhere());
+  server().setRefuseConnections(true);
+  PreferencesLoadedFlag loaded;
+  PreferencesLocalNotifier notifier(repository.get(), uid, loaded);
+  ASSERT_TRUE(waitUntil([&] { return loaded.value(); }));
+  EXPECT_EQ(notifier.state(), UserPreferences{}); // stand-ins
+
+  server().setRefuseConnections(false);
+  runTask(notifier.setCrosshairIndex(9));
+  UserPreferences expected = changedEverywhere();
+  expected.crosshairIndex = 9;
+  EXPECT_EQ(notifier.state().toMap(), expected.toMap());
+  EXPECT_EQ(UserPreferences::fromMap(task().payloadMap()).toMap(), expected.toMap());
+}
+
+TEST_F(PreferencesTest, ASetterWhileStillOfflineQueuesOnlyWhatItChanged) {
+  putCloudPreferences(changedEverywhere());
+  server().setRefuseConnections(true);
+  PreferencesLoadedFlag loaded;
+  PreferencesLocalNotifier notifier(repository.get(), uid, loaded);
+  ASSERT_TRUE(waitUntil([&] { return loaded.value(); }));
+  runTask(notifier.setShowMeasurementText(false));
+  runTask(notifier.setMeasurementSystem(MeasurementSystem::imperial));
+  EXPECT_EQ(task().payloadMap(),
+            (Map{{"showMeasurementText", false}, {"measurementSystem", "imperial"}}));
+  EXPECT_FALSE(row());
+}
+
+TEST_F(PreferencesTest, TheNotifierForNobodyStoresNothing) {
+  PreferencesLoadedFlag loaded;
+  PreferencesLocalNotifier notifier(nullptr, std::nullopt, loaded);
+  runTask(notifier.setCrosshairIndex(2));
+  EXPECT_EQ(notifier.state().crosshairIndex, 2);
+  runTask(notifier.setTutorialPromptSeen());
+  EXPECT_FALSE(notifier.state().tutorialPromptSeen);
+  EXPECT_EQ(d->db->outboxTaskEntitys().count(), 0);
+}
+
+TEST_F(PreferencesTest, TheThemeSwitchesBeforeTheValueIsStored) {
+  ThemeModeNotifier theme(d->settings);
+  PreferencesLoadedFlag loaded;
+  PreferencesLocalNotifier notifier(repository.get(), uid, loaded, &theme);
+  ASSERT_TRUE(waitUntil([&] { return loaded.value(); }));
+  notifier.setIsLightTheme(false);
+  EXPECT_EQ(theme.state(), ThemeMode::dark);
+  EXPECT_FALSE(notifier.state().isLightTheme);
+  ASSERT_TRUE(waitUntil([&] { return row().has_value(); }));
+  EXPECT_FALSE(row()->isLightTheme);
+}
+
+TEST_F(PreferencesTest, ThePullAppliesTheCloudDocumentUnlessALocalChangeIsOpen) {
+  runTask(repository->savePreferences(uid, UserPreferences{}));
+  runTask(d->app->documents().set(FirebasePaths::userPrefsDoc(uid), {{"crosshairIndex", 5}}));
+  d->db->writeTxn([&] {
+    OutboxTaskEntity open = task();
+    open.status = OutboxTaskStatus::processing;
+    d->db->outboxTaskEntitys().put(open);
+  });
+  runTask(d->engine->pullFromServer(true));
+  EXPECT_EQ(row()->crosshairIndex, 0);
+
+  d->db->writeTxn([&] { d->db->outboxTaskEntitys().deleteByKey("prefs:" + uid); });
+  runTask(d->engine->pullFromServer(true));
+  EXPECT_EQ(row()->crosshairIndex, 5);
+  EXPECT_EQ(row()->syncState, SyncState::synced);
+}
+
+} // namespace
+} // namespace tavrin::test
