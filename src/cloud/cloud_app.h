@@ -29,6 +29,8 @@ public:
   CloudFunctions &functions() { return m_functions; }
   CloudStorage &storage() { return m_storage; }
   const QUrl &baseUrl() const { return m_http.baseUrl(); }
+  // Ends every request in flight; its caller sees it fail.
+  void abortRequests() { m_http.abortAll(); }
 
 private:
   CloudHttp m_http;

@@ -94,7 +94,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                              cloud.baseUrl().host() == "localhost";
   auto &interfaces = container.emplace<QtNetworkInterfaces>(loopbackCloud);
   auto &resolver = container.emplace<QtHostResolver>();
-  container.emplace<ConnectivityService>(
+  auto &connectivity = container.emplace<ConnectivityService>(
       interfaces, resolver,
       QStringList{cloud.baseUrl().host(),
                   settings.value(ConnectivityService::kProbeHostSetting,
@@ -102,7 +102,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                       .toString()});
 
   auto &database = container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
-  container.add<SyncStartup>(std::make_unique<DatabaseSyncStartup>(database));
+  container.expose<SyncStartup>(container.emplace<AppSyncStartup>(AppSyncServices{
+      database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   addAccountServices(container, cloud, dataDirectory);
   connectAccountsRouter(container,

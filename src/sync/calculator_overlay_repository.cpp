@@ -43,20 +43,25 @@ OverlayRepository<Row>::fetchOverlay(QString pageId, QString projectId, QString 
 }
 
 template <typename Row>
-QCoro::Task<void>
-OverlayRepository<Row>::upsertEntries(OrderedMap<Row> entries, QString pageId, QString projectId,
-                                      std::vector<QString> rowOrder, QString uid) {
+Map OverlayRepository<Row>::entriesAndOrder(const OrderedMap<Row> &entries,
+                                            const std::vector<QString> &rowOrder) {
   Map rows = Map::object();
   for (const auto &[id, row] : entries)
     rows[id.toStdString()] = row.toMap();
   Map order = Map::array();
   for (const QString &id : rowOrder)
     order.push_back(id.toStdString());
-  Map doc = {{"entries", rows},
-             {"version", incrementValue(1)},
-             {"lastEdited", timestampValue(m_clock.now())},
-             {"lastServerEditedAt", serverTimestampValue()},
-             {"rowOrder", order}};
+  return {{"entries", std::move(rows)}, {"rowOrder", std::move(order)}};
+}
+
+template <typename Row>
+QCoro::Task<void>
+OverlayRepository<Row>::upsertEntries(OrderedMap<Row> entries, QString pageId, QString projectId,
+                                      std::vector<QString> rowOrder, QString uid) {
+  Map doc = entriesAndOrder(entries, rowOrder);
+  doc["version"] = incrementValue(1);
+  doc["lastEdited"] = timestampValue(m_clock.now());
+  doc["lastServerEditedAt"] = serverTimestampValue();
   co_await m_app.documents().set(path(pageId, projectId, uid), std::move(doc), false);
 }
 

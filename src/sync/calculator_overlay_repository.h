@@ -39,6 +39,8 @@ public:
 
   // The document map of a snapshot's data; none for a missing or empty document.
   static std::optional<Doc> docOf(const CloudDocumentSnapshot &snapshot);
+  // {"entries": row id to the row's map, "rowOrder": the ids}, as written and as queued.
+  static Map entriesAndOrder(const OrderedMap<Row> &entries, const std::vector<QString> &rowOrder);
 
 private:
   CloudApp &m_app;

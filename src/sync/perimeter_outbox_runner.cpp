@@ -5,17 +5,14 @@
 #include "sync/perimeter_pricing_repository.h"
 
 namespace tavrin {
-namespace {
 
-QString payloadUid(const OutboxTaskEntity &task) {
+QString perimeterTaskUid(const OutboxTaskEntity &task) {
   try {
     return readText(task.payloadMap(), "uid");
   } catch (const std::exception &) {
     return {};
   }
 }
-
-} // namespace
 
 PerimeterTaskReadiness PerimeterOutboxRunner::readiness(LocalDatabase &db,
                                                         const OutboxTaskEntity &task,
@@ -27,7 +24,7 @@ PerimeterTaskReadiness PerimeterOutboxRunner::readiness(LocalDatabase &db,
       continue;
     const bool open =
         other.status == OutboxTaskStatus::pending || other.status == OutboxTaskStatus::processing;
-    if (open && payloadUid(other) == uid)
+    if (open && perimeterTaskUid(other) == uid)
       return PerimeterTaskReadiness::waiting;
   }
   return PerimeterTaskReadiness::ready;

@@ -15,6 +15,10 @@ class PerimeterPricingRepository;
 
 enum class PerimeterTaskReadiness { ready, waiting };
 
+// The account a perimeter-pricing row belongs to (its payload's "uid"); empty when the payload
+// cannot be read.
+QString perimeterTaskUid(const OutboxTaskEntity &task);
+
 class PerimeterOutboxRunner {
 public:
   PerimeterOutboxRunner(LocalDatabase &db, PerimeterPricingRepository &repository)

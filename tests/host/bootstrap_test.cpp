@@ -5,10 +5,14 @@
 #include "app/ui/app_screens.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/router_view.h"
+#include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
 #include "host/root_window.h"
 #include "host/tavrin_app.h"
 #include "storage/local_database_provider.h"
+#include "sync/firebase_paths.h"
+#include "sync/outbox_writer.h"
+#include "sync/sync_engine.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -37,6 +41,14 @@ protected:
   QTemporaryDir m_dir;
   QString fatal;
 };
+
+// Runs the event loop until `done` holds; false when it never does.
+bool pumpUntil(const std::function<bool()> &done) {
+  QDeadlineTimer deadline(std::chrono::seconds(60));
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
 
 TEST_F(BootstrapTest, SignedOutStartShowsTheWelcomeRouteWithCloudAndDatabaseUp) {
   HostEnvironment env = environment();
@@ -87,6 +99,51 @@ TEST_F(BootstrapTest, AStartUpFailureIsShownAndEndsWithOne) {
   EXPECT_EQ(runTavrin({"tavrin", "--cloud-url", "ftp://cloud.example"}, env), 1);
   EXPECT_FALSE(ran);
   EXPECT_TRUE(fatal.startsWith("Tavrin could not start: Not a cloud URL")) << fatal.toStdString();
+}
+
+TEST_F(BootstrapTest, ASignedInUsersQueuedWorkReachesTheEmbeddedCloud) {
+  HostEnvironment env = environment();
+  QString uid;
+  env.exec = [&uid](RootWindow &window) {
+    AppContainer &container = window.container();
+    uid = test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"))
+              .uid;
+    auto &sync = container.get<AppSyncStartup>();
+    EXPECT_TRUE(pumpUntil([&] { return sync.engine() != nullptr; }));
+    return 0;
+  };
+  ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
+  ASSERT_FALSE(uid.isEmpty());
+
+  // Work left queued when the application last closed.
+  {
+    auto db = LocalDatabase::open(m_dir.path());
+    ProjectEntity project;
+    project.uid = "p1";
+    project.name = "Warehouse";
+    project.measurementSystem = "imperial";
+    db->writeTxn([&] {
+      db->projectEntitys().put(project);
+      OutboxWriter(*db).enqueueOrMergeTask("createProject:p1", OutboxTaskType::createProject, "p1",
+                                           std::nullopt, std::nullopt);
+    });
+  }
+
+  env.exec = [&uid](RootWindow &window) {
+    AppContainer &container = window.container();
+    LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto task = db.outboxTaskEntitys().getByKey("createProject:p1");
+      return task && task->status == OutboxTaskStatus::done;
+    }));
+    const CloudDocumentSnapshot stored = test::runTask(container.get<CloudApp>().documents().get(
+        FirebasePaths::projectDoc(uid, "p1"), Source::server));
+    EXPECT_TRUE(stored.exists);
+    EXPECT_EQ(stored.data.value("name", ""), "Warehouse");
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+  EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
 }
 
 TEST(RootWindowTest, TextScaleIsClampedAboveOnly) {

@@ -1,19 +1,137 @@
 #include "app/model/sync_startup.h"
 
+#include "app/model/connectivity_service.h"
+#include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
+#include "sync/connectivity_check.h"
+#include "sync/local_state_reset.h"
+#include "sync/sync_engine.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 
 namespace tavrin {
 
-QCoro::Task<void> DatabaseSyncStartup::start() {
+// The engine's view of the connectivity service: it hears of a change when an answer differs
+// from the one before.
+class AppSyncStartup::Connectivity final : public ConnectivityCheck {
+public:
+  explicit Connectivity(ConnectivityService &service) : m_service(service) {}
+
+  QCoro::Task<bool> isOnline() override {
+    bool online = false;
+    try {
+      online = co_await m_service.isOnline();
+    } catch (const std::exception &) {
+      online = false;
+    }
+    const bool changedNow = m_last && *m_last != online;
+    m_last = online;
+    if (changedNow)
+      emit changed(online);
+    co_return online;
+  }
+
+private:
+  ConnectivityService &m_service;
+  std::optional<bool> m_last;
+};
+
+AppSyncStartup::AppSyncStartup(AppSyncServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_connectivity(std::make_unique<Connectivity>(m_services.connectivity)) {}
+
+AppSyncStartup::~AppSyncStartup() { stop(); }
+
+// Its coroutines hold this object, the engine and the cloud: they must end before any goes.
+void AppSyncStartup::stop() {
+  if (m_engine)
+    m_engine->raiseGeneration();
+  m_services.app.abortRequests();
+  const auto busy = [this] {
+    return m_starting || m_following || (m_engine && m_engine->isWorking());
+  };
+  QDeadlineTimer deadline(kStopWait);
+  while (busy() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (busy())
+    qWarning() << "[Sync] work still running at shutdown";
+}
+
+std::optional<QString> AppSyncStartup::currentUid() const {
+  const auto &user = m_services.app.auth().currentUser();
+  return user ? std::optional<QString>(user->uid) : std::nullopt;
+}
+
+QCoro::Task<void> AppSyncStartup::start() {
+  m_starting = true;
   try {
-    co_await m_database.database();
-    m_open = true;
+    co_await openAndStart();
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[Sync] start-up failed: " + QString::fromUtf8(error.what());
+  }
+  m_starting = false;
+}
+
+QCoro::Task<void> AppSyncStartup::openAndStart() {
+  LocalDatabase *db = nullptr;
+  try {
+    db = co_await m_services.database.database();
   } catch (const std::exception &error) {
     qWarning().noquote() << "[Sync] the local database could not be opened: " +
                                 QString::fromUtf8(error.what());
+    co_return;
   }
+  m_engine = std::make_unique<SyncEngine>(SyncEngineServices{*db, m_services.app, *m_connectivity});
+  m_engine->setAppVisibility(m_visible);
+  m_reset = std::make_unique<LocalStateReset>(*db, m_services.app, *m_engine, m_services.settings,
+                                              m_services.parkingDirectory);
+  connect(&m_services.app.auth(), &CloudAuth::authStateChanged, this, &AppSyncStartup::userChanged);
+  // The signed-in user's parked work is back before the engine's first wake.
+  co_await followUser();
+  co_await startAppSync(*m_engine);
+}
+
+void AppSyncStartup::setAppVisibility(bool visible) {
+  m_visible = visible;
+  if (m_engine)
+    m_engine->setAppVisibility(visible);
+}
+
+void AppSyncStartup::userChanged() {
+  if (m_following) {
+    m_userChangedAgain = true;
+    return;
+  }
+  followUser();
+}
+
+QCoro::Task<void> AppSyncStartup::keepStateToUser(std::optional<QString> uid) {
+  const bool signedOut = !uid && m_lastUid;
+  m_lastUid = uid;
+  if (uid) {
+    co_await m_reset->ensureActiveUid(uid);
+  } else if (signedOut) {
+    // A user who leaves takes their local state along (parked when unsent). Signed out from the
+    // start, the state stays under its user until someone signs in.
+    co_await m_reset->purgeLocalState();
+    co_await m_reset->ensureActiveUid(std::nullopt);
+  }
+}
+
+QCoro::Task<void> AppSyncStartup::followUser() {
+  m_following = true;
+  do {
+    m_userChangedAgain = false;
+    try {
+      co_await keepStateToUser(currentUid());
+    } catch (const std::exception &error) {
+      qWarning().noquote() << "[LocalReset] keeping the local state to the user failed: " +
+                                  QString::fromUtf8(error.what());
+    }
+  } while (m_userChangedAgain);
+  m_following = false;
 }
 
 } // namespace tavrin

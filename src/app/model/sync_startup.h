@@ -1,13 +1,28 @@
-// The start of local data and sync, run once by the root window: until the sync engine plugs
-// in, it only opens the local database. The engine's start-up takes its place by implementing
-// this interface.
+// The start of local data and sync, run once by the root window: the local database opens, the
+// signed-in user's parked work comes back, and the sync engine starts. A later change of user
+// keeps the local state to that user (parked or purged as the reset decides).
 #pragma once
 
+#include <QObject>
+#include <QString>
+
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
 #include <QCoro/QCoroTask>
+#endif
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QSettings;
 
 namespace tavrin {
 
+class CloudApp;
+class ConnectivityService;
 class LocalDatabaseProvider;
+class LocalStateReset;
+class SyncEngine;
 
 class SyncStartup {
 public:
@@ -18,17 +33,56 @@ public:
   virtual void setAppVisibility(bool visible) = 0;
 };
 
-// Opens the local database; reports a failure to open it on the log.
-class DatabaseSyncStartup final : public SyncStartup {
+// What the application's start-up of sync uses; all must outlive it.
+struct AppSyncServices {
+  LocalDatabaseProvider &database;
+  CloudApp &app;
+  ConnectivityService &connectivity;
+  QSettings &settings;
+  // Where a signed-out user's unsent work is parked.
+  QString parkingDirectory;
+};
+
+class AppSyncStartup final : public QObject, public SyncStartup {
+  Q_OBJECT
 public:
-  explicit DatabaseSyncStartup(LocalDatabaseProvider &database) : m_database(database) {}
+  // The longest a shutdown waits for sync work to end: a user change may wait 5 s for the
+  // cloud's pending writes first.
+  static constexpr std::chrono::seconds kStopWait{10};
+
+  explicit AppSyncStartup(AppSyncServices services, QObject *parent = nullptr);
+  // Stops sync first: work under way writes nothing more and its requests are aborted.
+  ~AppSyncStartup() override;
+
+  // Opens the database (a failure is logged and ends it), brings back the signed-in user's
+  // parked work, then starts the engine.
   QCoro::Task<void> start() override;
-  void setAppVisibility(bool) override {}
-  bool isOpen() const { return m_open; }
+  void setAppVisibility(bool visible) override;
+  // Every sign-in and sign-out; changes are handled one after another, the latest last.
+  void userChanged();
+
+  // Null until start() has opened the database.
+  SyncEngine *engine() const { return m_engine.get(); }
+  LocalStateReset *localStateReset() const { return m_reset.get(); }
 
 private:
-  LocalDatabaseProvider &m_database;
-  bool m_open = false;
+  class Connectivity;
+  QCoro::Task<void> openAndStart();
+  QCoro::Task<void> followUser();
+  QCoro::Task<void> keepStateToUser(std::optional<QString> uid);
+  std::optional<QString> currentUid() const;
+  void stop();
+
+  AppSyncServices m_services;
+  std::unique_ptr<Connectivity> m_connectivity;
+  std::unique_ptr<SyncEngine> m_engine;
+  std::unique_ptr<LocalStateReset> m_reset;
+  // The user last followed; none before the first sign-in.
+  std::optional<QString> m_lastUid;
+  bool m_visible = true;
+  bool m_starting = false;
+  bool m_following = false;
+  bool m_userChangedAgain = false;
 };
 
 } // namespace tavrin

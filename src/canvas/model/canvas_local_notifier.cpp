@@ -1,6 +1,6 @@
 #include "canvas/model/canvas_local_notifier.h"
 
-#include "canvas/model/canvas_measurement_store.h"
+#include "sync/canvas_measurement_store.h"
 #include "storage/record_mappers.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "canvas/model/canvas_local_notifier.h"
-#include "canvas/model/canvas_measurement_store.h"
+#include "sync/canvas_measurement_store.h"
 #include "canvas/model/canvas_helper.h"
 #include "canvas_fakes.h"
 #include "test_support.h"

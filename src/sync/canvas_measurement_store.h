@@ -1,5 +1,5 @@
-// The canvas's own copy of finished measurements in the local database, one row per
-// measurement keyed by page; the sync layer's canvas repository implements it.
+// The canvas's own copy of finished measurements, one row per measurement keyed by page, and
+// the clearing of a page's stored scale. CanvasLocalRepo keeps them in the local database.
 #pragma once
 
 #include "storage/measurement_entity.h"

@@ -1,0 +1,254 @@
+// The local side of the calculator documents: rows kept in the page row, saves sent at once or
+// queued, and cloud copies that never erase a queued edit.
+#include "sync_engine_fixture.h"
+
+#include "storage/local_queries.h"
+#include "support/map_read.h"
+#include "sync/calculator_overlay_store.h"
+#include "sync/firebase_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using test::runTask;
+
+OrderedMap<CalculatorRow> pricedRows(double cost) {
+  OrderedMap<CalculatorRow> rows;
+  rows.set("m1",
+           CalculatorRow{.cost = cost,
+                         .markup = 0.5,
+                         .attachedItemsOrder = {"i1"},
+                         .attachedItems = {{"i1", AttachedBuildItem{.id = "i1",
+                                                                    .name = "Nails",
+                                                                    .cost = 2,
+                                                                    .markup = 1,
+                                                                    .enabled = false,
+                                                                    .sourceBuildItemId = "b7"}}},
+                         .hidden = true});
+  rows.set("manual_x", CalculatorRow{.isManual = true, .name = "Labour", .qty = 3, .unit = "h"});
+  return rows;
+}
+
+OrderedMap<VolumeCalculatorRow> volumeRows(double depth) {
+  OrderedMap<VolumeCalculatorRow> rows;
+  rows.set("m1", VolumeCalculatorRow{.materialType = VolumeMaterialType::concrete,
+                                     .depthValue = depth,
+                                     .depthUnit = VolumeInputUnit::inches,
+                                     .widthValue = 2,
+                                     .widthUnit = VolumeInputUnit::feet});
+  return rows;
+}
+
+// The rows' map form, as the cloud document holds them.
+template <typename Row> Map mapOf(const OrderedMap<Row> &rows) {
+  return OverlayRepository<Row>::entriesAndOrder(rows, {})["entries"];
+}
+
+class OverlayStoreTest : public test::SyncEngineTest {
+protected:
+  OverlayStoreTest() {
+    addProject("p1");
+    addPage("p1", "g1");
+  }
+
+  PageEntity page() { return db->pageEntitys().getByKey("g1").value(); }
+  void editPage(const std::function<void(PageEntity &)> &edit) {
+    db->writeTxn([&] {
+      PageEntity row = page();
+      edit(row);
+      db->pageEntitys().put(row);
+    });
+  }
+  std::vector<OutboxTaskEntity> overlayTasks() {
+    return outboxTasksOfType(*db, OutboxTaskType::updateCalculatorOverlay).findAll();
+  }
+  std::optional<CalculatorDoc> cloudPricing() {
+    return runTask(pricingRemote.fetchOverlay("g1", "p1", uid));
+  }
+
+  CalculatorOverlayRepository pricingRemote{*app, clock};
+  VolumeCalculatorOverlayRepository volumeRemote{*app, clock};
+  CalculatorOverlayStore pricing{*db, connectivity, *engine, pricingRemote, clock};
+  VolumeCalculatorOverlayStore volume{*db, connectivity, *engine, volumeRemote, clock};
+};
+
+TEST_F(OverlayStoreTest, RowsRoundTripThroughThePageRow) {
+  connectivity.online = false;
+  runTask(pricing.saveEntries(pricedRows(4), "g1", "p1", {"manual_x", "m1"}, uid));
+  runTask(volume.saveEntries(volumeRows(6), "g1", "p1", {"m1"}, uid));
+
+  const PageEntity row = page();
+  ASSERT_EQ(row.calculatorEntries.size(), 2u);
+  EXPECT_EQ(row.calculatorEntries[0].measurementUid, "m1");
+  EXPECT_TRUE(row.calculatorEntries[0].attachedItemsJson);
+  // A row without attached items is stored without their JSON.
+  EXPECT_EQ(row.calculatorEntries[1].attachedItemsJson, std::nullopt);
+  EXPECT_EQ(row.calculatorRowOrder, (std::vector<QString>{"manual_x", "m1"}));
+  EXPECT_TRUE(row.volumeCalculatorEntriesJson);
+
+  const auto pricingDoc = pricing.loadOverlay("g1");
+  ASSERT_TRUE(pricingDoc);
+  EXPECT_EQ(pricingDoc->entries, pricedRows(4));
+  EXPECT_EQ(pricingDoc->rowOrder, row.calculatorRowOrder);
+  EXPECT_EQ(pricingDoc->version, 0);
+  EXPECT_EQ(pricingDoc->lastServerEditedAt, std::nullopt);
+  const auto volumeDoc = volume.loadOverlay("g1");
+  ASSERT_TRUE(volumeDoc);
+  EXPECT_EQ(volumeDoc->entries, volumeRows(6));
+
+  // No rows at all: no JSON text, and no document while there is no order either.
+  runTask(volume.saveEntries({}, "g1", "p1", {}, uid));
+  EXPECT_EQ(page().volumeCalculatorEntriesJson, std::nullopt);
+  EXPECT_EQ(volume.loadOverlay("g1"), std::nullopt);
+  runTask(volume.saveEntries({}, "g1", "p1", {"m1"}, uid));
+  ASSERT_TRUE(volume.loadOverlay("g1"));
+  EXPECT_TRUE(volume.loadOverlay("g1")->entries.empty());
+  EXPECT_EQ(pricing.loadOverlay("nope"), std::nullopt);
+}
+
+TEST_F(OverlayStoreTest, StoredTextIsReadWholeOrNotAtAll) {
+  struct Case {
+    const char *json;
+    size_t items; // attached items of the pricing row, rows of the volume document
+  };
+  const Case cases[] = {
+      {"not json", 0},
+      {"[1, 2]", 0},
+      {R"({"i1": {"cost": "dear"}, "i2": {"cost": 1}})", 0},
+      {R"({"i1": 5})", 1},
+      {R"({"i1": {"name": "Nails", "cost": 2}, "i2": {}})", 2},
+  };
+  for (const Case &c : cases) {
+    editPage([&](PageEntity &row) {
+      row.calculatorEntries = {{.attachedItemsJson = QString(c.json), .measurementUid = "m1"}};
+      row.volumeCalculatorEntriesJson = QString(c.json).replace("cost", "depthValue");
+    });
+    const auto doc = pricing.loadOverlay("g1");
+    ASSERT_TRUE(doc) << c.json;
+    EXPECT_EQ(doc->entries.find("m1")->attachedItems.size(), c.items) << c.json;
+    const auto volumeDoc = volume.loadOverlay("g1");
+    EXPECT_EQ(volumeDoc ? volumeDoc->entries.size() : 0, c.items) << c.json;
+  }
+  const auto items = pricing.loadOverlay("g1")->entries.find("m1")->attachedItems;
+  EXPECT_EQ(items.find("i1")->id, "i1"); // named by its key
+  EXPECT_EQ(items.find("i1")->name, "Nails");
+
+  // Two entries of one measurement read back as one row, the later one.
+  editPage([](PageEntity &row) {
+    row.calculatorEntries = {{.cost = 1, .measurementUid = "m1"},
+                             {.cost = 2, .measurementUid = "m1"}};
+  });
+  const auto doc = pricing.loadOverlay("g1");
+  ASSERT_EQ(doc->entries.size(), 1u);
+  EXPECT_EQ(doc->entries.find("m1")->cost, 2);
+  EXPECT_EQ(doc->entries.find("m1")->name, ""); // a missing name reads as empty text
+}
+
+TEST_F(OverlayStoreTest, StoreOverlayWritesOnlyADifferentDocument) {
+  connectivity.online = false;
+  runTask(pricing.saveEntries(pricedRows(4), "g1", "p1", {"m1", "manual_x"}, uid));
+  db->writeTxn([&] { db->outboxTaskEntitys().clear(); });
+  const PageEntity before = page();
+  int pageWrites = 0;
+  QObject::connect(db->pageEntitys().watchLazy(engine.get()), &DatabaseWatcher::changed,
+                   [&] { ++pageWrites; });
+
+  // The same rows in another key order: equal.
+  CalculatorDoc cloud;
+  cloud.entries.set("manual_x", *pricedRows(4).find("manual_x"));
+  cloud.entries.set("m1", *pricedRows(4).find("m1"));
+  cloud.rowOrder = {"m1", "manual_x"};
+  pricing.storeOverlay(cloud, "g1");
+  EXPECT_EQ(pageWrites, 0);
+
+  cloud.rowOrder = {"manual_x", "m1"};
+  pricing.storeOverlay(cloud, "g1");
+  EXPECT_EQ(pageWrites, 1);
+  const PageEntity after = page();
+  EXPECT_EQ(after.calculatorRowOrder, cloud.rowOrder);
+  EXPECT_EQ(after.lastEdited, before.lastEdited);
+  EXPECT_EQ(after.syncState, before.syncState);
+  EXPECT_TRUE(overlayTasks().empty());
+}
+
+TEST_F(OverlayStoreTest, OnlineSavesGoStraightToTheCloudUnlessThePageHasOpenWork) {
+  runTask(pricing.saveEntries(pricedRows(4), "g1", "p1", {"m1"}, uid));
+  EXPECT_TRUE(overlayTasks().empty());
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(4)));
+  const ProjectEntity project = db->projectEntitys().getByKey("p1").value();
+  EXPECT_EQ(project.lastEdited.microsecondsSinceEpoch, clock.now().microsecondsSinceEpoch);
+  EXPECT_FALSE(project.hasPendingOutbox);
+
+  // A measurement update of the page is queued: the save waits behind it, though online.
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  runTask(pricing.saveEntries(pricedRows(9), "g1", "p1", {"m1"}, uid));
+  ASSERT_EQ(overlayTasks().size(), 1u);
+  EXPECT_EQ(overlayTasks()[0].key, "updateCalculatorOverlay:g1");
+  EXPECT_TRUE(db->projectEntitys().getByKey("p1")->hasPendingOutbox);
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(4)));
+  EXPECT_TRUE(engine->wakeDue());
+  settle();
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(9)));
+}
+
+TEST_F(OverlayStoreTest, OfflineSavesOfAPageShareOneTaskPerKind) {
+  connectivity.online = false;
+  runTask(pricing.saveEntries(pricedRows(1), "g1", "p1", {"m1"}, uid));
+  db->writeTxn([&] {
+    OutboxTaskEntity row = task("updateCalculatorOverlay:g1");
+    row.attemptCount = 3;
+    row.lastError = "earlier";
+    db->outboxTaskEntitys().put(row);
+  });
+  runTask(pricing.saveEntries(pricedRows(2), "g1", "p1", {"manual_x", "m1"}, uid));
+  runTask(volume.saveEntries(volumeRows(6), "g1", "p1", {"m1"}, uid));
+
+  ASSERT_EQ(overlayTasks().size(), 2u);
+  const OutboxTaskEntity priced = task("updateCalculatorOverlay:g1");
+  EXPECT_EQ(priced.attemptCount, 3);
+  EXPECT_EQ(priced.lastError, "earlier");
+  EXPECT_EQ(priced.status, OutboxTaskStatus::pending);
+  const Map payload = priced.payloadMap();
+  EXPECT_EQ(payload["mode"], "main");
+  EXPECT_EQ(payload["rowOrder"], Map::array({"manual_x", "m1"}));
+  EXPECT_EQ(payload["entries"]["m1"]["cost"], 2);
+  EXPECT_EQ(task("updateCalculatorOverlay:volume:g1").payloadMap()["mode"], "volume");
+
+  connectivity.set(true);
+  engine->wake();
+  settle();
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(2)));
+  EXPECT_EQ(cloudPricing()->rowOrder, (std::vector<QString>{"manual_x", "m1"}));
+  EXPECT_EQ(runTask(volumeRemote.fetchOverlay("g1", "p1", uid))->entries, volumeRows(6));
+}
+
+TEST_F(OverlayStoreTest, AFailedCloudWriteIsQueuedAndNoOlderCloudCopyErasesIt) {
+  runTask(pricing.saveEntries(pricedRows(1), "g1", "p1", {"m1"}, uid));
+  const CalculatorDoc older = cloudPricing().value();
+
+  server().injectFault({"/v1/commit", std::chrono::milliseconds(0), "permission-denied", 1});
+  runTask(pricing.saveEntries(pricedRows(2), "g1", "p1", {"manual_x", "m1"}, uid));
+  const OutboxTaskEntity queued = task("updateCalculatorOverlay:g1");
+  EXPECT_EQ(queued.payloadMap()["rowOrder"], Map::array({"manual_x", "m1"}));
+  EXPECT_TRUE(db->projectEntitys().getByKey("p1")->hasPendingOutbox);
+  EXPECT_TRUE(engine->wakeDue());
+
+  // The calculator reopens and hands over the cloud copy, older than the queued save.
+  pricing.storeOverlay(older, "g1");
+  EXPECT_EQ(pricing.loadOverlay("g1")->entries, pricedRows(2));
+
+  settle();
+  EXPECT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::done);
+  const CalculatorDoc sent = cloudPricing().value();
+  EXPECT_EQ(mapOf(sent.entries), mapOf(pricedRows(2)));
+  EXPECT_EQ(sent.rowOrder, (std::vector<QString>{"manual_x", "m1"}));
+  // Once sent, a cloud copy is stored again.
+  pricing.storeOverlay(older, "g1");
+  EXPECT_EQ(mapOf(pricing.loadOverlay("g1")->entries), mapOf(pricedRows(1)));
+}
+
+} // namespace
+} // namespace tavrin
