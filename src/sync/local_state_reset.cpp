@@ -141,8 +141,10 @@ QCoro::Task<void> LocalStateReset::purgeLocalState(bool waitForPendingWrites) {
     this->park(owner);
   m_db.purgeLocalState();
   try {
-    m_app.documents().terminate();
-    m_app.documents().clearPersistence();
+    // One store: after terminate, documents() hands out a new one.
+    CloudDocumentStore &documents = m_app.documents();
+    documents.terminate();
+    documents.clearPersistence();
   } catch (const std::exception &error) {
     print(QString("[LocalReset] Firestore clearPersistence failed: ") + error.what());
   }

@@ -136,9 +136,21 @@ TEST_F(SyncResetTest, UnsentEditsOfASignedOutUserWaitForThatUser) {
     queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
           Map{{"operations", Map::array({measurementOp(label, label)})}});
   const QString annUid = uid;
+  const QString cachedPath = "users/" + annUid + "/things/t";
+  runTask(app->documents().set(cachedPath, {{"n", 1}}));
+  const auto cached = [&] {
+    try {
+      return runTask(app->documents().get(cachedPath, Source::cache)).exists;
+    } catch (const CloudException &) {
+      return false;
+    }
+  };
+  EXPECT_TRUE(cached());
 
-  // Ann signs out: her unsent edits are parked, not lost, and the database is empty.
+  // Ann signs out: her unsent edits are parked, not lost, and the database and the cloud cache
+  // are empty.
   runTask(reset->purgeLocalState());
+  EXPECT_FALSE(cached());
   runTask(app->auth().signOut());
   runTask(reset->ensureActiveUid(std::nullopt));
   EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
