@@ -243,7 +243,7 @@ void DesktopShell::rebuildTabs() {
   auto *tabs = new NavTabsBar(m_section, commands, trailing);
   tabs->setProperty("key", key);
   if (m_tabs) {
-    m_layout->replaceWidget(m_tabs, tabs);
+    delete m_layout->replaceWidget(m_tabs, tabs); // the old widget's layout item
     delete m_tabs;
   } else {
     m_layout->insertWidget(2, tabs);
