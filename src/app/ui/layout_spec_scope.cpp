@@ -8,7 +8,7 @@
 namespace tavrin {
 
 LayoutSpecScope::LayoutSpecScope(QWidget *content, QWidget *parent)
-    : QWidget(parent), m_spec(LayoutSpec::forScreen(size())) {
+    : QWidget(parent), m_announced(LayoutSpec::forScreen(size())) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);
@@ -24,17 +24,17 @@ LayoutSpecScope *LayoutSpecScope::find(const QWidget *widget) {
 
 LayoutSpec LayoutSpecScope::of(const QWidget *widget) {
   if (const LayoutSpecScope *scope = find(widget))
-    return scope->spec();
+    return scope->screenLayout();
   throw std::logic_error("No LayoutSpecScope above this widget");
 }
 
 void LayoutSpecScope::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   const LayoutSpec next = LayoutSpec::forScreen(event->size());
-  if (next == m_spec)
+  if (next == m_announced)
     return;
-  m_spec = next;
-  emit specChanged(m_spec);
+  m_announced = next;
+  emit screenLayoutChanged(m_announced);
 }
 
 ResponsiveLayout::ResponsiveLayout(QWidget *phone, QWidget *tablet, QWidget *desktop,
@@ -63,11 +63,11 @@ void ResponsiveLayout::choose() {
       disconnect(m_scope, nullptr, this, nullptr);
     m_scope = scope;
     if (m_scope)
-      connect(m_scope, &LayoutSpecScope::specChanged, this, [this] { choose(); });
+      connect(m_scope, &LayoutSpecScope::screenLayoutChanged, this, [this] { choose(); });
   }
   QWidget *wanted = m_desktop; // outside a scope too
   if (scope) {
-    switch (scope->spec().formFactor) {
+    switch (scope->screenLayout().formFactor) {
     case DeviceFormFactor::phone:
       wanted = m_phone;
       break;

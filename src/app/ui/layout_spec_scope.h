@@ -15,7 +15,7 @@ public:
   explicit LayoutSpecScope(QWidget *content, QWidget *parent = nullptr);
 
   // The layout of the scope's current size.
-  LayoutSpec spec() const { return LayoutSpec::forScreen(size()); }
+  LayoutSpec screenLayout() const { return LayoutSpec::forScreen(size()); }
   // The layout of the nearest scope among `widget` and its parents; throws
   // std::logic_error when there is none.
   static LayoutSpec of(const QWidget *widget);
@@ -23,13 +23,13 @@ public:
   static LayoutSpecScope *find(const QWidget *widget);
 
 signals:
-  void specChanged(const tavrin::LayoutSpec &spec);
+  void screenLayoutChanged(const tavrin::LayoutSpec &layout);
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  LayoutSpec m_spec; // as last announced
+  LayoutSpec m_announced; // as last announced
 };
 
 // Shows the phone, tablet or desktop child by the form factor of the enclosing scope, again
