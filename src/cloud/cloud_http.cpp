@@ -8,7 +8,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 
 #include <memory>
 
@@ -67,10 +67,19 @@ CloudHttp::CloudHttp(QUrl baseUrl) : m_baseUrl(std::move(baseUrl)) {
   m_network.setAutoDeleteReplies(false);
 }
 
+QCoro::Task<void> replyFinished(QNetworkReply *reply) {
+  if (!reply->isFinished())
+    co_await qCoro(reply, &QNetworkReply::finished);
+}
+
 void CloudHttp::abortAll() {
-  const auto replies = m_network.findChildren<QNetworkReply *>();
-  for (QNetworkReply *reply : replies)
-    reply->abort();
+  std::vector<QPointer<QNetworkReply>> replies;
+  for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
+    replies.emplace_back(reply);
+  // An abort resumes the request's coroutine at once, and what it runs next may end others.
+  for (const QPointer<QNetworkReply> &reply : replies)
+    if (reply)
+      reply->abort();
 }
 
 QCoro::Task<CloudHttp::Outcome> CloudHttp::exchange(const CloudRequest &request,
@@ -111,7 +120,7 @@ QCoro::Task<CloudHttp::Outcome> CloudHttp::exchange(const CloudRequest &request,
     abortLink = QObject::connect(request.abortWhenGone, &QObject::destroyed, reply.get(),
                                  &QNetworkReply::abort);
 
-  co_await reply.get();
+  co_await replyFinished(reply.get());
   QObject::disconnect(abortLink);
 
   Outcome outcome;
