@@ -8,8 +8,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
 
+#include <coroutine>
 #include <memory>
 
 namespace tavrin {
@@ -67,10 +67,31 @@ CloudHttp::CloudHttp(QUrl baseUrl) : m_baseUrl(std::move(baseUrl)) {
   m_network.setAutoDeleteReplies(false);
 }
 
-QCoro::Task<void> replyFinished(QNetworkReply *reply) {
-  if (!reply->isFinished())
-    co_await qCoro(reply, &QNetworkReply::finished);
-}
+namespace {
+
+// Resumes its coroutine at the reply's first `finished`, inside the signal as a plain await of
+// the reply does, and never again.
+class FirstFinished {
+public:
+  explicit FirstFinished(QNetworkReply *reply) : m_reply(reply) {}
+  bool await_ready() const { return m_reply->isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiter) {
+    auto link = std::make_shared<QMetaObject::Connection>();
+    *link = QObject::connect(m_reply, &QNetworkReply::finished, [link, waiter] {
+      if (!QObject::disconnect(*link))
+        return; // a second signal
+      waiter.resume();
+    });
+  }
+  void await_resume() const {}
+
+private:
+  QNetworkReply *m_reply;
+};
+
+} // namespace
+
+QCoro::Task<void> replyFinished(QNetworkReply *reply) { co_await FirstFinished(reply); }
 
 void CloudHttp::abortAll() {
   std::vector<QPointer<QNetworkReply>> replies;
