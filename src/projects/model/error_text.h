@@ -10,7 +10,5 @@ namespace tavrin {
 // The message of the exception `error` holds; "Unknown error" for one that is not a
 // std::exception.
 QString errorTextOf(const std::exception_ptr &error);
-// A VersionedSyncException for a stale version.
-bool isStaleVersion(const std::exception_ptr &error);
 
 } // namespace tavrin
