@@ -61,10 +61,8 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initSinglePage
     m_subscriptions.clear();
     subscribe(page);
   } catch (const std::exception &error) {
-    if (!*alive)
-      co_return;
-    failPendingGates();
-    setState(AsyncValue<Doc>::error(QString::fromUtf8(error.what())));
+    if (*alive)
+      failLoad(error);
   }
 }
 
@@ -102,10 +100,8 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initGrouped() 
     for (const ProjectPage &page : pages)
       subscribe(page);
   } catch (const std::exception &error) {
-    if (!*alive)
-      co_return;
-    failPendingGates();
-    setState(AsyncValue<Doc>::error(QString::fromUtf8(error.what())));
+    if (*alive)
+      failLoad(error);
   }
 }
 
@@ -250,9 +246,10 @@ void OverlayController<Row>::settleGate(const QString &pageId, PageLoad load) {
   it->second.done->finish();
 }
 
-template <typename Row> void OverlayController<Row>::failPendingGates() {
+template <typename Row> void OverlayController<Row>::failLoad(const std::exception &error) {
   for (auto &[pageId, gate] : m_gates)
     settleGate(pageId, PageLoad::failed);
+  setState(AsyncValue<Doc>::error(QString::fromUtf8(error.what())));
 }
 
 template <typename Row> QCoro::Task<bool> OverlayController<Row>::awaitPageLoaded(QString pageId) {

@@ -116,7 +116,8 @@ private:
   QCoro::Task<Doc> resolveInitialDocForPage(ProjectPage page, std::optional<Doc> local);
   void openGate(const QString &pageId);
   void settleGate(const QString &pageId, PageLoad load);
-  void failPendingGates();
+  // Pages still loading will not load: their waiting edits are refused.
+  void failLoad(const std::exception &error);
   void subscribe(const ProjectPage &page);
   void onRemoteDoc(const ProjectPage &page, const std::optional<Doc> &doc);
   void onStreamError(const QString &pageId, const QString &message);
