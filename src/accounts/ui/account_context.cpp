@@ -58,8 +58,8 @@ AccountContext AccountContext::from(const RouteContext &route) {
   context.config = container.find<AppConfigProvider>();
   context.tutorials = container.find<TutorialNotifier>();
   context.router = route.router;
-  context.actions = std::make_shared<ControllerAccountActions>(
-      container.get<AuthController>(), container.get<AppUserController>());
+  context.actions = std::make_shared<ControllerAccountActions>(container.get<AuthController>(),
+                                                               container.get<AppUserController>());
   context.openVideo = [](const QString &url) { TutorialVideoLauncher().open(url); };
   return context;
 }

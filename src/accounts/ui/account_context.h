@@ -40,9 +40,9 @@ struct AccountContext {
   // The signed-in user's notifier; it goes away at a change of user.
   QPointer<PreferencesLocalNotifier> preferences;
   ThemeModeNotifier *theme = nullptr;
-  AppConfigProvider *config = nullptr;     // none: the legal links stay empty
-  TutorialNotifier *tutorials = nullptr;   // none: the fallback row only
-  AppRouter *router = nullptr;             // none: navigation does nothing
+  AppConfigProvider *config = nullptr;   // none: the legal links stay empty
+  TutorialNotifier *tutorials = nullptr; // none: the fallback row only
+  AppRouter *router = nullptr;           // none: navigation does nothing
   std::shared_ptr<AccountActions> actions;
   // Opens a tutorial video link; throws when it cannot.
   std::function<void(const QString &)> openVideo;

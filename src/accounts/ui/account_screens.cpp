@@ -28,17 +28,8 @@
 namespace tavrin {
 namespace {
 
-QLabel *label(const QString &text, int size, int weight, const char *name = nullptr) {
-  auto *widget = new QLabel(text);
-  widget->setFont(appFont(size, weight));
-  widget->setWordWrap(true);
-  if (name)
-    widget->setObjectName(name);
-  return widget;
-}
-
 QLabel *sectionTitle(const QString &title) {
-  auto *widget = label(title.toUpper(), 13, 700);
+  auto *widget = textLabel(title.toUpper(), 13, 700);
   widget->setObjectName("sectionTitle");
   widget->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
   widget->setContentsMargins(0, 16, 0, 4);
@@ -92,15 +83,12 @@ void AccountScreen::rebuild() {
     return;
   }
   m_built = true;
-  auto *bar = label("Account", 20, 700, "appBarTitle");
+  auto *bar = textLabel("Account", 20, 700, "appBarTitle");
   bar->setFixedHeight(64);
   bar->setContentsMargins(24, 0, 24, 0);
   m_column->addWidget(bar);
   QVBoxLayout *column = scrollingColumn(m_column, 64);
-  auto *header = new QLabel;
-  header->setPixmap(AppIcons::svg("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
-  header->setAlignment(Qt::AlignCenter);
-  column->addWidget(header);
+  column->addWidget(assetPicture("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
   column->addWidget(new AccountTile(m_context));
   column->addWidget(sectionTitle("Tutorial"));
   const auto openVideo = m_context.openVideo;
@@ -111,7 +99,8 @@ void AccountScreen::rebuild() {
           auto *failed = new QWidget;
           auto *rows = new QVBoxLayout(failed);
           rows->setContentsMargins(0, 0, 0, 0);
-          rows->addWidget(label("Unable to load tutorials right now.", 14, 400, "tutorialsError"));
+          rows->addWidget(
+              textLabel("Unable to load tutorials right now.", 14, 400, "tutorialsError"));
           rows->addWidget(TutorialsView::fallbackRow(openVideo));
           return failed;
         },
@@ -125,7 +114,7 @@ void AccountScreen::rebuild() {
   column->addWidget(new LogalPrivacySection(m_context));
   column->addSpacing(8);
   column->addWidget(new LogoutButton(m_context));
-  auto *version = label("Tavrin " + PackageInfo::current().version, 12, 400, "versionLine");
+  auto *version = textLabel("Tavrin " + PackageInfo::current().version, 12, 400, "versionLine");
   version->setAlignment(Qt::AlignCenter);
   column->addWidget(version);
   column->addStretch(1);
@@ -163,7 +152,7 @@ MeasurementSystemScreen::MeasurementSystemScreen(const AccountContext &context, 
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
-  column->addWidget(label("Measurement System", 20, 700, "screenTitle"));
+  column->addWidget(textLabel("Measurement System", 20, 700, "screenTitle"));
   m_imperial->setObjectName("imperialOption");
   m_metric->setObjectName("metricOption");
   column->addWidget(m_imperial);
@@ -222,7 +211,7 @@ PolicyWebViewPage::PolicyWebViewPage(PolicyType type, const AccountContext &cont
       router->canPop() ? router->pop() : router->go("/");
   });
   header->addWidget(back);
-  header->addWidget(label(policyTitle(type), 20, 700, "pageTitle"), 1);
+  header->addWidget(textLabel(policyTitle(type), 20, 700, "pageTitle"), 1);
   column->addLayout(header);
   column->addLayout(m_body, 1);
   runDetached(load(), "Loading the policy page");
@@ -252,7 +241,7 @@ QCoro::Task<void> PolicyWebViewPage::load() {
   if (!config) {
     auto *failed = new QWidget;
     auto *rows = new QVBoxLayout(failed);
-    rows->addWidget(label("Unable to load this page right now.", 14, 400, "policyError"));
+    rows->addWidget(textLabel("Unable to load this page right now.", 14, 400, "policyError"));
     auto *retry = new PrimaryButton("Retry");
     retry->setObjectName("retryButton");
     connect(retry, &QPushButton::clicked, this, [this, provider] {
@@ -271,7 +260,7 @@ QCoro::Task<void> PolicyWebViewPage::load() {
                             " url=\"" + link + "\"";
   const std::optional<QUrl> url = webLinkUrl(link);
   if (!url) {
-    auto *message = label(kInvalidPolicyUrl, 14, 500, "policyMessage");
+    auto *message = textLabel(kInvalidPolicyUrl, 14, 500, "policyMessage");
     message->setAlignment(Qt::AlignCenter);
     showBody(message);
     co_return;
@@ -280,7 +269,7 @@ QCoro::Task<void> PolicyWebViewPage::load() {
   auto *rows = new QVBoxLayout(browser);
   rows->setSpacing(16);
   auto *message =
-      label("This page opens in your browser on this platform.", 14, 500, "policyMessage");
+      textLabel("This page opens in your browser on this platform.", 14, 500, "policyMessage");
   message->setAlignment(Qt::AlignCenter);
   rows->addWidget(message);
   auto *open = new PrimaryButton("Open in browser");

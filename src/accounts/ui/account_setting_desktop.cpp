@@ -22,20 +22,16 @@
 namespace tavrin {
 namespace {
 
-QLabel *text(const QString &value, int size, int weight, const char *name = nullptr) {
-  auto *label = new QLabel(value);
-  label->setFont(appFont(size, weight));
-  label->setWordWrap(true);
-  if (name)
-    label->setObjectName(name);
-  return label;
-}
-
-QLabel *picture(const QString &asset, QSize size) {
-  auto *label = new QLabel;
-  label->setPixmap(AppIcons::svg(asset, size));
-  label->setAlignment(Qt::AlignCenter);
-  return label;
+// The panel's column, headed by its title and a close button.
+QVBoxLayout *titledPanel(QWidget *panel, const QString &title, int spacing) {
+  auto *column = new QVBoxLayout(panel);
+  column->setContentsMargins(24, 16, 24, 24);
+  column->setSpacing(spacing);
+  auto *header = new QHBoxLayout;
+  header->addWidget(textLabel(title, 20, 700, "panelTitle"), 1);
+  header->addWidget(modalCloseButton(panel));
+  column->addLayout(header);
+  return column;
 }
 
 QString orDash(const QString &value) { return value.isEmpty() ? QStringLiteral("—") : value; }
@@ -55,13 +51,7 @@ QCoro::Task<void> showSuccess(QPointer<QWidget> window, QString email) {
 } // namespace
 
 QWidget *modalCloseButton(QWidget *panel, std::function<void()> onClose) {
-  auto *close = new QToolButton;
-  close->setObjectName("closeButton");
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIcon(
-      AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20), AppTheme::current().onSurface));
-  close->setIconSize(QSize(20, 20));
+  QToolButton *close = makeCloseButton();
   if (!onClose)
     onClose = [panel] { ModalOverlay::pop(panel); };
   QObject::connect(close, &QToolButton::clicked, panel, std::move(onClose));
@@ -73,13 +63,7 @@ EditNamePanel::EditNamePanel(const QString &currentName, std::function<void(QStr
     : QWidget(parent), m_name(new CustomTextField("Name", "Enter your Name")),
       m_onSubmit(std::move(onSubmit)) {
   setObjectName("editNamePanel");
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 16, 24, 24);
-  column->setSpacing(16);
-  auto *header = new QHBoxLayout;
-  header->addWidget(text("Change name", 20, 700, "panelTitle"), 1);
-  header->addWidget(modalCloseButton(this));
-  column->addLayout(header);
+  QVBoxLayout *column = titledPanel(this, "Change name", 16);
   m_name->lineEdit()->setText(currentName);
   column->addWidget(m_name);
   auto *save = new PrimaryButton("Save");
@@ -96,16 +80,16 @@ void EditNamePanel::save() {
 }
 
 AccountTabView::AccountTabView(const AccountContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_name(text({}, 15, 600, "nameValue")),
-      m_email(text({}, 15, 600, "emailValue")) {
+    : QWidget(parent), m_context(context), m_name(textLabel({}, 15, 600, "nameValue")),
+      m_email(textLabel({}, 15, 600, "emailValue")) {
   setObjectName("accountTabView");
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(24, 16, 24, 24);
   column->setSpacing(12);
-  column->addWidget(picture("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
+  column->addWidget(assetPicture("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
   const auto field = [&](const QString &label, QLabel *value) {
     auto *row = new QHBoxLayout;
-    auto *caption = text(label, 13, 500);
+    auto *caption = textLabel(label, 13, 500);
     caption->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
     caption->setFixedWidth(64);
     row->addWidget(caption);
@@ -159,10 +143,11 @@ SecurityTabBody::SecurityTabBody(const AccountContext &context, QWidget *parent)
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(24);
-  column->addWidget(picture("assets/svgs/desktop_app/canvas/change_password.svg", QSize(160, 160)));
+  column->addWidget(
+      assetPicture("assets/svgs/desktop_app/canvas/change_password.svg", QSize(160, 160)));
   auto *forgot = new SettingsOptionTile(
       "assets/svgs/profile/privacy_section.svg", "Forgot Password",
-      picture("assets/svgs/arrow_next.svg", QSize(20, 20)), [this] { openForgetPassword(); });
+      assetPicture("assets/svgs/arrow_next.svg", QSize(20, 20)), [this] { openForgetPassword(); });
   forgot->setObjectName("forgotPasswordItem");
   column->addWidget(forgot);
   column->addStretch(1);
@@ -173,17 +158,12 @@ void SecurityTabBody::openForgetPassword() {
 }
 
 ForgetPasswordView::ForgetPasswordView(const AccountContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_email(new CustomTextField("Email", "enter your email")),
+    : QWidget(parent), m_context(context),
+      m_email(new CustomTextField("Email", "enter your email")),
       m_send(new PrimaryButton("Send reset link")) {
   setObjectName("forgetPasswordView");
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 16, 24, 24);
-  column->setSpacing(12);
-  auto *header = new QHBoxLayout;
-  header->addWidget(text("Forgot Password", 20, 700, "panelTitle"), 1);
-  header->addWidget(modalCloseButton(this));
-  column->addLayout(header);
-  column->addWidget(text("We’ll send a reset link to your registered email:", 14, 400));
+  QVBoxLayout *column = titledPanel(this, "Forgot Password", 12);
+  column->addWidget(textLabel("We’ll send a reset link to your registered email:", 14, 400));
   const std::optional<AppUser> user = m_context.user();
   m_email->lineEdit()->setText(user ? user->email : QString());
   column->addWidget(m_email);
@@ -226,13 +206,13 @@ PasswordResetSuccessDialog::PasswordResetSuccessDialog(const QString &email, QWi
   column->setContentsMargins(24, 16, 24, 24);
   column->setSpacing(12);
   column->addWidget(modalCloseButton(this), 0, Qt::AlignRight);
-  column->addWidget(picture("assets/svgs/verify_emails.svg", QSize(96, 96)));
-  auto *title = text("Check your email", 20, 700, "panelTitle");
+  column->addWidget(assetPicture("assets/svgs/verify_emails.svg", QSize(96, 96)));
+  auto *title = textLabel("Check your email", 20, 700, "panelTitle");
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
-  auto *body = text("We’ve sent a password reset link to\n" + email +
-                        "\nPlease check your inbox and spam folder.",
-                    14, 400, "successText");
+  auto *body = textLabel("We’ve sent a password reset link to\n" + email +
+                             "\nPlease check your inbox and spam folder.",
+                         14, 400, "successText");
   body->setAlignment(Qt::AlignCenter);
   column->addWidget(body);
   auto *gotIt = new PrimaryButton("Got it");
@@ -255,7 +235,7 @@ AccountSettingDesktop::AccountSettingDesktop(const AccountContext &context, int 
   auto *headerRow = new QVBoxLayout(header);
   headerRow->setContentsMargins(24, 16, 16, 0);
   auto *titleRow = new QHBoxLayout;
-  titleRow->addWidget(text("Settings", 20, 700, "sheetTitle"), 1);
+  titleRow->addWidget(textLabel("Settings", 20, 700, "sheetTitle"), 1);
   titleRow->addWidget(modalCloseButton(this, [this] { closeSheet(); }));
   headerRow->addLayout(titleRow);
   m_tabs->setObjectName("accountSettingTabs");

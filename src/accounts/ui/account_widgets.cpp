@@ -31,10 +31,21 @@ bool tappedInside(const QWidget *widget, const QMouseEvent *event) {
 }
 
 QLabel *iconLabel(const QString &asset, int size, std::optional<QColor> tint = {}) {
-  auto *icon = new QLabel;
-  icon->setPixmap(AppIcons::svg(asset, QSize(size, size), tint));
+  QLabel *icon = assetPicture(asset, QSize(size, size), tint);
   icon->setFixedSize(size, size);
   return icon;
+}
+
+// The danger-coloured row of the sign-out and deletion buttons.
+void dangerRow(QWidget *owner, const QString &asset, const QString &title) {
+  owner->setCursor(Qt::PointingHandCursor);
+  auto *row = new QHBoxLayout(owner);
+  row->setContentsMargins(16, 12, 16, 12);
+  row->setSpacing(12);
+  row->addWidget(iconLabel(asset, 24, AppColors::red(500)));
+  auto *text = textLabel(title, 16, 600);
+  text->setStyleSheet(QString("color: %1;").arg(AppColors::red(500).name()));
+  row->addWidget(text, 1);
 }
 
 void paintCheck(QPainter &painter, const QRectF &circle) {
@@ -57,6 +68,22 @@ QString phoneText(const std::optional<AppUser> &user) {
 }
 
 } // namespace
+
+QLabel *textLabel(const QString &text, int size, int weight, const char *name) {
+  auto *label = new QLabel(text);
+  label->setFont(appFont(size, weight));
+  label->setWordWrap(true);
+  if (name)
+    label->setObjectName(name);
+  return label;
+}
+
+QLabel *assetPicture(const QString &asset, QSize size, std::optional<QColor> tint) {
+  auto *label = new QLabel;
+  label->setPixmap(AppIcons::svg(asset, size, tint));
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
 
 QWidget *dividerLine() {
   auto *line = new QWidget;
@@ -169,9 +196,8 @@ CrosshairSelector::CrosshairSelector(int current, std::function<void(int)> onSel
 
 void CrosshairSelector::paintChoice(QPainter &painter, const QRectF &tile, int index) const {
   const QSize size = tile.size().toSize();
-  painter.drawPixmap(tile.topLeft(),
-                     AppIcons::svg(kCrosshairAssetPaths[size_t(index)], size,
-                                   AppTheme::current().onSurface));
+  painter.drawPixmap(tile.topLeft(), AppIcons::svg(kCrosshairAssetPaths[size_t(index)], size,
+                                                   AppTheme::current().onSurface));
 }
 
 CrosshairColorSelector::CrosshairColorSelector(int current, std::function<void(int)> onSelected,
@@ -265,11 +291,10 @@ PreferenceRows::PreferenceRows(const AccountContext &context, QWidget *parent)
   };
   addSwitch("assets/svgs/profile/haptics.svg", "Haptics", &UserPreferences::hapticsEnabled,
             write(&PreferencesLocalNotifier::setHapticsEnabled, "Saving haptics"));
-  m_crosshair = new CrosshairSelector(
-      int(current.crosshairIndex), [prefs](int index) {
-        if (prefs)
-          runDetached(prefs->setCrosshairIndex(index), "Saving the crosshair");
-      });
+  m_crosshair = new CrosshairSelector(int(current.crosshairIndex), [prefs](int index) {
+    if (prefs)
+      runDetached(prefs->setCrosshairIndex(index), "Saving the crosshair");
+  });
   column->addWidget(
       new CrosshairSectionTile("assets/svgs/profile/crosshair.svg", "CrossHair", m_crosshair));
   m_color = new CrosshairColorSelector(int(current.crosshairColorIndex), [prefs](int index) {
@@ -291,8 +316,7 @@ PreferenceRows::PreferenceRows(const AccountContext &context, QWidget *parent)
     if (prefs)
       prefs->setIsLightTheme(isLight);
   });
-  column->addWidget(
-      new CrosshairSectionTile("assets/svgs/profile/theme.svg", "Theme", m_theme));
+  column->addWidget(new CrosshairSectionTile("assets/svgs/profile/theme.svg", "Theme", m_theme));
   addSwitch("assets/svgs/notification.svg", "Marketing Emails", &UserPreferences::marketingConsent,
             write(&PreferencesLocalNotifier::setMarketingConsent, "Saving the marketing consent"));
 
@@ -325,7 +349,8 @@ LogalPrivacySection::LogalPrivacySection(const AccountContext &context, QWidget 
   const auto row = [&](const QString &title, const QString &route) {
     auto *tile = new SettingsOptionTile(
         "assets/svgs/profile/privacy_section.svg", title,
-        iconLabel("assets/svgs/arrow_next.svg", 20, AppTheme::current().onSurface), [router, route] {
+        iconLabel("assets/svgs/arrow_next.svg", 20, AppTheme::current().onSurface),
+        [router, route] {
           if (router)
             router->pushNamed(route);
         });
@@ -373,15 +398,7 @@ void AccountTile::mouseReleaseEvent(QMouseEvent *event) {
 LogoutButton::LogoutButton(const AccountContext &context, QWidget *parent)
     : QWidget(parent), m_context(context) {
   setObjectName("logoutButton");
-  setCursor(Qt::PointingHandCursor);
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(12);
-  row->addWidget(iconLabel("assets/svgs/shared/logout.svg", 24, AppColors::red(500)));
-  auto *text = new QLabel("Logout");
-  text->setFont(appFont(16, 600));
-  text->setStyleSheet(QString("color: %1;").arg(AppColors::red(500).name()));
-  row->addWidget(text, 1);
+  dangerRow(this, "assets/svgs/shared/logout.svg", "Logout");
 }
 
 void LogoutButton::handleTap() {
@@ -401,15 +418,7 @@ void LogoutButton::mouseReleaseEvent(QMouseEvent *event) {
 DeleteAccountButton::DeleteAccountButton(const AccountContext &context, QWidget *parent)
     : QWidget(parent), m_context(context) {
   setObjectName("deleteAccountButton");
-  setCursor(Qt::PointingHandCursor);
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(12);
-  row->addWidget(iconLabel("assets/svgs/project/delete.svg", 24, AppColors::red(500)));
-  auto *text = new QLabel("Delete Account");
-  text->setFont(appFont(16, 600));
-  text->setStyleSheet(QString("color: %1;").arg(AppColors::red(500).name()));
-  row->addWidget(text, 1);
+  dangerRow(this, "assets/svgs/project/delete.svg", "Delete Account");
 }
 
 namespace {
@@ -421,7 +430,8 @@ QCoro::Task<void> confirmDeletion(QPointer<DeleteAccountButton> button) {
       {"assets/svgs/delete_fill.svg", "Delete Account",
        "Deleting your account will permanently remove all your data from Tavrin.", "Yes, Delete",
        "No, Go back"},
-      [dialog] { ModalOverlay::pop(*dialog, true); }, [dialog] { ModalOverlay::pop(*dialog, false); });
+      [dialog] { ModalOverlay::pop(*dialog, true); },
+      [dialog] { ModalOverlay::pop(*dialog, false); });
   const QVariant answer = co_await Methods::showAdaptiveModal(button, *dialog);
   if (answer.toBool() && button)
     co_await button->deleteConfirmed();

@@ -12,12 +12,18 @@
 
 #include <functional>
 
+class QLabel;
 class QLayout;
 class QLineEdit;
 
 namespace tavrin {
 
 class CustomTextField;
+
+// A word-wrapped label in the typeface at `size` and `weight`, named `name` when given.
+QLabel *textLabel(const QString &text, int size, int weight, const char *name = nullptr);
+// An asset drawn at `size`, centred in its label, tinted when `tint` is given.
+QLabel *assetPicture(const QString &asset, QSize size, std::optional<QColor> tint = {});
 
 // A 1-wide horizontal rule in the theme's divider colour.
 QWidget *dividerLine();

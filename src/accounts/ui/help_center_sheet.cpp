@@ -2,6 +2,7 @@
 
 #include "accounts/model/help_center.h"
 #include "accounts/ui/account_context.h"
+#include "accounts/ui/account_widgets.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
@@ -15,26 +16,6 @@
 #include <QVBoxLayout>
 
 namespace tavrin {
-namespace {
-
-QLabel *text(const QString &value, int size, int weight, const char *name = nullptr) {
-  auto *label = new QLabel(value);
-  label->setFont(appFont(size, weight));
-  label->setWordWrap(true);
-  if (name)
-    label->setObjectName(name);
-  return label;
-}
-
-QLabel *icon(const QString &asset, int size) {
-  auto *label = new QLabel;
-  label->setPixmap(AppIcons::svg(asset, QSize(size, size)));
-  label->setFixedSize(size, size);
-  return label;
-}
-
-} // namespace
-
 HelpCenterEmailPrompt::HelpCenterEmailPrompt(const QString &supportEmail, QWidget *parent)
     : QWidget(parent) {
   setObjectName("helpCenterEmailPrompt");
@@ -45,14 +26,14 @@ HelpCenterEmailPrompt::HelpCenterEmailPrompt(const QString &supportEmail, QWidge
   support->setPixmap(AppIcons::material("support_agent", 40, AppColors::blue(500)));
   support->setAlignment(Qt::AlignCenter);
   column->addWidget(support);
-  auto *title = text("Ticket registered", 20, 700, "promptTitle");
+  auto *title = textLabel("Ticket registered", 20, 700, "promptTitle");
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   for (const char *line :
        {"Your question has been registered in the Tavrin Help Center.",
         "For faster support, you can also email us directly from your inbox. We’ll pre-fill the "
         "email with your question."}) {
-    auto *label = text(line, 14, 400);
+    auto *label = textLabel(line, 14, 400);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
   }
@@ -62,7 +43,7 @@ HelpCenterEmailPrompt::HelpCenterEmailPrompt(const QString &supportEmail, QWidge
                          .arg(AppTheme::current().border.name()));
   auto *boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(12, 10, 12, 10);
-  boxRow->addWidget(icon("assets/svgs/email_sign.svg", 20));
+  boxRow->addWidget(assetPicture("assets/svgs/email_sign.svg", QSize(20, 20)));
   auto *address = new QLabel;
   address->setObjectName("supportEmail");
   address->setFont(appFont(14, 600));
@@ -88,25 +69,25 @@ HelpCenterEmailPrompt::HelpCenterEmailPrompt(const QString &supportEmail, QWidge
 HelpCenterSheet::HelpCenterSheet(HelpCenterTicketController &controller, const QString &title,
                                  const QString &subtitle, QWidget *parent)
     : QWidget(parent), m_controller(&controller), m_question(new QPlainTextEdit),
-      m_error(text({}, 12, 400, "questionError")), m_send(new PrimaryButton("Send question")) {
+      m_error(textLabel({}, 12, 400, "questionError")), m_send(new PrimaryButton("Send question")) {
   setObjectName("helpCenterSheet");
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(10, 16, 10, 16);
   column->setSpacing(8);
   auto *header = new QHBoxLayout;
-  header->addWidget(icon("assets/svgs/shared/questionmark_fill.svg", 32));
+  header->addWidget(assetPicture("assets/svgs/shared/questionmark_fill.svg", QSize(32, 32)));
   header->addStretch(1);
   auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", AppColors::grey(25), 32);
   close->setObjectName("closeButton");
   connect(close, &QAbstractButton::clicked, this, [this] { ModalOverlay::pop(this); });
   header->addWidget(close);
   column->addLayout(header);
-  column->addWidget(text(title, 20, 700, "sheetTitle"));
-  auto *sub = text(subtitle, 14, 400, "sheetSubtitle");
+  column->addWidget(textLabel(title, 20, 700, "sheetTitle"));
+  auto *sub = textLabel(subtitle, 14, 400, "sheetSubtitle");
   sub->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
   column->addWidget(sub);
   column->addSpacing(8);
-  column->addWidget(text("Question", 14, 600));
+  column->addWidget(textLabel("Question", 14, 600));
   m_question->setObjectName("questionField");
   m_question->setPlaceholderText("Enter question");
   m_question->setFixedHeight(140);
@@ -181,7 +162,8 @@ QCoro::Task<void> HelpCenterSheet::finishSubmission(HelpCenterSubmissionResult r
     controller->reset();
 }
 
-QCoro::Task<bool> HelpCenterSheet::showEmailPromptAndMaybeLaunch(HelpCenterSubmissionResult result) {
+QCoro::Task<bool>
+HelpCenterSheet::showEmailPromptAndMaybeLaunch(HelpCenterSubmissionResult result) {
   QPointer<HelpCenterSheet> self = this;
   QPointer<HelpCenterTicketController> controller = m_controller;
   ModalOptions options;

@@ -138,9 +138,9 @@ void TutorialCard::paintEvent(QPaintEvent *) {
   if (m_thumbnail.isNull())
     return;
   // Fitted to the height for the single wide card, else covering the card.
-  const QSizeF scaled = QSizeF(m_thumbnail.size())
-                            .scaled(card.size(), m_fitHeight ? Qt::KeepAspectRatio
-                                                             : Qt::KeepAspectRatioByExpanding);
+  const QSizeF scaled =
+      QSizeF(m_thumbnail.size())
+          .scaled(card.size(), m_fitHeight ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
   QRectF target(QPointF(0, 0), scaled);
   target.moveCenter(card.center());
   painter.drawImage(target, m_thumbnail);

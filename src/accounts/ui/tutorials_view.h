@@ -72,7 +72,8 @@ public:
   // `openVideo` opens a link and throws when it cannot; `errorView` builds what a failed read
   // shows. Asks `notifier` for a page at once. `network` is needed for grid thumbnails only.
   TutorialsView(TutorialNotifier &notifier, TutorialsViewLayout layout,
-                std::function<QWidget *()> errorView, std::function<void(const QString &)> openVideo,
+                std::function<QWidget *()> errorView,
+                std::function<void(const QString &)> openVideo,
                 QNetworkAccessManager *network = nullptr, QWidget *parent = nullptr);
 
   // The fallback row alone, for the empty list and the error content.

@@ -6,8 +6,8 @@
 #include "app/ui/primary_button.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,12 +23,7 @@ ConfirmationDialog::ConfirmationDialog(const Content &content, std::function<voi
   layout->setContentsMargins(24, 16, 24, 24);
   layout->setSpacing(0);
 
-  auto *close = new QToolButton;
-  close->setObjectName("closeButton");
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20), theme.onSurface));
-  close->setIconSize(QSize(20, 20));
+  QToolButton *close = makeCloseButton();
   connect(close, &QToolButton::clicked, this, [onCancel] { onCancel(); });
   layout->addWidget(close, 0, Qt::AlignRight);
 

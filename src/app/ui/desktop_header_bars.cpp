@@ -231,10 +231,11 @@ void ProfileMenuButton::confirmLogout() {
   ModalOptions options;
   if (isDesktop(this))
     options.insetPadding = QMarginsF(494, 0, 494, 0);
-  showConfirmedWork(this,
-                    {"assets/svgs/shared/logout.svg", "Log out", logoutMessage(userEmail()),
-                     "Yes, log out", "No, go back"},
-                    [&auth] { return auth.logOut(); }, "Logout failed: ", std::move(options));
+  showConfirmedWork(
+      this,
+      {"assets/svgs/shared/logout.svg", "Log out", logoutMessage(userEmail()), "Yes, log out",
+       "No, go back"},
+      [&auth] { return auth.logOut(); }, "Logout failed: ", std::move(options));
 }
 
 CanvasProjectTitle::CanvasProjectTitle(const Project &project, bool completed, QWidget *parent)

@@ -14,7 +14,6 @@ namespace tavrin {
 
 TutorialPromptCard::TutorialPromptCard(Callbacks callbacks, QWidget *parent) : QWidget(parent) {
   setObjectName("tutorialPromptCard");
-  const AppTheme &theme = AppTheme::current();
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(20, 16, 16, 20);
   column->setSpacing(10);
@@ -23,12 +22,7 @@ TutorialPromptCard::TutorialPromptCard(Callbacks callbacks, QWidget *parent) : Q
   title->setObjectName("promptTitle");
   title->setFont(appFont(18, 700));
   header->addWidget(title, 1);
-  auto *close = new QToolButton;
-  close->setObjectName("closeButton");
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20), theme.onSurface));
-  close->setIconSize(QSize(20, 20));
+  QToolButton *close = makeCloseButton();
   header->addWidget(close, 0, Qt::AlignTop);
   column->addLayout(header);
   auto *text = new QLabel("<p style=\"line-height: 135%\">The Tavrin team created a tutorial to "

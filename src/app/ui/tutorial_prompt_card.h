@@ -11,9 +11,9 @@ class TutorialPromptCard : public QWidget {
   Q_OBJECT
 public:
   struct Callbacks {
-    std::function<void()> onWatch;     // "Yes, Show me"
-    std::function<void()> onDismiss;   // "I know how to use Tavrin"
-    std::function<void()> onClose;     // the close button
+    std::function<void()> onWatch;   // "Yes, Show me"
+    std::function<void()> onDismiss; // "I know how to use Tavrin"
+    std::function<void()> onClose;   // the close button
   };
   explicit TutorialPromptCard(Callbacks callbacks, QWidget *parent = nullptr);
 

@@ -35,9 +35,9 @@ TEST_F(AccountSettingsTest, BothTabsShowTheUserThePreferencesAndTheReset) {
   EXPECT_FALSE(account.path.isEmpty());
   EXPECT_GT(account.colours, 20);
   const QStringList texts = labelTexts(*settings);
-  for (const char *expected : {"Ann Lee", "ann@example.com", "Haptics", "CrossHair",
-                               "CrossHair Color", "Guidelines", "Show Fill Area Color",
-                               "Measurement Values", "Theme", "Marketing Emails"})
+  for (const char *expected :
+       {"Ann Lee", "ann@example.com", "Haptics", "CrossHair", "CrossHair Color", "Guidelines",
+        "Show Fill Area Color", "Measurement Values", "Theme", "Marketing Emails"})
     EXPECT_TRUE(texts.contains(expected)) << expected;
   EXPECT_EQ(settings->findChildren<QWidget *>("preferenceRow").size(), 5);
   EXPECT_NE(settings->findChild<CrosshairSelector *>(), nullptr);
@@ -65,17 +65,19 @@ TEST_F(AccountSettingsTest, TheInitialTabIsClampedToTheTabs) {
 
 TEST_F(AccountSettingsTest, BlankOrUnchangedNamesRenameNothing) {
   show(new QWidget);
-  const std::pair<QString, std::optional<QString>> cases[] = {
-      {"Ann Lee", std::nullopt},  {"  Ann Lee  ", std::nullopt}, {"   ", std::nullopt},
-      {"", std::nullopt},         {"  Bo Park ", "Bo Park"}};
+  const std::pair<QString, std::optional<QString>> cases[] = {{"Ann Lee", std::nullopt},
+                                                              {"  Ann Lee  ", std::nullopt},
+                                                              {"   ", std::nullopt},
+                                                              {"", std::nullopt},
+                                                              {"  Bo Park ", "Bo Park"}};
   for (const auto &[typed, renamed] : cases) {
     actions->renames.clear();
     for (QWidget *toast : window.findChildren<QWidget *>("toast"))
       delete toast;
     const bool changed = runTask(renameUser(context, &window, typed));
     EXPECT_EQ(changed, renamed.has_value()) << typed.toStdString();
-    EXPECT_EQ(actions->renames,
-              renamed ? std::vector<QString>{*renamed} : std::vector<QString>{}) << typed.toStdString();
+    EXPECT_EQ(actions->renames, renamed ? std::vector<QString>{*renamed} : std::vector<QString>{})
+        << typed.toStdString();
     auto *toast = window.findChild<QLabel *>("toast");
     EXPECT_EQ(toast != nullptr, renamed.has_value()) << typed.toStdString();
     if (toast)

@@ -101,8 +101,9 @@ protected:
     host = new SnackbarHost(&window);
   }
   void put(const QString &path, const Map &data) {
-    server().documents().transact(
-        [&](DocumentTransaction &txn) { txn.put(DocumentPath::document(path.toStdString()), data); });
+    server().documents().transact([&](DocumentTransaction &txn) {
+      txn.put(DocumentPath::document(path.toStdString()), data);
+    });
   }
   template <typename W> W *show(W *widget) {
     window.layout()->addWidget(widget);
@@ -127,7 +128,8 @@ TEST_F(CloudWidgetTest, TheTutorialsListShowsRowsNewestFirst) {
   auto *view = show(new TutorialsView(
       notifier, TutorialsViewLayout::list, [] { return new QLabel("failed"); },
       [&opened](const QString &url) { opened.push_back(url); }));
-  ASSERT_TRUE(waitUntil([&] { return notifier.state().kind == TutorialNotifier::State::Kind::data; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return notifier.state().kind == TutorialNotifier::State::Kind::data; }));
   QApplication::processEvents();
   const QList<TutorialTile *> tiles = view->findChildren<TutorialTile *>();
   ASSERT_EQ(tiles.size(), 3);
@@ -142,11 +144,15 @@ TEST_F(CloudWidgetTest, TheTutorialsListShowsRowsNewestFirst) {
 TEST_F(CloudWidgetTest, TheTutorialsGridUsesPlaceholdersWithoutThumbnails) {
   for (int i = 0; i < 2; ++i)
     put(FirebasePaths::appTutorialC() + "/g" + QString::number(i),
-        {{"id", "g" + std::to_string(i)}, {"title", "Grid"}, {"thumbnail", ""},
-         {"url", "https://videos.example.com/g"}, {"date", timestampValue(DateTime::utc(2025, 1, 1))}});
+        {{"id", "g" + std::to_string(i)},
+         {"title", "Grid"},
+         {"thumbnail", ""},
+         {"url", "https://videos.example.com/g"},
+         {"date", timestampValue(DateTime::utc(2025, 1, 1))}});
   TutorialNotifier notifier(*app);
   auto *view = show(new TutorialsView(notifier, TutorialsViewLayout::grid, {}, {}, nullptr));
-  ASSERT_TRUE(waitUntil([&] { return notifier.state().kind == TutorialNotifier::State::Kind::data; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return notifier.state().kind == TutorialNotifier::State::Kind::data; }));
   QApplication::processEvents();
   const QList<TutorialCard *> cards = view->findChildren<TutorialCard *>();
   ASSERT_EQ(cards.size(), 2);
@@ -203,7 +209,8 @@ TEST_F(CloudWidgetTest, TheHelpSheetRejectsABlankQuestionAndSendsATicket) {
 
 TEST_F(CloudWidgetTest, PolicyPagesOpenOnlyWebLinksInTheBrowser) {
   put(FirebasePaths::publicAppConfig(),
-      {{"policyConfig", Map{{"termsUrl", " 'example.com/terms' "}, {"privacyPolicyUrl", "javascript:alert(1)"}}}});
+      {{"policyConfig",
+        Map{{"termsUrl", " 'example.com/terms' "}, {"privacyPolicyUrl", "javascript:alert(1)"}}}});
   ConfigRepository configRepository(*app);
   AppConfigProvider config(configRepository);
   AccountContext context;
@@ -220,9 +227,7 @@ TEST_F(CloudWidgetTest, PolicyPagesOpenOnlyWebLinksInTheBrowser) {
   EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.com/terms")});
 
   auto *privacy = show(new PolicyWebViewPage(PolicyType::privacy, context, open));
-  ASSERT_TRUE(waitUntil([&] {
-    return labelTexts(*privacy).contains(kInvalidPolicyUrl);
-  }));
+  ASSERT_TRUE(waitUntil([&] { return labelTexts(*privacy).contains(kInvalidPolicyUrl); }));
   EXPECT_EQ(privacy->findChild<PrimaryButton *>("openInBrowserButton"), nullptr);
 }
 
