@@ -1,6 +1,7 @@
 #include "host/tavrin_app.h"
 
 #include "accounts/model/accounts_providers.h"
+#include "accounts/ui/accounts_screens.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
@@ -112,6 +113,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);
   registerPlaceholderScreens(screens);
+  registerAccountScreens(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";
 }
 
