@@ -68,11 +68,22 @@ AuthPasswordField::AuthPasswordField(const QString &label, StateHolder<bool> &ob
   row->addStretch();
   row->addWidget(note);
   static_cast<QVBoxLayout *>(layout())->insertLayout(0, row);
-  setSuffix(m_eye);
+  // The eye sits inside the field's end.
+  m_eye->setParent(lineEdit());
+  lineEdit()->setTextMargins(0, 0, kEyeSize + 8, 0);
+  lineEdit()->installEventFilter(this);
   connect(m_eye, &QToolButton::clicked, this, [&obscure] { obscure.set(!obscure.value()); });
   connect(&obscure, &StateHolderSignals::changed, this,
           [this, &obscure] { follow(obscure.value()); });
   follow(obscure.value());
+}
+
+bool AuthPasswordField::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == lineEdit() && event->type() == QEvent::Resize) {
+    const QSize size = m_eye->sizeHint();
+    m_eye->move(lineEdit()->width() - size.width() - 12, (lineEdit()->height() - size.height()) / 2);
+  }
+  return CustomTextField::eventFilter(watched, event);
 }
 
 void AuthPasswordField::follow(bool obscured) {

@@ -45,6 +45,9 @@ public:
   AuthPasswordField(const QString &label, StateHolder<bool> &obscure, QWidget *parent = nullptr);
   EyeIcon *eye() const { return m_eye; }
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
   void follow(bool obscured);
 

@@ -170,7 +170,7 @@ SignUpScreenDesktop::SignUpScreenDesktop(AuthController &auth, AppRouter &router
       m_phone(new InternationalPhoneField("Phone number", "123 456 789", "Search country", "US")),
       m_password(makePasswordField("Create Password", auth)),
       m_confirm(new AuthPasswordField("Confirm Password", auth.passObscure)),
-      m_consent(new QCheckBox("Send me updates & offers")),
+      m_consent(new QCheckBox("Send me updates && offers")),
       m_button(authButton("Create Account", &auth)) {
   setObjectName("signUpScreenDesktop");
   m_name->setObjectName("nameField");

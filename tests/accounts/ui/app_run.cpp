@@ -17,17 +17,17 @@ bool pumpUntil(const std::function<bool()> &done) {
   return done();
 }
 
-void runApp(const std::function<void(RootWindow &window)> &body) {
+void runApp(const std::function<void(RootWindow &window, const QString &dataDirectory)> &body) {
   QTemporaryDir dir;
   HostEnvironment env;
   env.dataDirectory = dir.path();
   env.settingsFile = dir.filePath("settings.ini");
   env.passwordCost = PasswordCost::minimum();
   env.reportFatal = [](const QString &message) { ADD_FAILURE() << message.toStdString(); };
-  env.exec = [&body](RootWindow &window) {
+  env.exec = [&body, &dir](RootWindow &window) {
     AppRouter &router = window.container().get<AppRouter>();
     EXPECT_TRUE(pumpUntil([&] { return router.current().location == "/onboarding_screen"; }));
-    body(window);
+    body(window, dir.path());
     return 0;
   };
   EXPECT_EQ(runTavrin({"tavrin"}, env), 0);

@@ -17,19 +17,20 @@ namespace tavrin::test {
 bool pumpUntil(const std::function<bool()> &done);
 
 // Starts the application in a fresh data folder, waits for the signed-out welcome route and
-// runs `body` with the shown window.
-void runApp(const std::function<void(RootWindow &window)> &body);
+// runs `body` with the shown window and the data folder.
+void runApp(const std::function<void(RootWindow &window, const QString &dataDirectory)> &body);
 
 // The screen the router shows, as `Screen` (null when it is another).
 template <typename Screen> Screen *currentScreen(RootWindow &window) {
   return qobject_cast<Screen *>(window.routerView().currentBody());
 }
 
-// Waits until the router is at `location` (exactly) and its screen is a `Screen`.
-template <typename Screen> Screen *waitForScreen(RootWindow &window, const QString &location) {
+// Waits until the router is at `path` (whatever the query) and its screen is a `Screen`.
+template <typename Screen> Screen *waitForScreen(RootWindow &window, const QString &path) {
   AppRouter &router = window.container().get<AppRouter>();
   pumpUntil([&] {
-    return router.current().location == location && currentScreen<Screen>(window) != nullptr;
+    return router.current().location.section('?', 0, 0) == path &&
+           currentScreen<Screen>(window) != nullptr;
   });
   return currentScreen<Screen>(window);
 }

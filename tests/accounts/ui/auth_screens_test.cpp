@@ -146,7 +146,7 @@ TEST(AddPhoneNumberSheet, AFailedStoreEndsSubmittingAndReachesTheCaller) {
 }
 
 TEST(DesktopAuthFrame, ScreensShowTheirOwnSidePanelOnlyOutsideTheFrame) {
-  test::runApp([](RootWindow &window) {
+  test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
     auto &auth = container.get<AuthController>();
     auto &router = container.get<AppRouter>();
@@ -178,7 +178,7 @@ TEST(DesktopAuthFrame, ScreensShowTheirOwnSidePanelOnlyOutsideTheFrame) {
 }
 
 TEST(SignUpScreen, OneEyeShowsOrHidesBothPasswordFields) {
-  test::runApp([](RootWindow &window) {
+  test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
     auto &auth = container.get<AuthController>();
     SignUpScreenDesktop screen(auth, container.get<AppRouter>());
@@ -201,7 +201,7 @@ TEST(SignUpScreen, OneEyeShowsOrHidesBothPasswordFields) {
 }
 
 TEST(SignUpScreen, ConfirmationOfAPasswordEndingInASpacePasses) {
-  test::runApp([](RootWindow &window) {
+  test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
     SignUpScreenDesktop screen(container.get<AuthController>(), container.get<AppRouter>());
     screen.passwordField()->lineEdit()->setText("secret123 ");

@@ -40,7 +40,7 @@ struct VerifyRig {
 };
 
 TEST(VerifyEmailScreen, CountsDownFromOneMinuteThenOffersResendWhichStartsAgain) {
-  test::runApp([](RootWindow &window) {
+  test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
     VerifyRig rig;
     DesktopAuthFlowShell frame;
@@ -88,7 +88,7 @@ TEST(VerifyEmailScreen, CountsDownFromOneMinuteThenOffersResendWhichStartsAgain)
 }
 
 TEST(VerifyEmailScreen, AVerifiedUserStopsBothTimersAndShowsContinue) {
-  test::runApp([](RootWindow &window) {
+  test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
     VerifyRig rig;
     VerifyEmailScreen screen(container.get<AuthController>(), container.get<AppRouter>(),
@@ -115,7 +115,7 @@ TEST(VerifyEmailScreen, AVerifiedUserStopsBothTimersAndShowsContinue) {
 }
 
 TEST(VerifyEmailScreen, LeavingTheScreenCancelsItsTimers) {
-  test::runApp([](RootWindow &window) {
+  test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
     VerifyRig rig;
     {
