@@ -165,14 +165,18 @@ QPushButton *authLink(const QString &text) {
   return link;
 }
 
+QToolButton *assetIconButton(const QString &assetPath, const QString &objectName, int size) {
+  auto *button = new QToolButton;
+  button->setObjectName(objectName);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(size, size));
+  button->setIcon(AppIcons::svg(assetPath, QSize(size, size), AppTheme::current().onSurface));
+  return button;
+}
+
 QToolButton *authBackArrow(AppRouter &router) {
-  auto *back = new QToolButton;
-  back->setObjectName("authBack");
-  back->setAutoRaise(true);
-  back->setCursor(Qt::PointingHandCursor);
-  back->setIconSize(QSize(24, 24));
-  back->setIcon(AppIcons::svg("assets/svgs/arrow_lefts.svg", QSize(24, 24),
-                              AppTheme::current().onSurface));
+  QToolButton *back = assetIconButton("assets/svgs/arrow_lefts.svg", "authBack");
   back->setToolTip("Back");
   QObject::connect(back, &QToolButton::clicked, &router, [&router] { router.pop(); });
   return back;

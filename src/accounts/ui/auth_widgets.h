@@ -84,6 +84,8 @@ QLabel *authBodyText(const QString &text);
 PrimaryButton *authButton(const QString &label, AuthController *auth = nullptr);
 // Small link-blue text that acts on a click.
 QPushButton *authLink(const QString &text);
+// A flat button showing an SVG asset in the theme's text colour.
+QToolButton *assetIconButton(const QString &assetPath, const QString &objectName, int size = 24);
 // The back arrow that pops the router.
 QToolButton *authBackArrow(AppRouter &router);
 // "By continuing, you are agreeing to our Terms and Conditions and Privacy Policy.", whose

@@ -1,6 +1,7 @@
 #include "accounts/ui/phone_number_widgets.h"
 
 #include "accounts/model/app_user_controller.h"
+#include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/international_phone_field.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
@@ -36,13 +37,7 @@ AddPhoneNumberSheet::AddPhoneNumberSheet(const std::optional<UserPhoneNumber> &s
   auto *title = new QLabel("Add Phone Number");
   title->setObjectName("sheetTitle");
   title->setFont(AppTextStyles::h6.font());
-  auto *close = new QToolButton;
-  close->setObjectName("closeButton");
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIconSize(QSize(20, 20));
-  close->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20),
-                               AppTheme::current().onSurface));
+  QToolButton *close = assetIconButton("assets/svgs/shared/close.svg", "closeButton", 20);
   connect(close, &QToolButton::clicked, this, [this] { ModalOverlay::pop(this); });
   header->addWidget(title, 1);
   header->addWidget(close);

@@ -59,13 +59,7 @@ VerifyEmailScreenDesktop::VerifyEmailScreenDesktop(AuthController &auth, AppRout
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page);
 
-  auto *close = new QToolButton;
-  close->setObjectName("verifyClose");
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIconSize(QSize(24, 24));
-  close->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(24, 24),
-                               AppTheme::current().onSurface));
+  QToolButton *close = assetIconButton("assets/svgs/shared/close.svg", "verifyClose");
   connect(close, &QToolButton::clicked, &router, [&router] { router.pop(); });
 
   // Not verified yet: the countdown and the resend link.
