@@ -150,10 +150,7 @@ void OverlayStore<Row>::storeOverlay(const Doc &doc, const QString &pageId) {
     if (!page)
       return;
     // A queued save holds the user's newer rows; the cloud copy would erase them.
-    const auto task =
-        m_db.outboxTaskEntitys().getByKey(overlayOutboxKey(PageRows<Row>::mode, pageId));
-    if (task &&
-        (task->status == OutboxTaskStatus::pending || task->status == OutboxTaskStatus::processing))
+    if (hasQueuedSave(pageId))
       return;
     if (sameEntries(PageRows<Row>::read(*page), doc.entries, PageRows<Row>::rowEqual) &&
         PageRows<Row>::order(*page) == doc.rowOrder)
@@ -162,6 +159,13 @@ void OverlayStore<Row>::storeOverlay(const Doc &doc, const QString &pageId) {
     PageRows<Row>::order(*page) = doc.rowOrder;
     m_db.pageEntitys().put(*page);
   });
+}
+
+template <typename Row> bool OverlayStore<Row>::hasQueuedSave(const QString &pageId) const {
+  const auto task =
+      m_db.outboxTaskEntitys().getByKey(overlayOutboxKey(PageRows<Row>::mode, pageId));
+  return task &&
+         (task->status == OutboxTaskStatus::pending || task->status == OutboxTaskStatus::processing);
 }
 
 template <typename Row>

@@ -35,6 +35,8 @@ public:
   // Puts a document that came from the cloud into the page row when it differs from what is
   // stored. A page whose save of this kind is still queued keeps its rows: they are newer.
   void storeOverlay(const Doc &doc, const QString &pageId);
+  // The page's save of this kind is queued and not sent yet: its rows are newer than the cloud's.
+  bool hasQueuedSave(const QString &pageId) const;
   // Saves a user's edit. Never fails for a cloud error: the save is then queued and the sync
   // engine woken. Completes when the cloud accepted the write or the save was queued.
   QCoro::Task<void> saveEntries(OrderedMap<Row> entries, QString pageId, QString projectId,

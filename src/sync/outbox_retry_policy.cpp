@@ -36,16 +36,6 @@ std::optional<QString> codeOf(const std::exception_ptr &error) {
   return std::nullopt;
 }
 
-bool isStaleVersion(const std::exception_ptr &error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const VersionedSyncException &e) {
-    return e.reason == VersionedSyncErrorReason::staleVersion;
-  } catch (...) {
-  }
-  return false;
-}
-
 bool isPageTask(OutboxTaskType type) {
   return type == OutboxTaskType::updateMeasurements || type == OutboxTaskType::setScale ||
          type == OutboxTaskType::updatePage;
@@ -133,6 +123,16 @@ bool isTransientFailureText(const QString &lastError) {
     return false;
   const QString code = lastError.mid(1, lastError.indexOf(']') - 1);
   return retryableCodes().contains(code);
+}
+
+bool isStaleVersion(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const VersionedSyncException &e) {
+    return e.reason == VersionedSyncErrorReason::staleVersion;
+  } catch (...) {
+  }
+  return false;
 }
 
 } // namespace tavrin

@@ -20,6 +20,8 @@ bool isRetryable(const std::exception_ptr &error);
 // The network is away: "unavailable", "deadline-exceeded" or "network-request-failed", or an
 // unknown versioned error whose message reads like a network failure.
 bool isNetworkFailure(const std::exception_ptr &error);
+// A VersionedSyncException for a stale version.
+bool isStaleVersion(const std::exception_ptr &error);
 // An unknown versioned error whose message names a network failure (host lookup, reset, time-out).
 bool shouldDeferUnknownVersionedSyncError(const std::exception_ptr &error);
 

@@ -42,7 +42,8 @@ std::optional<QString> SyncEngine::currentUid() const {
 }
 
 bool SyncEngine::isWorking() const {
-  return m_cyclesRunning > 0 || m_outboxRunning || m_pullRunning || !m_backfillRunning.isEmpty();
+  return m_cyclesRunning > 0 || m_outboxRunning || m_pullRunning || !m_backfillRunning.isEmpty() ||
+         !m_pageDeltaRunning.isEmpty();
 }
 
 bool SyncEngine::wakeDue() const { return m_wakeTimer->isActive(); }

@@ -76,7 +76,7 @@ public:
 
   // Work begun before this call writes nothing afterwards: the local state is being purged.
   void raiseGeneration() { ++m_generation; }
-  // True while a wake cycle, drain, pull or back-fill runs.
+  // True while a wake cycle, drain, pull, page pull or back-fill runs.
   bool isWorking() const;
   // True while a wake waits out its debounce.
   bool wakeDue() const;

@@ -1,0 +1,359 @@
+#include "calculator/model/overlay_controller.h"
+
+#include "geometry/calculator_rows.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace tavrin {
+
+std::vector<ProjectPage> resolvedGroupedPages(const std::vector<ProjectPage> &pages) {
+  std::vector<ProjectPage> out;
+  std::set<QString> seen;
+  for (const ProjectPage &page : pages) {
+    if (seen.insert(page.uid).second)
+      out.push_back(page);
+  }
+  return out;
+}
+
+template <typename Row>
+OverlayController<Row>::OverlayController(CalculatorInputs inputs, Repository &repository,
+                                          Store &store, Clock &clock)
+    : m_inputs(std::move(inputs)), m_repository(repository), m_store(store), m_clock(clock) {}
+
+template <typename Row> OverlayController<Row>::~OverlayController() {
+  *m_alive = false;
+  m_subscriptions.clear();
+  // Dropping the gates cancels their futures, which wakes waiting edits; they see m_alive.
+  m_gates.clear();
+}
+
+template <typename Row> void OverlayController<Row>::start() {
+  if (!m_inputs.uid || !m_inputs.projectId) {
+    setState(AsyncValue<Doc>::data(Doc::empty()));
+    return;
+  }
+  if (m_inputs.grouped)
+    initGrouped();
+  else
+    initSinglePage();
+}
+
+template <typename Row> QCoro::Task<void> OverlayController<Row>::initSinglePage() {
+  if (!m_inputs.activePage) {
+    setState(AsyncValue<Doc>::data(Doc::empty()));
+    co_return;
+  }
+  const auto alive = m_alive;
+  const ProjectPage page = *m_inputs.activePage;
+  m_pagesById[page.uid] = page;
+  openGate(page.uid);
+  setState(AsyncValue<Doc>::loading());
+  try {
+    std::optional<Doc> local = m_store.loadOverlay(page.uid);
+    if (local)
+      setSinglePageDoc(normalize(local->copyWith({.version = 0}), page));
+    const Doc resolved = co_await resolveInitialDocForPage(page, local);
+    if (!*alive)
+      co_return;
+    setSinglePageDoc(resolved);
+    settleGate(page.uid, PageLoad::loaded);
+    m_subscriptions.clear();
+    subscribe(page);
+  } catch (const std::exception &error) {
+    if (*alive)
+      failLoad(error);
+  }
+}
+
+template <typename Row> QCoro::Task<void> OverlayController<Row>::initGrouped() {
+  const auto alive = m_alive;
+  const std::vector<ProjectPage> pages = resolvedGroupedPages(m_inputs.pages);
+  m_pagesById.clear();
+  for (const ProjectPage &page : pages) {
+    m_pagesById[page.uid] = page;
+    openGate(page.uid);
+  }
+  setState(AsyncValue<Doc>::loading());
+  try {
+    std::map<QString, std::optional<Doc>> locals;
+    std::map<QString, Doc> shown;
+    for (const ProjectPage &page : pages) {
+      auto local = m_store.loadOverlay(page.uid);
+      if (local) {
+        local = local->copyWith({.version = 0});
+        shown[page.uid] = normalize(*local, page);
+      }
+      locals[page.uid] = std::move(local);
+    }
+    m_docsByPage = std::move(shown);
+    emitGroupedState();
+    for (const ProjectPage &page : pages) {
+      const Doc resolved = co_await resolveInitialDocForPage(page, locals[page.uid]);
+      if (!*alive)
+        co_return;
+      m_docsByPage[page.uid] = resolved;
+      settleGate(page.uid, PageLoad::loaded);
+      emitGroupedState();
+    }
+    m_subscriptions.clear();
+    for (const ProjectPage &page : pages)
+      subscribe(page);
+  } catch (const std::exception &error) {
+    if (*alive)
+      failLoad(error);
+  }
+}
+
+template <typename Row>
+QCoro::Task<typename OverlayController<Row>::Doc>
+OverlayController<Row>::resolveInitialDocForPage(ProjectPage page, std::optional<Doc> local) {
+  if (!m_inputs.uid)
+    co_return Doc::empty();
+  const auto alive = m_alive;
+  const std::optional<Doc> remote =
+      co_await m_repository.fetchOverlay(page.uid, *m_inputs.projectId, *m_inputs.uid);
+  if (!*alive)
+    co_return Doc::empty();
+  if (remote) {
+    // A queued save is newer than any cloud copy; the cloud copy is taken once it is sent.
+    if (local && m_store.hasQueuedSave(page.uid))
+      co_return normalize(*local, page);
+    m_store.storeOverlay(*remote, page.uid);
+    co_return normalize(*remote, page);
+  }
+  co_return co_await resolveWithoutRemote(page, std::move(local));
+}
+
+template <typename Row> void OverlayController<Row>::subscribe(const ProjectPage &page) {
+  auto listener = m_repository.watchOverlay(
+      page.uid, *m_inputs.projectId, *m_inputs.uid,
+      [this, page](std::optional<Doc> doc) { onRemoteDoc(page, doc); });
+  const QString pageId = page.uid;
+  QObject::connect(listener.get(), &DocumentListener::error, this,
+                   [this, pageId](const QString &, const QString &message) {
+                     onStreamError(pageId, message);
+                   });
+  m_subscriptions.push_back(std::move(listener));
+}
+
+template <typename Row>
+void OverlayController<Row>::onRemoteDoc(const ProjectPage &page, const std::optional<Doc> &doc) {
+  if (!*m_alive)
+    return;
+  m_erroredPages.erase(page.uid);
+  const Doc *held = m_docsByPage.count(page.uid) ? &m_docsByPage.at(page.uid) : nullptr;
+  if (doc) {
+    if (held && m_store.hasQueuedSave(page.uid)) {
+      if (m_inputs.grouped)
+        emitGroupedState();
+      return;
+    }
+    m_store.storeOverlay(*doc, page.uid);
+    const Doc normalized = normalize(*doc, page);
+    if (m_inputs.grouped) {
+      m_docsByPage[page.uid] = normalized;
+      emitGroupedState();
+    } else {
+      setSinglePageDoc(normalized);
+    }
+    return;
+  }
+  if (!m_inputs.grouped) {
+    const Doc *shown = m_state.value();
+    if (!shown || shown->entries.empty())
+      setSinglePageDoc(Doc::empty());
+    return;
+  }
+  if (!held || (held->entries.empty() && held->rowOrder.empty()))
+    m_docsByPage[page.uid] = Doc::empty();
+  emitGroupedState();
+}
+
+template <typename Row>
+void OverlayController<Row>::onStreamError(const QString &pageId, const QString &message) {
+  if (!*m_alive)
+    return;
+  if (m_inputs.grouped)
+    m_erroredPages.insert(pageId);
+  setState(AsyncValue<Doc>::error(message));
+}
+
+template <typename Row> void OverlayController<Row>::setSinglePageDoc(const Doc &doc) {
+  if (m_inputs.activePage)
+    m_docsByPage[m_inputs.activePage->uid] = doc;
+  m_rowOwners = buildRowOwners();
+  setState(AsyncValue<Doc>::data(doc));
+}
+
+template <typename Row> void OverlayController<Row>::emitGroupedState() {
+  m_pagesById.clear();
+  for (const ProjectPage &page : resolvedGroupedPages(m_inputs.pages))
+    m_pagesById[page.uid] = page;
+  m_rowOwners = buildRowOwners();
+  setState(AsyncValue<Doc>::data(mergedDoc()));
+}
+
+template <typename Row>
+typename OverlayController<Row>::Doc OverlayController<Row>::mergedDoc() const {
+  const std::vector<ProjectPage> pages = pagesInPlay();
+  Doc merged = Doc::empty();
+  DateTime latest; // the epoch
+  for (const ProjectPage &page : pages) {
+    const auto it = m_docsByPage.find(page.uid);
+    if (it == m_docsByPage.end())
+      continue;
+    const std::vector<QString> ids = calculatorMeasurementIds(page.measurements);
+    for (const auto &[id, row] : it->second.entries) {
+      if (keepsRow(ids, id, row))
+        merged.entries.set(id, row);
+    }
+    merged.version += it->second.version;
+    if (latest < it->second.lastEdited)
+      latest = it->second.lastEdited;
+  }
+  merged.rowOrder = mergedRowOrder(pages);
+  merged.lastEdited = latest == DateTime() ? m_clock.now() : latest;
+  return merged;
+}
+
+template <typename Row> void OverlayController<Row>::setState(AsyncValue<Doc> state) {
+  m_state = std::move(state);
+  emit stateChanged();
+}
+
+template <typename Row> std::vector<ProjectPage> OverlayController<Row>::pagesInPlay() const {
+  if (m_inputs.grouped)
+    return resolvedGroupedPages(m_inputs.pages);
+  if (m_inputs.activePage)
+    return {*m_inputs.activePage};
+  return {};
+}
+
+template <typename Row> void OverlayController<Row>::openGate(const QString &pageId) {
+  PageGate &gate = m_gates[pageId];
+  gate.load = PageLoad::pending;
+  gate.done = std::make_unique<QPromise<void>>();
+  gate.done->start();
+}
+
+template <typename Row>
+void OverlayController<Row>::settleGate(const QString &pageId, PageLoad load) {
+  const auto it = m_gates.find(pageId);
+  if (it == m_gates.end() || it->second.load != PageLoad::pending)
+    return;
+  it->second.load = load;
+  it->second.done->finish();
+}
+
+template <typename Row> void OverlayController<Row>::failLoad(const std::exception &error) {
+  for (auto &[pageId, gate] : m_gates)
+    settleGate(pageId, PageLoad::failed);
+  setState(AsyncValue<Doc>::error(QString::fromUtf8(error.what())));
+}
+
+template <typename Row> QCoro::Task<bool> OverlayController<Row>::awaitPageLoaded(QString pageId) {
+  const auto alive = m_alive;
+  const auto it = m_gates.find(pageId);
+  if (it == m_gates.end())
+    co_return true;
+  if (it->second.load == PageLoad::pending)
+    co_await it->second.done->future();
+  if (!*alive)
+    co_return false;
+  co_return m_gates.at(pageId).load == PageLoad::loaded;
+}
+
+template <typename Row>
+std::optional<ProjectPage> OverlayController<Row>::pageForRow(const QString &rowId) const {
+  const auto &open = m_inputs.activePage;
+  auto hasMeasurement = [&](const ProjectPage &page) {
+    for (const CanvasMeasurement &measurement : page.measurements) {
+      if (measurement.uid == rowId && isCalculatorMeasurement(measurement))
+        return true;
+    }
+    return false;
+  };
+  std::optional<QString> owner;
+  if (const auto it = m_rowOwners.find(rowId); it != m_rowOwners.end())
+    owner = it->second;
+  if (!owner) {
+    for (const ProjectPage &page : pagesInPlay()) {
+      if (m_pagesById.count(page.uid) && hasMeasurement(page)) {
+        owner = page.uid;
+        break;
+      }
+    }
+  }
+  if (!owner && open && hasMeasurement(*open))
+    owner = open->uid;
+  if (!owner)
+    return std::nullopt;
+  if (const auto it = m_pagesById.find(*owner); it != m_pagesById.end())
+    return it->second;
+  if (open && open->uid == *owner)
+    return open;
+  return std::nullopt;
+}
+
+template <typename Row>
+QCoro::Task<std::optional<ProjectPage>> OverlayController<Row>::pageForEdit(QString rowId) {
+  const auto alive = m_alive;
+  const std::optional<ProjectPage> page = pageForRow(rowId);
+  if (!page)
+    co_return std::nullopt;
+  const bool loaded = co_await awaitPageLoaded(page->uid);
+  if (!*alive)
+    co_return std::nullopt;
+  if (!loaded) {
+    refuseUnloadedPage(*page);
+    co_return std::nullopt;
+  }
+  co_return page;
+}
+
+template <typename Row>
+typename OverlayController<Row>::Doc
+OverlayController<Row>::docForPage(const QString &pageId) const {
+  const auto it = m_docsByPage.find(pageId);
+  return it == m_docsByPage.end() ? Doc::empty() : it->second;
+}
+
+template <typename Row>
+QCoro::Task<void> OverlayController<Row>::editPageOfRow(QString rowId, PageEdit edit) {
+  if (!m_inputs.uid)
+    co_return;
+  const auto alive = m_alive;
+  const std::optional<ProjectPage> page = co_await pageForEdit(rowId);
+  if (!page || !*alive)
+    co_return;
+  std::optional<Doc> next = edit(*page, docForPage(page->uid));
+  if (next)
+    co_await persistPageDoc(*page, bumped(std::move(*next)));
+}
+
+template <typename Row>
+typename OverlayController<Row>::Doc OverlayController<Row>::bumped(Doc doc) const {
+  doc.version += 1;
+  doc.lastEdited = m_clock.now();
+  return doc;
+}
+
+template <typename Row>
+QCoro::Task<void> OverlayController<Row>::persistPageDoc(ProjectPage page, Doc doc) {
+  if (!m_inputs.uid)
+    co_return;
+  if (m_inputs.grouped) {
+    m_docsByPage[page.uid] = doc;
+    emitGroupedState();
+  } else {
+    setSinglePageDoc(doc);
+  }
+  co_await m_store.saveEntries(doc.entries, page.uid, page.projectUID, doc.rowOrder,
+                               *m_inputs.uid);
+}
+
+template class OverlayController<CalculatorRow>;
+template class OverlayController<VolumeCalculatorRow>;
+
+} // namespace tavrin

@@ -1,0 +1,489 @@
+#include "projects/model/project_local_controller.h"
+
+#include "app/model/file_picker_service.h"
+#include "app/model/snackbar_service.h"
+#include "geometry/linear_polyline.h"
+#include "projects/model/error_text.h"
+#include "projects/model/open_page_ports.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/scale_totals.h"
+#include "storage/local_queries.h"
+#include "support/bytes_hash.h"
+#include "support/clock.h"
+#include "sync/outbox_retry_policy.h"
+#include "sync/sync_engine.h"
+#include "sync/versioned_sync_api.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+void print(const QString &line) { qDebug().noquote() << line; }
+
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+ProjectPage withMeasuredCount(ProjectPage page) {
+  page.measurementsCount = static_cast<int64_t>(page.measurements.size());
+  return page;
+}
+
+// The first group of `pattern` in `text`, upper-cased; "null" without a match.
+QString upperMatch(const QString &text, const QString &pattern) {
+  const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+  return match.hasMatch() ? match.captured(1).toUpper() : QStringLiteral("null");
+}
+
+QString recoveryMessage(const QString &text) {
+  if (text.contains("type-mismatch"))
+    return "Wrong file. This project expects a " + upperMatch(text, R"(expected=(\w+))") +
+           ", but you picked a " + upperMatch(text, R"(got=(\w+))") +
+           ". Please pick the original file.";
+  if (text.contains("hash-mismatch"))
+    return "That is not the original file for this project. Please select the exact same file "
+           "used originally.";
+  return text;
+}
+
+} // namespace
+
+std::optional<QString> staleVersionMessage(const std::exception_ptr &error) {
+  if (!isStaleVersion(error))
+    return std::nullopt;
+  print("error: " + errorTextOf(error));
+  return QString::fromUtf8(ProjectLocalController::kStaleMessage);
+}
+
+ProjectLocalController::ProjectLocalController(ProjectLocalServices services, QObject *parent)
+    : QObject(parent), m_services(services) {
+  RotatedPageRepairRunner &r = m_rotatedPageRepair;
+  r.loadedGeometry = [this] { return m_services.geometry.loadedGeometry(); };
+  r.openPageId = [this]() -> std::optional<QString> {
+    const auto &open = m_services.activePage.value();
+    return open ? std::optional<QString>(open->uid) : std::nullopt;
+  };
+  r.canvasBusy = [this] { return m_services.canvas.isBusy(); };
+  r.enqueue = [this](QString pageId, RotatedPageRepairRunner::Action action) {
+    return enqueue<RotatedPageRepairOutcome>(std::move(pageId), std::move(action));
+  };
+  r.applyRepair = [this](QString projectId, QString pageId, int width, int height) {
+    return m_services.repo.applyRotatedPageRepair(std::move(pageId), std::move(projectId), width,
+                                                  height);
+  };
+  r.markGeometryStored = [this](const QString &pageId) {
+    m_services.geometry.markPageGeometryStored(pageId);
+  };
+  r.refreshOpenPage = [this] { refreshActivePageFromStore("rotatedRepair"); };
+  r.dropUndoEntries = [this](const QString &pageId) {
+    m_services.canvas.dropEntriesForPage(pageId);
+  };
+  r.showMessage = [this](const QString &message) {
+    m_services.snackbar.show(message, std::nullopt, kRepairMessageDuration);
+  };
+}
+
+ProjectLocalController::~ProjectLocalController() = default;
+
+template <typename T>
+QCoro::Task<T> ProjectLocalController::enqueue(QString pageId,
+                                               std::function<QCoro::Task<T>()> action) {
+  ++m_queuedTasks[pageId];
+  struct Leave {
+    QHash<QString, int> &tasks;
+    QString pageId;
+    ~Leave() {
+      if (--tasks[pageId] <= 0)
+        tasks.remove(pageId);
+    }
+  } leave{m_queuedTasks, pageId};
+  co_return co_await m_queue.run<T>(pageId, std::move(action));
+}
+
+bool ProjectLocalController::laterTaskWaits(const QString &pageId, int ownTasks) const {
+  return m_queuedTasks.value(pageId) > ownTasks;
+}
+
+bool ProjectLocalController::isOpenPage(const QString &pageId) const {
+  const auto &open = m_services.activePage.value();
+  return open && open->uid == pageId;
+}
+
+void ProjectLocalController::setState(ProjectState state) {
+  m_state = std::move(state);
+  emit stateChanged();
+}
+
+std::optional<ProjectPage> ProjectLocalController::fetchPage(const QString &projectId,
+                                                             const QString &pageId) {
+  return m_services.pageLists.of(projectId).fetchPageById(pageId);
+}
+
+QCoro::Task<void> ProjectLocalController::writePage(ProjectPage page) {
+  return m_services.repo.updateProjectPageMeasurements(std::move(page));
+}
+
+void ProjectLocalController::upsertPagePreviewCount(const ProjectPage &page) {
+  m_services.pageLists.of(page.projectUID).upsertPageInState(withMeasuredCount(page));
+}
+
+std::optional<ProjectPage> ProjectLocalController::reloadLatestPage(const QString &pageId,
+                                                                    const QString &projectId,
+                                                                    int ownTasks) {
+  ProjectPagesController &list = m_services.pageLists.of(projectId);
+  std::optional<ProjectPage> latest = list.fetchPageById(pageId);
+  if (!latest)
+    return std::nullopt;
+  latest = withMeasuredCount(std::move(*latest));
+  list.upsertPageInState(*latest);
+  // Only the page still open, and only when no later edit of it waits: the open page and the
+  // canvas may already hold that edit.
+  if (isOpenPage(pageId) && !laterTaskWaits(pageId, ownTasks)) {
+    m_services.activePage.set(*latest);
+    m_services.canvas.applyProjectMeasurements(latest->measurements, latest->scale,
+                                               latest->measurementSystem);
+  }
+  return latest;
+}
+
+QCoro::Task<void> ProjectLocalController::updateProjectPageMeasurements(ProjectPage page,
+                                                                        QString source,
+                                                                        bool suppressStaleErrors) {
+  const int n = ++m_writeCounter;
+  const QString pageId = page.uid;
+  co_await enqueue<void>(
+      pageId, [this, page = std::move(page), source = std::move(source), suppressStaleErrors, n] {
+        return writeMeasurements(page, source, suppressStaleErrors, n);
+      });
+}
+
+QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QString source,
+                                                            bool suppressStaleErrors, int n) {
+  const QString tag = "[MeasurementsSync][" + QString::number(n) + "] ";
+  setState(m_state.copyWith(true));
+  print(tag + "start source=" + source + " project=" + page.projectUID + " page=" + page.uid +
+        " pageVersion=" + QString::number(page.version) +
+        " count=" + QString::number(page.measurements.size()));
+
+  // A later edit of the page waiting in the queue already holds this one: the open page keeps
+  // that newer list.
+  std::optional<ProjectPage> previous;
+  if (isOpenPage(page.uid) && !laterTaskWaits(page.uid, 1)) {
+    previous = m_services.activePage.value();
+    m_services.activePage.set(page);
+  }
+
+  std::exception_ptr error;
+  try {
+    upsertPagePreviewCount(page);
+    co_await m_services.repo.updateProjectPageMeasurements(page);
+    const std::optional<ProjectPage> latest = reloadLatestPage(page.uid, page.projectUID, 1);
+    upsertPagePreviewCount(latest.value_or(page));
+    setState(m_state.copyWith(false));
+    print(tag + "success source=" + source + " page=" + page.uid +
+          " finalVersion=" + QString::number(latest.value_or(page).version));
+    co_return;
+  } catch (...) {
+    error = std::current_exception();
+  }
+
+  if (previous && !laterTaskWaits(page.uid, 1)) {
+    if (isOpenPage(page.uid))
+      m_services.activePage.set(*previous);
+    upsertPagePreviewCount(*previous);
+  }
+  const std::optional<QString> staleMessage = staleVersionMessage(error);
+  const bool stale = staleMessage.has_value();
+  print(tag + "error source=" + source + " page=" + page.uid + " stale=" + flag(stale) +
+        " suppressStale=" + flag(suppressStaleErrors) + " error=" + errorTextOf(error));
+
+  if (stale) {
+    std::optional<ProjectPage> latest;
+    std::exception_ptr refreshError;
+    try {
+      co_await m_services.engine.resolveStaleVersion(page.projectUID, page.uid);
+      latest = reloadLatestPage(page.uid, page.projectUID, 1);
+    } catch (...) {
+      refreshError = std::current_exception();
+    }
+    if (latest) {
+      setState(m_state.copyWith(false));
+      if (!suppressStaleErrors)
+        m_services.snackbar.show(QString::fromUtf8(kStaleReloadedMessage));
+      co_return;
+    }
+    if (refreshError)
+      print(tag + "stale refresh failed page=" + page.uid + ": " + errorTextOf(refreshError));
+    if (suppressStaleErrors)
+      print(tag + "stale refresh was suppressed but did not resolve page=" + page.uid);
+  }
+
+  const QString text = errorTextOf(error);
+  setState(m_state.copyWith(false, stale ? *staleMessage : text));
+  if (!(suppressStaleErrors && stale))
+    m_services.snackbar.show(stale ? *staleMessage : "Unable to update measurements: " + text);
+  print(tag + "stack source=" + source + " page=" + page.uid);
+  std::rethrow_exception(error);
+}
+
+QCoro::Task<void>
+ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
+                                            std::optional<PdfPageSize> sheetSizePts) {
+  print("setProjectPageScale (LOCAL) called");
+  const std::optional<ProjectPage> previous = m_services.activePage.value();
+  if (!previous)
+    co_return;
+  ProjectPage::Changes changes{.scale = scale, .clearCanvasScale = !scale};
+  if (sheetSizePts) {
+    changes.pdfPageWidthPts = sheetSizePts->width;
+    changes.pdfPageHeightPts = sheetSizePts->height;
+  }
+  const ProjectPage updated = previous->copyWith(changes);
+  setState(m_state.copyWith(true));
+  m_services.activePage.set(updated);
+
+  std::exception_ptr error;
+  try {
+    co_await m_services.repo.setProjectPageScale(updated.uid, updated.projectUID, scale,
+                                                 sheetSizePts);
+    if (sheetSizePts)
+      m_services.geometry.markPageGeometryStored(updated.uid);
+    setState(m_state.copyWith(false));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!error) {
+    co_await enqueue<void>(updated.uid, [this, updated, scale] {
+      return rewriteTotalsAfterScaleChange(updated, scale);
+    });
+    co_return;
+  }
+
+  // Back to the page as it was, unless the user has opened another page meanwhile.
+  if (isOpenPage(previous->uid))
+    m_services.activePage.set(*previous);
+  const std::optional<QString> message = staleVersionMessage(error);
+  const QString text = errorTextOf(error);
+  setState(m_state.copyWith(false, message.value_or(text)));
+  m_services.snackbar.show(message.value_or("Unable to update scale: " + text));
+  print("Error in setProjectPageScale (LOCAL): " + text);
+  std::rethrow_exception(error);
+}
+
+QCoro::Task<void>
+ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
+                                                      std::optional<Scale> scale) {
+  try {
+    const QString projectId = page.projectUID;
+    const int changed = co_await refreshTotalsAfterScaleChange(
+        page.uid, [this, projectId](const QString &id) { return fetchPage(projectId, id); }, scale,
+        [this](ProjectPage p) { return writePage(std::move(p)); });
+    print("[ScaleTotals] page=" + page.uid + " changed=" + QString::number(changed));
+    if (changed == 0)
+      co_return;
+    if (isOpenPage(page.uid)) {
+      reloadLatestPage(page.uid, projectId, 1);
+    } else if (const auto fetched = fetchPage(projectId, page.uid)) {
+      upsertPagePreviewCount(*fetched);
+    }
+  } catch (...) {
+    print("[ScaleTotals] page=" + page.uid + " failed: " + errorTextOf(std::current_exception()));
+    m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
+  }
+}
+
+QCoro::Task<void> ProjectLocalController::checkPageOnOpen(ProjectPage page) {
+  co_await m_rotatedPageRepair.run(page);
+  co_await healLinearRuns(std::move(page));
+}
+
+QCoro::Task<void> ProjectLocalController::healLinearRuns(ProjectPage page) {
+  const bool due = std::any_of(
+      page.measurements.begin(), page.measurements.end(), [](const CanvasMeasurement &m) {
+        return m.measurementType == CanvasMeasurmentType::linearMeasurement &&
+               hasExtraLinearParts(m);
+      });
+  if (!due)
+    co_return;
+  const QString pageId = page.uid;
+  co_await enqueue<void>(pageId,
+                         [this, page = std::move(page)] { return healLinearRunsQueued(page); });
+}
+
+QCoro::Task<void> ProjectLocalController::healLinearRunsQueued(ProjectPage page) {
+  if (!isOpenPage(page.uid) || m_services.canvas.isBusy())
+    co_return;
+  try {
+    const QString projectId = page.projectUID;
+    const int changed = co_await healLinearRunsOnPage(
+        page.uid, [this, projectId](const QString &id) { return fetchPage(projectId, id); },
+        [this](ProjectPage p) { return writePage(std::move(p)); });
+    print("[LinearRunsHeal] page=" + page.uid + " changed=" + QString::number(changed));
+    if (changed == 0)
+      co_return;
+    m_services.canvas.dropEntriesForPage(page.uid);
+    if (isOpenPage(page.uid))
+      reloadLatestPage(page.uid, projectId, 1);
+  } catch (...) {
+    print("[LinearRunsHeal] page=" + page.uid +
+          " failed: " + errorTextOf(std::current_exception()));
+  }
+}
+
+std::optional<ProjectPage>
+ProjectLocalController::refreshActivePageFromStore(const QString &source) {
+  const std::optional<ProjectPage> open = m_services.activePage.value();
+  if (!open) {
+    print("[MeasurementsSync][Refresh] skip source=" + source + " noActivePage");
+    return std::nullopt;
+  }
+  const std::optional<ProjectPage> latest = reloadLatestPage(open->uid, open->projectUID, 0);
+  if (!latest) {
+    print("[MeasurementsSync][Refresh] source=" + source + " page=" + open->uid + " notFound");
+    return std::nullopt;
+  }
+  print("[MeasurementsSync][Refresh] source=" + source + " page=" + open->uid + " oldVersion=" +
+        QString::number(open->version) + " newVersion=" + QString::number(latest->version) +
+        " oldCount=" + QString::number(open->measurements.size()) +
+        " newCount=" + QString::number(latest->measurements.size()));
+  return latest;
+}
+
+QCoro::Task<void> ProjectLocalController::updateProjectPageName(QString name, ProjectPage page) {
+  setState(m_state.copyWith(true));
+  try {
+    co_await m_services.repo.updateProjectPageName(page.uid, page.projectUID, name);
+  } catch (...) {
+    setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
+    throw;
+  }
+  if (isOpenPage(page.uid))
+    m_services.activePage.set(m_services.activePage.value()->copyWith({.name = name}));
+  setState(m_state.copyWith(false));
+}
+
+QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QString description,
+                                                            MeasurementSystem measurementSystem,
+                                                            Project project) {
+  setState(m_state.copyWith(true));
+  std::exception_ptr error;
+  for (bool retried = false;;) {
+    try {
+      co_await m_services.repo.updateProjectName(project.uid, name, description, measurementSystem);
+      break;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (retried || !isStaleVersion(error))
+      break;
+    retried = true;
+    error = nullptr;
+  }
+  if (error) {
+    const std::optional<QString> message = staleVersionMessage(error);
+    const QString text = errorTextOf(error);
+    setState(m_state.copyWith(false, message.value_or(text)));
+    m_services.snackbar.show(message.value_or("Unable to update project: " + text));
+    print("Error in updateProjectName (LOCAL): " + text);
+    std::rethrow_exception(error);
+  }
+
+  const std::optional<Project> &open = m_services.projectActive.value();
+  if (open && open->uid == project.uid)
+    m_services.projectActive.set(open->copyWith({.name = name,
+                                                 .description = description,
+                                                 .measurementSystem = measurementSystem,
+                                                 .lastEdited = m_services.clock.now()}));
+  ProjectPagesController &list = m_services.pageLists.of(project.uid);
+  list.replaceMeasurementSystemInState(measurementSystem);
+  const std::optional<ProjectPage> &page = m_services.activePage.value();
+  if (page && page->projectUID == project.uid) {
+    const ProjectPage updated = page->copyWith({.measurementSystem = measurementSystem});
+    m_services.activePage.set(updated);
+    list.upsertPageInState(updated);
+    m_services.canvas.applyProjectMeasurements(updated.measurements, updated.scale,
+                                               measurementSystem);
+  }
+  setState(m_state.copyWith(false));
+}
+
+QCoro::Task<void> ProjectLocalController::updateProjectStatus(Project project,
+                                                              ProjectStatus status) {
+  setState(m_state.copyWith(true));
+  try {
+    co_await m_services.repo.updateProjectStatus(std::move(project), status);
+  } catch (...) {
+    setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
+    throw;
+  }
+  setState(m_state.copyWith(false));
+}
+
+template <typename F> void ProjectLocalController::whileLoading(F &&step) {
+  setState(m_state.copyWith(true));
+  try {
+    step();
+  } catch (...) {
+    setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
+    throw;
+  }
+  setState(m_state.copyWith(false));
+}
+
+void ProjectLocalController::deleteProject(const Project &project) {
+  whileLoading([&] {
+    std::vector<QString> pageIds;
+    for (const PageEntity &row :
+         pagesOfProject(m_services.db, project.uid).without("measurements").findAll())
+      pageIds.push_back(row.uid);
+    m_services.repo.deleteProject(project);
+    // Undo steps must not bring back the pages of a deleted project.
+    for (const QString &pageId : pageIds)
+      m_services.canvas.dropEntriesForPage(pageId);
+  });
+}
+
+void ProjectLocalController::deleteProjectPage(const ProjectPage &page) {
+  whileLoading([&] {
+    m_services.repo.deleteProjectPage(page);
+    m_services.canvas.dropEntriesForPage(page.uid);
+    if (isOpenPage(page.uid))
+      m_services.activePage.set(std::nullopt);
+  });
+}
+
+QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) {
+  setState(m_state.copyWith(true));
+  std::exception_ptr error;
+  try {
+    std::optional<PickedFileResult> file =
+        co_await m_services.picker.pickFile(PickerFileType::custom);
+    if (!file)
+      file = co_await m_services.picker.pickFile(PickerFileType::image);
+    if (!file) {
+      print("[Recover] cancelled by user for project=" + project.uid);
+      setState(m_state.copyWith(false));
+      co_return false;
+    }
+    const QString hash = sha256Hex(file->bytes);
+    print("[Recover] picked ext=" + file->extension +
+          " bytes=" + QString::number(file->bytes.size()) + " hash=" + hash.left(12) +
+          "… project=" + project.uid);
+    co_await m_services.repo.recoverProjectSource(hash, file->bytes, file->extension, file->type,
+                                                  file->path.value_or(QString()), project);
+    print("[Recover] success → queued sync for " + project.uid);
+    setState(m_state.copyWith(false));
+    co_return true;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const QString text = errorTextOf(error);
+  print("[Recover] failed for " + project.uid + ": " + text);
+  setState(m_state.copyWith(false, recoveryMessage(text)));
+  co_return false;
+}
+
+} // namespace tavrin

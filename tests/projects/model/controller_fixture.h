@@ -1,0 +1,109 @@
+// The open-project controller on the projects fixture, with fakes for the canvas, the loaded
+// page geometry, the snackbar and the platform's file pickers, and the lines it printed.
+#pragma once
+
+#include "projects_fixture.h"
+
+#include "app/model/file_picker_service.h"
+#include "app/model/snackbar_service.h"
+#include "projects/model/open_page_ports.h"
+#include "projects/model/project_local_controller.h"
+
+#include <deque>
+
+namespace tavrin {
+inline void PrintTo(const ProjectState &state, std::ostream *out) {
+  *out << "{isLoading: " << state.isLoading
+       << ", error: " << state.error.value_or("none").toStdString() << "}";
+}
+} // namespace tavrin
+
+namespace tavrin::test {
+
+class FakeCanvas : public OpenPageCanvas {
+public:
+  void applyProjectMeasurements(const std::vector<CanvasMeasurement> &list,
+                                const std::optional<Scale> &newScale,
+                                MeasurementSystem newSystem) override {
+    measurements = list;
+    if (newScale)
+      scale = newScale;
+    system = newSystem;
+    ++applied;
+  }
+  void clearCanvas() override { measurements.clear(); }
+  bool isBusy() const override { return busy; }
+  void dropEntriesForPage(const QString &pageId) override { dropped.push_back(pageId); }
+  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage) override { co_return; }
+
+  std::vector<CanvasMeasurement> measurements;
+  std::optional<Scale> scale;
+  MeasurementSystem system = MeasurementSystem::imperial;
+  int applied = 0;
+  bool busy = false;
+  std::vector<QString> dropped;
+};
+
+class FakeGeometry : public PageGeometrySource {
+public:
+  std::optional<LoadedPageGeometry> loadedGeometry() const override { return geometry; }
+  void markPageGeometryStored(const QString &pageId) override { stored.push_back(pageId); }
+
+  std::optional<LoadedPageGeometry> geometry;
+  std::vector<QString> stored;
+};
+
+class FakeSnackbar : public SnackbarService {
+public:
+  void show(const QString &message, std::optional<SnackbarAction>,
+            std::chrono::milliseconds duration) override {
+    shown.push_back({message, duration});
+  }
+  struct Shown {
+    QString message;
+    std::chrono::milliseconds duration;
+  };
+  std::vector<Shown> shown;
+};
+
+// Answers each pick with the next queued file; none (cancelled) when the queue is empty.
+class FakePickerPlatform : public FilePickerPlatform {
+public:
+  QCoro::Task<std::optional<PlatformPickedFile>> pickImage() override { co_return next(); }
+  QCoro::Task<std::optional<PlatformPickedFile>> pickFile(QStringList) override {
+    co_return next();
+  }
+  std::deque<std::optional<PlatformPickedFile>> answers;
+
+private:
+  std::optional<PlatformPickedFile> next() {
+    if (answers.empty())
+      return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+class ControllerFixture : public ProjectsFixture {
+protected:
+  ControllerFixture();
+  ~ControllerFixture() override;
+
+  // Makes the stored page the open page and shows it on the canvas.
+  void open(const QString &pageId);
+  // Where a printed line starting with `prefix` is; -1 when none was printed.
+  int printedAt(const QString &prefix) const;
+  ProjectPage stored(const QString &pageId);
+
+  FakeCanvas canvas;
+  FakeGeometry geometry;
+  FakeSnackbar snackbar;
+  FakePickerPlatform pickerPlatform;
+  FilePickerService picker{pickerPlatform};
+  StateHolder<std::optional<ProjectPage>> activePage;
+  std::unique_ptr<ProjectLocalController> controller;
+  std::vector<QString> printed;
+};
+
+} // namespace tavrin::test

@@ -1,0 +1,320 @@
+#include "controller_fixture.h"
+
+#include "sync/versioned_sync_api.h"
+
+namespace tavrin::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+const QString kMeasurementFunction = "/v1/functions/applyMeasurementMutation";
+
+class ControllerTest : public ControllerFixture {
+protected:
+  ControllerTest() {
+    syncedProject("p1");
+    syncedPage("p1", "g1");
+    syncedPage("p1", "g2");
+  }
+
+  // The user adds a measurement on the canvas, which saves the canvas's list without waiting.
+  void add(const QString &id) {
+    canvas.measurements.push_back(line(id, "Wall " + id));
+    track(controller->updateProjectPageMeasurements(
+              activePage.value()->copyWith({.measurements = canvas.measurements}), "add"),
+          &finished, &failure);
+  }
+  static std::vector<QString> ids(const std::vector<CanvasMeasurement> &measurements) {
+    std::vector<QString> result;
+    for (const CanvasMeasurement &m : measurements)
+      result.push_back(m.uid);
+    return result;
+  }
+  const ProjectPage *listed(const QString &pageId) {
+    for (const ProjectPage &page : pageLists->of("p1").state().pages)
+      if (page.uid == pageId)
+        return &page;
+    return nullptr;
+  }
+  // m1 "Wall" saved, then relabelled by another device.
+  void staleSetup() {
+    open("g1");
+    runTask(controller->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")}), "a"));
+    otherDeviceRelabels("p1", "g1", "m1", "Elsewhere");
+  }
+
+  int finished = 0;
+  std::exception_ptr failure;
+};
+
+TEST_F(ControllerTest, TwoQuickSavesOfAPageRunOneAfterTheOther) {
+  open("g1");
+  server().injectFault({kMeasurementFunction.toStdString(), milliseconds(200), "", 1});
+  add("m1");
+  add("m2");
+  ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
+  ASSERT_FALSE(failure);
+  const int firstDone = printedAt("[MeasurementsSync][1] success");
+  ASSERT_GE(firstDone, 0);
+  EXPECT_LT(firstDone, printedAt("[MeasurementsSync][2] start"));
+  EXPECT_EQ(ids(stored("g1").measurements), (std::vector<QString>{"m1", "m2"}));
+  EXPECT_EQ(activePage.value()->measurementsCount, 2);
+  EXPECT_EQ(ids(canvas.measurements), (std::vector<QString>{"m1", "m2"}));
+  EXPECT_EQ(controller->state(), ProjectState{});
+}
+
+TEST_F(ControllerTest, EditsMadeWhileSlowWritesRunAreAllKept) {
+  open("g1");
+  server().injectFault({kMeasurementFunction.toStdString(), milliseconds(300), "", 2});
+  add("m1");
+  add("m2");
+  add("m3");
+  ASSERT_TRUE(waitUntil([&] { return printedAt("[MeasurementsSync][1] success") >= 0; }));
+  add("m4"); // during the second write
+  ASSERT_TRUE(waitUntil([&] { return finished == 4; }));
+  ASSERT_FALSE(failure);
+  const std::vector<QString> all{"m1", "m2", "m3", "m4"};
+  EXPECT_EQ(ids(stored("g1").measurements), all);
+  EXPECT_EQ(ids(activePage.value()->measurements), all);
+  EXPECT_EQ(ids(canvas.measurements), all);
+  EXPECT_EQ(listed("g1")->measurementsCount, 4);
+}
+
+TEST_F(ControllerTest, ASaveOfAnotherPageLeavesTheOpenPage) {
+  open("g1");
+  runTask(controller->updateProjectPageMeasurements(pageWith("g2", {line("m1", "Wall", "g2")}),
+                                                    "other"));
+  EXPECT_EQ(activePage.value()->uid, "g1");
+  EXPECT_EQ(canvas.applied, 0);
+  ASSERT_TRUE(listed("g2"));
+  EXPECT_EQ(listed("g2")->measurementsCount, 1);
+  EXPECT_EQ(stored("g2").measurements.size(), 1u);
+}
+
+TEST_F(ControllerTest, AStaleSaveReloadsTheLatestPage) {
+  for (const bool suppress : {false, true}) {
+    SCOPED_TRACE(suppress);
+    staleSetup();
+    snackbar.shown.clear();
+    runTask(controller->updateProjectPageMeasurements(
+        pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")}), "edit", suppress));
+    ASSERT_EQ(activePage.value()->measurements.size(), 1u);
+    EXPECT_EQ(activePage.value()->measurements[0].label, "Elsewhere");
+    EXPECT_EQ(canvas.measurements[0].label, "Elsewhere");
+    EXPECT_EQ(controller->state(), ProjectState{});
+    std::vector<QString> shown;
+    for (const auto &s : snackbar.shown)
+      shown.push_back(s.message);
+    EXPECT_EQ(shown, suppress
+                         ? std::vector<QString>{}
+                         : std::vector<QString>{ProjectLocalController::kStaleReloadedMessage});
+  }
+}
+
+TEST_F(ControllerTest, AFailedSaveRollsBackTheOpenPageAndItsCount) {
+  const struct {
+    const char *name;
+    bool stale; // another device changed the page and the reload cannot happen
+    bool suppress;
+    const char *error; // the state's error; empty: the error's own text
+    const char *shown; // the snackbar; empty: none, "*": "Unable to update measurements: " + text
+  } cases[] = {
+      {"stale, not resolved", true, false, ProjectLocalController::kStaleMessage,
+       ProjectLocalController::kStaleMessage},
+      {"stale, not resolved, suppressed", true, true, ProjectLocalController::kStaleMessage, ""},
+      {"refused", false, false, "", "*"},
+      {"refused, suppressed", false, true, "", "*"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    staleSetup();
+    const ProjectPage before = *activePage.value();
+    // The rollback of the open page comes right before the controller's own stale resolve:
+    // from then on the pulls fail.
+    QObject hook;
+    if (c.stale)
+      QObject::connect(&activePage, &StateHolderSignals::changed, &hook, [&] {
+        if (activePage.value() == before)
+          server().injectFault({"/v1/functions/getProject", milliseconds(0), "permission-denied"});
+      });
+    else
+      server().injectFault(
+          {kMeasurementFunction.toStdString(), milliseconds(0), "permission-denied", 1});
+    snackbar.shown.clear();
+    std::exception_ptr error;
+    try {
+      runTask(controller->updateProjectPageMeasurements(
+          pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")}), "edit", c.suppress));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    server().clearFaults();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*activePage.value(), before);
+    EXPECT_EQ(listed("g1")->measurementsCount, 1);
+    ASSERT_TRUE(controller->state().error);
+    const QString text = controller->state().error.value();
+    if (*c.error)
+      EXPECT_EQ(text, c.error);
+    EXPECT_FALSE(controller->state().isLoading);
+    if (!*c.shown) {
+      EXPECT_TRUE(snackbar.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(snackbar.shown.size(), 1u);
+    EXPECT_EQ(snackbar.shown[0].message,
+              QString(c.shown) == "*" ? "Unable to update measurements: " + text : c.shown);
+  }
+}
+
+TEST_F(ControllerTest, AScaleWithSheetSizeMarksGeometryAndRewritesTotals) {
+  open("g1");
+  runTask(controller->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")}), "a"));
+  const std::optional<double> lengthBefore = stored("g1").measurements[0].linearDistance;
+  Scale half;
+  half.uniformFactor = 0.5;
+  runTask(controller->setProjectPageScale(half, PdfPageSize{612, 792}));
+  EXPECT_EQ(geometry.stored, std::vector<QString>{"g1"});
+  const ProjectPage page = stored("g1");
+  EXPECT_EQ(page.pdfPageWidthPts, 612.0);
+  EXPECT_EQ(page.pdfPageHeightPts, 792.0);
+  ASSERT_TRUE(page.scale);
+  EXPECT_NE(page.measurements[0].linearDistance, lengthBefore);
+  EXPECT_EQ(activePage.value()->measurements[0].linearDistance,
+            page.measurements[0].linearDistance);
+  EXPECT_GE(printedAt("[ScaleTotals] page=g1 changed=1"), 0);
+
+  // The same scale again changes no total and writes nothing.
+  runTask(controller->setProjectPageScale(half));
+  EXPECT_GE(printedAt("[ScaleTotals] page=g1 changed=0"), 0);
+  EXPECT_EQ(stored("g1").measurements, page.measurements);
+  EXPECT_EQ(geometry.stored.size(), 1u);
+  EXPECT_EQ(controller->state(), ProjectState{});
+}
+
+TEST_F(ControllerTest, AFailedScaleChangeRestoresOnlyThePageStillOpen) {
+  Scale half;
+  half.uniformFactor = 0.5;
+  for (const bool switchPage : {false, true}) {
+    SCOPED_TRACE(switchPage);
+    open("g1");
+    server().injectFault(
+        {"/v1/functions/applyPageMutation", milliseconds(200), "permission-denied", 1});
+    snackbar.shown.clear();
+    int done = 0;
+    std::exception_ptr error;
+    track(controller->setProjectPageScale(half), &done, &error);
+    EXPECT_TRUE(activePage.value()->scale);
+    if (switchPage)
+      open("g2");
+    ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    server().clearFaults();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(activePage.value()->uid, switchPage ? "g2" : "g1");
+    EXPECT_FALSE(activePage.value()->scale);
+    ASSERT_EQ(snackbar.shown.size(), 1u);
+    EXPECT_TRUE(snackbar.shown[0].message.startsWith("Unable to update scale: "));
+  }
+}
+
+TEST_F(ControllerTest, RenamingTheProjectReachesItsPagesTheOpenPageAndTheCanvas) {
+  const Project project = projectOf("p1");
+  projectActive.set(project);
+  open("g1");
+  loaded(pageLists->of("p1"));
+  runTask(controller->updateProjectName("Tower", "Ten floors", MeasurementSystem::metric, project));
+  EXPECT_EQ(projectActive.value()->name, "Tower");
+  EXPECT_EQ(projectActive.value()->description, "Ten floors");
+  EXPECT_EQ(projectActive.value()->measurementSystem, MeasurementSystem::metric);
+  EXPECT_EQ(projectActive.value()->lastEdited, clock.now());
+  EXPECT_EQ(activePage.value()->measurementSystem, MeasurementSystem::metric);
+  EXPECT_EQ(canvas.system, MeasurementSystem::metric);
+  EXPECT_EQ(canvas.applied, 1);
+  // The system change recreated the list; its pages carry the new system.
+  ProjectPagesController &list = pageLists->of("p1");
+  loaded(list);
+  ASSERT_EQ(list.state().pages.size(), 2u);
+  for (const ProjectPage &page : list.state().pages)
+    EXPECT_EQ(page.measurementSystem, MeasurementSystem::metric);
+  EXPECT_EQ(controller->state(), ProjectState{});
+}
+
+TEST_F(ControllerTest, RenamingAPageRenamesTheOpenPage) {
+  open("g1");
+  runTask(controller->updateProjectPageName("Ground floor", stored("g1")));
+  EXPECT_EQ(activePage.value()->name, "Ground floor");
+  EXPECT_EQ(stored("g1").name, "Ground floor");
+}
+
+TEST_F(ControllerTest, DeletesForgetTheUndoStepsOfTheirPages) {
+  open("g1");
+  controller->deleteProjectPage(stored("g1"));
+  EXPECT_FALSE(activePage.value());
+  EXPECT_EQ(canvas.dropped, std::vector<QString>{"g1"});
+  canvas.dropped.clear();
+  controller->deleteProject(projectOf("p1"));
+  std::sort(canvas.dropped.begin(), canvas.dropped.end());
+  EXPECT_EQ(canvas.dropped, (std::vector<QString>{"g1", "g2"}));
+  EXPECT_TRUE(db->projectEntitys().getByKey("p1")->isDeleted);
+}
+
+TEST_F(ControllerTest, RecoveryExplainsAWrongFile) {
+  create("plan-page.png", "From an image");
+  const std::optional<ProjectEntity> made =
+      db->projectEntitys().where(textEqualTo("name", "From an image")).findFirst();
+  ASSERT_TRUE(made);
+  const Project project = projectOf(made->uid);
+  auto picked = [](const QString &plan) {
+    return PlatformPickedFile{planBytes(plan), plan, "/picked/" + plan};
+  };
+  const struct {
+    const char *name;
+    std::vector<std::optional<PlatformPickedFile>> answers; // file picker, then image picker
+    bool accepted;
+    std::optional<QString> error;
+  } cases[] = {
+      {"both pickers cancelled", {std::nullopt, std::nullopt}, false, std::nullopt},
+      {"a pdf",
+       {picked("letter-1.pdf")},
+       false,
+       "Wrong file. This project expects a IMAGE, but you picked a PDF. Please pick the original "
+       "file."},
+      {"another image",
+       {std::nullopt, picked("plan-page.jpg")},
+       false,
+       "That is not the original file for this project. Please select the exact same file used "
+       "originally."},
+      {"the original", {std::nullopt, picked("plan-page.png")}, true, std::nullopt},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    pickerPlatform.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(runTask(controller->recoverProjectSource(project)), c.accepted);
+    EXPECT_EQ(controller->state(), (ProjectState{false, c.error}));
+    EXPECT_TRUE(pickerPlatform.answers.empty());
+  }
+  EXPECT_TRUE(snackbar.shown.empty());
+}
+
+TEST_F(ControllerTest, APageOpenedUnturnedOrWhileDrawingIsNotRepaired) {
+  ProjectPage page = stored("g1");
+  page.measurements = {line("m1", "Wall")};
+  open("g1");
+  const struct {
+    const char *name;
+    bool swapped;
+    bool busy;
+  } cases[] = {{"not turned", false, false}, {"drawing", true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    geometry.geometry = LoadedPageGeometry{
+        .pageId = "g1", .rasterWidth = 10, .rasterHeight = 20, .swapped = c.swapped};
+    canvas.busy = c.busy;
+    runTask(controller->checkPageOnOpen(page));
+    EXPECT_EQ(printedAt("[RotatedRepair]"), -1);
+    EXPECT_EQ(printedAt("[LinearRunsHeal]"), -1);
+  }
+}
+
+} // namespace
+} // namespace tavrin::test
