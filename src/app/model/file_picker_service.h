@@ -19,6 +19,8 @@ struct PickedFileResult {
   std::optional<QString> path;
   ProjectFileType type = ProjectFileType::image;
   QString extension; // lower case, no dot
+
+  bool operator==(const PickedFileResult &) const = default;
 };
 
 enum class PickerFileType { any, image, custom };

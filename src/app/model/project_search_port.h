@@ -19,7 +19,7 @@
 
 namespace tavrin {
 
-struct ProjectSearchState {
+struct ProjectSearchResults {
   bool isLoading = false;
   std::vector<Project> results;
 };
@@ -29,7 +29,7 @@ class ProjectSearchPort : public QObject {
 public:
   using QObject::QObject;
 
-  virtual ProjectSearchState state() const = 0;
+  virtual ProjectSearchResults state() const = 0;
   virtual void onScreenOpened() = 0;
   virtual void onChangeText(const QString &text) = 0;
   virtual QCoro::Task<void> onSubmit(QString text) = 0;
@@ -44,7 +44,7 @@ class EmptyProjectSearch final : public ProjectSearchPort {
   Q_OBJECT
 public:
   using ProjectSearchPort::ProjectSearchPort;
-  ProjectSearchState state() const override { return {}; }
+  ProjectSearchResults state() const override { return {}; }
   void onScreenOpened() override {}
   void onChangeText(const QString &) override {}
   QCoro::Task<void> onSubmit(QString text) override;

@@ -65,7 +65,7 @@ QString DesktopSearchOverlayCard::headerText() const {
   return header ? header->text() : QString();
 }
 
-void DesktopSearchOverlayCard::setContent(const ProjectSearchState &state, const QString &query,
+void DesktopSearchOverlayCard::setContent(const ProjectSearchResults &state, const QString &query,
                                           std::function<void(const Project &)> onSelect,
                                           std::function<void()> onClose,
                                           std::function<void()> onFilters) {

@@ -23,7 +23,7 @@ class DesktopSearchOverlayCard : public QFrame {
 public:
   DesktopSearchOverlayCard(QWidget *parent = nullptr);
   // Rebuilds the content; `onFilters` empty leaves the filters button inactive.
-  void setContent(const ProjectSearchState &state, const QString &query,
+  void setContent(const ProjectSearchResults &state, const QString &query,
                   std::function<void(const Project &)> onSelect, std::function<void()> onClose,
                   std::function<void()> onFilters);
   QString headerText() const;

@@ -1,0 +1,154 @@
+#include "projects/model/file_sheets.h"
+
+#include "projects/model/error_text.h"
+#include "sync/project_repo.h"
+
+#include <QDebug>
+
+namespace tavrin {
+
+namespace {
+
+void print(const QString &line) { qDebug().noquote() << line; }
+
+} // namespace
+
+FileProgress FileProgress::copyWith(Changes changes) const {
+  FileProgress next;
+  next.fileStage = changes.fileStage.value_or(fileStage);
+  next.file = next.fileStage == FileStage::none ? std::nullopt
+              : changes.file                    ? std::move(changes.file)
+                                                : file;
+  next.progress = changes.progress.value_or(progress);
+  next.progressLabel = changes.progressLabel.value_or(progressLabel);
+  next.inProgress = changes.inProgress.value_or(inProgress);
+  next.errorMessage = std::move(changes.errorMessage);
+  return next;
+}
+
+QCoro::Task<std::optional<FileProgress::Changes>> pickPlanFile(FilePickerService &picker,
+                                                               PickerFileType type) {
+  const QStringList allowed =
+      type == PickerFileType::custom ? QStringList{QStringLiteral("pdf")} : QStringList{};
+  try {
+    std::optional<PickedFileResult> file = co_await picker.pickFile(type, allowed);
+    if (!file)
+      co_return std::nullopt;
+    co_return FileProgress::Changes{.file = std::move(file), .fileStage = FileStage::picked};
+  } catch (...) {
+    co_return FileProgress::Changes{.fileStage = FileStage::failed,
+                                    .errorMessage = errorTextOf(std::current_exception())};
+  }
+}
+
+CreateProjectController::CreateProjectController(ProjectRepo &repo, FilePickerService &picker,
+                                                 std::function<UserPreferences()> preferences,
+                                                 QObject *parent)
+    : QObject(parent), m_repo(repo), m_picker(picker), m_preferences(std::move(preferences)) {}
+
+void CreateProjectController::setState(CreateProjectState state) {
+  m_state = std::move(state);
+  emit stateChanged();
+}
+
+void CreateProjectController::updateName(const QString &name) {
+  CreateProjectState next = m_state;
+  next.name = name.trimmed();
+  setState(std::move(next));
+}
+
+void CreateProjectController::updateDescription(const QString &description) {
+  CreateProjectState next = m_state;
+  next.description = description.trimmed();
+  setState(std::move(next));
+}
+
+void CreateProjectController::setMeasurementSystem(MeasurementSystem system) {
+  CreateProjectState next = m_state;
+  next.measurementSystem = system;
+  setState(std::move(next));
+}
+
+QCoro::Task<void> CreateProjectController::pickFile(PickerFileType type) {
+  if (std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type))
+    setState(m_state.copyWith(std::move(*changes)));
+}
+
+void CreateProjectController::clearFile() {
+  setState(m_state.copyWith({.fileStage = FileStage::none}));
+}
+
+QCoro::Task<void> CreateProjectController::createProject() {
+  if (m_state.inProgress)
+    co_return;
+  if (!m_state.file || !m_state.file->path) {
+    setState(m_state.copyWith({.errorMessage = QString::fromUtf8(kNoFileMessage)}));
+    co_return;
+  }
+  setState(m_state.copyWith({.fileStage = FileStage::uploading,
+                             .progress = -1.0,
+                             .progressLabel = QStringLiteral("Creating project…"),
+                             .inProgress = true}));
+  const CreateProjectState entered = m_state;
+  const PickedFileResult file = *entered.file;
+  const MeasurementSystem system =
+      entered.measurementSystem.value_or(m_preferences().measurementSystem);
+  try {
+    co_await m_repo.createProject(entered.description, system, entered.name, file.bytes,
+                                  file.extension, file.type, *file.path);
+  } catch (...) {
+    const QString text = errorTextOf(std::current_exception());
+    print("[CreateProjectController] Error: " + text);
+    setState(m_state.copyWith(
+        {.fileStage = FileStage::failed, .inProgress = false, .errorMessage = text}));
+    co_return;
+  }
+  setState(m_state.copyWith({.fileStage = FileStage::uploaded,
+                             .progress = 1.0,
+                             .progressLabel = QStringLiteral("Done!"),
+                             .inProgress = false}));
+  emit finished();
+  setState(CreateProjectState{});
+}
+
+AddPageController::AddPageController(ProjectRepo &repo, FilePickerService &picker, QObject *parent)
+    : QObject(parent), m_repo(repo), m_picker(picker) {}
+
+void AddPageController::setState(AddPageState state) {
+  m_state = std::move(state);
+  emit stateChanged();
+}
+
+QCoro::Task<void> AddPageController::pickFile(PickerFileType type) {
+  if (std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type))
+    setState(m_state.copyWith(*changes->fileStage, std::move(*changes)));
+}
+
+void AddPageController::clearFile() { setState(m_state.copyWith(FileStage::none)); }
+
+QCoro::Task<void> AddPageController::addPage(Project project) {
+  print("Adding page for project: " + project.name);
+  print("Selected file: " + (m_state.file ? m_state.file->name : QStringLiteral("null")));
+  if (!m_state.file || m_state.inProgress)
+    co_return;
+  setState(m_state.copyWith(
+      FileStage::uploading,
+      {.progress = -1.0, .progressLabel = QStringLiteral("Preparing…"), .inProgress = true}));
+  const PickedFileResult file = *m_state.file;
+  try {
+    co_await m_repo.addPage(file.bytes, file.extension, file.type, file.path.value_or(QString()),
+                            std::move(project));
+  } catch (...) {
+    const QString text = errorTextOf(std::current_exception());
+    print("addPage error: " + text);
+    setState(m_state.copyWith(FileStage::failed, {.inProgress = false, .errorMessage = text}));
+    co_return;
+  }
+  setState(m_state.copyWith(
+      FileStage::uploaded,
+      {.progress = 1.0, .progressLabel = QStringLiteral("Done!"), .inProgress = false}));
+  emit finished();
+  setState(AddPageState{});
+}
+
+} // namespace tavrin
