@@ -1,5 +1,6 @@
 #include "calculator/model/calculator_providers.h"
 
+#include "app/model/snackbar_service.h"
 #include "projects/model/project_pages_controller.h"
 
 #include <QSignalBlocker>
@@ -158,6 +159,31 @@ bool CalculatorProviders::pricingTargetReady(const QString &rowId) const {
 
 std::vector<VolumeCalculatorItem> CalculatorProviders::volumeCalculatorItems() const {
   return tavrin::volumeCalculatorItems(pricingPages(), m_volume->state().value(), m_grouped);
+}
+
+QCoro::Task<bool> CalculatorProviders::attachBuildItem(CalculatorItem row, BuildItem item) {
+  constexpr std::chrono::seconds kShown{4};
+  SnackbarService *snackbar = m_services.snackbar;
+  auto tell = [snackbar, kShown](const QString &text) {
+    if (snackbar)
+      snackbar->show(text, std::nullopt, kShown);
+  };
+  if (!pricingTargetReady(row.id)) {
+    const std::optional<DerivedKind> kind =
+        row.derived ? std::optional(row.derived->kind) : std::nullopt;
+    tell(kind == DerivedKind::wall        ? "Wait for wall pricing to finish loading."
+         : kind == DerivedKind::component ? "Wait for part pricing to finish loading."
+                                          : "Wait for perimeter pricing to finish loading.");
+    co_return false;
+  }
+  try {
+    co_await m_actions.addAttachedItem(row.id, item.name, item.id, item.cost, item.markup);
+  } catch (const std::exception &) {
+    tell("Unable to save material. Please try again.");
+    co_return false;
+  }
+  tell("Build item added to " + row.name + ".");
+  co_return true;
 }
 
 PricingContext CalculatorProviders::pricingContext() const {

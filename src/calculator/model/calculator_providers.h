@@ -73,6 +73,10 @@ public:
   bool pricingTargetReady(const QString &rowId) const;
   std::vector<VolumeCalculatorItem> volumeCalculatorItems() const;
 
+  // Attaches a copy of a build item to a calculator row, telling the user how it went; true when
+  // attached (the picker then closes). A row whose pricing is still loading takes nothing.
+  QCoro::Task<bool> attachBuildItem(CalculatorItem row, BuildItem item);
+
 private:
   PricingContext pricingContext() const;
   const PerimeterPricingState *pricingStateOf(const ProjectPage &page) const;

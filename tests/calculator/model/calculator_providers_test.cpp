@@ -2,6 +2,7 @@
 // stored edits, and a row edit that replaces the very row list it came from.
 #include "calculator_fixture.h"
 
+#include "app/model/snackbar_service.h"
 #include "calculator/model/calculator_providers.h"
 #include "projects/model/project_pages_controller.h"
 #include "sync/build_items_repository.h"
@@ -12,6 +13,15 @@ namespace tavrin {
 namespace {
 
 using namespace test;
+
+class RecordingSnackbar : public SnackbarService {
+public:
+  void show(const QString &message, std::optional<SnackbarAction>,
+            std::chrono::milliseconds) override {
+    shown.push_back(message);
+  }
+  std::vector<QString> shown;
+};
 
 class ProvidersTest : public CalculatorTest {
 protected:
@@ -27,7 +37,7 @@ protected:
         uid, false,
         CalculatorServices{pricingRemote, pricingStore, volumeRemote, volumeStore, perimeterStore,
                            perimeterRemote, buildItemsRemote, pageLists, projectActive,
-                           activePage, nullptr, timers, clock});
+                           activePage, &snackbar, timers, clock});
   }
   ~ProvidersTest() override { providers.reset(); }
 
@@ -43,6 +53,7 @@ protected:
   BuildItemsRepository buildItemsRemote{*app};
   ProjectActiveHolder projectActive;
   StateHolder<std::optional<ProjectPage>> activePage;
+  RecordingSnackbar snackbar;
   ProjectPagesControllers pageLists{{*db, *engine, timers, projectActive}};
   std::unique_ptr<CalculatorProviders> providers;
 };
@@ -59,6 +70,19 @@ TEST_F(ProvidersTest, RowsFollowTheOpenPageAndTheStoredEdits) {
   runTask(providers->calculatorLocal().updateCost(PerimeterTarget{"g1", "a1"}.rowId(), 2));
   EXPECT_EQ(providers->calculatorLocal().state()[1].cost, 2);
   EXPECT_FALSE(providers->perimeterPricingIncomplete());
+
+  // The wall row has no wall yet; the measurement's own row takes the item.
+  const BuildItem item{.id = "bi1", .name = "Paint", .cost = 3, .markup = 1};
+  CalculatorItem wallRow = providers->calculatorLocal().state()[1];
+  wallRow.id = WallTarget{"g1", "a1"}.rowId();
+  wallRow.derived->kind = DerivedKind::wall;
+  EXPECT_FALSE(runTask(providers->attachBuildItem(wallRow, item)));
+  EXPECT_TRUE(runTask(providers->attachBuildItem(providers->calculatorLocal().state()[0], item)));
+  EXPECT_EQ(snackbar.shown, (std::vector<QString>{"Wait for wall pricing to finish loading.",
+                                                  "Build item added to Area a1."}));
+  EXPECT_EQ(providers->calculatorOverlay().docsByPage().at("g1").entries.find("a1")
+                ->attachedItems.size(),
+            1u);
 
   activePage.set(second);
   ASSERT_TRUE(runTask(providers->calculatorOverlay().awaitPageLoaded("g2")));
