@@ -139,6 +139,7 @@ int runTavrin(const QStringList &arguments, HostEnvironment environment) {
     return 1;
   }
   const int code = environment.exec(*window);
+  container.get<AppSyncStartup>().stop();
   window.reset();
   setSyncLogSink({});
   return code;

@@ -4,6 +4,7 @@
 #include "domain/custom_exception.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace tavrin {
 
@@ -30,8 +31,11 @@ void AppUserController::loadInitialData() {
 
 QCoro::Task<void> AppUserController::load() {
   setState(AppUserState::inprogress());
+  const QPointer<AppUserController> alive(this);
   try {
     const std::optional<AppUser> record = co_await m_auth.loadAppUserRecord();
+    if (!alive)
+      co_return;
     if (!record) {
       setState(AppUserState::error("Failed to load user record."));
       co_return;
@@ -39,6 +43,8 @@ QCoro::Task<void> AppUserController::load() {
     m_appUser.set(record);
     setState(AppUserState::success(*record));
   } catch (const CustomException &error) {
+    if (!alive)
+      co_return;
     setState(AppUserState::error(error.message()));
     qDebug().noquote() << "Exception: loadAppUserRecord: " + error.message();
   }
@@ -48,15 +54,20 @@ QCoro::Task<void> AppUserController::edit(AppUser::Changes changes, QString oper
   const std::optional<AppUser> held = m_appUser.value();
   if (!held)
     throw std::logic_error((operation + ": no user record is held").toStdString());
+  const QPointer<AppUserController> alive(this);
   try {
     if (changes.name)
       co_await m_users.updateUserName(held->uid, *changes.name);
     else
       co_await m_users.updateUserPhoneNumber(held->uid, *changes.phone);
+    if (!alive)
+      co_return;
     const AppUser updated = held->copyWith(changes);
     m_appUser.set(updated);
     setState(AppUserState::success(updated));
   } catch (const CustomException &error) {
+    if (!alive)
+      co_return;
     qDebug().noquote() << operation + " failed: " + error.message();
     setState(AppUserState::error(error.message()));
   }

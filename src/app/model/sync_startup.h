@@ -58,6 +58,9 @@ public:
   // parked work, then starts the engine.
   QCoro::Task<void> start() override;
   void setAppVisibility(bool visible) override;
+  // Ends sync work: work under way writes nothing more and its requests are aborted, their
+  // waiters resuming at once. Called at shutdown while everything they report to still exists.
+  void stop();
 
   // Null until start() has opened the database.
   SyncEngine *engine() const { return m_engine.get(); }
@@ -68,7 +71,6 @@ private:
   QCoro::Task<void> openAndStart();
   QCoro::Task<void> settleStartUser();
   std::optional<QString> currentUid() const;
-  void stop();
 
   AppSyncServices m_services;
   std::unique_ptr<Connectivity> m_connectivity;
