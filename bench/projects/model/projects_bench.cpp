@@ -149,15 +149,16 @@ void BM_OfflineSaveThroughController(benchmark::State &state) {
   project.uid = "p1";
   project.name = "Bench";
   project.measurementSystem = "imperial";
+  // A page synced with 1,000 measurements; the edits queue one operation.
   PageEntity row = pageRow("p1", "g1", 1);
+  for (int i = 0; i < 1000; ++i)
+    row.measurements.push_back(MeasMapper::toEmb(wall(i, 100)));
+  row.measurementsCount = 1000;
   rig.db->writeTxn([&] {
     rig.db->projectEntitys().put(project);
     rig.db->pageEntitys().put(row);
   });
   ProjectPage page = PageEntityMapper::toRemote(row);
-  for (int i = 0; i < 1000; ++i)
-    page.measurements.push_back(wall(i, 100));
-  test::runTask(controller.updateProjectPageMeasurements(page, "bench"));
   activePage.set(page);
   // One shape edited again and again, as when a wall is dragged.
   int edit = 0;
