@@ -61,11 +61,6 @@ CloudApp &initializeDefaultCloudApp(AppContainer &container, const QStringList &
 }
 
 void registerPlaceholderScreens(ScreenRegistry &screens) {
-  screens.add("OnboardingScreen", [](const RouteContext &) {
-    return new PlaceholderScreen("Welcome to Tavrin",
-                                 "Quantity take-off for construction plans.\nSigning in and "
-                                 "creating an account are not available in this build yet.");
-  });
   screens.add("ProjectScreen", [](const RouteContext &) {
     return new PlaceholderScreen("Projects", "Your projects will be listed here.");
   });

@@ -1,3 +1,4 @@
+#include "accounts/ui/login_screens.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
@@ -62,7 +63,7 @@ TEST_F(BootstrapTest, SignedOutStartShowsTheWelcomeRouteWithCloudAndDatabaseUp) 
            !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(container.get<AppRouter>().current().location, "/onboarding_screen");
-    EXPECT_NE(qobject_cast<PlaceholderScreen *>(window.routerView().currentBody()), nullptr);
+    EXPECT_NE(qobject_cast<OnboardingScreen *>(window.routerView().currentBody()), nullptr);
     EXPECT_EQ(window.size(), RootWindow::kInitialSize);
     EXPECT_EQ(window.minimumSize(), RootWindow::kMinimumSize);
 

@@ -6,6 +6,7 @@
 #include "sync/firebase_paths.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -270,7 +271,11 @@ QCoro::Task<AppConfig> AppConfigProvider::get() {
     }
     m_fetching = true;
     const uint64_t generation = m_generation;
+    // A fetch may end after the provider is gone (the time-out fires after shut-down).
+    QPointer<AppConfigProvider> self = this;
     const AppConfig config = co_await m_repository.fetchAppConfig();
+    if (!self)
+      co_return config;
     m_fetching = false;
     if (generation == m_generation)
       m_value = config;

@@ -214,6 +214,11 @@ void AuthController::clearPerUserProviders() {
 void AuthController::goPostAuthDestination(const QPointer<QObject> &screen) {
   if (!screen || !m_router)
     return;
+  // A screen the router has already left (its redirect moved the signed-in user on) is no
+  // longer shown, and a screen no longer shown does not navigate.
+  const std::optional<QString> shownAt = routeLocationOf(screen);
+  if (shownAt && *shownAt != m_router->current().location)
+    return;
   const auto location = RouteLocation::parse(m_router->current().location);
   const auto target =
       sanitizeRedirectTarget(location ? location->queryValue("next") : std::nullopt);

@@ -1,12 +1,202 @@
 #include "accounts/ui/verify_email_screen.h"
 
+#include "accounts/model/auth_controller.h"
+#include "accounts/ui/auth_widgets.h"
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/primary_button.h"
+#include "app/ui/screen_registry.h"
+#include "cloud/cloud_app.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 #include <algorithm>
 
 namespace tavrin {
+namespace {
+
+constexpr QSize kPictureSize{290, 290};
+
+QLabel *picture(const QString &assetPath) {
+  auto *label = new QLabel;
+  label->setPixmap(AppIcons::svg(assetPath, kPictureSize));
+  label->setFixedHeight(kPictureSize.height());
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+QCoro::Task<std::optional<CloudUser>> reloadSignedInUser(CloudAuth *auth) {
+  if (!auth->currentUser())
+    co_return std::nullopt;
+  co_return co_await auth->reload();
+}
+
+} // namespace
 
 QString formatCountdown(int seconds) {
   const int clamped = std::max(seconds, 0);
   return QString("%1:%2").arg(clamped / 60).arg(clamped % 60, 2, 10, QChar('0'));
+}
+
+VerifyEmailScreenDesktop::VerifyEmailScreenDesktop(AuthController &auth, AppRouter &router,
+                                                   std::optional<QString> email,
+                                                   ReloadUser reloadUser, TimerFactory &timers,
+                                                   QWidget *parent)
+    : QWidget(parent), m_auth(auth), m_email(std::move(email)),
+      m_reloadUser(std::move(reloadUser)), m_countdown(timers.createTimer([this] { tick(); })),
+      m_checkTimer(timers.createTimer([this] { check(this); })), m_states(new QStackedWidget),
+      m_resendLine(new QLabel) {
+  setObjectName("verifyEmailScreenDesktop");
+  auto *page = new DesktopAuthPage;
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(page);
+
+  QToolButton *close = assetIconButton("assets/svgs/shared/close.svg", "verifyClose");
+  connect(close, &QToolButton::clicked, &router, [&router] { router.pop(); });
+
+  // Not verified yet: the countdown and the resend link.
+  auto *waiting = new QWidget;
+  auto *waitingColumn = new QVBoxLayout(waiting);
+  waitingColumn->setContentsMargins(0, 0, 0, 0);
+  waitingColumn->setSpacing(0);
+  waitingColumn->addWidget(picture("assets/svgs/verify_emails.svg"));
+  waitingColumn->addSpacing(26);
+  waitingColumn->addWidget(authTitle("Check your Email"), 0, Qt::AlignHCenter);
+  waitingColumn->addSpacing(4);
+  QLabel *text = authBodyText("A password reset link has been sent to\n your email.");
+  text->setAlignment(Qt::AlignCenter);
+  waitingColumn->addWidget(text);
+  waitingColumn->addSpacing(110 + 20);
+  m_resendLine->setObjectName("resendLine");
+  m_resendLine->setTextFormat(Qt::RichText);
+  m_resendLine->setAlignment(Qt::AlignCenter);
+  m_resendLine->setFont(AppTextStyles::bodySmall.font());
+  connect(m_resendLine, &QLabel::linkActivated, this, [this] { resend(); });
+  waitingColumn->addWidget(m_resendLine);
+  waitingColumn->addSpacing(20);
+  waitingColumn->addStretch();
+
+  // Verified: on to the signed-in application.
+  auto *verified = new QWidget;
+  auto *verifiedColumn = new QVBoxLayout(verified);
+  verifiedColumn->setContentsMargins(0, 0, 0, 0);
+  verifiedColumn->setSpacing(0);
+  verifiedColumn->addWidget(picture("assets/svgs/isEmail_verify.svg"));
+  verifiedColumn->addSpacing(26);
+  verifiedColumn->addWidget(authTitle("Password created!"), 0, Qt::AlignHCenter);
+  verifiedColumn->addSpacing(110);
+  PrimaryButton *toLogin = authButton("Continue to Login");
+  connect(toLogin, &QPushButton::clicked, this, [this] { m_auth.updateTheStateToAuthenticated(); });
+  verifiedColumn->addWidget(toLogin);
+  verifiedColumn->addStretch();
+
+  m_states->addWidget(waiting);
+  m_states->addWidget(verified);
+  QVBoxLayout *column = page->column();
+  column->addSpacing(24);
+  column->addWidget(close, 0, Qt::AlignRight);
+  column->addWidget(m_states, 1);
+
+  startCountdown();
+  m_checkTimer->start(kCheckEvery);
+}
+
+VerifyEmailScreenDesktop::~VerifyEmailScreenDesktop() = default;
+
+void VerifyEmailScreenDesktop::startCountdown() {
+  m_countdown->stop();
+  m_secondsLeft = kCountdownSeconds;
+  m_countdown->start(std::chrono::seconds(1));
+  refreshResendLine();
+}
+
+void VerifyEmailScreenDesktop::tick() {
+  if (m_secondsLeft > 0)
+    --m_secondsLeft;
+  if (m_secondsLeft > 0)
+    m_countdown->start(std::chrono::seconds(1));
+  refreshResendLine();
+}
+
+void VerifyEmailScreenDesktop::refreshResendLine() {
+  static const QString question = QStringLiteral("Haven’t got the email yet?");
+  if (m_secondsLeft > 0) {
+    m_resendLine->setText(QString("<span style=\"color:%1\">%2 %3</span>")
+                              .arg(QColor::fromRgba(AppTextStyles::bodySmall.color).name(),
+                                   question, formatCountdown(m_secondsLeft)));
+    return;
+  }
+  m_resendLine->setText(
+      QString("<span style=\"color:%1\">%2</span><a href=\"resend\" style=\"color:#0f83ff; "
+              "text-decoration:none; font-weight:600\">&nbsp;&nbsp;Resend email</a>")
+          .arg(QColor::fromRgba(AppTextStyles::bodySmall.color).name(), question));
+}
+
+void VerifyEmailScreenDesktop::resend() {
+  if (m_secondsLeft > 0)
+    return;
+  std::optional<QString> email;
+  if (m_email)
+    email = m_email->trimmed();
+  m_auth.sendEmailVerification(email); // never fails; not awaited
+  startCountdown();
+}
+
+void VerifyEmailScreenDesktop::setVerified() {
+  m_countdown->stop();
+  m_checkTimer->stop();
+  m_verified = true;
+  m_states->setCurrentIndex(1);
+}
+
+QCoro::Task<void> VerifyEmailScreenDesktop::check(QPointer<VerifyEmailScreenDesktop> self) {
+  ReloadUser reload = self->m_reloadUser;
+  std::optional<CloudUser> user;
+  try {
+    user = co_await reload();
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "VerifyEmailScreen: reload failed: " + QString::fromUtf8(error.what());
+  }
+  if (!self || self->m_verified)
+    co_return;
+  if (user && user->emailVerified) {
+    self->setVerified();
+    co_return;
+  }
+  self->m_checkTimer->start(kCheckEvery);
+}
+
+VerifyEmailScreen::VerifyEmailScreen(AuthController &auth, AppRouter &router,
+                                     std::optional<QString> email,
+                                     VerifyEmailScreenDesktop::ReloadUser reloadUser,
+                                     TimerFactory &timers, QWidget *parent)
+    : ResponsiveLayout(nullptr, nullptr,
+                       new VerifyEmailScreenDesktop(auth, router, std::move(email),
+                                                    std::move(reloadUser), timers),
+                       nullptr, parent) {
+  m_desktop = findChild<VerifyEmailScreenDesktop *>();
+}
+
+void registerVerifyEmailScreen(ScreenRegistry &screens) {
+  screens.add("VerifyEmailScreen", [](const RouteContext &context) -> QWidget * {
+    std::optional<QString> email;
+    if (const auto *text = std::any_cast<QString>(&context.extra))
+      email = *text;
+    else if (context.extra.has_value())
+      throw std::bad_any_cast();
+    CloudAuth *cloudAuth = &context.container->get<CloudApp>().auth();
+    return new VerifyEmailScreen(context.container->get<AuthController>(), *context.router,
+                                 email, [cloudAuth] { return reloadSignedInUser(cloudAuth); },
+                                 TimerFactory::system());
+  });
 }
 
 } // namespace tavrin

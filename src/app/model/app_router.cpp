@@ -4,8 +4,25 @@
 #include "support/uri_encoding.h"
 
 #include <QStringList>
+#include <QVariant>
 
 namespace tavrin {
+namespace {
+constexpr char kRouteLocationProperty[] = "tavrinRouteLocation";
+} // namespace
+
+std::optional<QString> routeLocationOf(const QObject *screen) {
+  for (; screen; screen = screen->parent()) {
+    const QVariant location = screen->property(kRouteLocationProperty);
+    if (location.isValid())
+      return location.toString();
+  }
+  return std::nullopt;
+}
+
+void setRouteLocation(QObject *screen, const QString &location) {
+  screen->setProperty(kRouteLocationProperty, location);
+}
 
 AppRouter::AppRouter(AuthStateSource &auth, const QString &initialLocation, Redirect redirect,
                      QObject *parent)

@@ -19,6 +19,12 @@ namespace tavrin {
 
 class AuthStateSource;
 
+// The location of the routed screen `screen` sits in (the router view marks each screen it
+// builds); none outside a routed screen.
+std::optional<QString> routeLocationOf(const QObject *screen);
+// Marks `screen` as showing `location`.
+void setRouteLocation(QObject *screen, const QString &location);
+
 struct RouteEntry {
   int key = 0;          // unique per entry, so a view can tell a new entry from a kept one
   QString location;     // after redirects

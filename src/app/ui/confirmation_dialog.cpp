@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,12 +23,7 @@ ConfirmationDialog::ConfirmationDialog(const Content &content, std::function<voi
   layout->setContentsMargins(24, 16, 24, 24);
   layout->setSpacing(0);
 
-  auto *close = new QToolButton;
-  close->setObjectName("closeButton");
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20), theme.onSurface));
-  close->setIconSize(QSize(20, 20));
+  QToolButton *close = makeCloseButton();
   connect(close, &QToolButton::clicked, this, [onCancel] { onCancel(); });
   layout->addWidget(close, 0, Qt::AlignRight);
 
@@ -74,5 +70,52 @@ ConfirmationDialog::ConfirmationDialog(const Content &content, std::function<voi
 
 void ConfirmationDialog::setLoading(bool loading) { m_confirm->setLoading(loading); }
 bool ConfirmationDialog::isLoading() const { return m_confirm->isLoading(); }
+
+namespace {
+
+struct ConfirmedWork {
+  QPointer<ConfirmationDialog> dialog;
+  std::function<QCoro::Task<void>()> work;
+  QString failurePrefix;
+  std::function<void(bool)> onLoading;
+
+  void setLoading(bool loading) const {
+    if (dialog)
+      dialog->setLoading(loading);
+    if (onLoading)
+      onLoading(loading);
+  }
+};
+
+// The work outlives the menu or screen that asked; the dialog may go first.
+QCoro::Task<void> runConfirmedWork(std::shared_ptr<ConfirmedWork> run) {
+  if (!run->dialog || run->dialog->isLoading())
+    co_return;
+  run->setLoading(true);
+  try {
+    co_await run->work();
+    run->setLoading(false);
+    if (run->dialog)
+      ModalOverlay::pop(run->dialog);
+  } catch (const std::exception &error) {
+    if (run->dialog)
+      Methods::showSnackbar(run->dialog, run->failurePrefix + QString::fromUtf8(error.what()));
+    run->setLoading(false);
+  }
+}
+
+} // namespace
+
+void showConfirmedWork(QWidget *context, const ConfirmationDialog::Content &content,
+                       std::function<QCoro::Task<void>()> work, QString failurePrefix,
+                       ModalOptions options, std::function<void(bool)> onLoading) {
+  auto run = std::make_shared<ConfirmedWork>(
+      ConfirmedWork{{}, std::move(work), std::move(failurePrefix), std::move(onLoading)});
+  run->dialog = new ConfirmationDialog(
+      content, [run] { runConfirmedWork(run); }, [run] { ModalOverlay::pop(run->dialog); });
+  run->setLoading(false);
+  options.onDismiss = [run] { run->setLoading(false); };
+  Methods::openAdaptiveModal(context, run->dialog, std::move(options));
+}
 
 } // namespace tavrin

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace tavrin {
@@ -32,5 +34,15 @@ public:
 private:
   PrimaryButton *m_confirm;
 };
+
+struct ModalOptions;
+
+// Shows the dialog in an adaptive modal over `context`. Confirming runs `work` with the confirm
+// button spinning (a second confirm meanwhile does nothing) and closes the modal when it
+// succeeds; a failure shows `failurePrefix` + the error as a snackbar and keeps the modal open.
+// `onLoading` hears every change of the loading state, which ends false however the modal ends.
+void showConfirmedWork(QWidget *context, const ConfirmationDialog::Content &content,
+                       std::function<QCoro::Task<void>()> work, QString failurePrefix,
+                       ModalOptions options, std::function<void(bool)> onLoading = {});
 
 } // namespace tavrin

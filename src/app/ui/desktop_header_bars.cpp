@@ -1,6 +1,8 @@
 #include "app/ui/desktop_header_bars.h"
 
+#include "accounts/model/desktop_update_service.h"
 #include "app/model/app_container.h"
+#include "app/model/app_environment.h"
 #include "app/model/app_router.h"
 #include "app/model/authentication_state.h"
 #include "app/model/desktop_shell_ports.h"
@@ -8,8 +10,10 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -129,30 +133,6 @@ QString logoutMessage(const QString &email) {
   return "This will sign you out of\n" + email + ". You can log in again any time.";
 }
 
-// Signs out for the dialog; the dialog and the flag outlive the menu that asked.
-QCoro::Task<void> runLogout(AuthStateSource &auth, QPointer<ConfirmationDialog> dialog) {
-  if (!dialog || dialog->isLoading())
-    co_return;
-  dialog->setLoading(true);
-  try {
-    co_await auth.logOut();
-    if (dialog) {
-      dialog->setLoading(false);
-      ModalOverlay::pop(dialog);
-    }
-  } catch (const std::exception &error) {
-    if (dialog) {
-      Methods::showSnackbar(dialog, "Logout failed: " + QString::fromUtf8(error.what()));
-      dialog->setLoading(false);
-    }
-  }
-}
-
-QCoro::Task<void> showModal(QPointer<QWidget> context, QWidget *child, ModalOptions options) {
-  if (context)
-    co_await Methods::showAdaptiveModal(context, child, std::move(options));
-}
-
 bool isDesktop(const QWidget *widget) {
   return layoutAround(widget).formFactor == DeviceFormFactor::desktop;
 }
@@ -243,25 +223,19 @@ void ProfileMenuButton::openAccountDialog() {
   ModalOptions options;
   if (isDesktop(this))
     options.insetPadding = QMarginsF(350, 50, 350, 50);
-  showModal(this, settings, std::move(options));
+  Methods::openAdaptiveModal(this, settings, std::move(options));
 }
 
 void ProfileMenuButton::confirmLogout() {
-  // The buttons act on the dialog they sit in, known once it is built.
-  auto dialog = std::make_shared<QPointer<ConfirmationDialog>>();
   AuthStateSource &auth = m_auth;
-  *dialog = new ConfirmationDialog(
-      {"assets/svgs/shared/logout.svg", "Log out", logoutMessage(userEmail()), "Yes, log out",
-       "No, go back"},
-      [&auth, dialog] { runLogout(auth, *dialog); }, [dialog] { ModalOverlay::pop(*dialog); });
   ModalOptions options;
   if (isDesktop(this))
     options.insetPadding = QMarginsF(494, 0, 494, 0);
-  options.onDismiss = [dialog] {
-    if (*dialog)
-      (*dialog)->setLoading(false);
-  };
-  showModal(this, *dialog, std::move(options));
+  showConfirmedWork(
+      this,
+      {"assets/svgs/shared/logout.svg", "Log out", logoutMessage(userEmail()), "Yes, log out",
+       "No, go back"},
+      [&auth] { return auth.logOut(); }, "Logout failed: ", std::move(options));
 }
 
 CanvasProjectTitle::CanvasProjectTitle(const Project &project, bool completed, QWidget *parent)
@@ -311,9 +285,73 @@ void DesktopHeaderBar::paintEvent(QPaintEvent *) {
 }
 
 ProjectsHeaderBar::ProjectsHeaderBar(AppContainer &container, AppRouter &router, QWidget *parent)
-    : DesktopHeaderBar(parent), m_profile(new ProfileMenuButton(container, router)) {
+    : DesktopHeaderBar(parent), m_profile(new ProfileMenuButton(container, router)),
+      m_updateSlot(new QWidget), m_update(new PrimaryButton("Update")),
+      m_config(container.find<AppConfigProvider>()),
+      m_updater(container.find<DesktopUpdateService>()) {
   row()->addWidget(m_profile);
   row()->addStretch(1);
+  auto *slot = new QHBoxLayout(m_updateSlot);
+  slot->setContentsMargins(0, 0, 12, 0);
+  m_update->setObjectName("updateButton");
+  m_update->setFixedHeight(44);
+  connect(m_update, &QPushButton::clicked, this, [this] { onUpdatePressed(); });
+  slot->addWidget(m_update);
+  m_updateSlot->hide();
+  row()->addWidget(m_updateSlot);
+  if (m_updater)
+    connect(m_updater, &DesktopUpdateService::errorReported, this, [this](const QString &message) {
+      if (!message.trimmed().isEmpty())
+        Methods::showSnackbar(this, "Update failed: " + message, QColor::fromRgba(kErrorColor));
+    });
+  if (m_config && m_updater) {
+    connect(m_config, &AppConfigProvider::invalidated, this, [this] { refreshVersionGate(); });
+    refreshVersionGate();
+  }
+}
+
+void ProjectsHeaderBar::setVersionGate(const VersionGateResult &gate) {
+  m_gate = gate;
+  m_updateSlot->setVisible(gate.kind == UpdateGateKind::desktopOptional ||
+                           gate.kind == UpdateGateKind::desktopForce);
+}
+
+QCoro::Task<void> ProjectsHeaderBar::refreshVersionGate() {
+  QPointer<ProjectsHeaderBar> self = this;
+  try {
+    const VersionGateResult gate =
+        co_await computeVersionGate(*m_config, PackageInfo::current().version);
+    if (self)
+      setVersionGate(gate);
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[ProjectsHeaderBar] version gate failed: " +
+                                QString::fromUtf8(error.what());
+  }
+}
+
+QCoro::Task<void> ProjectsHeaderBar::onUpdatePressed() {
+  QPointer<ProjectsHeaderBar> self = this;
+  QPointer<DesktopUpdateService> updater = m_updater;
+  const QString url = m_gate.url;
+  std::optional<QString> failure;
+  try {
+    if (!updater)
+      throw std::logic_error("No update service");
+    co_await updater->triggerUpdate(url);
+  } catch (const DesktopUpdateServiceException &error) {
+    qWarning().noquote() << "[ProjectsHeaderBar] desktop update action failed: " + error.message;
+    failure = error.message;
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[ProjectsHeaderBar] desktop update action failed: " +
+                                QString::fromUtf8(error.what());
+    failure = "Update failed. Please try again later.";
+  }
+  if (!self)
+    co_return;
+  if (failure)
+    Methods::showSnackbar(this, *failure, QColor::fromRgba(kErrorColor));
+  else
+    Methods::showSnackbar(this, "Update check started.");
 }
 
 CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoMenu,

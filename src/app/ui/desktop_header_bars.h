@@ -2,6 +2,7 @@
 // sign-out, the open project's title and the project search.
 #pragma once
 
+#include "accounts/model/app_config.h"
 #include "domain/project.h"
 
 #include <QPointer>
@@ -18,6 +19,8 @@ class AppContainer;
 class AppRouter;
 class AuthStateSource;
 class CanvasCommands;
+class DesktopUpdateService;
+class PrimaryButton;
 
 enum class CanvasLogoMenuItem { file, edit, view, helpAndAccount };
 
@@ -73,14 +76,30 @@ private:
   QHBoxLayout *m_row;
 };
 
+// The profile menu and, when the version gate offers a desktop update and the container has
+// the update service, an "Update" button; updater errors show as snackbars.
 class ProjectsHeaderBar : public DesktopHeaderBar {
   Q_OBJECT
 public:
+  static constexpr QRgb kErrorColor = 0xFFFF5252; // red accent
+
   ProjectsHeaderBar(AppContainer &container, AppRouter &router, QWidget *parent = nullptr);
   ProfileMenuButton *profileMenu() const { return m_profile; }
+  PrimaryButton *updateButton() const { return m_update; }
+  // Shows the "Update" button for a desktop update, hides it otherwise.
+  void setVersionGate(const VersionGateResult &gate);
+  // Starts the update of the gate's feed and tells the outcome in a snackbar.
+  QCoro::Task<void> onUpdatePressed();
 
 private:
+  QCoro::Task<void> refreshVersionGate();
+
   ProfileMenuButton *m_profile;
+  QWidget *m_updateSlot;
+  PrimaryButton *m_update;
+  AppConfigProvider *m_config;
+  QPointer<DesktopUpdateService> m_updater;
+  VersionGateResult m_gate;
 };
 
 class CanvasHeaderBar : public DesktopHeaderBar {

@@ -233,6 +233,11 @@ QCoro::Task<QVariant> showAdaptiveModal(QWidget *context, QWidget *child, ModalO
   return showDialogView(context, child, std::move(options));
 }
 
+void openAdaptiveModal(QWidget *context, QWidget *child, ModalOptions options) {
+  // The modal holds its own state; the task only carries the answer nobody waits for.
+  showAdaptiveModal(context, child, std::move(options));
+}
+
 QCoro::Task<QVariant> showDialogView(QWidget *context, QWidget *child, ModalOptions options) {
   return showModal(context, child, ModalOverlay::Kind::dialog, std::move(options));
 }

@@ -101,6 +101,8 @@ void showSnackbar(QWidget *context, const QString &message, std::optional<QColor
 // A bottom sheet on phones, else a dialog.
 QCoro::Task<QVariant> showAdaptiveModal(QWidget *context, QWidget *child,
                                         ModalOptions options = {});
+// As showAdaptiveModal, for callers that do not wait for the answer.
+void openAdaptiveModal(QWidget *context, QWidget *child, ModalOptions options = {});
 QCoro::Task<QVariant> showDialogView(QWidget *context, QWidget *child, ModalOptions options = {});
 QCoro::Task<QVariant> showBottomSheet(QWidget *context, QWidget *child, ModalOptions options = {});
 QCoro::Task<QVariant> showDraggableDialog(QWidget *context, QWidget *child,

@@ -2,9 +2,11 @@
 
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -80,6 +82,17 @@ void TavrinCircleIconButton::paintEvent(QPaintEvent *) {
   const int icon = d / 2;
   painter.drawPixmap(circle.center() - QPoint(icon / 2, icon / 2),
                      AppIcons::svg(m_assetPath, QSize(icon, icon)));
+}
+
+QToolButton *makeCloseButton() {
+  auto *close = new QToolButton;
+  close->setObjectName("closeButton");
+  close->setAutoRaise(true);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setIcon(
+      AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20), AppTheme::current().onSurface));
+  close->setIconSize(QSize(20, 20));
+  return close;
 }
 
 } // namespace tavrin

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QToolButton;
+
 namespace tavrin {
 
 class AdaptiveIndicator;
@@ -55,5 +57,8 @@ private:
   QColor m_background;
   int m_size;
 };
+
+// The flat close cross ("assets/svgs/shared/close.svg", 20) named "closeButton".
+QToolButton *makeCloseButton();
 
 } // namespace tavrin

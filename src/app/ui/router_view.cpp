@@ -27,6 +27,7 @@ void RouterView::showEntry(const RouteEntry &entry) {
   const RouteContext context{entry.location, entry.match->params, entry.extra, &m_container,
                              &m_router};
   QWidget *body = m_screens.build(row.screen, context, back);
+  setRouteLocation(body, entry.location);
   const PageTransition transition = pageTransitionFor(entry.location, row);
   m_body = body;
   if (row.shell == RouteShell::none) {

@@ -1,5 +1,7 @@
 #include "app/ui/tutorial_video_launcher.h"
 
+#include "app/model/web_link.h"
+
 #include <QDesktopServices>
 
 #include <stdexcept>
@@ -11,10 +13,8 @@ TutorialVideoLauncher::TutorialVideoLauncher(std::function<bool(const QUrl &)> o
                         : [](const QUrl &url) { return QDesktopServices::openUrl(url); }) {}
 
 void TutorialVideoLauncher::open(const QString &url) const {
-  const QUrl link(url.trimmed(), QUrl::StrictMode);
-  const bool web = link.isValid() && (link.scheme() == "http" || link.scheme() == "https") &&
-                   !link.host().isEmpty();
-  if (!web || !m_openUrl(link))
+  const std::optional<QUrl> link = webLinkUrl(url);
+  if (!link || !m_openUrl(*link))
     throw std::runtime_error(("Unable to launch " + url).toStdString());
 }
 

@@ -21,7 +21,9 @@ void appendPageRows(std::vector<CalculatorItem> &out, const CalculatorRowInputs 
                     const std::vector<QString> &manualIds) {
   std::map<QString, CalculatorItem> rows;
   std::vector<QString> measurementIds;
-  for (const CanvasMeasurement &m : calculatorMeasurementsFor(page.measurements)) {
+  for (const CanvasMeasurement &m : page.measurements) {
+    if (!isCalculatorMeasurement(m))
+      continue;
     measurementIds.push_back(m.uid);
     rows.emplace(m.uid, CalculatorItem::fromMeasurement(m, entryOf(inputs, m.uid), page.uid,
                                                         page.name, page.measurementSystem));
@@ -30,23 +32,28 @@ void appendPageRows(std::vector<CalculatorItem> &out, const CalculatorRowInputs 
     rows.emplace(id, CalculatorItem::fromManual(id, *entryOf(inputs, id), page.uid, page.name,
                                                 page.measurementSystem));
   for (const QString &id : normalizeCalculatorRowOrder(storedOrder, manualIds, measurementIds))
-    out.push_back(rows.at(id));
+    out.push_back(std::move(rows.at(id)));
 }
 
 class DerivedExpansion {
 public:
   explicit DerivedExpansion(const CalculatorRowInputs &inputs) : m_inputs(inputs) {}
 
-  void expand(const CalculatorItem &row, std::vector<CalculatorItem> &out) const {
+  void expand(CalculatorItem row, std::vector<CalculatorItem> &out) const {
     const ProjectPage *page = row.measurement ? pageOf(row.pageUid) : nullptr;
-    if (!page) {
-      out.push_back(row);
+    // The page's copy of the measurement: the row's own moves into the list below.
+    const CanvasMeasurement *measurement = page ? measurementOf(*page, row.id) : nullptr;
+    if (!measurement) {
+      out.push_back(std::move(row));
       return;
     }
-    const CanvasMeasurement &m = *row.measurement;
+    const CanvasMeasurement &m = *measurement;
     const auto breakdown = measurementBreakdownFor(m, page->scale);
     if (breakdown && m_inputs.partPriced.count(m.uid)) {
-      out.push_back(row.copy({.cost = 0, .isPricedByParts = true, .markup = 0}));
+      row.isPricedByParts = true;
+      row.cost = 0;
+      row.markup = 0;
+      out.push_back(std::move(row));
       for (const MeasurementComponent &component : breakdown->components)
         partRows(m, *page, component, out);
       return;
@@ -55,13 +62,10 @@ public:
     const QString wallRowId = WallTarget{page->uid, m.uid}.rowId();
     const WallView *wall = wallOf(wallRowId);
     if (isLinear) {
-      CalculatorItem withInput = row;
-      withInput.showsWallHeight = true;
-      withInput.wallHeightFt = wall ? std::optional(wall->wall.heightFt) : std::nullopt;
-      out.push_back(withInput);
-    } else {
-      out.push_back(row);
+      row.showsWallHeight = true;
+      row.wallHeightFt = wall ? std::optional(wall->wall.heightFt) : std::nullopt;
     }
+    out.push_back(std::move(row));
     if (breakdown) {
       for (const MeasurementComponent &component : breakdown->components)
         out.push_back(CalculatorItem::fromComponent(m, component, page->uid, page->name,
@@ -87,6 +91,12 @@ private:
         return &page;
     }
     return nullptr;
+  }
+
+  static const CanvasMeasurement *measurementOf(const ProjectPage &page, const QString &uid) {
+    const auto it = std::find_if(page.measurements.begin(), page.measurements.end(),
+                                 [&](const CanvasMeasurement &m) { return m.uid == uid; });
+    return it == page.measurements.end() ? nullptr : &*it;
   }
 
   const WallView *wallOf(const QString &rowId) const {
@@ -152,7 +162,8 @@ std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
   const std::vector<QString> noOrder;
   const std::vector<QString> &storedOrder = inputs.overlay ? inputs.overlay->rowOrder : noOrder;
   if (inputs.grouped) {
-    for (const ProjectPage &page : resolvedGroupedPages(inputs.pages)) {
+    for (const ProjectPage *pagePtr : resolvedGroupedPages(inputs.pages)) {
+      const ProjectPage &page = *pagePtr;
       const std::vector<QString> section =
           groupedCalculatorSectionIdsForPage(storedOrder, page.uid);
       std::vector<QString> manualIds;
@@ -172,8 +183,8 @@ std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
   std::vector<CalculatorItem> expanded;
   expanded.reserve(rows.size() * 2);
   const DerivedExpansion expansion(inputs);
-  for (const CalculatorItem &row : rows)
-    expansion.expand(row, expanded);
+  for (CalculatorItem &row : rows)
+    expansion.expand(std::move(row), expanded);
   return expanded;
 }
 
@@ -193,9 +204,9 @@ void CalculatorLocalNotifier::publish(std::vector<CalculatorItem> rows) {
   emit stateChanged();
 }
 
-QCoro::Task<void> CalculatorLocalNotifier::savePricing(QCoro::Task<void> save) {
-  const auto alive = m_alive;
-  SnackbarService *snackbar = m_services.snackbar;
+QCoro::Task<void> CalculatorLocalNotifier::savePricing(QCoro::Task<void> save,
+                                                      std::shared_ptr<bool> alive,
+                                                      SnackbarService *snackbar) {
   try {
     co_await std::move(save);
   } catch (const std::exception &error) {
@@ -215,14 +226,18 @@ QCoro::Task<void> CalculatorLocalNotifier::updateManual(QString rowId,
     if (item.id == rowId)
       item = item.copyWith(changes);
   }
+  const Services services = m_services;
+  const auto alive = m_alive;
   publish(std::move(next));
-  co_await savePricing(m_services.overlay->updateManualRow(
+  // From here on `this` may be gone: the save's result replaces the row list.
+  co_await savePricing(services.overlay->updateManualRow(
       rowId, {.name = changes.name,
               .qty = changes.qty,
               .unit = changes.unit,
               .cost = changes.cost,
               .markup = changes.markup,
-              .hidden = changes.isHidden}));
+              .hidden = changes.isHidden}),
+      alive, services.snackbar);
 }
 
 QCoro::Task<void> CalculatorLocalNotifier::updateManualName(QString rowId, QString name) {
@@ -244,8 +259,10 @@ QCoro::Task<void> CalculatorLocalNotifier::removeManualRow(QString rowId) {
     co_return;
   std::vector<CalculatorItem> next = m_rows;
   std::erase_if(next, [&](const CalculatorItem &item) { return item.id == rowId; });
+  const Services services = m_services;
+  const auto alive = m_alive;
   publish(std::move(next));
-  co_await savePricing(m_services.overlay->removeManualRow(rowId));
+  co_await savePricing(services.overlay->removeManualRow(rowId), alive, services.snackbar);
 }
 
 QCoro::Task<void> CalculatorLocalNotifier::updateRate(QString rowId, std::optional<double> cost,
@@ -263,15 +280,19 @@ QCoro::Task<void> CalculatorLocalNotifier::updateRate(QString rowId, std::option
     if (item.id == rowId)
       item = item.copyWith({.cost = cost, .markup = markup});
   }
+  const Services services = m_services;
+  const auto alive = m_alive;
   publish(std::move(next));
   if (isManual) {
-    if (m_services.overlay)
+    if (services.overlay)
       co_await savePricing(
-          m_services.overlay->updateManualRow(rowId, {.cost = cost, .markup = markup}));
+          services.overlay->updateManualRow(rowId, {.cost = cost, .markup = markup}), alive,
+          services.snackbar);
     co_return;
   }
-  if (m_services.actions)
-    co_await savePricing(m_services.actions->upsertEntry(rowId, cost, markup));
+  if (services.actions)
+    co_await savePricing(services.actions->upsertEntry(rowId, cost, markup), alive,
+                         services.snackbar);
 }
 
 QCoro::Task<void> CalculatorLocalNotifier::updateCost(QString rowId, double cost) {

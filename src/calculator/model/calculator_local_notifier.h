@@ -67,8 +67,10 @@ private:
   QCoro::Task<void> updateManual(QString rowId, CalculatorItem::Changes changes);
   QCoro::Task<void> updateRate(QString rowId, std::optional<double> cost,
                                std::optional<double> markup);
-  // Awaits a save; reports its failure while the notifier lives.
-  QCoro::Task<void> savePricing(QCoro::Task<void> save);
+  // Awaits a save and reports its failure while the notifier lives. Static: a save's own
+  // result may replace the notifier before the save completes.
+  static QCoro::Task<void> savePricing(QCoro::Task<void> save, std::shared_ptr<bool> alive,
+                                       SnackbarService *snackbar);
   const CalculatorItem *rowById(const QString &rowId) const;
   void publish(std::vector<CalculatorItem> rows);
 

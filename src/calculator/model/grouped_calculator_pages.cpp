@@ -2,8 +2,8 @@
 
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/calculator_rows.h"
-#include "support/bytes_hash.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
 
 namespace tavrin {
@@ -52,10 +52,14 @@ QString groupedCalculatorPageFingerprint(const ProjectPage &page) {
 }
 
 QString groupedCalculatorPagesFingerprint(const std::vector<ProjectPage> &pages) {
-  QStringList fingerprints;
-  for (const ProjectPage &page : pages)
-    fingerprints.push_back(groupedCalculatorPageFingerprint(page));
-  return sha256Hex(fingerprints.join("||").toUtf8());
+  // The digest of the joined text, fed page by page instead of building the text whole.
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0)
+      digest.addData(QByteArrayView("||"));
+    digest.addData(groupedCalculatorPageFingerprint(pages[i]).toUtf8());
+  }
+  return QString::fromLatin1(digest.result().toHex());
 }
 
 void GroupedCalculatorPages::update(std::vector<ProjectPage> pages) {

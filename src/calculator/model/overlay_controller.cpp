@@ -6,12 +6,12 @@
 
 namespace tavrin {
 
-std::vector<ProjectPage> resolvedGroupedPages(const std::vector<ProjectPage> &pages) {
-  std::vector<ProjectPage> out;
+std::vector<const ProjectPage *> resolvedGroupedPages(const std::vector<ProjectPage> &pages) {
+  std::vector<const ProjectPage *> out;
   std::set<QString> seen;
   for (const ProjectPage &page : pages) {
     if (seen.insert(page.uid).second)
-      out.push_back(page);
+      out.push_back(&page);
   }
   return out;
 }
@@ -19,7 +19,14 @@ std::vector<ProjectPage> resolvedGroupedPages(const std::vector<ProjectPage> &pa
 template <typename Row>
 OverlayController<Row>::OverlayController(CalculatorInputs inputs, Repository &repository,
                                           Store &store, Clock &clock)
-    : m_inputs(std::move(inputs)), m_repository(repository), m_store(store), m_clock(clock) {}
+    : m_inputs(std::move(inputs)), m_repository(repository), m_store(store), m_clock(clock) {
+  if (m_inputs.grouped) {
+    for (const ProjectPage *page : resolvedGroupedPages(m_inputs.pages))
+      m_pagesInPlay.push_back(*page);
+  } else if (m_inputs.activePage) {
+    m_pagesInPlay.push_back(*m_inputs.activePage);
+  }
+}
 
 template <typename Row> OverlayController<Row>::~OverlayController() {
   *m_alive = false;
@@ -68,7 +75,7 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initSinglePage
 
 template <typename Row> QCoro::Task<void> OverlayController<Row>::initGrouped() {
   const auto alive = m_alive;
-  const std::vector<ProjectPage> pages = resolvedGroupedPages(m_inputs.pages);
+  const std::vector<ProjectPage> &pages = pagesInPlay();
   m_pagesById.clear();
   for (const ProjectPage &page : pages) {
     m_pagesById[page.uid] = page;
@@ -188,15 +195,18 @@ template <typename Row> void OverlayController<Row>::setSinglePageDoc(const Doc 
 
 template <typename Row> void OverlayController<Row>::emitGroupedState() {
   m_pagesById.clear();
-  for (const ProjectPage &page : resolvedGroupedPages(m_inputs.pages))
-    m_pagesById[page.uid] = page;
+  if (m_pagesById.size() != m_pagesInPlay.size()) {
+    m_pagesById.clear();
+    for (const ProjectPage &page : m_pagesInPlay)
+      m_pagesById[page.uid] = page;
+  }
   m_rowOwners = buildRowOwners();
   setState(AsyncValue<Doc>::data(mergedDoc()));
 }
 
 template <typename Row>
 typename OverlayController<Row>::Doc OverlayController<Row>::mergedDoc() const {
-  const std::vector<ProjectPage> pages = pagesInPlay();
+  const std::vector<ProjectPage> &pages = pagesInPlay();
   Doc merged = Doc::empty();
   DateTime latest; // the epoch
   for (const ProjectPage &page : pages) {
@@ -220,14 +230,6 @@ typename OverlayController<Row>::Doc OverlayController<Row>::mergedDoc() const {
 template <typename Row> void OverlayController<Row>::setState(AsyncValue<Doc> state) {
   m_state = std::move(state);
   emit stateChanged();
-}
-
-template <typename Row> std::vector<ProjectPage> OverlayController<Row>::pagesInPlay() const {
-  if (m_inputs.grouped)
-    return resolvedGroupedPages(m_inputs.pages);
-  if (m_inputs.activePage)
-    return {*m_inputs.activePage};
-  return {};
 }
 
 template <typename Row> void OverlayController<Row>::openGate(const QString &pageId) {

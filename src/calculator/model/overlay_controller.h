@@ -38,8 +38,8 @@ struct CalculatorInputs {
   bool grouped = false;
 };
 
-// The pages in project order, repeated ids dropped (the first kept).
-std::vector<ProjectPage> resolvedGroupedPages(const std::vector<ProjectPage> &pages);
+// The pages in project order, repeated ids dropped (the first kept); they point into `pages`.
+std::vector<const ProjectPage *> resolvedGroupedPages(const std::vector<ProjectPage> &pages);
 
 template <typename Row> class OverlayController : public NotifierSignals {
 public:
@@ -94,7 +94,7 @@ protected:
   QCoro::Task<void> persistPageDoc(ProjectPage page, Doc doc);
   Doc bumped(Doc doc) const;
   // The pages in play: the resolved project pages, or the open page alone.
-  std::vector<ProjectPage> pagesInPlay() const;
+  const std::vector<ProjectPage> &pagesInPlay() const { return m_pagesInPlay; }
   const std::set<QString> &erroredPages() const { return m_erroredPages; }
 
   CalculatorInputs m_inputs;
@@ -128,6 +128,8 @@ private:
   void setState(AsyncValue<Doc> state);
 
   AsyncValue<Doc> m_state = AsyncValue<Doc>::loading();
+  // Fixed with the inputs; kept whole because the row-order helpers take page lists.
+  std::vector<ProjectPage> m_pagesInPlay;
   std::map<QString, ProjectPage> m_pagesById;
   std::map<QString, Doc> m_docsByPage;
   std::map<QString, QString> m_rowOwners;

@@ -38,11 +38,11 @@ std::vector<DerivedMeasurement> derivedMeasurements(const std::vector<ProjectPag
   for (const ProjectPage &page : pages) {
     if (!pageHasDerivedRows(page))
       continue;
+    static const PerimeterPricingState kNotLoaded;
     const PerimeterPricingState *state = stateOf(page);
-    const PerimeterPricingState shown = state ? *state : PerimeterPricingState{};
     for (const CanvasMeasurement &measurement : page.measurements) {
       if (isDerivedKind(measurement))
-        out.push_back({measurement, page, shown});
+        out.push_back({&measurement, &page, state ? state : &kNotLoaded});
     }
   }
   return out;
@@ -52,11 +52,11 @@ std::set<QString> partPricedMeasurements(const std::vector<DerivedMeasurement> &
                                          const CalculatorDoc *overlay) {
   std::set<QString> ids;
   for (const DerivedMeasurement &d : derived) {
-    if (!d.state.loaded)
+    if (!d.state->loaded)
       continue;
-    const CalculatorRow *row = overlay ? overlay->entries.find(d.measurement.uid) : nullptr;
-    if (effectivePricingMode(d.state.doc, row, d.measurement, d.page.scale) == PricingMode::parts)
-      ids.insert(d.measurement.uid);
+    const CalculatorRow *row = overlay ? overlay->entries.find(d.measurement->uid) : nullptr;
+    if (effectivePricingMode(d.state->doc, row, *d.measurement, d.page->scale) == PricingMode::parts)
+      ids.insert(d.measurement->uid);
   }
   return ids;
 }
@@ -64,11 +64,11 @@ std::set<QString> partPricedMeasurements(const std::vector<DerivedMeasurement> &
 std::map<QString, WallView> derivedWalls(const std::vector<DerivedMeasurement> &derived) {
   std::map<QString, WallView> walls;
   for (const DerivedMeasurement &d : derived) {
-    const QString &pageId = d.page.uid;
-    const QString &id = d.measurement.uid;
-    if (const auto wall = d.state.doc.activeWall(id))
+    const QString &pageId = d.page->uid;
+    const QString &id = d.measurement->uid;
+    if (const auto wall = d.state->doc.activeWall(id))
       walls[WallTarget{pageId, id}.rowId()] = WallView{*wall};
-    if (const MeasurementPartsPricing *parts = d.state.doc.parts.find(id)) {
+    if (const MeasurementPartsPricing *parts = d.state->doc.parts.find(id)) {
       for (const auto &[partId, part] : parts->rows) {
         if (const auto wall = part.activeWall())
           walls[PartTarget{PartSlot::wall, pageId, id, partId}.rowId()] = WallView{*wall};
@@ -85,10 +85,10 @@ AsyncValue<CalculatorDoc> pricingOverlay(const AsyncValue<CalculatorDoc> &overla
     return overlay;
   CalculatorDoc merged = *doc;
   for (const DerivedMeasurement &d : derived) {
-    const MeasurementSystem system = d.page.measurementSystem;
-    const QString &pageId = d.page.uid;
-    const QString &id = d.measurement.uid;
-    const PerimeterPricingDoc &pricing = d.state.doc;
+    const MeasurementSystem system = d.page->measurementSystem;
+    const QString &pageId = d.page->uid;
+    const QString &id = d.measurement->uid;
+    const PerimeterPricingDoc &pricing = d.state->doc;
     if (const CalculatorRow *row = pricing.entries.find(id))
       merged.entries.set(PerimeterTarget{pageId, id}.rowId(), perimeterRowForSystem(*row, system));
     if (const auto wall = pricing.activeWall(id))
@@ -96,7 +96,7 @@ AsyncValue<CalculatorDoc> pricingOverlay(const AsyncValue<CalculatorDoc> &overla
     const MeasurementPartsPricing *parts = pricing.parts.find(id);
     if (!parts)
       continue;
-    const bool isArea = d.measurement.measurementType == CanvasMeasurmentType::areaMeasurement;
+    const bool isArea = d.measurement->measurementType == CanvasMeasurmentType::areaMeasurement;
     for (const auto &[partId, part] : parts->rows) {
       merged.entries.set(PartTarget{PartSlot::qty, pageId, id, partId}.rowId(),
                          isArea ? wallRowForSystem(part.qty, system)

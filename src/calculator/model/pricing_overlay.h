@@ -39,17 +39,19 @@ struct WallHeightDraft {
 std::vector<ProjectPage> pricingPages(bool grouped, const std::vector<ProjectPage> &projectPages,
                                       const std::optional<ProjectPage> &activePage);
 
-// An area or linear measurement of a pricing page with that page's pricing state.
+// An area or linear measurement of a pricing page with that page's pricing state; it points
+// into the pages and states it was made from, which must outlive it.
 struct DerivedMeasurement {
-  CanvasMeasurement measurement;
-  ProjectPage page;
-  PerimeterPricingState state;
+  const CanvasMeasurement *measurement = nullptr;
+  const ProjectPage *page = nullptr;
+  const PerimeterPricingState *state = nullptr;
 };
 
 // The page's pricing state, by page; none when its controller does not exist.
 using PricingStateOf = std::function<const PerimeterPricingState *(const ProjectPage &)>;
 
-// Pages without area or linear measurements are not asked for their state.
+// Pages without area or linear measurements are not asked for their state; a page without one
+// has the initial (not loaded) state.
 std::vector<DerivedMeasurement> derivedMeasurements(const std::vector<ProjectPage> &pages,
                                                     const PricingStateOf &stateOf);
 // Whether a page needs its perimeter pricing: it has an area or linear measurement.

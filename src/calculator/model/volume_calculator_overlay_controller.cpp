@@ -29,11 +29,12 @@ VolumeCalculatorItem itemFor(const CanvasMeasurement &measurement, const Project
 // The page's rows in the given order; ids without a measurement are skipped.
 void appendItems(std::vector<VolumeCalculatorItem> &out, const ProjectPage &page,
                  const std::vector<QString> &order) {
-  const std::vector<CanvasMeasurement> measurements = calculatorMeasurementsFor(page.measurements);
   for (const QString &id : order) {
-    const auto it = std::find_if(measurements.begin(), measurements.end(),
-                                 [&](const CanvasMeasurement &m) { return m.uid == id; });
-    if (it != measurements.end())
+    const auto it = std::find_if(page.measurements.begin(), page.measurements.end(),
+                                 [&](const CanvasMeasurement &m) {
+                                   return m.uid == id && isCalculatorMeasurement(m);
+                                 });
+    if (it != page.measurements.end())
       out.push_back(itemFor(*it, page));
   }
 }
@@ -141,7 +142,8 @@ std::vector<VolumeCalculatorItem> volumeCalculatorItems(const std::vector<Projec
   const std::vector<QString> noOrder;
   const std::vector<QString> &stored = doc ? doc->rowOrder : noOrder;
   std::vector<VolumeCalculatorItem> items;
-  for (const ProjectPage &page : resolvedGroupedPages(pages)) {
+  for (const ProjectPage *pagePtr : resolvedGroupedPages(pages)) {
+    const ProjectPage &page = *pagePtr;
     const std::vector<QString> ids = calculatorMeasurementIds(page.measurements);
     if (!grouped) {
       appendItems(items, page, normalizeMeasurementCalculatorRowOrder(stored, ids));
@@ -159,7 +161,8 @@ std::vector<VolumeSection> volumeTableSections(const std::vector<VolumeCalculato
   if (pages.empty())
     return {VolumeSection{.title = "", .items = items}};
   std::vector<VolumeSection> sections;
-  for (const ProjectPage &page : resolvedGroupedPages(pages)) {
+  for (const ProjectPage *pagePtr : resolvedGroupedPages(pages)) {
+    const ProjectPage &page = *pagePtr;
     VolumeSection section{.title = page.name, .hasHeader = true};
     std::copy_if(items.begin(), items.end(), std::back_inserter(section.items),
                  [&](const VolumeCalculatorItem &item) { return item.pageUid == page.uid; });

@@ -128,5 +128,20 @@ TEST_F(ConfigTest, TheProviderKeepsTheValueUntilInvalidated) {
   EXPECT_TRUE(runTask(provider.get()).desktopUpdateConfig.enabled);
 }
 
+TEST_F(ConfigTest, AFetchEndingAfterTheProviderIsGoneTouchesNothing) {
+  server().injectFault({.pathPrefix = "/v1/documents", .delay = std::chrono::seconds(30)});
+  auto provider = std::make_unique<AppConfigProvider>(repository);
+  bool answered = false;
+  auto reader = [](AppConfigProvider &from, bool &done) -> QCoro::Task<void> {
+    co_await from.get();
+    done = true;
+  };
+  auto pending = reader(*provider, answered);
+  provider.reset();
+  // The time-out resumes the fetch of the provider that no longer exists.
+  clock.advance(ConfigRepository::kFetchTimeout);
+  EXPECT_TRUE(waitUntil([&] { return answered; }));
+}
+
 } // namespace
 } // namespace tavrin::test

@@ -1,4 +1,13 @@
+#include "accounts/model/auth_controller.h"
+#include "accounts/ui/desktop_auth_flow_shell.h"
 #include "accounts/ui/verify_email_screen.h"
+#include "app_run.h"
+#include "support/virtual_time.h"
+#include "widget_grab.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +22,111 @@ TEST(FormatCountdown, MinutesColonTwoDigitSeconds) {
                {0, "0:00"},  {125, "2:05"}, {-3, "0:00"}};
   for (const auto &c : cases)
     EXPECT_EQ(formatCountdown(c.seconds), QString(c.text)) << c.seconds;
+}
+
+// The screen on a virtual clock, its reload answering `reloaded` and counting its calls.
+struct VerifyRig {
+  VirtualClock clock;
+  VirtualTimerFactory timers{clock};
+  std::optional<CloudUser> reloaded;
+  int reloads = 0;
+
+  VerifyEmailScreenDesktop::ReloadUser reload() {
+    return [this]() -> QCoro::Task<std::optional<CloudUser>> {
+      ++reloads;
+      co_return reloaded;
+    };
+  }
+};
+
+TEST(VerifyEmailScreen, CountsDownFromOneMinuteThenOffersResendWhichStartsAgain) {
+  test::runApp([](RootWindow &window, const QString &) {
+    AppContainer &container = window.container();
+    VerifyRig rig;
+    DesktopAuthFlowShell frame;
+    auto *screen = new VerifyEmailScreen(container.get<AuthController>(),
+                                         container.get<AppRouter>(), QString(" ann@example.com "),
+                                         rig.reload(), rig.timers);
+    frame.setBody(screen);
+    frame.resize(1280, 820);
+    frame.show();
+    VerifyEmailScreenDesktop *desktop = screen->desktop();
+    ASSERT_NE(desktop, nullptr);
+    QLabel *line = desktop->resendLine();
+    EXPECT_TRUE(line->text().contains("1:00")) << line->text().toStdString();
+
+    QCoreApplication::processEvents(); // the layouts settle before the picture
+    const test::Grab grab = test::grabToPng(frame, "verify_email_one_minute");
+    EXPECT_FALSE(grab.path.isEmpty());
+    EXPECT_GT(grab.colours, 8);
+    const auto visibleTitle = [&frame] {
+      for (auto *label : frame.findChildren<QLabel *>("authTitle"))
+        if (label->isVisible())
+          return label->text();
+      return QString();
+    };
+    EXPECT_EQ(visibleTitle(), "Check your Email");
+
+    desktop->resend(); // before 0: nothing
+    EXPECT_EQ(desktop->secondsLeft(), 60);
+    rig.clock.advance(std::chrono::seconds(51));
+    EXPECT_TRUE(line->text().contains("0:09")) << line->text().toStdString();
+    rig.clock.advance(std::chrono::seconds(9));
+    EXPECT_EQ(desktop->secondsLeft(), 0);
+    EXPECT_TRUE(line->text().contains("Resend email"));
+    EXPECT_FALSE(line->text().contains("0:00"));
+    rig.clock.advance(std::chrono::seconds(5)); // stays at 0
+    EXPECT_EQ(desktop->secondsLeft(), 0);
+
+    desktop->resend();
+    EXPECT_EQ(desktop->secondsLeft(), 60);
+    EXPECT_TRUE(line->text().contains("1:00"));
+    // Nobody is signed in: the checks find nothing and the screen stays as it is.
+    EXPECT_GT(rig.reloads, 0);
+    EXPECT_FALSE(desktop->isVerified());
+  });
+}
+
+TEST(VerifyEmailScreen, AVerifiedUserStopsBothTimersAndShowsContinue) {
+  test::runApp([](RootWindow &window, const QString &) {
+    AppContainer &container = window.container();
+    VerifyRig rig;
+    VerifyEmailScreen screen(container.get<AuthController>(), container.get<AppRouter>(),
+                             std::nullopt, rig.reload(), rig.timers);
+    rig.clock.advance(std::chrono::seconds(5));
+    EXPECT_EQ(rig.reloads, 1);
+    EXPECT_FALSE(screen.desktop()->isVerified());
+
+    CloudUser user;
+    user.uid = "u1";
+    user.email = "ann@example.com";
+    user.emailVerified = true;
+    rig.reloaded = user;
+    rig.clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(screen.desktop()->isVerified());
+    EXPECT_EQ(rig.clock.armedTimers(), 0u);
+    auto *button = screen.findChild<QPushButton *>();
+    ASSERT_NE(button, nullptr);
+    bool found = false;
+    for (auto *label : screen.findChildren<QLabel *>())
+      found = found || label->text() == "Password created!";
+    EXPECT_TRUE(found);
+  });
+}
+
+TEST(VerifyEmailScreen, LeavingTheScreenCancelsItsTimers) {
+  test::runApp([](RootWindow &window, const QString &) {
+    AppContainer &container = window.container();
+    VerifyRig rig;
+    {
+      VerifyEmailScreen screen(container.get<AuthController>(), container.get<AppRouter>(),
+                               std::nullopt, rig.reload(), rig.timers);
+      EXPECT_EQ(rig.clock.armedTimers(), 2u);
+    }
+    EXPECT_EQ(rig.clock.armedTimers(), 0u);
+    rig.clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(rig.reloads, 0);
+  });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/toast.h"
+#include "app/ui/tutorial_prompt_card.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -151,6 +152,24 @@ TEST(ToastTest, ANewerToastReplacesTheOlderOne) {
   ASSERT_EQ(toasts.size(), 1);
   EXPECT_EQ(toasts.front()->text(), "Saved");
   EXPECT_EQ(toasts.front()->geometry().center().x(), window.rect().center().x());
+}
+
+} // namespace
+} // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(TutorialPromptCardTest, EachButtonCallsItsOwnCallback) {
+  std::vector<QString> calls;
+  TutorialPromptCard card({[&] { calls.push_back("watch"); }, [&] { calls.push_back("dismiss"); },
+                           [&] { calls.push_back("close"); }});
+  card.resize(420, 200);
+  EXPECT_GT(test::grabToPng(card, "tutorial_prompt_card").colours, 8);
+  for (const char *name : {"watchButton", "dismissButton", "closeButton"})
+    QTest::mouseClick(card.findChild<QAbstractButton *>(name), Qt::LeftButton);
+  EXPECT_EQ(calls, (std::vector<QString>{"watch", "dismiss", "close"}));
+  EXPECT_EQ(card.findChild<QLabel *>("promptTitle")->text(), "Watch Tavrin tutorial");
 }
 
 } // namespace

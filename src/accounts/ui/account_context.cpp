@@ -1,0 +1,71 @@
+#include "accounts/ui/account_context.h"
+
+#include "accounts/model/app_config.h"
+#include "accounts/model/app_user_controller.h"
+#include "accounts/model/auth_controller.h"
+#include "accounts/model/preferences_local_notifier.h"
+#include "accounts/model/tutorials.h"
+#include "app/model/app_container.h"
+#include "app/model/app_environment.h"
+#include "app/ui/screen_registry.h"
+#include "app/ui/tutorial_video_launcher.h"
+
+#include <QDebug>
+
+namespace tavrin {
+namespace {
+
+class ControllerAccountActions final : public AccountActions {
+public:
+  ControllerAccountActions(AuthController &auth, AppUserController &users)
+      : m_auth(auth), m_users(users) {}
+  QCoro::Task<void> updateUserName(QString name) override {
+    return m_users.updateUserName(std::move(name));
+  }
+  QCoro::Task<void> sendPasswordResetEmail(QString email) override {
+    return m_auth.sendPasswordResetEmail(std::move(email));
+  }
+  QCoro::Task<bool> deleteAccount() override { return m_auth.deleteAccount(); }
+  QCoro::Task<void> logOut() override { return m_auth.logOut(); }
+
+private:
+  AuthController &m_auth;
+  AppUserController &m_users;
+};
+
+QCoro::Task<void> awaitLogged(QCoro::Task<void> task, QString what) {
+  try {
+    co_await std::move(task);
+  } catch (const std::exception &error) {
+    qWarning().noquote() << what + " failed: " + QString::fromUtf8(error.what());
+  }
+}
+
+} // namespace
+
+std::optional<AppUser> AccountContext::user() const {
+  return appUser ? appUser->value() : std::nullopt;
+}
+
+AccountContext AccountContext::from(const RouteContext &route) {
+  AppContainer &container = *route.container;
+  const AppContainer &scope = container.userScope() ? *container.userScope() : container;
+  AccountContext context;
+  context.appUser = container.find<AppUserNotifier>();
+  context.userRecords = container.find<AppUserSource>();
+  context.preferences = scope.find<PreferencesLocalNotifier>();
+  context.theme = container.find<ThemeModeNotifier>();
+  context.config = container.find<AppConfigProvider>();
+  context.tutorials = container.find<TutorialNotifier>();
+  context.router = route.router;
+  context.actions = std::make_shared<ControllerAccountActions>(container.get<AuthController>(),
+                                                               container.get<AppUserController>());
+  context.openVideo = [](const QString &url) { TutorialVideoLauncher().open(url); };
+  return context;
+}
+
+void runDetached(QCoro::Task<void> task, QString what) {
+  awaitLogged(std::move(task), std::move(what));
+}
+
+} // namespace tavrin

@@ -1,0 +1,307 @@
+#include "accounts/ui/account_screens.h"
+
+#include "accounts/model/app_config.h"
+#include "accounts/model/preferences_local_notifier.h"
+#include "accounts/ui/account_setting_desktop.h"
+#include "accounts/ui/account_widgets.h"
+#include "accounts/ui/force_update_screen.h"
+#include "accounts/ui/tutorials_view.h"
+#include "app/model/app_environment.h"
+#include "app/model/app_router.h"
+#include "app/model/authentication_state.h"
+#include "app/model/web_link.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/adaptive_nested_app_bar.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
+#include "app/ui/screen_registry.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavrin {
+namespace {
+
+QLabel *sectionTitle(const QString &title) {
+  auto *widget = textLabel(title.toUpper(), 13, 700);
+  widget->setObjectName("sectionTitle");
+  widget->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  widget->setContentsMargins(0, 16, 0, 4);
+  return widget;
+}
+
+// A scrolling page whose column is returned.
+QVBoxLayout *scrollingColumn(QVBoxLayout *outer, int sidePadding) {
+  auto *scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto *content = new QWidget;
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(sidePadding, 16, sidePadding, 24);
+  column->setSpacing(8);
+  scroll->setWidget(content);
+  outer->addWidget(scroll, 1);
+  return column;
+}
+
+QString policyTitle(PolicyType type) {
+  return type == PolicyType::privacy ? "Privacy Policy" : "Terms & Services";
+}
+
+} // namespace
+
+AccountScreen::AccountScreen(const AccountContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_column(new QVBoxLayout(this)) {
+  setObjectName("accountScreen");
+  m_column->setContentsMargins(0, 0, 0, 0);
+  m_column->setSpacing(0);
+  if (m_context.appUser)
+    connect(m_context.appUser, &StateHolderSignals::changed, this, &AccountScreen::rebuild);
+  rebuild();
+  // After the first frame: a signed-in user whose record is not held yet gets it loaded.
+  QPointer<AccountScreen> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (self && !self->m_context.user() && self->m_context.userRecords)
+      self->m_context.userRecords->loadInitialData();
+  });
+}
+
+void AccountScreen::rebuild() {
+  const std::optional<AppUser> user = m_context.user();
+  if (m_built && user)
+    return; // the tile and the rows follow their own sources
+  clearLayout(m_column);
+  m_built = false;
+  if (!user) {
+    m_column->addWidget(new AdaptiveIndicator(32), 1);
+    return;
+  }
+  m_built = true;
+  auto *bar = textLabel("Account", 20, 700, "appBarTitle");
+  bar->setFixedHeight(64);
+  bar->setContentsMargins(24, 0, 24, 0);
+  m_column->addWidget(bar);
+  QVBoxLayout *column = scrollingColumn(m_column, 64);
+  column->addWidget(assetPicture("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
+  column->addWidget(new AccountTile(m_context));
+  column->addWidget(sectionTitle("Tutorial"));
+  const auto openVideo = m_context.openVideo;
+  if (m_context.tutorials) {
+    column->addWidget(new TutorialsView(
+        *m_context.tutorials, TutorialsViewLayout::list,
+        [openVideo] {
+          auto *failed = new QWidget;
+          auto *rows = new QVBoxLayout(failed);
+          rows->setContentsMargins(0, 0, 0, 0);
+          rows->addWidget(
+              textLabel("Unable to load tutorials right now.", 14, 400, "tutorialsError"));
+          rows->addWidget(TutorialsView::fallbackRow(openVideo));
+          return failed;
+        },
+        openVideo));
+  } else {
+    column->addWidget(TutorialsView::fallbackRow(openVideo));
+  }
+  column->addWidget(sectionTitle("Preferences"));
+  column->addWidget(new PreferenceRows(m_context));
+  column->addWidget(sectionTitle("Legal"));
+  column->addWidget(new LogalPrivacySection(m_context));
+  column->addSpacing(8);
+  column->addWidget(new LogoutButton(m_context));
+  auto *version = textLabel("Tavrin " + PackageInfo::current().version, 12, 400, "versionLine");
+  version->setAlignment(Qt::AlignCenter);
+  column->addWidget(version);
+  column->addStretch(1);
+}
+
+ProfileScreen::ProfileScreen(const AccountContext &context, const QString &location,
+                             QWidget *parent)
+    : QWidget(parent) {
+  setObjectName("profileScreen");
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (context.router)
+    column->addWidget(new AdaptiveNestedAppBar(*context.router, location));
+  auto *form = new QVBoxLayout;
+  form->setContentsMargins(24, 16, 24, 0);
+  form->setSpacing(16);
+  form->addWidget(new InfoField(context));
+  form->addStretch(1);
+  form->addWidget(new DeleteAccountButton(context));
+  form->addSpacing(24);
+  column->addLayout(form, 1);
+}
+
+MeasurementSystemScreen::MeasurementSystemScreen(const AccountContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context),
+      m_selection(context.preferences ? context.preferences->state().measurementSystem
+                                      : MeasurementSystem::imperial),
+      m_imperial(new MeasurementOptionTile("Imperial System", "Inch, Foot, Yard…", false,
+                                           [this] { select(MeasurementSystem::imperial); })),
+      m_metric(new MeasurementOptionTile("Metric System", "Millimeter, Centimeter, Meter…", false,
+                                         [this] { select(MeasurementSystem::metric); })),
+      m_use(new PrimaryButton("Use selection")) {
+  setObjectName("measurementSystemScreen");
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(12);
+  column->addWidget(textLabel("Measurement System", 20, 700, "screenTitle"));
+  m_imperial->setObjectName("imperialOption");
+  m_metric->setObjectName("metricOption");
+  column->addWidget(m_imperial);
+  column->addWidget(m_metric);
+  column->addStretch(1);
+  m_use->setObjectName("useSelectionButton");
+  connect(m_use, &QPushButton::clicked, this,
+          [this] { runDetached(useSelection(), "Saving the measurement system"); });
+  column->addWidget(m_use);
+  select(m_selection);
+}
+
+void MeasurementSystemScreen::select(MeasurementSystem system) {
+  m_selection = system;
+  m_imperial->setSelected(system == MeasurementSystem::imperial);
+  m_metric->setSelected(system == MeasurementSystem::metric);
+}
+
+QCoro::Task<void> MeasurementSystemScreen::useSelection() {
+  if (m_use->isLoading() || !m_context.preferences)
+    co_return;
+  QPointer<MeasurementSystemScreen> self = this;
+  AppRouter *router = m_context.router;
+  m_use->setLoading(true);
+  try {
+    co_await m_context.preferences->setMeasurementSystem(m_selection);
+  } catch (...) {
+    if (self)
+      m_use->setLoading(false);
+    throw;
+  }
+  if (!self)
+    co_return;
+  m_use->setLoading(false);
+  if (router)
+    router->canPop() ? router->pop() : router->go("/profile");
+}
+
+PolicyWebViewPage::PolicyWebViewPage(PolicyType type, const AccountContext &context,
+                                     std::function<bool(const QUrl &)> openUrl, QWidget *parent)
+    : QWidget(parent), m_type(type), m_context(context), m_openUrl(std::move(openUrl)),
+      m_body(new QVBoxLayout) {
+  setObjectName("policyWebViewPage");
+  setAutoFillBackground(true);
+  if (!m_openUrl)
+    m_openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 16, 24, 24);
+  auto *header = new QHBoxLayout;
+  auto *back = new QPushButton("Back");
+  back->setObjectName("backButton");
+  back->setProperty("variant", "text");
+  AppRouter *router = m_context.router;
+  connect(back, &QPushButton::clicked, this, [router] {
+    if (router)
+      router->canPop() ? router->pop() : router->go("/");
+  });
+  header->addWidget(back);
+  header->addWidget(textLabel(policyTitle(type), 20, 700, "pageTitle"), 1);
+  column->addLayout(header);
+  column->addLayout(m_body, 1);
+  runDetached(load(), "Loading the policy page");
+}
+
+void PolicyWebViewPage::showBody(QWidget *body) {
+  clearLayout(m_body);
+  m_body->addWidget(body, 1, Qt::AlignCenter);
+}
+
+QCoro::Task<void> PolicyWebViewPage::load() {
+  QPointer<PolicyWebViewPage> self = this;
+  showBody(new AdaptiveIndicator(32));
+  AppConfigProvider *provider = m_context.config;
+  std::optional<AppConfig> config;
+  try {
+    if (provider)
+      config = co_await provider->get();
+    else
+      config = AppConfig{};
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[PolicyWebViewPage] configuration failed: " +
+                                QString::fromUtf8(error.what());
+  }
+  if (!self)
+    co_return;
+  if (!config) {
+    auto *failed = new QWidget;
+    auto *rows = new QVBoxLayout(failed);
+    rows->addWidget(textLabel("Unable to load this page right now.", 14, 400, "policyError"));
+    auto *retry = new PrimaryButton("Retry");
+    retry->setObjectName("retryButton");
+    connect(retry, &QPushButton::clicked, this, [this, provider] {
+      if (provider)
+        provider->invalidate();
+      runDetached(load(), "Loading the policy page");
+    });
+    rows->addWidget(retry);
+    showBody(failed);
+    co_return;
+  }
+  const QString link = m_type == PolicyType::privacy ? config->policyConfig.privacyPolicyUrl
+                                                     : config->policyConfig.termsServiceUrl;
+  qDebug().noquote() << "[PolicyWebViewPage] type=" +
+                            QString(m_type == PolicyType::privacy ? "privacy" : "terms") +
+                            " url=\"" + link + "\"";
+  const std::optional<QUrl> url = webLinkUrl(link);
+  if (!url) {
+    auto *message = textLabel(kInvalidPolicyUrl, 14, 500, "policyMessage");
+    message->setAlignment(Qt::AlignCenter);
+    showBody(message);
+    co_return;
+  }
+  auto *browser = new QWidget;
+  auto *rows = new QVBoxLayout(browser);
+  rows->setSpacing(16);
+  auto *message =
+      textLabel("This page opens in your browser on this platform.", 14, 500, "policyMessage");
+  message->setAlignment(Qt::AlignCenter);
+  rows->addWidget(message);
+  auto *open = new PrimaryButton("Open in browser");
+  open->setObjectName("openInBrowserButton");
+  const auto openUrl = m_openUrl;
+  const QUrl target = *url;
+  connect(open, &QPushButton::clicked, this, [openUrl, target] { openUrl(target); });
+  rows->addWidget(open);
+  showBody(browser);
+}
+
+void registerAccountSettingsScreens(ScreenRegistry &screens) {
+  screens.add("AccountSettingDesktop", [](const RouteContext &route) {
+    const int *tab = std::any_cast<int>(&route.extra);
+    return new AccountSettingDesktop(AccountContext::from(route), tab ? *tab : 0);
+  });
+  screens.add("AccountScreen", [](const RouteContext &route) {
+    return new AccountScreen(AccountContext::from(route));
+  });
+  screens.add("ProfileScreen", [](const RouteContext &route) {
+    return new ProfileScreen(AccountContext::from(route), route.location);
+  });
+  screens.add("MeasurementSystemScreen", [](const RouteContext &route) {
+    return new MeasurementSystemScreen(AccountContext::from(route));
+  });
+  screens.add("PrivacyPolicyPage", [](const RouteContext &route) {
+    return new PolicyWebViewPage(PolicyType::privacy, AccountContext::from(route));
+  });
+  screens.add("TermsOfServicePage", [](const RouteContext &route) {
+    return new PolicyWebViewPage(PolicyType::terms, AccountContext::from(route));
+  });
+  screens.add("ForceUpdateScreen", [](const RouteContext &) { return new ForceUpdateScreen; });
+}
+
+} // namespace tavrin

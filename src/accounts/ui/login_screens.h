@@ -1,0 +1,130 @@
+// The signed-out screens with forms: login, sign-up and forgot password, and the welcome screen
+// that leads to them. Each public screen shows its variant for the form factor (desktop here).
+#pragma once
+
+#include "accounts/ui/international_phone_field.h"
+#include "app/ui/layout_spec_scope.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QPointer>
+
+#include <optional>
+
+class QCheckBox;
+
+namespace tavrin {
+
+class AppRouter;
+class AuthController;
+class AuthPasswordField;
+class CustomTextField;
+class PrimaryButton;
+class ScreenRegistry;
+
+// The confirmation field's error: both texts are compared trimmed, as the trimmed password is
+// what is sent.
+std::optional<QString> confirmPasswordError(const QString &password, const QString &confirmation);
+// The phone field's error: none for no entry or a blank number (the phone is optional), else the
+// dial code followed by the number must be a valid number.
+std::optional<QString> signUpPhoneError(const std::optional<PhoneEntry> &entry);
+
+class OnBoardingScreenDesktop : public QWidget {
+  Q_OBJECT
+public:
+  OnBoardingScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+};
+
+class LoginScreenDesktop : public QWidget {
+  Q_OBJECT
+public:
+  LoginScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+  CustomTextField *emailField() const { return m_email; }
+  AuthPasswordField *passwordField() const { return m_password; }
+  PrimaryButton *loginButton() const { return m_button; }
+  // Signs in with the trimmed texts when the form validates.
+  void submit();
+
+private:
+  static QCoro::Task<void> signIn(QPointer<LoginScreenDesktop> self, AuthController &auth,
+                                  QString email, QString password);
+
+  AuthController &m_auth;
+  CustomTextField *m_email;
+  AuthPasswordField *m_password;
+  PrimaryButton *m_button;
+};
+
+class SignUpScreenDesktop : public QWidget {
+  Q_OBJECT
+public:
+  SignUpScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+  CustomTextField *nameField() const { return m_name; }
+  CustomTextField *emailField() const { return m_email; }
+  CustomTextField *organizationField() const { return m_organization; }
+  InternationalPhoneField *phoneField() const { return m_phone; }
+  AuthPasswordField *passwordField() const { return m_password; }
+  AuthPasswordField *confirmField() const { return m_confirm; }
+  QCheckBox *consentBox() const { return m_consent; }
+  PrimaryButton *createButton() const { return m_button; }
+  // Creates the account when the form validates.
+  void submit();
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override;
+
+private:
+  AuthController &m_auth;
+  CustomTextField *m_name, *m_email, *m_organization;
+  InternationalPhoneField *m_phone;
+  AuthPasswordField *m_password, *m_confirm;
+  QCheckBox *m_consent;
+  PrimaryButton *m_button;
+  std::optional<PhoneEntry> m_lastPhone;
+};
+
+class ForgotPasswordScreenDesktop : public QWidget {
+  Q_OBJECT
+public:
+  ForgotPasswordScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+  CustomTextField *emailField() const { return m_email; }
+  PrimaryButton *continueButton() const { return m_button; }
+  // Requests the reset mail, then shows the check-your-e-mail screen.
+  void submit();
+
+private:
+  static QCoro::Task<void> requestReset(QPointer<ForgotPasswordScreenDesktop> self,
+                                        AuthController &auth, AppRouter &router, QString email);
+
+  AuthController &m_auth;
+  AppRouter &m_router;
+  CustomTextField *m_email;
+  PrimaryButton *m_button;
+};
+
+// The public screens: a responsive switch over the variants.
+class OnboardingScreen : public ResponsiveLayout {
+  Q_OBJECT
+public:
+  OnboardingScreen(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+};
+class LoginScreen : public ResponsiveLayout {
+  Q_OBJECT
+public:
+  LoginScreen(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+};
+class SignUpScreen : public ResponsiveLayout {
+  Q_OBJECT
+public:
+  SignUpScreen(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+};
+class ForgetPasswordScreen : public ResponsiveLayout {
+  Q_OBJECT
+public:
+  ForgetPasswordScreen(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+};
+
+// "OnboardingScreen", "LoginScreen", "SignUpScreen" and "ForgetPasswordScreen".
+void registerLoginScreens(ScreenRegistry &screens);
+
+} // namespace tavrin

@@ -1,0 +1,36 @@
+#include "app_run.h"
+
+#include "host/tavrin_app.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+
+bool pumpUntil(const std::function<bool()> &done) {
+  QDeadlineTimer deadline(std::chrono::seconds(60));
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+void runApp(const std::function<void(RootWindow &window, const QString &dataDirectory)> &body) {
+  QTemporaryDir dir;
+  HostEnvironment env;
+  env.dataDirectory = dir.path();
+  env.settingsFile = dir.filePath("settings.ini");
+  env.passwordCost = PasswordCost::minimum();
+  env.reportFatal = [](const QString &message) { ADD_FAILURE() << message.toStdString(); };
+  env.exec = [&body, &dir](RootWindow &window) {
+    AppRouter &router = window.container().get<AppRouter>();
+    EXPECT_TRUE(pumpUntil([&] { return router.current().location == "/onboarding_screen"; }));
+    body(window, dir.path());
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
+} // namespace tavrin::test
