@@ -1,10 +1,12 @@
 #include "app_run.h"
 
+#include "accounts/ui/desktop_auth_flow_shell.h"
 #include "host/tavrin_app.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,13 @@ bool pumpUntil(const std::function<bool()> &done) {
   while (!done() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   return done();
+}
+
+void settle(RootWindow &window) {
+  QPointer<DesktopAuthFlowShell> frame =
+      qobject_cast<DesktopAuthFlowShell *>(window.routerView().currentPage());
+  pumpUntil([frame] { return !frame || !frame->isAnimating(); });
+  QCoreApplication::processEvents();
 }
 
 void runApp(const std::function<void(RootWindow &window, const QString &dataDirectory)> &body) {

@@ -25,13 +25,19 @@ template <typename Screen> Screen *currentScreen(RootWindow &window) {
   return qobject_cast<Screen *>(window.routerView().currentBody());
 }
 
-// Waits until the router is at `path` (whatever the query) and its screen is a `Screen`.
+// Lets the frame's transition end and the layouts settle. The router view builds the screen
+// anew whenever the router changes, so screens are looked up after this, never kept across it.
+void settle(RootWindow &window);
+
+// Waits until the router is at `path` (whatever the query) and its screen is a `Screen`, and the
+// view has settled.
 template <typename Screen> Screen *waitForScreen(RootWindow &window, const QString &path) {
   AppRouter &router = window.container().get<AppRouter>();
   pumpUntil([&] {
     return router.current().location.section('?', 0, 0) == path &&
            currentScreen<Screen>(window) != nullptr;
   });
+  settle(window);
   return currentScreen<Screen>(window);
 }
 

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,14 +30,9 @@ namespace tavrin {
 namespace {
 
 using test::pumpUntil;
+using test::settle;
 using test::waitForScreen;
 
-// Lets the frame's transition end and the layouts settle.
-void settle(RootWindow &window) {
-  if (auto *frame = qobject_cast<DesktopAuthFlowShell *>(window.routerView().currentPage()))
-    pumpUntil([frame] { return !frame->isAnimating(); });
-  QCoreApplication::processEvents();
-}
 
 template <typename Desktop> Desktop *variant(QWidget *screen) {
   return screen ? screen->findChild<Desktop *>() : nullptr;
@@ -70,6 +66,16 @@ std::optional<bool> serverConsent(AppContainer &container) {
   return prefs.data["consent"].value("marketingConsent", false);
 }
 
+// Waits until the sign-out sequence has run to its end: the router rebuilds the screen it shows
+// when the state settles.
+void waitSignedOut(AppContainer &container) {
+  auto &auth = container.get<AuthController>();
+  pumpUntil([&auth] {
+    return !auth.cloudUserId() && !auth.busy() &&
+           auth.state().status == AuthenticationState::Status::unauthenticated;
+  });
+}
+
 DesktopShell *waitForShell(RootWindow &window, const QString &at) {
   // The shell sits inside the auth guard, which shows it once the user's record is loaded.
   const auto shell = [&window] {
@@ -88,7 +94,6 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     auto *welcome = waitForScreen<OnboardingScreen>(window, "/onboarding_screen");
     ASSERT_NE(welcome, nullptr);
     ASSERT_NE(qobject_cast<DesktopAuthFlowShell *>(window.routerView().currentPage()), nullptr);
-    settle(window);
     test::Grab grab = test::grabToPng(window, "welcome_desktop_frame");
     EXPECT_GT(grab.colours, 8);
     EXPECT_FALSE(variant<DesktopAuthPage>(welcome)->showsSidePanel()); // the frame's only
@@ -96,7 +101,6 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     welcome->findChild<PrimaryButton *>("createAccountButton")->click();
     auto *signUp = variant<SignUpScreenDesktop>(waitForScreen<SignUpScreen>(window, "/signup"));
     ASSERT_NE(signUp, nullptr);
-    settle(window);
     grab = test::grabToPng(window, "sign_up");
     EXPECT_GT(grab.colours, 8);
     EXPECT_TRUE(signUp->phoneField()->isVisible());
@@ -127,13 +131,13 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     auto *dialog = window.findChild<ConfirmationDialog *>();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton *>("confirmButton")->click();
+    waitSignedOut(container);
     welcome = waitForScreen<OnboardingScreen>(window, "/onboarding_screen");
     ASSERT_NE(welcome, nullptr);
 
     welcome->findChild<PrimaryButton *>("loginButton")->click();
     auto *login = variant<LoginScreenDesktop>(waitForScreen<LoginScreen>(window, "/login"));
-    ASSERT_NE(login, nullptr);
-    settle(window);
+    ASSERT_NE(login, nullptr) << location(window).toStdString();
 
     // Invalid input shows the fields' errors and sends nothing.
     logIn(*login, "not-an-email", "short");
@@ -146,6 +150,8 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     EXPECT_GT(grab.colours, 8);
 
     // A wrong password comes back as a snackbar.
+    login = variant<LoginScreenDesktop>(waitForScreen<LoginScreen>(window, "/login"));
+    ASSERT_NE(login, nullptr);
     logIn(*login, "ann@example.com", "wrong-password");
     SnackbarHost *snackbars = SnackbarHost::of(&window);
     ASSERT_NE(snackbars, nullptr);
@@ -153,6 +159,8 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     EXPECT_EQ(location(window), "/login?next=%2Fproject");
 
     // Both texts are trimmed before signing in.
+    login = variant<LoginScreenDesktop>(waitForScreen<LoginScreen>(window, "/login"));
+    ASSERT_NE(login, nullptr);
     logIn(*login, "  ann@example.com ", " secret123 ");
     shell = waitForShell(window, "/project");
     ASSERT_NE(shell, nullptr);
@@ -183,6 +191,7 @@ TEST(AuthFlow, ASignedOutDeepLinkLandsAfterLoginAndAResetMailArrives) {
     EXPECT_EQ(appUser.value()->phone, std::nullopt);
     EXPECT_EQ(serverConsent(container), false);
     test::runTask(auth.logOut());
+    waitSignedOut(container);
     ASSERT_NE(waitForScreen<OnboardingScreen>(window, "/onboarding_screen"), nullptr);
 
     router.go("/project/p1/canvas/home");
