@@ -1,3 +1,5 @@
+#include "accounts/model/auth_controller.h"
+#include "accounts/ui/account_setting_desktop.h"
 #include "accounts/ui/login_screens.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
@@ -5,6 +7,7 @@
 #include "app/model/sync_startup.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/desktop_header_bars.h"
 #include "app/ui/router_view.h"
 #include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
@@ -20,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -141,6 +145,32 @@ TEST_F(BootstrapTest, ASignedInUsersQueuedWorkReachesTheEmbeddedCloud) {
         FirebasePaths::projectDoc(uid, "p1"), Source::server));
     EXPECT_TRUE(stored.exists);
     EXPECT_EQ(stored.data.value("name", ""), "Warehouse");
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+  EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
+}
+
+TEST_F(BootstrapTest, TheProfileMenusSettingsOpenTheAccountSettings) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) {
+    AppContainer &container = window.container();
+    test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
+    auto &auth = container.get<AuthController>();
+    EXPECT_TRUE(pumpUntil([&] {
+      return auth.state().status == AuthenticationState::Status::authenticated && !auth.busy() &&
+             window.findChild<ProfileMenuButton *>() != nullptr;
+    }));
+    auto *menu = window.findChild<ProfileMenuButton *>();
+    if (!menu)
+      return 1;
+    menu->openAccountDialog();
+    EXPECT_TRUE(pumpUntil([&] { return window.findChild<AccountSettingDesktop *>() != nullptr; }));
+    auto *settings = window.findChild<AccountSettingDesktop *>();
+    if (!settings)
+      return 1;
+    EXPECT_EQ(settings->currentTab(), 0);
+    EXPECT_NE(settings->findChild<QLabel *>("emailValue"), nullptr);
     return 0;
   };
   EXPECT_EQ(runTavrin({"tavrin"}, env), 0);

@@ -11,7 +11,7 @@ namespace tavrin {
 QString LogoSplashView::logoPath() {
   static const bool registered = (registerAppUiResources(), true);
   Q_UNUSED(registered);
-  return QStringLiteral(":/tavrin/tavrin_logo.svg");
+  return QStringLiteral(":/assets/svgs/tavrin_logo.svg");
 }
 
 LogoSplashView::LogoSplashView(QWidget *parent)

@@ -38,10 +38,10 @@ PlanPdfAssets loadAssets() {
       throw PlanPdfExportError(QStringLiteral("Missing font %1").arg(path).toStdString());
     assets.fontFamily = families.front();
   }
-  assets.linearIcon = readAsset(QStringLiteral(":/tavrin/svgs/canvas/linear.svg"));
-  assets.areaIcon = readAsset(QStringLiteral(":/tavrin/svgs/canvas/measure_area.svg"));
-  assets.countIcon = readAsset(QStringLiteral(":/tavrin/svgs/canvas/count.svg"));
-  assets.noteIcon = readAsset(QStringLiteral(":/tavrin/svgs/desktop_app/canvas/note_sticker.svg"));
+  assets.linearIcon = readAsset(QStringLiteral(":/assets/svgs/canvas/linear.svg"));
+  assets.areaIcon = readAsset(QStringLiteral(":/assets/svgs/canvas/measure_area.svg"));
+  assets.countIcon = readAsset(QStringLiteral(":/assets/svgs/canvas/count.svg"));
+  assets.noteIcon = readAsset(QStringLiteral(":/assets/svgs/desktop_app/canvas/note_sticker.svg"));
   return assets;
 }
 

@@ -213,3 +213,26 @@ TEST_F(AccountSettingsTest, TheMeasurementSystemChangesOnlyOnUse) {
 
 } // namespace
 } // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+TEST_F(AccountSettingsTest, TheAccountAndProfileScreensShowTheUserAndTheirActions) {
+  auto *account = show(new AccountScreen(context));
+  EXPECT_GT(grabToPng(window, "account_screen").colours, 20);
+  const QStringList texts = labelTexts(*account);
+  for (const char *expected : {"Ann Lee", "TUTORIAL", "PREFERENCES", "LEGAL", "Logout",
+                               "Terms and Services", "Privacy Policy", "Tavrin intro walkthrough"})
+    EXPECT_TRUE(texts.contains(expected)) << expected;
+  EXPECT_TRUE(texts.contains("Tavrin " + PackageInfo::current().version));
+  delete account;
+
+  auto *profile = show(new ProfileScreen(context, "/profile/personal_details"));
+  EXPECT_GT(grabToPng(window, "profile_screen").colours, 20);
+  EXPECT_EQ(profile->findChild<CustomTextField *>("nameField")->text(), "Ann Lee");
+  EXPECT_TRUE(profile->findChild<CustomTextField *>("emailField")->lineEdit()->isReadOnly());
+  EXPECT_NE(profile->findChild<DeleteAccountButton *>(), nullptr);
+}
+
+} // namespace
+} // namespace tavrin::test
