@@ -6,7 +6,8 @@
 #include "sync/outbox_writer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -84,10 +85,10 @@ void BM_IdleWithARowInBackOff(benchmark::State &state) {
     test::runTask(engine.processOutbox());
     state.ResumeTiming();
     const std::clock_t cpuStart = std::clock();
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < 10'000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // An event loop that sleeps until something is due (a polling loop would measure itself).
+    QEventLoop idle;
+    QTimer::singleShot(10'000, &idle, &QEventLoop::quit);
+    idle.exec();
     state.counters["cpu_ms"] = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
     state.counters["timer_armed"] = engine.retryTimerArmed() ? 1 : 0;
   }

@@ -8,8 +8,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
 
+#include <coroutine>
 #include <memory>
 
 namespace tavrin {
@@ -67,10 +67,40 @@ CloudHttp::CloudHttp(QUrl baseUrl) : m_baseUrl(std::move(baseUrl)) {
   m_network.setAutoDeleteReplies(false);
 }
 
+namespace {
+
+// Resumes its coroutine at the reply's first `finished`, inside the signal as a plain await of
+// the reply does, and never again.
+class FirstFinished {
+public:
+  explicit FirstFinished(QNetworkReply *reply) : m_reply(reply) {}
+  bool await_ready() const { return m_reply->isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiter) {
+    auto link = std::make_shared<QMetaObject::Connection>();
+    *link = QObject::connect(m_reply, &QNetworkReply::finished, [link, waiter] {
+      if (!QObject::disconnect(*link))
+        return; // a second signal
+      waiter.resume();
+    });
+  }
+  void await_resume() const {}
+
+private:
+  QNetworkReply *m_reply;
+};
+
+} // namespace
+
+QCoro::Task<void> replyFinished(QNetworkReply *reply) { co_await FirstFinished(reply); }
+
 void CloudHttp::abortAll() {
-  const auto replies = m_network.findChildren<QNetworkReply *>();
-  for (QNetworkReply *reply : replies)
-    reply->abort();
+  std::vector<QPointer<QNetworkReply>> replies;
+  for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
+    replies.emplace_back(reply);
+  // An abort resumes the request's coroutine at once, and what it runs next may end others.
+  for (const QPointer<QNetworkReply> &reply : replies)
+    if (reply)
+      reply->abort();
 }
 
 QCoro::Task<CloudHttp::Outcome> CloudHttp::exchange(const CloudRequest &request,
@@ -111,7 +141,7 @@ QCoro::Task<CloudHttp::Outcome> CloudHttp::exchange(const CloudRequest &request,
     abortLink = QObject::connect(request.abortWhenGone, &QObject::destroyed, reply.get(),
                                  &QNetworkReply::abort);
 
-  co_await reply.get();
+  co_await replyFinished(reply.get());
   QObject::disconnect(abortLink);
 
   Outcome outcome;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,6 +29,10 @@ public:
   // A token other than `rejected`, renewed only if no other request has renewed it already.
   virtual QCoro::Task<QString> renewedIdToken(QString rejected) = 0;
 };
+
+// Waits until `reply` has finished. An aborted reply may signal `finished` a second time; only
+// the first resumes the waiter.
+QCoro::Task<void> replyFinished(QNetworkReply *reply);
 
 struct CloudRequest {
   QByteArray method = "GET";

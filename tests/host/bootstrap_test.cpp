@@ -151,6 +151,55 @@ TEST_F(BootstrapTest, ASignedInUsersQueuedWorkReachesTheEmbeddedCloud) {
   EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
 }
 
+// Unsent work leaves with its user at sign-out and comes back at that user's next sign-in.
+TEST_F(BootstrapTest, SigningOutParksUnsentWorkUntilTheSameUserReturns) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) {
+    AppContainer &container = window.container();
+    CloudAuth &auth = container.get<CloudApp>().auth();
+    auto &controller = container.get<AuthController>();
+    const auto settled = [&](AuthenticationState::Status status) {
+      return pumpUntil([&] { return controller.state().status == status && !controller.busy(); });
+    };
+    const QString ann = test::runTask(auth.signUp("ann@example.com", "secret-pass")).uid;
+    EXPECT_TRUE(pumpUntil([&] { return container.get<AppSyncStartup>().engine() != nullptr; }));
+    EXPECT_TRUE(settled(AuthenticationState::Status::authenticated));
+    LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
+    ProjectEntity project;
+    project.uid = "p1";
+    project.name = "Warehouse";
+    project.measurementSystem = "imperial";
+    db.writeTxn([&] {
+      db.projectEntitys().put(project);
+      // Queued without a wake: still unsent when the user leaves.
+      OutboxWriter(db).enqueueOrMergeTask("createProject:p1", OutboxTaskType::createProject, "p1",
+                                          std::nullopt, std::nullopt);
+    });
+
+    test::runTask(auth.signOut());
+    EXPECT_TRUE(settled(AuthenticationState::Status::unauthenticated));
+    test::runTask(auth.signUp("bob@example.com", "secret-pass"));
+    EXPECT_TRUE(settled(AuthenticationState::Status::authenticated));
+    EXPECT_FALSE(db.projectEntitys().getByKey("p1"));
+    EXPECT_FALSE(db.outboxTaskEntitys().getByKey("createProject:p1"));
+
+    test::runTask(auth.signOut());
+    EXPECT_TRUE(settled(AuthenticationState::Status::unauthenticated));
+    test::runTask(auth.signIn("ann@example.com", "secret-pass"));
+    EXPECT_TRUE(settled(AuthenticationState::Status::authenticated));
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto task = db.outboxTaskEntitys().getByKey("createProject:p1");
+      return task && task->status == OutboxTaskStatus::done;
+    }));
+    const CloudDocumentSnapshot stored = test::runTask(container.get<CloudApp>().documents().get(
+        FirebasePaths::projectDoc(ann, "p1"), Source::server));
+    EXPECT_EQ(stored.data.value("name", ""), "Warehouse");
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+  EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
+}
+
 TEST_F(BootstrapTest, TheProfileMenusSettingsOpenTheAccountSettings) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) {

@@ -1,7 +1,8 @@
 // Two devices edit the same project through the project repository, online and through the
-// outbox, with offline spells and server faults, against one server. After the faults clear and
-// both drain and pull, devices and server hold the same pages, measurements, scales and status,
-// and no task is left open.
+// outbox, with offline spells, server faults and restarts (also in the middle of a task), against
+// one server; one of them also prices the measurements. After the faults clear and both drain
+// and pull, devices and server hold the same pages, measurements, scales and status, the
+// server holds the last prices saved, and no task is left open.
 // TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20.
 #include "cloud_fixture.h"
 
@@ -11,6 +12,7 @@
 #include "storage/record_mappers.h"
 #include "support/map_read.h"
 #include "support/virtual_time.h"
+#include "sync/calculator_overlay_store.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
 #include "sync/project_repo.h"
@@ -40,11 +42,29 @@ struct Device {
   Device(std::unique_ptr<CloudApp> signedIn, const QString &folder, VirtualClock &clock,
          VirtualTimerFactory &timers, uint64_t seed)
       : app(std::move(signedIn)), db(LocalDatabase::open(folder)), random(seed),
-        files([folder] { return QDir(folder).filePath("files"); }) {
+        files([folder] { return QDir(folder).filePath("files"); }), clock(clock), timers(timers),
+        pricingRemote(*app, clock) {
+    build();
+  }
+  // The application closing (its requests cut off, work under way ending) and starting again
+  // over the same database.
+  void restart() {
+    engine->raiseGeneration();
+    app->abortRequests();
+    ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }, std::chrono::seconds(30)));
+    pricing.reset();
+    repo.reset();
+    engine.reset();
+    build();
+    runTask(engine->start());
+  }
+  void build() {
     engine = std::make_unique<SyncEngine>(
         SyncEngineServices{*db, *app, connectivity, clock, timers, random});
     repo = std::make_unique<ProjectRepo>(
         ProjectRepoServices{*db, *app, connectivity, *engine, files, raster, clock});
+    pricing = std::make_unique<CalculatorOverlayStore>(*db, connectivity, *engine, pricingRemote,
+                                                       clock);
   }
   std::unique_ptr<CloudApp> app;
   std::unique_ptr<LocalDatabase> db;
@@ -52,8 +72,12 @@ struct Device {
   SeededRandomSource random;
   LocalFileService files;
   PdfRasterService raster{{.workers = 1}};
+  VirtualClock &clock;
+  VirtualTimerFactory &timers;
+  CalculatorOverlayRepository pricingRemote;
   std::unique_ptr<SyncEngine> engine;
   std::unique_ptr<ProjectRepo> repo;
+  std::unique_ptr<CalculatorOverlayStore> pricing;
 };
 
 int seedCount() {
@@ -137,6 +161,7 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
 
   std::vector<std::string> steps;
   int nextId = 1;
+  std::map<QString, Map> lastPrices; // page → the entries device a saved last
   for (int step = 0; step < 60; ++step) {
     Device &device = rng() % 2 ? a : b;
     const char *who = &device == &a ? "a" : "b";
@@ -145,7 +170,7 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
     std::vector<CanvasMeasurement> list;
     for (const MeasurementEmb &m : page.measurements)
       list.push_back(MeasEmbMapper::toRemote(m));
-    const int action = int(rng() % 12);
+    const int action = int(rng() % 14);
     std::string line = std::string(who) + " " + pageId.toStdString() + " ";
     if (action <= 2 || list.empty()) {
       const QString id = QString("m%1").arg(nextId++);
@@ -186,6 +211,22 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
                                        : ProjectStatus::ongoing;
       edit(device.repo->updateProjectStatus(project, status));
       line += "status " + projectStatusName(status).toStdString();
+    } else if (action == 12) {
+      device.engine->wake(true);
+      clock.advance(SyncEngine::kWakeDebounce); // a cycle has begun
+      device.restart();
+      line += "restart";
+    } else if (action == 13) {
+      // Device a prices every measurement it holds on the page.
+      OrderedMap<CalculatorRow> rows;
+      const PageEntity priced = a.db->pageEntitys().getByKey(pageId).value();
+      for (const MeasurementEmb &m : priced.measurements)
+        rows.set(m.uid, CalculatorRow{.cost = double(step), .markup = 0.1});
+      rows.set("manual_" + QString::number(step),
+               CalculatorRow{.isManual = true, .name = "Labour", .qty = 2, .unit = "h"});
+      lastPrices[pageId] = CalculatorOverlayRepository::entriesAndOrder(rows, {})["entries"];
+      runTask(a.pricing->saveEntries(rows, pageId, "p1", {}, uid));
+      line = "a " + pageId.toStdString() + " price at " + std::to_string(step);
     } else if (action == 7) {
       device.connectivity.online = !device.connectivity.online;
       line += device.connectivity.online ? "online" : "offline";
@@ -235,6 +276,13 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
               : std::nullopt;
       EXPECT_EQ(local.scale, serverScale) << "seed " << seed << trace;
     }
+  }
+  for (const auto &[pageId, entries] : lastPrices) {
+    const std::optional<CalculatorDoc> stored =
+        runTask(a.pricingRemote.fetchOverlay(pageId, "p1", uid));
+    ASSERT_TRUE(stored) << "seed " << seed << trace;
+    EXPECT_EQ(CalculatorOverlayRepository::entriesAndOrder(stored->entries, {})["entries"], entries)
+        << "seed " << seed << " page " << pageId.toStdString() << trace;
   }
   const Map project = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
   for (Device *d : {&a, &b})

@@ -14,6 +14,7 @@
 #include "app/model/app_environment.h"
 #include "app/model/attribution_service.h"
 #include "app/model/device_services.h"
+#include "app/model/sync_startup.h"
 #include "storage/local_database_provider.h"
 #include "sync/local_state_reset.h"
 
@@ -57,7 +58,10 @@ void addAccountServices(AppContainer &container, CloudApp &cloud, const QString 
   auto &appUser = container.emplace<AppUserNotifier>();
   auto &auth = container.emplace<AuthController>(AuthController::Services{
       repository, devices, *heartbeat, container.get<AttributionService>(), database, appUser,
-      container.find<LocalStateReset>()});
+      [&container]() -> LocalStateReset * {
+        const auto *sync = container.find<AppSyncStartup>();
+        return sync ? sync->localStateReset() : nullptr;
+      }});
   container.expose<AuthStateSource>(auth);
   container.expose<AppUserSource>(container.emplace<AppUserController>(repository, users, appUser));
 

@@ -107,6 +107,10 @@ QCoro::Task<void> AuthController::onUserChanged(std::optional<CloudUser> user, u
     co_await signedOut(previousUid, event, life);
 }
 
+LocalStateReset *AuthController::localReset() const {
+  return m_services.localReset ? m_services.localReset() : nullptr;
+}
+
 QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, uint64_t event,
                                             std::shared_ptr<Life> life) {
   print("AuthController: user signed out");
@@ -120,7 +124,7 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
     print("AuthController: device release not confirmed; the session has ended");
   if (overtaken(*life, event))
     co_return;
-  if (LocalStateReset *reset = m_services.localReset) {
+  if (LocalStateReset *reset = localReset()) {
     co_await reset->purgeLocalState();
     if (previousUid && previousUid == m_deletedUid)
       QFile::remove(reset->parkedFile(*previousUid));
@@ -141,8 +145,8 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
 QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
                                            std::shared_ptr<Life> life) {
   print("AuthController: user signed in uid=" + user.uid);
-  if (m_services.localReset)
-    co_await m_services.localReset->ensureActiveUid(user.uid);
+  if (LocalStateReset *reset = localReset())
+    co_await reset->ensureActiveUid(user.uid);
   if (overtaken(*life, event))
     co_return;
   m_lastUid = user.uid;

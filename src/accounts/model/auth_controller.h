@@ -52,8 +52,8 @@ public:
     AttributionService &attribution;
     LocalDatabaseProvider &database;
     AppUserNotifier &appUser;
-    // Keeps each user's local state apart; none until the sync engine runs.
-    LocalStateReset *localReset = nullptr;
+    // Keeps each user's local state apart; gives none until the sync engine runs.
+    std::function<LocalStateReset *()> localReset = {};
     TimerFactory &timers = TimerFactory::system();
   };
 
@@ -115,6 +115,7 @@ private:
   QCoro::Task<void> drainUserChanges(std::shared_ptr<Life> life);
   QCoro::Task<void> onUserChanged(std::optional<CloudUser> user, uint64_t event,
                                   std::shared_ptr<Life> life);
+  LocalStateReset *localReset() const;
   QCoro::Task<void> signedOut(std::optional<QString> previousUid, uint64_t event,
                               std::shared_ptr<Life> life);
   QCoro::Task<void> signedIn(CloudUser user, uint64_t event, std::shared_ptr<Life> life);

@@ -50,7 +50,7 @@ void AppSyncStartup::stop() {
     m_engine->raiseGeneration();
   m_services.app.abortRequests();
   const auto busy = [this] {
-    return m_starting || m_following || (m_engine && m_engine->isWorking());
+    return m_starting || (m_engine && m_engine->isWorking());
   };
   QDeadlineTimer deadline(kStopWait);
   while (busy() && !deadline.hasExpired())
@@ -87,9 +87,9 @@ QCoro::Task<void> AppSyncStartup::openAndStart() {
   m_engine->setAppVisibility(m_visible);
   m_reset = std::make_unique<LocalStateReset>(*db, m_services.app, *m_engine, m_services.settings,
                                               m_services.parkingDirectory);
-  connect(&m_services.app.auth(), &CloudAuth::authStateChanged, this, &AppSyncStartup::userChanged);
-  // The signed-in user's parked work is back before the engine's first wake.
-  co_await followUser();
+  // The signed-in user's parked work is back before the engine's first wake; later changes of
+  // user are the auth controller's to follow.
+  co_await settleStartUser();
   co_await startAppSync(*m_engine);
 }
 
@@ -99,39 +99,13 @@ void AppSyncStartup::setAppVisibility(bool visible) {
     m_engine->setAppVisibility(visible);
 }
 
-void AppSyncStartup::userChanged() {
-  if (m_following) {
-    m_userChangedAgain = true;
-    return;
+QCoro::Task<void> AppSyncStartup::settleStartUser() {
+  try {
+    co_await m_reset->ensureActiveUid(currentUid());
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[LocalReset] keeping the local state to the user failed: " +
+                                QString::fromUtf8(error.what());
   }
-  followUser();
-}
-
-QCoro::Task<void> AppSyncStartup::keepStateToUser(std::optional<QString> uid) {
-  const bool signedOut = !uid && m_lastUid;
-  m_lastUid = uid;
-  if (uid) {
-    co_await m_reset->ensureActiveUid(uid);
-  } else if (signedOut) {
-    // A user who leaves takes their local state along (parked when unsent). Signed out from the
-    // start, the state stays under its user until someone signs in.
-    co_await m_reset->purgeLocalState();
-    co_await m_reset->ensureActiveUid(std::nullopt);
-  }
-}
-
-QCoro::Task<void> AppSyncStartup::followUser() {
-  m_following = true;
-  do {
-    m_userChangedAgain = false;
-    try {
-      co_await keepStateToUser(currentUid());
-    } catch (const std::exception &error) {
-      qWarning().noquote() << "[LocalReset] keeping the local state to the user failed: " +
-                                  QString::fromUtf8(error.what());
-    }
-  } while (m_userChangedAgain);
-  m_following = false;
 }
 
 } // namespace tavrin

@@ -1,6 +1,6 @@
 // The start of local data and sync, run once by the root window: the local database opens, the
-// signed-in user's parked work comes back, and the sync engine starts. A later change of user
-// keeps the local state to that user (parked or purged as the reset decides).
+// signed-in user's parked work comes back, and the sync engine starts. Later changes of user are
+// followed by the auth controller through localStateReset().
 #pragma once
 
 #include <QObject>
@@ -58,8 +58,6 @@ public:
   // parked work, then starts the engine.
   QCoro::Task<void> start() override;
   void setAppVisibility(bool visible) override;
-  // Every sign-in and sign-out; changes are handled one after another, the latest last.
-  void userChanged();
 
   // Null until start() has opened the database.
   SyncEngine *engine() const { return m_engine.get(); }
@@ -68,8 +66,7 @@ public:
 private:
   class Connectivity;
   QCoro::Task<void> openAndStart();
-  QCoro::Task<void> followUser();
-  QCoro::Task<void> keepStateToUser(std::optional<QString> uid);
+  QCoro::Task<void> settleStartUser();
   std::optional<QString> currentUid() const;
   void stop();
 
@@ -77,12 +74,8 @@ private:
   std::unique_ptr<Connectivity> m_connectivity;
   std::unique_ptr<SyncEngine> m_engine;
   std::unique_ptr<LocalStateReset> m_reset;
-  // The user last followed; none before the first sign-in.
-  std::optional<QString> m_lastUid;
   bool m_visible = true;
   bool m_starting = false;
-  bool m_following = false;
-  bool m_userChangedAgain = false;
 };
 
 } // namespace tavrin

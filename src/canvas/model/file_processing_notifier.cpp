@@ -1,13 +1,13 @@
 #include "canvas/model/file_processing_notifier.h"
 
 #include "canvas/model/canvas_log.h"
+#include "cloud/cloud_http.h"
 #include "geometry/page_orientation.h"
 #include "storage/local_database.h"
 #include "storage/page_entity.h"
 #include "storage/pdf_page_renderer.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -282,7 +282,7 @@ FileProcessingNotifier::download(ProjectPage page) {
                        r->abort();
                      }
                    });
-  co_await reply.get();
+  co_await replyFinished(reply.get());
   if (tooLarge)
     throw failure(QStringLiteral("Download failed (larger than %1 bytes)").arg(maxBytes));
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

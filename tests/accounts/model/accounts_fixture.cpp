@@ -49,7 +49,8 @@ AccountsDevice::AccountsDevice(CloudClientTest &, std::unique_ptr<CloudApp> app_
   reset = std::make_unique<LocalStateReset>(*db, *app, *engine, settings,
                                             QDir(dir.path()).filePath("parked"), timers);
   auth = std::make_unique<AuthController>(AuthController::Services{
-      repository, devices, heartbeat, attribution, database, appUser, reset.get(), timers});
+      repository, devices, heartbeat, attribution, database, appUser, [this] { return reset.get(); },
+      timers});
   appUserController = std::make_unique<AppUserController>(repository, users, appUser);
 }
 
