@@ -1,5 +1,6 @@
 #include "controller_fixture.h"
 
+#include "measurement_fixtures.h"
 #include "sync/versioned_sync_api.h"
 
 namespace tavrin::test {
@@ -314,6 +315,29 @@ TEST_F(ControllerTest, APageOpenedUnturnedOrWhileDrawingIsNotRepaired) {
     EXPECT_EQ(printedAt("[RotatedRepair]"), -1);
     EXPECT_EQ(printedAt("[LinearRunsHeal]"), -1);
   }
+}
+
+TEST_F(ControllerTest, OpeningAPageHealsItsLinearRunsAndAsksForTheTurnRepair) {
+  // A run with an added part whose stored total is wrong.
+  CanvasMeasurement run =
+      linearRun({{0, 0}, {10, 0}}, {part(MeasurementRelation::main, {{0, 0}, {10, 0}}, "a"),
+                                    part(MeasurementRelation::add, {{0, 5}, {10, 5}}, "b")});
+  run.fileId = "g1";
+  run.linearDistance = 999;
+  runTask(controller->updateProjectPageMeasurements(pageWith("g1", {run}), "seed"));
+  open("g1");
+  canvas.applied = 0;
+  geometry.geometry =
+      LoadedPageGeometry{.pageId = "g1", .rasterWidth = 20, .rasterHeight = 10, .swapped = true};
+  runTask(controller->checkPageOnOpen(stored("g1")));
+
+  EXPECT_GE(printedAt("[RotatedRepair] page=g1 outcome="), 0);
+  EXPECT_GE(printedAt("[LinearRunsHeal] page=g1 changed=1"), 0);
+  EXPECT_EQ(canvas.dropped, std::vector<QString>{"g1"});
+  EXPECT_EQ(canvas.applied, 1);
+  ASSERT_TRUE(stored("g1").measurements[0].linearDistance);
+  EXPECT_NE(*stored("g1").measurements[0].linearDistance, 999);
+  EXPECT_EQ(activePage.value()->measurements, stored("g1").measurements);
 }
 
 } // namespace

@@ -1,0 +1,199 @@
+// The projects model at the sizes users reach: the project list's rebuild (window 100 over
+// 5,000 pages), a page list's rebuild of 500 pages, an offline save of a 1,000-measurement page
+// through the open-project controller, and the totals rewrite of 1,000 measurements.
+#include "sync_bench_rig.h"
+
+#include "app/model/file_picker_service.h"
+#include "app/model/snackbar_service.h"
+#include "projects/model/open_page_ports.h"
+#include "projects/model/project_local_controller.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/projects_list_controller.h"
+#include "projects/model/scale_totals.h"
+#include "storage/local_file_service.h"
+#include "storage/local_queries.h"
+#include "storage/pdf_raster_service.h"
+#include "storage/record_mappers.h"
+#include "sync/project_rows.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace tavrin {
+namespace {
+
+using bench::Rig;
+
+CanvasMeasurement wall(int index, double length) {
+  return CanvasMeasurement::create({.uid = QString("m%1").arg(index),
+                                    .fileId = "g1",
+                                    .label = "Wall",
+                                    .measurementType = CanvasMeasurmentType::linearMeasurement,
+                                    .pointCount = 2,
+                                    .points = {{0, 10.0 * index}, {length, 10.0 * index}}});
+}
+
+PageEntity pageRow(const QString &projectId, const QString &uid, int index) {
+  PageEntity row;
+  row.uid = uid;
+  row.projectUID = projectId;
+  row.name = "Page " + uid;
+  row.serverPath = "https://files.example/" + uid + ".png";
+  row.pdfPageIndex = index;
+  row.measurementsCount = 12;
+  return row;
+}
+
+void BM_ProjectListRebuild(benchmark::State &state) {
+  QTemporaryDir dir;
+  const std::unique_ptr<LocalDatabase> db = LocalDatabase::open(dir.path());
+  db->writeTxn([&] {
+    for (int p = 0; p < 100; ++p) {
+      ProjectEntity project;
+      project.uid = QString("p%1").arg(p);
+      project.name = "Project " + project.uid;
+      project.measurementSystem = "imperial";
+      for (int g = 0; g < 50; ++g) {
+        PageEntity page = pageRow(project.uid, QString("%1-g%2").arg(project.uid).arg(g), g + 1);
+        db->pageEntitys().put(page);
+        if (g < 3)
+          project.pagesPreview.push_back(previewOf(page));
+      }
+      project.totalPages = 50;
+      db->projectEntitys().put(project);
+    }
+  });
+  for (auto _ : state) {
+    const std::vector<Project> projects =
+        listedProjects(*db, liveProjectsNewestFirst(*db, 100).findAll());
+    benchmark::DoNotOptimize(projects.data());
+  }
+}
+BENCHMARK(BM_ProjectListRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_PageListRebuild(benchmark::State &state) {
+  Rig rig;
+  rig.online.online = false;
+  rig.db->writeTxn([&] {
+    for (int g = 0; g < 500; ++g) {
+      PageEntity page = pageRow("p1", QString("g%1").arg(g), 500 - g);
+      rig.db->pageEntitys().put(page);
+    }
+  });
+  ProjectActiveHolder projectActive;
+  ProjectPagesController list({*rig.db, *rig.engine, rig.timers, projectActive}, "p1");
+  QCoreApplication::processEvents();
+  rig.clock.advance(ProjectPagesController::kRebuildDebounce);
+  PageEntity touched = rig.db->pageEntitys().getByKey("g0").value();
+  for (auto _ : state) {
+    state.PauseTiming();
+    touched.name += "+";
+    rig.db->writeTxn([&] { rig.db->pageEntitys().put(touched); });
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    rig.clock.advance(ProjectPagesController::kRebuildDebounce);
+  }
+  if (list.state().pages.size() != 500)
+    state.SkipWithError("the list did not hold every page");
+}
+BENCHMARK(BM_PageListRebuild)->Unit(benchmark::kMillisecond);
+
+class QuietCanvas : public OpenPageCanvas {
+public:
+  void applyProjectMeasurements(const std::vector<CanvasMeasurement> &,
+                                const std::optional<Scale> &, MeasurementSystem) override {}
+  void clearCanvas() override {}
+  bool isBusy() const override { return false; }
+  void dropEntriesForPage(const QString &) override {}
+  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage) override { co_return; }
+};
+
+class NoGeometry : public PageGeometrySource {
+public:
+  std::optional<LoadedPageGeometry> loadedGeometry() const override { return std::nullopt; }
+  void markPageGeometryStored(const QString &) override {}
+};
+
+class NoSnackbar : public SnackbarService {
+public:
+  void show(const QString &, std::optional<SnackbarAction>, std::chrono::milliseconds) override {}
+};
+
+class NoPicker : public FilePickerPlatform {
+public:
+  QCoro::Task<std::optional<PlatformPickedFile>> pickImage() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<PlatformPickedFile>> pickFile(QStringList) override {
+    co_return std::nullopt;
+  }
+};
+
+void BM_OfflineSaveThroughController(benchmark::State &state) {
+  Rig rig;
+  rig.online.online = false;
+  LocalFileService files{[&] { return QDir(rig.dir.path()).filePath("files"); }};
+  PdfRasterService raster{{.workers = 1}};
+  ProjectRepo repo{
+      ProjectRepoServices{*rig.db, *rig.app, rig.online, *rig.engine, files, raster, rig.clock}};
+  ProjectActiveHolder projectActive;
+  ProjectPagesControllers pageLists({*rig.db, *rig.engine, rig.timers, projectActive});
+  StateHolder<std::optional<ProjectPage>> activePage;
+  QuietCanvas canvas;
+  NoGeometry geometry;
+  NoSnackbar snackbar;
+  NoPicker platform;
+  FilePickerService picker{platform};
+  ProjectLocalController controller({*rig.db, repo, *rig.engine, pageLists, projectActive,
+                                     activePage, canvas, geometry, snackbar, picker, rig.clock});
+  ProjectEntity project;
+  project.uid = "p1";
+  project.name = "Bench";
+  project.measurementSystem = "imperial";
+  // A page synced with 1,000 measurements; the edits queue one operation.
+  PageEntity row = pageRow("p1", "g1", 1);
+  for (int i = 0; i < 1000; ++i)
+    row.measurements.push_back(MeasMapper::toEmb(wall(i, 100)));
+  row.measurementsCount = 1000;
+  rig.db->writeTxn([&] {
+    rig.db->projectEntitys().put(project);
+    rig.db->pageEntitys().put(row);
+  });
+  ProjectPage page = PageEntityMapper::toRemote(row);
+  activePage.set(page);
+  // One shape edited again and again, as when a wall is dragged.
+  int edit = 0;
+  for (auto _ : state) {
+    page.measurements[0] = wall(0, 100 + ++edit);
+    test::runTask(controller.updateProjectPageMeasurements(page, "bench"));
+  }
+}
+BENCHMARK(BM_OfflineSaveThroughController)->Unit(benchmark::kMillisecond);
+
+QCoro::Task<void> noWrite(ProjectPage) { co_return; }
+
+void BM_RewriteTotals(benchmark::State &state) {
+  ProjectPage page;
+  page.uid = "g1";
+  for (int i = 0; i < 1000; ++i)
+    page.measurements.push_back(wall(i, 100));
+  const PageFetch fetch = [&](const QString &) { return std::optional<ProjectPage>(page); };
+  int flip = 0;
+  for (auto _ : state) {
+    Scale scale;
+    scale.uniformFactor = ++flip % 2 ? 0.5 : 0.25;
+    const int changed = test::runTask(refreshTotalsAfterScaleChange("g1", fetch, scale, noWrite));
+    benchmark::DoNotOptimize(changed);
+  }
+}
+BENCHMARK(BM_RewriteTotals)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tavrin
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
