@@ -21,6 +21,9 @@ ControllerFixture::ControllerFixture() {
                            geometry, snackbar, picker, clock});
   g_printed = &printed;
   qInstallMessageHandler(capture);
+  // The page lists' first pulls end before a test writes: a pull fetched earlier and applied
+  // after a write would race it.
+  waitUntil([&] { return !engine->isWorking(); });
 }
 
 ControllerFixture::~ControllerFixture() {
