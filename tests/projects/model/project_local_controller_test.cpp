@@ -171,6 +171,7 @@ TEST_F(ControllerTest, AFailedSaveRollsBackTheOpenPageAndItsCount) {
 TEST_F(ControllerTest, AScaleWithSheetSizeMarksGeometryAndRewritesTotals) {
   open("g1");
   runTask(controller->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")}), "a"));
+  waitUntil([&] { return !engine->isWorking(); });
   const std::optional<double> lengthBefore = stored("g1").measurements[0].linearDistance;
   Scale half;
   half.uniformFactor = 0.5;
