@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -230,7 +229,7 @@ TEST(PdfRasterService, PagesInFlightStayWithinTheMemoryBudget) {
 }
 
 TEST(PdfRasterService, EncryptedPdfOpensWithItsPasswordOnly) {
-  QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("data/encrypted-letter.pdf"));
+  QFile file(QStringLiteral(TAVRIN_STORAGE_TEST_DATA "/encrypted-letter.pdf"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray pdf = file.readAll();
   PdfRasterService raster({.workers = 1});
