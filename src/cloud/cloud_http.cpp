@@ -8,7 +8,6 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-
 #include <coroutine>
 #include <memory>
 
