@@ -41,13 +41,13 @@ public:
 
   void expand(CalculatorItem row, std::vector<CalculatorItem> &out) const {
     const ProjectPage *page = row.measurement ? pageOf(row.pageUid) : nullptr;
-    // The page's copy of the measurement: the row's own moves into the list below.
-    const CanvasMeasurement *measurement = page ? measurementOf(*page, row.id) : nullptr;
-    if (!measurement) {
+    if (!page) {
       out.push_back(std::move(row));
       return;
     }
-    const CanvasMeasurement &m = *measurement;
+    // The derived rows share the measurement row's copy.
+    const Shared<CanvasMeasurement> shared = row.measurement;
+    const CanvasMeasurement &m = *shared;
     const auto breakdown = measurementBreakdownFor(m, page->scale);
     if (breakdown && m_inputs.partPriced.count(m.uid)) {
       row.isPricedByParts = true;
@@ -55,7 +55,7 @@ public:
       row.markup = 0;
       out.push_back(std::move(row));
       for (const MeasurementComponent &component : breakdown->components)
-        partRows(m, *page, component, out);
+        partRows(shared, *page, component, out);
       return;
     }
     const bool isLinear = m.measurementType == CanvasMeasurmentType::linearMeasurement;
@@ -68,17 +68,17 @@ public:
     out.push_back(std::move(row));
     if (breakdown) {
       for (const MeasurementComponent &component : breakdown->components)
-        out.push_back(CalculatorItem::fromComponent(m, component, page->uid, page->name,
+        out.push_back(CalculatorItem::fromComponent(shared, component, page->uid, page->name,
                                                     page->measurementSystem));
     }
     if (isLinear) {
-      wallRow(m, *page, m.uid, std::nullopt, std::nullopt, out);
+      wallRow(shared, *page, m.uid, std::nullopt, std::nullopt, out);
     } else if (m.measurementType == CanvasMeasurmentType::areaMeasurement) {
       const QString perimeterRowId = PerimeterTarget{page->uid, m.uid}.rowId();
       out.push_back(CalculatorItem::fromPerimeter(
-          m, entryOf(m_inputs, perimeterRowId), page->uid, page->name, page->scale,
+          shared, entryOf(m_inputs, perimeterRowId), page->uid, page->name, page->scale,
           page->measurementSystem, wall ? std::optional(wall->wall) : std::nullopt));
-      wallRow(m, *page, perimeterRowId, std::nullopt, std::nullopt, out);
+      wallRow(shared, *page, perimeterRowId, std::nullopt, std::nullopt, out);
     }
   }
 
@@ -93,20 +93,16 @@ private:
     return nullptr;
   }
 
-  static const CanvasMeasurement *measurementOf(const ProjectPage &page, const QString &uid) {
-    const auto it = std::find_if(page.measurements.begin(), page.measurements.end(),
-                                 [&](const CanvasMeasurement &m) { return m.uid == uid; });
-    return it == page.measurements.end() ? nullptr : &*it;
-  }
-
   const WallView *wallOf(const QString &rowId) const {
     const auto it = m_inputs.walls.find(rowId);
     return it == m_inputs.walls.end() ? nullptr : &it->second;
   }
 
-  void wallRow(const CanvasMeasurement &m, const ProjectPage &page, const QString &anchorId,
+  void wallRow(const Shared<CanvasMeasurement> &shared, const ProjectPage &page,
+               const QString &anchorId,
                const std::optional<AreaPerimeter> &length, const std::optional<QString> &partId,
                std::vector<CalculatorItem> &out) const {
+    const CanvasMeasurement &m = *shared;
     const QString rowId = partId ? PartTarget{PartSlot::wall, page.uid, m.uid, *partId}.rowId()
                                  : WallTarget{page.uid, m.uid}.rowId();
     const WallView *wall = wallOf(rowId);
@@ -118,13 +114,14 @@ private:
     if (!height)
       return;
     out.push_back(CalculatorItem::fromWall(
-        m, length, entryOf(m_inputs, rowId), page.uid, page.name, partId, *height,
+        shared, length, entryOf(m_inputs, rowId), page.uid, page.name, partId, *height,
         wall ? std::optional(wall->wall.wallId) : std::nullopt, page.measurementSystem,
         page.scale));
   }
 
-  void partRows(const CanvasMeasurement &m, const ProjectPage &page,
+  void partRows(const Shared<CanvasMeasurement> &shared, const ProjectPage &page,
                 const MeasurementComponent &component, std::vector<CalculatorItem> &out) const {
+    const CanvasMeasurement &m = *shared;
     const QString componentRowId =
         PartTarget{PartSlot::qty, page.uid, m.uid, component.partId}.rowId();
     const QString perimeterRowId =
@@ -134,18 +131,18 @@ private:
     const std::optional<WallEntry> wallEntry = wall ? std::optional(wall->wall) : std::nullopt;
     const CalculatorRow *entry = entryOf(m_inputs, componentRowId);
     out.push_back(CalculatorItem::fromComponent(
-        m, component, page.uid, page.name, page.measurementSystem,
+        shared, component, page.uid, page.name, page.measurementSystem,
         {.entry = entry ? std::optional(*entry) : std::nullopt, .priced = true, .wall = wallEntry}));
     const bool isArea = m.measurementType == CanvasMeasurmentType::areaMeasurement;
     if (isArea) {
-      out.push_back(CalculatorItem::fromPartPerimeter(m, component, entryOf(m_inputs, perimeterRowId),
+      out.push_back(CalculatorItem::fromPartPerimeter(shared, component, entryOf(m_inputs, perimeterRowId),
                                                       page.uid, page.name,
                                                       page.measurementSystem, wallEntry));
-      wallRow(m, page, perimeterRowId,
+      wallRow(shared, page, perimeterRowId,
               component.perimeter ? component.perimeter : AreaPerimeter::needsReview(),
               component.partId, out);
     } else {
-      wallRow(m, page, componentRowId, CalculatorItem::runLength(component), component.partId,
+      wallRow(shared, page, componentRowId, CalculatorItem::runLength(component), component.partId,
               out);
     }
   }
