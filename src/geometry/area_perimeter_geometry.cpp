@@ -336,15 +336,24 @@ AreaPerimeter compute(const CanvasMeasurement &measurement, const std::optional<
 }
 
 void putSegments(KeyWriter &key, const Segments &segments) {
+  // Packed by hand, without padding bytes, and written in one go: outlines run to hundreds of
+  // segments.
+  constexpr size_t kSegmentBytes =
+      sizeof(CanvasMeasurementSegmentType) + 2 * sizeof(int) + sizeof(bool) + 2 * sizeof(double);
   key.put(segments.size());
+  char *at = key.grow(segments.size() * kSegmentBytes);
+  const auto add = [&at](const auto &field) {
+    std::memcpy(at, &field, sizeof(field));
+    at += sizeof(field);
+  };
   for (const CanvasMeasurementSegment &segment : segments) {
-    key.put(segment.type);
-    key.put(segment.startIndex);
-    key.put(segment.endIndex);
-    key.put(segment.controlPoint.has_value());
     const QPointF control = segment.controlPoint.value_or(QPointF());
-    key.put(control.x());
-    key.put(control.y());
+    add(segment.type);
+    add(segment.startIndex);
+    add(segment.endIndex);
+    add(segment.controlPoint.has_value());
+    add(control.x());
+    add(control.y());
   }
 }
 

@@ -28,6 +28,11 @@ public:
     put(value.has_value());
     put(value.value_or(T{}));
   }
+  // Room for `size` more bytes, to be written in place.
+  char *grow(size_t size) {
+    m_key.resize(m_key.size() + size);
+    return m_key.data() + m_key.size() - size;
+  }
   void putText(const QString &text) {
     put(text.size());
     m_key.append(reinterpret_cast<const char *>(text.utf16()), text.size() * sizeof(char16_t));

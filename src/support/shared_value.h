@@ -11,6 +11,9 @@ template <typename T> class Shared {
 public:
   Shared() = default;
   Shared(T value) : m_value(std::make_shared<const T>(std::move(value))) {}
+  // A value inside what `owner` holds, kept alive with it: no copy at all.
+  template <typename Owner>
+  Shared(std::shared_ptr<const Owner> owner, const T &value) : m_value(std::move(owner), &value) {}
 
   explicit operator bool() const { return m_value != nullptr; }
   const T &operator*() const { return *m_value; }

@@ -92,14 +92,15 @@ const Project &largeProject() {
 
 void BM_Seed(benchmark::State &state) {
   const Project &p = largeProject();
-  const CalculatorRowInputs inputs{.grouped = true,
+  const auto inputs = std::make_shared<const CalculatorRowInputs>(CalculatorRowInputs{
+                                   .grouped = true,
                                    .overlay = pricingOverlay(AsyncValue<CalculatorDoc>::data(p.overlay),
                                                              p.derived)
                                                   .value()
                                                   ? std::optional(p.overlay)
                                                   : std::nullopt,
                                    .pages = p.pages,
-                                   .walls = derivedWalls(p.derived)};
+                                   .walls = derivedWalls(p.derived)});
   for (auto _ : state)
     benchmark::DoNotOptimize(calculatorRows(inputs));
 }

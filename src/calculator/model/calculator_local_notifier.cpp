@@ -16,17 +16,20 @@ const CalculatorRow *entryOf(const CalculatorRowInputs &inputs, const QString &i
 }
 
 // The measurement and manual rows of one page in the given order.
-void appendPageRows(std::vector<CalculatorItem> &out, const CalculatorRowInputs &inputs,
+void appendPageRows(std::vector<CalculatorItem> &out,
+                    const std::shared_ptr<const CalculatorRowInputs> &shared,
                     const ProjectPage &page, const std::vector<QString> &storedOrder,
                     const std::vector<QString> &manualIds) {
+  const CalculatorRowInputs &inputs = *shared;
   std::map<QString, CalculatorItem> rows;
   std::vector<QString> measurementIds;
   for (const CanvasMeasurement &m : page.measurements) {
     if (!isCalculatorMeasurement(m))
       continue;
     measurementIds.push_back(m.uid);
-    rows.emplace(m.uid, CalculatorItem::fromMeasurement(m, entryOf(inputs, m.uid), page.uid,
-                                                        page.name, page.measurementSystem));
+    rows.emplace(m.uid, CalculatorItem::fromMeasurement({shared, m}, entryOf(inputs, m.uid),
+                                                        page.uid, page.name,
+                                                        page.measurementSystem));
   }
   for (const QString &id : manualIds)
     rows.emplace(id, CalculatorItem::fromManual(id, *entryOf(inputs, id), page.uid, page.name,
@@ -154,7 +157,8 @@ double roundedToCents(double value) { return std::round(value * 100) / 100; }
 
 } // namespace
 
-std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
+std::vector<CalculatorItem> calculatorRows(std::shared_ptr<const CalculatorRowInputs> shared) {
+  const CalculatorRowInputs &inputs = *shared;
   std::vector<CalculatorItem> rows;
   const std::vector<QString> noOrder;
   const std::vector<QString> &storedOrder = inputs.overlay ? inputs.overlay->rowOrder : noOrder;
@@ -170,10 +174,10 @@ std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
                                             manualIds.end())
           manualIds.push_back(id);
       }
-      appendPageRows(rows, inputs, page, section, manualIds);
+      appendPageRows(rows, shared, page, section, manualIds);
     }
   } else if (inputs.activePage) {
-    appendPageRows(rows, inputs, *inputs.activePage, storedOrder,
+    appendPageRows(rows, shared, *inputs.activePage, storedOrder,
                    inputs.overlay ? manualCalculatorRowIds(inputs.overlay->entries)
                                   : std::vector<QString>{});
   }
@@ -186,7 +190,8 @@ std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
 }
 
 CalculatorLocalNotifier::CalculatorLocalNotifier(CalculatorRowInputs inputs, Services services)
-    : m_services(services), m_rows(calculatorRows(inputs)) {}
+    : m_services(services),
+      m_rows(calculatorRows(std::make_shared<const CalculatorRowInputs>(std::move(inputs)))) {}
 
 CalculatorLocalNotifier::~CalculatorLocalNotifier() { *m_alive = false; }
 
