@@ -94,14 +94,18 @@ ModalOverlay::ModalOverlay(QWidget *window, QWidget *child, Kind kind, ModalOpti
 
 ModalOverlay::~ModalOverlay() { finish({}); }
 
+ModalOverlay *ModalOverlay::of(QWidget *widget) {
+  for (; widget; widget = widget->parentWidget())
+    if (auto *overlay = qobject_cast<ModalOverlay *>(widget))
+      return overlay;
+  return nullptr;
+}
+
 bool ModalOverlay::pop(QWidget *widget, const QVariant &value) {
-  for (; widget; widget = widget->parentWidget()) {
-    if (auto *overlay = qobject_cast<ModalOverlay *>(widget)) {
-      overlay->finish(value);
-      return true;
-    }
-  }
-  return false;
+  ModalOverlay *overlay = of(widget);
+  if (overlay)
+    overlay->finish(value);
+  return overlay != nullptr;
 }
 
 void ModalOverlay::finish(const QVariant &value) {
