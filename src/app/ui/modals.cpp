@@ -181,8 +181,8 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event) {
     const QPointF moved = m_dragOffset + (now - *m_dragStart);
     m_dragStart = now;
     if (m_kind == Kind::draggableDialog)
-      m_dragOffset = clampDialogDragOffset(moved, size(),
-                                           dialogGeometry(screenLayout(), kDraggableMaxWidth).inset);
+      m_dragOffset = clampDialogDragOffset(
+          moved, size(), dialogGeometry(screenLayout(), kDraggableMaxWidth).inset);
     else
       m_dragOffset = QPointF(0, std::max(0.0, moved.y()));
     m_panel->setGeometry(panelGeometry());

@@ -42,8 +42,8 @@ QWidget *sheetHeader(QWidget *owner, const QString &title, const QString &iconAs
   label->setObjectName("sheetTitle");
   label->setFont(font);
   row->addWidget(label, 1);
-  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg",
-                                           AppTheme::current().fieldFill, 32);
+  auto *close =
+      new TavrinCircleIconButton("assets/svgs/shared/close.svg", AppTheme::current().fieldFill, 32);
   close->setObjectName("closeButton");
   QObject::connect(close, &QAbstractButton::clicked, owner, [owner, canClose] {
     if (!canClose || canClose())
@@ -120,8 +120,8 @@ void ProjectActionsSheet::refreshEnabled() {
 }
 
 QCoro::Task<void> ProjectActionsSheet::updateStatus(QPointer<ProjectActionsSheet> sheet,
-                                                   ProjectLocalController &controller,
-                                                   SnackbarService &snackbar, Project project) {
+                                                    ProjectLocalController &controller,
+                                                    SnackbarService &snackbar, Project project) {
   const ProjectStatus status = project.status == ProjectStatus::completed
                                    ? ProjectStatus::ongoing
                                    : ProjectStatus::completed;
@@ -183,8 +183,7 @@ EditProjectView::EditProjectView(const ProjectsScreenContext &context, Project p
     : QWidget(parent), m_context(context), m_project(std::move(project)),
       m_name(new CustomTextField("Name", "Enter project name")),
       m_description(new CustomTextField("Description", "Enter project description")),
-      m_update(new PrimaryButton("Update Project")),
-      m_selectedSystem(m_project.measurementSystem) {
+      m_update(new PrimaryButton("Update Project")), m_selectedSystem(m_project.measurementSystem) {
   setObjectName("editProjectView");
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(20, 28, 20, 20);
@@ -250,7 +249,7 @@ void EditProjectView::onSave() {
     return;
   setSaving(true);
   save(this, m_context.session.controller(), m_name->text().trimmed(),
-              m_description->text().trimmed(), m_selectedSystem, m_project);
+       m_description->text().trimmed(), m_selectedSystem, m_project);
 }
 
 } // namespace tavrin

@@ -20,7 +20,6 @@ class ProjectLocalController;
 class SettingsOptionTile;
 class SnackbarService;
 
-
 // "Mark Project as Ongoing" for a completed project, "Mark Project as Complete" otherwise.
 QString statusActionLabel(ProjectStatus status);
 
@@ -56,8 +55,7 @@ private:
 class EditProjectView : public QWidget {
   Q_OBJECT
 public:
-  EditProjectView(const ProjectsScreenContext &context, Project project,
-                  QWidget *parent = nullptr);
+  EditProjectView(const ProjectsScreenContext &context, Project project, QWidget *parent = nullptr);
 
   CustomTextField *nameField() const { return m_name; }
   CustomTextField *descriptionField() const { return m_description; }

@@ -157,9 +157,9 @@ void ProjectItemMenuButton::paintEvent(QPaintEvent *) {
     painter.setBrush(theme.isDark ? QColor(0xFF2A3140) : QColor(0xFFF2F4F7));
     painter.drawEllipse(rect());
   }
-  painter.drawPixmap((width() - 16) / 2, (height() - 16) / 2,
-                     AppIcons::svg("assets/svgs/shared/more_horiz.svg", QSize(16, 16),
-                                   theme.onSurface));
+  painter.drawPixmap(
+      (width() - 16) / 2, (height() - 16) / 2,
+      AppIcons::svg("assets/svgs/shared/more_horiz.svg", QSize(16, 16), theme.onSurface));
 }
 
 void ProjectItemMenuButton::mouseReleaseEvent(QMouseEvent *event) {

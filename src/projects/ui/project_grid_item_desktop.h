@@ -51,8 +51,8 @@ private:
 class ProjectGridItemDesktop : public QWidget {
   Q_OBJECT
 public:
-  ProjectGridItemDesktop(ProjectsScreenContext context, Project project, std::function<void()> onTap,
-                         QWidget *parent = nullptr);
+  ProjectGridItemDesktop(ProjectsScreenContext context, Project project,
+                         std::function<void()> onTap, QWidget *parent = nullptr);
 
   const Project &project() const { return m_project; }
   void setProject(Project project);

@@ -28,9 +28,9 @@ namespace {
 constexpr int kTabPaddingX = 18;
 constexpr int kTabHeight = 40;
 constexpr int kTabGap = 4;
-constexpr int kTabInset = 4;              // the track around the tabs
-constexpr double kDragThreshold = 12;     // pixels before a press becomes a drag
-constexpr double kSettleFraction = 0.2;   // of a page, past which a drag turns the page
+constexpr int kTabInset = 4;            // the track around the tabs
+constexpr double kDragThreshold = 12;   // pixels before a press becomes a drag
+constexpr double kSettleFraction = 0.2; // of a page, past which a drag turns the page
 
 QColor screenBackground(const AppTheme &theme) {
   return theme.isDark ? theme.surface : AppColors::grey(25);

@@ -70,18 +70,15 @@ void registerProjectScreens(ScreenRegistry &screens) {
       throw std::logic_error("Nobody is signed in");
     std::function<QWidget *()> createSheet;
     if (screens.contains("CreateProjectSheetView")) {
-      const RouteContext sheetContext{context.location, {}, {}, context.container,
-                                      context.router};
+      const RouteContext sheetContext{context.location, {}, {}, context.container, context.router};
       createSheet = [&screens, sheetContext] {
         return screens.build("CreateProjectSheetView", sheetContext, {});
       };
     }
     return new ProjectScreen(*scope, *context.router, std::move(createSheet));
   });
-  screens.add("ProjectDetailScreen",
-              [](const RouteContext &) { return new ProjectDetailScreen; });
-  screens.add("SearchProjectScreen",
-              [](const RouteContext &) { return new SearchProjectScreen; });
+  screens.add("ProjectDetailScreen", [](const RouteContext &) { return new ProjectDetailScreen; });
+  screens.add("SearchProjectScreen", [](const RouteContext &) { return new SearchProjectScreen; });
 }
 
 } // namespace tavrin

@@ -116,8 +116,8 @@ ProjectSearchField::ProjectSearchField(const QString &hint, Callbacks callbacks,
   row->addWidget(m_edit, 1);
   m_clear->setObjectName("clearButton");
   m_clear->setAutoRaise(true);
-  m_clear->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(18, 18),
-                                 AppTheme::current().onSurface));
+  m_clear->setIcon(
+      AppIcons::svg("assets/svgs/shared/close.svg", QSize(18, 18), AppTheme::current().onSurface));
   m_clear->setToolTip("Clear");
   m_clear->hide();
   row->addWidget(m_clear);

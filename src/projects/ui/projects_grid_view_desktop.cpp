@@ -134,8 +134,8 @@ void ProjectsGridViewDesktop::rebuild() {
       card->setProject(project);
     } else {
       const QString uid = project.uid;
-      card = new ProjectGridItemDesktop(m_context, project, [this, uid] { openCard(uid); },
-                                        m_content);
+      card = new ProjectGridItemDesktop(
+          m_context, project, [this, uid] { openCard(uid); }, m_content);
       card->setObjectName("project_" + uid);
     }
     kept.emplace(project.uid, card);
@@ -169,14 +169,16 @@ void ProjectsGridViewDesktop::relayout() {
   for (size_t i = 0; i < m_order.size(); ++i) {
     const int row = int(i) / metrics.columns;
     const int col = int(i) % metrics.columns;
-    m_order[i]->setGeometry(
-        int(ProjectGridMetrics::kSidePadding + col * (metrics.tileWidth + ProjectGridMetrics::kColumnGap)),
-        int(row * (tileHeight + ProjectGridMetrics::kRowGap)), tileWidth, tileHeight);
+    m_order[i]->setGeometry(int(ProjectGridMetrics::kSidePadding +
+                                col * (metrics.tileWidth + ProjectGridMetrics::kColumnGap)),
+                            int(row * (tileHeight + ProjectGridMetrics::kRowGap)), tileWidth,
+                            tileHeight);
     m_order[i]->show();
   }
   const int rows = (int(m_order.size()) + metrics.columns - 1) / metrics.columns;
-  const int height =
-      rows == 0 ? 0 : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) + kBottomPadding;
+  const int height = rows == 0 ? 0
+                               : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) +
+                                     kBottomPadding;
   m_content->resize(width, height);
 }
 
@@ -211,7 +213,7 @@ void ProjectsGridViewDesktop::overscrolled(double pixels) {
 }
 
 QCoro::Task<void> ProjectsGridViewDesktop::pullToRefresh(QPointer<ProjectsGridViewDesktop> grid,
-                                                        ProjectsListController &list) {
+                                                         ProjectsListController &list) {
   grid->m_refreshing = true;
   grid->m_refreshIndicator->show();
   try {
@@ -233,9 +235,10 @@ bool ProjectsGridViewDesktop::eventFilter(QObject *watched, QEvent *event) {
   }
   if (event->type() == QEvent::Wheel) {
     const auto *wheel = static_cast<QWheelEvent *>(event);
-    const QPoint pixels = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
-    const bool atTop = view() != View::grid ||
-                       m_scroll->verticalScrollBar()->value() == m_scroll->verticalScrollBar()->minimum();
+    const QPoint pixels =
+        wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+    const bool atTop = view() != View::grid || m_scroll->verticalScrollBar()->value() ==
+                                                   m_scroll->verticalScrollBar()->minimum();
     if (pixels.y() > 0 && std::abs(pixels.y()) > std::abs(pixels.x()) && atTop)
       overscrolled(pixels.y());
     else if (pixels.y() < 0 || wheel->phase() == Qt::ScrollEnd)

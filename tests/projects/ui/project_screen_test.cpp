@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 namespace tavrin::test {
@@ -195,18 +193,6 @@ TEST_F(ProjectScreenTest, MarkingTheOpenProjectCompletedUpdatesTheOpenProject) {
   listSettled();
   EXPECT_EQ(names(*screen.grid(2)).size(), 2u);
   EXPECT_EQ(screen.grid(1)->view(), ProjectsGridViewDesktop::View::empty);
-}
-
-// Makes every change of a stored project fail, as a full or read-only disk would.
-void refuseProjectWrites(const QString &path) {
-  sqlite3 *connection = nullptr;
-  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &connection), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(connection,
-                         "CREATE TRIGGER refuse BEFORE UPDATE ON ProjectEntity "
-                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(connection);
 }
 
 TEST_F(ProjectScreenTest, DeletingFromTheCardConfirmsThenReportsSuccessOrFailure) {

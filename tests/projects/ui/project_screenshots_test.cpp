@@ -52,8 +52,7 @@ protected:
     QImage image = m_window->grab().toImage();
     if (popup) {
       QPainter painter(&image);
-      painter.drawPixmap(m_window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))),
-                         popup->grab());
+      painter.drawPixmap(m_window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
     }
     QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
     const QString path = QString(TAVRIN_SCREENSHOT_DIR) + "/" + name + ".png";
@@ -95,9 +94,9 @@ TEST_F(ProjectScreenshotsTest, EmptyTabMenuSheetFormAndConfirmation) {
   ASSERT_NE(sheet, nullptr);
   ModalOverlay::pop(sheet);
 
-  Methods::openAdaptiveModal(&screen,
-                             new EditProjectView(*context, screen.grid(0)->cards().front()->project()),
-                             projectModalOptions());
+  Methods::openAdaptiveModal(
+      &screen, new EditProjectView(*context, screen.grid(0)->cards().front()->project()),
+      projectModalOptions());
   shoot("edit_form");
   ModalOverlay::pop(m_window->findChild<EditProjectView *>());
 

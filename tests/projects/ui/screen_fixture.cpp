@@ -4,6 +4,8 @@
 
 #include <QVBoxLayout>
 
+#include <sqlite3.h>
+
 namespace tavrin::test {
 namespace {
 
@@ -73,6 +75,17 @@ std::unique_ptr<QWidget> ScreenFixture::window(QWidget *content, QSize size) {
   window->show();
   QCoreApplication::processEvents();
   return window;
+}
+
+void refuseProjectWrites(const QString &databasePath) {
+  sqlite3 *connection = nullptr;
+  ASSERT_EQ(sqlite3_open(databasePath.toUtf8().constData(), &connection), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(connection,
+                         "CREATE TRIGGER refuse BEFORE UPDATE ON ProjectEntity "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(connection);
 }
 
 } // namespace tavrin::test

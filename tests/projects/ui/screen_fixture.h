@@ -45,6 +45,9 @@ protected:
   std::vector<QString> printed;
 };
 
+// Makes every change of a stored project fail from now on, as a full or read-only disk would.
+void refuseProjectWrites(const QString &databasePath);
+
 // The widgets of type T under `parent` named `name` that are shown.
 template <typename T> T *visibleChild(const QWidget &parent, const QString &name = {}) {
   for (T *child : parent.findChildren<T *>(name))
