@@ -18,16 +18,21 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 namespace tavrin {
 namespace {
 
+// Sleeps in the event loop between checks: a spinning loop would take a core from the
+// server's password hashing that the measured time waits for.
 bool pumpUntil(const std::function<bool()> &done) {
   QDeadlineTimer deadline(std::chrono::seconds(60));
+  QTimer tick;
+  tick.start(5);
   while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return done();
 }
 
