@@ -63,7 +63,8 @@ void BM_LoginClickToPaintedShell(benchmark::State &state) {
                auth.state().status == AuthenticationState::Status::unauthenticated;
       });
       router.go("/login");
-      pumpUntil([&] { return window.routerView().currentBody()->findChild<LoginScreenDesktop *>(); });
+      pumpUntil(
+          [&] { return window.routerView().currentBody()->findChild<LoginScreenDesktop *>(); });
       QCoreApplication::processEvents();
       auto *login = window.routerView().currentBody()->findChild<LoginScreenDesktop *>();
       login->emailField()->lineEdit()->setText("bench@example.com");
@@ -92,8 +93,8 @@ BENCHMARK(BM_LoginClickToPaintedShell)
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

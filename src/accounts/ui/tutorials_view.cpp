@@ -55,9 +55,9 @@ TutorialGridShape tutorialGridShape(size_t count) {
 QRectF tutorialThumbnailRect(const QSizeF &image, const QRectF &card, bool fitHeight) {
   if (image.isEmpty() || card.isEmpty())
     return {};
-  const double scale = fitHeight ? card.height() / image.height()
-                                 : std::max(card.width() / image.width(),
-                                            card.height() / image.height());
+  const double scale = fitHeight
+                           ? card.height() / image.height()
+                           : std::max(card.width() / image.width(), card.height() / image.height());
   QRectF target(QPointF(0, 0), image * scale);
   target.moveCenter(card.center());
   return target;

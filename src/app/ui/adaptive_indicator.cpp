@@ -54,8 +54,7 @@ void AdaptiveIndicator::paintEvent(QPaintEvent *) {
   const double radius = std::min(width(), height()) / 2.0;
   painter.translate(width() / 2.0, height() / 2.0);
   QPen pen(m_color, std::max(1.5, radius / 5), Qt::SolidLine, Qt::RoundCap);
-  const int revealed =
-      m_progress ? static_cast<int>(std::ceil(*m_progress * kSpokes)) : kSpokes;
+  const int revealed = m_progress ? static_cast<int>(std::ceil(*m_progress * kSpokes)) : kSpokes;
   for (int i = 0; i < revealed; ++i) {
     // Spinning, the spoke at the current step is darkest and the ones behind it fade.
     const int age = m_progress ? 0 : (m_step - i + kSpokes) % kSpokes;

@@ -18,8 +18,8 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -208,8 +208,7 @@ void DesktopShell::refresh() {
 }
 
 void DesktopShell::refreshShareExport() {
-  const std::optional<Project> project =
-      m_selection ? m_selection->activeProject() : std::nullopt;
+  const std::optional<Project> project = m_selection ? m_selection->activeProject() : std::nullopt;
   const std::optional<ProjectPage> page = m_selection ? m_selection->activePage() : std::nullopt;
   const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
   const bool showPanel = m_isShareExportOpen && project && screens;
@@ -225,8 +224,7 @@ void DesktopShell::refreshShareExport() {
                                    if (self)
                                      self->closeShareExport();
                                  }};
-    const RouteContext context{m_router.current().location, {}, request, &m_container,
-                               &m_router};
+    const RouteContext context{m_router.current().location, {}, request, &m_container, &m_router};
     m_exportPanel = screens->build(kPlanExportPanel, context, [this] { closeShareExport(); });
     m_exportPanel->setObjectName("shareExportPanel");
     m_exportPanelKey = key;
@@ -235,9 +233,9 @@ void DesktopShell::refreshShareExport() {
   }
   if (m_body)
     m_body->setVisible(!m_exportPanel);
-  for (QWidget *bar : {static_cast<QWidget *>(m_projectsHeader),
-                       static_cast<QWidget *>(m_canvasHeader), static_cast<QWidget *>(m_tabs),
-                       m_toolbar})
+  for (QWidget *bar :
+       {static_cast<QWidget *>(m_projectsHeader), static_cast<QWidget *>(m_canvasHeader),
+        static_cast<QWidget *>(m_tabs), m_toolbar})
     setDimmed(bar, m_isShareExportOpen);
 }
 

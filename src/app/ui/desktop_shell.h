@@ -100,7 +100,7 @@ private:
   bool m_isShareExportOpen = false;
   QPointer<QWidget> m_exportPanel;
   QString m_exportPanelKey; // the project and page the panel shows
-  QString m_toolbarKey; // what the current tabs and toolbar were built for
+  QString m_toolbarKey;     // what the current tabs and toolbar were built for
 
   QVBoxLayout *m_layout;
   DesktopSearchField *m_search;

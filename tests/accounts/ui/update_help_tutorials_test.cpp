@@ -157,11 +157,11 @@ TEST(TutorialGridTest, ShapesThumbnailPlacesAndDownloadShares) {
     QRectF drawn;
   };
   const Place places[] = {
-      {{400, 200}, {0, 0, 300, 200}, true, {-50, 0, 400, 200}},   // wider: cut at the sides
-      {{100, 200}, {0, 0, 300, 200}, true, {100, 0, 100, 200}},   // narrower: bars beside
-      {{100, 100}, {0, 0, 300, 200}, false, {0, -50, 300, 300}},  // covers the width
+      {{400, 200}, {0, 0, 300, 200}, true, {-50, 0, 400, 200}},      // wider: cut at the sides
+      {{100, 200}, {0, 0, 300, 200}, true, {100, 0, 100, 200}},      // narrower: bars beside
+      {{100, 100}, {0, 0, 300, 200}, false, {0, -50, 300, 300}},     // covers the width
       {{400, 100}, {10, 10, 300, 200}, false, {-240, 10, 800, 200}}, // covers the height
-      {{0, 100}, {0, 0, 300, 200}, false, {}},                     // an empty image
+      {{0, 100}, {0, 0, 300, 200}, false, {}},                       // an empty image
   };
   for (const Place &p : places)
     EXPECT_EQ(tutorialThumbnailRect(p.image, p.card, p.fitHeight), p.drawn) << p.image.width();
@@ -198,9 +198,9 @@ protected:
         QByteArray png;
         QBuffer buffer(&png);
         picture.save(&buffer, "PNG");
-        thumbnail = runTask(app->storage().putData(
-                                "users/" + uid + "/projects/thumbs/" + QString::number(i) + ".png", png,
-                                "image/png"))
+        thumbnail = runTask(app->storage().putData("users/" + uid + "/projects/thumbs/" +
+                                                       QString::number(i) + ".png",
+                                                   png, "image/png"))
                         .downloadUrl;
       }
       put(FirebasePaths::appTutorialC() + "/g" + QString::number(i),

@@ -120,12 +120,14 @@ TEST_F(RouterViewTest, AChangeThatKeepsTheLocationKeepsWhatWasTyped) {
   const Case cases[] = {
       {"go to the same location", [&] { router.go("/login"); }, "ann@example.com"},
       {"go there again with an object to show", [&] { router.go("/login", QString("x")); }, ""},
-      {"push it again and pop", [&] {
+      {"push it again and pop",
+       [&] {
          router.push("/login");
          router.pop();
        },
        "ann@example.com"},
-      {"away and back", [&] {
+      {"away and back",
+       [&] {
          router.go("/onboarding_screen");
          router.go("/login");
        },
