@@ -18,27 +18,33 @@
 namespace tavrin {
 namespace {
 
-// Shows a spinner until the user's projects are ready, then the desktop screen.
+// Shows a spinner until the user's projects are ready, then the desktop screen, which goes
+// with the user's session.
 class ProjectScreenDesktopLoader : public QWidget {
 public:
   ProjectScreenDesktopLoader(AppContainer &scope, AppRouter &router,
                              std::function<QWidget *()> createProjectSheet)
-      : m_layout(new QVBoxLayout(this)) {
+      : m_layout(new QVBoxLayout(this)), m_shown(new AdaptiveIndicator(28)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    auto *spinner = new AdaptiveIndicator(28);
-    m_layout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
     auto &projects = scope.get<ProjectsScope>();
-    projects.whenReady(this, [this, spinner, &scope, &router, &projects, createProjectSheet] {
-      spinner->hide();
-      spinner->deleteLater();
-      m_layout->addWidget(new ProjectScreenDesktop(ProjectsScreenContext{
+    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet] {
+      replaceShown(new ProjectScreenDesktop(ProjectsScreenContext{
           *projects.session(), scope.get<ActiveSelection>(), router, scope.get<SnackbarService>(),
           Clock::system(), createProjectSheet}));
     });
+    connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
   }
 
 private:
+  void replaceShown(QWidget *widget) {
+    delete m_shown; // now: nothing of it may run once the session is gone
+    m_shown = widget;
+    m_layout->addWidget(widget);
+  }
+
   QVBoxLayout *m_layout;
+  QWidget *m_shown;
 };
 
 QWidget *centredText(const QString &text) {
