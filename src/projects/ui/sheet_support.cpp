@@ -1,0 +1,73 @@
+#include "projects/ui/sheet_support.h"
+
+#include "accounts/ui/account_widgets.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+// Resources of a static library are not registered by themselves.
+static void registerProjectSheetAssets() { Q_INIT_RESOURCE(projects_sheets); }
+
+namespace tavrin {
+
+void ensureProjectSheetAssets() {
+  static const bool registered = (registerProjectSheetAssets(), true);
+  Q_UNUSED(registered);
+}
+
+SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize) {
+  auto *row = new QHBoxLayout;
+  row->setSpacing(8);
+  auto *label = textLabel(title, 20, 700, "sheetTitle");
+  label->setWordWrap(false);
+  row->addWidget(label, 1);
+  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg",
+                                           AppTheme::current().fieldFill, closeSize);
+  close->setObjectName("closeButton");
+  close->setCursor(Qt::PointingHandCursor);
+  QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { ModalOverlay::pop(sheet); });
+  row->addWidget(close, 0, Qt::AlignTop);
+  return {row, close};
+}
+
+PopGuard::PopGuard(QWidget *sheet, std::function<bool()> busy)
+    : QObject(sheet), m_sheet(sheet), m_busy(std::move(busy)) {
+  sheet->installEventFilter(this);
+}
+
+bool PopGuard::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_sheet) {
+    if (event->type() == QEvent::Show && !m_overlay) {
+      for (QWidget *up = m_sheet->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *overlay = qobject_cast<ModalOverlay *>(up)) {
+          m_overlay = overlay;
+          overlay->installEventFilter(this);
+          overlay->panel()->installEventFilter(this);
+          break;
+        }
+      }
+    }
+    return false;
+  }
+  if (m_overlay && watched == m_overlay->panel()) {
+    if (event->type() == QEvent::LayoutRequest)
+      m_overlay->panel()->setGeometry(m_overlay->panelGeometry());
+    return false;
+  }
+  if (watched != m_overlay || !m_busy())
+    return false;
+  if (event->type() == QEvent::KeyPress)
+    return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+  if (event->type() == QEvent::MouseButtonPress)
+    return !m_overlay->panel()->geometry().contains(
+        static_cast<QMouseEvent *>(event)->position().toPoint());
+  return false;
+}
+
+} // namespace tavrin
