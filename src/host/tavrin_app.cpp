@@ -19,6 +19,7 @@
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
+#include "projects/ui/projects_providers.h"
 #include "storage/local_database_provider.h"
 #include "sync/sync_log.h"
 
@@ -102,6 +103,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   addAccountServices(container, cloud, dataDirectory);
+  addProjectServices(container, dataDirectory);
   connectAccountsRouter(container,
                         container.emplace<AppRouter>(container.get<AuthStateSource>()));
 
