@@ -29,7 +29,8 @@ CreateProjectSheetView::CreateProjectSheetView(CreateProjectController &controll
       m_metric(new MeasurementOptionChip(
           "Metric System", false,
           [this] { m_controller.setMeasurementSystem(MeasurementSystem::metric); })),
-      m_fileOptions(new FileOptionView(controller)), m_create(new ProgressButton("Create Project")) {
+      m_fileOptions(new FileOptionView(controller)),
+      m_create(new ProgressButton("Create Project")) {
   setObjectName("createProjectSheet");
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 24);
@@ -105,8 +106,8 @@ void showCreateProjectSheet(QWidget *context, CreateProjectController &controlle
   ModalOptions options;
   options.enableDrag = false;
   options.isScrollControlled = true;
-  Methods::openAdaptiveModal(context,
-                             new CreateProjectSheetView(controller, preferredSystem), options);
+  Methods::openAdaptiveModal(context, new CreateProjectSheetView(controller, preferredSystem),
+                             options);
 }
 
 } // namespace tavrin

@@ -12,8 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tavrin {
 
@@ -116,9 +116,10 @@ FileOptionView::FileOptionView(Source source, QWidget *parent)
   m_fileBox->setObjectName("pickedFileBox");
   m_fileBox->setAttribute(Qt::WA_StyledBackground);
   m_fileBox->setFixedHeight(67);
-  m_fileBox->setStyleSheet(QString("#pickedFileBox { border: 1px solid %1; border-radius: %2px; }")
-                               .arg(faded(AppTheme::current().onSurface, 0.12).name(QColor::HexArgb))
-                               .arg(kRadius));
+  m_fileBox->setStyleSheet(
+      QString("#pickedFileBox { border: 1px solid %1; border-radius: %2px; }")
+          .arg(faded(AppTheme::current().onSurface, 0.12).name(QColor::HexArgb))
+          .arg(kRadius));
   auto *row = new QHBoxLayout(m_fileBox);
   row->setContentsMargins(16, 10, 8, 12);
   row->setSpacing(12);
@@ -139,7 +140,9 @@ FileOptionView::FileOptionView(Source source, QWidget *parent)
 
 bool FileOptionView::showsOptions() const { return !m_options->isHidden(); }
 
-QString FileOptionView::shownFileName() const { return showsOptions() ? QString() : m_fileName->text(); }
+QString FileOptionView::shownFileName() const {
+  return showsOptions() ? QString() : m_fileName->text();
+}
 
 void FileOptionView::pick(PickerFileType type) {
   if (QWidget *focused = QApplication::focusWidget())

@@ -66,9 +66,8 @@ AddNewPageView::AddNewPageView(AddPageController &controller, Project project, Q
   column->addWidget(m_fileOptions);
   column->addSpacing(32);
   column->addWidget(m_add);
-  connect(m_add, &ProgressButton::pressed, this, [&controller, project] {
-    runDetached(controller.addPage(project), "Adding a page");
-  });
+  connect(m_add, &ProgressButton::pressed, this,
+          [&controller, project] { runDetached(controller.addPage(project), "Adding a page"); });
   bindFileSheet(this, controller, m_add, m_close);
 }
 
@@ -129,33 +128,19 @@ PageActionsSheet::PageActionsSheet(ProjectLocalController &controller, ProjectPa
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(20, 28, 20, 28);
   column->setSpacing(0);
-  auto *header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addWidget(assetPicture("assets/svgs/project/document.svg", {28, 28}));
-  auto *name = textLabel(page.name, 18, 700, "pageName");
-  name->setWordWrap(false);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  header->addWidget(name, 1);
-  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg",
-                                           AppTheme::current().fieldFill, 36);
-  close->setObjectName("closeButton");
-  connect(close, &QAbstractButton::clicked, this, [this] { ModalOverlay::pop(this); });
-  header->addWidget(close);
-  column->addLayout(header);
+  column->addLayout(makeSheetHeader(this, page.name, 36, "assets/svgs/project/document.svg").row);
   column->addSpacing(28);
 
-  m_edit = new SettingsOptionTile("assets/svgs/project/edit.svg", "Edit Page", nullptr,
-                                  [this, &controller, page] {
-                                    Methods::openAdaptiveModal(
-                                        this, new EditPageView(controller, page), sheetOptions());
-                                  });
+  m_edit = new SettingsOptionTile(
+      "assets/svgs/project/edit.svg", "Edit Page", nullptr, [this, &controller, page] {
+        Methods::openAdaptiveModal(this, new EditPageView(controller, page), sheetOptions());
+      });
   m_edit->setObjectName("editPageTile");
   column->addWidget(tileCard(m_edit));
   column->addSpacing(48);
-  m_delete = new SettingsOptionTile("assets/svgs/project/delete.svg", "Delete Page", nullptr,
-                                    [this, &controller, page] {
-                                      showDeletePageFlow(this, controller, page);
-                                    });
+  m_delete = new SettingsOptionTile(
+      "assets/svgs/project/delete.svg", "Delete Page", nullptr,
+      [this, &controller, page] { showDeletePageFlow(this, controller, page); });
   m_delete->setObjectName("deletePageTile");
   column->addWidget(tileCard(m_delete));
   auto busy = [this, &controller] { m_delete->setEnabled(!controller.state().isLoading); };

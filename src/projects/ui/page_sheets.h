@@ -61,8 +61,7 @@ private:
 class PageActionsSheet : public QWidget {
   Q_OBJECT
 public:
-  PageActionsSheet(ProjectLocalController &controller, ProjectPage page,
-                   QWidget *parent = nullptr);
+  PageActionsSheet(ProjectLocalController &controller, ProjectPage page, QWidget *parent = nullptr);
 
   SettingsOptionTile *editTile() const { return m_edit; }
   SettingsOptionTile *deleteTile() const { return m_delete; }
@@ -79,7 +78,6 @@ void showDeletePageFlow(QWidget *context, ProjectLocalController &controller,
 
 // The sheets as adaptive modals over `context`'s window.
 void showAddNewPage(QWidget *context, AddPageController &controller, const Project &project);
-void showPageActions(QWidget *context, ProjectLocalController &controller,
-                     const ProjectPage &page);
+void showPageActions(QWidget *context, ProjectLocalController &controller, const ProjectPage &page);
 
 } // namespace tavrin

@@ -11,7 +11,7 @@
 #include "domain/canvas_screen_args.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
-#include "projects/ui/project_status_chip.h"
+#include "projects/ui/project_widgets.h"
 #include "projects/ui/sheet_support.h"
 
 #include <QDateTime>
@@ -99,12 +99,12 @@ QAbstractButton *swipeAction(const QString &label, const QString &iconAsset, QRg
   button->setFont(appFont(12, 600));
   button->setCursor(Qt::PointingHandCursor);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  button->setStyleSheet(QString("QToolButton { background: %1; color: white; border: none;"
-                                " padding: 10px 8px; %2 }")
-                            .arg(QColor::fromRgba(background).name(),
-                                 roundEnd ? "border-top-right-radius: 12px;"
-                                            " border-bottom-right-radius: 12px;"
-                                          : ""));
+  button->setStyleSheet(
+      QString("QToolButton { background: %1; color: white; border: none;"
+              " padding: 10px 8px; %2 }")
+          .arg(QColor::fromRgba(background).name(), roundEnd ? "border-top-right-radius: 12px;"
+                                                               " border-bottom-right-radius: 12px;"
+                                                             : ""));
   return button;
 }
 
@@ -143,14 +143,16 @@ void BouncingDots::paintEvent(QPaintEvent *) {
     // Each dot rises in its own third of the cycle.
     const double local = std::fmod(phase + 1.0 - i / 3.0, 1.0);
     const double lift = local < 0.5 ? std::sin(local * 2 * M_PI) * m_size * 0.25 : 0;
-    painter.drawEllipse(QRectF(i * m_size + (m_size - dot) / 2, (height() - dot) / 2 - lift, dot, dot));
+    painter.drawEllipse(
+        QRectF(i * m_size + (m_size - dot) / 2, (height() - dot) / 2 - lift, dot, dot));
   }
 }
 
 ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services, Project project,
                                                      QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_project(std::move(project)),
-      m_clip(new QWidget(this)), m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)),
+      m_clip(new QWidget(this)),
+      m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)),
       m_settle(new QVariantAnimation(this)), m_longPress(new QTimer(this)) {
   ensureProjectSheetAssets();
   setObjectName("projectSlidableItem");
@@ -185,19 +187,18 @@ QWidget *ProjectSlidableItemMobile::buildPane() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const bool completed = m_project.status == ProjectStatus::completed;
-  m_actions = {
-      swipeAction("Edit", "assets/svgs/project/edit.svg", kEditColor, false),
-      swipeAction(completed ? "Ongoing" : "Completed",
-                  completed ? "assets/svgs/project/repeat.svg"
-                            : "assets/svgs/shared/check_outline.svg",
-                  completed ? kReopenColor : kCompleteColor, false),
-      swipeAction("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
-  const std::array<std::function<void()>, 3> effects = {
-      [this] {
-        if (m_services.showActions)
-          m_services.showActions(m_project);
-      },
-      [this] { toggleStatus(); }, [this] { confirmDelete(); }};
+  m_actions = {swipeAction("Edit", "assets/svgs/project/edit.svg", kEditColor, false),
+               swipeAction(completed ? "Ongoing" : "Completed",
+                           completed ? "assets/svgs/project/repeat.svg"
+                                     : "assets/svgs/shared/check_outline.svg",
+                           completed ? kReopenColor : kCompleteColor, false),
+               swipeAction("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
+  const std::array<std::function<void()>, 3> effects = {[this] {
+                                                          if (m_services.showActions)
+                                                            m_services.showActions(m_project);
+                                                        },
+                                                        [this] { toggleStatus(); },
+                                                        [this] { confirmDelete(); }};
   for (int i = 0; i < 3; ++i) {
     row->addWidget(m_actions[i], 1);
     connect(m_actions[i], &QAbstractButton::clicked, this, [this, effect = effects[size_t(i)]] {
@@ -218,11 +219,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
   auto *top = new QHBoxLayout;
   top->setSpacing(8);
   top->addWidget(assetPicture("assets/svgs/project/document.svg", {28, 28}));
-  auto *name = textLabel(m_project.name, 16, 600, "projectName");
-  name->setWordWrap(false);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  name->setToolTip(m_project.name);
-  top->addWidget(name, 1);
+  top->addWidget(oneLineLabel(m_project.name, 16, 600, "projectName"), 1);
   top->addWidget(new ProjectStatusChip(m_project.status));
   m_trailing = new QWidget;
   m_trailing->setObjectName("recoveryTrailing");
@@ -270,10 +267,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
     auto *lineRow = new QHBoxLayout(line);
     lineRow->setContentsMargins(0, 12, 0, 12);
     lineRow->setSpacing(4);
-    auto *pageName = textLabel(page.name, 14, 500, "pageLineName");
-    pageName->setWordWrap(false);
-    pageName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lineRow->addWidget(pageName, 1);
+    lineRow->addWidget(oneLineLabel(page.name, 14, 500, "pageLineName"), 1);
     auto *badge = textLabel(QString::number(page.measurementsCount), 10, 700, "measurementCount");
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(18, 18);
@@ -330,9 +324,7 @@ QPushButton *ProjectSlidableItemMobile::recoverChip() const { return m_recoverCh
 
 bool ProjectSlidableItemMobile::showsRecoveryProgress() const { return m_recovering != nullptr; }
 
-QSize ProjectSlidableItemMobile::sizeHint() const {
-  return {360, heightForWidth(360)};
-}
+QSize ProjectSlidableItemMobile::sizeHint() const { return {360, heightForWidth(360)}; }
 
 int ProjectSlidableItemMobile::heightForWidth(int) const {
   return m_padding.top() + m_padding.bottom() + m_card->sizeHint().height();
@@ -377,7 +369,8 @@ bool ProjectSlidableItemMobile::eventFilter(QObject *watched, QEvent *event) {
     if (!m_dragFrom)
       return false;
     const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
-    if (!m_dragged && std::abs(dx) < kDragSlop)
+    // A project not yet in the cloud has no actions to slide to.
+    if (m_project.uid.isEmpty() || (!m_dragged && std::abs(dx) < kDragSlop))
       return true;
     m_dragged = true;
     m_longPress->stop();
@@ -413,15 +406,13 @@ void ProjectSlidableItemMobile::showRecovery(const std::optional<RecoverUiState>
     placeholder->setFixedSize(20, 20);
     row->addWidget(placeholder);
   } else if (state->recovering) {
-    m_recovering =
-        new BouncingDots(14, AppTheme::current().palette.color(QPalette::Highlight));
+    m_recovering = new BouncingDots(14, AppTheme::current().palette.color(QPalette::Highlight));
     row->addWidget(m_recovering);
     m_recovering->show();
   } else if (state->needsRecovery) {
     m_recoverChip = new QPushButton("Recover");
     m_recoverChip->setObjectName("recoverChip");
-    m_recoverChip->setIcon(
-        QIcon(AppIcons::material("refresh", 16, AppTheme::current().onSurface)));
+    m_recoverChip->setIcon(QIcon(AppIcons::material("refresh", 16, AppTheme::current().onSurface)));
     m_recoverChip->setIconSize({16, 16});
     m_recoverChip->setFont(appFont(13, 600));
     m_recoverChip->setCursor(Qt::PointingHandCursor);
@@ -471,10 +462,9 @@ void ProjectSlidableItemMobile::toggleStatus() {
       co_return;
     }
     if (window)
-      Methods::showSnackbar(window, QString("Project marked as ") +
-                                        (status == ProjectStatus::completed ? "Completed"
-                                                                            : "Ongoing") +
-                                        ".");
+      Methods::showSnackbar(
+          window, QString("Project marked as ") +
+                      (status == ProjectStatus::completed ? "Completed" : "Ongoing") + ".");
   };
   run(window(), m_services.controller, m_project, next);
 }

@@ -21,12 +21,21 @@ void ensureProjectSheetAssets() {
   Q_UNUSED(registered);
 }
 
-SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize) {
+QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name) {
+  auto *label = textLabel(text, size, weight, name);
+  label->setWordWrap(false);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setToolTip(text);
+  return label;
+}
+
+SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
+                            const QString &iconAsset) {
   auto *row = new QHBoxLayout;
   row->setSpacing(8);
-  auto *label = textLabel(title, 20, 700, "sheetTitle");
-  label->setWordWrap(false);
-  row->addWidget(label, 1);
+  if (!iconAsset.isEmpty())
+    row->addWidget(assetPicture(iconAsset, {28, 28}));
+  row->addWidget(oneLineLabel(title, 20, 700, "sheetTitle"), 1);
   auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg",
                                            AppTheme::current().fieldFill, closeSize);
   close->setObjectName("closeButton");

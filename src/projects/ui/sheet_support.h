@@ -14,6 +14,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QWidget;
 
 namespace tavrin {
@@ -24,13 +25,17 @@ class TavrinCircleIconButton;
 // Registers the sheets' SVG assets; call before drawing one of them.
 void ensureProjectSheetAssets();
 
-// A sheet's header row: `title` (20, bold) and the round close button (`closeSize`), which
-// closes the modal holding `sheet`.
+// A label on one line that gives up width first (its text is cut at the end).
+QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name);
+
+// A sheet's header row: an optional 28 × 28 picture, `title` (20, bold) and the round close
+// button (`closeSize`), which closes the modal holding `sheet`.
 struct SheetHeader {
   QHBoxLayout *row;
   TavrinCircleIconButton *close;
 };
-SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36);
+SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36,
+                            const QString &iconAsset = {});
 
 // Keeps the modal holding the watched sheet as tall as the sheet wants to be, and, while `busy`
 // answers true, makes it ignore Escape and presses on its barrier. Installs itself when the sheet
@@ -69,7 +74,8 @@ void bindFileSheet(QWidget *sheet, Controller &controller, ProgressButton *butto
       onChange();
   };
   QObject::connect(&controller, &Controller::stateChanged, sheet, refresh);
-  QObject::connect(&controller, &Controller::finished, sheet, [sheet] { ModalOverlay::pop(sheet); });
+  QObject::connect(&controller, &Controller::finished, sheet,
+                   [sheet] { ModalOverlay::pop(sheet); });
   refresh();
 }
 

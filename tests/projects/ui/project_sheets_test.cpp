@@ -4,11 +4,13 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/primary_button.h"
+#include "app/ui/screen_registry.h"
 #include "app/ui/settings_option_tile.h"
 #include "projects/ui/create_project_sheet.h"
 #include "projects/ui/file_option_view.h"
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/progress_button.h"
+#include "projects/ui/project_sheets.h"
 #include "storage/local_queries.h"
 
 #include <QLineEdit>
@@ -42,11 +44,20 @@ TEST_F(ProjectSheetsTest, TheProgressButtonFollowsTheWork) {
   } cases[] = {
       {"no file", {}, Mode::idle, 56, false},
       {"a file", {.file = file, .fileStage = FileStage::picked}, Mode::idle, 56, true},
-      {"unknown progress", {.file = file, .progress = -1, .inProgress = true}, Mode::indeterminate,
-       56, false},
-      {"known progress", {.file = file, .progress = 0.4, .inProgress = true}, Mode::determinate, 64,
+      {"unknown progress",
+       {.file = file, .progress = -1, .inProgress = true},
+       Mode::indeterminate,
+       56,
        false},
-      {"just started", {.file = file, .progress = 0, .inProgress = true}, Mode::determinate, 64,
+      {"known progress",
+       {.file = file, .progress = 0.4, .inProgress = true},
+       Mode::determinate,
+       64,
+       false},
+      {"just started",
+       {.file = file, .progress = 0, .inProgress = true},
+       Mode::determinate,
+       64,
        false},
       {"done", {.file = file, .progress = 1, .inProgress = false}, Mode::idle, 56, true},
   };
@@ -232,6 +243,17 @@ TEST_F(ProjectSheetsTest, RenamingAPageSavesTheTrimmedName) {
   tap(view->updateButton());
   ASSERT_TRUE(waitUntil([&] { return closed(watched); }));
   EXPECT_EQ(stored(page.uid).name, "Ground floor");
+}
+
+TEST(ProjectSheetsRegistry, WithoutASignedInUserTheSheetsAreTheErrorPage) {
+  ScreenRegistry screens;
+  registerProjectSheets(screens);
+  for (const char *name : {"CreateProjectSheetView", "SortFilterView"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(screens.contains(name));
+    std::unique_ptr<QWidget> built(screens.build(name, RouteContext{}, [] {}));
+    EXPECT_NE(qobject_cast<RouteErrorView *>(built.get()), nullptr);
+  }
 }
 
 } // namespace

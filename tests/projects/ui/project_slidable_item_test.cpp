@@ -1,5 +1,10 @@
 #include "sheets_fixture.h"
 
+#include "../../app/model/fake_auth.h"
+
+#include "app/model/app_router.h"
+#include "app/model/router_names.h"
+#include "domain/canvas_screen_args.h"
 #include "projects/ui/project_slidable_item.h"
 
 #include <QAbstractButton>
@@ -149,18 +154,41 @@ TEST_F(SlidableItemTest, TheRecoverChipShowsWhileTheSourceMustBePickedAgain) {
     ProjectSlidableItemMobile row(services(), project);
     place(row);
     ASSERT_TRUE(waitUntil([&] {
-      return (row.recoverChip() != nullptr) == c.chip && row.showsRecoveryProgress() == c.progress &&
+      return (row.recoverChip() != nullptr) == c.chip &&
+             row.showsRecoveryProgress() == c.progress &&
              row.findChild<QWidget *>("recoveryTrailing")->isVisible() == (c.chip || c.progress);
     }));
   }
+}
+
+TEST_F(SlidableItemTest, OpeningAPageMakesItsProjectOpenAndGoesToTheCanvas) {
+  FakeAuth auth;
+  auth.set(AuthenticationState::Status::authenticated, "u1");
+  AppRouter router(auth);
+  Project project = sample(ProjectStatus::ongoing, {"A1", "A2"});
+  project.measurementSystem = MeasurementSystem::metric;
+  canvas.measurements = {line("m1", "old")};
+  PageOpening opening{projectActive, activePage, canvas, router};
+  openProjectPage(opening, project, project.pagesPreview[1]);
+  ASSERT_TRUE(projectActive.value());
+  EXPECT_EQ(projectActive.value()->uid, "sample");
+  ASSERT_TRUE(activePage.value());
+  EXPECT_EQ(activePage.value()->uid, "page-A2");
+  EXPECT_EQ(activePage.value()->measurementSystem, MeasurementSystem::metric);
+  EXPECT_TRUE(canvas.measurements.empty());
+  EXPECT_EQ(router.current().location, projectCanvasHomePath("sample"));
+  const auto *args = std::any_cast<CanvasScreenArgs>(&router.current().extra);
+  ASSERT_NE(args, nullptr);
+  EXPECT_EQ(args->projectName, "Riverside Offices");
+  EXPECT_EQ(args->page, *activePage.value());
 }
 
 TEST_F(SlidableItemTest, RowsInTheirStates) {
   QWidget sheet;
   sheet.setStyleSheet("background: white;");
   sheet.resize(420, 640);
-  auto *closed = new ProjectSlidableItemMobile(services(), sample(ProjectStatus::ongoing, {"A1"}),
-                                               &sheet);
+  auto *closed =
+      new ProjectSlidableItemMobile(services(), sample(ProjectStatus::ongoing, {"A1"}), &sheet);
   auto *open = new ProjectSlidableItemMobile(
       services(), sample(ProjectStatus::completed, {"A1", "A2"}), &sheet);
   auto *expanded = new ProjectSlidableItemMobile(
@@ -179,7 +207,8 @@ TEST_F(SlidableItemTest, RowsInTheirStates) {
   }
   sheet.show();
   ASSERT_TRUE(waitUntil([&] { return needsSource->recoverChip() != nullptr; }));
-  for (auto [row, name] : {std::pair{closed, "slidable_row_closed"}, {open, "slidable_row_open"},
+  for (auto [row, name] : {std::pair{closed, "slidable_row_closed"},
+                           {open, "slidable_row_open"},
                            {expanded, "slidable_row_expanded"},
                            {needsSource, "slidable_row_needs_source"}})
     EXPECT_GE(screenshot(*row, name), 8);
