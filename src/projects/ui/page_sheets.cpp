@@ -56,8 +56,7 @@ AddNewPageView::AddNewPageView(AddPageController &controller, Project project, Q
       m_add(new ProgressButton("Add Page")) {
   setObjectName("addNewPageView");
   auto *column = new QVBoxLayout(this);
-  const bool desktop = layoutAround(this).formFactor == DeviceFormFactor::desktop;
-  column->setContentsMargins(20, 20, 20, 20 + (desktop ? 0 : 32));
+  column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
   const SheetHeader header = makeSheetHeader(this, "Add New Page");
   m_close = header.close;
@@ -69,6 +68,13 @@ AddNewPageView::AddNewPageView(AddPageController &controller, Project project, Q
   connect(m_add, &ProgressButton::pressed, this,
           [&controller, project] { runDetached(controller.addPage(project), "Adding a page"); });
   bindFileSheet(this, controller, m_add, m_close);
+}
+
+void AddNewPageView::showEvent(QShowEvent *event) {
+  // Room under the button except on desktops, known once the sheet is in its window.
+  const bool desktop = layoutAround(this).formFactor == DeviceFormFactor::desktop;
+  layout()->setContentsMargins(20, 20, 20, desktop ? 20 : 52);
+  QWidget::showEvent(event);
 }
 
 EditPageView::EditPageView(ProjectLocalController &controller, ProjectPage page, QWidget *parent)

@@ -27,6 +27,9 @@ public:
   ProgressButton *addButton() const { return m_add; }
   TavrinCircleIconButton *closeButton() const { return m_close; }
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   AddPageFileOptionView *m_fileOptions;
   ProgressButton *m_add;

@@ -5,6 +5,7 @@
 #include "app/ui/screen_registry.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/create_project_sheet.h"
+#include "projects/ui/page_sheets.h"
 #include "projects/ui/sort_filter_view.h"
 
 #include <stdexcept>
@@ -35,6 +36,11 @@ void registerProjectSheets(ScreenRegistry &screens) {
     return new CreateProjectSheetView(session.createProject(),
                                       preferences ? preferences->state().measurementSystem
                                                   : UserPreferences{}.measurementSystem);
+  });
+  // The navigation passes the project the pages are added to.
+  screens.add("AddNewPageView", [](const RouteContext &context) -> QWidget * {
+    return new AddNewPageView(sessionOf(context).addPage(),
+                              std::any_cast<Project>(context.extra));
   });
   screens.add("SortFilterView", [](const RouteContext &context) -> QWidget * {
     return new SortFilterView(sessionOf(context).search());

@@ -1,5 +1,5 @@
-// The project sheets other screens open by name: "CreateProjectSheetView" and "SortFilterView",
-// each on the signed-in user's projects session.
+// The project sheets other screens open by name, each on the signed-in user's projects session:
+// "CreateProjectSheetView", "SortFilterView" and "AddNewPageView" (given the `Project`).
 #pragma once
 
 namespace tavrin {

@@ -248,7 +248,7 @@ TEST_F(ProjectSheetsTest, RenamingAPageSavesTheTrimmedName) {
 TEST(ProjectSheetsRegistry, WithoutASignedInUserTheSheetsAreTheErrorPage) {
   ScreenRegistry screens;
   registerProjectSheets(screens);
-  for (const char *name : {"CreateProjectSheetView", "SortFilterView"}) {
+  for (const char *name : {"CreateProjectSheetView", "SortFilterView", "AddNewPageView"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(screens.contains(name));
     std::unique_ptr<QWidget> built(screens.build(name, RouteContext{}, [] {}));
