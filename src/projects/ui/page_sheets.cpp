@@ -97,6 +97,7 @@ EditPageView::EditPageView(ProjectLocalController &controller, ProjectPage page,
   m_update->setFixedHeight(56);
   column->addWidget(m_update);
   setSaving(false);
+  closeWithOwner(this, &controller);
   new PopGuard(this, [this] { return m_saving; });
   connect(m_update, &QPushButton::clicked, this, [this] {
     if (m_saving)
@@ -149,6 +150,7 @@ PageActionsSheet::PageActionsSheet(ProjectLocalController &controller, ProjectPa
       [this, &controller, page] { showDeletePageFlow(this, controller, page); });
   m_delete->setObjectName("deletePageTile");
   column->addWidget(tileCard(m_delete));
+  closeWithOwner(this, &controller);
   auto busy = [this, &controller] { m_delete->setEnabled(!controller.state().isLoading); };
   connect(&controller, &ProjectLocalController::stateChanged, this, busy);
   busy();

@@ -39,8 +39,7 @@ void registerProjectSheets(ScreenRegistry &screens) {
   });
   // The navigation passes the project the pages are added to.
   screens.add("AddNewPageView", [](const RouteContext &context) -> QWidget * {
-    return new AddNewPageView(sessionOf(context).addPage(),
-                              std::any_cast<Project>(context.extra));
+    return new AddNewPageView(sessionOf(context).addPage(), std::any_cast<Project>(context.extra));
   });
   screens.add("SortFilterView", [](const RouteContext &context) -> QWidget * {
     return new SortFilterView(sessionOf(context).search());

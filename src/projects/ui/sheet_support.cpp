@@ -45,6 +45,10 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   return {row, close};
 }
 
+void closeWithOwner(QWidget *sheet, QObject *owner) {
+  QObject::connect(owner, &QObject::destroyed, sheet, [sheet] { ModalOverlay::pop(sheet); });
+}
+
 PopGuard::PopGuard(QWidget *sheet, std::function<bool()> busy)
     : QObject(sheet), m_sheet(sheet), m_busy(std::move(busy)) {
   sheet->installEventFilter(this);

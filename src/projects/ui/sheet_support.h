@@ -37,6 +37,9 @@ struct SheetHeader {
 SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36,
                             const QString &iconAsset = {});
 
+// Closes the modal holding `sheet` when `owner` (what the sheet works on) goes away.
+void closeWithOwner(QWidget *sheet, QObject *owner);
+
 // Keeps the modal holding the watched sheet as tall as the sheet wants to be, and, while `busy`
 // answers true, makes it ignore Escape and presses on its barrier. Installs itself when the sheet
 // is first shown inside a modal.
@@ -61,7 +64,10 @@ private:
 template <typename Controller>
 void bindFileSheet(QWidget *sheet, Controller &controller, ProgressButton *button,
                    QAbstractButton *close, std::function<void()> onChange = {}) {
-  new PopGuard(sheet, [&controller] { return controller.state().inProgress; });
+  closeWithOwner(sheet, &controller);
+  new PopGuard(sheet, [watched = QPointer<Controller>(&controller)] {
+    return watched && watched->state().inProgress;
+  });
   auto lastError = std::make_shared<std::optional<QString>>(controller.state().errorMessage);
   auto refresh = [sheet, &controller, button, close, lastError, onChange] {
     const auto &state = controller.state();

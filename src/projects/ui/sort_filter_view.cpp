@@ -99,6 +99,7 @@ SortFilterView::SortFilterView(ProjectSearchLocalNotifier &search, QWidget *pare
   buttons->addWidget(m_apply, 2);
   column->addLayout(buttons);
   showSelection();
+  closeWithOwner(this, &search);
 
   connect(m_reset, &QPushButton::clicked, this, [this] {
     m_search.resetFilters();

@@ -245,6 +245,17 @@ TEST_F(ProjectSheetsTest, RenamingAPageSavesTheTrimmedName) {
   EXPECT_EQ(stored(page.uid).name, "Ground floor");
 }
 
+TEST_F(ProjectSheetsTest, ASheetClosesWhenWhatItWorksOnGoesAway) {
+  auto pages = std::make_unique<AddPageController>(*repo, sheetFiles);
+  showAddNewPage(&window, *pages,
+                 projectOf(ProjectRepoFixture::create("plan-page.png", "Site").uid));
+  QPointer<AddNewPageView> sheet = shown<AddNewPageView>();
+  ASSERT_TRUE(sheet);
+  pages.reset(); // the user signed out
+  EXPECT_TRUE(closed(sheet));
+  EXPECT_EQ(openModal(), nullptr);
+}
+
 TEST(ProjectSheetsRegistry, WithoutASignedInUserTheSheetsAreTheErrorPage) {
   ScreenRegistry screens;
   registerProjectSheets(screens);
