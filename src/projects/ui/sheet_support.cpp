@@ -54,31 +54,40 @@ PopGuard::PopGuard(QWidget *sheet, std::function<bool()> busy)
   sheet->installEventFilter(this);
 }
 
+ModalOverlay *PopGuard::overlay() const {
+  // Null while the modal is being destroyed, too.
+  return qobject_cast<ModalOverlay *>(m_overlay.data());
+}
+
 bool PopGuard::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_sheet) {
     if (event->type() == QEvent::Show && !m_overlay) {
       for (QWidget *up = m_sheet->parentWidget(); up; up = up->parentWidget()) {
-        if (auto *overlay = qobject_cast<ModalOverlay *>(up)) {
-          m_overlay = overlay;
-          overlay->installEventFilter(this);
-          overlay->panel()->installEventFilter(this);
+        if (auto *found = qobject_cast<ModalOverlay *>(up)) {
+          m_overlay = found;
+          m_panel = found->panel();
+          found->installEventFilter(this);
+          found->panel()->installEventFilter(this);
           break;
         }
       }
     }
     return false;
   }
-  if (m_overlay && watched == m_overlay->panel()) {
+  ModalOverlay *modal = overlay();
+  if (!modal)
+    return false;
+  if (watched == m_panel.data()) {
     if (event->type() == QEvent::LayoutRequest)
-      m_overlay->panel()->setGeometry(m_overlay->panelGeometry());
+      modal->panel()->setGeometry(modal->panelGeometry());
     return false;
   }
-  if (watched != m_overlay || !m_busy())
+  if (watched != modal || !m_busy())
     return false;
   if (event->type() == QEvent::KeyPress)
     return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
   if (event->type() == QEvent::MouseButtonPress)
-    return !m_overlay->panel()->geometry().contains(
+    return !modal->panel()->geometry().contains(
         static_cast<QMouseEvent *>(event)->position().toPoint());
   return false;
 }

@@ -54,7 +54,10 @@ protected:
 private:
   QWidget *m_sheet;
   std::function<bool()> m_busy;
-  QPointer<ModalOverlay> m_overlay;
+  ModalOverlay *overlay() const;
+
+  QPointer<QObject> m_overlay;
+  QPointer<QObject> m_panel;
 };
 
 // Keeps a file sheet in step with its controller (the create-project or the add-page one): the
