@@ -19,6 +19,7 @@
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
+#include "projects/ui/project_screens.h"
 #include "projects/ui/project_sheets.h"
 #include "projects/ui/projects_providers.h"
 #include "storage/local_database_provider.h"
@@ -60,12 +61,6 @@ CloudApp &initializeDefaultCloudApp(AppContainer &container, const QStringList &
   auto &backend = container.emplace<CloudBackend>(arguments, container.get<QSettings>(),
                                                   dataDirectory, passwordCost);
   return container.emplace<CloudApp>(backend.baseUrl(), QDir(dataDirectory).filePath("session"));
-}
-
-void registerPlaceholderScreens(ScreenRegistry &screens) {
-  screens.add("ProjectScreen", [](const RouteContext &) {
-    return new PlaceholderScreen("Projects", "Your projects will be listed here.");
-  });
 }
 
 void buildContainer(AppContainer &container, const QStringList &arguments,
@@ -110,7 +105,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);
-  registerPlaceholderScreens(screens);
+  registerProjectScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";

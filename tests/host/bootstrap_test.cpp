@@ -17,6 +17,7 @@
 #include "host/tavrin_app.h"
 #include "projects/model/project_state.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_screen_desktop.h"
 #include "storage/local_database_provider.h"
 #include "sync/firebase_paths.h"
 #include "sync/outbox_writer.h"
@@ -237,8 +238,8 @@ TEST_F(BootstrapTest, TheProfileMenusSettingsOpenTheAccountSettings) {
 }
 
 // The signed-in user's scope holds the projects feature once the engine runs, behind the ports
-// the shell and the canvas gate use; signing out drops it.
-TEST_F(BootstrapTest, ASignedInUsersProjectsReachTheShellsPorts) {
+// the shell and the canvas gate use, and the home route shows it; signing out drops it.
+TEST_F(BootstrapTest, ASignedInUserSeesTheProjectsScreenOverTheShellsPorts) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) {
     AppContainer &container = window.container();
@@ -248,6 +249,11 @@ TEST_F(BootstrapTest, ASignedInUsersProjectsReachTheShellsPorts) {
     AppContainer *scope = container.userScope();
     if (!scope)
       return 1;
+    // The projects route shows the desktop projects screen.
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto *screen = window.findChild<ProjectScreenDesktop *>();
+      return screen && screen->isVisible();
+    }));
     LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
     ProjectEntity project;
     project.uid = "p1";

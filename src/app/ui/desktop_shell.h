@@ -49,7 +49,10 @@ class DesktopShell : public ShellFrame {
   Q_OBJECT
 public:
   // Reads the router, the sign-in state, and when present the active selection, the canvas and
-  // sync commands and the project search from the context's container.
+  // sync commands and the project search from the context's container. The screens registered
+  // as "AddNewPageView" (extra: the active Project), "ExportToExcelView" and "SortFilterView"
+  // open in modals, "PlanPdfExportPanel" (extra: a PlanPdfExportRequest) in place of the body;
+  // without them their buttons stay inactive.
   explicit DesktopShell(const RouteContext &context, QWidget *parent = nullptr);
   ~DesktopShell() override;
 

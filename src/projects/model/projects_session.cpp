@@ -33,7 +33,7 @@ ProjectsSession::ProjectsSession(ProjectsSessionServices s)
 
 ProjectsSession::~ProjectsSession() = default;
 
-ProjectsScope::~ProjectsScope() = default;
+ProjectsScope::~ProjectsScope() { emit closing(); }
 
 void ProjectsScope::start(ProjectsSessionServices services) {
   if (m_session)

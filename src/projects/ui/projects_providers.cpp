@@ -15,30 +15,6 @@
 namespace tavrin {
 namespace {
 
-// The open project with the canvas's open page and page index.
-class ProjectsActiveSelection final : public ActiveSelection {
-public:
-  ProjectsActiveSelection(ProjectActiveHolder &project, CanvasProviders &canvas)
-      : m_project(project), m_canvas(canvas) {
-    connect(&m_project, &StateHolderSignals::changed, this, &ActiveSelection::changed);
-    connect(&m_canvas.activePage, &StateHolderSignals::changed, this, &ActiveSelection::changed);
-    connect(&m_canvas.currentPageIndex, &StateHolderSignals::changed, this,
-            &ActiveSelection::changed);
-  }
-  std::optional<Project> activeProject() const override { return m_project.value(); }
-  std::optional<ProjectPage> activePage() const override { return m_canvas.activePage.value(); }
-  int currentPageIndex() const override { return m_canvas.currentPageIndex.value(); }
-  void setActiveProject(const Project &project) override { m_project.set(project); }
-  void setActivePage(const std::optional<ProjectPage> &page) override {
-    m_canvas.activePage.set(page);
-  }
-  void setCurrentPageIndex(int index) override { m_canvas.currentPageIndex.set(index); }
-
-private:
-  ProjectActiveHolder &m_project;
-  CanvasProviders &m_canvas;
-};
-
 void buildUserScope(AppContainer &scope, const QString &filesDirectory) {
   auto *canvas = scope.find<CanvasProviders>();
   if (!canvas)
@@ -76,6 +52,33 @@ void buildUserScope(AppContainer &scope, const QString &filesDirectory) {
 }
 
 } // namespace
+
+ProjectsActiveSelection::ProjectsActiveSelection(ProjectActiveHolder &project,
+                                                 CanvasProviders &canvas, QObject *parent)
+    : ActiveSelection(parent), m_project(project), m_canvas(canvas) {
+  connect(&m_project, &StateHolderSignals::changed, this, &ActiveSelection::changed);
+  connect(&m_canvas.activePage, &StateHolderSignals::changed, this, &ActiveSelection::changed);
+  connect(&m_canvas.currentPageIndex, &StateHolderSignals::changed, this,
+          &ActiveSelection::changed);
+}
+
+std::optional<Project> ProjectsActiveSelection::activeProject() const { return m_project.value(); }
+
+std::optional<ProjectPage> ProjectsActiveSelection::activePage() const {
+  return m_canvas.activePage.value();
+}
+
+int ProjectsActiveSelection::currentPageIndex() const { return m_canvas.currentPageIndex.value(); }
+
+void ProjectsActiveSelection::setActiveProject(const Project &project) { m_project.set(project); }
+
+void ProjectsActiveSelection::setActivePage(const std::optional<ProjectPage> &page) {
+  m_canvas.activePage.set(page);
+}
+
+void ProjectsActiveSelection::setCurrentPageIndex(int index) {
+  m_canvas.currentPageIndex.set(index);
+}
 
 void addProjectServices(AppContainer &container, const QString &filesDirectory) {
   container.addUserScopeBuilder([filesDirectory](AppContainer &scope, const QString &) {

@@ -3,11 +3,33 @@
 // ports the shell and the canvas gate find there.
 #pragma once
 
+#include "app/model/canvas_project_gate_model.h"
+#include "projects/model/project_state.h"
+
 #include <QString>
 
 namespace tavrin {
 
 class AppContainer;
+struct CanvasProviders;
+
+// The open project with the canvas's open page and page index.
+class ProjectsActiveSelection final : public ActiveSelection {
+  Q_OBJECT
+public:
+  ProjectsActiveSelection(ProjectActiveHolder &project, CanvasProviders &canvas,
+                          QObject *parent = nullptr);
+  std::optional<Project> activeProject() const override;
+  std::optional<ProjectPage> activePage() const override;
+  int currentPageIndex() const override;
+  void setActiveProject(const Project &project) override;
+  void setActivePage(const std::optional<ProjectPage> &page) override;
+  void setCurrentPageIndex(int index) override;
+
+private:
+  ProjectActiveHolder &m_project;
+  CanvasProviders &m_canvas;
+};
 
 // Needs in `container`: AppSyncStartup, CloudApp, SnackbarService and FilePickerService; reads
 // the user's PreferencesLocalNotifier when an earlier step put one in the scope. Imported plan

@@ -4,6 +4,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "projects/ui/projects_screen_context.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ namespace tavrin {
 void ensureProjectSheetAssets() {
   static const bool registered = (registerProjectSheetAssets(), true);
   Q_UNUSED(registered);
+  ensureProjectsScreenAssets(); // the pictures the sheets share with the projects screen
 }
 
 QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name) {

@@ -22,7 +22,8 @@ namespace tavrin {
 class ModalOverlay;
 class TavrinCircleIconButton;
 
-// Registers the sheets' SVG assets; call before drawing one of them.
+// Registers the sheets' SVG assets (theirs and those they share with the projects screen); call
+// before drawing one of them.
 void ensureProjectSheetAssets();
 
 // A label on one line that gives up width first (its text is cut at the end).

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -42,10 +43,11 @@ bool SheetsFixture::survivesDismissal(ModalOverlay *modal) {
 int SheetsFixture::screenshot(const QString &name) { return screenshot(window, name); }
 
 int SheetsFixture::screenshot(QWidget &widget, const QString &name) {
-  QDir(QCoreApplication::applicationDirPath() + "/screenshots").mkpath("projects");
-  const Grab grab = grabToPng(widget, "projects/" + name);
-  EXPECT_FALSE(grab.path.isEmpty()) << name.toStdString();
-  return grab.colours;
+  QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+  const QImage image = widget.grab().toImage();
+  EXPECT_TRUE(image.save(QString(TAVRIN_SCREENSHOT_DIR) + "/" + name + ".png"))
+      << name.toStdString();
+  return colourCount(image);
 }
 
 } // namespace tavrin::test

@@ -73,7 +73,7 @@ protected:
   QString snackbar() const;
   // Presses Escape on the modal and clicks its barrier; true when it is still open after both.
   bool survivesDismissal(ModalOverlay *modal);
-  // Writes the window to screenshots/projects/<name>.png; the image's colour count.
+  // Writes the window to <screenshot folder>/<name>.png; the image's colour count.
   int screenshot(const QString &name);
   int screenshot(QWidget &widget, const QString &name);
 
