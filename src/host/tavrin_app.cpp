@@ -20,6 +20,7 @@
 #include "host/platform_services.h"
 #include "host/root_window.h"
 #include "projects/ui/project_screens.h"
+#include "projects/ui/project_sheets.h"
 #include "projects/ui/projects_providers.h"
 #include "storage/local_database_provider.h"
 #include "sync/sync_log.h"
@@ -106,6 +107,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerAppScreens(screens);
   registerProjectScreens(screens);
   registerAccountScreens(screens);
+  registerProjectSheets(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";
 }
 
