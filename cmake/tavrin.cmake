@@ -72,9 +72,9 @@ function(tavrin_bench name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(bench_${name} ${sources})
-  # The tests' task driver and sample records.
-  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests
-                             ${PROJECT_SOURCE_DIR}/tests/fixtures)
+  # The shared main(), the tests' task driver and sample records.
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench
+                             ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fixtures)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_compile_definitions(bench_${name} PRIVATE TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}")
 endfunction()

@@ -1,5 +1,6 @@
 // Offline writes draining after the server returns, and how soon a listener sees another
 // device's write, against a real server on loopback.
+#include "bench_main.h"
 #include "cloud/cloud_app.h"
 #include "cloud_server/cloud_server.h"
 #include "test_support.h"
@@ -112,9 +113,5 @@ BENCHMARK(BM_ListenerSeesAnotherDevicesWrite)
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QCoreApplication>(argc, argv);
 }

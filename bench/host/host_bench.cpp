@@ -9,6 +9,7 @@
 #include "app/ui/app_screens.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
+#include "bench_main.h"
 #include "host/root_window.h"
 #include "host/tavrin_app.h"
 
@@ -113,11 +114,5 @@ BENCHMARK(BM_CachedIsOnline)->Unit(benchmark::kMicrosecond);
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                  : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QApplication>(argc, argv);
 }

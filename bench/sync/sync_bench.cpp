@@ -1,5 +1,6 @@
 // The sync engine against a real server on loopback: draining a long outbox, a forced pull of
 // many page deltas into an empty database, and an idle engine with a row in its back-off.
+#include "bench_main.h"
 #include "sync_bench_rig.h"
 
 #include "storage/local_queries.h"
@@ -99,9 +100,5 @@ BENCHMARK(BM_IdleWithARowInBackOff)->Unit(benchmark::kSecond)->Iterations(1);
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "accounts/model/account_preferences_repository.h"
 #include "accounts/model/app_config.h"
 #include "accounts/model/auth_repository.h"
+#include "bench_main.h"
 #include "cloud/cloud_app.h"
 #include "cloud_server/cloud_server.h"
 #include "storage/local_database_provider.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -94,10 +94,5 @@ BENCHMARK(BM_FetchAppConfig)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  QLoggingCategory::setFilterRules("default.debug=false");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QCoreApplication>(argc, argv, "default.debug=false");
 }

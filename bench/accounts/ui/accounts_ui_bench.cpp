@@ -8,6 +8,7 @@
 #include "app/ui/desktop_shell.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/router_view.h"
+#include "bench_main.h"
 #include "cloud/cloud_app.h"
 #include "host/root_window.h"
 #include "host/tavrin_app.h"
@@ -93,11 +94,5 @@ BENCHMARK(BM_LoginClickToPaintedShell)
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -68,10 +69,5 @@ BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return tavrin::runBenchmarks<QApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // and of its pricing overlay against the in-process cloud: loading every page's document, and
 // the merged document an edit shows before its save.
 #include "../../sync/sync_bench_rig.h"
+#include "bench_main.h"
 #include "calculator/model/calculator_overlay_controller.h"
 #include "calculator/model/build_items_controller.h"
 #include "calculator/model/calculator_local_notifier.h"
@@ -231,9 +232,5 @@ BENCHMARK(BM_MergedEmit)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -1,4 +1,5 @@
 // Canvas model figures: drags, in-drawing and page undo, page backgrounds and page turns.
+#include "bench_main.h"
 #include "canvas/model/canvas_fakes.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "storage/pdf_page_renderer.h"
@@ -157,10 +158,6 @@ BENCHMARK(BM_TurnLargeBackgroundWith1000Measurements)
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_LOGGING_RULES", "tavrin.canvas.info=false;tavrin.canvas.debug=false");
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks<QCoreApplication>(argc, argv,
+                                         "tavrin.canvas.info=false\ntavrin.canvas.debug=false");
 }

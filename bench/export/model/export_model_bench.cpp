@@ -1,5 +1,6 @@
 // The plan PDF builder on rendered plan sheets (speed on one core, size a page, peak memory of a
 // streamed build) and the pricing CSV of a large project.
+#include "bench_main.h"
 #include "export/model/csv_text.h"
 #include "export/model/plan_pdf_document_writer.h"
 #include "export/model/pricing_export_rows.h"
@@ -259,10 +260,5 @@ BENCHMARK(BM_PricingCsv)->ArgName("grouped")->Arg(1)->Arg(0)->Unit(benchmark::kM
 } // namespace
 
 int main(int argc, char **argv) {
-  QGuiApplication app(argc, argv);
-  qputenv("QT_LOGGING_RULES", "default.debug=false");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks<QGuiApplication>(argc, argv, "default.debug=false");
 }

@@ -5,6 +5,7 @@
 
 #include "app/model/file_picker_service.h"
 #include "app/model/snackbar_service.h"
+#include "bench_main.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
@@ -175,9 +176,5 @@ BENCHMARK(BM_RewriteTotals)->Unit(benchmark::kMillisecond);
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "app/model/fake_auth.h"
 #include "app/model/file_picker_service.h"
 #include "app/model/snackbar_service.h"
+#include "bench_main.h"
 #include "canvas/model/canvas_providers.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
@@ -125,10 +126,5 @@ BENCHMARK(BM_RelayoutOnResize)->Unit(benchmark::kMillisecond);
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::runBenchmarks<QApplication>(argc, argv);
 }
