@@ -15,8 +15,14 @@ constexpr std::array<const char *, 3> kPartPrefixes = {"component", "partPerimet
 
 QString joinRowId(const char *prefix, std::initializer_list<QString> ids) {
   QString rowId = QLatin1String(prefix);
+  qsizetype size = rowId.size();
   for (const QString &id : ids)
-    rowId += ':' + encodeUriComponent(id);
+    size += 1 + id.size();
+  rowId.reserve(size);
+  for (const QString &id : ids) {
+    rowId += QLatin1Char(':');
+    rowId += encodeUriComponent(id);
+  }
   return rowId;
 }
 

@@ -335,74 +335,25 @@ AreaPerimeter compute(const CanvasMeasurement &measurement, const std::optional<
   }
 }
 
-// The memo key: the same fields as the fingerprint, as raw bytes. Two keys are equal exactly
-// when the fingerprint texts are (doubles compare by their bits, as the shortest decimal text
-// of a double is unique to it, -0.0 included; only NaNs of different bits, which fail anyway,
-// get entries of their own), and building one costs a copy rather than decimal text.
-class MemoKeyWriter {
-public:
-  // Writes into `key`, keeping its capacity so lookups allocate nothing.
-  explicit MemoKeyWriter(std::string &key, size_t expectedSize) : m_key(key) {
-    m_key.clear();
-    m_key.reserve(expectedSize);
-  }
-  template <typename T> void put(const T &value) {
-    const auto *bytes = reinterpret_cast<const char *>(&value);
-    m_key.append(bytes, sizeof(T));
-  }
-  void putText(const QString &text) {
-    put(text.size());
-    m_key.append(reinterpret_cast<const char *>(text.utf16()), text.size() * sizeof(char16_t));
-  }
-  void putOptional(const std::optional<double> &value) {
-    put(value.has_value());
-    put(value.value_or(0));
-  }
-  void putPoints(const std::vector<QPointF> &points) {
-    static_assert(sizeof(QPointF) == 2 * sizeof(double), "a point is two doubles, unpadded");
-    put(points.size());
-    m_key.append(reinterpret_cast<const char *>(points.data()), points.size() * sizeof(QPointF));
-  }
-  void putSegments(const Segments &segments) {
-    put(segments.size());
-    for (const CanvasMeasurementSegment &segment : segments) {
-      put(segment.type);
-      put(segment.startIndex);
-      put(segment.endIndex);
-      put(segment.controlPoint.has_value());
-      const QPointF control = segment.controlPoint.value_or(QPointF());
-      put(control.x());
-      put(control.y());
-    }
-  }
-
-private:
-  std::string &m_key;
-};
-
-void writeMemoKey(std::string &out, const CanvasMeasurement &m, const std::optional<Scale> &scale) {
-  size_t points = m.points.size();
-  for (const MeasurementPart &part : m.parts)
-    points += part.points.size();
-  MemoKeyWriter key(out, points * sizeof(QPointF) + 256);
-  key.put(m.measurementType);
-  key.put(m.parentUid.has_value());
-  key.putText(m.parentUid.value_or(QString()));
-  key.put(m.relation);
-  key.put(m.pointCount);
-  key.putPoints(m.points);
-  key.putSegments(m.segments);
-  key.put(m.parts.size());
-  for (const MeasurementPart &part : m.parts) {
-    key.put(part.relation);
-    key.putPoints(part.points);
-    key.putSegments(part.segments);
-  }
-  key.put(scale.has_value());
-  if (scale) {
-    key.putOptional(scale->uniformFactor);
-    key.putOptional(scale->horizontalFactor);
-    key.putOptional(scale->verticalFactor);
+void putSegments(KeyWriter &key, const Segments &segments) {
+  // Packed by hand, without padding bytes, and written in one go: outlines run to hundreds of
+  // segments.
+  constexpr size_t kSegmentBytes =
+      sizeof(CanvasMeasurementSegmentType) + 2 * sizeof(int) + sizeof(bool) + 2 * sizeof(double);
+  key.put(segments.size());
+  char *at = key.grow(segments.size() * kSegmentBytes);
+  const auto add = [&at](const auto &field) {
+    std::memcpy(at, &field, sizeof(field));
+    at += sizeof(field);
+  };
+  for (const CanvasMeasurementSegment &segment : segments) {
+    const QPointF control = segment.controlPoint.value_or(QPointF());
+    add(segment.type);
+    add(segment.startIndex);
+    add(segment.endIndex);
+    add(segment.controlPoint.has_value());
+    add(control.x());
+    add(control.y());
   }
 }
 
@@ -469,7 +420,9 @@ AreaPerimeter AreaPerimeterGeometry::calculate(const CanvasMeasurement &measurem
                                                const std::optional<Scale> &scale) {
   try {
     thread_local std::string key;
-    writeMemoKey(key, measurement, scale);
+    key.clear();
+    KeyWriter writer(key);
+    writeKey(writer, measurement, scale);
     if (std::optional<AreaPerimeter> known = memo().find(key))
       return *known;
     const AreaPerimeter result = compute(measurement, scale);
@@ -477,6 +430,35 @@ AreaPerimeter AreaPerimeterGeometry::calculate(const CanvasMeasurement &measurem
     return result;
   } catch (...) {
     return AreaPerimeter::needsReview();
+  }
+}
+
+// Doubles compare by their bits, as the shortest decimal text of a double is unique to it, -0.0
+// included; only NaNs of different bits, which fail anyway, differ where the texts would not.
+void AreaPerimeterGeometry::writeKey(KeyWriter &key, const CanvasMeasurement &m,
+                                     const std::optional<Scale> &scale) {
+  size_t points = m.points.size();
+  for (const MeasurementPart &part : m.parts)
+    points += part.points.size();
+  key.reserve(points * sizeof(QPointF) + 256);
+  key.put(m.measurementType);
+  key.put(m.parentUid.has_value());
+  key.putText(m.parentUid.value_or(QString()));
+  key.put(m.relation);
+  key.put(m.pointCount);
+  key.putPoints(m.points);
+  putSegments(key, m.segments);
+  key.put(m.parts.size());
+  for (const MeasurementPart &part : m.parts) {
+    key.put(part.relation);
+    key.putPoints(part.points);
+    putSegments(key, part.segments);
+  }
+  key.put(scale.has_value());
+  if (scale) {
+    key.putOptional(scale->uniformFactor);
+    key.putOptional(scale->horizontalFactor);
+    key.putOptional(scale->verticalFactor);
   }
 }
 

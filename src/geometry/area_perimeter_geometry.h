@@ -7,6 +7,7 @@
 #include "domain/canvas_measurement.h"
 #include "domain/scale.h"
 #include "geometry/polygon_region.h"
+#include "support/key_writer.h"
 
 #include <QString>
 
@@ -30,6 +31,10 @@ public:
   // areas). Throws std::domain_error when a segment's control point is not finite.
   static QString fingerprint(const CanvasMeasurement &measurement,
                              const std::optional<Scale> &scale);
+  // The fingerprint's inputs as raw bytes, appended to `key` (never throws): equal exactly when
+  // the fingerprints are, where they exist, and far cheaper to write. The memo's key.
+  static void writeKey(KeyWriter &key, const CanvasMeasurement &measurement,
+                       const std::optional<Scale> &scale);
   // The union of the regions, combined pairwise in list order.
   static PolygonRegion unite(const std::vector<PolygonRegion> &regions);
 };

@@ -39,7 +39,7 @@ double perimeterQuantity(const AreaPerimeter &perimeter, MeasurementSystem syste
 }
 
 // The parts every row taken from a measurement shares.
-CalculatorItem measurementBased(const CanvasMeasurement &measurement, const QString &pageId,
+CalculatorItem measurementBased(const Shared<CanvasMeasurement> &measurement, const QString &pageId,
                                 const QString &pageName, MeasurementSystem system) {
   CalculatorItem item;
   item.pageUid = pageId;
@@ -78,10 +78,11 @@ CalculatorItem perimeterRow(CalculatorItem item, const QString &id, const QStrin
 
 } // namespace
 
-CalculatorItem CalculatorItem::fromMeasurement(const CanvasMeasurement &measurement,
+CalculatorItem CalculatorItem::fromMeasurement(const Shared<CanvasMeasurement> &shared,
                                                const CalculatorRow *row, const QString &pageId,
                                                const QString &pageName, MeasurementSystem system) {
-  CalculatorItem item = measurementBased(measurement, pageId, pageName, system);
+  const CanvasMeasurement &measurement = *shared;
+  CalculatorItem item = measurementBased(shared, pageId, pageName, system);
   item.id = measurement.uid;
   item.name = measurement.label;
   item.qty = measurementQuantity(measurement, system);
@@ -107,23 +108,25 @@ CalculatorItem CalculatorItem::fromManual(const QString &rowId, const Calculator
   return item;
 }
 
-CalculatorItem CalculatorItem::fromPerimeter(const CanvasMeasurement &measurement,
+CalculatorItem CalculatorItem::fromPerimeter(const Shared<CanvasMeasurement> &shared,
                                              const CalculatorRow *rate, const QString &pageId,
                                              const QString &pageName,
                                              const std::optional<Scale> &scale,
                                              MeasurementSystem system,
                                              const std::optional<WallEntry> &wall) {
+  const CanvasMeasurement &measurement = *shared;
   return perimeterRow(
-      measurementBased(measurement, pageId, pageName, system),
+      measurementBased(shared, pageId, pageName, system),
       PerimeterTarget{pageId, measurement.uid}.rowId(), QStringLiteral("Total perimeter"),
       AreaPerimeterGeometry::calculate(measurement, scale), std::nullopt, rate, wall);
 }
 
 CalculatorItem CalculatorItem::fromWall(
-    const CanvasMeasurement &measurement, const std::optional<AreaPerimeter> &perimeter,
+    const Shared<CanvasMeasurement> &shared, const std::optional<AreaPerimeter> &perimeter,
     const CalculatorRow *rate, const QString &pageId, const QString &pageName,
     const std::optional<QString> &partId, double heightFt, const std::optional<QString> &wallId,
     MeasurementSystem system, const std::optional<Scale> &scale) {
+  const CanvasMeasurement &measurement = *shared;
   AreaPerimeter base;
   if (perimeter)
     base = *perimeter;
@@ -132,7 +135,7 @@ CalculatorItem CalculatorItem::fromWall(
   else
     base = AreaPerimeterGeometry::calculate(measurement, scale);
 
-  CalculatorItem item = measurementBased(measurement, pageId, pageName, system);
+  CalculatorItem item = measurementBased(shared, pageId, pageName, system);
   item.id = WallAt{pageId, measurement.uid, partId}.wallRowId();
   item.name = QStringLiteral("Wall area");
   item.derived = DerivedInfo{.kind = DerivedKind::wall,
@@ -149,11 +152,12 @@ CalculatorItem CalculatorItem::fromWall(
   return item;
 }
 
-CalculatorItem CalculatorItem::fromComponent(const CanvasMeasurement &measurement,
+CalculatorItem CalculatorItem::fromComponent(const Shared<CanvasMeasurement> &shared,
                                              const MeasurementComponent &component,
                                              const QString &pageId, const QString &pageName,
                                              MeasurementSystem system,
                                              const ComponentRowPricing &pricing) {
+  const CanvasMeasurement &measurement = *shared;
   const double value = component.kind == MeasurementComponentKind::deduction ? -component.magnitude
                                                                              : component.magnitude;
   double factor = 1;
@@ -162,7 +166,7 @@ CalculatorItem CalculatorItem::fromComponent(const CanvasMeasurement &measuremen
   else if (isMetric(system) && measurement.measurementType == CanvasMeasurmentType::areaMeasurement)
     factor = kSquareMetresPerSquareFoot;
 
-  CalculatorItem item = measurementBased(measurement, pageId, pageName, system);
+  CalculatorItem item = measurementBased(shared, pageId, pageName, system);
   item.id = ComponentTarget{pageId, measurement.uid, component.partId}.rowId();
   item.name = measurementComponentLabel(component, measurement.measurementType);
   item.derived = DerivedInfo{.kind = DerivedKind::component,
@@ -182,13 +186,14 @@ CalculatorItem CalculatorItem::fromComponent(const CanvasMeasurement &measuremen
   return item;
 }
 
-CalculatorItem CalculatorItem::fromPartPerimeter(const CanvasMeasurement &measurement,
+CalculatorItem CalculatorItem::fromPartPerimeter(const Shared<CanvasMeasurement> &shared,
                                                  const MeasurementComponent &component,
                                                  const CalculatorRow *rate, const QString &pageId,
                                                  const QString &pageName, MeasurementSystem system,
                                                  const std::optional<WallEntry> &wall) {
+  const CanvasMeasurement &measurement = *shared;
   return perimeterRow(
-      measurementBased(measurement, pageId, pageName, system),
+      measurementBased(shared, pageId, pageName, system),
       PartTarget{PartSlot::perimeter, pageId, measurement.uid, component.partId}.rowId(),
       QStringLiteral("Perimeter"), component.perimeter.value_or(AreaPerimeter::needsReview()),
       component.partId, rate, wall);

@@ -11,6 +11,7 @@
 #include "domain/perimeter_pricing_doc.h"
 #include "domain/scale.h"
 #include "geometry/measurement_breakdown.h"
+#include "support/shared_value.h"
 
 #include <QString>
 
@@ -52,8 +53,8 @@ struct CalculatorItem {
   std::optional<DerivedInfo> derived;
   QString pageUid;
   QString pageName;
-  // Absent on manual rows.
-  std::optional<CanvasMeasurement> measurement;
+  // Absent on manual rows; shared by the rows taken from one measurement.
+  Shared<CanvasMeasurement> measurement;
   bool isManual = false;
   bool isHidden = false;
   QString name;
@@ -71,7 +72,7 @@ struct CalculatorItem {
   std::optional<double> wallHeightFt;
 
   // A measurement's own row; without a pricing row its rates are 0.
-  static CalculatorItem fromMeasurement(const CanvasMeasurement &measurement,
+  static CalculatorItem fromMeasurement(const Shared<CanvasMeasurement> &measurement,
                                         const CalculatorRow *row, const QString &pageId,
                                         const QString &pageName, MeasurementSystem system);
   // "New Input" stands in for a blank name.
@@ -79,26 +80,26 @@ struct CalculatorItem {
                                    const QString &pageId, const QString &pageName,
                                    MeasurementSystem system);
   // The "Total perimeter" row. Rates come in the display system (perimeterRowForSystem).
-  static CalculatorItem fromPerimeter(const CanvasMeasurement &measurement,
+  static CalculatorItem fromPerimeter(const Shared<CanvasMeasurement> &measurement,
                                       const CalculatorRow *rate, const QString &pageId,
                                       const QString &pageName, const std::optional<Scale> &scale,
                                       MeasurementSystem system,
                                       const std::optional<WallEntry> &wall);
   // The "Wall area" row of a perimeter (computed when not given) and a height; a row without
   // a wall id is a preview and shows no price.
-  static CalculatorItem fromWall(const CanvasMeasurement &measurement,
+  static CalculatorItem fromWall(const Shared<CanvasMeasurement> &measurement,
                                  const std::optional<AreaPerimeter> &perimeter,
                                  const CalculatorRow *rate, const QString &pageId,
                                  const QString &pageName, const std::optional<QString> &partId,
                                  double heightFt, const std::optional<QString> &wallId,
                                  MeasurementSystem system, const std::optional<Scale> &scale);
   // A part's row; a deduction shows a negative quantity.
-  static CalculatorItem fromComponent(const CanvasMeasurement &measurement,
+  static CalculatorItem fromComponent(const Shared<CanvasMeasurement> &measurement,
                                       const MeasurementComponent &component, const QString &pageId,
                                       const QString &pageName, MeasurementSystem system,
                                       const ComponentRowPricing &pricing = {});
   // A part's "Perimeter" row.
-  static CalculatorItem fromPartPerimeter(const CanvasMeasurement &measurement,
+  static CalculatorItem fromPartPerimeter(const Shared<CanvasMeasurement> &measurement,
                                           const MeasurementComponent &component,
                                           const CalculatorRow *rate, const QString &pageId,
                                           const QString &pageName, MeasurementSystem system,

@@ -125,9 +125,9 @@ buildGroupedCalculatorRowOwners(const std::map<QString, CalculatorDoc> &docsByPa
     const auto doc = docsByPage.find(page.uid);
     if (doc == docsByPage.end())
       continue;
+    // The page's measurement rows are already its own.
     for (const auto &[id, row] : doc->second.entries)
-      if (row.isManual ||
-          std::find(measurementIds.begin(), measurementIds.end(), id) != measurementIds.end())
+      if (row.isManual)
         owners[id] = page.uid;
   }
   return owners;

@@ -39,11 +39,13 @@ double runLength(const CanvasMeasurement &measurement, size_t position,
 
 AreaPerimeter partPerimeter(const CanvasMeasurement &measurement, const MeasurementPart &part,
                             const std::optional<Scale> &scale) {
-  return AreaPerimeterGeometry::calculate(
-      measurement.copyWith(
-          {.pointCount = static_cast<int>(part.points.size()),
-           .parts = std::vector{part.copyWith({.relation = MeasurementRelation::main})}}),
-      scale);
+  // An area with parts is measured from its type and parts alone: the measurement's other
+  // fields and parts are left out rather than copied.
+  const CanvasMeasurement single{
+      .parts = {part.copyWith({.relation = MeasurementRelation::main})},
+      .measurementType = measurement.measurementType,
+      .pointCount = static_cast<int>(part.points.size())};
+  return AreaPerimeterGeometry::calculate(single, scale);
 }
 
 bool isArea(CanvasMeasurmentType type) { return type == CanvasMeasurmentType::areaMeasurement; }

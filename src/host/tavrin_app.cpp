@@ -19,6 +19,9 @@
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
+#include "projects/ui/project_screens.h"
+#include "projects/ui/project_sheets.h"
+#include "projects/ui/projects_providers.h"
 #include "storage/local_database_provider.h"
 #include "sync/sync_log.h"
 
@@ -60,12 +63,6 @@ CloudApp &initializeDefaultCloudApp(AppContainer &container, const QStringList &
   return container.emplace<CloudApp>(backend.baseUrl(), QDir(dataDirectory).filePath("session"));
 }
 
-void registerPlaceholderScreens(ScreenRegistry &screens) {
-  screens.add("ProjectScreen", [](const RouteContext &) {
-    return new PlaceholderScreen("Projects", "Your projects will be listed here.");
-  });
-}
-
 void buildContainer(AppContainer &container, const QStringList &arguments,
                     const HostEnvironment &environment) {
   const QString dataDirectory = environment.dataDirectory;
@@ -102,13 +99,15 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   addAccountServices(container, cloud, dataDirectory);
+  addProjectServices(container, dataDirectory);
   connectAccountsRouter(container,
                         container.emplace<AppRouter>(container.get<AuthStateSource>()));
 
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);
-  registerPlaceholderScreens(screens);
+  registerProjectScreens(screens);
   registerAccountScreens(screens);
+  registerProjectSheets(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";
 }
 

@@ -27,6 +27,10 @@ public:
     return it == m_index.cend() ? nullptr : &m_entries[*it].second;
   }
   bool contains(const QString &key) const { return m_index.contains(key); }
+  void reserve(std::size_t size) {
+    m_entries.reserve(size);
+    m_index.reserve(static_cast<qsizetype>(size));
+  }
 
   void set(const QString &key, V value) {
     const auto it = m_index.constFind(key);

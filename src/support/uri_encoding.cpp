@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace tavrin {
@@ -27,6 +29,10 @@ int hexDigitValue(char c) {
 
 QString encodeUriComponent(const QString &text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Ids are mostly plain: hand those back shared, unconverted.
+  if (std::all_of(text.begin(), text.end(),
+                  [](QChar c) { return c.unicode() < 0x80 && isUnreserved(char(c.unicode())); }))
+    return text;
   const QByteArray utf8 = text.toUtf8();
   QString out;
   out.reserve(utf8.size());

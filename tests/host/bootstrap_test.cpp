@@ -4,6 +4,8 @@
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
+#include "app/model/canvas_project_gate_model.h"
+#include "app/model/project_search_port.h"
 #include "app/model/sync_startup.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/app_theme.h"
@@ -13,6 +15,9 @@
 #include "host/cloud_backend.h"
 #include "host/root_window.h"
 #include "host/tavrin_app.h"
+#include "projects/model/project_state.h"
+#include "projects/model/projects_session.h"
+#include "projects/ui/project_screen_desktop.h"
 #include "storage/local_database_provider.h"
 #include "sync/firebase_paths.h"
 #include "sync/outbox_writer.h"
@@ -53,6 +58,16 @@ bool pumpUntil(const std::function<bool()> &done) {
   while (!done() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return done();
+}
+
+// Signs a new user up and runs the event loop until the sign-in settled and `done` holds.
+bool signUpUntil(AppContainer &container, const std::function<bool()> &done) {
+  test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
+  auto &auth = container.get<AuthController>();
+  return pumpUntil([&] {
+    return auth.state().status == AuthenticationState::Status::authenticated && !auth.busy() &&
+           done();
+  });
 }
 
 TEST_F(BootstrapTest, SignedOutStartShowsTheWelcomeRouteWithCloudAndDatabaseUp) {
@@ -204,12 +219,8 @@ TEST_F(BootstrapTest, TheProfileMenusSettingsOpenTheAccountSettings) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) {
     AppContainer &container = window.container();
-    test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
-    auto &auth = container.get<AuthController>();
-    EXPECT_TRUE(pumpUntil([&] {
-      return auth.state().status == AuthenticationState::Status::authenticated && !auth.busy() &&
-             window.findChild<ProfileMenuButton *>() != nullptr;
-    }));
+    EXPECT_TRUE(
+        signUpUntil(container, [&] { return window.findChild<ProfileMenuButton *>() != nullptr; }));
     auto *menu = window.findChild<ProfileMenuButton *>();
     if (!menu)
       return 1;
@@ -220,6 +231,50 @@ TEST_F(BootstrapTest, TheProfileMenusSettingsOpenTheAccountSettings) {
       return 1;
     EXPECT_EQ(settings->currentTab(), 0);
     EXPECT_NE(settings->findChild<QLabel *>("emailValue"), nullptr);
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+  EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
+}
+
+// The signed-in user's scope holds the projects feature once the engine runs, behind the ports
+// the shell and the canvas gate use, and the home route shows it; signing out drops it.
+TEST_F(BootstrapTest, ASignedInUserSeesTheProjectsScreenOverTheShellsPorts) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) {
+    AppContainer &container = window.container();
+    EXPECT_TRUE(signUpUntil(container, [&] {
+      return container.userScope() && container.userScope()->get<ProjectsScope>().session();
+    }));
+    AppContainer *scope = container.userScope();
+    if (!scope)
+      return 1;
+    // The projects route shows the desktop projects screen.
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto *screen = window.findChild<ProjectScreenDesktop *>();
+      return screen && screen->isVisible();
+    }));
+    LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
+    ProjectEntity project;
+    project.uid = "p1";
+    project.name = "Warehouse";
+    project.measurementSystem = "imperial";
+    db.writeTxn([&] { db.projectEntitys().put(project); });
+
+    auto &lookup = scope->get<ProjectLookup>();
+    EXPECT_TRUE(pumpUntil([&] { return lookup.listedProject("p1").has_value(); }));
+    auto &search = scope->get<ProjectSearchPort>();
+    search.onScreenOpened();
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto results = search.state().results;
+      return results.size() == 1 && results.front().name == "Warehouse";
+    }));
+    auto &selection = scope->get<ActiveSelection>();
+    selection.setActiveProject(*lookup.listedProject("p1"));
+    EXPECT_EQ(scope->get<ProjectActiveHolder>().value()->uid, "p1");
+
+    test::runTask(container.get<CloudApp>().auth().signOut());
+    EXPECT_TRUE(pumpUntil([&] { return container.userScope() == nullptr; }));
     return 0;
   };
   EXPECT_EQ(runTavrin({"tavrin"}, env), 0);

@@ -18,16 +18,21 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 namespace tavrin {
 namespace {
 
+// Sleeps in the event loop between checks: a spinning loop would take a core from the
+// server's password hashing that the measured time waits for.
 bool pumpUntil(const std::function<bool()> &done) {
   QDeadlineTimer deadline(std::chrono::seconds(60));
+  QTimer tick;
+  tick.start(5);
   while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return done();
 }
 
@@ -58,7 +63,8 @@ void BM_LoginClickToPaintedShell(benchmark::State &state) {
                auth.state().status == AuthenticationState::Status::unauthenticated;
       });
       router.go("/login");
-      pumpUntil([&] { return window.routerView().currentBody()->findChild<LoginScreenDesktop *>(); });
+      pumpUntil(
+          [&] { return window.routerView().currentBody()->findChild<LoginScreenDesktop *>(); });
       QCoreApplication::processEvents();
       auto *login = window.routerView().currentBody()->findChild<LoginScreenDesktop *>();
       login->emailField()->lineEdit()->setText("bench@example.com");
@@ -87,8 +93,8 @@ BENCHMARK(BM_LoginClickToPaintedShell)
 } // namespace tavrin
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,9 @@
 // Figures of the calculator's recomputed values on a large project: 50 pages of 40
-// measurements (half of them three-part areas, a quarter of them walled), 50-point outlines.
+// measurements (half of them three-part areas, a quarter of them walled), 50-point outlines;
+// and of its pricing overlay against the in-process cloud: loading every page's document, and
+// the merged document an edit shows before its save.
+#include "../../sync/sync_bench_rig.h"
+#include "calculator/model/calculator_overlay_controller.h"
 #include "calculator/model/build_items_controller.h"
 #include "calculator/model/calculator_local_notifier.h"
 #include "calculator/model/grouped_calculator_pages.h"
@@ -11,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cmath>
 
 namespace tavrin {
@@ -92,14 +99,15 @@ const Project &largeProject() {
 
 void BM_Seed(benchmark::State &state) {
   const Project &p = largeProject();
-  const CalculatorRowInputs inputs{.grouped = true,
+  const auto inputs = std::make_shared<const CalculatorRowInputs>(CalculatorRowInputs{
+                                   .grouped = true,
                                    .overlay = pricingOverlay(AsyncValue<CalculatorDoc>::data(p.overlay),
                                                              p.derived)
                                                   .value()
                                                   ? std::optional(p.overlay)
                                                   : std::nullopt,
                                    .pages = p.pages,
-                                   .walls = derivedWalls(p.derived)};
+                                   .walls = derivedWalls(p.derived)});
   for (auto _ : state)
     benchmark::DoNotOptimize(calculatorRows(inputs));
 }
@@ -153,8 +161,79 @@ void BM_MeasurementGeometry(benchmark::State &state) {
 }
 BENCHMARK(BM_MeasurementGeometry)->Unit(benchmark::kMillisecond);
 
+// A signed-in device whose pages each hold a priced document in the cloud.
+struct PricingRig : bench::Rig {
+  CalculatorOverlayRepository repository{*app, clock};
+  CalculatorOverlayStore store{*db, online, *engine, repository, clock};
+
+  explicit PricingRig(const std::vector<ProjectPage> &pages) {
+    for (const ProjectPage &page : pages) {
+      OrderedMap<CalculatorRow> rows;
+      for (const CanvasMeasurement &m : page.measurements)
+        rows.set(m.uid, CalculatorRow{.cost = 2, .markup = 1});
+      test::runTask(repository.upsertEntries(rows, page.uid, "p1", {}, uid));
+    }
+  }
+
+  std::unique_ptr<CalculatorOverlayController> loaded(const std::vector<ProjectPage> &pages) {
+    auto controller = std::make_unique<CalculatorOverlayController>(
+        CalculatorInputs{.uid = uid, .projectId = "p1", .pages = pages, .grouped = true},
+        repository, store, clock);
+    for (const ProjectPage &page : pages)
+      test::runTask(controller->awaitPageLoaded(page.uid));
+    return controller;
+  }
+};
+
+std::vector<ProjectPage> firstPages(size_t count) {
+  const std::vector<ProjectPage> &pages = largeProject().pages;
+  return {pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+// Made anew on every change of the project's calculator measurements.
+void BM_GroupedLoad(benchmark::State &state) {
+  const std::vector<ProjectPage> pages = firstPages(20);
+  PricingRig rig(pages);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(rig.loaded(pages));
+}
+BENCHMARK(BM_GroupedLoad)->Unit(benchmark::kMillisecond);
+
+// From a price edit to the merged document of all 50 pages that shows it; the save that
+// follows (kept local: the device is offline) is not counted.
+void BM_MergedEmit(benchmark::State &state) {
+  const std::vector<ProjectPage> pages = firstPages(50);
+  PricingRig rig(pages);
+  const auto controller = rig.loaded(pages);
+  rig.online.online = false;
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> shown;
+  QObject::connect(controller.get(), &NotifierSignals::stateChanged, [&] {
+    if (!shown)
+      shown = Clock::now();
+  });
+  const QString rowId = pages.back().measurements.front().uid;
+  double cost = 0;
+  for (auto _ : state) {
+    shown.reset();
+    const Clock::time_point start = Clock::now();
+    test::runTask(controller->upsertEntry(rowId, ++cost, std::nullopt));
+    if (!shown) {
+      state.SkipWithError("the edit showed no document");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*shown - start).count());
+  }
+}
+BENCHMARK(BM_MergedEmit)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace tavrin
 
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

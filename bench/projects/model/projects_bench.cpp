@@ -5,10 +5,10 @@
 
 #include "app/model/file_picker_service.h"
 #include "app/model/snackbar_service.h"
-#include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
+#include "projects/model/projects_session.h"
 #include "projects/model/scale_totals.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
@@ -99,22 +99,6 @@ void BM_PageListRebuild(benchmark::State &state) {
 }
 BENCHMARK(BM_PageListRebuild)->Unit(benchmark::kMillisecond);
 
-class QuietCanvas : public OpenPageCanvas {
-public:
-  void applyProjectMeasurements(const std::vector<CanvasMeasurement> &,
-                                const std::optional<Scale> &, MeasurementSystem) override {}
-  void clearCanvas() override {}
-  bool isBusy() const override { return false; }
-  void dropEntriesForPage(const QString &) override {}
-  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage) override { co_return; }
-};
-
-class NoGeometry : public PageGeometrySource {
-public:
-  std::optional<LoadedPageGeometry> loadedGeometry() const override { return std::nullopt; }
-  void markPageGeometryStored(const QString &) override {}
-};
-
 class NoSnackbar : public SnackbarService {
 public:
   void show(const QString &, std::optional<SnackbarAction>, std::chrono::milliseconds) override {}
@@ -138,8 +122,8 @@ void BM_OfflineSaveThroughController(benchmark::State &state) {
   ProjectActiveHolder projectActive;
   ProjectPagesControllers pageLists({*rig.db, *rig.engine, rig.timers, projectActive});
   StateHolder<std::optional<ProjectPage>> activePage;
-  QuietCanvas canvas;
-  NoGeometry geometry;
+  NoOpenPage canvas;
+  NoOpenPage &geometry = canvas;
   NoSnackbar snackbar;
   NoPicker platform;
   FilePickerService picker{platform};

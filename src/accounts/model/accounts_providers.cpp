@@ -71,7 +71,7 @@ void addAccountServices(AppContainer &container, CloudApp &cloud, const QString 
   auto &signedOut = container.emplace<PreferencesLocalNotifier>(nullptr, std::nullopt, loaded, &theme);
   addOnboarding(container, nullptr, {}, signedOut, loaded);
 
-  container.setUserScopeBuilder([&preferences, &loaded, &theme](AppContainer &scope,
+  container.addUserScopeBuilder([&preferences, &loaded, &theme](AppContainer &scope,
                                                                const QString &uid) {
     auto &notifier = scope.emplace<PreferencesLocalNotifier>(&preferences, uid, loaded, &theme);
     addOnboarding(scope, &preferences, uid, notifier, loaded);

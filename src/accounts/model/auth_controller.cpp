@@ -150,9 +150,10 @@ QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
   if (overtaken(*life, event))
     co_return;
   m_lastUid = user.uid;
-  setState({AuthenticationState::Status::authenticated, user});
+  // The user's services exist before anything that follows the state (the router) asks for them.
   if (m_switchScope)
     m_switchScope(user.uid);
+  setState({AuthenticationState::Status::authenticated, user});
   registerDevice(user.uid);
   try {
     const std::optional<AppUser> record = co_await m_services.repository.loadAppUserRecord();

@@ -5,6 +5,7 @@
 #include "accounts/model/auth_controller.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "accounts/model/tutorials.h"
+#include "accounts/ui/phone_number_widgets.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/ui/screen_registry.h"
@@ -21,6 +22,9 @@ public:
       : m_auth(auth), m_users(users) {}
   QCoro::Task<void> updateUserName(QString name) override {
     return m_users.updateUserName(std::move(name));
+  }
+  QCoro::Task<void> updatePhoneNumber(UserPhoneNumber phone) override {
+    return m_users.updatePhoneNumber(std::move(phone));
   }
   QCoro::Task<void> sendPasswordResetEmail(QString email) override {
     return m_auth.sendPasswordResetEmail(std::move(email));
@@ -45,6 +49,16 @@ QCoro::Task<void> awaitLogged(QCoro::Task<void> task, QString what) {
 
 std::optional<AppUser> AccountContext::user() const {
   return appUser ? appUser->value() : std::nullopt;
+}
+
+QWidget *AccountContext::missingPhoneNudgeCard() const {
+  if (!appUser || !actions)
+    return nullptr;
+  return new MissingPhoneNudgeCard(
+      [actions = actions](UserPhoneNumber phone) {
+        return actions->updatePhoneNumber(std::move(phone));
+      },
+      *appUser);
 }
 
 AccountContext AccountContext::from(const RouteContext &route) {

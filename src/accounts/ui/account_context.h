@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace tavrin {
 
 class AppConfigProvider;
@@ -28,6 +30,7 @@ class AccountActions {
 public:
   virtual ~AccountActions() = default;
   virtual QCoro::Task<void> updateUserName(QString name) = 0;
+  virtual QCoro::Task<void> updatePhoneNumber(UserPhoneNumber phone) = 0;
   virtual QCoro::Task<void> sendPasswordResetEmail(QString email) = 0;
   // True when the account is gone.
   virtual QCoro::Task<bool> deleteAccount() = 0;
@@ -48,6 +51,9 @@ struct AccountContext {
   std::function<void(const QString &)> openVideo;
 
   std::optional<AppUser> user() const;
+  // The card offering to add a phone number while the user has none; none without a user
+  // holder or actions.
+  QWidget *missingPhoneNudgeCard() const;
 
   // From the route's container: the user's scope first for the preferences.
   static AccountContext from(const RouteContext &route);

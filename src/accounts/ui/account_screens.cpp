@@ -90,6 +90,11 @@ void AccountScreen::rebuild() {
   QVBoxLayout *column = scrollingColumn(m_column, 64);
   column->addWidget(assetPicture("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
   column->addWidget(new AccountTile(m_context));
+  if (QWidget *nudge = m_context.missingPhoneNudgeCard()) {
+    column->addSpacing(8);
+    column->addWidget(nudge);
+    column->addSpacing(8);
+  }
   column->addWidget(sectionTitle("Tutorial"));
   const auto openVideo = m_context.openVideo;
   if (m_context.tutorials) {
@@ -133,6 +138,10 @@ ProfileScreen::ProfileScreen(const AccountContext &context, const QString &locat
   form->setContentsMargins(24, 16, 24, 0);
   form->setSpacing(16);
   form->addWidget(new InfoField(context));
+  if (QWidget *nudge = context.missingPhoneNudgeCard()) {
+    form->addSpacing(8);
+    form->addWidget(nudge);
+  }
   form->addStretch(1);
   form->addWidget(new DeleteAccountButton(context));
   form->addSpacing(24);

@@ -1,6 +1,5 @@
 #include "accounts/ui/phone_number_widgets.h"
 
-#include "accounts/model/app_user_controller.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/international_phone_field.h"
 #include "app/ui/app_icons.h"
@@ -101,21 +100,20 @@ QCoro::Task<std::optional<QString>> AddPhoneNumberSheet::submit() {
 }
 
 QCoro::Task<std::optional<QString>> showAddPhoneNumberSheet(QWidget *context,
-                                                            AppUserController &users,
+                                                            AddPhoneNumberSheet::StorePhone store,
                                                             const AppUserNotifier &appUser) {
   const std::optional<AppUser> &user = appUser.value();
-  auto *sheet = new AddPhoneNumberSheet(
-      user ? user->phone : std::nullopt,
-      [&users](UserPhoneNumber phone) { return users.updatePhoneNumber(std::move(phone)); });
+  auto *sheet = new AddPhoneNumberSheet(user ? user->phone : std::nullopt, std::move(store));
   const QVariant value = co_await Methods::showAdaptiveModal(context, sheet);
   if (!value.isValid())
     co_return std::nullopt;
   co_return value.toString();
 }
 
-MissingPhoneNudgeCard::MissingPhoneNudgeCard(AppUserController &users,
+MissingPhoneNudgeCard::MissingPhoneNudgeCard(AddPhoneNumberSheet::StorePhone store,
                                              const AppUserNotifier &appUser, QWidget *parent)
-    : QWidget(parent), m_users(users), m_appUser(appUser) {
+    : QWidget(parent), m_store(std::move(store)), m_appUser(appUser),
+      m_add(new PrimaryButton("Add Phone No")) {
   setObjectName("missingPhoneNudgeCard");
   setAttribute(Qt::WA_StyledBackground);
   const AppTheme &theme = AppTheme::current();
@@ -129,16 +127,15 @@ MissingPhoneNudgeCard::MissingPhoneNudgeCard(AppUserController &users,
   icon->setPixmap(AppIcons::svg("assets/svgs/project/info_cirlce.svg", QSize(24, 24)));
   auto *title = new QLabel("Complete Profile");
   title->setFont(AppTextStyles::bodyMedium.font());
-  auto *add = new PrimaryButton("Add Phone No");
-  add->setObjectName("addPhoneNoButton");
-  add->setMinimumWidth(140);
+  m_add->setObjectName("addPhoneNoButton");
+  m_add->setMinimumWidth(140);
   layout->addWidget(icon);
   layout->addWidget(title, 1);
-  layout->addWidget(add);
-  connect(add, &QPushButton::clicked, this, [this] {
+  layout->addWidget(m_add);
+  connect(m_add, &QPushButton::clicked, this, [this] {
     [](QPointer<MissingPhoneNudgeCard> self) -> QCoro::Task<void> {
       try {
-        co_await showAddPhoneNumberSheet(self, self->m_users, self->m_appUser);
+        co_await showAddPhoneNumberSheet(self, self->m_store, self->m_appUser);
       } catch (const std::exception &error) {
         qWarning().noquote() << "Adding the phone number failed: " +
                                     QString::fromUtf8(error.what());

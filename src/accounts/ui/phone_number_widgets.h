@@ -14,7 +14,6 @@
 
 namespace tavrin {
 
-class AppUserController;
 class InternationalPhoneField;
 class PrimaryButton;
 
@@ -45,18 +44,19 @@ private:
   bool m_submitting = false;
 };
 
-// Opens the sheet over `context`'s window for the signed-in user; answers the added number,
-// none when the sheet was closed without one.
+// Opens the sheet over `context`'s window, starting with the signed-in user's stored number;
+// answers the added number, none when the sheet was closed without one.
 QCoro::Task<std::optional<QString>> showAddPhoneNumberSheet(QWidget *context,
-                                                            AppUserController &users,
+                                                            AddPhoneNumberSheet::StorePhone store,
                                                             const AppUserNotifier &appUser);
 
-// Shown while the signed-in user's record has no phone number.
+// Shown while the signed-in user's record has no phone number; its button opens the sheet.
 class MissingPhoneNudgeCard : public QWidget {
   Q_OBJECT
 public:
-  MissingPhoneNudgeCard(AppUserController &users, const AppUserNotifier &appUser,
+  MissingPhoneNudgeCard(AddPhoneNumberSheet::StorePhone store, const AppUserNotifier &appUser,
                         QWidget *parent = nullptr);
+  PrimaryButton *addButton() const { return m_add; }
 
 protected:
   bool event(QEvent *event) override;
@@ -64,8 +64,9 @@ protected:
 private:
   void refresh();
 
-  AppUserController &m_users;
+  AddPhoneNumberSheet::StorePhone m_store;
   const AppUserNotifier &m_appUser;
+  PrimaryButton *m_add;
 };
 
 // Whether a record lacks a phone number (a blank number counts as none).

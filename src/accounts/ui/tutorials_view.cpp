@@ -19,6 +19,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavrin {
 namespace {
 
@@ -44,6 +47,27 @@ void openLogged(const std::function<void(const QString &)> &openVideo, const QSt
 }
 
 } // namespace
+
+TutorialGridShape tutorialGridShape(size_t count) {
+  return count == 1 ? TutorialGridShape{1, 1.5} : TutorialGridShape{2, 0.75};
+}
+
+QRectF tutorialThumbnailRect(const QSizeF &image, const QRectF &card, bool fitHeight) {
+  if (image.isEmpty() || card.isEmpty())
+    return {};
+  const double scale = fitHeight
+                           ? card.height() / image.height()
+                           : std::max(card.width() / image.width(), card.height() / image.height());
+  QRectF target(QPointF(0, 0), image * scale);
+  target.moveCenter(card.center());
+  return target;
+}
+
+std::optional<double> downloadFraction(qint64 received, qint64 total) {
+  if (total <= 0)
+    return std::nullopt;
+  return std::clamp(double(received) / double(total), 0.0, 1.0);
+}
 
 TutorialLinkSubtitle::TutorialLinkSubtitle(QWidget *parent) : QWidget(parent) {
   setObjectName("tutorialLinkSubtitle");
@@ -81,16 +105,29 @@ void TutorialTile::mouseReleaseEvent(QMouseEvent *event) {
     m_onTap();
 }
 
-TutorialCard::TutorialCard(const Tutorial &tutorial, bool fitHeight, QNetworkAccessManager *network,
-                           std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_fitHeight(fitHeight), m_onTap(std::move(onTap)) {
+TutorialCard::TutorialCard(const Tutorial &tutorial, double aspectRatio, bool fitHeight,
+                           QNetworkAccessManager *network, std::function<void()> onTap,
+                           QWidget *parent)
+    : QWidget(parent), m_aspectRatio(aspectRatio), m_fitHeight(fitHeight),
+      m_onTap(std::move(onTap)) {
   setObjectName("tutorialCard");
   setCursor(Qt::PointingHandCursor);
-  setFixedHeight(kHeight);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   const std::optional<QUrl> url = webLinkUrl(tutorial.thumbnail.value_or(QString()));
   m_placeholder = !url || !network;
   if (!m_placeholder)
     load(network, *url);
+}
+
+int TutorialCard::heightForWidth(int width) const {
+  return static_cast<int>(std::lround(width / m_aspectRatio));
+}
+
+QSize TutorialCard::sizeHint() const {
+  constexpr int kWidth = 300;
+  return {kWidth, heightForWidth(kWidth)};
 }
 
 void TutorialCard::load(QNetworkAccessManager *network, const QUrl &url) {
@@ -101,10 +138,13 @@ void TutorialCard::load(QNetworkAccessManager *network, const QUrl &url) {
   m_spinner->setGeometry(rect());
   m_spinner->show();
   QNetworkReply *reply = m_reply;
-  connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-    if (received > kMaxThumbnailBytes || total > kMaxThumbnailBytes)
-      reply->abort();
-  });
+  connect(reply, &QNetworkReply::downloadProgress, this,
+          [this, reply](qint64 received, qint64 total) {
+            if (received > kMaxThumbnailBytes || total > kMaxThumbnailBytes)
+              reply->abort();
+            else if (m_spinner)
+              m_spinner->setProgress(downloadFraction(received, total));
+          });
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     reply->deleteLater();
     delete m_spinner;
@@ -137,13 +177,7 @@ void TutorialCard::paintEvent(QPaintEvent *) {
   }
   if (m_thumbnail.isNull())
     return;
-  // Fitted to the height for the single wide card, else covering the card.
-  const QSizeF scaled =
-      QSizeF(m_thumbnail.size())
-          .scaled(card.size(), m_fitHeight ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
-  QRectF target(QPointF(0, 0), scaled);
-  target.moveCenter(card.center());
-  painter.drawImage(target, m_thumbnail);
+  painter.drawImage(tutorialThumbnailRect(m_thumbnail.size(), card, m_fitHeight), m_thumbnail);
 }
 
 void TutorialCard::mouseReleaseEvent(QMouseEvent *event) {
@@ -211,13 +245,13 @@ void TutorialsView::rebuildContent() {
   auto *grid = new QGridLayout(cards);
   grid->setContentsMargins(16, 16, 16, 16);
   grid->setSpacing(16);
+  const TutorialGridShape shape = tutorialGridShape(state.tutorials.size());
   const bool single = state.tutorials.size() == 1;
-  const int columns = single ? 1 : 2;
   for (size_t i = 0; i < state.tutorials.size(); ++i) {
     const QString url = state.tutorials[i].url;
-    grid->addWidget(
-        new TutorialCard(state.tutorials[i], single, m_network, [this, url] { open(url); }),
-        int(i) / columns, int(i) % columns);
+    grid->addWidget(new TutorialCard(state.tutorials[i], shape.aspectRatio, single, m_network,
+                                     [this, url] { open(url); }),
+                    int(i) / shape.columns, int(i) % shape.columns);
   }
   m_column->addWidget(cards);
 }

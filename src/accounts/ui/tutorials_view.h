@@ -7,12 +7,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QVBoxLayout;
 
 namespace tavrin {
+
+class AdaptiveIndicator;
 
 // The introductory walkthrough offered when no tutorial can be listed.
 inline constexpr const char *kIntroTutorialTitle = "Tavrin intro walkthrough";
@@ -38,18 +41,39 @@ private:
   std::function<void()> m_onTap;
 };
 
-// A grid card: the thumbnail from the network (http and https only, at most kMaxThumbnailBytes)
-// over a tinted background, a spinner while it loads, a placeholder without one.
+// The grid of `count` tutorials: one column of wide cells for a single one, else two columns.
+struct TutorialGridShape {
+  int columns;
+  double aspectRatio; // a cell's width over its height
+  bool operator==(const TutorialGridShape &) const = default;
+};
+TutorialGridShape tutorialGridShape(size_t count);
+
+// Where a thumbnail of `image` size is drawn in `card`, centred: scaled to the card's height
+// (`fitHeight`), else covering the card.
+QRectF tutorialThumbnailRect(const QSizeF &image, const QRectF &card, bool fitHeight);
+
+// The share of a download received so far; none while its size is unknown.
+std::optional<double> downloadFraction(qint64 received, qint64 total);
+
+// A grid card, as high as its width over `aspectRatio`: the thumbnail from the network (http
+// and https only, at most kMaxThumbnailBytes) over a tinted background, a spinner while it
+// loads (showing the share received when the size is known), a placeholder without one.
 class TutorialCard : public QWidget {
   Q_OBJECT
 public:
   static constexpr qint64 kMaxThumbnailBytes = 4 * 1024 * 1024;
   static constexpr int kTimeoutMs = 15000;
-  static constexpr int kHeight = 200;
-  TutorialCard(const Tutorial &tutorial, bool fitHeight, QNetworkAccessManager *network,
-               std::function<void()> onTap, QWidget *parent = nullptr);
+  TutorialCard(const Tutorial &tutorial, double aspectRatio, bool fitHeight,
+               QNetworkAccessManager *network, std::function<void()> onTap,
+               QWidget *parent = nullptr);
   bool hasThumbnail() const { return !m_thumbnail.isNull(); }
   bool showsPlaceholder() const { return m_placeholder; }
+  // The loading spinner; none when nothing loads.
+  AdaptiveIndicator *spinner() const { return m_spinner; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -58,11 +82,12 @@ protected:
 private:
   void load(QNetworkAccessManager *network, const QUrl &url);
 
+  double m_aspectRatio;
   bool m_fitHeight;
   bool m_placeholder = false;
   QImage m_thumbnail;
   QPointer<QNetworkReply> m_reply;
-  QWidget *m_spinner = nullptr;
+  AdaptiveIndicator *m_spinner = nullptr;
   std::function<void()> m_onTap;
 };
 

@@ -24,8 +24,8 @@ void AppContainer::switchUser(const std::optional<QString> &uid) {
     return;
   m_userScope = std::make_unique<AppContainer>();
   m_userScope->m_parent = this;
-  if (m_userScopeBuilder)
-    m_userScopeBuilder(*m_userScope, *uid);
+  for (const UserScopeBuilder &build : m_userScopeBuilders)
+    build(*m_userScope, *uid);
 }
 
 } // namespace tavrin

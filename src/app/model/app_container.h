@@ -52,8 +52,11 @@ public:
     throw std::logic_error(std::string("No service of type ") + typeid(T).name());
   }
 
-  // How the per-user scope is filled; called on every change of user.
-  void setUserScopeBuilder(UserScopeBuilder builder) { m_userScopeBuilder = std::move(builder); }
+  // Adds a step that fills the per-user scope; on every change of user the steps run in the
+  // order they were added, so a later one finds what an earlier one put there.
+  void addUserScopeBuilder(UserScopeBuilder builder) {
+    m_userScopeBuilders.push_back(std::move(builder));
+  }
   // Rebuilds the user scope when `uid` differs from its user: none drops it.
   void switchUser(const std::optional<QString> &uid);
   // The scope of the signed-in user; null while nobody is.
@@ -66,7 +69,7 @@ private:
   const AppContainer *m_parent = nullptr;
   std::unordered_map<std::type_index, void *> m_services;
   std::vector<std::shared_ptr<void>> m_owned;
-  UserScopeBuilder m_userScopeBuilder;
+  std::vector<UserScopeBuilder> m_userScopeBuilders;
   std::unique_ptr<AppContainer> m_userScope;
   std::optional<QString> m_scopeUser;
 };

@@ -4,7 +4,6 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 
-
 #include <coroutine>
 #include <utility>
 #include <vector>
@@ -42,8 +41,7 @@ bool QtNetworkInterfaces::anyUp() const {
   return false;
 }
 
-std::shared_ptr<void> QtHostResolver::resolve(const QString &host,
-                                              std::function<void(bool)> done) {
+std::shared_ptr<void> QtHostResolver::resolve(const QString &host, std::function<void(bool)> done) {
   auto context = std::make_shared<QObject>();
   QHostInfo::lookupHost(host, context.get(), [done = std::move(done)](const QHostInfo &info) {
     bool found = false;
@@ -60,7 +58,14 @@ ConnectivityService::ConnectivityService(NetworkInterfaces &interfaces, HostReso
     : QObject(parent), m_interfaces(interfaces), m_resolver(resolver),
       m_probeHosts(std::move(probeHosts)), m_clock(clock), m_timers(timers) {}
 
-ConnectivityService::~ConnectivityService() = default;
+// A caller still waiting keeps the probe alive: its lookups and timer must not call back into
+// a service that is gone.
+ConnectivityService::~ConnectivityService() {
+  if (m_probe) {
+    m_probe->lookups.clear();
+    m_probe->timer.reset();
+  }
+}
 
 std::optional<bool> ConnectivityService::cachedOnline() const {
   if (!m_interfaces.anyUp())
@@ -94,14 +99,15 @@ void ConnectivityService::probeHost(int index) {
   }
   probe->step = index;
   probe->timer->start(kLookupTimeout);
-  probe->lookups.push_back(m_resolver.resolve(m_probeHosts[index], [this, probe, index](bool found) {
-    if (probe->done || probe->step != index)
-      return;
-    if (found)
-      finishProbe(true);
-    else
-      probeHost(index + 1);
-  }));
+  probe->lookups.push_back(
+      m_resolver.resolve(m_probeHosts[index], [this, probe, index](bool found) {
+        if (probe->done || probe->step != index)
+          return;
+        if (found)
+          finishProbe(true);
+        else
+          probeHost(index + 1);
+      }));
 }
 
 void ConnectivityService::finishProbe(bool online) {

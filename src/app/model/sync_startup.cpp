@@ -59,6 +59,8 @@ void AppSyncStartup::stop() {
     qWarning() << "[Sync] work still running at shutdown";
 }
 
+ConnectivityCheck &AppSyncStartup::connectivity() const { return *m_connectivity; }
+
 std::optional<QString> AppSyncStartup::currentUid() const {
   const auto &user = m_services.app.auth().currentUser();
   return user ? std::optional<QString>(user->uid) : std::nullopt;
@@ -87,6 +89,8 @@ QCoro::Task<void> AppSyncStartup::openAndStart() {
   m_engine->setAppVisibility(m_visible);
   m_reset = std::make_unique<LocalStateReset>(*db, m_services.app, *m_engine, m_services.settings,
                                               m_services.parkingDirectory);
+  m_db = db;
+  emit engineCreated();
   // The signed-in user's parked work is back before the engine's first wake; later changes of
   // user are the auth controller's to follow.
   co_await settleStartUser();

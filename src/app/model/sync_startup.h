@@ -20,6 +20,8 @@ namespace tavrin {
 
 class CloudApp;
 class ConnectivityService;
+class ConnectivityCheck;
+class LocalDatabase;
 class LocalDatabaseProvider;
 class LocalStateReset;
 class SyncEngine;
@@ -62,9 +64,15 @@ public:
   // waiters resuming at once. Called at shutdown while everything they report to still exists.
   void stop();
 
-  // Null until start() has opened the database.
+  // Null until start() has opened the database; `engineCreated` tells when they are set.
   SyncEngine *engine() const { return m_engine.get(); }
   LocalStateReset *localStateReset() const { return m_reset.get(); }
+  LocalDatabase *database() const { return m_db; }
+  // The connectivity answers the engine hears.
+  ConnectivityCheck &connectivity() const;
+
+signals:
+  void engineCreated();
 
 private:
   class Connectivity;
@@ -74,6 +82,7 @@ private:
 
   AppSyncServices m_services;
   std::unique_ptr<Connectivity> m_connectivity;
+  LocalDatabase *m_db = nullptr;
   std::unique_ptr<SyncEngine> m_engine;
   std::unique_ptr<LocalStateReset> m_reset;
   bool m_visible = true;

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrin {
@@ -38,15 +39,25 @@ void AdaptiveIndicator::setColor(const QColor &color) {
   update();
 }
 
+void AdaptiveIndicator::setProgress(std::optional<double> progress) {
+  m_progress = progress ? std::optional(std::clamp(*progress, 0.0, 1.0)) : std::nullopt;
+  if (m_progress)
+    m_timer.stop();
+  else if (isVisible())
+    m_timer.start(kStepMs, this);
+  update();
+}
+
 void AdaptiveIndicator::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double radius = std::min(width(), height()) / 2.0;
   painter.translate(width() / 2.0, height() / 2.0);
   QPen pen(m_color, std::max(1.5, radius / 5), Qt::SolidLine, Qt::RoundCap);
-  for (int i = 0; i < kSpokes; ++i) {
-    // The spoke at the current step is darkest; the ones behind it fade.
-    const int age = (m_step - i + kSpokes) % kSpokes;
+  const int revealed = m_progress ? static_cast<int>(std::ceil(*m_progress * kSpokes)) : kSpokes;
+  for (int i = 0; i < revealed; ++i) {
+    // Spinning, the spoke at the current step is darkest and the ones behind it fade.
+    const int age = m_progress ? 0 : (m_step - i + kSpokes) % kSpokes;
     QColor color = m_color;
     color.setAlphaF(1.0 - 0.75 * age / (kSpokes - 1));
     pen.setColor(color);
@@ -64,7 +75,10 @@ void AdaptiveIndicator::timerEvent(QTimerEvent *event) {
   update();
 }
 
-void AdaptiveIndicator::showEvent(QShowEvent *) { m_timer.start(kStepMs, this); }
+void AdaptiveIndicator::showEvent(QShowEvent *) {
+  if (!m_progress)
+    m_timer.start(kStepMs, this);
+}
 void AdaptiveIndicator::hideEvent(QHideEvent *) { m_timer.stop(); }
 
 LoadingOverlay::LoadingOverlay(QWidget *child, QWidget *parent)

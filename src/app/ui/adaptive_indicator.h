@@ -4,14 +4,20 @@
 #include <QBasicTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace tavrin {
 
-// A painted spinner centred in its area: the activity indicator's twelve fading spokes.
+// A painted spinner centred in its area: the activity indicator's twelve fading spokes. Given a
+// progress, it stands still and shows that share of its spokes.
 class AdaptiveIndicator : public QWidget {
   Q_OBJECT
 public:
   explicit AdaptiveIndicator(int diameter = 24, QWidget *parent = nullptr);
   void setColor(const QColor &color);
+  // A share in [0, 1]; none spins.
+  void setProgress(std::optional<double> progress);
+  std::optional<double> progress() const { return m_progress; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -23,6 +29,7 @@ private:
   QBasicTimer m_timer;
   QColor m_color;
   int m_step = 0;
+  std::optional<double> m_progress;
 };
 
 // The child alone, or, while loading, the child under a black barrier at opacity 0.5 with a

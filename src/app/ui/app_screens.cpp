@@ -3,6 +3,7 @@
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/route_location.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/canvas_project_gate.h"
 #include "app/ui/database_inspector_page.h"
 #include "app/ui/desktop_shell.h"
@@ -97,10 +98,7 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &text, 
   painter.end();
   logo->setPixmap(picture);
   auto *heading = new QLabel(title);
-  QFont font = heading->font();
-  font.setPointSizeF(font.pointSizeF() * 2);
-  font.setBold(true);
-  heading->setFont(font);
+  heading->setFont(appFont(28, 700)); // twice the body size
   auto *body = new QLabel(text);
   for (QLabel *label : {logo, heading, body})
     label->setAlignment(Qt::AlignCenter);

@@ -19,6 +19,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -42,6 +43,25 @@ template <typename T> T *findService(const AppContainer &container) {
 }
 
 QString idOrNone(const std::optional<QString> &id) { return id.value_or("none"); }
+
+constexpr char kPlanExportPanel[] = "PlanPdfExportPanel";
+constexpr double kDimmedOpacity = 0.5;
+
+// Dimmed, the bars above an open export panel show at half opacity and take no pointer input.
+void setDimmed(QWidget *bar, bool dimmed) {
+  if (!bar)
+    return;
+  bar->setEnabled(!dimmed);
+  if (!dimmed) {
+    bar->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!qobject_cast<QGraphicsOpacityEffect *>(bar->graphicsEffect())) {
+    auto *effect = new QGraphicsOpacityEffect(bar);
+    effect->setOpacity(kDimmedOpacity);
+    bar->setGraphicsEffect(effect);
+  }
+}
 
 } // namespace
 
@@ -71,7 +91,11 @@ DesktopShell::DesktopShell(const RouteContext &context, QWidget *parent)
     m_ownSearch = std::make_unique<EmptyProjectSearch>();
     search = m_ownSearch.get();
   }
-  m_search = new DesktopSearchField(*search, m_router, m_selection, "Search", filtersOpener());
+  ModalOptions filters;
+  filters.isScrollControlled = true;
+  filters.insetPadding = QMarginsF(494, 0, 494, 0);
+  m_search = new DesktopSearchField(*search, m_router, m_selection, "Search",
+                                    modalOpener("SortFilterView", {}, filters));
   m_projectsHeader = new ProjectsHeaderBar(m_container, m_router);
   m_canvasHeader = new CanvasHeaderBar([](CanvasLogoMenuItem) {}, m_canvas, [this] { undo(); },
                                        [this] { redo(); });
@@ -130,16 +154,14 @@ void DesktopShell::setBody(QWidget *body) {
   refresh();
 }
 
-std::function<void()> DesktopShell::filtersOpener() {
+std::function<void()> DesktopShell::modalOpener(const QString &name, std::any extra,
+                                                ModalOptions options) {
   const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
-  if (!screens || !screens->contains("SortFilterView"))
+  if (!screens || !screens->contains(name))
     return {};
-  return [this, screens] {
-    const RouteContext context{m_router.current().location, {}, {}, &m_container, &m_router};
-    ModalOptions options;
-    options.isScrollControlled = true;
-    options.insetPadding = QMarginsF(494, 0, 494, 0);
-    Methods::showAdaptiveModal(this, screens->build("SortFilterView", context, [] {}), options);
+  return [this, screens, name, extra = std::move(extra), options = std::move(options)] {
+    const RouteContext context{m_router.current().location, {}, extra, &m_container, &m_router};
+    Methods::showAdaptiveModal(this, screens->build(name, context, [] {}), options);
   };
 }
 
@@ -182,6 +204,39 @@ void DesktopShell::refresh() {
     shortcut->setEnabled(canvas);
   rebuildTabs();
   rebuildToolbar();
+  refreshShareExport();
+}
+
+void DesktopShell::refreshShareExport() {
+  const std::optional<Project> project = m_selection ? m_selection->activeProject() : std::nullopt;
+  const std::optional<ProjectPage> page = m_selection ? m_selection->activePage() : std::nullopt;
+  const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+  const bool showPanel = m_isShareExportOpen && project && screens;
+  const QString key = project ? project->uid + '|' + (page ? page->uid : QString()) : QString();
+  if (m_exportPanel && (!showPanel || key != m_exportPanelKey)) {
+    m_layout->removeWidget(m_exportPanel);
+    m_exportPanel->hide();
+    m_exportPanel->deleteLater(); // its own close button may be what runs this
+    m_exportPanel = nullptr;
+  }
+  if (showPanel && !m_exportPanel) {
+    PlanPdfExportRequest request{*project, page, [self = QPointer<DesktopShell>(this)] {
+                                   if (self)
+                                     self->closeShareExport();
+                                 }};
+    const RouteContext context{m_router.current().location, {}, request, &m_container, &m_router};
+    m_exportPanel = screens->build(kPlanExportPanel, context, [this] { closeShareExport(); });
+    m_exportPanel->setObjectName("shareExportPanel");
+    m_exportPanelKey = key;
+    m_layout->addWidget(m_exportPanel, 1);
+    m_exportPanel->show();
+  }
+  if (m_body)
+    m_body->setVisible(!m_exportPanel);
+  for (QWidget *bar :
+       {static_cast<QWidget *>(m_projectsHeader), static_cast<QWidget *>(m_canvasHeader),
+        static_cast<QWidget *>(m_tabs), m_toolbar})
+    setDimmed(bar, m_isShareExportOpen);
 }
 
 void DesktopShell::rebuildTabs() {
@@ -224,6 +279,8 @@ void DesktopShell::rebuildTabs() {
     }
     auto *share = new QPushButton("Share");
     share->setObjectName("shareButton");
+    const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+    share->setEnabled(screens && screens->contains(kPlanExportPanel));
     share->setProperty("variant", "primary");
     share->setIcon(AppIcons::svg("assets/svgs/canvas/share/share.svg", QSize(18, 18), Qt::white));
     share->setMinimumHeight(36);
@@ -269,6 +326,16 @@ void DesktopShell::rebuildToolbar() {
   m_toolbar = nullptr;
 
   DesktopToolbarCommands commands;
+  if (hasProject && isCanvasSection(m_section)) {
+    ModalOptions newPage;
+    newPage.isScrollControlled = true;
+    commands.newPage = modalOpener("AddNewPageView", *m_selection->activeProject(), newPage);
+  }
+  ModalOptions spreadsheet;
+  spreadsheet.maxWidth = 452;
+  spreadsheet.borderRadius = 36;
+  spreadsheet.insetPadding = QMarginsF(494, 0, 494, 0);
+  commands.exportToSpreadsheet = modalOpener("ExportToExcelView", {}, spreadsheet);
   if (m_canvas) {
     QPointer<CanvasCommands> canvas = m_canvas;
     commands.fitPage = [canvas] { canvas->fitPage(); };
@@ -328,14 +395,31 @@ void DesktopShell::zoomBy(double factor) {
 }
 
 void DesktopShell::share() {
+  if (m_isShareExportOpen)
+    return;
   const bool hasPage = m_selection && m_selection->activeProject() && m_selection->activePage();
-  if (!hasPage)
+  if (!hasPage) {
     Methods::showSnackbar(this, "Select a page to share.");
+    return;
+  }
+  const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+  if (!screens || !screens->contains(kPlanExportPanel))
+    return; // no feature exports plans
+  m_isShareExportOpen = true;
+  refreshShareExport();
+}
+
+void DesktopShell::closeShareExport() {
+  if (!m_isShareExportOpen)
+    return;
+  m_isShareExportOpen = false;
+  refreshShareExport();
 }
 
 void DesktopShell::setSyncing(bool syncing) {
   m_isSyncing = syncing;
   rebuildTabs();
+  setDimmed(m_tabs, m_isShareExportOpen);
 }
 
 QCoro::Task<void> DesktopShell::syncFromCloud() {

@@ -4,13 +4,19 @@
 #pragma once
 
 #include "app/model/desktop_section.h"
+#include "app/ui/modals.h"
 #include "app/ui/screen_registry.h"
+#include "domain/project.h"
+#include "domain/project_page.h"
 
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
 
+#include <any>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QShortcut;
 class QVBoxLayout;
@@ -31,11 +37,22 @@ class SyncCommands;
 // True when the focused widget is, or sits inside, a line or text edit or a spin box.
 bool isEditableFocusActive();
 
+// What the shell hands the registered "PlanPdfExportPanel" as its extra object: the project, the
+// page open on the canvas, and the command that closes the panel.
+struct PlanPdfExportRequest {
+  Project project;
+  std::optional<ProjectPage> page;
+  std::function<void()> close;
+};
+
 class DesktopShell : public ShellFrame {
   Q_OBJECT
 public:
   // Reads the router, the sign-in state, and when present the active selection, the canvas and
-  // sync commands and the project search from the context's container.
+  // sync commands and the project search from the context's container. The screens registered
+  // as "AddNewPageView" (extra: the active Project), "ExportToExcelView" and "SortFilterView"
+  // open in modals, "PlanPdfExportPanel" (extra: a PlanPdfExportRequest) in place of the body;
+  // without them their buttons stay inactive.
   explicit DesktopShell(const RouteContext &context, QWidget *parent = nullptr);
   ~DesktopShell() override;
 
@@ -48,11 +65,16 @@ public:
   NavTabsBar *tabs() const { return m_tabs; }
   QWidget *toolbar() const { return m_toolbar; }
   bool isSyncing() const { return m_isSyncing; }
+  bool isShareExportOpen() const { return m_isShareExportOpen; }
+  // The plan export panel shown in place of the body; none while closed.
+  QWidget *shareExportPanel() const { return m_exportPanel; }
 
   void undo();
   void redo();
   void zoomBy(double factor);
+  // Opens the plan export panel over the open page; without one, says so.
   void share();
+  void closeShareExport();
   QCoro::Task<void> syncFromCloud();
 
 private:
@@ -60,10 +82,13 @@ private:
   void rebuildTabs();
   void rebuildToolbar();
   void setSyncing(bool syncing);
+  // Shows the export panel in place of the body, and dims the bars above, while it is open.
+  void refreshShareExport();
   std::optional<QString> canvasProjectId() const;
   std::optional<QString> pageIdForProject() const;
-  // Opens the registered "SortFilterView" in a modal; none when no feature registered one.
-  std::function<void()> filtersOpener();
+  // Opens the registered screen `name` in a modal, given `extra`; none when no feature
+  // registered one.
+  std::function<void()> modalOpener(const QString &name, std::any extra, ModalOptions options);
   // Keys reach the shell's commands only while no modal covers the window.
   bool acceptsShortcut() const;
 
@@ -75,7 +100,10 @@ private:
   std::unique_ptr<ProjectSearchPort> m_ownSearch; // when the container has none
   DesktopSection m_section = DesktopSection::projects;
   bool m_isSyncing = false;
-  QString m_toolbarKey; // what the current tabs and toolbar were built for
+  bool m_isShareExportOpen = false;
+  QPointer<QWidget> m_exportPanel;
+  QString m_exportPanelKey; // the project and page the panel shows
+  QString m_toolbarKey;     // what the current tabs and toolbar were built for
 
   QVBoxLayout *m_layout;
   DesktopSearchField *m_search;

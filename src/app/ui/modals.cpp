@@ -94,14 +94,18 @@ ModalOverlay::ModalOverlay(QWidget *window, QWidget *child, Kind kind, ModalOpti
 
 ModalOverlay::~ModalOverlay() { finish({}); }
 
+ModalOverlay *ModalOverlay::of(QWidget *widget) {
+  for (; widget; widget = widget->parentWidget())
+    if (auto *overlay = qobject_cast<ModalOverlay *>(widget))
+      return overlay;
+  return nullptr;
+}
+
 bool ModalOverlay::pop(QWidget *widget, const QVariant &value) {
-  for (; widget; widget = widget->parentWidget()) {
-    if (auto *overlay = qobject_cast<ModalOverlay *>(widget)) {
-      overlay->finish(value);
-      return true;
-    }
-  }
-  return false;
+  ModalOverlay *overlay = of(widget);
+  if (overlay)
+    overlay->finish(value);
+  return overlay != nullptr;
 }
 
 void ModalOverlay::finish(const QVariant &value) {
@@ -177,8 +181,8 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event) {
     const QPointF moved = m_dragOffset + (now - *m_dragStart);
     m_dragStart = now;
     if (m_kind == Kind::draggableDialog)
-      m_dragOffset = clampDialogDragOffset(moved, size(),
-                                           dialogGeometry(screenLayout(), kDraggableMaxWidth).inset);
+      m_dragOffset = clampDialogDragOffset(
+          moved, size(), dialogGeometry(screenLayout(), kDraggableMaxWidth).inset);
     else
       m_dragOffset = QPointF(0, std::max(0.0, moved.y()));
     m_panel->setGeometry(panelGeometry());

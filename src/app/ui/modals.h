@@ -62,6 +62,11 @@ public:
     return Awaiter{m_outcome};
   }
 
+  // Whether a tap on the barrier or Escape closes the modal from now on.
+  void setBarrierDismissible(bool dismissible) { m_options.barrierDismissible = dismissible; }
+  // The modal holding `widget`; null when none does.
+  static ModalOverlay *of(QWidget *widget);
+
   QWidget *panel() const { return m_panel; }
   QPointF dragOffset() const { return m_dragOffset; }
   // The panel's place for the window's current size.

@@ -16,6 +16,12 @@ RouterView::RouterView(AppRouter &router, const ScreenRegistry &screens, AppCont
 }
 
 void RouterView::showEntry(const RouteEntry &entry) {
+  // A change that keeps the location and passes no new object (a late redirect check, a
+  // repeated go) keeps the screen and what was typed into it.
+  const QString shown = entry.location + '\n' + entry.error;
+  if (m_body && shown == m_shown && !entry.extra.has_value())
+    return;
+  m_shown = shown;
   const auto back = [router = &m_router] { router->go("/project"); };
   if (!entry.match || !entry.error.isEmpty()) {
     m_shellKind = RouteShell::none;

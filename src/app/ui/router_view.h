@@ -1,5 +1,6 @@
 // Shows the router's current entry: its screen, inside its frame when it has one. Entries of
 // one frame keep the frame and swap the body; a sliding entry comes in from the right in 300 ms.
+// A change of the router that keeps the location and passes no object keeps the shown screen.
 #pragma once
 
 #include "app/model/route_table.h"
@@ -39,6 +40,7 @@ private:
   RouteShell m_shellKind = RouteShell::none;
   QPointer<ShellFrame> m_shell;
   QPointer<QWidget> m_body;
+  QString m_shown; // the location and error of the shown entry
   bool m_animating = false;
 };
 

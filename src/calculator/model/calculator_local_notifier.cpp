@@ -16,17 +16,20 @@ const CalculatorRow *entryOf(const CalculatorRowInputs &inputs, const QString &i
 }
 
 // The measurement and manual rows of one page in the given order.
-void appendPageRows(std::vector<CalculatorItem> &out, const CalculatorRowInputs &inputs,
+void appendPageRows(std::vector<CalculatorItem> &out,
+                    const std::shared_ptr<const CalculatorRowInputs> &shared,
                     const ProjectPage &page, const std::vector<QString> &storedOrder,
                     const std::vector<QString> &manualIds) {
+  const CalculatorRowInputs &inputs = *shared;
   std::map<QString, CalculatorItem> rows;
   std::vector<QString> measurementIds;
   for (const CanvasMeasurement &m : page.measurements) {
     if (!isCalculatorMeasurement(m))
       continue;
     measurementIds.push_back(m.uid);
-    rows.emplace(m.uid, CalculatorItem::fromMeasurement(m, entryOf(inputs, m.uid), page.uid,
-                                                        page.name, page.measurementSystem));
+    rows.emplace(m.uid, CalculatorItem::fromMeasurement({shared, m}, entryOf(inputs, m.uid),
+                                                        page.uid, page.name,
+                                                        page.measurementSystem));
   }
   for (const QString &id : manualIds)
     rows.emplace(id, CalculatorItem::fromManual(id, *entryOf(inputs, id), page.uid, page.name,
@@ -41,13 +44,13 @@ public:
 
   void expand(CalculatorItem row, std::vector<CalculatorItem> &out) const {
     const ProjectPage *page = row.measurement ? pageOf(row.pageUid) : nullptr;
-    // The page's copy of the measurement: the row's own moves into the list below.
-    const CanvasMeasurement *measurement = page ? measurementOf(*page, row.id) : nullptr;
-    if (!measurement) {
+    if (!page) {
       out.push_back(std::move(row));
       return;
     }
-    const CanvasMeasurement &m = *measurement;
+    // The derived rows share the measurement row's copy.
+    const Shared<CanvasMeasurement> shared = row.measurement;
+    const CanvasMeasurement &m = *shared;
     const auto breakdown = measurementBreakdownFor(m, page->scale);
     if (breakdown && m_inputs.partPriced.count(m.uid)) {
       row.isPricedByParts = true;
@@ -55,7 +58,7 @@ public:
       row.markup = 0;
       out.push_back(std::move(row));
       for (const MeasurementComponent &component : breakdown->components)
-        partRows(m, *page, component, out);
+        partRows(shared, *page, component, out);
       return;
     }
     const bool isLinear = m.measurementType == CanvasMeasurmentType::linearMeasurement;
@@ -68,17 +71,17 @@ public:
     out.push_back(std::move(row));
     if (breakdown) {
       for (const MeasurementComponent &component : breakdown->components)
-        out.push_back(CalculatorItem::fromComponent(m, component, page->uid, page->name,
+        out.push_back(CalculatorItem::fromComponent(shared, component, page->uid, page->name,
                                                     page->measurementSystem));
     }
     if (isLinear) {
-      wallRow(m, *page, m.uid, std::nullopt, std::nullopt, out);
+      wallRow(shared, *page, m.uid, std::nullopt, std::nullopt, out);
     } else if (m.measurementType == CanvasMeasurmentType::areaMeasurement) {
       const QString perimeterRowId = PerimeterTarget{page->uid, m.uid}.rowId();
       out.push_back(CalculatorItem::fromPerimeter(
-          m, entryOf(m_inputs, perimeterRowId), page->uid, page->name, page->scale,
+          shared, entryOf(m_inputs, perimeterRowId), page->uid, page->name, page->scale,
           page->measurementSystem, wall ? std::optional(wall->wall) : std::nullopt));
-      wallRow(m, *page, perimeterRowId, std::nullopt, std::nullopt, out);
+      wallRow(shared, *page, perimeterRowId, std::nullopt, std::nullopt, out);
     }
   }
 
@@ -93,20 +96,16 @@ private:
     return nullptr;
   }
 
-  static const CanvasMeasurement *measurementOf(const ProjectPage &page, const QString &uid) {
-    const auto it = std::find_if(page.measurements.begin(), page.measurements.end(),
-                                 [&](const CanvasMeasurement &m) { return m.uid == uid; });
-    return it == page.measurements.end() ? nullptr : &*it;
-  }
-
   const WallView *wallOf(const QString &rowId) const {
     const auto it = m_inputs.walls.find(rowId);
     return it == m_inputs.walls.end() ? nullptr : &it->second;
   }
 
-  void wallRow(const CanvasMeasurement &m, const ProjectPage &page, const QString &anchorId,
+  void wallRow(const Shared<CanvasMeasurement> &shared, const ProjectPage &page,
+               const QString &anchorId,
                const std::optional<AreaPerimeter> &length, const std::optional<QString> &partId,
                std::vector<CalculatorItem> &out) const {
+    const CanvasMeasurement &m = *shared;
     const QString rowId = partId ? PartTarget{PartSlot::wall, page.uid, m.uid, *partId}.rowId()
                                  : WallTarget{page.uid, m.uid}.rowId();
     const WallView *wall = wallOf(rowId);
@@ -118,13 +117,14 @@ private:
     if (!height)
       return;
     out.push_back(CalculatorItem::fromWall(
-        m, length, entryOf(m_inputs, rowId), page.uid, page.name, partId, *height,
+        shared, length, entryOf(m_inputs, rowId), page.uid, page.name, partId, *height,
         wall ? std::optional(wall->wall.wallId) : std::nullopt, page.measurementSystem,
         page.scale));
   }
 
-  void partRows(const CanvasMeasurement &m, const ProjectPage &page,
+  void partRows(const Shared<CanvasMeasurement> &shared, const ProjectPage &page,
                 const MeasurementComponent &component, std::vector<CalculatorItem> &out) const {
+    const CanvasMeasurement &m = *shared;
     const QString componentRowId =
         PartTarget{PartSlot::qty, page.uid, m.uid, component.partId}.rowId();
     const QString perimeterRowId =
@@ -134,18 +134,18 @@ private:
     const std::optional<WallEntry> wallEntry = wall ? std::optional(wall->wall) : std::nullopt;
     const CalculatorRow *entry = entryOf(m_inputs, componentRowId);
     out.push_back(CalculatorItem::fromComponent(
-        m, component, page.uid, page.name, page.measurementSystem,
+        shared, component, page.uid, page.name, page.measurementSystem,
         {.entry = entry ? std::optional(*entry) : std::nullopt, .priced = true, .wall = wallEntry}));
     const bool isArea = m.measurementType == CanvasMeasurmentType::areaMeasurement;
     if (isArea) {
-      out.push_back(CalculatorItem::fromPartPerimeter(m, component, entryOf(m_inputs, perimeterRowId),
+      out.push_back(CalculatorItem::fromPartPerimeter(shared, component, entryOf(m_inputs, perimeterRowId),
                                                       page.uid, page.name,
                                                       page.measurementSystem, wallEntry));
-      wallRow(m, page, perimeterRowId,
+      wallRow(shared, page, perimeterRowId,
               component.perimeter ? component.perimeter : AreaPerimeter::needsReview(),
               component.partId, out);
     } else {
-      wallRow(m, page, componentRowId, CalculatorItem::runLength(component), component.partId,
+      wallRow(shared, page, componentRowId, CalculatorItem::runLength(component), component.partId,
               out);
     }
   }
@@ -157,7 +157,8 @@ double roundedToCents(double value) { return std::round(value * 100) / 100; }
 
 } // namespace
 
-std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
+std::vector<CalculatorItem> calculatorRows(std::shared_ptr<const CalculatorRowInputs> shared) {
+  const CalculatorRowInputs &inputs = *shared;
   std::vector<CalculatorItem> rows;
   const std::vector<QString> noOrder;
   const std::vector<QString> &storedOrder = inputs.overlay ? inputs.overlay->rowOrder : noOrder;
@@ -173,10 +174,10 @@ std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
                                             manualIds.end())
           manualIds.push_back(id);
       }
-      appendPageRows(rows, inputs, page, section, manualIds);
+      appendPageRows(rows, shared, page, section, manualIds);
     }
   } else if (inputs.activePage) {
-    appendPageRows(rows, inputs, *inputs.activePage, storedOrder,
+    appendPageRows(rows, shared, *inputs.activePage, storedOrder,
                    inputs.overlay ? manualCalculatorRowIds(inputs.overlay->entries)
                                   : std::vector<QString>{});
   }
@@ -189,7 +190,8 @@ std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs) {
 }
 
 CalculatorLocalNotifier::CalculatorLocalNotifier(CalculatorRowInputs inputs, Services services)
-    : m_services(services), m_rows(calculatorRows(inputs)) {}
+    : m_services(services),
+      m_rows(calculatorRows(std::make_shared<const CalculatorRowInputs>(std::move(inputs)))) {}
 
 CalculatorLocalNotifier::~CalculatorLocalNotifier() { *m_alive = false; }
 

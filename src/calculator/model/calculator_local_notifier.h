@@ -35,8 +35,9 @@ struct CalculatorRowInputs {
   std::set<QString> partPriced;
 };
 
-// The rows in display order.
-std::vector<CalculatorItem> calculatorRows(const CalculatorRowInputs &inputs);
+// The rows in display order. They share the measurements of the inputs' pages, keeping the
+// inputs alive.
+std::vector<CalculatorItem> calculatorRows(std::shared_ptr<const CalculatorRowInputs> inputs);
 
 class CalculatorLocalNotifier : public NotifierSignals {
 public:

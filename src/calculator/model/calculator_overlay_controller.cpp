@@ -79,9 +79,9 @@ std::map<QString, QString> CalculatorOverlayController::buildRowOwners() const {
   return buildGroupedCalculatorRowOwners(docsByPage(), pagesInPlay());
 }
 
-bool CalculatorOverlayController::keepsRow(const std::vector<QString> &measurementIds,
+bool CalculatorOverlayController::keepsRow(const QSet<QString> &measurementIds,
                                            const QString &rowId, const CalculatorRow &row) const {
-  return row.isManual || contains(measurementIds, rowId);
+  return row.isManual || measurementIds.contains(rowId);
 }
 
 std::vector<QString>
@@ -241,7 +241,7 @@ QCoro::Task<void> CalculatorOverlayController::addManualRowForPage(QString pageI
   const auto found = pagesById().find(pageId);
   if (found == pagesById().end())
     co_return;
-  const ProjectPage page = found->second;
+  const ProjectPage page = *found->second;
   const auto alive = m_alive;
   const bool loaded = co_await awaitPageLoaded(pageId);
   if (!*alive)

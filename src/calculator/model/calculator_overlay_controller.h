@@ -54,7 +54,7 @@ private:
   Doc normalize(const Doc &doc, const ProjectPage &page) const override;
   QCoro::Task<Doc> resolveWithoutRemote(ProjectPage page, std::optional<Doc> local) override;
   std::map<QString, QString> buildRowOwners() const override;
-  bool keepsRow(const std::vector<QString> &measurementIds, const QString &rowId,
+  bool keepsRow(const QSet<QString> &measurementIds, const QString &rowId,
                 const CalculatorRow &row) const override;
   std::vector<QString> mergedRowOrder(const std::vector<ProjectPage> &pages) const override;
   void refuseUnloadedPage(const ProjectPage &page) override;

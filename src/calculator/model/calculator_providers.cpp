@@ -72,10 +72,11 @@ void CalculatorProviders::followProject() {
 }
 
 void CalculatorProviders::rebuildOverlays() {
+  const std::optional<QString> project = projectId();
   CalculatorInputs inputs{.uid = m_uid,
-                          .projectId = projectId(),
+                          .projectId = project,
                           .activePage = m_grouped ? std::nullopt : m_services.activePage.value(),
-                          .pages = inputs.projectId ? m_pages.pages() : std::vector<ProjectPage>{},
+                          .pages = project ? m_pages.pages() : std::vector<ProjectPage>{},
                           .grouped = m_grouped};
   m_pricingPages = tavrin::pricingPages(m_grouped, inputs.pages, m_services.activePage.value());
   m_rows.reset();

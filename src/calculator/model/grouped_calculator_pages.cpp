@@ -3,63 +3,51 @@
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/calculator_rows.h"
 
-#include <QCryptographicHash>
-#include <QStringList>
+#include <algorithm>
 
 namespace tavrin {
 namespace {
 
-QString numberText(const std::optional<double> &value) {
-  return value ? QString::number(*value, 'g', 17) : QString();
-}
-
-QString colorText(const std::optional<QColor> &color) {
-  return color ? QString::number(color->rgba()) : QString();
-}
-
-QString geometryFingerprint(const CanvasMeasurement &measurement, const std::optional<Scale> &scale) {
-  try {
-    return AreaPerimeterGeometry::fingerprint(measurement, scale);
-  } catch (const std::exception &) {
-    return QStringLiteral("invalid-geometry");
-  }
+std::optional<QRgb> argb(const std::optional<QColor> &color) {
+  return color ? std::optional(color->rgba()) : std::nullopt;
 }
 
 } // namespace
 
-QString groupedCalculatorPageFingerprint(const ProjectPage &page) {
-  const std::vector<CanvasMeasurement> measurements = calculatorMeasurementsFor(page.measurements);
-  QStringList parts{page.uid,
-                    page.projectUID,
-                    page.name,
-                    QString::number(measurements.size()),
-                    projectFileTypeName(page.type),
-                    page.pdfPageIndex ? QString::number(*page.pdfPageIndex) : QString(),
-                    measurementSystemName(page.measurementSystem)};
+void groupedCalculatorPageFingerprint(KeyWriter &key, const ProjectPage &page) {
+  const auto &measurements = page.measurements;
+  key.putText(page.uid);
+  key.putText(page.projectUID);
+  key.putText(page.name);
+  key.put(std::count_if(measurements.begin(), measurements.end(), isCalculatorMeasurement));
+  key.put(page.type);
+  key.putOptional(page.pdfPageIndex);
+  key.put(page.measurementSystem);
   for (const CanvasMeasurement &m : measurements) {
-    const QStringList fields{m.uid,
-                             m.label,
-                             canvasMeasurmentTypeName(m.measurementType),
-                             QString::number(m.pointCount),
-                             numberText(m.area),
-                             numberText(m.linearDistance),
-                             m.version ? QString::number(*m.version) : QString(),
-                             colorText(m.outlineColor),
-                             colorText(m.fillColor)};
-    parts.push_back(geometryFingerprint(m, page.scale) + "~" + fields.join(":"));
+    if (!isCalculatorMeasurement(m))
+      continue;
+    AreaPerimeterGeometry::writeKey(key, m, page.scale);
+    key.putText(m.uid);
+    key.putText(m.label);
+    key.put(m.measurementType);
+    key.put(m.pointCount);
+    key.putOptional(m.area);
+    key.putOptional(m.linearDistance);
+    key.putOptional(m.version);
+    key.putOptional(argb(m.outlineColor));
+    key.putOptional(argb(m.fillColor));
   }
-  return parts.join("|");
 }
 
 QString groupedCalculatorPagesFingerprint(const std::vector<ProjectPage> &pages) {
-  // The digest of the joined text, fed page by page instead of building the text whole.
-  QCryptographicHash digest(QCryptographicHash::Sha256);
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0)
-      digest.addData(QByteArrayView("||"));
-    digest.addData(groupedCalculatorPageFingerprint(pages[i]).toUtf8());
-  }
-  return QString::fromLatin1(digest.result().toHex());
+  // Kept between calls: a large project's key runs to megabytes.
+  thread_local std::string bytes;
+  bytes.clear();
+  KeyWriter key(bytes);
+  key.put(pages.size());
+  for (const ProjectPage &page : pages)
+    groupedCalculatorPageFingerprint(key, page);
+  return keyDigest(bytes);
 }
 
 void GroupedCalculatorPages::update(std::vector<ProjectPage> pages) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "domain/project_page.h"
+#include "support/key_writer.h"
 #include "support/state_holder.h"
 
 #include <QString>
@@ -12,11 +13,11 @@
 
 namespace tavrin {
 
-// The page's identity fields joined by "|", then per calculator measurement its geometry
-// fingerprint at the page's scale ("invalid-geometry" when that fails), "~" and its fields
-// joined by ":".
-QString groupedCalculatorPageFingerprint(const ProjectPage &page);
-// A digest of the pages' fingerprints, joined by "||".
+// Writes what the calculators read of a page: its identity fields, then for each calculator
+// measurement its geometry key at the page's scale and its own fields.
+void groupedCalculatorPageFingerprint(KeyWriter &key, const ProjectPage &page);
+// A digest of the pages' fingerprints: equal pages give equal digests, and any change the
+// calculators would show gives another.
 QString groupedCalculatorPagesFingerprint(const std::vector<ProjectPage> &pages);
 
 // The pages of one project, republished only when their fingerprint changes.

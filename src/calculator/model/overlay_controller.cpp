@@ -52,8 +52,8 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initSinglePage
     co_return;
   }
   const auto alive = m_alive;
-  const ProjectPage page = *m_inputs.activePage;
-  m_pagesById[page.uid] = page;
+  const ProjectPage &page = m_pagesInPlay.front();
+  m_pagesById[page.uid] = &page;
   openGate(page.uid);
   setState(AsyncValue<Doc>::loading());
   try {
@@ -78,7 +78,7 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initGrouped() 
   const std::vector<ProjectPage> &pages = pagesInPlay();
   m_pagesById.clear();
   for (const ProjectPage &page : pages) {
-    m_pagesById[page.uid] = page;
+    m_pagesById[page.uid] = &page;
     openGate(page.uid);
   }
   setState(AsyncValue<Doc>::loading());
@@ -194,11 +194,10 @@ template <typename Row> void OverlayController<Row>::setSinglePageDoc(const Doc 
 }
 
 template <typename Row> void OverlayController<Row>::emitGroupedState() {
-  m_pagesById.clear();
   if (m_pagesById.size() != m_pagesInPlay.size()) {
     m_pagesById.clear();
     for (const ProjectPage &page : m_pagesInPlay)
-      m_pagesById[page.uid] = page;
+      m_pagesById[page.uid] = &page;
   }
   m_rowOwners = buildRowOwners();
   setState(AsyncValue<Doc>::data(mergedDoc()));
@@ -208,12 +207,17 @@ template <typename Row>
 typename OverlayController<Row>::Doc OverlayController<Row>::mergedDoc() const {
   const std::vector<ProjectPage> &pages = pagesInPlay();
   Doc merged = Doc::empty();
+  size_t entries = 0;
+  for (const auto &[pageId, doc] : m_docsByPage)
+    entries += doc.entries.size();
+  merged.entries.reserve(entries);
   DateTime latest; // the epoch
   for (const ProjectPage &page : pages) {
     const auto it = m_docsByPage.find(page.uid);
     if (it == m_docsByPage.end())
       continue;
-    const std::vector<QString> ids = calculatorMeasurementIds(page.measurements);
+    const std::vector<QString> measurementIds = calculatorMeasurementIds(page.measurements);
+    const QSet<QString> ids(measurementIds.begin(), measurementIds.end());
     for (const auto &[id, row] : it->second.entries) {
       if (keepsRow(ids, id, row))
         merged.entries.set(id, row);
@@ -292,7 +296,7 @@ std::optional<ProjectPage> OverlayController<Row>::pageForRow(const QString &row
   if (!owner)
     return std::nullopt;
   if (const auto it = m_pagesById.find(*owner); it != m_pagesById.end())
-    return it->second;
+    return *it->second;
   if (open && open->uid == *owner)
     return open;
   return std::nullopt;

@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPromise>
+#include <QSet>
 
 #include <functional>
 #include <map>
@@ -71,7 +72,7 @@ protected:
   virtual std::map<QString, QString> buildRowOwners() const = 0;
   // Whether the merged document shows a page's row (`measurementIds`: the page's calculator
   // measurements).
-  virtual bool keepsRow(const std::vector<QString> &measurementIds, const QString &rowId,
+  virtual bool keepsRow(const QSet<QString> &measurementIds, const QString &rowId,
                         const Row &row) const = 0;
   // The merged order: each page's marker followed by its rows.
   virtual std::vector<QString> mergedRowOrder(const std::vector<ProjectPage> &pages) const = 0;
@@ -130,7 +131,8 @@ private:
   AsyncValue<Doc> m_state = AsyncValue<Doc>::loading();
   // Fixed with the inputs; kept whole because the row-order helpers take page lists.
   std::vector<ProjectPage> m_pagesInPlay;
-  std::map<QString, ProjectPage> m_pagesById;
+  // Into m_pagesInPlay.
+  std::map<QString, const ProjectPage *> m_pagesById;
   std::map<QString, Doc> m_docsByPage;
   std::map<QString, QString> m_rowOwners;
   std::set<QString> m_erroredPages;
@@ -138,7 +140,7 @@ private:
   std::vector<std::unique_ptr<DocumentListener>> m_subscriptions;
 
 protected:
-  const std::map<QString, ProjectPage> &pagesById() const { return m_pagesById; }
+  const std::map<QString, const ProjectPage *> &pagesById() const { return m_pagesById; }
   const std::map<QString, QString> &rowOwners() const { return m_rowOwners; }
 };
 

@@ -90,10 +90,10 @@ std::map<QString, QString> VolumeCalculatorOverlayController::buildRowOwners() c
   return owners;
 }
 
-bool VolumeCalculatorOverlayController::keepsRow(const std::vector<QString> &measurementIds,
+bool VolumeCalculatorOverlayController::keepsRow(const QSet<QString> &measurementIds,
                                                  const QString &rowId,
                                                  const VolumeCalculatorRow &) const {
-  return contains(measurementIds, rowId);
+  return measurementIds.contains(rowId);
 }
 
 std::vector<QString>

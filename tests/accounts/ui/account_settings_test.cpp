@@ -3,6 +3,8 @@
 #include "accounts/ui/account_screens.h"
 #include "accounts/ui/account_setting_desktop.h"
 #include "accounts/ui/account_widgets.h"
+#include "accounts/ui/international_phone_field.h"
+#include "accounts/ui/phone_number_widgets.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"
@@ -232,6 +234,61 @@ TEST_F(AccountSettingsTest, TheAccountAndProfileScreensShowTheUserAndTheirAction
   EXPECT_EQ(profile->findChild<CustomTextField *>("nameField")->text(), "Ann Lee");
   EXPECT_TRUE(profile->findChild<CustomTextField *>("emailField")->lineEdit()->isReadOnly());
   EXPECT_NE(profile->findChild<DeleteAccountButton *>(), nullptr);
+}
+
+TEST_F(AccountSettingsTest, BothScreensOfferAPhoneNumberOnlyWhileTheUserHasNone) {
+  struct Case {
+    const char *screen;
+    std::optional<UserPhoneNumber> phone;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"account", std::nullopt, true},
+      {"account", UserPhoneNumber{"US", "+1", "  "}, true},
+      {"account", UserPhoneNumber{"GB", "+44", "2079460958"}, false},
+      {"profile", std::nullopt, true},
+      {"profile", UserPhoneNumber{"GB", "+44", "2079460958"}, false},
+  };
+  for (const Case &c : cases) {
+    AppUser user = *appUser.value();
+    user.phone = c.phone;
+    appUser.set(user);
+    QWidget *screen = QString(c.screen) == "account"
+                          ? static_cast<QWidget *>(new AccountScreen(context))
+                          : new ProfileScreen(context, "/profile/personal_details");
+    show(screen);
+    const auto *card = screen->findChild<MissingPhoneNudgeCard *>();
+    ASSERT_NE(card, nullptr) << c.screen;
+    EXPECT_EQ(card->isVisible(), c.offered) << c.screen;
+    delete screen;
+  }
+}
+
+TEST_F(AccountSettingsTest, TheNudgeOpensTheSheetStoresTheNumberAndGoes) {
+  AppUser user = *appUser.value();
+  user.phone.reset();
+  appUser.set(user);
+  auto *profile = show(new ProfileScreen(context, "/profile/personal_details"));
+  auto *card = profile->findChild<MissingPhoneNudgeCard *>();
+  ASSERT_TRUE(card && card->isVisible());
+  const QStringList texts = labelTexts(*card);
+  EXPECT_TRUE(texts.contains("Complete Profile"));
+  EXPECT_EQ(card->addButton()->text(), "Add Phone No");
+  grabToPng(window, "profile_screen_missing_phone");
+
+  QTest::mouseClick(card->addButton(), Qt::LeftButton);
+  settle();
+  auto *sheet = window.findChild<AddPhoneNumberSheet *>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  sheet->field()->setNumber("5551234567");
+  EXPECT_EQ(runTask(sheet->submit()), QString("+15551234567"));
+  ASSERT_EQ(actions->phones.size(), 1u);
+  EXPECT_EQ(actions->phones[0], (UserPhoneNumber{"US", "+1", "5551234567"}));
+
+  user.phone = actions->phones[0]; // the controller's update of the held record
+  appUser.set(user);
+  EXPECT_FALSE(card->isVisible());
 }
 
 } // namespace

@@ -23,6 +23,7 @@ namespace tavrin::test {
 class RecordingActions : public AccountActions {
 public:
   std::vector<QString> renames;
+  std::vector<UserPhoneNumber> phones;
   std::vector<QString> resets;
   int deletions = 0;
   int logOuts = 0;
@@ -31,6 +32,10 @@ public:
 
   QCoro::Task<void> updateUserName(QString name) override {
     renames.push_back(name);
+    co_return;
+  }
+  QCoro::Task<void> updatePhoneNumber(UserPhoneNumber phone) override {
+    phones.push_back(phone);
     co_return;
   }
   QCoro::Task<void> sendPasswordResetEmail(QString email) override {

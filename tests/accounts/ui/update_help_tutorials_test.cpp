@@ -9,6 +9,7 @@
 #include "accounts/ui/help_center_sheet.h"
 #include "accounts/ui/tutorials_view.h"
 #include "app/model/web_link.h"
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
@@ -16,7 +17,10 @@
 #include "sync/firebase_paths.h"
 #include "widget_grab.h"
 
+#include <QBuffer>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -141,26 +145,114 @@ TEST_F(CloudWidgetTest, TheTutorialsListShowsRowsNewestFirst) {
   EXPECT_EQ(opened, std::vector<QString>{"https://videos.example.com/1"});
 }
 
-TEST_F(CloudWidgetTest, TheTutorialsGridUsesPlaceholdersWithoutThumbnails) {
-  for (int i = 0; i < 2; ++i)
-    put(FirebasePaths::appTutorialC() + "/g" + QString::number(i),
-        {{"id", "g" + std::to_string(i)},
-         {"title", "Grid"},
-         {"thumbnail", ""},
-         {"url", "https://videos.example.com/g"},
-         {"date", timestampValue(DateTime::utc(2025, 1, 1))}});
-  TutorialNotifier notifier(*app);
-  auto *view = show(new TutorialsView(notifier, TutorialsViewLayout::grid, {}, {}, nullptr));
-  ASSERT_TRUE(
-      waitUntil([&] { return notifier.state().kind == TutorialNotifier::State::Kind::data; }));
+TEST(TutorialGridTest, ShapesThumbnailPlacesAndDownloadShares) {
+  EXPECT_EQ(tutorialGridShape(1), (TutorialGridShape{1, 1.5}));
+  EXPECT_EQ(tutorialGridShape(2), (TutorialGridShape{2, 0.75}));
+  EXPECT_EQ(tutorialGridShape(7), (TutorialGridShape{2, 0.75}));
+
+  struct Place {
+    QSizeF image;
+    QRectF card;
+    bool fitHeight;
+    QRectF drawn;
+  };
+  const Place places[] = {
+      {{400, 200}, {0, 0, 300, 200}, true, {-50, 0, 400, 200}},      // wider: cut at the sides
+      {{100, 200}, {0, 0, 300, 200}, true, {100, 0, 100, 200}},      // narrower: bars beside
+      {{100, 100}, {0, 0, 300, 200}, false, {0, -50, 300, 300}},     // covers the width
+      {{400, 100}, {10, 10, 300, 200}, false, {-240, 10, 800, 200}}, // covers the height
+      {{0, 100}, {0, 0, 300, 200}, false, {}},                       // an empty image
+  };
+  for (const Place &p : places)
+    EXPECT_EQ(tutorialThumbnailRect(p.image, p.card, p.fitHeight), p.drawn) << p.image.width();
+
+  const std::tuple<qint64, qint64, std::optional<double>> shares[] = {
+      {0, -1, std::nullopt}, {500, 0, std::nullopt}, {0, 400, 0.0},
+      {100, 400, 0.25},      {400, 400, 1.0},        {900, 400, 1.0}};
+  for (const auto &[received, total, share] : shares)
+    EXPECT_EQ(downloadFraction(received, total), share) << received << "/" << total;
+
+  AdaptiveIndicator indicator;
+  indicator.setProgress(1.7);
+  EXPECT_EQ(indicator.progress(), 1.0);
+  indicator.setProgress(std::nullopt);
+  EXPECT_EQ(indicator.progress(), std::nullopt);
+}
+
+class TutorialGridWidgetTest : public CloudWidgetTest {
+protected:
+  // `count` tutorials, newest first; the first `withThumbnail` carry a picture stored in the
+  // cloud, the others an empty thumbnail text.
+  void putTutorials(int count, int withThumbnail) {
+    const QString uid = signIn(*app);
+    for (int i = 0; i < count; ++i) {
+      QString thumbnail;
+      if (i < withThumbnail) {
+        QImage picture(320, 180, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, 320, 180);
+        gradient.setColorAt(0, QColor(0xF5, 0x8A, 0x1F));
+        gradient.setColorAt(1, QColor(0x1F, 0x4E, 0xF5));
+        painter.fillRect(picture.rect(), gradient);
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        picture.save(&buffer, "PNG");
+        thumbnail = runTask(app->storage().putData("users/" + uid + "/projects/thumbs/" +
+                                                       QString::number(i) + ".png",
+                                                   png, "image/png"))
+                        .downloadUrl;
+      }
+      put(FirebasePaths::appTutorialC() + "/g" + QString::number(i),
+          {{"id", "g" + std::to_string(i)},
+           {"title", "Grid"},
+           {"thumbnail", thumbnail.toStdString()},
+           {"url", "https://videos.example.com/g" + std::to_string(i)},
+           {"date", timestampValue(DateTime::utc(2025, 1, 20 - i))}});
+    }
+  }
+  QList<TutorialCard *> showGrid() {
+    window.resize(420, 820); // a phone's width: the cards fit without scrolling
+    notifier = std::make_unique<TutorialNotifier>(*app);
+    auto *view = show(new TutorialsView(
+        *notifier, TutorialsViewLayout::grid, {},
+        [this](const QString &url) { opened.push_back(url); }, &network));
+    EXPECT_TRUE(
+        waitUntil([&] { return notifier->state().kind == TutorialNotifier::State::Kind::data; }));
+    QApplication::processEvents();
+    return view->findChildren<TutorialCard *>();
+  }
+  QNetworkAccessManager network;
+  std::unique_ptr<TutorialNotifier> notifier;
+  std::vector<QString> opened;
+};
+
+TEST_F(TutorialGridWidgetTest, TwoOrMoreSitInTwoColumnsOfTallCards) {
+  putTutorials(3, 2);
+  const QList<TutorialCard *> cards = showGrid();
+  ASSERT_EQ(cards.size(), 3);
+  ASSERT_TRUE(waitUntil([&] { return cards[0]->hasThumbnail() && cards[1]->hasThumbnail(); }));
   QApplication::processEvents();
-  const QList<TutorialCard *> cards = view->findChildren<TutorialCard *>();
-  ASSERT_EQ(cards.size(), 2);
+  EXPECT_EQ(cards[2]->spinner(), nullptr);
+  EXPECT_TRUE(cards[2]->showsPlaceholder());
+  EXPECT_EQ(cards[0]->y(), cards[1]->y()); // side by side
+  EXPECT_GT(cards[2]->y(), cards[0]->y());
   for (const TutorialCard *card : cards)
-    EXPECT_TRUE(card->showsPlaceholder());
-  EXPECT_NE(cards[0]->y(), -1);
-  EXPECT_EQ(cards[0]->y(), cards[1]->y()); // two columns side by side
+    EXPECT_NEAR(card->height(), card->width() / 0.75, 1.0);
   grabToPng(window, "tutorials_grid");
+  QTest::mouseClick(cards[1], Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<QString>{"https://videos.example.com/g1"});
+}
+
+TEST_F(TutorialGridWidgetTest, OneIsASingleWideCard) {
+  putTutorials(1, 1);
+  const QList<TutorialCard *> cards = showGrid();
+  ASSERT_EQ(cards.size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return cards[0]->hasThumbnail(); }));
+  QApplication::processEvents();
+  EXPECT_GT(cards[0]->width(), window.width() / 2);
+  EXPECT_NEAR(cards[0]->height(), cards[0]->width() / 1.5, 1.0);
+  grabToPng(window, "tutorials_grid_single");
 }
 
 TEST_F(CloudWidgetTest, TheHelpSheetRejectsABlankQuestionAndSendsATicket) {

@@ -95,7 +95,7 @@ TEST(AppContainerTest, UserScopeIsRebuiltOnUserChangeAndSeesTheRoot) {
   container.emplace<QString>("root service");
   int alive = 0;
   std::vector<QString> built;
-  container.setUserScopeBuilder([&](AppContainer &scope, const QString &uid) {
+  container.addUserScopeBuilder([&](AppContainer &scope, const QString &uid) {
     built.push_back(uid);
     scope.emplace<Counter>(alive);
   });
@@ -114,6 +114,19 @@ TEST(AppContainerTest, UserScopeIsRebuiltOnUserChangeAndSeesTheRoot) {
   EXPECT_EQ(alive, 0);
   EXPECT_THROW(container.get<Counter>(), std::logic_error);
   EXPECT_THROW(container.emplace<QString>("twice"), std::logic_error);
+}
+
+TEST(AppContainerTest, UserScopeBuildersRunInOrderAndSeeEarlierSteps) {
+  AppContainer container;
+  container.addUserScopeBuilder(
+      [](AppContainer &scope, const QString &uid) { scope.emplace<QString>("first " + uid); });
+  container.addUserScopeBuilder([](AppContainer &scope, const QString &) {
+    scope.emplace<int>(static_cast<int>(scope.get<QString>().size()));
+  });
+  container.switchUser("u1");
+  ASSERT_NE(container.userScope(), nullptr);
+  EXPECT_EQ(container.userScope()->get<QString>(), "first u1");
+  EXPECT_EQ(container.userScope()->get<int>(), 8);
 }
 
 TEST(AppContainerTest, DestroysInReverseOrder) {

@@ -17,6 +17,7 @@
 #include "app/ui/snackbar_host.h"
 #include "widget_grab.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -104,6 +105,26 @@ protected:
       canvas->setFocusPolicy(Qt::StrongFocus);
       return canvas;
     });
+    // Features' panels and views the shell opens: each shows what it was handed.
+    screens.add("PlanPdfExportPanel", [this](const RouteContext &context) {
+      const auto request = std::any_cast<PlanPdfExportRequest>(context.extra);
+      ++exportPanels;
+      auto *panel = new QWidget;
+      auto *column = new QVBoxLayout(panel);
+      column->addWidget(new QLabel("Plan export of " + request.project.name + " page " +
+                                   (request.page ? request.page->uid : QString("none"))));
+      auto *close = new QPushButton("Close");
+      close->setObjectName("closePanel");
+      QObject::connect(close, &QPushButton::clicked, panel, request.close);
+      column->addWidget(close);
+      return panel;
+    });
+    for (const char *view : {"AddNewPageView", "ExportToExcelView"})
+      screens.add(view, [view](const RouteContext &context) {
+        const auto *project = std::any_cast<Project>(&context.extra);
+        return new QLabel(QString(view) + (project ? " for " + project->name : QString()));
+      });
+    container.expose<ScreenRegistry>(screens);
     registerDesktopShell(screens);
     AppTheme::light().apply();
     window.resize(1280, 820);
@@ -136,6 +157,7 @@ protected:
   AppRouter router{auth};
   QWidget window;
   RouterView *view = nullptr;
+  int exportPanels = 0;
 };
 
 TEST_F(DesktopShellTest, ProjectsSectionInLightAndDark) {
@@ -256,6 +278,115 @@ TEST_F(DesktopShellTest, ZoomStopsAtTheLimitAndShareWithoutAPageSaysSo) {
   ASSERT_NE(SnackbarHost::of(&window)->current(), nullptr);
   EXPECT_EQ(SnackbarHost::of(&window)->current()->text, "Select a page to share.");
   EXPECT_EQ(view->currentBody(), body);
+}
+
+TEST_F(DesktopShellTest, ShareOpensTheExportPanelOnlyOverAnOpenPage) {
+  ProjectPage page;
+  page.uid = "g1";
+  page.projectUID = "p1";
+  struct Case {
+    const char *what;
+    bool project, page;
+    bool opens;
+  };
+  const Case cases[] = {{"no project", false, false, false},
+                        {"a project without a page", true, false, false},
+                        {"a page of the project", true, true, true}};
+  for (const Case &c : cases) {
+    selection.project = c.project ? std::optional(project("p1", "Warehouse")) : std::nullopt;
+    selection.setActivePage(c.page ? std::optional(page) : std::nullopt);
+    router.go("/project/p1/canvas/page");
+    delete SnackbarHost::of(&window); // a fresh host: no message
+    new SnackbarHost(&window);
+    QWidget *body = view->currentBody();
+    QTest::mouseClick(window.findChild<QPushButton *>("shareButton"), Qt::LeftButton);
+    EXPECT_EQ(shell()->isShareExportOpen(), c.opens) << c.what;
+    EXPECT_EQ(shell()->shareExportPanel() != nullptr, c.opens) << c.what;
+    EXPECT_EQ(body->isVisible(), !c.opens) << c.what;
+    const SnackbarHost::Message *message = SnackbarHost::of(&window)->current();
+    EXPECT_EQ(message && message->text == "Select a page to share.", !c.opens) << c.what;
+    shell()->closeShareExport();
+  }
+}
+
+TEST_F(DesktopShellTest, TheOpenExportPanelDimsTheBarsAndCloses) {
+  selection.project = project("p1", "Warehouse");
+  ProjectPage page;
+  page.uid = "g1";
+  page.projectUID = "p1";
+  selection.page = page;
+  router.go("/project/p1/canvas/page");
+  QWidget *body = view->currentBody();
+  shell()->share();
+  ASSERT_TRUE(shell()->isShareExportOpen());
+  QWidget *panel = shell()->shareExportPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_NE(panel->findChild<QLabel *>(), nullptr);
+  EXPECT_EQ(panel->findChild<QLabel *>()->text(), "Plan export of Warehouse page g1");
+  const auto dimmed = [&](QWidget *bar) {
+    const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(bar->graphicsEffect());
+    return !bar->isEnabled() && effect && effect->opacity() == 0.5;
+  };
+  for (QWidget *bar : {static_cast<QWidget *>(shell()->canvasHeader()),
+                       static_cast<QWidget *>(shell()->tabs()), shell()->toolbar()})
+    EXPECT_TRUE(dimmed(bar)) << bar->metaObject()->className();
+  test::grabToPng(window, "desktop_shell_share_export_open");
+
+  // A second share while open builds nothing new; a late router change keeps the panel.
+  shell()->share();
+  router.go("/project/p1/canvas/page");
+  EXPECT_EQ(exportPanels, 1);
+  EXPECT_EQ(shell()->shareExportPanel(), panel);
+  EXPECT_FALSE(body->isVisible());
+
+  QTest::mouseClick(panel->findChild<QPushButton *>("closePanel"), Qt::LeftButton);
+  EXPECT_FALSE(shell()->isShareExportOpen());
+  EXPECT_EQ(shell()->shareExportPanel(), nullptr);
+  EXPECT_TRUE(body->isVisible());
+  for (QWidget *bar : {static_cast<QWidget *>(shell()->canvasHeader()),
+                       static_cast<QWidget *>(shell()->tabs()), shell()->toolbar()})
+    EXPECT_FALSE(dimmed(bar)) << bar->metaObject()->className();
+  shell()->closeShareExport(); // closing again does nothing
+  EXPECT_FALSE(shell()->isShareExportOpen());
+}
+
+TEST_F(DesktopShellTest, NewPageAndSpreadsheetExportOpenTheRegisteredViews) {
+  const auto button = [&](const QString &label) -> DesktopToolbarButton * {
+    for (auto *b : window.findChildren<DesktopToolbarButton *>())
+      if (b->isVisible() && b->text() == label)
+        return b;
+    return nullptr;
+  };
+  struct Case {
+    const char *location;
+    bool project;
+    const char *label;
+    const char *opens; // none: the button has no action
+  };
+  const Case cases[] = {
+      {"/project/p1/canvas/home", true, "New\nPage", "AddNewPageView for Warehouse"},
+      {"/project/p1/canvas/page", true, "New\nPage", "AddNewPageView for Warehouse"},
+      {"/project/p1/canvas/home", false, "New\nPage", nullptr},
+      {"/project/p1/calculator/g1", true, "Export\nto Excel", "ExportToExcelView"},
+  };
+  for (const Case &c : cases) {
+    selection.setActiveProject(project("p1", "Warehouse"));
+    if (!c.project)
+      selection.project.reset();
+    router.go(c.location);
+    DesktopToolbarButton *pressed = button(c.label);
+    ASSERT_NE(pressed, nullptr) << c.location;
+    EXPECT_EQ(pressed->hasAction(), c.opens != nullptr) << c.location;
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    ASSERT_EQ(modal() != nullptr, c.opens != nullptr) << c.location;
+    if (!c.opens)
+      continue;
+    auto *shown = modal()->findChild<QLabel *>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), c.opens) << c.location;
+    ModalOverlay::pop(shown);
+  }
 }
 
 TEST_F(DesktopShellTest, ProfileMenuShowsTheUserAndAsksBeforeLoggingOut) {

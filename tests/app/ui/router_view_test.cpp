@@ -7,6 +7,7 @@
 #include "app/ui/tutorial_video_launcher.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,49 @@ TEST_F(RouterViewTest, PushedScreensSlideInFromTheRight) {
   router.push("/personal_details");
   EXPECT_TRUE(view.isAnimating());
   EXPECT_GT(view.currentPage()->x(), 0);
+}
+
+TEST_F(RouterViewTest, AChangeThatKeepsTheLocationKeepsWhatWasTyped) {
+  auth.set(Status::unauthenticated, std::nullopt);
+  screens.add("LoginScreen", [](const RouteContext &) { return new QLineEdit; });
+  RouterView view(router, screens, container);
+  const auto typeIntoLogin = [&] {
+    router.go("/login");
+    auto *field = qobject_cast<QLineEdit *>(view.currentBody());
+    EXPECT_NE(field, nullptr);
+    if (field)
+      field->setText("ann@example.com");
+  };
+  const auto fieldText = [&] {
+    const auto *field = qobject_cast<QLineEdit *>(view.currentBody());
+    return field ? field->text() : QString("no field");
+  };
+  struct Case {
+    const char *change;
+    std::function<void()> run;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"go to the same location", [&] { router.go("/login"); }, "ann@example.com"},
+      {"go there again with an object to show", [&] { router.go("/login", QString("x")); }, ""},
+      {"push it again and pop",
+       [&] {
+         router.push("/login");
+         router.pop();
+       },
+       "ann@example.com"},
+      {"away and back",
+       [&] {
+         router.go("/onboarding_screen");
+         router.go("/login");
+       },
+       ""},
+  };
+  for (const Case &c : cases) {
+    typeIntoLogin();
+    c.run();
+    EXPECT_EQ(fieldText(), c.text) << c.change;
+  }
 }
 
 TEST(LayoutSpecScopeTest, FoundThroughParentsAndNoneThrows) {

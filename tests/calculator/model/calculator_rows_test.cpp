@@ -122,7 +122,8 @@ TEST(CalculatorRows, BuildsEachKindOfRowInOrder) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(summary(calculatorRows(c.inputs)), c.expected);
+    EXPECT_EQ(summary(calculatorRows(std::make_shared<const CalculatorRowInputs>(c.inputs))),
+              c.expected);
   }
 }
 
@@ -133,8 +134,8 @@ TEST(CalculatorRows, GroupedRowsFollowEachPagesSection) {
   overlay.entries = {{"manual_x", {.isManual = true, .name = "Skip"}}};
   overlay.rowOrder = {groupedCalculatorPageMarker("g1"), "a2", "manual_x", "a1",
                       groupedCalculatorPageMarker("g2"), "l1"};
-  const auto rows = calculatorRows(
-      {.grouped = true, .overlay = overlay, .pages = {first, second, first}});
+  const auto rows = calculatorRows(std::make_shared<const CalculatorRowInputs>(
+      CalculatorRowInputs{.grouped = true, .overlay = overlay, .pages = {first, second, first}}));
   std::vector<QString> ids;
   for (const CalculatorItem &row : rows)
     ids.push_back(row.id);

@@ -1,0 +1,78 @@
+// One project card of the desktop grid and its menu: edit, delete, mark ongoing or completed.
+#pragma once
+
+#include "domain/project.h"
+#include "projects/ui/projects_screen_context.h"
+
+#include <QPointer>
+#include <QWidget>
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include <QCoro/QCoroTask>
+#endif
+
+#include <functional>
+
+class QMenu;
+
+namespace tavrin {
+
+// "Updated " + the last-edited day as "MMM d" in English + "  •  " + the page total + " pages".
+QString projectCardSubtitle(const Project &project);
+
+// A 28 × 28 "more" button whose popup menu lists the project's actions.
+class ProjectItemMenuButton : public QWidget {
+  Q_OBJECT
+public:
+  ProjectItemMenuButton(ProjectsScreenContext context, Project project, QWidget *parent = nullptr);
+
+  void setProject(Project project) { m_project = std::move(project); }
+  // Opens the menu 8 below the button; the menu closes itself.
+  QMenu *openMenu();
+  void run(ProjectMenuAction action);
+
+  // The actions behind the entries.
+  void showEditSheet();
+  void confirmDelete();
+  static QCoro::Task<void> toggleStatus(ProjectsScreenContext context, Project project);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+
+private:
+  ProjectsScreenContext m_context;
+  Project m_project;
+  bool m_hovered = false;
+};
+
+// The card: picture, name, "Updated …  •  n pages", status pill and menu, rounded 22.
+class ProjectGridItemDesktop : public QWidget {
+  Q_OBJECT
+public:
+  ProjectGridItemDesktop(ProjectsScreenContext context, Project project,
+                         std::function<void()> onTap, QWidget *parent = nullptr);
+
+  const Project &project() const { return m_project; }
+  void setProject(Project project);
+  ProjectItemMenuButton *menuButton() const { return m_menu; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+
+private:
+  Project m_project;
+  QString m_subtitle;
+  std::function<void()> m_onTap;
+  ProjectItemMenuButton *m_menu;
+  bool m_hovered = false;
+  bool m_pressed = false;
+};
+
+} // namespace tavrin

@@ -1,0 +1,359 @@
+#include "projects/ui/project_screen_desktop.h"
+
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "projects/model/error_text.h"
+#include "projects/model/project_search_local_notifier.h"
+#include "projects/model/projects_list_controller.h"
+#include "projects/model/projects_session.h"
+#include "projects/ui/project_widgets.h"
+#include "projects/ui/projects_grid_view_desktop.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavrin {
+namespace {
+
+constexpr int kTabPaddingX = 18;
+constexpr int kTabHeight = 40;
+constexpr int kTabGap = 4;
+constexpr int kTabInset = 4;            // the track around the tabs
+constexpr double kDragThreshold = 12;   // pixels before a press becomes a drag
+constexpr double kSettleFraction = 0.2; // of a page, past which a drag turns the page
+
+QColor screenBackground(const AppTheme &theme) {
+  return theme.isDark ? theme.surface : AppColors::grey(25);
+}
+
+QFont tabFont() { return appFont(AppTextStyles::bodySmall.pixelSize, 500); }
+
+} // namespace
+
+QEasingCurve projectTabsCurve() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return curve;
+}
+
+ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function<void()> onRefresh,
+                                             std::function<void()> onCreate, QWidget *parent)
+    : QWidget(parent), m_sync(new QToolButton), m_spinner(new AdaptiveIndicator(18)),
+      m_create(new QPushButton("New Project")) {
+  setObjectName("projectsDesktopAppBar");
+  setFixedHeight(kHeight);
+  const AppTheme &theme = AppTheme::current();
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(24, 20, 26, 18);
+  row->setSpacing(0);
+  auto *heading = new QLabel(title);
+  heading->setObjectName("appBarTitle");
+  heading->setFont(appFont(24, 700));
+  row->addWidget(heading, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+
+  m_sync->setObjectName("syncButton");
+  m_sync->setToolTip("Sync from cloud");
+  m_sync->setAutoRaise(true);
+  m_sync->setFixedSize(40, 40);
+  m_sync->setIconSize(QSize(20, 20));
+  m_sync->setIcon(QIcon(AppIcons::material("sync", 20, theme.onSurface)));
+  m_sync->setCursor(Qt::PointingHandCursor);
+  connect(m_sync, &QToolButton::clicked, this, [onRefresh] {
+    if (onRefresh)
+      onRefresh();
+  });
+  m_spinner->setObjectName("syncIndicator");
+  m_spinner->setFixedSize(40, 40);
+  m_spinner->hide();
+  row->addWidget(m_sync, 0, Qt::AlignVCenter);
+  row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+  row->addSpacing(12);
+
+  m_create->setObjectName("newProjectButton");
+  m_create->setToolTip("Create a new project");
+  m_create->setIcon(QIcon(AppIcons::material("add", 20, Qt::white)));
+  m_create->setIconSize(QSize(20, 20));
+  m_create->setCursor(Qt::PointingHandCursor);
+  m_create->setFont(appFont(15, 600));
+  m_create->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none;"
+                                  " border-radius: 9px; padding: 14px 16px; }"
+                                  "QPushButton:hover { background: %2; }"
+                                  "QPushButton:disabled { background: %3; }")
+                              .arg(AppColors::blue(500).name(), AppColors::blue(600).name(),
+                                   AppColors::blue(200).name()));
+  connect(m_create, &QPushButton::clicked, this, [onCreate] {
+    if (onCreate)
+      onCreate();
+  });
+  row->addWidget(m_create, 0, Qt::AlignVCenter);
+}
+
+void ProjectsDesktopAppBar::setRefreshing(bool refreshing) {
+  m_sync->setEnabled(!refreshing);
+  m_sync->setVisible(!refreshing);
+  m_spinner->setVisible(refreshing);
+}
+
+void ProjectsDesktopAppBar::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  const AppTheme &theme = AppTheme::current();
+  painter.fillRect(rect(), theme.surface);
+  painter.fillRect(QRect(0, height() - 1, width(), 1), theme.border);
+}
+
+ProjectTabBar::ProjectTabBar(QStringList labels, QWidget *parent)
+    : QWidget(parent), m_labels(std::move(labels)) {
+  setObjectName("projectTabBar");
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QRect ProjectTabBar::tabRect(int index) const {
+  const QFontMetrics metrics(tabFont());
+  int x = kTabInset;
+  for (int i = 0; i < index; ++i)
+    x += metrics.horizontalAdvance(m_labels[i]) + 2 * kTabPaddingX + kTabGap;
+  return QRect(x, kTabInset, metrics.horizontalAdvance(m_labels[index]) + 2 * kTabPaddingX,
+               kTabHeight);
+}
+
+QSize ProjectTabBar::sizeHint() const {
+  const QRect last = tabRect(int(m_labels.size()) - 1);
+  return QSize(last.right() + 1 + kTabInset, kTabHeight + 2 * kTabInset);
+}
+
+void ProjectTabBar::setCurrentIndex(int index) {
+  m_current = index;
+  update();
+}
+
+void ProjectTabBar::setPosition(double position) {
+  m_position = position;
+  update();
+}
+
+void ProjectTabBar::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const AppTheme &theme = AppTheme::current();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(theme.isDark ? theme.card : AppColors::grey(50));
+  painter.drawRoundedRect(QRectF(rect()), 12, 12);
+
+  // The indicator between the two tabs around the position.
+  const int from = std::clamp(int(std::floor(m_position)), 0, int(m_labels.size()) - 1);
+  const int to = std::min(from + 1, int(m_labels.size()) - 1);
+  const double t = std::clamp(m_position - from, 0.0, 1.0);
+  const QRectF a = tabRect(from), b = tabRect(to);
+  const QRectF indicator(a.x() + (b.x() - a.x()) * t, a.y(),
+                         a.width() + (b.width() - a.width()) * t, a.height());
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(indicator, 10, 10);
+
+  painter.setFont(tabFont());
+  for (int i = 0; i < int(m_labels.size()); ++i) {
+    const bool selected = i == m_current;
+    painter.setPen(selected ? AppColors::grey(500)
+                            : (theme.isDark ? theme.hint : AppColors::grey(300)));
+    painter.drawText(tabRect(i), Qt::AlignCenter, m_labels[i]);
+  }
+}
+
+void ProjectTabBar::mouseReleaseEvent(QMouseEvent *event) {
+  for (int i = 0; i < int(m_labels.size()); ++i)
+    if (tabRect(i).contains(event->position().toPoint())) {
+      emit tabTapped(i);
+      return;
+    }
+}
+
+ProjectPageView::ProjectPageView(std::vector<QWidget *> pages, QWidget *parent)
+    : QWidget(parent), m_pages(std::move(pages)), m_animation(new QVariantAnimation(this)) {
+  setObjectName("projectPageView");
+  for (QWidget *page : m_pages)
+    page->setParent(this);
+  m_animation->setDuration(kAnimationMs);
+  m_animation->setEasingCurve(projectTabsCurve());
+  connect(m_animation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &value) { setOffset(value.toDouble()); });
+}
+
+void ProjectPageView::animateToPage(int page) {
+  m_page = std::clamp(page, 0, int(m_pages.size()) - 1);
+  m_animation->stop();
+  m_animation->setStartValue(m_offset);
+  m_animation->setEndValue(double(m_page));
+  m_animation->start();
+}
+
+void ProjectPageView::setOffset(double offset) {
+  m_offset = offset;
+  for (size_t i = 0; i < m_pages.size(); ++i)
+    m_pages[i]->setGeometry(int(std::lround((double(i) - m_offset) * width())), 0, width(),
+                            height());
+  emit offsetChanged(m_offset);
+}
+
+void ProjectPageView::settle(int page) {
+  animateToPage(page);
+  emit pageChanged(m_page);
+}
+
+void ProjectPageView::resizeEvent(QResizeEvent *) { setOffset(m_offset); }
+
+void ProjectPageView::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(event);
+  m_animation->stop();
+  m_dragFrom = event->position();
+  m_dragStartOffset = m_offset;
+}
+
+void ProjectPageView::mouseMoveEvent(QMouseEvent *event) {
+  if (!m_dragFrom || width() <= 0)
+    return;
+  const double dx = event->position().x() - m_dragFrom->x();
+  if (std::abs(dx) < kDragThreshold)
+    return;
+  setOffset(std::clamp(m_dragStartOffset - dx / width(), 0.0, double(m_pages.size() - 1)));
+}
+
+void ProjectPageView::mouseReleaseEvent(QMouseEvent *event) {
+  if (!m_dragFrom)
+    return QWidget::mouseReleaseEvent(event);
+  m_dragFrom.reset();
+  const double moved = m_offset - m_dragStartOffset;
+  int target = int(std::lround(m_dragStartOffset));
+  if (moved > kSettleFraction)
+    target = int(std::ceil(m_offset));
+  else if (moved < -kSettleFraction)
+    target = int(std::floor(m_offset));
+  settle(target);
+}
+
+void ProjectPageView::wheelEvent(QWheelEvent *event) {
+  const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+  if (std::abs(delta.x()) <= std::abs(delta.y()))
+    return QWidget::wheelEvent(event);
+  // A horizontal swipe turns one page; left-going content shows the next page.
+  settle(m_page + (delta.x() < 0 ? 1 : -1));
+  event->accept();
+}
+
+ProjectScreenDesktop::ProjectScreenDesktop(ProjectsScreenContext context, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)) {
+  ensureProjectsScreenAssets();
+  setObjectName("projectScreenDesktop");
+  const AppTheme &theme = AppTheme::current();
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  m_appBar = new ProjectsDesktopAppBar(
+      "Projects", [this] { refreshProjects(); }, [this] { openCreateProject(); });
+  m_appBar->newProjectButton()->setEnabled(bool(m_context.createProjectSheet));
+  column->addWidget(m_appBar);
+  column->addSpacing(22);
+
+  m_tabs = new ProjectTabBar({"All", "In progress", "Completed"});
+  auto *tabRow = new QHBoxLayout;
+  tabRow->setContentsMargins(20, 0, 20, 0);
+  tabRow->addWidget(m_tabs);
+  tabRow->addStretch(1);
+  column->addLayout(tabRow);
+  column->addSpacing(22);
+
+  m_hint = new InfoHintCard("Press and hold a project to quick edit",
+                            theme.isDark ? std::nullopt : std::optional<QColor>(Qt::white));
+  auto *hintRow = new QHBoxLayout;
+  hintRow->setContentsMargins(20, 0, 20, 0);
+  hintRow->addWidget(m_hint);
+  hintRow->addStretch(1);
+  column->addLayout(hintRow);
+  column->addSpacing(22);
+
+  const std::optional<ProjectStatus> filters[] = {std::nullopt, ProjectStatus::ongoing,
+                                                  ProjectStatus::completed};
+  std::vector<QWidget *> pages;
+  for (size_t i = 0; i < m_grids.size(); ++i) {
+    m_grids[i] = new ProjectsGridViewDesktop(m_context, filters[i]);
+    pages.push_back(m_grids[i]);
+  }
+  m_pages = new ProjectPageView(pages);
+  column->addWidget(m_pages, 1);
+
+  connect(m_tabs, &ProjectTabBar::tabTapped, this, &ProjectScreenDesktop::onTabChanged);
+  connect(m_pages, &ProjectPageView::pageChanged, this, &ProjectScreenDesktop::onPageChanged);
+  connect(m_pages, &ProjectPageView::offsetChanged, m_tabs, &ProjectTabBar::setPosition);
+  m_grids[0]->setCurrent(true);
+
+  QTimer::singleShot(0, this, [this] {
+    m_context.session.search().onScreenOpened();
+    refresh(nullptr, m_context, false);
+  });
+}
+
+void ProjectScreenDesktop::onTabChanged(int index) {
+  m_tabs->setCurrentIndex(index);
+  m_pages->animateToPage(index);
+  for (size_t i = 0; i < m_grids.size(); ++i)
+    m_grids[i]->setCurrent(int(i) == index);
+}
+
+void ProjectScreenDesktop::onPageChanged(int page) {
+  m_tabs->setCurrentIndex(page);
+  for (size_t i = 0; i < m_grids.size(); ++i)
+    m_grids[i]->setCurrent(int(i) == page);
+}
+
+void ProjectScreenDesktop::refreshProjects() {
+  if (m_refreshing)
+    return;
+  setRefreshing(true);
+  qDebug().noquote() << "[ProjectScreenDesktop] refresh tapped";
+  refresh(this, m_context, true);
+}
+
+QCoro::Task<void> ProjectScreenDesktop::refresh(QPointer<ProjectScreenDesktop> screen,
+                                                ProjectsScreenContext context, bool force) {
+  try {
+    co_await context.session.list().refreshProjects(force);
+    if (force)
+      context.session.search().onScreenOpened();
+  } catch (...) {
+    qWarning().noquote() << "[ProjectScreenDesktop] refresh failed: " +
+                                errorTextOf(std::current_exception());
+  }
+  if (screen)
+    screen->setRefreshing(false);
+}
+
+void ProjectScreenDesktop::setRefreshing(bool refreshing) {
+  m_refreshing = refreshing;
+  m_appBar->setRefreshing(refreshing);
+}
+
+void ProjectScreenDesktop::openCreateProject() {
+  if (!m_context.createProjectSheet)
+    return;
+  ModalOptions options = projectModalOptions();
+  options.isScrollControlled = true;
+  Methods::openAdaptiveModal(this, m_context.createProjectSheet(), options);
+}
+
+void ProjectScreenDesktop::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.fillRect(rect(), screenBackground(AppTheme::current()));
+}
+
+} // namespace tavrin

@@ -1,0 +1,90 @@
+#include "projects/ui/project_screens.h"
+
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/canvas_project_gate_model.h"
+#include "app/model/snackbar_service.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/screen_registry.h"
+#include "projects/model/projects_session.h"
+#include "projects/ui/project_screen_desktop.h"
+#include "support/clock.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace tavrin {
+namespace {
+
+// Shows a spinner until the user's projects are ready, then the desktop screen, which goes
+// with the user's session.
+class ProjectScreenDesktopLoader : public QWidget {
+public:
+  ProjectScreenDesktopLoader(AppContainer &scope, AppRouter &router,
+                             std::function<QWidget *()> createProjectSheet)
+      : m_layout(new QVBoxLayout(this)), m_shown(new AdaptiveIndicator(28)) {
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
+    auto &projects = scope.get<ProjectsScope>();
+    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet] {
+      replaceShown(new ProjectScreenDesktop(ProjectsScreenContext{
+          *projects.session(), scope.get<ActiveSelection>(), router, scope.get<SnackbarService>(),
+          Clock::system(), createProjectSheet}));
+    });
+    connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
+  }
+
+private:
+  void replaceShown(QWidget *widget) {
+    delete m_shown; // now: nothing of it may run once the session is gone
+    m_shown = widget;
+    m_layout->addWidget(widget);
+  }
+
+  QVBoxLayout *m_layout;
+  QWidget *m_shown;
+};
+
+QWidget *centredText(const QString &text) {
+  auto *box = new QWidget;
+  auto *layout = new QVBoxLayout(box);
+  layout->addWidget(new QLabel(text), 0, Qt::AlignCenter);
+  return box;
+}
+
+} // namespace
+
+ProjectScreen::ProjectScreen(AppContainer &scope, AppRouter &router,
+                             std::function<QWidget *()> createProjectSheet, QWidget *parent)
+    : ResponsiveLayout(nullptr, nullptr,
+                       new ProjectScreenDesktopLoader(scope, router, std::move(createProjectSheet)),
+                       nullptr, parent) {}
+
+ProjectDetailScreen::ProjectDetailScreen(QWidget *parent)
+    : ResponsiveLayout(nullptr, nullptr, centredText("Project detail desktop view"), nullptr,
+                       parent) {}
+
+SearchProjectScreen::SearchProjectScreen(QWidget *parent)
+    : ResponsiveLayout(nullptr, nullptr, new QWidget, nullptr, parent) {}
+
+void registerProjectScreens(ScreenRegistry &screens) {
+  screens.add("ProjectScreen", [&screens](const RouteContext &context) -> QWidget * {
+    AppContainer *scope = context.container ? context.container->userScope() : nullptr;
+    if (!scope)
+      throw std::logic_error("Nobody is signed in");
+    std::function<QWidget *()> createSheet;
+    if (screens.contains("CreateProjectSheetView")) {
+      const RouteContext sheetContext{context.location, {}, {}, context.container, context.router};
+      createSheet = [&screens, sheetContext] {
+        return screens.build("CreateProjectSheetView", sheetContext, {});
+      };
+    }
+    return new ProjectScreen(*scope, *context.router, std::move(createSheet));
+  });
+  screens.add("ProjectDetailScreen", [](const RouteContext &) { return new ProjectDetailScreen; });
+  screens.add("SearchProjectScreen", [](const RouteContext &) { return new SearchProjectScreen; });
+}
+
+} // namespace tavrin

@@ -1,0 +1,41 @@
+// The projects feature's screens by form factor, and their registration with the router's
+// screens. This desktop build shows the desktop variant of each.
+#pragma once
+
+#include "app/ui/layout_spec_scope.h"
+#include "projects/ui/projects_screen_context.h"
+
+namespace tavrin {
+
+class AppContainer;
+class ScreenRegistry;
+struct RouteContext;
+
+// The desktop projects screen once the user's projects are ready; a spinner until then.
+class ProjectScreen : public ResponsiveLayout {
+  Q_OBJECT
+public:
+  // `scope` is the signed-in user's scope.
+  ProjectScreen(AppContainer &scope, AppRouter &router,
+                std::function<QWidget *()> createProjectSheet, QWidget *parent = nullptr);
+};
+
+// On desktop a centred "Project detail desktop view".
+class ProjectDetailScreen : public ResponsiveLayout {
+  Q_OBJECT
+public:
+  explicit ProjectDetailScreen(QWidget *parent = nullptr);
+};
+
+// Empty on desktop: the search lives in the window's header.
+class SearchProjectScreen : public ResponsiveLayout {
+  Q_OBJECT
+public:
+  explicit SearchProjectScreen(QWidget *parent = nullptr);
+};
+
+// "ProjectScreen", "ProjectDetailScreen" and "SearchProjectScreen"; "New Project" opens the
+// screen registered as "CreateProjectSheetView", when there is one.
+void registerProjectScreens(ScreenRegistry &screens);
+
+} // namespace tavrin

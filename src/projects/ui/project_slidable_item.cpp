@@ -1,0 +1,502 @@
+#include "projects/ui/project_slidable_item.h"
+
+#include "accounts/ui/account_context.h"
+#include "accounts/ui/account_widgets.h"
+#include "app/model/app_router.h"
+#include "app/model/router_names.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/modals.h"
+#include "domain/canvas_screen_args.h"
+#include "projects/model/open_page_ports.h"
+#include "projects/model/project_local_controller.h"
+#include "projects/ui/project_widgets.h"
+#include "projects/ui/sheet_support.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kLongPressMs = 500;
+constexpr int kDragSlop = 6;
+
+// The card: a rounded outline whose radius and opacity the row decides.
+class RowCard : public QWidget {
+public:
+  RowCard(std::function<double()> radius, double opacity)
+      : m_radius(std::move(radius)), m_opacity(opacity) {
+    setObjectName("projectRowCard");
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
+    const AppTheme &theme = AppTheme::current();
+    const double radius = m_radius();
+    painter.setPen(QPen(theme.border, 1));
+    painter.setBrush(theme.card);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  }
+
+private:
+  std::function<double()> m_radius;
+  double m_opacity;
+};
+
+// A clickable area that keeps its presses from the card's swipe.
+class Tappable : public QWidget {
+public:
+  explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+      m_onTap();
+  }
+
+private:
+  std::function<void()> m_onTap;
+};
+
+QString updatedText(const DateTime &lastEdited) {
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(lastEdited.microsecondsSinceEpoch / 1000);
+  return "Updated " + QLocale(QLocale::English).toString(at, "MMM d");
+}
+
+QAbstractButton *swipeAction(const QString &label, const QString &iconAsset, QRgb background,
+                             bool roundEnd) {
+  auto *button = new QToolButton;
+  button->setObjectName("swipeAction");
+  button->setText(label);
+  button->setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
+  button->setIconSize({20, 20});
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setFont(appFont(12, 600));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  button->setStyleSheet(
+      QString("QToolButton { background: %1; color: white; border: none;"
+              " padding: 10px 8px; %2 }")
+          .arg(QColor::fromRgba(background).name(), roundEnd ? "border-top-right-radius: 12px;"
+                                                               " border-bottom-right-radius: 12px;"
+                                                             : ""));
+  return button;
+}
+
+} // namespace
+
+void openProjectPage(PageOpening &opening, const Project &project, const ProjectPage &page) {
+  qDebug().noquote() << "measurementSystem: " + measurementSystemName(project.measurementSystem);
+  const ProjectPage copy = page.copyWith({.measurementSystem = project.measurementSystem});
+  opening.projectActive.set(project);
+  opening.activePage.set(copy);
+  opening.canvas.clearCanvas();
+  opening.router.go(projectCanvasHomePath(project.uid), CanvasScreenArgs{project.name, copy});
+}
+
+BouncingDots::BouncingDots(int size, QColor color, QWidget *parent)
+    : QWidget(parent), m_size(size), m_color(color), m_phase(new QVariantAnimation(this)) {
+  setObjectName("recoveringDots");
+  m_phase->setStartValue(0.0);
+  m_phase->setEndValue(1.0);
+  m_phase->setDuration(kCycleMs);
+  m_phase->setLoopCount(-1);
+  connect(m_phase, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  m_phase->start();
+}
+
+QSize BouncingDots::sizeHint() const { return {m_size * 3, m_size}; }
+
+void BouncingDots::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(m_color);
+  const double phase = m_phase->currentValue().toDouble();
+  const double dot = m_size * 0.5;
+  for (int i = 0; i < 3; ++i) {
+    // Each dot rises in its own third of the cycle.
+    const double local = std::fmod(phase + 1.0 - i / 3.0, 1.0);
+    const double lift = local < 0.5 ? std::sin(local * 2 * M_PI) * m_size * 0.25 : 0;
+    painter.drawEllipse(
+        QRectF(i * m_size + (m_size - dot) / 2, (height() - dot) / 2 - lift, dot, dot));
+  }
+}
+
+ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services, Project project,
+                                                     QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_project(std::move(project)),
+      m_clip(new QWidget(this)),
+      m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)),
+      m_settle(new QVariantAnimation(this)), m_longPress(new QTimer(this)) {
+  ensureProjectSheetAssets();
+  setObjectName("projectSlidableItem");
+  m_clip->setObjectName("slideClip");
+  m_pane = buildPane();
+  m_pane->setParent(m_clip);
+  m_card = buildCard();
+  m_card->setParent(m_clip);
+  m_card->installEventFilter(this);
+  setExpanded(false);
+  m_settle->setDuration(200);
+  m_settle->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_settle, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &value) { setSlideRatio(value.toDouble()); });
+  m_longPress->setSingleShot(true);
+  m_longPress->setInterval(kLongPressMs);
+  connect(m_longPress, &QTimer::timeout, this, [this] {
+    m_dragFrom.reset();
+    if (m_services.showActions)
+      m_services.showActions(m_project);
+  });
+  connect(m_recovery, &ProjectNeedsRecovery::emitted, this,
+          [this](const RecoverUiState &state) { showRecovery(state); });
+  showRecovery(m_recovery->latest());
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QWidget *ProjectSlidableItemMobile::buildPane() {
+  auto *pane = new QWidget;
+  pane->setObjectName("swipePane");
+  auto *row = new QHBoxLayout(pane);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  const bool completed = m_project.status == ProjectStatus::completed;
+  m_actions = {swipeAction("Edit", "assets/svgs/project/edit.svg", kEditColor, false),
+               swipeAction(completed ? "Ongoing" : "Completed",
+                           completed ? "assets/svgs/project/repeat.svg"
+                                     : "assets/svgs/shared/check_outline.svg",
+                           completed ? kReopenColor : kCompleteColor, false),
+               swipeAction("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
+  const std::array<std::function<void()>, 3> effects = {[this] {
+                                                          if (m_services.showActions)
+                                                            m_services.showActions(m_project);
+                                                        },
+                                                        [this] { toggleStatus(); },
+                                                        [this] { confirmDelete(); }};
+  for (int i = 0; i < 3; ++i) {
+    row->addWidget(m_actions[i], 1);
+    connect(m_actions[i], &QAbstractButton::clicked, this, [this, effect = effects[size_t(i)]] {
+      setSlideRatio(0);
+      effect();
+    });
+  }
+  pane->hide();
+  return pane;
+}
+
+QWidget *ProjectSlidableItemMobile::buildCard() {
+  auto *card = new RowCard([this] { return cornerRadius(); }, 1.0);
+  auto *column = new QVBoxLayout(card);
+  column->setContentsMargins(12, 16, 12, 16);
+  column->setSpacing(10);
+
+  auto *top = new QHBoxLayout;
+  top->setSpacing(8);
+  top->addWidget(assetPicture("assets/svgs/project/document.svg", {28, 28}));
+  top->addWidget(oneLineLabel(m_project.name, 16, 600, "projectName"), 1);
+  top->addWidget(new ProjectStatusChip(m_project.status));
+  m_trailing = new QWidget;
+  m_trailing->setObjectName("recoveryTrailing");
+  auto *trailing = new QHBoxLayout(m_trailing);
+  trailing->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(m_trailing);
+  column->addLayout(top);
+
+  auto *bottom = new QHBoxLayout;
+  bottom->setSpacing(4);
+  auto *updated = textLabel(updatedText(m_project.lastEdited), 13, 400, "updatedLabel");
+  updated->setWordWrap(false);
+  bottom->addWidget(updated);
+  bottom->addStretch(1);
+  auto *toggle = new Tappable([this] {
+    if (m_project.totalPages > 0)
+      setExpanded(!m_expanded);
+  });
+  toggle->setObjectName("pagesToggle");
+  auto *toggleRow = new QHBoxLayout(toggle);
+  toggleRow->setContentsMargins(0, 0, 0, 0);
+  toggleRow->setSpacing(2);
+  auto *count = textLabel(QString::number(m_project.totalPages) + " pages", 13, 500, "pagesLabel");
+  count->setWordWrap(false);
+  toggleRow->addWidget(count);
+  m_chevron = new QLabel;
+  toggleRow->addWidget(m_chevron);
+  bottom->addWidget(toggle);
+  column->addLayout(bottom);
+
+  m_pages = new QWidget;
+  m_pages->setObjectName("pagesPreview");
+  m_pages->setAttribute(Qt::WA_StyledBackground);
+  m_pages->setStyleSheet(QString("#pagesPreview { background: %1; border-radius: 12px; }")
+                             .arg(AppTheme::current().fieldFill.name(QColor::HexArgb)));
+  auto *lines = new QVBoxLayout(m_pages);
+  lines->setContentsMargins(12, 0, 12, 0);
+  lines->setSpacing(0);
+  for (const ProjectPage &page : m_project.pagesPreview) {
+    auto *line = new Tappable([this, page] {
+      if (m_services.openPage)
+        m_services.openPage(m_project, page);
+    });
+    line->setObjectName("pageLine");
+    auto *lineRow = new QHBoxLayout(line);
+    lineRow->setContentsMargins(0, 12, 0, 12);
+    lineRow->setSpacing(4);
+    lineRow->addWidget(oneLineLabel(page.name, 14, 500, "pageLineName"), 1);
+    auto *badge = textLabel(QString::number(page.measurementsCount), 10, 700, "measurementCount");
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(18, 18);
+    badge->setStyleSheet(QString("color: white; background: %1; border-radius: 9px;")
+                             .arg(AppTheme::current().palette.color(QPalette::Highlight).name()));
+    lineRow->addWidget(badge);
+    auto *chevron = new QLabel;
+    chevron->setPixmap(AppIcons::material("chevron_right", 20, AppTheme::current().hint));
+    lineRow->addWidget(chevron);
+    lines->addWidget(line);
+  }
+  auto *pagesHolder = new QHBoxLayout;
+  pagesHolder->setContentsMargins(0, 0, 0, 0);
+  pagesHolder->addSpacing(0);
+  pagesHolder->addWidget(m_pages);
+  column->addLayout(pagesHolder);
+  return card;
+}
+
+void ProjectSlidableItemMobile::setOuterPadding(QMargins padding) {
+  m_padding = padding;
+  updateGeometry();
+  place();
+}
+
+double ProjectSlidableItemMobile::cornerRadius() const {
+  return kRadius * (1.0 - std::clamp(m_slide, 0.0, 1.0));
+}
+
+void ProjectSlidableItemMobile::setSlideRatio(double ratio) {
+  m_slide = std::clamp(ratio, 0.0, 1.0);
+  place();
+  m_card->update();
+}
+
+void ProjectSlidableItemMobile::setExpanded(bool expanded) {
+  m_expanded = expanded && m_project.totalPages > 0;
+  m_pages->setVisible(m_expanded && !m_project.pagesPreview.empty());
+  m_chevron->setPixmap(AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down",
+                                          20, AppTheme::current().onSurface));
+  updateGeometry();
+  place();
+}
+
+QList<QWidget *> ProjectSlidableItemMobile::pageLines() const {
+  QList<QWidget *> shown;
+  if (!m_pages->isHidden())
+    for (QWidget *line : m_pages->findChildren<QWidget *>("pageLine"))
+      shown.append(line);
+  return shown;
+}
+
+QPushButton *ProjectSlidableItemMobile::recoverChip() const { return m_recoverChip; }
+
+bool ProjectSlidableItemMobile::showsRecoveryProgress() const { return m_recovering != nullptr; }
+
+QSize ProjectSlidableItemMobile::sizeHint() const { return {360, heightForWidth(360)}; }
+
+int ProjectSlidableItemMobile::heightForWidth(int) const {
+  return m_padding.top() + m_padding.bottom() + m_card->sizeHint().height();
+}
+
+void ProjectSlidableItemMobile::resizeEvent(QResizeEvent *) { place(); }
+
+void ProjectSlidableItemMobile::place() {
+  // The pane follows the card in from the right; both are clipped to the padded area.
+  const QRect inner = rect().marginsRemoved(m_padding);
+  m_clip->setGeometry(inner);
+  const int paneWidth = int(std::round(inner.width() * kPaneRatio));
+  const int shift = int(std::round(m_slide * paneWidth));
+  m_card->setGeometry(-shift, 0, inner.width(), inner.height());
+  m_pane->setGeometry(inner.width() - shift, 0, paneWidth, inner.height());
+  m_pane->setVisible(m_slide > 0);
+}
+
+void ProjectSlidableItemMobile::settle() {
+  m_settle->stop();
+  m_settle->setStartValue(m_slide);
+  m_settle->setEndValue(m_slide > 0.5 ? 1.0 : 0.0);
+  m_settle->start();
+}
+
+bool ProjectSlidableItemMobile::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != m_card)
+    return false;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress: {
+    auto *press = static_cast<QMouseEvent *>(event);
+    if (press->button() != Qt::LeftButton)
+      return false;
+    m_settle->stop();
+    m_dragFrom = press->globalPosition();
+    m_dragStartSlide = m_slide;
+    m_dragged = false;
+    m_longPress->start();
+    return true;
+  }
+  case QEvent::MouseMove: {
+    if (!m_dragFrom)
+      return false;
+    const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
+    // A project not yet in the cloud has no actions to slide to.
+    if (m_project.uid.isEmpty() || (!m_dragged && std::abs(dx) < kDragSlop))
+      return true;
+    m_dragged = true;
+    m_longPress->stop();
+    const double paneWidth = std::max(1.0, rect().marginsRemoved(m_padding).width() * kPaneRatio);
+    setSlideRatio(m_dragStartSlide + dx / paneWidth);
+    return true;
+  }
+  case QEvent::MouseButtonRelease: {
+    m_longPress->stop();
+    if (!m_dragFrom)
+      return true; // the long press took it
+    m_dragFrom.reset();
+    if (m_dragged)
+      settle();
+    else if (m_slide > 0)
+      setSlideRatio(0);
+    else if (m_services.openProject)
+      m_services.openProject(m_project);
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+void ProjectSlidableItemMobile::showRecovery(const std::optional<RecoverUiState> &state) {
+  QLayout *row = m_trailing->layout();
+  clearLayout(row);
+  m_recoverChip = nullptr;
+  m_recovering = nullptr;
+  if (!state) {
+    auto *placeholder = new QWidget;
+    placeholder->setFixedSize(20, 20);
+    row->addWidget(placeholder);
+  } else if (state->recovering) {
+    m_recovering = new BouncingDots(14, AppTheme::current().palette.color(QPalette::Highlight));
+    row->addWidget(m_recovering);
+    m_recovering->show();
+  } else if (state->needsRecovery) {
+    m_recoverChip = new QPushButton("Recover");
+    m_recoverChip->setObjectName("recoverChip");
+    m_recoverChip->setIcon(QIcon(AppIcons::material("refresh", 16, AppTheme::current().onSurface)));
+    m_recoverChip->setIconSize({16, 16});
+    m_recoverChip->setFont(appFont(13, 600));
+    m_recoverChip->setCursor(Qt::PointingHandCursor);
+    m_recoverChip->setStyleSheet(
+        QString("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                " border-radius: 14px; padding: 6px 10px; }")
+            .arg(AppTheme::current().onSurface.name()));
+    connect(m_recoverChip, &QPushButton::clicked, this, [this] { recover(); });
+    row->addWidget(m_recoverChip);
+    m_recoverChip->show();
+  }
+  m_trailing->setVisible(row->count() > 0);
+}
+
+QCoro::Task<void> ProjectSlidableItemMobile::recover() {
+  QPointer<ProjectSlidableItemMobile> self(this);
+  ProjectLocalController &controller = m_services.controller;
+  QWidget *window = this->window();
+  QPointer<QWidget> snackbarWindow(window);
+  bool recovered = false;
+  try {
+    recovered = co_await controller.recoverProjectSource(m_project);
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "Recovering a source failed: " + QString::fromUtf8(error.what());
+  }
+  if (!self || !snackbarWindow)
+    co_return;
+  if (recovered) {
+    Methods::showSnackbar(snackbarWindow, "Source recovered. Sync will resume.");
+  } else if (const auto &message = controller.state().error; message && !message->isEmpty()) {
+    Methods::showSnackbar(snackbarWindow, "Recover failed: " + *message);
+  }
+}
+
+void ProjectSlidableItemMobile::toggleStatus() {
+  const ProjectStatus next = m_project.status == ProjectStatus::completed
+                                 ? ProjectStatus::ongoing
+                                 : ProjectStatus::completed;
+  auto run = [](QPointer<QWidget> window, ProjectLocalController &controller, Project project,
+                ProjectStatus status) -> QCoro::Task<void> {
+    try {
+      co_await controller.updateProjectStatus(project, status);
+    } catch (const std::exception &error) {
+      // The controller reports it.
+      qWarning().noquote() << "Changing a project's status failed: " +
+                                  QString::fromUtf8(error.what());
+      co_return;
+    }
+    if (window)
+      Methods::showSnackbar(
+          window, QString("Project marked as ") +
+                      (status == ProjectStatus::completed ? "Completed" : "Ongoing") + ".");
+  };
+  run(window(), m_services.controller, m_project, next);
+}
+
+void ProjectSlidableItemMobile::confirmDelete() {
+  const ConfirmationDialog::Content content{"assets/svgs/delete_fill.svg", "Delete Project",
+                                            "Are you sure you want to delete?", "Yes, Delete",
+                                            "No, Go back"};
+  QPointer<QWidget> window = this->window();
+  ProjectLocalController &controller = m_services.controller;
+  const Project project = m_project;
+  auto shown = std::make_shared<QPointer<ConfirmationDialog>>();
+  auto *dialog = new ConfirmationDialog(
+      content,
+      [shown, window, &controller, project] {
+        ModalOverlay::pop(*shown);
+        try {
+          controller.deleteProject(project);
+        } catch (const std::exception &error) {
+          // The controller holds the failure; nothing was deleted.
+          qWarning().noquote() << "Deleting a project failed: " + QString::fromUtf8(error.what());
+          return;
+        }
+        if (window)
+          Methods::showSnackbar(window, "Project deleted successfully.");
+      },
+      [shown] { ModalOverlay::pop(*shown); });
+  *shown = dialog;
+  ModalOptions options;
+  options.isScrollControlled = true;
+  options.borderRadius = ModalOverlay::kSheetRadius;
+  Methods::openAdaptiveModal(this, dialog, options);
+}
+
+} // namespace tavrin

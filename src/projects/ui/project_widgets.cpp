@@ -1,0 +1,161 @@
+#include "projects/ui/project_widgets.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "projects/ui/projects_screen_context.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+namespace tavrin {
+namespace {
+
+constexpr int kPillPaddingX = 10;
+constexpr int kPillPaddingY = 4;
+constexpr QRgb kCompletedAccent = 0xFF1F9D55;
+
+QFont pillFont() { return appFont(12, 600); }
+
+} // namespace
+
+QString projectStatusLabel(ProjectStatus status) {
+  return status == ProjectStatus::completed ? QStringLiteral("Completed")
+                                            : QStringLiteral("In progress");
+}
+
+QColor projectStatusAccent(ProjectStatus status) {
+  return status == ProjectStatus::completed ? QColor::fromRgba(kCompletedAccent)
+                                            : AppColors::amber(600);
+}
+
+QSize projectStatusPillSize(ProjectStatus status) {
+  const QFontMetrics metrics(pillFont());
+  return {metrics.horizontalAdvance(projectStatusLabel(status)) + 2 * kPillPaddingX,
+          metrics.height() + 2 * kPillPaddingY};
+}
+
+void paintProjectStatusPill(QPainter &painter, QPoint at, ProjectStatus status, bool dark) {
+  const QRectF pill(at, projectStatusPillSize(status));
+  QColor tint = projectStatusAccent(status);
+  tint.setAlphaF(dark ? 0.18f : 0.12f);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(tint);
+  painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  painter.setFont(pillFont());
+  painter.setPen(projectStatusAccent(status));
+  painter.drawText(pill, Qt::AlignCenter, projectStatusLabel(status));
+  painter.restore();
+}
+
+ProjectStatusChip::ProjectStatusChip(ProjectStatus status, QWidget *parent)
+    : QWidget(parent), m_status(status) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ProjectStatusChip::sizeHint() const { return projectStatusPillSize(m_status); }
+
+void ProjectStatusChip::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  paintProjectStatusPill(painter, QPoint(0, 0), m_status, AppTheme::current().isDark);
+}
+
+InfoHintCard::InfoHintCard(const QString &text, std::optional<QColor> background, bool expand,
+                           QMargins margin, QWidget *parent)
+    : QWidget(parent), m_text(new QLabel(text)), m_background(background), m_margin(margin) {
+  ensureProjectsScreenAssets();
+  setObjectName("infoHintCard");
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(margin + QMargins(12, 10, 14, 10));
+  row->setSpacing(8);
+  auto *icon = new QLabel;
+  icon->setPixmap(AppIcons::svg("assets/svgs/project/info_cirlce.svg", QSize(18, 18),
+                                AppTheme::current().onSurface));
+  row->addWidget(icon);
+  m_text->setFont(appFont(13));
+  m_text->setWordWrap(expand);
+  row->addWidget(m_text, expand ? 1 : 0);
+  setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString InfoHintCard::text() const { return m_text->text(); }
+
+QColor InfoHintCard::fill() const { return m_background.value_or(AppTheme::current().card); }
+
+void InfoHintCard::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(AppTheme::current().border, 1));
+  painter.setBrush(fill());
+  painter.drawRoundedRect(QRectF(rect().marginsRemoved(m_margin)).adjusted(0.5, 0.5, -0.5, -0.5),
+                          12, 12);
+}
+
+ProjectSearchField::ProjectSearchField(const QString &hint, Callbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_edit(new QLineEdit), m_clear(new QToolButton),
+      m_callbacks(std::move(callbacks)) {
+  ensureProjectsScreenAssets();
+  setObjectName("projectSearchField");
+  setFixedHeight(48);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 0, 10, 0);
+  row->setSpacing(10);
+  auto *icon = new QLabel;
+  icon->setPixmap(AppIcons::svg("assets/svgs/project/search/search.svg", QSize(20, 20),
+                                AppTheme::current().hint));
+  row->addWidget(icon);
+  m_edit->setPlaceholderText(hint);
+  m_edit->setFrame(false);
+  m_edit->setStyleSheet("background: transparent; border: none;");
+  m_edit->installEventFilter(this);
+  row->addWidget(m_edit, 1);
+  m_clear->setObjectName("clearButton");
+  m_clear->setAutoRaise(true);
+  m_clear->setIcon(
+      AppIcons::svg("assets/svgs/shared/close.svg", QSize(18, 18), AppTheme::current().onSurface));
+  m_clear->setToolTip("Clear");
+  m_clear->hide();
+  row->addWidget(m_clear);
+  connect(m_edit, &QLineEdit::textChanged, this, &ProjectSearchField::textChanged);
+  connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+    if (m_callbacks.onSubmitted)
+      m_callbacks.onSubmitted(m_edit->text());
+  });
+  connect(m_clear, &QToolButton::clicked, this, [this] {
+    m_edit->clear();
+    if (m_callbacks.onCleared)
+      m_callbacks.onCleared();
+  });
+}
+
+void ProjectSearchField::textChanged(const QString &text) {
+  m_clear->setVisible(!text.isEmpty());
+  if (m_callbacks.onChanged)
+    m_callbacks.onChanged(text);
+}
+
+bool ProjectSearchField::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    update();
+  return QWidget::eventFilter(watched, event);
+}
+
+void ProjectSearchField::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const AppTheme &theme = AppTheme::current();
+  const bool focused = m_edit->hasFocus();
+  const double stroke = focused ? 1.5 : 1.0;
+  painter.setPen(QPen(focused ? AppColors::blue(500) : theme.border, stroke));
+  painter.setBrush(theme.fieldFill);
+  const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+  const double radius = std::min(28.0, box.height() / 2);
+  painter.drawRoundedRect(box, radius, radius);
+}
+
+} // namespace tavrin

@@ -1,0 +1,36 @@
+// What the desktop projects screen and its cards use: the user's projects session, the open
+// project and page, the router, the snackbar, the clock and the create-project sheet.
+#pragma once
+
+#include "app/ui/modals.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tavrin {
+
+class ActiveSelection;
+class AppRouter;
+class Clock;
+class ProjectsListController;
+class ProjectsSession;
+class SnackbarService;
+
+struct ProjectsScreenContext {
+  ProjectsSession &session;
+  ActiveSelection &selection;
+  AppRouter &router;
+  SnackbarService &snackbar;
+  Clock &clock;
+  // A new create-project sheet; none while no sheet is available.
+  std::function<QWidget *()> createProjectSheet;
+};
+
+// Registers the screen's own pictures; safe to call any number of times.
+void ensureProjectsScreenAssets();
+
+// The projects screen's modals: inset 494 left and right, on the theme's card colour.
+ModalOptions projectModalOptions();
+
+} // namespace tavrin

@@ -1,0 +1,97 @@
+#include "projects/ui/sheet_support.h"
+
+#include "accounts/ui/account_widgets.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
+#include "projects/ui/projects_screen_context.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+// Resources of a static library are not registered by themselves.
+static void registerProjectSheetAssets() { Q_INIT_RESOURCE(projects_sheets); }
+
+namespace tavrin {
+
+void ensureProjectSheetAssets() {
+  static const bool registered = (registerProjectSheetAssets(), true);
+  Q_UNUSED(registered);
+  ensureProjectsScreenAssets(); // the pictures the sheets share with the projects screen
+}
+
+QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name) {
+  auto *label = textLabel(text, size, weight, name);
+  label->setWordWrap(false);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setToolTip(text);
+  return label;
+}
+
+SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
+                            const QString &iconAsset) {
+  auto *row = new QHBoxLayout;
+  row->setSpacing(8);
+  if (!iconAsset.isEmpty())
+    row->addWidget(assetPicture(iconAsset, {28, 28}));
+  row->addWidget(oneLineLabel(title, 20, 700, "sheetTitle"), 1);
+  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg",
+                                           AppTheme::current().fieldFill, closeSize);
+  close->setObjectName("closeButton");
+  close->setCursor(Qt::PointingHandCursor);
+  QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { ModalOverlay::pop(sheet); });
+  row->addWidget(close, 0, Qt::AlignTop);
+  return {row, close};
+}
+
+void closeWithOwner(QWidget *sheet, QObject *owner) {
+  QObject::connect(owner, &QObject::destroyed, sheet, [sheet] { ModalOverlay::pop(sheet); });
+}
+
+PopGuard::PopGuard(QWidget *sheet, std::function<bool()> busy)
+    : QObject(sheet), m_sheet(sheet), m_busy(std::move(busy)) {
+  sheet->installEventFilter(this);
+}
+
+ModalOverlay *PopGuard::overlay() const {
+  // Null while the modal is being destroyed, too.
+  return qobject_cast<ModalOverlay *>(m_overlay.data());
+}
+
+bool PopGuard::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_sheet) {
+    if (event->type() == QEvent::Show && !m_overlay) {
+      for (QWidget *up = m_sheet->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *found = qobject_cast<ModalOverlay *>(up)) {
+          m_overlay = found;
+          m_panel = found->panel();
+          found->installEventFilter(this);
+          found->panel()->installEventFilter(this);
+          break;
+        }
+      }
+    }
+    return false;
+  }
+  ModalOverlay *modal = overlay();
+  if (!modal)
+    return false;
+  if (watched == m_panel.data()) {
+    if (event->type() == QEvent::LayoutRequest)
+      modal->panel()->setGeometry(modal->panelGeometry());
+    return false;
+  }
+  if (watched != modal || !m_busy())
+    return false;
+  if (event->type() == QEvent::KeyPress)
+    return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+  if (event->type() == QEvent::MouseButtonPress)
+    return !modal->panel()->geometry().contains(
+        static_cast<QMouseEvent *>(event)->position().toPoint());
+  return false;
+}
+
+} // namespace tavrin

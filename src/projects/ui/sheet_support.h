@@ -1,0 +1,92 @@
+// Pieces the project sheets share: their assets, the header with its close button, and a guard
+// that keeps a modal open while its work runs.
+#pragma once
+
+#include "app/ui/modals.h"
+#include "projects/ui/progress_button.h"
+
+#include <QAbstractButton>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace tavrin {
+
+class ModalOverlay;
+class TavrinCircleIconButton;
+
+// Registers the sheets' SVG assets (theirs and those they share with the projects screen); call
+// before drawing one of them.
+void ensureProjectSheetAssets();
+
+// A label on one line that gives up width first (its text is cut at the end).
+QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name);
+
+// A sheet's header row: an optional 28 × 28 picture, `title` (20, bold) and the round close
+// button (`closeSize`), which closes the modal holding `sheet`.
+struct SheetHeader {
+  QHBoxLayout *row;
+  TavrinCircleIconButton *close;
+};
+SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36,
+                            const QString &iconAsset = {});
+
+// Closes the modal holding `sheet` when `owner` (what the sheet works on) goes away.
+void closeWithOwner(QWidget *sheet, QObject *owner);
+
+// Keeps the modal holding the watched sheet as tall as the sheet wants to be, and, while `busy`
+// answers true, makes it ignore Escape and presses on its barrier. Installs itself when the sheet
+// is first shown inside a modal.
+class PopGuard : public QObject {
+  Q_OBJECT
+public:
+  PopGuard(QWidget *sheet, std::function<bool()> busy);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QWidget *m_sheet;
+  std::function<bool()> m_busy;
+  ModalOverlay *overlay() const;
+
+  QPointer<QObject> m_overlay;
+  QPointer<QObject> m_panel;
+};
+
+// Keeps a file sheet in step with its controller (the create-project or the add-page one): the
+// button follows the state, the close button and every other way out are blocked while the
+// work runs, each new error message shows once as a snackbar, and the sheet closes when the
+// work is done. `onChange` runs after each change.
+template <typename Controller>
+void bindFileSheet(QWidget *sheet, Controller &controller, ProgressButton *button,
+                   QAbstractButton *close, std::function<void()> onChange = {}) {
+  closeWithOwner(sheet, &controller);
+  new PopGuard(sheet, [watched = QPointer<Controller>(&controller)] {
+    return watched && watched->state().inProgress;
+  });
+  auto lastError = std::make_shared<std::optional<QString>>(controller.state().errorMessage);
+  auto refresh = [sheet, &controller, button, close, lastError, onChange] {
+    const auto &state = controller.state();
+    button->setState(state);
+    close->setEnabled(!state.inProgress);
+    if (state.errorMessage && state.errorMessage != *lastError)
+      Methods::showSnackbar(sheet, *state.errorMessage);
+    *lastError = state.errorMessage;
+    if (onChange)
+      onChange();
+  };
+  QObject::connect(&controller, &Controller::stateChanged, sheet, refresh);
+  QObject::connect(&controller, &Controller::finished, sheet,
+                   [sheet] { ModalOverlay::pop(sheet); });
+  refresh();
+}
+
+} // namespace tavrin

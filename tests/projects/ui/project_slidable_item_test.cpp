@@ -1,0 +1,219 @@
+#include "sheets_fixture.h"
+
+#include "../../app/model/fake_auth.h"
+
+#include "app/model/app_router.h"
+#include "app/model/router_names.h"
+#include "domain/canvas_screen_args.h"
+#include "projects/ui/project_slidable_item.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+
+namespace tavrin::test {
+namespace {
+
+class SlidableItemTest : public SheetsFixture {
+protected:
+  ProjectRowServices services() {
+    return {*controller, *db, [this](const Project &p) { opened.push_back(p.uid); },
+            [this](const Project &p) { actionsShown.push_back(p.uid); },
+            [this](const Project &, const ProjectPage &page) { pagesOpened.push_back(page.uid); }};
+  }
+  static Project sample(ProjectStatus status, std::vector<QString> pages) {
+    Project project;
+    project.uid = "sample";
+    project.name = "Riverside Offices";
+    project.status = status;
+    project.lastEdited = DateTime::utc(2026, 3, 7, 12);
+    project.totalPages = int64_t(pages.size());
+    int measured = 2;
+    for (const QString &name : pages) {
+      ProjectPage page;
+      page.uid = "page-" + name;
+      page.name = name;
+      page.measurementsCount = measured++;
+      project.pagesPreview.push_back(page);
+    }
+    return project;
+  }
+  void place(ProjectSlidableItemMobile &row) {
+    row.resize(420, row.heightForWidth(420));
+    row.show();
+  }
+
+  std::vector<QString> opened, actionsShown, pagesOpened;
+};
+
+TEST_F(SlidableItemTest, TheCornersFollowTheSlide) {
+  ProjectSlidableItemMobile row(services(), sample(ProjectStatus::ongoing, {"A1"}));
+  place(row);
+  const struct {
+    double slide;
+    double radius;
+  } cases[] = {{0, 16}, {0.25, 12}, {0.5, 8}, {1, 0}, {1.5, 0}, {-1, 16}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.slide);
+    row.setSlideRatio(c.slide);
+    EXPECT_DOUBLE_EQ(row.cornerRadius(), c.radius);
+  }
+}
+
+TEST_F(SlidableItemTest, ThePaneOffersTheStatusThatIsNotTheProjects) {
+  const struct {
+    ProjectStatus status;
+    const char *label;
+  } cases[] = {{ProjectStatus::ongoing, "Completed"}, {ProjectStatus::completed, "Ongoing"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    ProjectSlidableItemMobile row(services(), sample(c.status, {}));
+    place(row);
+    const QList<QAbstractButton *> actions = row.actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "Edit");
+    EXPECT_EQ(actions[1]->text(), c.label);
+    EXPECT_EQ(actions[2]->text(), "Delete");
+    // The open pane covers three quarters of the row and its edit action opens the actions.
+    row.setSlideRatio(1);
+    EXPECT_EQ(actions[0]->parentWidget()->width(), 300); // of the 400-wide card
+    QTest::mouseClick(actions[0], Qt::LeftButton);
+    EXPECT_EQ(row.slideRatio(), 0);
+  }
+  EXPECT_EQ(actionsShown, (std::vector<QString>{"sample", "sample"}));
+}
+
+TEST_F(SlidableItemTest, ADragOpensThePaneAndATapOpensTheProject) {
+  ProjectSlidableItemMobile row(services(), sample(ProjectStatus::ongoing, {"A1"}));
+  place(row);
+  QWidget *card = row.findChild<QWidget *>("projectRowCard");
+  QTest::mousePress(card, Qt::LeftButton, {}, QPoint(300, 20));
+  QTest::mouseMove(card, QPoint(150, 22));
+  EXPECT_GT(row.slideRatio(), 0.3);
+  QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(150, 22));
+  EXPECT_TRUE(opened.empty());
+  row.setSlideRatio(0);
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(200, 20));
+  EXPECT_EQ(opened, std::vector<QString>{"sample"});
+}
+
+TEST_F(SlidableItemTest, OnlyAProjectWithPagesExpandsToItsPreviews) {
+  const struct {
+    const char *name;
+    std::vector<QString> pages;
+    bool expands;
+  } cases[] = {{"no pages", {}, false}, {"two pages", {"A1", "A2"}, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectSlidableItemMobile row(services(), sample(ProjectStatus::ongoing, c.pages));
+    place(row);
+    const int closedHeight = row.heightForWidth(420);
+    QTest::mouseClick(row.findChild<QWidget *>("pagesToggle"), Qt::LeftButton);
+    EXPECT_EQ(row.isExpanded(), c.expands);
+    EXPECT_EQ(row.pageLines().size(), c.expands ? 2 : 0);
+    EXPECT_EQ(row.heightForWidth(420) > closedHeight, c.expands);
+  }
+}
+
+TEST_F(SlidableItemTest, APageLineOpensThatPage) {
+  ProjectSlidableItemMobile row(services(), sample(ProjectStatus::ongoing, {"A1", "A2"}));
+  row.setExpanded(true);
+  place(row);
+  QTest::mouseClick(row.pageLines().at(1), Qt::LeftButton);
+  EXPECT_EQ(pagesOpened, std::vector<QString>{"page-A2"});
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(SlidableItemTest, TheRecoverChipShowsWhileTheSourceMustBePickedAgain) {
+  const struct {
+    const char *name;
+    bool pageMissing;
+    bool uploading;
+    bool chip;
+    bool progress;
+  } cases[] = {
+      {"source present", false, false, false, false},
+      {"source missing", true, false, true, false},
+      {"source being sent", true, true, false, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString projectId = QString("r-") + c.name;
+    addProject(projectId, false);
+    PageEntity page = seedPage(projectId, projectId + "-page", 1, DateTime::utc(2026, 1, 1));
+    page.syncState = c.pageMissing ? SyncState::missingSource : SyncState::synced;
+    db->writeTxn([&] { db->pageEntitys().put(page); });
+    if (c.uploading) {
+      const QString key = "upload:" + projectId;
+      OutboxTaskEntity task =
+          queue(key, OutboxTaskType::uploadOriginal, projectId, page.uid, std::nullopt);
+      task.status = OutboxTaskStatus::processing;
+      db->writeTxn([&] { db->outboxTaskEntitys().put(task); });
+    }
+    Project project = projectOf(projectId);
+    ProjectSlidableItemMobile row(services(), project);
+    place(row);
+    ASSERT_TRUE(waitUntil([&] {
+      return (row.recoverChip() != nullptr) == c.chip &&
+             row.showsRecoveryProgress() == c.progress &&
+             row.findChild<QWidget *>("recoveryTrailing")->isVisible() == (c.chip || c.progress);
+    }));
+  }
+}
+
+TEST_F(SlidableItemTest, OpeningAPageMakesItsProjectOpenAndGoesToTheCanvas) {
+  FakeAuth auth;
+  auth.set(AuthenticationState::Status::authenticated, "u1");
+  AppRouter router(auth);
+  Project project = sample(ProjectStatus::ongoing, {"A1", "A2"});
+  project.measurementSystem = MeasurementSystem::metric;
+  canvas.measurements = {line("m1", "old")};
+  PageOpening opening{projectActive, activePage, canvas, router};
+  openProjectPage(opening, project, project.pagesPreview[1]);
+  ASSERT_TRUE(projectActive.value());
+  EXPECT_EQ(projectActive.value()->uid, "sample");
+  ASSERT_TRUE(activePage.value());
+  EXPECT_EQ(activePage.value()->uid, "page-A2");
+  EXPECT_EQ(activePage.value()->measurementSystem, MeasurementSystem::metric);
+  EXPECT_TRUE(canvas.measurements.empty());
+  EXPECT_EQ(router.current().location, projectCanvasHomePath("sample"));
+  const auto *args = std::any_cast<CanvasScreenArgs>(&router.current().extra);
+  ASSERT_NE(args, nullptr);
+  EXPECT_EQ(args->projectName, "Riverside Offices");
+  EXPECT_EQ(args->page, *activePage.value());
+}
+
+TEST_F(SlidableItemTest, RowsInTheirStates) {
+  QWidget sheet;
+  sheet.setStyleSheet("background: white;");
+  sheet.resize(420, 640);
+  auto *closed =
+      new ProjectSlidableItemMobile(services(), sample(ProjectStatus::ongoing, {"A1"}), &sheet);
+  auto *open = new ProjectSlidableItemMobile(
+      services(), sample(ProjectStatus::completed, {"A1", "A2"}), &sheet);
+  auto *expanded = new ProjectSlidableItemMobile(
+      services(), sample(ProjectStatus::ongoing, {"Ground floor", "First floor", "Roof"}), &sheet);
+  addProject("missing", false);
+  PageEntity page = seedPage("missing", "missing-page", 1, DateTime::utc(2026, 1, 1));
+  page.syncState = SyncState::missingSource;
+  db->writeTxn([&] { db->pageEntitys().put(page); });
+  auto *needsSource = new ProjectSlidableItemMobile(services(), projectOf("missing"), &sheet);
+  open->setSlideRatio(0.5);
+  expanded->setExpanded(true);
+  int y = 16;
+  for (ProjectSlidableItemMobile *row : {closed, open, expanded, needsSource}) {
+    row->setGeometry(0, y, 420, row->heightForWidth(420));
+    y += row->height();
+  }
+  sheet.show();
+  ASSERT_TRUE(waitUntil([&] { return needsSource->recoverChip() != nullptr; }));
+  for (auto [row, name] : {std::pair{closed, "slidable_row_closed"},
+                           {open, "slidable_row_open"},
+                           {expanded, "slidable_row_expanded"},
+                           {needsSource, "slidable_row_needs_source"}})
+    EXPECT_GE(screenshot(*row, name), 8);
+  screenshot(sheet, "slidable_rows");
+}
+
+} // namespace
+} // namespace tavrin::test
