@@ -43,7 +43,7 @@ std::optional<QString> SyncEngine::currentUid() const {
 
 bool SyncEngine::isWorking() const {
   return m_cyclesRunning > 0 || m_outboxRunning || m_pullRunning || !m_backfillRunning.isEmpty() ||
-         !m_pageDeltaRunning.isEmpty();
+         !m_pageDeltaRunning.isEmpty() || m_projectFetchesRunning > 0;
 }
 
 bool SyncEngine::wakeDue() const { return m_wakeTimer->isActive(); }

@@ -76,7 +76,7 @@ public:
 
   // Work begun before this call writes nothing afterwards: the local state is being purged.
   void raiseGeneration() { ++m_generation; }
-  // True while a wake cycle, drain, pull, page pull or back-fill runs.
+  // True while a wake cycle, drain, pull, page pull, project fetch or back-fill runs.
   bool isWorking() const;
   // True while a wake waits out its debounce.
   bool wakeDue() const;
@@ -137,6 +137,7 @@ private:
   bool m_appVisible = true;
   std::optional<DateTime> m_lastPullAt;
   bool m_outboxRunning = false;
+  int m_projectFetchesRunning = 0; // fetchProjectDeltas calls under way
   bool m_wokenDuringDrain = false;
   bool m_pullRunning = false;
   bool m_queuedForcePull = false;

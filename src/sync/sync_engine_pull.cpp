@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace tavrin {
@@ -216,6 +217,9 @@ QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
 }
 
 QCoro::Task<ProjectDeltaSummary> SyncEngine::fetchProjectDeltas(int limit, bool force) {
+  // Counted as the engine's work, so a shutdown waits for it like for its own pulls.
+  ++m_projectFetchesRunning;
+  const auto done = qScopeGuard([this] { --m_projectFetchesRunning; });
   co_return co_await projectDeltas(limit, force, m_generation);
 }
 

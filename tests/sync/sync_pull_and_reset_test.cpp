@@ -71,6 +71,15 @@ TEST_F(SyncPullTest, AKeptLocalProjectDoesNotMoveTheCursorPastTheRemoteChange) {
   EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Renamed");
 }
 
+// A shutdown waits for engine work: a page of project changes fetched for a list counts as such.
+TEST_F(SyncPullTest, AProjectFetchCountsAsEngineWorkUntilItEnds) {
+  addProject("p1");
+  auto fetch = engine->fetchProjectDeltas(50);
+  EXPECT_TRUE(engine->isWorking());
+  runTask(std::move(fetch));
+  EXPECT_FALSE(engine->isWorking());
+}
+
 TEST(BackfillPageWriteTest, MergeRules) {
   const Map local = {
       {"uid", "g"}, {"localPath", "/x.png"}, {"serverPath", "https://a/g.png"}, {"name", "Mine"}};

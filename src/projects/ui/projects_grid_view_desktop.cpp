@@ -173,7 +173,8 @@ void ProjectsGridViewDesktop::relayout() {
                                 col * (metrics.tileWidth + ProjectGridMetrics::kColumnGap)),
                             int(row * (tileHeight + ProjectGridMetrics::kRowGap)), tileWidth,
                             tileHeight);
-    m_order[i]->show();
+    if (m_order[i]->isHidden())
+      m_order[i]->show();
   }
   const int rows = (int(m_order.size()) + metrics.columns - 1) / metrics.columns;
   const int height = rows == 0 ? 0

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,29 @@ TEST_F(ProjectScreenTest, DeletingFromTheCardConfirmsThenReportsSuccessOrFailure
     EXPECT_EQ(listed, c.refuse);
   }
   EXPECT_GE(printedCount("[ProjectDelete] failed project=p2 error="), 1);
+}
+
+TEST_F(ProjectScreenTest, ScrollingOnPastTheTopRefreshesOnce) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  ProjectScreenDesktop &screen = open();
+  connectivity.online = true; // the refresh waits on the cloud
+  ProjectsGridViewDesktop *grid = screen.grid(0);
+  QWidget *viewport = grid->scrollArea()->viewport();
+  const auto wheelUp = [&](int pixels) {
+    QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(0, pixels),
+                      QPoint(0, pixels * 2), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate,
+                      false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+  };
+  const int before = printedCount("[LocalList][UI] refresh requested force=true");
+  wheelUp(30);
+  EXPECT_FALSE(grid->isRefreshing());
+  wheelUp(30); // past the displacement of 40
+  EXPECT_TRUE(grid->isRefreshing());
+  wheelUp(60);
+  wheelUp(60);
+  EXPECT_TRUE(waitUntil([&] { return !grid->isRefreshing(); }));
+  EXPECT_EQ(printedCount("[LocalList][UI] refresh requested force=true") - before, 1);
 }
 
 // A grid whose first cards all fit never scrolls, so list changes and resizes ask for more too.
