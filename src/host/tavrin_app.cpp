@@ -15,6 +15,7 @@
 #include "app/ui/dialog_file_picker.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
+#include "calculator/model/calculator_scope.h"
 #include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
@@ -100,6 +101,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   addAccountServices(container, cloud, dataDirectory);
   addProjectServices(container, dataDirectory);
+  addCalculatorServices(container);
   connectAccountsRouter(container,
                         container.emplace<AppRouter>(container.get<AuthStateSource>()));
 

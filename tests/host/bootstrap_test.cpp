@@ -9,6 +9,7 @@
 #include "app/model/sync_startup.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/app_theme.h"
+#include "calculator/model/calculator_scope.h"
 #include "app/ui/desktop_header_bars.h"
 #include "app/ui/router_view.h"
 #include "cloud/cloud_app.h"
@@ -272,6 +273,13 @@ TEST_F(BootstrapTest, ASignedInUserSeesTheProjectsScreenOverTheShellsPorts) {
     auto &selection = scope->get<ActiveSelection>();
     selection.setActiveProject(*lookup.listedProject("p1"));
     EXPECT_EQ(scope->get<ProjectActiveHolder>().value()->uid, "p1");
+    // The calculator prices every page of the open project on desktop.
+    const CalculatorProviders *calculator = scope->get<CalculatorScope>().providers();
+    EXPECT_NE(calculator, nullptr);
+    if (!calculator)
+      return 1;
+    EXPECT_TRUE(calculator->grouped());
+    EXPECT_EQ(calculator->projectId(), "p1");
 
     test::runTask(container.get<CloudApp>().auth().signOut());
     EXPECT_TRUE(pumpUntil([&] { return container.userScope() == nullptr; }));
