@@ -168,18 +168,31 @@ struct TwoProjects {
   std::unique_ptr<LocalDatabase> db = LocalDatabase::open(dir.path());
 };
 
+// Reading a project's pages, and with `measurements_read` also every page's measurements, which
+// are decoded when first read.
 void BM_Read200PagesOfAProject(benchmark::State &state) {
   const int measurements = static_cast<int>(state.range(0));
+  const bool readMeasurements = state.range(1) != 0;
   TwoProjects data(measurements);
   for (auto _ : state) {
     auto rows = livePagesOfProject(*data.db, "p").findAll();
+    size_t read = 0;
+    if (readMeasurements)
+      for (const PageEntity &g : rows)
+        read += g.measurements.size();
     benchmark::DoNotOptimize(rows);
+    benchmark::DoNotOptimize(read);
     if (rows.size() != 200)
       state.SkipWithError("wrong page count");
   }
   state.counters["measurements_per_page"] = measurements;
 }
-BENCHMARK(BM_Read200PagesOfAProject)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read200PagesOfAProject)
+    ->ArgNames({"measurements", "measurements_read"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The page list: the same pages without their measurements, which it does not show.
 void BM_List200PagesOfAProject(benchmark::State &state) {
@@ -211,23 +224,27 @@ void BM_BareSqliteRead200Pages(benchmark::State &state) {
   bare.prepare(("SELECT " + columns +
                 R"( FROM "PageEntity" WHERE "projectUID" = 'p' AND "isDeleted" = 0)")
                    .c_str());
+  size_t bytes = 0;
   for (auto _ : state) {
     int rows = 0;
-    size_t bytes = 0;
+    bytes = 0;
+    uint64_t lastChars = 0;
     while (sqlite3_step(bare.stmt) == SQLITE_ROW) {
       ++rows;
       for (int c = 0; c < sqlite3_column_count(bare.stmt); ++c) {
         const auto *text = sqlite3_column_text(bare.stmt, c);
         const int size = sqlite3_column_bytes(bare.stmt, c);
-        bytes += static_cast<size_t>(size) + (text && size > 0 ? text[size - 1] : 0);
+        bytes += static_cast<size_t>(size);
+        lastChars += text && size > 0 ? text[size - 1] : 0;
       }
     }
     sqlite3_reset(bare.stmt);
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(lastChars);
     if (rows != 200)
       state.SkipWithError("wrong page count");
   }
   state.counters["measurements_per_page"] = measurements;
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_BareSqliteRead200Pages)
     ->ArgNames({"measurements", "list"})

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -148,6 +149,10 @@ std::string_view Statement::text(int column) const {
 
 int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
+bool Statement::isNull(int column) const {
+  return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
 void logSkippedRow(const CorruptRecordError &error) {
   qWarning().noquote() << "[LocalDatabase] skipped an unreadable row:" << error.what();
 }
@@ -214,7 +219,26 @@ bool QueryWatcherBase::refresh() {
 
 // --- database
 
+namespace {
+
+// A list of pages reads and decodes tens of megabytes and frees them together. Keep such memory
+// for the next read: handed back to the system at once, it would be faulted in again on every
+// read. Blocks of a megabyte and more (page images) are still mapped and unmapped one by one.
+void keepFreedMemoryForTheNextRead() {
+#ifdef __GLIBC__
+  static const bool set = [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+  }();
+  (void)set;
+#endif
+}
+
+} // namespace
+
 std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
+  keepFreedMemoryForTheNextRead();
   if (!QDir().mkpath(directory))
     throw DatabaseError("cannot create the database directory " + directory.toStdString(),
                         SQLITE_CANTOPEN);
@@ -348,6 +372,9 @@ template <stored::Stored T> void LocalDatabase::createCollection() {
   // otherwise be paged through to reach the columns after it.
   if (!existing.contains("_digest"))
     exec("ALTER TABLE " + table + " ADD COLUMN " + detail::kDigestColumn + " INTEGER");
+  for (const auto &f : T::fields())
+    if (f.keepStored && !existing.contains(std::string("_") + f.name + "Digest"))
+      exec("ALTER TABLE " + table + " ADD COLUMN " + detail::storedDigestColumn(f) + " INTEGER");
   for (const bool embedded : {false, true})
     for (const auto &f : T::fields())
       if ((f.kind == stored::ColumnKind::json) == embedded && !existing.contains(f.name))

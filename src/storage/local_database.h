@@ -61,6 +61,7 @@ public:
   Map value(int column) const;
   std::string_view text(int column) const;
   int64_t columnInt(int column) const;
+  bool isNull(int column) const;
 
 private:
   LocalDatabase &m_db;
@@ -237,13 +238,27 @@ private:
 
 namespace detail {
 
-// The columns of a whole row, id first; a property in `leftOut` is read as NULL.
+// A lazily read list keeps the digest of its text in a column of its own, checked when the row
+// is read: a text that does not match (changed by anything else, or written before the column
+// existed) is decoded at once, as every other column is.
+template <typename F> std::string storedDigestColumn(const F &f) {
+  return std::string("\"_") + f.name + "Digest\"";
+}
+
+// The columns of a whole row, id first, then those digests; a property in `leftOut` is read as
+// NULL.
 template <stored::Stored T> std::string columnList(uint64_t leftOut = 0) {
   std::string columns = "id";
   size_t index = 0;
   for (const auto &f : T::fields())
     columns += leftOut & (uint64_t{1} << index++) ? std::string(",NULL")
                                                   : std::string(",\"") + f.name + "\"";
+  index = 0;
+  for (const auto &f : T::fields())
+    if (leftOut & (uint64_t{1} << index++))
+      columns += f.keepStored ? ",NULL" : "";
+    else if (f.keepStored)
+      columns += "," + storedDigestColumn(f);
   return columns;
 }
 
@@ -256,12 +271,14 @@ template <stored::Stored T> bool hasColumn(const char *name) {
   return false;
 }
 
-template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut) {
+// `lazyLists`: lists whose text matches its digest are kept undecoded (LazyList).
+template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, bool lazyLists) {
   T record;
   record.id = st.columnInt(0);
   if constexpr (requires { record.leftOut; })
     record.leftOut.fields = leftOut;
   int column = 1;
+  int digestColumn = 1 + static_cast<int>(T::fields().size());
   try {
     for (const auto &f : T::fields()) {
       const int at = column++;
@@ -270,10 +287,20 @@ template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut) {
         stored::readField(f, value.is_null() ? nullptr : &value, record);
         continue;
       }
+      const int digestAt = f.keepStored ? digestColumn++ : 0;
       const std::string_view json = st.text(at);
       if (json.data() == nullptr) {
         f.read(nullptr, record);
         continue;
+      }
+      if (f.keepStored && lazyLists) {
+        const uint64_t digest = stored::JsonWriter::digestOf(json);
+        if (!st.isNull(digestAt) && static_cast<uint64_t>(st.columnInt(digestAt)) == digest) {
+          f.keepStored(record, std::make_shared<const stored::StoredJson>(stored::StoredJson{
+                                   std::string(json), digest, T::schema().name, record.id,
+                                   f.name}));
+          continue;
+        }
       }
       try {
         stored::JsonCursor cursor(json);
@@ -291,7 +318,8 @@ template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut) {
 }
 
 // How a query treats a row that cannot be read: a lookup by key or id raises the error; a list
-// logs the row and goes on without it, so one damaged row does not hide the others.
+// logs the row and goes on without it, so one damaged row does not hide the others. A lookup
+// reads every list at once; a list decodes them when first used, from texts it checked.
 enum class Unreadable { raise, skip };
 
 // Logs one line naming the collection, the row id and the property.
@@ -300,11 +328,11 @@ void logSkippedRow(const CorruptRecordError &error);
 template <stored::Stored T>
 void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut, Unreadable unreadable) {
   if (unreadable == Unreadable::raise) {
-    rows.push_back(decodeRow<T>(st, leftOut));
+    rows.push_back(decodeRow<T>(st, leftOut, false));
     return;
   }
   try {
-    rows.push_back(decodeRow<T>(st, leftOut));
+    rows.push_back(decodeRow<T>(st, leftOut, true));
   } catch (const CorruptRecordError &e) {
     logSkippedRow(e);
   }
@@ -527,12 +555,16 @@ private:
     std::string sql = "INSERT INTO \"" + table + "\"(" + (isNew ? std::string() : "id,");
     std::string values;
     std::string updates;
-    for (const auto &f : fields) {
-      const std::string column = std::string("\"") + f.name + "\"";
+    const auto addColumn = [&](const std::string &column) {
       sql += column + ",";
       values += "?,";
       updates += column + "=excluded." + column + ",";
-    }
+    };
+    for (const auto &f : fields)
+      addColumn(std::string("\"") + f.name + "\"");
+    for (const auto &f : fields)
+      if (f.keepStored)
+        addColumn(detail::storedDigestColumn(f));
     sql += std::string(detail::kDigestColumn) + ") VALUES (" + (isNew ? std::string() : "?,") +
            values + "?)";
     if (!isNew)
@@ -543,6 +575,7 @@ private:
     if (!isNew)
       st.bind(index++, record.id, stored::ColumnKind::integer);
     uint64_t digest = 0;
+    int digestIndex = index + static_cast<int>(fields.size()); // of the lazily read lists
     std::vector<std::string> &buffers = m_db->writeBuffers();
     // Sized before any is bound: growing the list would move the texts SQLite reads in place.
     const auto embedded = std::count_if(fields.begin(), fields.end(), [](const auto &f) {
@@ -551,16 +584,29 @@ private:
     buffers.resize(std::max(buffers.size(), static_cast<size_t>(embedded)));
     size_t buffer = 0;
     for (const auto &f : fields) {
-      if (f.kind == stored::ColumnKind::json) {
+      if (f.kind != stored::ColumnKind::json) {
+        digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
+        continue;
+      }
+      // A list still as it was read is stored again from its text, without encoding it.
+      std::string_view text;
+      uint64_t textDigest = 0;
+      if (const stored::StoredJson *kept = f.storedJson ? f.storedJson(record) : nullptr) {
+        text = kept->json;
+        textDigest = kept->digest;
+      } else {
         stored::JsonWriter json(std::move(buffers[buffer]));
         f.writeJson(json, record);
-        digest = detail::mixDigest(digest, json.digest());
         buffers[buffer] = json.take();
-        st.bindText(index++, buffers[buffer++], true);
-      } else {
-        digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
+        text = buffers[buffer++];
+        textDigest = stored::JsonWriter::digestOf(text);
       }
+      st.bindText(index++, text, true);
+      digest = detail::mixDigest(digest, textDigest);
+      if (f.keepStored)
+        st.bind(digestIndex++, static_cast<int64_t>(textDigest), stored::ColumnKind::integer);
     }
+    index = digestIndex;
     st.bind(index, static_cast<int64_t>(digest), stored::ColumnKind::integer);
     st.step();
     if (isNew)

@@ -24,7 +24,8 @@ struct PageEntity {
   QString localPath = QStringLiteral(""); // the page image on this device
   std::optional<QString> localSourcePath;
   QString measurementSystem = QStringLiteral("imperial");
-  std::vector<MeasurementEmb> measurements;
+  // Decoded when first read: page lists seldom need every page's measurements.
+  stored::LazyList<MeasurementEmb> measurements;
   int64_t measurementsCount = 0;
   QString name; // required
   std::optional<double> pdfPageHeightPts;

@@ -84,6 +84,15 @@ requires(!std::same_as<From, To>) void convert(const std::vector<From> &from, st
     convert(item, to.emplace_back());
 }
 
+template <typename From, typename To>
+void convert(const std::vector<From> &from, stored::LazyList<To> &to) {
+  convert(from, to.edit());
+}
+template <typename From, typename To>
+void convert(const stored::LazyList<From> &from, std::vector<To> &to) {
+  convert(from.items(), to);
+}
+
 // The two directions a field table runs in: `pair(field of the record, its stored twin)`.
 constexpr auto toStored = [](const auto &record, auto &stored) { convert(record, stored); };
 constexpr auto fromStored = [](auto &record, const auto &stored) { convert(stored, record); };

@@ -3,6 +3,9 @@
 #include "storage/stored_enums.h"
 #include "support/json_map.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -134,22 +137,8 @@ std::string_view JsonWriter::valueSince(size_t size) const {
   return value;
 }
 
-void JsonWriter::digestUpTo(size_t end) {
-  if (end > m_digested)
-    m_digest =
-        mixDigest(m_digest, digestOf(std::string_view(m_out).substr(m_digested, end - m_digested)));
-  m_digested = end;
-}
-
-void JsonWriter::countValueSince(size_t size, uint64_t digest) {
-  digestUpTo(m_out.size() - valueSince(size).size());
-  m_digest = mixDigest(m_digest, digest);
-  m_digested = m_out.size();
-}
-
-uint64_t JsonWriter::digest() {
-  digestUpTo(m_out.size());
-  return m_digest;
+uint64_t JsonWriter::digestOf(std::string_view text) {
+  return XXH3_64bits(text.data(), text.size());
 }
 
 // --- reading

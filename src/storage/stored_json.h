@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +24,8 @@ public:
   // Writes into `buffer`, emptied first; its capacity is kept.
   explicit JsonWriter(std::string buffer = {}) : m_out(std::move(buffer)) { m_out.clear(); }
 
-  static uint64_t digestOf(std::string_view json) { return std::hash<std::string_view>{}(json); }
+  // A digest of stored text, also its check when read back (fast over long lists).
+  static uint64_t digestOf(std::string_view text);
 
   void null();
   void boolean(bool value);
@@ -42,22 +42,14 @@ public:
   void raw(std::string_view json);
   // The value written since the text had `size` characters, without its separator.
   std::string_view valueSince(size_t size) const;
-  // Counts that value in digest() by `digest`, its digestOf() kept from an earlier write, so a
-  // long text of kept values is not read again to tell whether it changed.
-  void countValueSince(size_t size, uint64_t digest);
-  // A digest of the whole text, the same however it was written.
-  uint64_t digest();
 
   const std::string &json() const { return m_out; }
   std::string take() { return std::move(m_out); } // the text, and its buffer for reuse
 
 private:
   void separate();
-  void digestUpTo(size_t end); // adds the text not yet in m_digest up to `end`
 
   std::string m_out;
-  uint64_t m_digest = 0;
-  size_t m_digested = 0;     // the text before this is in m_digest
   std::vector<bool> m_first; // per open container: no value written yet
   bool m_afterKey = false;
 };

@@ -15,6 +15,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -176,32 +178,26 @@ template <Stored E> void fromJson(JsonCursor &c, std::optional<E> &out) {
   fromJson(c, *out);
 }
 template <Stored E> void setMissing(std::optional<E> &out) { out.reset(); }
-// The JSON of an embedded record as it was last written, and its digest, kept with the record
-// (copies share it), so saving a list in which one record changed encodes and digests only that
-// one. A record type opts in with a member `encoded`; it is neither stored nor compared.
+// The JSON of an embedded record as it was last written, kept with the record (copies share
+// it), so saving a list in which one record changed encodes only that one. A record type opts in
+// with a member `encoded`; it is neither stored nor compared.
 template <typename E> class EncodedForm {
 public:
-  struct Kept {
-    std::string json;
-    uint64_t digest;
-  };
   // What was last written for `record`, or null when the record changed since.
-  const Kept *of(const E &record) const {
-    return m_last && m_last->record == record ? &m_last->kept : nullptr;
+  const std::string *of(const E &record) const {
+    return m_last && m_last->record == record ? &m_last->json : nullptr;
   }
-  const Kept &keep(const E &record, std::string_view json) const {
-    auto last =
-        std::make_shared<Last>(Last{record, Kept{std::string(json), JsonWriter::digestOf(json)}});
+  void keep(const E &record, std::string_view json) const {
+    auto last = std::make_shared<Last>(Last{record, std::string(json)});
     last->record.encoded.m_last.reset(); // the kept copy holds no older form
     m_last = std::move(last);
-    return m_last->kept;
   }
   bool operator==(const EncodedForm &) const { return true; }
 
 private:
   struct Last {
     E record;
-    Kept kept;
+    std::string json;
   };
   mutable std::shared_ptr<const Last> m_last;
 };
@@ -211,15 +207,13 @@ template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
   w.beginArray();
   for (const E &e : v) {
     if constexpr (requires { e.encoded; }) {
-      const size_t before = w.json().size();
-      const auto *kept = e.encoded.of(e);
-      if (kept) {
-        w.raw(kept->json);
+      if (const std::string *kept = e.encoded.of(e)) {
+        w.raw(*kept);
       } else {
+        const size_t before = w.json().size();
         toJson(w, e);
-        kept = &e.encoded.keep(e, w.valueSince(before));
+        e.encoded.keep(e, w.valueSince(before));
       }
-      w.countValueSince(before, kept->digest);
     } else {
       toJson(w, e);
     }
@@ -242,9 +236,123 @@ template <Stored E> void fromJson(JsonCursor &c, std::vector<E> &out) {
 }
 template <Stored E> void setMissing(std::vector<E> &out) { out.clear(); }
 
+// The JSON text of a column as stored, and the digest it was written with, which it matched
+// when read; `table`, `id` and `property` name it in errors.
+struct StoredJson {
+  std::string json;
+  uint64_t digest;
+  const char *table;
+  int64_t id;
+  const char *property;
+};
+
+// A list of embedded records decoded from its stored text only when first used: lists of rows
+// read in bulk seldom look at every row's list. Until it is changed it keeps that text (copies
+// share it), and a write stores the text again as it is. A first read from two threads at once
+// is a race, as with any lazily filled cache.
+template <Stored E> class LazyList {
+public:
+  using value_type = E;
+  using size_type = size_t;
+  using iterator = typename std::vector<E>::iterator;
+  using const_iterator = typename std::vector<E>::const_iterator;
+
+  LazyList() = default;
+  LazyList(std::vector<E> items) : m_items(std::move(items)) {}
+  LazyList(std::initializer_list<E> items) : m_items(items) {}
+
+  // Reading: throws CorruptRecordError when the stored text cannot be read.
+  const std::vector<E> &items() const {
+    if (m_stored && !m_decoded)
+      decode();
+    return m_items;
+  }
+  operator const std::vector<E> &() const { return items(); }
+  size_t size() const { return items().size(); }
+  bool empty() const { return items().empty(); }
+  const_iterator begin() const { return items().begin(); }
+  const_iterator end() const { return items().end(); }
+  const E &operator[](size_t i) const { return items()[i]; }
+  const E &at(size_t i) const { return items().at(i); }
+  const E &front() const { return items().front(); }
+  const E &back() const { return items().back(); }
+
+  // Changing: the stored text no longer stands for the list.
+  std::vector<E> &edit() {
+    items();
+    m_stored.reset();
+    return m_items;
+  }
+  iterator begin() { return edit().begin(); }
+  iterator end() { return edit().end(); }
+  E &operator[](size_t i) { return edit()[i]; }
+  E &at(size_t i) { return edit().at(i); }
+  E &front() { return edit().front(); }
+  E &back() { return edit().back(); }
+  void push_back(E item) { edit().push_back(std::move(item)); }
+  template <typename... A> E &emplace_back(A &&...args) {
+    return edit().emplace_back(std::forward<A>(args)...);
+  }
+  void reserve(size_t n) { edit().reserve(n); }
+  void clear() {
+    m_stored.reset();
+    m_items.clear();
+  }
+
+  // Lists still as stored compare by their texts, without decoding them.
+  bool operator==(const LazyList &other) const {
+    if (m_stored && other.m_stored &&
+        (m_stored == other.m_stored || m_stored->json == other.m_stored->json))
+      return true;
+    return items() == other.items();
+  }
+
+  // For the database: the list is the stored text, to decode when first read.
+  void keepStored(std::shared_ptr<const StoredJson> stored) {
+    m_items.clear();
+    m_decoded = false;
+    m_stored = std::move(stored);
+  }
+  // The stored text while the list is unchanged, else null.
+  const StoredJson *stored() const { return m_stored.get(); }
+
+private:
+  void decode() const;
+
+  mutable std::vector<E> m_items;
+  mutable bool m_decoded = true;
+  std::shared_ptr<const StoredJson> m_stored;
+};
+
+template <Stored E> ColumnKind columnKind(const LazyList<E> *) { return ColumnKind::json; }
+template <Stored E> void toJson(JsonWriter &w, const LazyList<E> &v) {
+  if (const StoredJson *stored = v.stored())
+    w.raw(stored->json);
+  else
+    toJson(w, v.items());
+}
+template <Stored E> void fromJson(JsonCursor &c, LazyList<E> &out) { fromJson(c, out.edit()); }
+template <Stored E> void setMissing(LazyList<E> &out) { out.clear(); }
+
+template <Stored E> void LazyList<E>::decode() const {
+  try {
+    JsonCursor cursor(m_stored->json);
+    fromJson(cursor, m_items);
+    cursor.finish();
+  } catch (const std::exception &e) {
+    m_items.clear();
+    throw CorruptRecordError(std::string(m_stored->table) + " id " + std::to_string(m_stored->id) +
+                             ": " + m_stored->property + ": " + e.what());
+  }
+  m_decoded = true;
+}
+
 template <typename V> struct IsEmbedded : std::false_type {};
 template <Stored E> struct IsEmbedded<std::optional<E>> : std::true_type {};
 template <Stored E> struct IsEmbedded<std::vector<E>> : std::true_type {};
+template <Stored E> struct IsEmbedded<LazyList<E>> : std::true_type {};
+template <typename V> struct IsLazy : std::false_type {};
+template <Stored E> struct IsLazy<LazyList<E>> : std::true_type {};
 
 // Whether a required property was never set.
 inline bool isUnset(const QString &v) { return v.isNull(); }
@@ -271,6 +379,10 @@ template <typename R> struct Field {
   bool (*unset)(const R &);
   // The path of a required property never set inside the embedded records it holds.
   std::optional<std::string> (*missingNested)(const R &);
+  // A LazyList: keeps the stored text undecoded; gives it back while the list is unchanged.
+  // Null for every other property.
+  void (*keepStored)(R &, std::shared_ptr<const StoredJson>);
+  const StoredJson *(*storedJson)(const R &);
 };
 
 template <Stored R> std::optional<std::string> missingRequired(const R &record);
@@ -289,12 +401,34 @@ template <Stored E> std::optional<std::string> missingNestedRequired(const std::
       return "[" + std::to_string(i) + "]." + *inner;
   return {};
 }
+// A list still as stored was checked when it was written.
+template <Stored E> std::optional<std::string> missingNestedRequired(const LazyList<E> &v) {
+  return v.stored() ? std::nullopt : missingNestedRequired(v.items());
+}
 
 template <typename> struct MemberOf;
 template <typename R, typename V> struct MemberOf<V R::*> {
   using Record = R;
   using Value = V;
 };
+
+template <auto M>
+auto keepStoredOf() -> void (*)(typename MemberOf<decltype(M)>::Record &,
+                                std::shared_ptr<const StoredJson>) {
+  using R = typename MemberOf<decltype(M)>::Record;
+  if constexpr (IsLazy<typename MemberOf<decltype(M)>::Value>::value)
+    return [](R &r, std::shared_ptr<const StoredJson> s) { (r.*M).keepStored(std::move(s)); };
+  else
+    return nullptr;
+}
+template <auto M>
+auto storedJsonOf() -> const StoredJson *(*)(const typename MemberOf<decltype(M)>::Record &) {
+  using R = typename MemberOf<decltype(M)>::Record;
+  if constexpr (IsLazy<typename MemberOf<decltype(M)>::Value>::value)
+    return [](const R &r) { return (r.*M).stored(); };
+  else
+    return nullptr;
+}
 
 // The stored property `name` held in member M.
 template <auto M> Field<typename MemberOf<decltype(M)>::Record> field(const char *name) {
@@ -319,7 +453,9 @@ template <auto M> Field<typename MemberOf<decltype(M)>::Record> field(const char
           [](JsonWriter &w, const R &r) { toJson(w, r.*M); },
           [](JsonCursor &c, R &r) { fromJson(c, r.*M); },
           [](const R &r) { return isUnset(r.*M); },
-          [](const R &r) { return missingNestedRequired(r.*M); }};
+          [](const R &r) { return missingNestedRequired(r.*M); },
+          keepStoredOf<M>(),
+          storedJsonOf<M>()};
 }
 // A property that must be set before the record is written.
 template <auto M> Field<typename MemberOf<decltype(M)>::Record> requiredField(const char *name) {

@@ -507,6 +507,90 @@ TEST(LocalDatabase, EmbeddedRecordsReadAnyWellFormedJson) {
   EXPECT_EQ(measurements[2].label, "axb");
 }
 
+// Pages read in a list keep their measurements' text, checked against the digest written with
+// it, and decode it when first read; a text changed since (or written before the digest) is read
+// at once, as every other column.
+TEST(LocalDatabase, ListedPagesDecodeMeasurementsWhenFirstRead) {
+  const PageEntity written = test::samplePage("g1", "p1", 3);
+  const std::string damaged = R"([{"uid":7}])";
+  const std::string digestOfDamaged =
+      std::to_string(static_cast<int64_t>(stored::JsonWriter::digestOf(damaged)));
+  struct Case {
+    const char *name;
+    std::string update; // run on the stored row
+    std::optional<QString> firstUid; // as read from the list; none: the row is left out
+    bool byKeyRaises;
+    bool readingRaises; // the list holds the row, but its measurements cannot be read
+  };
+  const Case cases[] = {
+      {"as written", "", "g1-m0", false, false},
+      {"written before the digest", R"(UPDATE "PageEntity" SET "_measurementsDigest" = NULL)",
+       "g1-m0", false, false},
+      {"changed since", R"(UPDATE "PageEntity" SET measurements = '[{"uid":"x"}]')", "x", false,
+       false},
+      {"damaged", R"(UPDATE "PageEntity" SET measurements = ')" + damaged + "'", std::nullopt,
+       true, false},
+      {"damaged with a matching digest",
+       R"(UPDATE "PageEntity" SET measurements = ')" + damaged +
+           R"(', "_measurementsDigest" = )" + digestOfDamaged,
+       "", true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDatabase db;
+    PageEntity g = written;
+    db->writeTxn([&] { db->pageEntitys().put(g); });
+    if (!c.update.empty())
+      db->exec(c.update);
+    if (c.byKeyRaises)
+      EXPECT_THROW(db->pageEntitys().getByKey("g1"), CorruptRecordError);
+    else
+      EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements.at(0).uid, *c.firstUid);
+    const std::vector<PageEntity> rows = db->pageEntitys().query().findAll();
+    ASSERT_EQ(rows.size(), c.firstUid ? 1u : 0u);
+    if (!c.firstUid)
+      continue;
+    if (c.readingRaises) {
+      try {
+        (void)rows[0].measurements.size();
+        ADD_FAILURE() << "read";
+      } catch (const CorruptRecordError &e) {
+        EXPECT_NE(std::string(e.what()).find("PageEntity id 1: measurements"), std::string::npos)
+            << e.what();
+      }
+      continue;
+    }
+    EXPECT_EQ(rows[0].measurements.at(0).uid, *c.firstUid);
+  }
+}
+
+// A listed page written back keeps its measurements' stored text, unread; an edited list is
+// encoded and read back as edited.
+TEST(LocalDatabase, ListedPagesWrittenBackKeepOrReplaceTheirMeasurements) {
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1", "p1", 3);
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  const auto storedText = [&] {
+    detail::Statement st(*db.db, R"(SELECT measurements FROM "PageEntity")");
+    st.step();
+    return std::string(st.text(0));
+  };
+  const std::string before = storedText();
+
+  PageEntity renamed = db->pageEntitys().query().findAll().at(0);
+  renamed.name = "Renamed";
+  db->writeTxn([&] { db->pageEntitys().put(renamed); });
+  EXPECT_EQ(storedText(), before);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements, g.measurements);
+
+  PageEntity edited = db->pageEntitys().query().findAll().at(0);
+  edited.measurements[1].label = "Edited";
+  db->writeTxn([&] { db->pageEntitys().put(edited); });
+  g.measurements[1].label = "Edited";
+  EXPECT_EQ(db->pageEntitys().query().findAll().at(0).measurements, g.measurements);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements, g.measurements);
+}
+
 TEST(LocalDatabase, UnreadableRowIsLeftOutOfListsButStaysStored) {
   TempDatabase db;
   std::vector<OutboxTaskEntity> tasks(3);
