@@ -1,4 +1,5 @@
 // Local database writes and reads, and PDF rasterising against pdftoppm.
+#include "bench_main.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
@@ -393,10 +394,5 @@ BENCHMARK(BM_PdftoppmPlanSet40)
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  qputenv("QT_LOGGING_RULES", "default.debug=false");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks<QCoreApplication>(argc, argv, "default.debug=false");
 }
