@@ -405,6 +405,10 @@ QCoro::Task<PageDeltaSummary> SyncEngine::pageDeltas(QString projectId, bool for
         if (local) {
           if (local->isDeleted)
             continue;
+          // A snapshot older than the server state the row already holds (fetched before an
+          // online save, answered after it) would undo that save.
+          if (item.version > 0 && item.version < local->serverVersion)
+            continue;
           const bool replace =
               ((local->serverPath.isEmpty() || local->syncState == SyncState::missingSource) &&
                !incoming.serverPath.isEmpty()) ||

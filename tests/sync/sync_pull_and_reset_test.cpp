@@ -3,6 +3,7 @@
 #include "sync_engine_fixture.h"
 
 #include "storage/local_queries.h"
+#include "storage_fixtures.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
 #include "sync/local_state_reset.h"
@@ -78,6 +79,22 @@ TEST_F(SyncPullTest, AProjectFetchCountsAsEngineWorkUntilItEnds) {
   EXPECT_TRUE(engine->isWorking());
   runTask(std::move(fetch));
   EXPECT_FALSE(engine->isWorking());
+}
+
+// A page snapshot older than the server version the local row already holds (fetched before an
+// online save, answered after it) leaves the row alone, whatever the two clocks say.
+TEST_F(SyncPullTest, AnOlderPageSnapshotNeverReplacesANewerLocalRow) {
+  addProject("p1");
+  PageEntity page = addPage("p1", "g1");
+  page.measurements = {test::sampleMeasurementEmb("m1")};
+  page.serverVersion += 5; // saved online since the snapshot was taken
+  page.updatedAt = DateTime::utc(2000); // a slow device clock
+  db->writeTxn([&] { db->pageEntitys().put(page); });
+  runTask(engine->fetchPageDeltas("p1", true));
+  const auto stored = db->pageEntitys().getByKey("g1");
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->measurements.size(), 1u);
+  EXPECT_EQ(stored->serverVersion, page.serverVersion);
 }
 
 TEST(BackfillPageWriteTest, MergeRules) {
