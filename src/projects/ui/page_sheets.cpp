@@ -3,7 +3,6 @@
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
 #include "app/model/layout_spec.h"
-#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/custom_text_field.h"
@@ -172,12 +171,7 @@ void showDeletePageFlow(QWidget *context, ProjectLocalController &controller,
         if (!window)
           return;
         // The spinner blocks the window while the page goes.
-        auto *spinner = new AdaptiveIndicator(36);
-        spinner->setFixedSize(96, 96);
-        ModalOptions blocking;
-        blocking.barrierDismissible = false;
-        blocking.maxWidth = 96;
-        Methods::openAdaptiveModal(window, spinner, blocking);
+        const QPointer<QWidget> spinner = showBlockingProgress(window);
         QString failure;
         try {
           controller.deleteProjectPage(page);

@@ -3,7 +3,6 @@
 #include "accounts/ui/account_widgets.h"
 #include "app/model/layout_spec.h"
 #include "app/model/snackbar_service.h"
-#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -14,6 +13,7 @@
 #include "projects/model/project_local_controller.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/projects_screen_context.h"
+#include "projects/ui/sheet_support.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -62,21 +62,6 @@ QWidget *tileCard(std::initializer_list<QWidget *> tiles) {
   for (QWidget *tile : tiles)
     column->addWidget(tile);
   return card;
-}
-
-// Shows a spinner that cannot be dismissed; closing it is the caller's.
-QPointer<QWidget> showBlockingProgress(QWidget *context) {
-  auto *progress = new QWidget;
-  progress->setObjectName("blockingProgress");
-  auto *layout = new QVBoxLayout(progress);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->addWidget(new AdaptiveIndicator(32), 0, Qt::AlignCenter);
-  ModalOptions options = projectModalOptions();
-  options.barrierDismissible = false;
-  options.maxWidth = 120;
-  options.insetPadding.reset();
-  Methods::openAdaptiveModal(context, progress, options);
-  return progress;
 }
 
 } // namespace

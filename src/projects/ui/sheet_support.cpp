@@ -1,6 +1,7 @@
 #include "projects/ui/sheet_support.h"
 
 #include "accounts/ui/account_widgets.h"
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
@@ -45,6 +46,17 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { ModalOverlay::pop(sheet); });
   row->addWidget(close, 0, Qt::AlignTop);
   return {row, close};
+}
+
+QPointer<QWidget> showBlockingProgress(QWidget *context) {
+  auto *spinner = new AdaptiveIndicator(36);
+  spinner->setObjectName("blockingProgress");
+  spinner->setFixedSize(96, 96);
+  ModalOptions blocking;
+  blocking.barrierDismissible = false;
+  blocking.maxWidth = 96;
+  Methods::openAdaptiveModal(context->window(), spinner, blocking);
+  return spinner;
 }
 
 void closeWithOwner(QWidget *sheet, QObject *owner) {

@@ -1,5 +1,5 @@
-// Pieces the project sheets share: their assets, the header with its close button, and a guard
-// that keeps a modal open while its work runs.
+// Pieces the project sheets share: their assets, the header with its close button, a blocking
+// spinner, and a guard that keeps a modal open while its work runs.
 #pragma once
 
 #include "app/ui/modals.h"
@@ -37,6 +37,10 @@ struct SheetHeader {
 };
 SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36,
                             const QString &iconAsset = {});
+
+// Opens a spinner over `context`'s window that neither a tap nor a key dismisses; the caller
+// closes it.
+QPointer<QWidget> showBlockingProgress(QWidget *context);
 
 // Closes the modal holding `sheet` when `owner` (what the sheet works on) goes away.
 void closeWithOwner(QWidget *sheet, QObject *owner);
