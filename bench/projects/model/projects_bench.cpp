@@ -3,14 +3,13 @@
 // through the open-project controller, and the totals rewrite of 1,000 measurements.
 #include "sync_bench_rig.h"
 
-#include "app/model/file_picker_service.h"
-#include "app/model/snackbar_service.h"
 #include "bench_main.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
 #include "projects/model/scale_totals.h"
+#include "projects/silent_services.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
@@ -99,19 +98,6 @@ void BM_PageListRebuild(benchmark::State &state) {
     state.SkipWithError("the list did not hold every page");
 }
 BENCHMARK(BM_PageListRebuild)->Unit(benchmark::kMillisecond);
-
-class NoSnackbar : public SnackbarService {
-public:
-  void show(const QString &, std::optional<SnackbarAction>, std::chrono::milliseconds) override {}
-};
-
-class NoPicker : public FilePickerPlatform {
-public:
-  QCoro::Task<std::optional<PlatformPickedFile>> pickImage() override { co_return std::nullopt; }
-  QCoro::Task<std::optional<PlatformPickedFile>> pickFile(QStringList) override {
-    co_return std::nullopt;
-  }
-};
 
 void BM_OfflineSaveThroughController(benchmark::State &state) {
   Rig rig;

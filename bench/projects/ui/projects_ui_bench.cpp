@@ -4,12 +4,11 @@
 
 #include "app/model/app_router.h"
 #include "app/model/fake_auth.h"
-#include "app/model/file_picker_service.h"
-#include "app/model/snackbar_service.h"
 #include "bench_main.h"
 #include "canvas/model/canvas_providers.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/silent_services.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_providers.h"
@@ -21,19 +20,6 @@
 
 namespace tavrin {
 namespace {
-
-class NoSnackbar : public SnackbarService {
-public:
-  void show(const QString &, std::optional<SnackbarAction>, std::chrono::milliseconds) override {}
-};
-
-class NoPicker : public FilePickerPlatform {
-public:
-  QCoro::Task<std::optional<PlatformPickedFile>> pickImage() override { co_return std::nullopt; }
-  QCoro::Task<std::optional<PlatformPickedFile>> pickFile(QStringList) override {
-    co_return std::nullopt;
-  }
-};
 
 // 200 listed projects behind a projects session.
 struct GridRig {

@@ -11,28 +11,7 @@ std::vector<std::unique_ptr<AttributionSink>> recordingSinks(std::vector<Attribu
   return sinks;
 }
 
-LogCapture *g_capture = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message) {
-  if (g_capture)
-    g_capture->lines.push_back(message);
-}
-
 } // namespace
-
-LogCapture::LogCapture() : m_previous(qInstallMessageHandler(captureMessage)) { g_capture = this; }
-
-LogCapture::~LogCapture() {
-  g_capture = nullptr;
-  qInstallMessageHandler(m_previous);
-}
-
-int LogCapture::find(const QString &part, int from) const {
-  for (int i = from; i < int(lines.size()); ++i)
-    if (lines[i].contains(part))
-      return i;
-  return -1;
-}
 
 AccountsDevice::AccountsDevice(CloudClientTest &, std::unique_ptr<CloudApp> app_,
                                const QString &folder)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cloud_fixture.h"
+#include "log_capture.h"
 
 #include "accounts/model/app_user_controller.h"
 #include "accounts/model/auth_controller.h"
@@ -39,19 +40,6 @@ public:
 
 private:
   std::vector<AttributionEvent> &m_events;
-};
-
-// Collects the debug lines printed while it lives.
-class LogCapture {
-public:
-  LogCapture();
-  ~LogCapture();
-  std::vector<QString> lines;
-  // Index of the first line containing `part` at or after `from`; -1 when none.
-  int find(const QString &part, int from = 0) const;
-
-private:
-  QtMessageHandler m_previous;
 };
 
 // One device with its controllers.

@@ -2,6 +2,7 @@
 // page geometry, the snackbar and the platform's file pickers, and the lines it printed.
 #pragma once
 
+#include "log_capture.h"
 #include "projects_fixture.h"
 
 #include "app/model/file_picker_service.h"
@@ -103,7 +104,7 @@ protected:
   FilePickerService picker{pickerPlatform};
   StateHolder<std::optional<ProjectPage>> activePage;
   std::unique_ptr<ProjectLocalController> controller;
-  std::vector<QString> printed;
+  LogCapture printed;
 };
 
 } // namespace tavrin::test

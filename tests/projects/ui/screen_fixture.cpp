@@ -7,17 +7,6 @@
 #include <sqlite3.h>
 
 namespace tavrin::test {
-namespace {
-
-std::vector<QString> *g_printed = nullptr;
-
-void capture(QtMsgType, const QMessageLogContext &, const QString &line) {
-  if (g_printed)
-    g_printed->push_back(line);
-}
-
-} // namespace
-
 ScreenFixture::ScreenFixture() {
   // Offline: project edits are queued, none waits on the cloud.
   connectivity.online = false;
@@ -29,13 +18,9 @@ ScreenFixture::ScreenFixture() {
   router = std::make_unique<AppRouter>(auth, "/project");
   context = std::make_unique<ProjectsScreenContext>(
       ProjectsScreenContext{*session, *selection, *router, snackbar, clock, {}});
-  g_printed = &printed;
-  qInstallMessageHandler(capture);
 }
 
 ScreenFixture::~ScreenFixture() {
-  qInstallMessageHandler(nullptr);
-  g_printed = nullptr;
   AppTheme::light().apply();
   // Sync work the screens started ends before the session goes.
   waitUntil([&] { return !engine->isWorking(); });
@@ -62,7 +47,7 @@ void ScreenFixture::listSettled() {
 }
 
 int ScreenFixture::printedCount(const QString &prefix) const {
-  return int(std::count_if(printed.begin(), printed.end(),
+  return int(std::count_if(printed.lines.begin(), printed.lines.end(),
                            [&](const QString &line) { return line.startsWith(prefix); }));
 }
 

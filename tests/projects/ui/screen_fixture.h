@@ -42,7 +42,7 @@ protected:
   FakeAuth auth;
   std::unique_ptr<AppRouter> router;
   std::unique_ptr<ProjectsScreenContext> context;
-  std::vector<QString> printed;
+  LogCapture printed;
 };
 
 // Makes every change of a stored project fail from now on, as a full or read-only disk would.
