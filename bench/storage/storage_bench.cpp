@@ -112,6 +112,25 @@ void BM_SavePageWith100Measurements(benchmark::State &state) {
 }
 BENCHMARK(BM_SavePageWith100Measurements)->Unit(benchmark::kMillisecond)->Iterations(10'000);
 
+// The same edit as the application makes it: the page read by key, one measurement changed,
+// the page written back, one transaction an edit.
+void BM_ReadEditAndSavePageWith100Measurements(benchmark::State &state) {
+  QTemporaryDir dir;
+  auto db = LocalDatabase::open(dir.path());
+  Watchers watchers(*db);
+  PageEntity g = page("g1", "p", 100);
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  int variant = 0;
+  for (auto _ : state) {
+    db->writeTxn([&] {
+      auto row = db->pageEntitys().getByKey("g1");
+      row->measurements[0].points[0].dx = ++variant;
+      db->pageEntitys().put(*row);
+    });
+  }
+}
+BENCHMARK(BM_ReadEditAndSavePageWith100Measurements)->Unit(benchmark::kMicrosecond);
+
 // Reference: a bare SQLite program writing the changed bytes (the edited measurement's JSON)
 // into a row, one transaction a save; and writing the whole page's measurement list.
 void BM_BareSqliteSave(benchmark::State &state) {

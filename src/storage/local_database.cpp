@@ -73,33 +73,41 @@ Statement::~Statement() {
   sqlite3_clear_bindings(m_stmt);
 }
 
+uint64_t valueDigest(const Map &value, stored::ColumnKind kind) {
+  if (value.is_null())
+    return 0x9e3779b97f4a7c15ULL;
+  if (value.is_boolean())
+    return value.get<bool>() ? 1 : 2;
+  if (value.is_number_integer())
+    return std::hash<int64_t>{}(value.get<int64_t>());
+  if (value.is_number())
+    return std::hash<double>{}(value.get<double>());
+  if (value.is_string() && kind == stored::ColumnKind::real)
+    return std::hash<double>{}(value == "Infinity" ? std::numeric_limits<double>::infinity()
+                                                   : -std::numeric_limits<double>::infinity());
+  if (value.is_string())
+    return stored::JsonWriter::digestOf(value.get_ref<const std::string &>());
+  throw std::logic_error("columns hold scalars; embedded records are bound as JSON text");
+}
+
 uint64_t Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
+  const uint64_t digest = valueDigest(value, kind);
   int rc = SQLITE_OK;
-  uint64_t digest = 0;
   if (value.is_null()) {
     rc = sqlite3_bind_null(m_stmt, index);
-    digest = 0x9e3779b97f4a7c15ULL;
   } else if (value.is_boolean()) {
-    digest = value.get<bool>() ? 1 : 2;
     rc = sqlite3_bind_int(m_stmt, index, value.get<bool>() ? 1 : 0);
   } else if (value.is_number_integer()) {
-    digest = std::hash<int64_t>{}(value.get<int64_t>());
     rc = sqlite3_bind_int64(m_stmt, index, value.get<int64_t>());
   } else if (value.is_number()) {
-    digest = std::hash<double>{}(value.get<double>());
     rc = sqlite3_bind_double(m_stmt, index, value.get<double>());
-  } else if (value.is_string() && kind == stored::ColumnKind::real) {
+  } else if (kind == stored::ColumnKind::real) {
     // A stored infinity ("Infinity" or "-Infinity") in a float column.
-    const double inf = value == "Infinity" ? std::numeric_limits<double>::infinity()
-                                           : -std::numeric_limits<double>::infinity();
-    digest = std::hash<double>{}(inf);
-    rc = sqlite3_bind_double(m_stmt, index, inf);
-  } else if (value.is_string()) {
-    const auto &text = value.get_ref<const std::string &>();
-    bindText(index, text);
-    digest = stored::JsonWriter::digestOf(text);
+    rc = sqlite3_bind_double(m_stmt, index,
+                             value == "Infinity" ? std::numeric_limits<double>::infinity()
+                                                 : -std::numeric_limits<double>::infinity());
   } else {
-    throw std::logic_error("columns hold scalars; embedded records are bound as JSON text");
+    bindText(index, value.get_ref<const std::string &>());
   }
   if (rc != SQLITE_OK)
     m_db.fail(rc, "bind");
@@ -420,14 +428,14 @@ void LocalDatabase::touched(const std::string &table) { m_touched.insert(table);
 void LocalDatabase::beginWrite(const void *origin) {
   if (m_inWriteTxn)
     throw std::logic_error("write transactions do not nest");
-  exec("BEGIN IMMEDIATE");
+  detail::Statement(*this, "BEGIN IMMEDIATE").step(); // prepared once: every edit begins one
   m_inWriteTxn = true;
   m_origin = origin;
   m_touched.clear();
 }
 
 void LocalDatabase::commitWrite() {
-  exec("COMMIT"); // on failure the caller's handler rolls back
+  detail::Statement(*this, "COMMIT").step(); // on failure the caller's handler rolls back
   m_inWriteTxn = false;
   const std::set<std::string> tables = std::move(m_touched);
   m_touched.clear();

@@ -69,6 +69,9 @@ private:
   bool m_owned; // a second use of a statement that is still running gets its own copy
 };
 
+// The digest a stored value is bound with.
+uint64_t valueDigest(const Map &value, stored::ColumnKind kind);
+
 // Every row keeps a digest of its stored values, so watchers see changes cheaply.
 inline constexpr const char *kDigestColumn = "\"_digest\"";
 using stored::mixDigest;
@@ -271,7 +274,8 @@ template <stored::Stored T> bool hasColumn(const char *name) {
   return false;
 }
 
-// `lazyLists`: lists whose text matches its digest are kept undecoded (LazyList).
+// A list whose text matches its digest keeps that text (LazyList); with `lazyLists` it is decoded
+// when first read, else at once.
 template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, bool lazyLists) {
   T record;
   record.id = st.columnInt(0);
@@ -293,16 +297,17 @@ template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, b
         f.read(nullptr, record);
         continue;
       }
-      if (f.keepStored && lazyLists) {
-        const uint64_t digest = stored::JsonWriter::digestOf(json);
-        if (!st.isNull(digestAt) && static_cast<uint64_t>(st.columnInt(digestAt)) == digest) {
-          f.keepStored(record, std::make_shared<const stored::StoredJson>(stored::StoredJson{
-                                   std::string(json), digest, T::schema().name, record.id,
-                                   f.name}));
-          continue;
-        }
-      }
       try {
+        if (f.keepStored) {
+          const uint64_t digest = stored::JsonWriter::digestOf(json);
+          if (!st.isNull(digestAt) && static_cast<uint64_t>(st.columnInt(digestAt)) == digest) {
+            f.keepStored(record,
+                         std::make_shared<const stored::StoredJson>(stored::StoredJson{
+                             std::string(json), digest, T::schema().name, record.id, f.name}),
+                         !lazyLists);
+            continue;
+          }
+        }
         stored::JsonCursor cursor(json);
         f.readJson(cursor, record);
         cursor.finish();
@@ -534,6 +539,40 @@ private:
       record.id = *existing;
   }
 
+  // Per property: whether it is indexed and its stored value equals the record's. Setting an
+  // indexed column, even to its own value, rewrites its index entries. Null when no row has the
+  // record's id.
+  std::optional<std::vector<bool>> unchangedIndexedFields(const T &record) const {
+    const auto fields = T::fields();
+    static const std::vector<size_t> indexed = [&] {
+      std::vector<size_t> positions;
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string_view name = fields[i].name;
+        if (fields[i].kind == stored::ColumnKind::json)
+          continue;
+        if (name == T::schema().uniqueKey ||
+            std::ranges::any_of(T::schema().indexes,
+                                [&](const char *index) { return name == index; }))
+          positions.push_back(i);
+      }
+      return positions;
+    }();
+    std::string columns = "id";
+    for (size_t i : indexed)
+      columns += std::string(",\"") + fields[i].name + "\"";
+    detail::Statement st(*m_db, "SELECT " + columns + " FROM \"" + T::schema().name +
+                                    "\" WHERE id = ?");
+    st.bind(1, record.id, stored::ColumnKind::integer);
+    if (!st.step())
+      return std::nullopt;
+    std::vector<bool> unchanged(fields.size(), false);
+    for (size_t k = 0; k < indexed.size(); ++k) {
+      const auto &f = fields[indexed[k]];
+      unchanged[indexed[k]] = st.value(static_cast<int>(k) + 1) == f.write(record);
+    }
+    return unchanged;
+  }
+
   std::optional<int64_t> idOfKey(const QString &key) const {
     detail::Statement st(*m_db, std::string("SELECT id FROM \"") + T::schema().name +
                                     "\" WHERE \"" + T::schema().uniqueKey + "\" = ?");
@@ -551,31 +590,48 @@ private:
                                " read without some of its properties cannot be written");
     const auto fields = T::fields();
     const std::string table = T::schema().name;
-    const bool isNew = record.id == kNewRecordId;
-    std::string sql = "INSERT INTO \"" + table + "\"(" + (isNew ? std::string() : "id,");
-    std::string values;
-    std::string updates;
-    const auto addColumn = [&](const std::string &column) {
-      sql += column + ",";
-      values += "?,";
-      updates += column + "=excluded." + column + ",";
-    };
-    for (const auto &f : fields)
-      addColumn(std::string("\"") + f.name + "\"");
-    for (const auto &f : fields)
-      if (f.keepStored)
-        addColumn(detail::storedDigestColumn(f));
-    sql += std::string(detail::kDigestColumn) + ") VALUES (" + (isNew ? std::string() : "?,") +
-           values + "?)";
-    if (!isNew)
-      sql += " ON CONFLICT(id) DO UPDATE SET " + updates + detail::kDigestColumn + "=excluded." +
-             detail::kDigestColumn;
+    const bool hasId = record.id != kNewRecordId;
+    // A row that exists is updated in place: SQLite then rewrites only the pages whose bytes
+    // changed, where a replacing insert writes the whole row again.
+    const std::optional<std::vector<bool>> unchanged =
+        hasId ? unchangedIndexedFields(record) : std::nullopt;
+    const bool update = unchanged.has_value();
+    const auto isSet = [&](size_t field) { return !update || !(*unchanged)[field]; };
+    std::string sql;
+    int setFields = 0;
+    if (update) {
+      sql = "UPDATE \"" + table + "\" SET ";
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (isSet(i)) {
+          sql += std::string("\"") + fields[i].name + "\"=?,";
+          ++setFields;
+        }
+      for (const auto &f : fields)
+        if (f.keepStored)
+          sql += detail::storedDigestColumn(f) + "=?,";
+      sql += std::string(detail::kDigestColumn) + "=? WHERE id=?";
+    } else {
+      std::string columns = hasId ? "id," : "";
+      std::string values = hasId ? "?," : "";
+      for (const auto &f : fields) {
+        columns += std::string("\"") + f.name + "\",";
+        values += "?,";
+      }
+      for (const auto &f : fields)
+        if (f.keepStored) {
+          columns += detail::storedDigestColumn(f) + ",";
+          values += "?,";
+        }
+      setFields = static_cast<int>(fields.size());
+      sql = "INSERT INTO \"" + table + "\"(" + columns + detail::kDigestColumn + ") VALUES (" +
+            values + "?)";
+    }
     detail::Statement st(*m_db, sql);
     int index = 1;
-    if (!isNew)
+    if (hasId && !update)
       st.bind(index++, record.id, stored::ColumnKind::integer);
     uint64_t digest = 0;
-    int digestIndex = index + static_cast<int>(fields.size()); // of the lazily read lists
+    int digestIndex = index + setFields; // of the lazily read lists
     std::vector<std::string> &buffers = m_db->writeBuffers();
     // Sized before any is bound: growing the list would move the texts SQLite reads in place.
     const auto embedded = std::count_if(fields.begin(), fields.end(), [](const auto &f) {
@@ -583,9 +639,12 @@ private:
     });
     buffers.resize(std::max(buffers.size(), static_cast<size_t>(embedded)));
     size_t buffer = 0;
-    for (const auto &f : fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const auto &f = fields[i];
       if (f.kind != stored::ColumnKind::json) {
-        digest = detail::mixDigest(digest, st.bind(index++, f.write(record), f.kind));
+        const Map value = f.write(record);
+        digest = detail::mixDigest(digest, isSet(i) ? st.bind(index++, value, f.kind)
+                                                    : detail::valueDigest(value, f.kind));
         continue;
       }
       // A list still as it was read is stored again from its text, without encoding it.
@@ -606,10 +665,11 @@ private:
       if (f.keepStored)
         st.bind(digestIndex++, static_cast<int64_t>(textDigest), stored::ColumnKind::integer);
     }
-    index = digestIndex;
-    st.bind(index, static_cast<int64_t>(digest), stored::ColumnKind::integer);
+    st.bind(digestIndex++, static_cast<int64_t>(digest), stored::ColumnKind::integer);
+    if (update)
+      st.bind(digestIndex, record.id, stored::ColumnKind::integer);
     st.step();
-    if (isNew)
+    if (!hasId)
       record.id = m_db->lastInsertId();
     m_db->touched(table);
   }

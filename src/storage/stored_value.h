@@ -7,6 +7,7 @@
 #include "storage/stored_json.h"
 #include "support/date_time.h"
 #include "support/json_map.h"
+#include "support/key_writer.h"
 
 #include <QString>
 
@@ -158,6 +159,49 @@ template <typename V> void fromJson(JsonCursor &c, V &out) {
   fromStored(value.is_null() ? nullptr : &value, out);
 }
 
+// --- keys (see KeyWriter) of the values embedded records hold: equal keys, equal values.
+inline void putKey(KeyWriter &k, int64_t v) { k.put(v); }
+inline void putKey(KeyWriter &k, double v) { k.put(v); }
+inline void putKey(KeyWriter &k, bool v) { k.put(v); }
+inline void putKey(KeyWriter &k, const QString &v) {
+  k.put(v.isNull());
+  k.putText(v);
+}
+inline void putKey(KeyWriter &k, const DateTime &v) { k.put(v.microsecondsSinceEpoch); }
+template <typename V> void putKey(KeyWriter &k, const std::optional<V> &v);
+template <Stored E> void putKey(KeyWriter &k, const std::vector<E> &v);
+template <Stored E> void putKey(KeyWriter &k, const E &v);
+template <typename V>
+concept Keyed = requires(KeyWriter &k, const V &v) { putKey(k, v); };
+template <typename V> constexpr bool kKeyed = Keyed<V>;
+template <typename V> constexpr bool kKeyed<std::optional<V>> = Keyed<V>;
+template <typename V> void putKey(KeyWriter &k, const std::optional<V> &v) {
+  k.put(v.has_value());
+  if (v)
+    putKey(k, *v);
+}
+template <Stored E> void putKey(KeyWriter &k, const std::vector<E> &v) {
+  k.put(v.size());
+  for (const E &e : v)
+    putKey(k, e);
+}
+template <Stored E> void putKey(KeyWriter &k, const E &v) {
+  for (const Field<E> &f : E::fields()) {
+    if (!f.writeKey)
+      throw std::logic_error(std::string("no key for the property ") + f.name);
+    f.writeKey(k, v);
+  }
+}
+
+// A 128-bit digest of a record's key: records with equal digests are equal.
+template <Stored E> RecordDigest recordDigestOf(const E &record) {
+  thread_local std::string key;
+  key.clear();
+  KeyWriter writer(key);
+  putKey(writer, record);
+  return RecordDigest::of(key);
+}
+
 // --- embedded records: a JSON object of their properties in stored order.
 template <Stored E> ColumnKind columnKind(const E *) { return ColumnKind::json; }
 template <Stored E> void toJson(JsonWriter &w, const E &v);
@@ -178,26 +222,46 @@ template <Stored E> void fromJson(JsonCursor &c, std::optional<E> &out) {
   fromJson(c, *out);
 }
 template <Stored E> void setMissing(std::optional<E> &out) { out.reset(); }
-// The JSON of an embedded record as it was last written, kept with the record (copies share
-// it), so saving a list in which one record changed encodes only that one. A record type opts in
-// with a member `encoded`; it is neither stored nor compared.
+// The JSON of an embedded record as it was last written or read, kept with the record (copies
+// share it), so saving a list in which one record changed encodes only that one. A record type
+// opts in with a member `encoded`; it is neither stored nor compared.
 template <typename E> class EncodedForm {
 public:
-  // What was last written for `record`, or null when the record changed since.
-  const std::string *of(const E &record) const {
-    return m_last && m_last->record == record ? &m_last->json : nullptr;
+  // What was last written or read for `record`, or null when the record changed since.
+  std::optional<std::string_view> of(const E &record) const {
+    if (!m_last)
+      return std::nullopt;
+    const bool same = m_last->record ? *m_last->record == record
+                                     : m_last->digest == recordDigestOf(record);
+    return same ? std::optional(m_last->json) : std::nullopt;
   }
+  // `json` as written: the form keeps a copy of it and of the record, to compare at its cost.
   void keep(const E &record, std::string_view json) const {
-    auto last = std::make_shared<Last>(Last{record, std::string(json)});
-    last->record.encoded.m_last.reset(); // the kept copy holds no older form
+    auto last = std::make_shared<Last>();
+    last->record = record;
+    last->record->encoded.m_last.reset(); // the kept copy holds no older form
+    last->copy = std::string(json);
+    last->json = last->copy;
+    m_last = std::move(last);
+  }
+  // `json` as read, within the text `owner` holds: the form keeps the record's digest only, so
+  // that reading many records costs little.
+  void keep(const E &record, std::string_view json, std::shared_ptr<const void> owner) const {
+    auto last = std::make_shared<Last>();
+    last->digest = recordDigestOf(record);
+    last->json = json;
+    last->owner = std::move(owner);
     m_last = std::move(last);
   }
   bool operator==(const EncodedForm &) const { return true; }
 
 private:
   struct Last {
-    E record;
-    std::string json;
+    std::optional<E> record; // else compared by `digest`
+    RecordDigest digest;
+    std::string copy;
+    std::string_view json; // in `copy` or in `owner`'s text
+    std::shared_ptr<const void> owner;
   };
   mutable std::shared_ptr<const Last> m_last;
 };
@@ -207,7 +271,7 @@ template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
   w.beginArray();
   for (const E &e : v) {
     if constexpr (requires { e.encoded; }) {
-      if (const std::string *kept = e.encoded.of(e)) {
+      if (const std::optional<std::string_view> kept = e.encoded.of(e)) {
         w.raw(*kept);
       } else {
         const size_t before = w.json().size();
@@ -220,8 +284,13 @@ template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
   }
   w.endArray();
 }
-// A null element of a stored list reads as a record made by the constructor.
-template <Stored E> void fromJson(JsonCursor &c, std::vector<E> &out) {
+// Where each element's text lies in a list's JSON (empty for a null element).
+using TextSpans = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// A null element of a stored list reads as a record made by the constructor. `spans`, when
+// given, receives where each element's text lies.
+template <Stored E>
+void fromJson(JsonCursor &c, std::vector<E> &out, TextSpans *spans = nullptr) {
   out.clear();
   if (c.takeNull())
     return;
@@ -230,8 +299,12 @@ template <Stored E> void fromJson(JsonCursor &c, std::vector<E> &out) {
     if (out.capacity() == 0) // a first block of about 256 bytes rather than one record at a time
       out.reserve(std::max<size_t>(1, 256 / sizeof(E)));
     E &e = out.emplace_back();
+    const size_t start = c.valueStart();
     if (!c.takeNull())
       fromJson(c, e);
+    if (spans)
+      spans->emplace_back(static_cast<uint32_t>(start),
+                          static_cast<uint32_t>(c.valueEnd() - start));
   }
 }
 template <Stored E> void setMissing(std::vector<E> &out) { out.clear(); }
@@ -277,9 +350,25 @@ public:
   const E &front() const { return items().front(); }
   const E &back() const { return items().back(); }
 
+  // The items, each keeping its part of the stored text: copies of them that stay unchanged
+  // are written again without encoding.
+  const std::vector<E> &itemsKeepingText() const {
+    items();
+    if constexpr (requires(const E &e) { e.encoded; }) {
+      if (m_stored && m_spans.size() == m_items.size())
+        for (size_t i = 0; i < m_items.size(); ++i)
+          m_items[i].encoded.keep(m_items[i],
+                                  std::string_view(m_stored->json)
+                                      .substr(m_spans[i].first, m_spans[i].second),
+                                  m_stored);
+      m_spans.clear();
+    }
+    return m_items;
+  }
+
   // Changing: the stored text no longer stands for the list.
   std::vector<E> &edit() {
-    items();
+    itemsKeepingText();
     m_stored.reset();
     return m_items;
   }
@@ -307,19 +396,25 @@ public:
     return items() == other.items();
   }
 
-  // For the database: the list is the stored text, to decode when first read.
-  void keepStored(std::shared_ptr<const StoredJson> stored) {
+  // For the database: the list is the stored text, decoded when first read, or now (then a
+  // text that cannot be read throws as it is).
+  void keepStored(std::shared_ptr<const StoredJson> stored, bool decodeNow) {
     m_items.clear();
+    m_spans.clear();
     m_decoded = false;
     m_stored = std::move(stored);
+    if (decodeNow)
+      decodeText();
   }
   // The stored text while the list is unchanged, else null.
   const StoredJson *stored() const { return m_stored.get(); }
 
 private:
   void decode() const;
+  void decodeText() const;
 
   mutable std::vector<E> m_items;
+  mutable TextSpans m_spans; // of the items in the stored text, until they keep their parts
   mutable bool m_decoded = true;
   std::shared_ptr<const StoredJson> m_stored;
 };
@@ -334,17 +429,30 @@ template <Stored E> void toJson(JsonWriter &w, const LazyList<E> &v) {
 template <Stored E> void fromJson(JsonCursor &c, LazyList<E> &out) { fromJson(c, out.edit()); }
 template <Stored E> void setMissing(LazyList<E> &out) { out.clear(); }
 
-template <Stored E> void LazyList<E>::decode() const {
+template <Stored E> void LazyList<E>::decodeText() const {
+  m_spans.clear();
   try {
     JsonCursor cursor(m_stored->json);
-    fromJson(cursor, m_items);
+    if constexpr (requires(const E &e) { e.encoded; })
+      fromJson(cursor, m_items, &m_spans);
+    else
+      fromJson(cursor, m_items);
     cursor.finish();
-  } catch (const std::exception &e) {
+  } catch (...) {
     m_items.clear();
+    m_spans.clear();
+    throw;
+  }
+  m_decoded = true;
+}
+
+template <Stored E> void LazyList<E>::decode() const {
+  try {
+    decodeText();
+  } catch (const std::exception &e) {
     throw CorruptRecordError(std::string(m_stored->table) + " id " + std::to_string(m_stored->id) +
                              ": " + m_stored->property + ": " + e.what());
   }
-  m_decoded = true;
 }
 
 template <typename V> struct IsEmbedded : std::false_type {};
@@ -379,13 +487,45 @@ template <typename R> struct Field {
   bool (*unset)(const R &);
   // The path of a required property never set inside the embedded records it holds.
   std::optional<std::string> (*missingNested)(const R &);
+  // Whether the embedded records it holds have required properties.
+  bool (*nestedHasRequired)();
+  // Null for kinds no embedded record that keeps its encoded form holds.
+  void (*writeKey)(KeyWriter &, const R &);
   // A LazyList: keeps the stored text undecoded; gives it back while the list is unchanged.
   // Null for every other property.
-  void (*keepStored)(R &, std::shared_ptr<const StoredJson>);
+  void (*keepStored)(R &, std::shared_ptr<const StoredJson>, bool decodeNow);
   const StoredJson *(*storedJson)(const R &);
 };
 
 template <Stored R> std::optional<std::string> missingRequired(const R &record);
+
+// Whether a record of type R, or one it embeds, has a required property.
+template <Stored R> bool hasRequired() {
+  static const bool has = std::ranges::any_of(
+      R::fields(), [](const Field<R> &f) { return f.required || f.nestedHasRequired(); });
+  return has;
+}
+template <typename V> struct EmbeddedType {
+  using Type = void;
+};
+template <Stored E> struct EmbeddedType<E> {
+  using Type = E;
+};
+template <Stored E> struct EmbeddedType<std::optional<E>> {
+  using Type = E;
+};
+template <Stored E> struct EmbeddedType<std::vector<E>> {
+  using Type = E;
+};
+template <Stored E> struct EmbeddedType<LazyList<E>> {
+  using Type = E;
+};
+template <typename V> bool nestedHasRequired() {
+  if constexpr (std::is_void_v<typename EmbeddedType<V>::Type>)
+    return false;
+  else
+    return hasRequired<typename EmbeddedType<V>::Type>();
+}
 
 template <typename V> std::optional<std::string> missingNestedRequired(const V &) { return {}; }
 template <Stored E> std::optional<std::string> missingNestedRequired(const E &v) {
@@ -414,10 +554,12 @@ template <typename R, typename V> struct MemberOf<V R::*> {
 
 template <auto M>
 auto keepStoredOf() -> void (*)(typename MemberOf<decltype(M)>::Record &,
-                                std::shared_ptr<const StoredJson>) {
+                                std::shared_ptr<const StoredJson>, bool) {
   using R = typename MemberOf<decltype(M)>::Record;
   if constexpr (IsLazy<typename MemberOf<decltype(M)>::Value>::value)
-    return [](R &r, std::shared_ptr<const StoredJson> s) { (r.*M).keepStored(std::move(s)); };
+    return [](R &r, std::shared_ptr<const StoredJson> s, bool decodeNow) {
+      (r.*M).keepStored(std::move(s), decodeNow);
+    };
   else
     return nullptr;
 }
@@ -426,6 +568,16 @@ auto storedJsonOf() -> const StoredJson *(*)(const typename MemberOf<decltype(M)
   using R = typename MemberOf<decltype(M)>::Record;
   if constexpr (IsLazy<typename MemberOf<decltype(M)>::Value>::value)
     return [](const R &r) { return (r.*M).stored(); };
+  else
+    return nullptr;
+}
+
+template <auto M>
+auto writeKeyOf() -> void (*)(KeyWriter &, const typename MemberOf<decltype(M)>::Record &) {
+  using R = typename MemberOf<decltype(M)>::Record;
+  using V = typename MemberOf<decltype(M)>::Value;
+  if constexpr (kKeyed<V>)
+    return [](KeyWriter &k, const R &r) { putKey(k, r.*M); };
   else
     return nullptr;
 }
@@ -454,6 +606,8 @@ template <auto M> Field<typename MemberOf<decltype(M)>::Record> field(const char
           [](JsonCursor &c, R &r) { fromJson(c, r.*M); },
           [](const R &r) { return isUnset(r.*M); },
           [](const R &r) { return missingNestedRequired(r.*M); },
+          &nestedHasRequired<V>,
+          writeKeyOf<M>(),
           keepStoredOf<M>(),
           storedJsonOf<M>()};
 }
@@ -466,6 +620,8 @@ template <auto M> Field<typename MemberOf<decltype(M)>::Record> requiredField(co
 
 // The path of the first required property never set, embedded records included.
 template <Stored R> std::optional<std::string> missingRequired(const R &record) {
+  if (!hasRequired<R>())
+    return {};
   for (const Field<R> &f : R::fields()) {
     if (f.required && f.unset(record))
       return std::string(f.name);

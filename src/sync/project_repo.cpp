@@ -162,9 +162,11 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
   if (!stored)
     co_return;
   const int64_t pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
+  // Each keeps its stored text: an unchanged one is written again without encoding.
+  const std::vector<MeasurementEmb> &storedEmbs = stored->measurements.itemsKeepingText();
   std::vector<CanvasMeasurement> storedList;
-  storedList.reserve(stored->measurements.size());
-  for (const MeasurementEmb &m : stored->measurements)
+  storedList.reserve(storedEmbs.size());
+  for (const MeasurementEmb &m : storedEmbs)
     storedList.push_back(MeasEmbMapper::toRemote(m));
   MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
 
@@ -182,7 +184,7 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
     repoTrace(tag + "no-op for page=" + page.uid + "; skipping remote mutation.");
     co_return;
   }
-  // A measurement equal to its stored copy keeps the stored row, which need not be encoded again.
+  // A measurement equal to its stored copy keeps the stored row.
   QHash<QString, size_t> storedAt;
   for (size_t i = 0; i < storedList.size(); ++i)
     storedAt.insert(storedList[i].uid, i);
@@ -190,7 +192,7 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
   desired.reserve(plan.measurements.size());
   for (const CanvasMeasurement &m : plan.measurements) {
     const auto at = storedAt.constFind(m.uid);
-    desired.push_back(at != storedAt.cend() && storedList[*at] == m ? stored->measurements[*at]
+    desired.push_back(at != storedAt.cend() && storedList[*at] == m ? storedEmbs[*at]
                                                                     : MeasMapper::toEmb(m));
   }
 

@@ -591,6 +591,62 @@ TEST(LocalDatabase, ListedPagesWrittenBackKeepOrReplaceTheirMeasurements) {
   EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements, g.measurements);
 }
 
+// Measurements read by key keep their stored text; copies of them changed afterwards, moved or
+// unchanged must all be written as they now are.
+TEST(LocalDatabase, MeasurementsKeptFromAReadAreWrittenAsTheyNowAre) {
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1", "p1", 4);
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+
+  PageEntity row = *db->pageEntitys().getByKey("g1");
+  std::vector<MeasurementEmb> list = row.measurements.itemsKeepingText();
+  list[2].points[0].dx += 0.5;       // a copy changed after it kept its text
+  list[3].noteConfig->content = "x"; // a nested change
+  std::swap(list[0], list[1]);
+  row.measurements = list;
+  db->writeTxn([&] { db->pageEntitys().put(row); });
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements, list);
+
+  PageEntity again = *db->pageEntitys().getByKey("g1");
+  again.measurements[1].label = "Edited in place";
+  db->writeTxn([&] { db->pageEntitys().put(again); });
+  list[1].label = "Edited in place";
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements, list);
+}
+
+// A row written again is updated in place, leaving out indexed columns that did not change:
+// its indexes must still find it by what it now holds.
+TEST(LocalDatabase, RowsWrittenAgainAreFoundByWhatTheyNowHold) {
+  TempDatabase db;
+  PageEntity g = test::samplePage("g1", "p1", 1);
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  const auto pagesOf = [&](const QString &project) {
+    return livePagesOfProject(*db.db, project).findAll().size();
+  };
+
+  g.projectUID = "p2";
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  EXPECT_EQ(pagesOf("p1"), 0u);
+  EXPECT_EQ(pagesOf("p2"), 1u);
+
+  g.name = "Unchanged keys";
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  EXPECT_EQ(pagesOf("p2"), 1u);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->name, "Unchanged keys");
+
+  g.uid = "g2";
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  EXPECT_FALSE(db->pageEntitys().getByKey("g1"));
+  EXPECT_EQ(db->pageEntitys().getByKey("g2")->id, g.id);
+
+  // A record whose row was deleted is written again under its id.
+  const int64_t id = g.id;
+  db->writeTxn([&] { db->pageEntitys().deleteById(id); });
+  db->writeTxn([&] { db->pageEntitys().put(g); });
+  EXPECT_EQ(g.id, id);
+  EXPECT_EQ(db->pageEntitys().getByKey("g2")->name, "Unchanged keys");
+}
+
 TEST(LocalDatabase, UnreadableRowIsLeftOutOfListsButStaysStored) {
   TempDatabase db;
   std::vector<OutboxTaskEntity> tasks(3);
