@@ -1,6 +1,6 @@
+#include "preferences_fixtures.h"
 #include "storage/local_database.h"
 #include "storage/record_mappers.h"
-#include "preferences_fixtures.h"
 #include "storage_fixtures.h"
 
 #include <gtest/gtest.h>
