@@ -109,6 +109,13 @@ std::vector<std::string> layeringViolations(const fs::path &src, const std::vect
                                " is not a ui folder");
         continue;
       }
+      if (target.starts_with("./") || target.starts_with("../")) {
+        // Tiers are read from paths under src/, so a path from the file's own folder could hide
+        // an upward include.
+        violations.push_back(at + "includes \"" + target +
+                             "\" by a relative path; name it from src/");
+        continue;
+      }
       const std::string top = target.substr(0, target.find('/'));
       if (top == target || !fs::is_directory(src / top))
         continue; // not a path into src/
@@ -156,7 +163,8 @@ TEST(Layering, ReportsEveryKindOfBreakWithFileAndLine) {
   };
   write("support/a.h", "#pragma once\n#include <QString>\n");
   write("domain/b.h", "#include \"support/a.h\"\n#include \"domain/c.h\"\n"
-                      "  #  include \"app/model/d.h\"\n#include <QLabel>\n");
+                      "  #  include \"app/model/d.h\"\n#include <QLabel>\n"
+                      "#include \"../app/model/d.h\"\n#include \"./c.h\"\n");
   write("app/model/d.h", "#include \"app/ui/e.h\"\n#include <QtWidgets/QFrame>\n");
   write("app/ui/e.h", "#include \"app/model/d.h\"\n#include <QWidget>\n#include \"app/x.h\"\n");
   write("loose/f.h", "#include <QWidget>\n");
@@ -172,6 +180,9 @@ TEST(Layering, ReportsEveryKindOfBreakWithFileAndLine) {
                 "src/domain/b.h:3: includes \"app/model/d.h\" of app/model (tier 2), but domain "
                 "is tier 1",
                 "src/domain/b.h:4: includes Qt Widgets <QLabel>, but domain is not a ui folder",
+                "src/domain/b.h:5: includes \"../app/model/d.h\" by a relative path; name it "
+                "from src/",
+                "src/domain/b.h:6: includes \"./c.h\" by a relative path; name it from src/",
                 "src/loose/f.h: its folder has no line in cmake/tiers.txt",
             }));
 }

@@ -1,3 +1,4 @@
+#include "preferences_fixtures.h"
 #include "storage/local_database.h"
 #include "storage/record_mappers.h"
 #include "storage_fixtures.h"
@@ -321,23 +322,7 @@ TEST(RecordMappers, ProjectRowKeepsThreePreviewsWithoutScales) {
 }
 
 TEST(RecordMappers, PreferencesRoundTripPendingAndStamped) {
-  // Every preference differs from its default, so a dropped one fails.
-  UserPreferences prefs;
-  prefs.crosshairIndex = 3;
-  prefs.crosshairColorIndex = 4;
-  prefs.showGuidelines = false;
-  prefs.notificationsEnabled = false;
-  prefs.hapticsEnabled = false;
-  prefs.isLightTheme = false;
-  prefs.showFillAreaColor = false;
-  prefs.showMeasurementText = true;
-  prefs.measurementSystem = MeasurementSystem::metric;
-  prefs.onboardingCompleted = true;
-  prefs.onboardingCurrentStep = 2;
-  prefs.tutorialPromptSeen = true;
-  prefs.marketingConsent = true;
-  prefs.marketingConsentUpdatedAt = at(5);
-  prefs.marketingConsentSource = "signup";
+  const UserPreferences prefs = test::changedPreferences();
   const DateTime before = DateTime::now();
   const PreferencesEntity row = PreferencesLocalMapper::toEntity(prefs, "u1");
   EXPECT_EQ(row.uid, "u1");

@@ -1,85 +1,17 @@
 #include "accounts_fixture.h"
+#include "preferences_fixtures.h"
 
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_environment.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "cloud_server/document_store.h"
-#include "support/map_read.h"
 #include "sync/firebase_paths.h"
 
 namespace tavrin::test {
 namespace {
 
 using Status = AuthenticationState::Status;
-
-// Every field away from its default.
-UserPreferences changedEverywhere() {
-  UserPreferences p;
-  p.crosshairIndex = 2;
-  p.crosshairColorIndex = 3;
-  p.showGuidelines = false;
-  p.notificationsEnabled = false;
-  p.hapticsEnabled = false;
-  p.isLightTheme = false;
-  p.showFillAreaColor = false;
-  p.showMeasurementText = true;
-  p.measurementSystem = MeasurementSystem::metric;
-  p.onboardingCompleted = true;
-  p.onboardingCurrentStep = 7;
-  p.tutorialPromptSeen = true;
-  p.marketingConsent = true;
-  p.marketingConsentUpdatedAt = DateTime::utc(2024, 3, 4, 5, 6, 7).toLocal();
-  p.marketingConsentSource = "account_settings";
-  return p;
-}
-
-TEST(UserPreferencesMap, ReadsLeniently) {
-  EXPECT_EQ(UserPreferences::fromMap(Map::object()), UserPreferences{});
-  struct Case {
-    Map map;
-    MeasurementSystem system;
-    bool consent;
-  } cases[] = {
-      {{{"measurementSystem", "metric"}}, MeasurementSystem::metric, false},
-      {{{"measurementSystem", "furlongs"}}, MeasurementSystem::imperial, false},
-      {{{"consent", "yes"}}, MeasurementSystem::imperial, false},
-      {{{"consent", {{"marketingConsent", "yes"}}}}, MeasurementSystem::imperial, false},
-      {{{"consent", {{"marketingConsent", true}}}}, MeasurementSystem::imperial, true},
-  };
-  for (const Case &c : cases) {
-    const UserPreferences p = UserPreferences::fromMap(c.map);
-    EXPECT_EQ(p.measurementSystem, c.system) << c.map.dump();
-    EXPECT_EQ(p.marketingConsent, c.consent) << c.map.dump();
-  }
-  EXPECT_THROW(UserPreferences::fromMap({{"showGuidelines", 1}}), TypeError);
-  EXPECT_THROW(UserPreferences::fromMap({{"consent", {{"source", 5}}}}), TypeError);
-}
-
-TEST(UserPreferencesMap, ReadsConsentDatesInEveryForm) {
-  const DateTime at = DateTime::utc(2024, 3, 4, 5, 6, 7);
-  const Map forms[] = {at.millisecondsSinceEpoch(), at.toIso8601String(), timestampValue(at)};
-  for (const Map &form : forms) {
-    const auto read = UserPreferences::fromMap({{"consent", {{"updatedAt", form}}}});
-    ASSERT_TRUE(read.marketingConsentUpdatedAt) << form.dump();
-    EXPECT_TRUE(read.marketingConsentUpdatedAt->isAtSameMomentAs(at)) << form.dump();
-  }
-  for (const Map &bad : {Map("not a date"), Map{{"seconds", 1}}, Map(nullptr)})
-    EXPECT_FALSE(lenientDateTime(&bad)) << bad.dump();
-}
-
-TEST(UserPreferencesMap, WritesTheMapForm) {
-  EXPECT_EQ(UserPreferences{}.toMap()["consent"], (Map{{"marketingConsent", false}}));
-  EXPECT_EQ(UserPreferences{}.toMap().size(), 13u);
-  const UserPreferences full = changedEverywhere();
-  EXPECT_EQ(UserPreferences::fromMap(full.toMap()), full);
-  const Map seeded = buildDefaultPreferencesMapWithConsent(true, serverTimestampValue());
-  EXPECT_EQ(readText(seeded["consent"], "source"), "signup");
-  EXPECT_TRUE(isServerTimestamp(seeded["consent"]["updatedAt"]));
-  // A set consent time can be replaced, not cleared.
-  EXPECT_EQ(full.copyWith({.marketingConsent = false}).marketingConsentUpdatedAt,
-            full.marketingConsentUpdatedAt);
-}
 
 class PreferencesTest : public AccountsTest {
 protected:
@@ -112,7 +44,7 @@ TEST_F(PreferencesTest, TwoSavesLeaveOneRowAndOneTaskWithTheSecondPayload) {
     failed.attemptCount = 5;
     d->db->outboxTaskEntitys().put(failed);
   });
-  const UserPreferences second = changedEverywhere();
+  const UserPreferences second = changedPreferences();
   runTask(repository->savePreferences(uid, second));
 
   EXPECT_EQ(d->db->preferencesEntitys().count(), 1);
@@ -132,9 +64,9 @@ TEST_F(PreferencesTest, AFirstLoadCopiesTheCloudDocumentIntoASyncedRow) {
   EXPECT_EQ(loaded.value, UserPreferences{});
   EXPECT_FALSE(row());
 
-  runTask(d->app->documents().set(FirebasePaths::userPrefsDoc(uid), changedEverywhere().toMap()));
+  runTask(d->app->documents().set(FirebasePaths::userPrefsDoc(uid), changedPreferences().toMap()));
   loaded = runTask(repository->loadPreferences(uid));
-  EXPECT_EQ(loaded.value, changedEverywhere());
+  EXPECT_EQ(loaded.value, changedPreferences());
   ASSERT_TRUE(row());
   EXPECT_EQ(row()->syncState, SyncState::synced);
 }
@@ -157,7 +89,7 @@ TEST_F(PreferencesTest, AnUnreadableRowIsRemovedAndTheCloudReadInstead) {
 }
 
 TEST_F(PreferencesTest, AnOfflineFirstLoadThenASetterKeepsTheCloudValues) {
-  putCloudPreferences(changedEverywhere());
+  putCloudPreferences(changedPreferences());
   server().setRefuseConnections(true);
   PreferencesLoadedFlag loaded;
   PreferencesLocalNotifier notifier(repository.get(), uid, loaded);
@@ -166,14 +98,14 @@ TEST_F(PreferencesTest, AnOfflineFirstLoadThenASetterKeepsTheCloudValues) {
 
   server().setRefuseConnections(false);
   runTask(notifier.setCrosshairIndex(9));
-  UserPreferences expected = changedEverywhere();
+  UserPreferences expected = changedPreferences();
   expected.crosshairIndex = 9;
   EXPECT_EQ(notifier.state().toMap(), expected.toMap());
   EXPECT_EQ(UserPreferences::fromMap(task().payloadMap()).toMap(), expected.toMap());
 }
 
 TEST_F(PreferencesTest, ASetterWhileStillOfflineQueuesOnlyWhatItChanged) {
-  putCloudPreferences(changedEverywhere());
+  putCloudPreferences(changedPreferences());
   server().setRefuseConnections(true);
   PreferencesLoadedFlag loaded;
   PreferencesLocalNotifier notifier(repository.get(), uid, loaded);
