@@ -84,8 +84,10 @@ std::string storedJson(const MeasurementEmb &m) {
 }
 
 // One edited measurement of a page of 100, saved 10,000 times; the first and last thousand
-// saves show whether the cost stays steady.
+// saves show whether the cost stays steady. With `read_by_key` each edit is made as the
+// application makes it: the page read by key, one measurement changed, the page written back.
 void BM_SavePageWith100Measurements(benchmark::State &state) {
+  const bool readByKey = state.range(0) != 0;
   QTemporaryDir dir;
   auto db = LocalDatabase::open(dir.path());
   Watchers watchers(*db);
@@ -95,8 +97,12 @@ void BM_SavePageWith100Measurements(benchmark::State &state) {
   std::vector<double> seconds;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    g.measurements[0].points[0].dx = ++variant; // one edited measurement
-    db->writeTxn([&] { db->pageEntitys().put(g); });
+    db->writeTxn([&] {
+      if (readByKey)
+        g = std::move(*db->pageEntitys().getByKey("g1"));
+      g.measurements[0].points[0].dx = ++variant; // one edited measurement
+      db->pageEntitys().put(g);
+    });
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                           .count());
   }
@@ -110,26 +116,12 @@ void BM_SavePageWith100Measurements(benchmark::State &state) {
   state.counters["first_1000_ms"] = meanMs(0, std::min<size_t>(n, 1000));
   state.counters["last_1000_ms"] = meanMs(n - std::min<size_t>(n, 1000), n);
 }
-BENCHMARK(BM_SavePageWith100Measurements)->Unit(benchmark::kMillisecond)->Iterations(10'000);
-
-// The same edit as the application makes it: the page read by key, one measurement changed,
-// the page written back, one transaction an edit.
-void BM_ReadEditAndSavePageWith100Measurements(benchmark::State &state) {
-  QTemporaryDir dir;
-  auto db = LocalDatabase::open(dir.path());
-  Watchers watchers(*db);
-  PageEntity g = page("g1", "p", 100);
-  db->writeTxn([&] { db->pageEntitys().put(g); });
-  int variant = 0;
-  for (auto _ : state) {
-    db->writeTxn([&] {
-      auto row = db->pageEntitys().getByKey("g1");
-      row->measurements[0].points[0].dx = ++variant;
-      db->pageEntitys().put(*row);
-    });
-  }
-}
-BENCHMARK(BM_ReadEditAndSavePageWith100Measurements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SavePageWith100Measurements)
+    ->ArgName("read_by_key")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10'000);
 
 // Reference: a bare SQLite program writing the changed bytes (the edited measurement's JSON)
 // into a row, one transaction a save; and writing the whole page's measurement list.
