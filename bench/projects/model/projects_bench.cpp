@@ -1,6 +1,7 @@
 // The projects model at the sizes users reach: the project list's rebuild (window 100 over
-// 5,000 pages), a page list's rebuild of 500 pages, an offline save of a 1,000-measurement page
-// through the open-project controller, and the totals rewrite of 1,000 measurements.
+// 5,000 pages), a page list's rebuild of 500 pages (without and with 100 measurements each),
+// an offline save of a 1,000-measurement page through the open-project controller, and the
+// totals rewrite of 1,000 measurements.
 #include "sync_bench_rig.h"
 
 #include "bench_main.h"
@@ -72,12 +73,17 @@ void BM_ProjectListRebuild(benchmark::State &state) {
 }
 BENCHMARK(BM_ProjectListRebuild)->Unit(benchmark::kMillisecond);
 
+// One page of 500 renamed, then the list rebuilt; pages hold `measurements` each.
 void BM_PageListRebuild(benchmark::State &state) {
   Rig rig;
   rig.online.online = false;
+  std::vector<MeasurementEmb> measurements;
+  for (int m = 0; m < state.range(0); ++m)
+    measurements.push_back(MeasMapper::toEmb(wall(m, 10.0 + m)));
   rig.db->writeTxn([&] {
     for (int g = 0; g < 500; ++g) {
       PageEntity page = pageRow("p1", QString("g%1").arg(g), 500 - g);
+      page.measurements = measurements;
       rig.db->pageEntitys().put(page);
     }
   });
@@ -97,7 +103,11 @@ void BM_PageListRebuild(benchmark::State &state) {
   if (list.state().pages.size() != 500)
     state.SkipWithError("the list did not hold every page");
 }
-BENCHMARK(BM_PageListRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageListRebuild)
+    ->ArgName("measurements")
+    ->Arg(0)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OfflineSaveThroughController(benchmark::State &state) {
   Rig rig;

@@ -96,8 +96,30 @@ void ProjectPagesController::rebuild() {
     });
   std::vector<ProjectPage> pages;
   pages.reserve(rows.size());
-  for (const PageEntity &row : rows)
-    pages.push_back(normalizePage(PageEntityMapper::toRemote(row)));
+  std::map<QString, ConvertedMeasurements> converted;
+  for (PageEntity &row : rows) {
+    const stored::StoredJson *text = row.measurements.stored();
+    if (!text) {
+      pages.push_back(normalizePage(PageEntityMapper::toRemote(row)));
+      continue;
+    }
+    const uint64_t digest = text->digest;
+    const auto last = m_converted.find(row.uid);
+    ProjectPage page;
+    if (last != m_converted.end() && last->second.digest == digest) {
+      row.measurements.clear(); // unchanged: not decoded again
+      page = PageEntityMapper::toRemote(row);
+      page.measurements = *last->second.measurements;
+      converted.emplace(row.uid, last->second);
+    } else {
+      page = PageEntityMapper::toRemote(row);
+      converted.emplace(row.uid, ConvertedMeasurements{
+                                     digest, std::make_shared<const std::vector<CanvasMeasurement>>(
+                                                 page.measurements)});
+    }
+    pages.push_back(normalizePage(std::move(page)));
+  }
+  m_converted = std::move(converted);
   std::sort(pages.begin(), pages.end(), pageComparator);
 
   // The stored count only feeds the trace.

@@ -88,6 +88,12 @@ private:
   ProjectPage normalizePage(ProjectPage page) const;
   void setState(ProjectPagesState state);
 
+  // A page's measurements as last converted, with the digest of the stored text they came from.
+  struct ConvertedMeasurements {
+    uint64_t digest = 0;
+    std::shared_ptr<const std::vector<CanvasMeasurement>> measurements;
+  };
+
   LocalDatabase &m_db;
   SyncEngine &m_engine;
   const ProjectActiveHolder &m_projectActive;
@@ -96,6 +102,8 @@ private:
   std::unique_ptr<SingleShotTimer> m_rebuildTimer;
   bool m_initialLoadDone = false;
   ProjectPagesState m_state;
+  // By page uid: a rebuild converts again only the measurements whose stored text changed.
+  std::map<QString, ConvertedMeasurements> m_converted;
 };
 
 // One page list per project id, kept while the family lives. A project's list is recreated when

@@ -1,6 +1,7 @@
 #include "projects_fixture.h"
 
 #include "storage/local_queries.h"
+#include "storage_fixtures.h"
 
 namespace tavrin::test {
 namespace {
@@ -64,6 +65,42 @@ TEST_F(PagesTest, APageLeavesTheListWhileItsDeletionIsQueued) {
     EXPECT_EQ(uids(list.state().pages),
               c.shown ? (std::vector<QString>{"keep", "gone"}) : (std::vector<QString>{"keep"}));
   }
+}
+
+// A rebuild converts again only measurements whose stored text changed; every page must still
+// show what is stored, whichever page changed and however often.
+TEST_F(PagesTest, PagesShowTheirStoredMeasurementsAfterEveryRebuild) {
+  for (const QString &uid : {QString("a"), QString("b")}) {
+    PageEntity row = seedPage("p", uid, uid == "a" ? 1 : 2, at(0));
+    row.measurements = {sampleMeasurementEmb(uid + "1")};
+    db->writeTxn([&] { db->pageEntitys().put(row); });
+  }
+  ProjectPagesController &list = pageLists->of("p");
+  loaded(list);
+  const auto labels = [&](int page) {
+    std::vector<QString> out;
+    for (const CanvasMeasurement &m : list.state().pages.at(page).measurements)
+      out.push_back(m.uid + ":" + m.label);
+    return out;
+  };
+  const auto relabel = [&](const QString &uid, const QString &label) {
+    PageEntity row = db->pageEntitys().getByKey(uid).value();
+    row.measurements[0].label = label;
+    row.measurements.push_back(sampleMeasurementEmb(uid + label));
+    db->writeTxn([&] { db->pageEntitys().put(row); });
+    rebuilt();
+  };
+  const std::vector<QString> firstB{"b1:" + sampleMeasurementEmb("b1").label};
+  relabel("a", "x");
+  EXPECT_EQ(labels(0), (std::vector<QString>{"a1:x", "ax:" + sampleMeasurementEmb("ax").label}));
+  EXPECT_EQ(labels(1), firstB);
+  touchPage("b"); // changed, but not its measurements
+  rebuilt();
+  EXPECT_EQ(labels(0).front(), "a1:x");
+  EXPECT_EQ(labels(1), firstB);
+  relabel("a", "y");
+  EXPECT_EQ(labels(0).front(), "a1:y");
+  EXPECT_EQ(labels(0).size(), 3u);
 }
 
 TEST_F(PagesTest, PagesCarryTheOpenProjectsSystem) {
