@@ -4,6 +4,7 @@
 #include "sync/project_repo.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace tavrin {
 
@@ -70,7 +71,9 @@ void CreateProjectController::setMeasurementSystem(MeasurementSystem system) {
 }
 
 QCoro::Task<void> CreateProjectController::pickFile(PickerFileType type) {
-  if (std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type))
+  QPointer<CreateProjectController> self(this);
+  std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type);
+  if (self && changes)
     setState(m_state.copyWith(std::move(*changes)));
 }
 
@@ -93,16 +96,21 @@ QCoro::Task<void> CreateProjectController::createProject() {
   const PickedFileResult file = *entered.file;
   const MeasurementSystem system =
       entered.measurementSystem.value_or(m_preferences().measurementSystem);
+  QPointer<CreateProjectController> self(this);
   try {
     co_await m_repo.createProject(entered.description, system, entered.name, file.bytes,
                                   file.extension, file.type, *file.path);
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
     print("[CreateProjectController] Error: " + text);
+    if (!self)
+      co_return;
     setState(m_state.copyWith(
         {.fileStage = FileStage::failed, .inProgress = false, .errorMessage = text}));
     co_return;
   }
+  if (!self)
+    co_return;
   setState(m_state.copyWith({.fileStage = FileStage::uploaded,
                              .progress = 1.0,
                              .progressLabel = QStringLiteral("Done!"),
@@ -120,7 +128,9 @@ void AddPageController::setState(AddPageState state) {
 }
 
 QCoro::Task<void> AddPageController::pickFile(PickerFileType type) {
-  if (std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type))
+  QPointer<AddPageController> self(this);
+  std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type);
+  if (self && changes)
     setState(m_state.copyWith(*changes->fileStage, std::move(*changes)));
 }
 
@@ -135,15 +145,20 @@ QCoro::Task<void> AddPageController::addPage(Project project) {
       FileStage::uploading,
       {.progress = -1.0, .progressLabel = QStringLiteral("Preparing…"), .inProgress = true}));
   const PickedFileResult file = *m_state.file;
+  QPointer<AddPageController> self(this);
   try {
     co_await m_repo.addPage(file.bytes, file.extension, file.type, file.path.value_or(QString()),
                             std::move(project));
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
     print("addPage error: " + text);
+    if (!self)
+      co_return;
     setState(m_state.copyWith(FileStage::failed, {.inProgress = false, .errorMessage = text}));
     co_return;
   }
+  if (!self)
+    co_return;
   setState(m_state.copyWith(
       FileStage::uploaded,
       {.progress = 1.0, .progressLabel = QStringLiteral("Done!"), .inProgress = false}));

@@ -2,6 +2,7 @@
 
 #include "app/model/file_picker_service.h"
 #include "app/model/snackbar_service.h"
+#include "domain/custom_exception.h"
 #include "geometry/linear_polyline.h"
 #include "projects/model/error_text.h"
 #include "projects/model/open_page_ports.h"
@@ -61,6 +62,7 @@ std::optional<QString> staleVersionMessage(const std::exception_ptr &error) {
 ProjectLocalController::ProjectLocalController(ProjectLocalServices services, QObject *parent)
     : QObject(parent), m_services(services) {
   RotatedPageRepairRunner &r = m_rotatedPageRepair;
+  r.isAlive = [self = QPointer<ProjectLocalController>(this)] { return !self.isNull(); };
   r.loadedGeometry = [this] { return m_services.geometry.loadedGeometry(); };
   r.openPageId = [this]() -> std::optional<QString> {
     const auto &open = m_services.activePage.value();
@@ -88,19 +90,32 @@ ProjectLocalController::ProjectLocalController(ProjectLocalServices services, QO
 
 ProjectLocalController::~ProjectLocalController() = default;
 
+ProjectLocalController &ProjectLocalController::alive(const QPointer<ProjectLocalController> &self) {
+  if (!self)
+    throw CustomException(QString::fromUtf8(kClosedMessage));
+  return *self;
+}
+
 template <typename T>
 QCoro::Task<T> ProjectLocalController::enqueue(QString pageId,
                                                std::function<QCoro::Task<T>()> action) {
+  QPointer<ProjectLocalController> self(this);
   ++m_queuedTasks[pageId];
   struct Leave {
-    QHash<QString, int> &tasks;
+    QPointer<ProjectLocalController> self;
     QString pageId;
     ~Leave() {
-      if (--tasks[pageId] <= 0)
-        tasks.remove(pageId);
+      if (self && --self->m_queuedTasks[pageId] <= 0)
+        self->m_queuedTasks.remove(pageId);
     }
-  } leave{m_queuedTasks, pageId};
-  co_return co_await m_queue.run<T>(pageId, std::move(action));
+  } leave{self, pageId};
+  // The queue outlives a controller closed while a write of it runs; a turn that comes after
+  // the close does not run.
+  const std::shared_ptr<MeasurementWriteSerialQueue> queue = m_queue;
+  co_return co_await queue->run<T>(pageId, [self, action = std::move(action)] {
+    alive(self);
+    return action();
+  });
 }
 
 bool ProjectLocalController::laterTaskWaits(const QString &pageId, int ownTasks) const {
@@ -124,6 +139,16 @@ std::optional<ProjectPage> ProjectLocalController::fetchPage(const QString &proj
 
 QCoro::Task<void> ProjectLocalController::writePage(ProjectPage page) {
   return m_services.repo.updateProjectPageMeasurements(std::move(page));
+}
+
+std::function<std::optional<ProjectPage>(const QString &)>
+ProjectLocalController::pageFetch(QPointer<ProjectLocalController> self, QString projectId) {
+  return [self, projectId](const QString &id) { return alive(self).fetchPage(projectId, id); };
+}
+
+std::function<QCoro::Task<void>(ProjectPage)>
+ProjectLocalController::pageWrite(QPointer<ProjectLocalController> self) {
+  return [self](ProjectPage p) { return alive(self).writePage(std::move(p)); };
 }
 
 void ProjectLocalController::upsertPagePreviewCount(const ProjectPage &page) {
@@ -176,10 +201,13 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
     m_services.activePage.set(page);
   }
 
+  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   try {
     upsertPagePreviewCount(page);
     co_await m_services.repo.updateProjectPageMeasurements(page);
+    if (!self)
+      co_return;
     const std::optional<ProjectPage> latest = reloadLatestPage(page.uid, page.projectUID, 1);
     upsertPagePreviewCount(latest.value_or(page));
     setState(m_state.copyWith(false));
@@ -189,6 +217,8 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
   } catch (...) {
     error = std::current_exception();
   }
+  if (!self)
+    co_return;
 
   if (previous && !laterTaskWaits(page.uid, 1)) {
     if (isOpenPage(page.uid))
@@ -205,10 +235,14 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
     std::exception_ptr refreshError;
     try {
       co_await m_services.engine.resolveStaleVersion(page.projectUID, page.uid);
+      if (!self)
+        co_return;
       latest = reloadLatestPage(page.uid, page.projectUID, 1);
     } catch (...) {
       refreshError = std::current_exception();
     }
+    if (!self)
+      co_return;
     if (latest) {
       setState(m_state.copyWith(false));
       if (!suppressStaleErrors)
@@ -245,16 +279,21 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   setState(m_state.copyWith(true));
   m_services.activePage.set(updated);
 
+  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   try {
     co_await m_services.repo.setProjectPageScale(updated.uid, updated.projectUID, scale,
                                                  sheetSizePts);
+    if (!self)
+      co_return;
     if (sheetSizePts)
       m_services.geometry.markPageGeometryStored(updated.uid);
     setState(m_state.copyWith(false));
   } catch (...) {
     error = std::current_exception();
   }
+  if (!self)
+    co_return;
   if (!error) {
     co_await enqueue<void>(updated.uid, [this, updated, scale] {
       return rewriteTotalsAfterScaleChange(updated, scale);
@@ -276,13 +315,13 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
 QCoro::Task<void>
 ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
                                                       std::optional<Scale> scale) {
+  QPointer<ProjectLocalController> self(this);
   try {
     const QString projectId = page.projectUID;
     const int changed = co_await refreshTotalsAfterScaleChange(
-        page.uid, [this, projectId](const QString &id) { return fetchPage(projectId, id); }, scale,
-        [this](ProjectPage p) { return writePage(std::move(p)); });
+        page.uid, pageFetch(self, projectId), scale, pageWrite(self));
     print("[ScaleTotals] page=" + page.uid + " changed=" + QString::number(changed));
-    if (changed == 0)
+    if (changed == 0 || !self)
       co_return;
     if (isOpenPage(page.uid)) {
       reloadLatestPage(page.uid, projectId, 1);
@@ -291,12 +330,16 @@ ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
     }
   } catch (...) {
     print("[ScaleTotals] page=" + page.uid + " failed: " + errorTextOf(std::current_exception()));
-    m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
+    if (self)
+      m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
   }
 }
 
 QCoro::Task<void> ProjectLocalController::checkPageOnOpen(ProjectPage page) {
+  QPointer<ProjectLocalController> self(this);
   co_await m_rotatedPageRepair.run(page);
+  if (!self)
+    co_return;
   co_await healLinearRuns(std::move(page));
 }
 
@@ -316,13 +359,13 @@ QCoro::Task<void> ProjectLocalController::healLinearRuns(ProjectPage page) {
 QCoro::Task<void> ProjectLocalController::healLinearRunsQueued(ProjectPage page) {
   if (!isOpenPage(page.uid) || m_services.canvas.isBusy())
     co_return;
+  QPointer<ProjectLocalController> self(this);
   try {
     const QString projectId = page.projectUID;
-    const int changed = co_await healLinearRunsOnPage(
-        page.uid, [this, projectId](const QString &id) { return fetchPage(projectId, id); },
-        [this](ProjectPage p) { return writePage(std::move(p)); });
+    const int changed =
+        co_await healLinearRunsOnPage(page.uid, pageFetch(self, projectId), pageWrite(self));
     print("[LinearRunsHeal] page=" + page.uid + " changed=" + QString::number(changed));
-    if (changed == 0)
+    if (changed == 0 || !self)
       co_return;
     m_services.canvas.dropEntriesForPage(page.uid);
     if (isOpenPage(page.uid))
@@ -354,12 +397,17 @@ ProjectLocalController::refreshActivePageFromStore(const QString &source) {
 
 QCoro::Task<void> ProjectLocalController::updateProjectPageName(QString name, ProjectPage page) {
   setState(m_state.copyWith(true));
+  QPointer<ProjectLocalController> self(this);
   try {
     co_await m_services.repo.updateProjectPageName(page.uid, page.projectUID, name);
   } catch (...) {
+    if (!self)
+      co_return;
     setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
     throw;
   }
+  if (!self)
+    co_return;
   if (isOpenPage(page.uid))
     m_services.activePage.set(m_services.activePage.value()->copyWith({.name = name}));
   setState(m_state.copyWith(false));
@@ -369,14 +417,18 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
                                                             MeasurementSystem measurementSystem,
                                                             Project project) {
   setState(m_state.copyWith(true));
+  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   for (bool retried = false;;) {
     try {
       co_await m_services.repo.updateProjectName(project.uid, name, description, measurementSystem);
-      break;
     } catch (...) {
       error = std::current_exception();
     }
+    if (!self)
+      co_return;
+    if (!error)
+      break;
     if (retried || !isStaleVersion(error))
       break;
     retried = true;
@@ -413,13 +465,17 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
 QCoro::Task<void> ProjectLocalController::updateProjectStatus(Project project,
                                                               ProjectStatus status) {
   setState(m_state.copyWith(true));
+  QPointer<ProjectLocalController> self(this);
   try {
     co_await m_services.repo.updateProjectStatus(std::move(project), status);
   } catch (...) {
+    if (!self)
+      co_return;
     setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
     throw;
   }
-  setState(m_state.copyWith(false));
+  if (self)
+    setState(m_state.copyWith(false));
 }
 
 template <typename F> void ProjectLocalController::whileLoading(F &&step) {
@@ -457,12 +513,15 @@ void ProjectLocalController::deleteProjectPage(const ProjectPage &page) {
 
 QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) {
   setState(m_state.copyWith(true));
+  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   try {
     std::optional<PickedFileResult> file =
         co_await m_services.picker.pickFile(PickerFileType::custom);
-    if (!file)
+    if (self && !file)
       file = co_await m_services.picker.pickFile(PickerFileType::image);
+    if (!self)
+      co_return false;
     if (!file) {
       print("[Recover] cancelled by user for project=" + project.uid);
       setState(m_state.copyWith(false));
@@ -475,6 +534,8 @@ QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) 
     co_await m_services.repo.recoverProjectSource(hash, file->bytes, file->extension, file->type,
                                                   file->path.value_or(QString()), project);
     print("[Recover] success → queued sync for " + project.uid);
+    if (!self)
+      co_return true;
     setState(m_state.copyWith(false));
     co_return true;
   } catch (...) {
@@ -482,6 +543,8 @@ QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) 
   }
   const QString text = errorTextOf(error);
   print("[Recover] failed for " + project.uid + ": " + text);
+  if (!self)
+    co_return false;
   setState(m_state.copyWith(false, recoveryMessage(text)));
   co_return false;
 }

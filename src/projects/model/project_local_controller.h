@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
@@ -20,6 +21,8 @@
 #endif
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrin {
@@ -59,6 +62,8 @@ public:
       "The scale was saved, but measurement totals could not be updated. Set the scale again to "
       "retry.";
   static constexpr std::chrono::milliseconds kRepairMessageDuration{8000};
+  // The failure of a queued write whose turn came after the controller was closed.
+  static constexpr const char *kClosedMessage = "The project was closed.";
 
   explicit ProjectLocalController(ProjectLocalServices services, QObject *parent = nullptr);
   ~ProjectLocalController() override;
@@ -111,12 +116,21 @@ private:
   bool isOpenPage(const QString &pageId) const;
   std::optional<ProjectPage> fetchPage(const QString &projectId, const QString &pageId);
   QCoro::Task<void> writePage(ProjectPage page);
+  // The page reads and writes of a totals rewrite; they fail once the controller is gone.
+  static std::function<std::optional<ProjectPage>(const QString &)>
+  pageFetch(QPointer<ProjectLocalController> self, QString projectId);
+  static std::function<QCoro::Task<void>(ProjectPage)>
+  pageWrite(QPointer<ProjectLocalController> self);
+  // The controller behind `self`; throws once it is gone.
+  static ProjectLocalController &alive(const QPointer<ProjectLocalController> &self);
   void setState(ProjectState state);
   // A synchronous step with the loading state around it; a failure sets the error and passes on.
   template <typename F> void whileLoading(F &&step);
 
   ProjectLocalServices m_services;
-  MeasurementWriteSerialQueue m_queue;
+  // Shared with the running writes, which may finish after the controller is gone.
+  std::shared_ptr<MeasurementWriteSerialQueue> m_queue =
+      std::make_shared<MeasurementWriteSerialQueue>();
   QHash<QString, int> m_queuedTasks; // by page: tasks waiting or running on its key
   int m_writeCounter = 0;
   RotatedPageRepairRunner m_rotatedPageRepair;

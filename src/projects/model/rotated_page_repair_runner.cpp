@@ -32,6 +32,7 @@ RotatedPageRepairRunner::run(ProjectPage page) {
   if (inFlight.contains(page.uid))
     co_return std::nullopt;
   inFlight.insert(page.uid);
+  const std::function<bool()> alive = isAlive;
   std::optional<Outcome> outcome;
   try {
     const QString projectId = page.projectUID;
@@ -41,6 +42,8 @@ RotatedPageRepairRunner::run(ProjectPage page) {
     outcome = co_await enqueue(pageId, [this, projectId, pageId, width, height] {
       return applyRepair(projectId, pageId, width, height);
     });
+    if (!alive())
+      co_return std::nullopt;
     qDebug().noquote() << "[RotatedRepair] page=" + page.uid +
                               " outcome=" + rotatedPageRepairOutcomeName(*outcome);
     if (*outcome == Outcome::scaleCorrected) {
@@ -55,6 +58,8 @@ RotatedPageRepairRunner::run(ProjectPage page) {
   } catch (...) {
     qDebug().noquote() << "[RotatedRepair] page=" + page.uid +
                               " failed: " + errorTextOf(std::current_exception());
+    if (!alive())
+      co_return std::nullopt;
     outcome.reset();
   }
   inFlight.remove(page.uid);

@@ -29,6 +29,8 @@ struct RotatedPageRepairRunner {
       "This sheet's Direct Ratio scale was corrected and its measurements were updated. Please "
       "double-check them.";
 
+  // False once the owner of the other callbacks is gone; read again after each wait.
+  std::function<bool()> isAlive = [] { return true; };
   std::function<std::optional<LoadedPageGeometry>()> loadedGeometry;
   std::function<std::optional<QString>()> openPageId;
   std::function<bool()> canvasBusy;

@@ -5,9 +5,7 @@
 namespace tavrin::test {
 
 ControllerFixture::ControllerFixture() {
-  controller = std::make_unique<ProjectLocalController>(
-      ProjectLocalServices{*db, *repo, *engine, *pageLists, projectActive, activePage, canvas,
-                           geometry, snackbar, picker, clock});
+  makeController();
   // The page lists' first pulls end before a test writes: a pull fetched earlier and applied
   // after a write would race it.
   waitUntil([&] { return !engine->isWorking(); });
@@ -15,6 +13,12 @@ ControllerFixture::ControllerFixture() {
 
 ControllerFixture::~ControllerFixture() {
   controller.reset();
+}
+
+void ControllerFixture::makeController() {
+  controller = std::make_unique<ProjectLocalController>(
+      ProjectLocalServices{*db, *repo, *engine, *pageLists, projectActive, activePage, canvas,
+                           geometry, snackbar, picker, clock});
 }
 
 void ControllerFixture::open(const QString &pageId) {

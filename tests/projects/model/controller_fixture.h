@@ -91,6 +91,7 @@ protected:
   ControllerFixture();
   ~ControllerFixture() override;
 
+  void makeController();
   // Makes the stored page the open page and shows it on the canvas.
   void open(const QString &pageId);
   // Where a printed line starting with `prefix` is; -1 when none was printed.

@@ -1,6 +1,7 @@
 #include "controller_fixture.h"
 
 #include "measurement_fixtures.h"
+#include "projects/model/error_text.h"
 #include "sync/versioned_sync_api.h"
 
 namespace tavrin::test {
@@ -79,6 +80,50 @@ TEST_F(ControllerTest, EditsMadeWhileSlowWritesRunAreAllKept) {
   EXPECT_EQ(ids(activePage.value()->measurements), all);
   EXPECT_EQ(ids(canvas.measurements), all);
   EXPECT_EQ(listed("g1")->measurementsCount, 4);
+}
+
+// The project closes while its writes wait on the cloud: they end without touching the closed
+// controller, and a save queued behind them does not run.
+TEST_F(ControllerTest, WritesWaitingWhenTheProjectClosesEndWithoutIt) {
+  Scale half;
+  half.uniformFactor = 0.5;
+  struct Case {
+    const char *name;
+    QString function;
+    std::function<int()> start; // how many writes it started
+    std::optional<QString> error;
+    std::optional<std::vector<QString>> storedIds;
+  };
+  const std::vector<Case> cases{
+      {"two saves", kMeasurementFunction,
+       [&] {
+         add("m1");
+         add("m2");
+         return 2;
+       },
+       ProjectLocalController::kClosedMessage, std::vector<QString>{"m1"}},
+      {"scale with sheet size", "/v1/functions/applyPageMutation",
+       [&] {
+         track(controller->setProjectPageScale(half, PdfPageSize{612, 792}), &finished, &failure);
+         return 1;
+       },
+       std::nullopt, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    makeController();
+    open("g1");
+    finished = 0;
+    failure = nullptr;
+    server().injectFault({c.function.toStdString(), milliseconds(200), "", 1});
+    const int started = c.start();
+    controller.reset();
+    ASSERT_TRUE(waitUntil([&] { return finished == started; }));
+    EXPECT_EQ(failure ? std::optional(errorTextOf(failure)) : std::nullopt, c.error);
+    if (c.storedIds)
+      EXPECT_EQ(ids(stored("g1").measurements), *c.storedIds);
+    EXPECT_TRUE(geometry.stored.empty());
+  }
 }
 
 TEST_F(ControllerTest, ASaveOfAnotherPageLeavesTheOpenPage) {
