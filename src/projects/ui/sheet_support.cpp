@@ -7,7 +7,6 @@
 #include "app/ui/primary_button.h"
 #include "projects/ui/projects_screen_context.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,10 +51,8 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
       updateGeometry(); // the modal follows the new height
-      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest)); // and the scroll range
-    }
     return QScrollArea::eventFilter(watched, event);
   }
 };

@@ -292,6 +292,20 @@ TEST_F(ProjectSheetsTest, EveryControlOfTheSheetsCanBeReachedInAShortWindow) {
   }
 }
 
+TEST_F(ProjectSheetsTest, ASheetThatGrowsInAShortWindowScrollsToAllOfIt) {
+  window.resize(1280, 400);
+  showAddNewPage(&window, add, projectOf(ProjectRepoFixture::create("plan-page.png", "Site").uid));
+  AddNewPageView *sheet = shown<AddNewPageView>();
+  sheetPicker.answers = {plan("plan-page.png")};
+  tap(sheet->fileOptions()->imageOption());
+  ASSERT_TRUE(waitUntil([&] { return add.state().file.has_value(); }));
+  expectEveryControlReachable(sheet, "add_page_sheet_picked_400");
+  const int pickedHeight = openModal()->panel()->height();
+  tap(sheet->fileOptions()->deleteButton()); // the two options return
+  expectEveryControlReachable(sheet, "add_page_sheet_regrown_400");
+  EXPECT_GT(openModal()->panel()->height(), pickedHeight); // the modal grew with it
+}
+
 TEST(ProjectSheetsRegistry, WithoutASignedInUserTheSheetsAreTheErrorPage) {
   ScreenRegistry screens;
   registerProjectSheets(screens);
