@@ -164,7 +164,14 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event) {
       place();
     return false;
   }
-  if (watched != m_panel || m_kind == Kind::dialog)
+  if (watched != m_panel)
+    return false;
+  // The child's size hint changed: the panel follows it within its bounds.
+  if (event->type() == QEvent::LayoutRequest) {
+    m_panel->setGeometry(panelGeometry());
+    return false;
+  }
+  if (m_kind == Kind::dialog)
     return false;
   const bool sheetDrag = m_kind == Kind::bottomSheet && m_options.enableDrag;
   switch (event->type()) {

@@ -106,8 +106,7 @@ void showCreateProjectSheet(QWidget *context, CreateProjectController &controlle
   ModalOptions options;
   options.enableDrag = false;
   options.isScrollControlled = true;
-  Methods::openAdaptiveModal(context, new CreateProjectSheetView(controller, preferredSystem),
-                             options);
+  openScrollingSheet(context, new CreateProjectSheetView(controller, preferredSystem), options);
 }
 
 } // namespace tavrin

@@ -123,6 +123,9 @@ FileOptionView::FileOptionView(Source source, QWidget *parent)
   auto *row = new QHBoxLayout(m_fileBox);
   row->setContentsMargins(16, 10, 8, 12);
   row->setSpacing(12);
+  // Its own size, so the box's layout never gives it less when it shows before a pixmap is set.
+  m_fileIcon->setObjectName("pickedFileIcon");
+  m_fileIcon->setFixedSize(28, 28);
   row->addWidget(m_fileIcon);
   m_fileName->setObjectName("pickedFileName");
   m_fileName->setFont(appFont(15, 500));

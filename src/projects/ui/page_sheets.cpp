@@ -139,7 +139,7 @@ PageActionsSheet::PageActionsSheet(ProjectLocalController &controller, ProjectPa
 
   m_edit = new SettingsOptionTile(
       "assets/svgs/project/edit.svg", "Edit Page", nullptr, [this, &controller, page] {
-        Methods::openAdaptiveModal(this, new EditPageView(controller, page), sheetOptions());
+        openScrollingSheet(this, new EditPageView(controller, page), sheetOptions());
       });
   m_edit->setObjectName("editPageTile");
   column->addWidget(tileCard(m_edit));
@@ -195,7 +195,7 @@ void showDeletePageFlow(QWidget *context, ProjectLocalController &controller,
 void showAddNewPage(QWidget *context, AddPageController &controller, const Project &project) {
   ModalOptions options = sheetOptions();
   options.enableDrag = false;
-  Methods::openAdaptiveModal(context, new AddNewPageView(controller, project), options);
+  openScrollingSheet(context, new AddNewPageView(controller, project), options);
 }
 
 void showPageActions(QWidget *context, ProjectLocalController &controller,

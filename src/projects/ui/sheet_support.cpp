@@ -7,16 +7,60 @@
 #include "app/ui/primary_button.h"
 #include "projects/ui/projects_screen_context.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 // Resources of a static library are not registered by themselves.
 static void registerProjectSheetAssets() { Q_INIT_RESOURCE(projects_sheets); }
 
 namespace tavrin {
+
+namespace {
+
+// A frameless vertical scroll area as large as the sheet it holds wants to be; the modal's panel
+// paints the background.
+class SheetScrollArea : public QScrollArea {
+public:
+  explicit SheetScrollArea(QWidget *sheet) {
+    setObjectName("sheetScrollArea");
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(sheet);
+    viewport()->setAutoFillBackground(false);
+    sheet->setAutoFillBackground(false);
+    // A slim bar clear of the panel's rounded corners.
+    QColor handle = AppTheme::current().onSurface;
+    handle.setAlphaF(0.3);
+    verticalScrollBar()->setStyleSheet(
+        QString(
+            "QScrollBar:vertical { background: transparent; width: 8px; margin: 24px 3px 24px 0; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(handle.name(QColor::HexArgb)));
+  }
+  QSize sizeHint() const override { return widget()->sizeHint(); }
+  bool hasHeightForWidth() const override { return widget()->hasHeightForWidth(); }
+  int heightForWidth(int width) const override { return widget()->heightForWidth(width); }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+      updateGeometry(); // the modal follows the new height
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest)); // and the scroll range
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
+} // namespace
 
 void ensureProjectSheetAssets() {
   static const bool registered = (registerProjectSheetAssets(), true);
@@ -46,6 +90,10 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { ModalOverlay::pop(sheet); });
   row->addWidget(close, 0, Qt::AlignTop);
   return {row, close};
+}
+
+void openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options) {
+  Methods::openAdaptiveModal(context, new SheetScrollArea(sheet), std::move(options));
 }
 
 QPointer<QWidget> showBlockingProgress(QWidget *context) {
@@ -79,9 +127,7 @@ bool PopGuard::eventFilter(QObject *watched, QEvent *event) {
       for (QWidget *up = m_sheet->parentWidget(); up; up = up->parentWidget()) {
         if (auto *found = qobject_cast<ModalOverlay *>(up)) {
           m_overlay = found;
-          m_panel = found->panel();
           found->installEventFilter(this);
-          found->panel()->installEventFilter(this);
           break;
         }
       }
@@ -91,11 +137,6 @@ bool PopGuard::eventFilter(QObject *watched, QEvent *event) {
   ModalOverlay *modal = overlay();
   if (!modal)
     return false;
-  if (watched == m_panel.data()) {
-    if (event->type() == QEvent::LayoutRequest)
-      modal->panel()->setGeometry(modal->panelGeometry());
-    return false;
-  }
   if (watched != modal || !m_busy())
     return false;
   if (event->type() == QEvent::KeyPress)

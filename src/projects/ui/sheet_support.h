@@ -38,6 +38,10 @@ struct SheetHeader {
 SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36,
                             const QString &iconAsset = {});
 
+// Opens `sheet` as an adaptive modal inside a scroll area that asks for the sheet's whole height,
+// so a window too short for the sheet scrolls it.
+void openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options);
+
 // Opens a spinner over `context`'s window that neither a tap nor a key dismisses; the caller
 // closes it.
 QPointer<QWidget> showBlockingProgress(QWidget *context);
@@ -45,9 +49,8 @@ QPointer<QWidget> showBlockingProgress(QWidget *context);
 // Closes the modal holding `sheet` when `owner` (what the sheet works on) goes away.
 void closeWithOwner(QWidget *sheet, QObject *owner);
 
-// Keeps the modal holding the watched sheet as tall as the sheet wants to be, and, while `busy`
-// answers true, makes it ignore Escape and presses on its barrier. Installs itself when the sheet
-// is first shown inside a modal.
+// While `busy` answers true, makes the modal holding the watched sheet ignore Escape and presses
+// on its barrier. Installs itself when the sheet is first shown inside a modal.
 class PopGuard : public QObject {
   Q_OBJECT
 public:
@@ -62,7 +65,6 @@ private:
   ModalOverlay *overlay() const;
 
   QPointer<QObject> m_overlay;
-  QPointer<QObject> m_panel;
 };
 
 // Keeps a file sheet in step with its controller (the create-project or the add-page one): the

@@ -151,7 +151,7 @@ void showSortFilter(QWidget *context, ProjectSearchLocalNotifier &search) {
   ModalOptions options;
   options.isScrollControlled = true;
   options.borderRadius = ModalOverlay::kSheetRadius;
-  Methods::openAdaptiveModal(context, new SortFilterView(search), options);
+  openScrollingSheet(context, new SortFilterView(search), options);
 }
 
 } // namespace tavrin

@@ -24,6 +24,20 @@ QWidget *box(int height) {
   return child;
 }
 
+// A child whose height hint the test sets, as a sheet that grows or shrinks.
+class HintedBox : public QWidget {
+public:
+  explicit HintedBox(int height) : m_height(height) {}
+  void setHintHeight(int height) {
+    m_height = height;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {200, m_height}; }
+
+private:
+  int m_height;
+};
+
 ModalOverlay *openModal(QWidget &window) { return window.findChild<ModalOverlay *>(); }
 
 // Sets the target platform for one test.
@@ -143,6 +157,40 @@ TEST_F(ModalsTest, DraggableDialogsMoveOnlyByTheirTopBandAndStayOnScreen) {
   EXPECT_EQ(overlay->dragOffset(), QPointF(30, 40));
   EXPECT_EQ(panel->geometry(), start.translated(30, 40));
   overlay->finish({});
+}
+
+TEST_F(ModalsTest, ThePanelFollowsItsChildsHeightWithinItsBounds) {
+  using Kind = ModalOverlay::Kind;
+  const LayoutSpec layout = LayoutSpec::forScreen(window.size());
+  const QMarginsF dialogInset = dialogGeometry(layout).inset;
+  const QMarginsF draggableInset = dialogGeometry(layout, ModalOverlay::kDraggableMaxWidth).inset;
+  const struct {
+    Kind kind;
+    int tallest; // the panel's height for a child taller than the window
+  } cases[] = {
+      {Kind::dialog, int(820 - dialogInset.top() - dialogInset.bottom())},
+      {Kind::draggableDialog, int(820 - draggableInset.top() - draggableInset.bottom())},
+      {Kind::bottomSheet, 820},
+  };
+  for (const auto &[kind, tallest] : cases) {
+    SCOPED_TRACE(int(kind));
+    auto *child = new HintedBox(200);
+    auto *overlay = new ModalOverlay(&window, child, kind, {});
+    const QRect start = overlay->panel()->geometry();
+    EXPECT_EQ(start.height(), 200);
+    for (const auto &[height, expected] : {std::pair{360, 360}, {5000, tallest}, {120, 120}}) {
+      child->setHintHeight(height);
+      QCoreApplication::sendPostedEvents();
+      const QRect panel = overlay->panel()->geometry();
+      EXPECT_EQ(panel.height(), expected) << height;
+      EXPECT_EQ(child->height(), expected) << height;
+      EXPECT_EQ(panel.width(), start.width());
+      EXPECT_TRUE(overlay->rect().contains(panel));
+    }
+    if (kind == Kind::dialog) // grows about its centre
+      EXPECT_EQ(overlay->panel()->geometry().center().y(), start.center().y());
+    delete overlay;
+  }
 }
 
 TEST(ResponsiveLayoutTest, PicksAgainWhenTheScopeChangesFormFactor) {

@@ -13,6 +13,7 @@
 #include "projects/ui/project_sheets.h"
 #include "storage/local_queries.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -87,6 +88,14 @@ TEST_F(ProjectSheetsTest, CreatingAProjectRunsBehindALockedSheetAndClosesIt) {
   tap(sheet->fileOptions()->imageOption());
   ASSERT_TRUE(waitUntil([&] { return create.state().file.has_value(); }));
   EXPECT_EQ(sheet->fileOptions()->shownFileName(), "plan-page.png");
+  // The picked file's icon shows whole, before and after the layouts settle.
+  for (int settled = 0; settled < 2; ++settled) {
+    const auto *icon = sheet->fileOptions()->findChild<QLabel *>("pickedFileIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size().boundedTo({28, 28}), QSize(28, 28));
+    EXPECT_TRUE(icon->parentWidget()->contentsRect().contains(icon->geometry()));
+    QCoreApplication::sendPostedEvents();
+  }
   EXPECT_TRUE(sheet->createButton()->button()->isEnabled());
   EXPECT_TRUE(sheet->systemChip(MeasurementSystem::metric)->isSelected());
   screenshot("create_sheet_file_picked");
@@ -254,6 +263,33 @@ TEST_F(ProjectSheetsTest, ASheetClosesWhenWhatItWorksOnGoesAway) {
   pages.reset(); // the user signed out
   EXPECT_TRUE(closed(sheet));
   EXPECT_EQ(openModal(), nullptr);
+}
+
+TEST_F(ProjectSheetsTest, EveryControlOfTheSheetsCanBeReachedInAShortWindow) {
+  const ProjectEntity site = ProjectRepoFixture::create("plan-page.png", "Site");
+  const ProjectPage page = stored(livePagesOfProject(*db, site.uid).findAll()[0].uid);
+  const std::function<QWidget *()> openers[] = {
+      [&] { return openCreateSheet(); },
+      [&]() -> QWidget * {
+        showAddNewPage(&window, add, projectOf(site.uid));
+        return shown<AddNewPageView>();
+      },
+      [&]() -> QWidget * {
+        showPageActions(&window, *controller, page);
+        tap(shown<PageActionsSheet>()->editTile());
+        return shown<EditPageView>();
+      },
+  };
+  for (const int height : {820, 600, 400}) {
+    window.resize(1280, height);
+    for (const auto &open : openers) {
+      QWidget *sheet = open();
+      ASSERT_NE(sheet, nullptr);
+      expectEveryControlReachable(sheet, QString("%1_%2").arg(sheet->objectName()).arg(height));
+      while (ModalOverlay *modal = openModal())
+        modal->finish({});
+    }
+  }
 }
 
 TEST(ProjectSheetsRegistry, WithoutASignedInUserTheSheetsAreTheErrorPage) {

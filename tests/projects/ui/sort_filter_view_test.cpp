@@ -23,6 +23,14 @@ protected:
   ProjectSearchLocalNotifier search{ProjectSearchServices{*repo, cloud, connectivity, timers}};
 };
 
+TEST_F(SortFilterTest, EveryControlCanBeReachedInAShortWindow) {
+  for (const int height : {820, 600, 320}) {
+    window.resize(1280, height);
+    expectEveryControlReachable(open(), QString("sort_filter_%1").arg(height));
+    openModal()->finish({});
+  }
+}
+
 TEST_F(SortFilterTest, TheSheetStartsFromTheSearchesChoices) {
   const struct {
     SortOption sort;
