@@ -115,5 +115,31 @@ TEST_F(SheetsTest, AddsThePickedFileAsPagesOfTheProject) {
   EXPECT_EQ(livePagesOfProject(*db, project.uid).count(), 4);
 }
 
+// A sheet closed while its file is being made into pages: the work ends without touching the
+// closed sheet, and its pages are kept.
+TEST_F(SheetsTest, ASheetClosedWhileItsFileIsAddedIsLeftAlone) {
+  const ProjectEntity project = ProjectRepoFixture::create("plan-page.png", "Site");
+  int done = 0;
+  std::exception_ptr error;
+  {
+    auto sheet = std::make_unique<CreateProjectController>(*repo, picker,
+                                                           [this] { return preferences; });
+    sheet->updateName("Tower");
+    platform.answers = {plan("letter-1.pdf")};
+    runTask(sheet->pickFile(PickerFileType::custom));
+    track(sheet->createProject(), &done, &error);
+  }
+  {
+    auto sheet = std::make_unique<AddPageController>(*repo, picker);
+    platform.answers = {plan("plan-set-3.pdf")};
+    runTask(sheet->pickFile(PickerFileType::custom));
+    track(sheet->addPage(projectOf(project.uid)), &done, &error);
+  }
+  ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+  EXPECT_FALSE(error);
+  ASSERT_EQ(projectsNamed("Tower").size(), 1u);
+  EXPECT_EQ(livePagesOfProject(*db, project.uid).count(), 4);
+}
+
 } // namespace
 } // namespace tavrin::test
