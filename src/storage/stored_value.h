@@ -287,10 +287,10 @@ template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
 // Where each element's text lies in a list's JSON (empty for a null element).
 using TextSpans = std::vector<std::pair<uint32_t, uint32_t>>;
 
-// A null element of a stored list reads as a record made by the constructor. `spans`, when
-// given, receives where each element's text lies.
-template <Stored E>
-void fromJson(JsonCursor &c, std::vector<E> &out, TextSpans *spans = nullptr) {
+// A null element of a stored list reads as a record made by the constructor. `onElement(start)`
+// runs after each element, with where its text started.
+template <Stored E, typename OnElement>
+void fromJson(JsonCursor &c, std::vector<E> &out, OnElement onElement) {
   out.clear();
   if (c.takeNull())
     return;
@@ -302,10 +302,11 @@ void fromJson(JsonCursor &c, std::vector<E> &out, TextSpans *spans = nullptr) {
     const size_t start = c.valueStart();
     if (!c.takeNull())
       fromJson(c, e);
-    if (spans)
-      spans->emplace_back(static_cast<uint32_t>(start),
-                          static_cast<uint32_t>(c.valueEnd() - start));
+    onElement(start);
   }
+}
+template <Stored E> void fromJson(JsonCursor &c, std::vector<E> &out) {
+  fromJson(c, out, [](size_t) {});
 }
 template <Stored E> void setMissing(std::vector<E> &out) { out.clear(); }
 
@@ -434,7 +435,10 @@ template <Stored E> void LazyList<E>::decodeText() const {
   try {
     JsonCursor cursor(m_stored->json);
     if constexpr (requires(const E &e) { e.encoded; })
-      fromJson(cursor, m_items, &m_spans);
+      fromJson(cursor, m_items, [&](size_t start) {
+        m_spans.emplace_back(static_cast<uint32_t>(start),
+                             static_cast<uint32_t>(cursor.valueEnd() - start));
+      });
     else
       fromJson(cursor, m_items);
     cursor.finish();
