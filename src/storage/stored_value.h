@@ -284,7 +284,7 @@ template <Stored E> void toJson(JsonWriter &w, const std::vector<E> &v) {
   }
   w.endArray();
 }
-// Where each element's text lies in a list's JSON (empty for a null element).
+// Where each element's text lies in a list's JSON: its start and length.
 using TextSpans = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // A null element of a stored list reads as a record made by the constructor. `onElement(start)`
