@@ -137,11 +137,6 @@ std::string_view JsonWriter::valueSince(size_t size) const {
   return value;
 }
 
-RecordDigest RecordDigest::of(std::string_view bytes) {
-  const XXH128_hash_t h = XXH3_128bits(bytes.data(), bytes.size());
-  return {h.low64, h.high64};
-}
-
 uint64_t JsonWriter::digestOf(std::string_view text) {
   return XXH3_64bits(text.data(), text.size());
 }

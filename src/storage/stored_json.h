@@ -19,14 +19,6 @@ inline uint64_t mixDigest(uint64_t digest, uint64_t value) {
   return (digest ^ value) * 0x100000001b3ULL + (digest >> 29);
 }
 
-// A 128-bit digest, for telling texts apart without keeping them.
-struct RecordDigest {
-  uint64_t low = 0;
-  uint64_t high = 0;
-  static RecordDigest of(std::string_view bytes);
-  bool operator==(const RecordDigest &) const = default;
-};
-
 class JsonWriter {
 public:
   // Writes into `buffer`, emptied first; its capacity is kept.

@@ -194,12 +194,12 @@ template <Stored E> void putKey(KeyWriter &k, const E &v) {
 }
 
 // A 128-bit digest of a record's key: records with equal digests are equal.
-template <Stored E> RecordDigest recordDigestOf(const E &record) {
+template <Stored E> KeyDigest recordDigestOf(const E &record) {
   thread_local std::string key;
   key.clear();
   KeyWriter writer(key);
   putKey(writer, record);
-  return RecordDigest::of(key);
+  return keyDigestOf(key);
 }
 
 // --- embedded records: a JSON object of their properties in stored order.
@@ -258,7 +258,7 @@ public:
 private:
   struct Last {
     std::optional<E> record; // else compared by `digest`
-    RecordDigest digest;
+    KeyDigest digest;
     std::string copy;
     std::string_view json; // in `copy` or in `owner`'s text
     std::shared_ptr<const void> owner;

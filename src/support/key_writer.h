@@ -47,8 +47,15 @@ private:
   std::string &m_key;
 };
 
-// A 128-bit digest of a key as 32 hex digits, to tell keys apart within this process. Seeded
-// hashing: not stable across builds or machines, so never stored.
+// A 128-bit digest of a key, to tell keys apart within this process. Seeded hashing: not stable
+// across builds or machines, so never stored.
+struct KeyDigest {
+  quint64 low = 0;
+  quint64 high = 0;
+  bool operator==(const KeyDigest &) const = default;
+};
+KeyDigest keyDigestOf(std::string_view key);
+// The same as 32 hex digits.
 QString keyDigest(std::string_view key);
 
 } // namespace tavrin
