@@ -14,9 +14,11 @@ namespace {
 const QString kNumber = QStringLiteral(R"(([0-9]+(?:\.[0-9]+)?|\.[0-9]+))");
 const QString kInchMark = QStringLiteral(R"((?:"|in|inch|inches))");
 
-// Each pattern must match the whole (lower-cased) text.
+// Each pattern must match the whole (lower-cased) text. `\s` takes any Unicode space (a
+// no-break space between number and unit), as trimming does at the ends.
 QRegularExpression whole(const QString &pattern) {
-  return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+  return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                            QRegularExpression::UseUnicodePropertiesOption);
 }
 
 const QRegularExpression kMetric = whole(kNumber + QStringLiteral(R"(\s*(m|cm))"));
