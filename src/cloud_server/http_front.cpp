@@ -77,6 +77,20 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+// A body framing that a proxy in front could read otherwise than Beast, which takes a coding
+// other than a final `chunked` for no body: any coding but `chunked` alone, or one in HTTP/1.0.
+bool ambiguousFraming(const http::request_header<> &head) {
+  const auto [first, last] = head.equal_range(http::field::transfer_encoding);
+  if (first == last)
+    return false;
+  if (head.version() != 11 || std::next(first) != last)
+    return true;
+  const http::token_list codings{first->value()};
+  auto coding = codings.begin();
+  return coding == codings.end() || !beast::iequals(*coding, "chunked") ||
+         ++coding != codings.end();
+}
+
 } // namespace
 
 const std::string *HttpRequest::param(std::string_view key) const {
@@ -248,6 +262,11 @@ asio::awaitable<void> HttpFront::Impl::serve(tcp::socket socket) {
       co_return;
     if (ec) {
       co_await refuse(stream, buffer, "invalid-argument", "Bad request", 400, false);
+      co_return;
+    }
+    if (ambiguousFraming(parser.get())) {
+      co_await refuse(stream, buffer, "invalid-argument", "Unsupported Transfer-Encoding", 400,
+                      false);
       co_return;
     }
     const std::string_view target = parser.get().target();

@@ -24,7 +24,7 @@ namespace {
 
 using test::Reply;
 
-// A raw connection to the server that sends what it is given and never reads.
+// A raw connection to the server that sends what it is given and reads only when asked.
 class RawConnection {
 public:
   explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
@@ -44,10 +44,29 @@ public:
                               static_cast<ssize_t>(bytes.size());
   }
 
+  // Everything the server sends until it closes; a server that never closes fails the test
+  // after `bound` instead of hanging it.
+  std::string readToEnd(std::chrono::seconds bound = std::chrono::seconds(30)) {
+    const timeval timeout{static_cast<time_t>(bound.count()), 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(m_fd, chunk, sizeof chunk, 0)) > 0;)
+      bytes.append(chunk, static_cast<size_t>(n));
+    return bytes;
+  }
+
 private:
   int m_fd;
   bool m_connected = false;
 };
+
+size_t occurrences(const std::string &text, const std::string &part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
 
 unsigned modeOf(const std::filesystem::path &path) {
   struct stat info {};
@@ -176,6 +195,56 @@ TEST(HostileClientsTest, TricklingAndWaitingConnectionsLeaveOthersServed) {
                                  "application/json");
   ASSERT_TRUE(signIn);
   EXPECT_EQ(signIn->status, 200);
+}
+
+// A proxy in front may frame a body otherwise than the server: every framing that two readers
+// could take differently is refused and the connection closed, so what follows the first
+// request on the connection is never served as a request of its own.
+TEST(HostileClientsTest, AmbiguousBodyFramingsAreRefusedAndWhatFollowsIsNeverServed) {
+  test::CloudFixture cloud;
+  const test::Session ann = cloud.signUp("ann@example.com");
+  struct Case {
+    const char *name;
+    std::string version;
+    std::string framing; // header lines
+    std::string body;    // what the server, read as it reads today, takes as the body
+  };
+  const std::string http11 = "HTTP/1.1";
+  const Case cases[] = {
+      {"identity", http11, "Transfer-Encoding: identity\r\n", ""},
+      {"gzip", http11, "Transfer-Encoding: gzip\r\n", ""},
+      {"chunked not last", http11, "Transfer-Encoding: chunked, identity\r\n", ""},
+      {"xchunked with a length", http11,
+       "Transfer-Encoding: xchunked\r\nContent-Length: 0\r\n", ""},
+      {"any coding in HTTP/1.0", "HTTP/1.0",
+       "Connection: keep-alive\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n"},
+      {"length, then chunked", http11, "Content-Length: 0\r\nTransfer-Encoding: chunked\r\n",
+       ""},
+      {"chunked, then length", http11, "Transfer-Encoding: chunked\r\nContent-Length: 0\r\n",
+       "0\r\n\r\n"},
+      {"two lengths", http11, "Content-Length: 0\r\nContent-Length: 5\r\n", ""},
+      {"a list of lengths", http11, "Content-Length: 0, 5\r\n", ""},
+      {"blank before the colon", http11, "Content-Length : 0\r\n", ""},
+  };
+  const std::string headers = "Host: x\r\nAuthorization: Bearer " + ann.idToken + "\r\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string path = "users/" + ann.uid + "/smuggled/d" + std::to_string(i);
+    const std::string write = R"({"writes": [{"op": "set", "path": ")" + path + R"(", "data": {}}]})";
+    const std::string second = "POST /v1/commit HTTP/1.1\r\n" + headers +
+                               "Connection: close\r\nContent-Type: application/json\r\n"
+                               "Content-Length: " +
+                               std::to_string(write.size()) + "\r\n\r\n" + write;
+    RawConnection connection(cloud.server().port());
+    ASSERT_TRUE(connection.send("GET /v1/accounts/me " + c.version + "\r\n" + headers +
+                                c.framing + "\r\n" + c.body + second));
+    const std::string answer = connection.readToEnd();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << answer;
+    EXPECT_EQ(occurrences(answer, "HTTP/1."), 1u) << answer;
+    EXPECT_FALSE(cloud.read(path, ann).body["exists"]);
+  }
+  EXPECT_EQ(cloud.get("/v1/accounts/me", ann.idToken).status, 200);
 }
 
 TEST(HostileClientsTest, ConcurrentSignInsHashWithinBoundedMemory) {
