@@ -27,9 +27,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr size_t kHeaderLimit = 16 << 10;
-// After refusing a request whose body is still arriving, what is read and dropped so that a
-// client that sends its whole body before reading finds the answer instead of a reset.
-constexpr size_t kDrainLimit = size_t{64} << 20;
+// After refusing a request whose body is still arriving, how long the rest is read and dropped
+// so that a client that sends its whole body before reading finds the answer, not a reset.
 constexpr auto kDrainTime = std::chrono::seconds(10);
 constexpr auto kAcceptPause = std::chrono::milliseconds(20);
 
@@ -207,14 +206,10 @@ asio::awaitable<void> HttpFront::Impl::closeGently(beast::tcp_stream &stream) {
   boost::system::error_code ec;
   stream.socket().shutdown(tcp::socket::shutdown_send, ec);
   stream.expires_after(kDrainTime);
-  std::vector<char> sink(16 << 10);
-  for (size_t drained = 0; drained < kDrainLimit;) {
-    const size_t n = co_await stream.async_read_some(
-        asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
-    if (ec)
-      break;
-    drained += n;
-  }
+  std::vector<char> sink(64 << 10);
+  while (!ec)
+    co_await stream.async_read_some(asio::buffer(sink),
+                                    asio::redirect_error(asio::use_awaitable, ec));
   stream.socket().close(ec);
 }
 

@@ -247,6 +247,22 @@ TEST(HostileClientsTest, AmbiguousBodyFramingsAreRefusedAndWhatFollowsIsNeverSer
   EXPECT_EQ(cloud.get("/v1/accounts/me", ann.idToken).status, 200);
 }
 
+// Many clients send the whole body before they read: past the limit they still find the 413,
+// however large the body, instead of a broken pipe.
+TEST(HostileClientsTest, AHugeBodySentBeforeReadingGetsItsAnswer) {
+  test::CloudFixture cloud;
+  const test::Session ann = cloud.signUp("ann@example.com");
+  const std::string body(100'000'000, ' ');
+  RawConnection connection(cloud.server().port());
+  ASSERT_TRUE(connection.send("POST /v1/commit HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                              ann.idToken + "\r\nContent-Type: application/json\r\n"
+                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+  ASSERT_TRUE(connection.send(body));
+  const std::string answer = connection.readToEnd();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("Request body too large"), std::string::npos) << answer;
+}
+
 TEST(HostileClientsTest, ConcurrentSignInsHashWithinBoundedMemory) {
   QTemporaryDir dir;
   CloudServerOptions options;
