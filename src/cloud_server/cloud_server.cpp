@@ -222,15 +222,16 @@ public:
   uint64_t changes() const { return m_changes; }
   bool released() const { return m_released; }
 
-  // Returns once one of `paths` was written, `deadline` passed or the hub was released.
-  asio::awaitable<void> wait(const std::vector<std::string> &paths,
-                             std::chrono::steady_clock::time_point deadline) {
+  // Returns once one of `paths` was written, `deadline` passed or the hub was released: true;
+  // or once the client left: false.
+  asio::awaitable<bool> wait(const std::vector<std::string> &paths,
+                             std::chrono::steady_clock::time_point deadline,
+                             ClientConnection &client) {
     asio::steady_timer timer(m_context, deadline);
     for (const auto &path : paths)
       m_waiting[path].insert(&timer);
     m_timers.insert(&timer);
-    boost::system::error_code ec;
-    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    const bool connected = co_await client.waitWhileConnected(timer);
     m_timers.erase(&timer);
     for (const auto &path : paths) {
       auto it = m_waiting.find(path);
@@ -238,6 +239,7 @@ public:
       if (it->second.empty())
         m_waiting.erase(it);
     }
+    co_return connected;
   }
 
   // Answers every waiting watch at once (the server stops).
@@ -708,8 +710,9 @@ asio::awaitable<HttpResponse> CloudServer::State::watch(const HttpRequest &req,
         std::chrono::steady_clock::now() >= deadline)
       co_return response;
     // A write heard while the documents were read is looked at again before waiting.
-    if (serving.hub.changes() == seen)
-      co_await serving.hub.wait(plan.paths, deadline);
+    if (serving.hub.changes() == seen &&
+        !co_await serving.hub.wait(plan.paths, deadline, *req.connection))
+      co_return errorResponse("cancelled", "The client left");
   }
 }
 

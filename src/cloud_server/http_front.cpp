@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -89,6 +90,48 @@ bool ambiguousFraming(const http::request_header<> &head) {
   return coding == codings.end() || !beast::iequals(*coding, "chunked") ||
          ++coding != codings.end();
 }
+
+asio::awaitable<void> waitOn(asio::steady_timer &timer) {
+  boost::system::error_code ec;
+  co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
+// Reads what the client sends while its request is served until it closes the connection (true)
+// or the read is cancelled (false). What arrives stays in `buffer` for the next request; past a
+// header's worth it stops reading and only waits to be cancelled.
+asio::awaitable<bool> readUntilClosed(beast::tcp_stream &stream, beast::flat_buffer &buffer) {
+  boost::system::error_code ec;
+  while (buffer.size() < kHeaderLimit) {
+    const size_t n = co_await stream.socket().async_read_some(
+        buffer.prepare(kHeaderLimit - buffer.size()),
+        asio::redirect_error(asio::use_awaitable, ec));
+    buffer.commit(n);
+    if (ec)
+      co_return ec != asio::error::operation_aborted;
+  }
+  asio::steady_timer never(stream.get_executor(), asio::steady_timer::time_point::max());
+  co_await waitOn(never);
+  co_return false;
+}
+
+class StreamConnection final : public ClientConnection {
+public:
+  StreamConnection(beast::tcp_stream &stream, beast::flat_buffer &buffer)
+      : m_stream(stream), m_buffer(buffer) {}
+
+  asio::awaitable<bool> waitWhileConnected(asio::steady_timer &timer) override {
+    using namespace asio::experimental::awaitable_operators;
+    const auto ended = co_await (waitOn(timer) || readUntilClosed(m_stream, m_buffer));
+    m_closed = ended.index() == 1 && std::get<1>(ended);
+    co_return !m_closed;
+  }
+  bool closed() const { return m_closed; }
+
+private:
+  beast::tcp_stream &m_stream;
+  beast::flat_buffer &m_buffer;
+  bool m_closed = false;
+};
 
 } // namespace
 
@@ -293,8 +336,11 @@ asio::awaitable<void> HttpFront::Impl::serve(tcp::socket socket) {
     const bool keepAlive = message.keep_alive();
     // The handler may wait long (a watch); no timer runs meanwhile.
     stream.expires_never();
+    StreamConnection connection(stream, buffer);
+    request.connection = &connection;
     const HttpResponse response = co_await handler(std::move(request));
-    if (!co_await write(stream, response, keepAlive && !front.m_stopping) || !keepAlive)
+    if (connection.closed() || !co_await write(stream, response, keepAlive && !front.m_stopping) ||
+        !keepAlive)
       break;
   }
   stream.socket().shutdown(tcp::socket::shutdown_send, ec);

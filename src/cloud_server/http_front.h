@@ -7,6 +7,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -22,12 +23,24 @@
 
 namespace tavrin {
 
+// The connection a request came on, for a handler that waits long.
+class ClientConnection {
+public:
+  // Waits for `timer` (others wake it by cancelling it) while reading the socket, so that a
+  // client that leaves ends the wait at once: then false. On the loop; one wait at a time.
+  virtual boost::asio::awaitable<bool> waitWhileConnected(boost::asio::steady_timer &timer) = 0;
+
+protected:
+  ~ClientConnection() = default;
+};
+
 struct HttpRequest {
   std::string method;
   std::string path;                                        // decoded, without the query
   std::vector<std::pair<std::string, std::string>> query; // decoded
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  ClientConnection *connection = nullptr; // set by the front, valid while the request is served
 
   // The first query value of `key`; none when absent.
   const std::string *param(std::string_view key) const;

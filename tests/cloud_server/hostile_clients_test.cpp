@@ -197,6 +197,38 @@ TEST(HostileClientsTest, TricklingAndWaitingConnectionsLeaveOthersServed) {
   EXPECT_EQ(signIn->status, 200);
 }
 
+// A waiting watch notices at once that its client left, so abandoned watches do not hold the
+// connections of their address (nor lock it out) until they time out.
+TEST(HostileClientsTest, AbandonedWatchesFreeTheirConnectionsAtOnce) {
+  constexpr size_t kPerPeer = 50;
+  test::CloudFixture cloud([] { return DateTime::now(); }, [](CloudServerOptions &options) {
+    options.limits.maxConnectionsPerPeer = kPerPeer;
+  });
+  const test::Session ann = cloud.signUp("ann@example.com");
+  const int port = cloud.server().port();
+  const std::string watch = "GET /v1/watch?path=users/" + ann.uid +
+                            "/a/b&revision=0&timeoutMs=60000 HTTP/1.1\r\nHost: x\r\n"
+                            "Authorization: Bearer " + ann.idToken + "\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> watches;
+  for (size_t i = 0; i < kPerPeer; ++i) {
+    watches.push_back(std::make_unique<RawConnection>(port));
+    ASSERT_TRUE(watches.back()->send(watch));
+  }
+  RawConnection beyond(port);
+  ASSERT_TRUE(beyond.send("GET /v1/accounts/me HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_EQ(beyond.readToEnd().rfind("HTTP/1.1 429 ", 0), 0u) << "the watches hold the address";
+  watches.clear();
+  // Far longer than a server that notices needs, far shorter than the watches' time-out.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+    status = cloud.get("/v1/accounts/me", ann.idToken).status;
+    if (status != 200)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, 200);
+}
+
 // A proxy in front may frame a body otherwise than the server: every framing that two readers
 // could take differently is refused and the connection closed, so what follows the first
 // request on the connection is never served as a request of its own.
