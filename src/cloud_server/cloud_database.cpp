@@ -48,6 +48,12 @@ SqlStatement &SqlStatement::bind(int index, int64_t value) {
   return *this;
 }
 
+SqlStatement &SqlStatement::bindReal(int index, double value) {
+  if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
+    fail(m_db.handle(), "bind");
+  return *this;
+}
+
 SqlStatement &SqlStatement::bindNull(int index) {
   if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
     fail(m_db.handle(), "bind");

@@ -35,6 +35,7 @@ public:
   // Binders take 1-based parameter indexes and return the statement for chaining.
   SqlStatement &bind(int index, std::string_view text);
   SqlStatement &bind(int index, int64_t value);
+  SqlStatement &bindReal(int index, double value);
   SqlStatement &bindNull(int index);
   SqlStatement &bind(int index, const std::optional<int64_t> &value);
 

@@ -3,6 +3,8 @@
 #include "cloud_server/cloud_error.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 
 namespace tavrin {
 
@@ -41,6 +43,10 @@ CREATE TABLE IF NOT EXISTS applied_commits (
 );
 CREATE INDEX IF NOT EXISTS applied_commits_by_time ON applied_commits(applied_at);
 )sql";
+
+// The fields the application orders its queries by (tutorials by date, projects by creation and
+// by name): each has an index of live documents by collection, order key and id.
+constexpr const char *kOrderedFields[] = {"date", "created", "name"};
 
 // How long a commit id is remembered, so a client's resend of a commit whose answer it lost
 // is answered again instead of applied twice.
@@ -108,26 +114,6 @@ bool sameKeyOrder(const Map &a, const Map &b) {
   }
 }
 
-// Order key of a document for a query: its orderBy values, then its id.
-struct Ranked {
-  DocumentSnapshot snapshot;
-  std::vector<Map> key;
-};
-
-int compareKeys(const std::vector<Map> &key, const Map &cursor,
-                const std::vector<DocumentQuery::Order> &orderBy) {
-  for (size_t i = 0; i < cursor.size() && i < key.size(); ++i) {
-    const bool descending = i < orderBy.size() ? orderBy[i].descending
-                                               : (!orderBy.empty() && orderBy.back().descending);
-    int c = compareValues(key[i], cursor[i]);
-    if (descending)
-      c = -c;
-    if (c != 0)
-      return c;
-  }
-  return 0;
-}
-
 // A ticket names its author (or nobody, when the app holds no profile): never another user.
 void checkTicketAuthor(const DocumentWrite &write, const Caller &caller) {
   if (caller.privileged || !isHelpTicket(write.path))
@@ -142,7 +128,191 @@ void checkCursor(const std::optional<Map> &cursor, size_t orderCount) {
   if (cursor && (!cursor->is_array() || cursor->empty() || cursor->size() > orderCount + 1))
     throw CloudError("invalid-argument",
                      "a cursor lists the orderBy values, optionally followed by a document id");
+  if (cursor && cursor->size() == orderCount + 1 && !cursor->back().is_string())
+    throw CloudError("invalid-argument", "the document id of a cursor must be text");
 }
+
+// A query as SQL over the documents table: filters, order, cursors and limit all in SQLite, so
+// that a page reads its own rows only. Field values are read with json_extract; a value's order
+// key is its kind (as kindRank) and its value, with lists, objects and timestamps by their
+// JSON text.
+class QuerySql {
+public:
+  explicit QuerySql(const DocumentQuery &query) : m_query(query) {}
+
+  // The statement text; bind() then binds its values.
+  std::string text() {
+    std::string where = "parent = " + bound(m_query.collection.text()) + " AND live = 1";
+    for (const auto &filter : m_query.where)
+      where += " AND " + equals(filter.field, filter.value);
+    std::vector<Column> columns;
+    for (const auto &order : m_query.orderBy) {
+      where += " AND " + rankOf(order.field) + " IS NOT NULL";
+      columns.push_back({rankOf(order.field), order.descending});
+      columns.push_back({valueOf(order.field), order.descending});
+    }
+    columns.push_back({"id", !m_query.orderBy.empty() && m_query.orderBy.back().descending});
+    const std::pair<const std::optional<Map> &, const char *> cursors[] = {
+        {m_query.startAt, ">="}, {m_query.startAfter, ">"}, {m_query.endAt, "<="},
+        {m_query.endBefore, "<"}};
+    for (const auto &[cursor, op] : cursors)
+      if (cursor)
+        where += " AND " + beyond(columns, *cursor, op);
+    std::string order;
+    for (const Column &column : columns)
+      order += (order.empty() ? "" : ", ") + column.expression + (column.descending ? " DESC" : "");
+    std::string sql = "SELECT path, revision, data, split FROM documents WHERE " + where +
+                      " ORDER BY " + order;
+    if (m_query.limit)
+      sql += " LIMIT " + bound(*m_query.limit);
+    return sql;
+  }
+
+  void bind(SqlStatement &stmt) const {
+    for (size_t i = 0; i < m_values.size(); ++i) {
+      const int index = static_cast<int>(i) + 1;
+      const Map &value = m_values[i];
+      if (value.is_string())
+        stmt.bind(index, value.get_ref<const std::string &>());
+      else if (value.is_number_integer() && !(value.is_number_unsigned() &&
+                                              value.get<uint64_t>() > uint64_t(INT64_MAX)))
+        stmt.bind(index, value.get<int64_t>());
+      else
+        stmt.bindReal(index, value.get<double>());
+    }
+  }
+
+  // The SQL of an index that serves ordering by `field` (a plain name) in any direction.
+  static std::string orderIndex(const std::string &field) {
+    const DocumentQuery none;
+    QuerySql sql(none);
+    return "CREATE INDEX IF NOT EXISTS documents_by_" + field + " ON documents(parent, " +
+           sql.rankOf(field) + ", " + sql.valueOf(field) + ", id) WHERE live = 1";
+  }
+
+private:
+  struct Column {
+    std::string expression;
+    bool descending;
+  };
+
+  std::string bound(Map value) {
+    m_values.push_back(std::move(value));
+    return "?" + std::to_string(m_values.size());
+  }
+
+  // The JSON path of a dotted field: written out when it is plain (so an expression index can
+  // match it), bound otherwise.
+  std::string pathOf(const std::string &field) {
+    const bool plain = !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    }) && field.front() != '.' && field.back() != '.' && field.find("..") == std::string::npos;
+    if (plain)
+      return "'$." + field + "'";
+    std::string path = "$";
+    size_t start = 0;
+    while (true) {
+      const size_t dot = field.find('.', start);
+      const std::string key = field.substr(start, dot == std::string::npos ? dot : dot - start);
+      if (key.find('"') != std::string::npos)
+        throw CloudError("invalid-argument", "a field name may not hold a double quote");
+      path += ".\"" + key + "\"";
+      if (dot == std::string::npos)
+        break;
+      start = dot + 1;
+    }
+    return bound(path);
+  }
+
+  // The data the field is read from: a page that keeps its measurements in rows of their own
+  // has none in its data.
+  static std::string dataFor(const std::string &field) {
+    return field.substr(0, field.find('.')) == kMeasurements ? "iif(split, '{}', data)" : "data";
+  }
+
+  std::string rankOf(const std::string &field) {
+    const std::string at = dataFor(field) + ", " + pathOf(field);
+    return "CASE json_type(" + at +
+           ") WHEN 'null' THEN 0 WHEN 'true' THEN 1 WHEN 'false' THEN 1 WHEN 'integer' THEN 2 "
+           "WHEN 'real' THEN 2 WHEN 'text' THEN 4 WHEN 'array' THEN 6 WHEN 'object' THEN "
+           "iif(json_extract(" + at + ") GLOB '{\"$timestamp\":\"*\"}', 3, 7) END";
+  }
+
+  // Null is 0: a row value holding null never compares equal.
+  std::string valueOf(const std::string &field) {
+    return "coalesce(json_extract(" + dataFor(field) + ", " + pathOf(field) + "), 0)";
+  }
+
+  // The SQL value `value` has as valueOf() reads it.
+  Map sqlValue(const Map &value) {
+    switch (kindRank(value)) {
+    case 0:
+      return 0;
+    case 1:
+      return value.get<bool>() ? 1 : 0;
+    case 2:
+    case 4:
+      return value;
+    default:
+      return value.dump();
+    }
+  }
+
+  std::string equals(const std::string &field, const Map &value) {
+    const std::string at = dataFor(field) + ", " + pathOf(field);
+    const int rank = kindRank(value);
+    if (rank == 0)
+      return "json_type(" + at + ") = 'null'";
+    if (rank == 1)
+      return "json_type(" + at + ") = '" + (value.get<bool>() ? "true" : "false") + "'";
+    std::string same = rank == 2 ? "json_type(" + at + ") IN ('integer', 'real')"
+                                 : rankOf(field) + " = " + std::to_string(rank);
+    return same + " AND json_extract(" + at + ") = " + bound(sqlValue(value));
+  }
+
+  // Rows whose key lies `op` (in the query's order) of the cursor, which gives the first of the
+  // key's components.
+  std::string beyond(const std::vector<Column> &columns, const Map &cursor, const std::string &op) {
+    std::vector<std::pair<const Column *, std::string>> parts; // column and its bound value
+    for (size_t i = 0; i < cursor.size(); ++i) {
+      if (i == m_query.orderBy.size()) {
+        parts.emplace_back(&columns.back(), bound(cursor[i]));
+        break;
+      }
+      parts.emplace_back(&columns[2 * i], bound(kindRank(cursor[i])));
+      parts.emplace_back(&columns[2 * i + 1], bound(sqlValue(cursor[i])));
+    }
+    const auto directed = [&](const Column &column) {
+      const bool after = op[0] == '>';
+      return std::string(after != column.descending ? ">" : "<");
+    };
+    const bool oneDirection = std::all_of(parts.begin(), parts.end(), [&](const auto &part) {
+      return part.first->descending == parts.front().first->descending;
+    });
+    if (oneDirection) {
+      std::string keys, values;
+      for (const auto &[column, value] : parts) {
+        keys += (keys.empty() ? "" : ", ") + column->expression;
+        values += (values.empty() ? "" : ", ") + value;
+      }
+      return "(" + keys + ") " + directed(*parts.front().first) + op.substr(1) + " (" + values +
+             ")";
+    }
+    // Mixed directions: the first differing component decides.
+    std::string any, equal;
+    for (const auto &[column, value] : parts) {
+      any += (any.empty() ? "(" : " OR (") + equal + column->expression + " " +
+             directed(*column) + " " + value + ")";
+      equal += column->expression + " = " + value + " AND ";
+    }
+    if (op.size() == 2)
+      any += " OR (" + equal + "1)";
+    return "(" + any + ")";
+  }
+
+  const DocumentQuery &m_query;
+  std::vector<Map> m_values;
+};
 
 } // namespace
 
@@ -389,6 +559,8 @@ void DocumentTransaction::removeTree(const DocumentPath &root) {
 DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
   auto lock = m_db.lock();
   m_db.exec(kSchema);
+  for (const char *field : kOrderedFields)
+    m_db.exec(QuerySql::orderIndex(field));
   SqlStatement stmt(m_db,
                     "SELECT MAX(COALESCE((SELECT value FROM counters WHERE name = 'revision'), 0), "
                     "COALESCE((SELECT MAX(revision) FROM documents), 0))");
@@ -491,61 +663,35 @@ std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
     checkCursor(cursor, query.orderBy.size());
   if (query.limit && (*query.limit < 1 || *query.limit > 1000))
     throw CloudError("invalid-argument", "limit must lie between 1 and 1000");
-
-  std::vector<Ranked> ranked;
+  QuerySql sql(query);
+  const std::string text = sql.text();
+  // The rows' text is read under the lock and parsed after it.
+  std::vector<DocumentSnapshot> out;
+  std::vector<std::string> texts;
   {
     auto lock = m_db.lock();
-    SqlStatement stmt(m_db, "SELECT path, revision FROM documents "
-                            "WHERE parent = ?1 AND live = 1 ORDER BY id");
-    stmt.bind(1, query.collection.text());
+    SqlStatement stmt(m_db, text);
+    sql.bind(stmt);
     while (stmt.step()) {
-      const std::string path = stmt.text(0);
-      const int64_t revision = stmt.integer(1);
-      ranked.push_back({{path, true, revision, *parsed(path, revision)}, {}});
+      std::string path = stmt.text(0);
+      texts.push_back(stmt.integer(3) ? assembledText(path, stmt.text(2)) : stmt.text(2));
+      out.push_back({std::move(path), true, stmt.integer(1), {}});
     }
   }
-  std::vector<Ranked> kept;
-  for (auto &entry : ranked) {
-    const Map &data = entry.snapshot.data;
-    const bool matches = std::all_of(query.where.begin(), query.where.end(), [&](const auto &f) {
-      const Map *value = fieldAt(data, f.field);
-      return value && compareValues(*value, f.value) == 0;
-    });
-    if (!matches)
-      continue;
-    bool ordered = true;
-    for (const auto &order : query.orderBy) {
-      const Map *value = fieldAt(data, order.field);
-      if (!value) {
-        ordered = false;
-        break;
-      }
-      entry.key.push_back(*value);
-    }
-    if (!ordered)
-      continue;
-    const auto &path = entry.snapshot.path;
-    entry.key.emplace_back(path.substr(path.rfind('/') + 1));
-    kept.push_back(std::move(entry));
-  }
-  std::stable_sort(kept.begin(), kept.end(), [&](const Ranked &a, const Ranked &b) {
-    return compareKeys(a.key, Map(b.key), query.orderBy) < 0;
-  });
-  std::vector<DocumentSnapshot> out;
-  for (auto &entry : kept) {
-    if (query.startAt && compareKeys(entry.key, *query.startAt, query.orderBy) < 0)
-      continue;
-    if (query.startAfter && compareKeys(entry.key, *query.startAfter, query.orderBy) <= 0)
-      continue;
-    if (query.endAt && compareKeys(entry.key, *query.endAt, query.orderBy) > 0)
-      break;
-    if (query.endBefore && compareKeys(entry.key, *query.endBefore, query.orderBy) >= 0)
-      break;
-    out.push_back(std::move(entry.snapshot));
-    if (query.limit && static_cast<int64_t>(out.size()) == *query.limit)
-      break;
-  }
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i].data = parseStored(texts[i]);
   return out;
+}
+
+std::string DocumentStore::queryPlan(const DocumentQuery &query) {
+  QuerySql sql(query);
+  auto lock = m_db.lock();
+  SqlStatement stmt(m_db, "EXPLAIN QUERY PLAN " + sql.text());
+  sql.bind(stmt);
+  std::string plan;
+  while (stmt.step())
+    plan += stmt.text(3) + "\n";
+  return plan;
 }
 
 std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sinceVersion,

@@ -152,6 +152,8 @@ public:
 
   // Existing documents of one collection (access is the caller's business).
   std::vector<DocumentSnapshot> query(const DocumentQuery &query);
+  // How SQLite answers `query`: the detail lines of its query plan.
+  std::string queryPlan(const DocumentQuery &query);
 
   // The result map of a delta feed as JSON text: versioned documents of `collection` above
   // `sinceVersion`, ascending, at most `limit`, with "lastVersion".

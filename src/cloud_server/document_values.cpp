@@ -112,6 +112,10 @@ void mergeInto(Map &target, const Map &data, const Map &serverTime) {
   }
 }
 
+template <typename T> int threeWay(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+} // namespace
+
 int kindRank(const Map &v) {
   if (v.is_null())
     return 0;
@@ -127,10 +131,6 @@ int kindRank(const Map &v) {
     return 6;
   return 7;
 }
-
-template <typename T> int threeWay(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
-
-} // namespace
 
 Map applyWrite(const Map *previous, const Map &data, WriteMode mode, const Map &serverTime) {
   if (!data.is_object())

@@ -26,5 +26,8 @@ const Map *fieldAt(const Map &document, std::string_view dottedPath);
 // Total order of values: null < booleans < numbers < timestamps < texts < lists < objects;
 // numbers by value whatever their kind. Returns <0, 0 or >0.
 int compareValues(const Map &a, const Map &b);
+// The place of a value's kind in that order: 0 null, 1 boolean, 2 number, 3 timestamp, 4 text,
+// 6 list, 7 object.
+int kindRank(const Map &value);
 
 } // namespace tavrin

@@ -277,6 +277,127 @@ TEST_F(DocumentsTest, QueriesFilterOrderAndPage) {
   }
 }
 
+// Values of every kind order as null < booleans < numbers < timestamps < texts < lists <
+// objects; pages taken with the last document as cursor cover everything once.
+TEST_F(DocumentsTest, QueriesOrderEveryKindAndPageThroughTies) {
+  const char *documents[][2] = {
+      {"a", R"({"v": null})"},
+      {"b", R"({"v": true})"},
+      {"c", R"({"v": 2})"},
+      {"d", R"({"v": 1.5})"},
+      {"e", R"({"v": {"$timestamp": "2026-01-01T00:00:00.000000Z"}})"},
+      {"f", R"({"v": "x"})"},
+      {"g", R"({"v": [1]})"},
+      {"h", R"({"v": {"k": 1}})"},
+      {"i", R"({"w": 1})"},
+      {"j", R"({"v": 2.0, "n": {"in": "deep"}})"},
+      {"k", R"({"v": false, "odd key": 1})"},
+      {"m1", R"({"p": 1, "q": 1})"},
+      {"m2", R"({"p": 1, "q": 2})"},
+      {"m3", R"({"p": 2, "q": 1})"},
+      {"m4", R"({"p": 2, "q": 2})"},
+  };
+  Map writes = Map::array();
+  for (const auto &[id, data] : documents)
+    writes.push_back(writeOf("set", annDoc("kinds/") + id, parse(data)));
+  ASSERT_EQ(cloud.commit(writes, ann).status, 200);
+  const auto ids = [&](const char *query) {
+    Map body = parse(query);
+    body["collection"] = annDoc("kinds");
+    const Reply reply = cloud.post("/v1/query", body, ann.idToken);
+    EXPECT_EQ(reply.status, 200) << reply.raw;
+    std::vector<std::string> out;
+    for (const auto &doc : reply.body["documents"])
+      out.push_back(doc["id"]);
+    return out;
+  };
+  using Ids = std::vector<std::string>;
+  const std::pair<const char *, Ids> cases[] = {
+      {R"({"orderBy": [{"field": "v"}]})", {"a", "k", "b", "d", "c", "j", "e", "f", "g", "h"}},
+      {R"({"orderBy": [{"field": "v", "direction": "desc"}]})",
+       {"h", "g", "f", "e", "j", "c", "d", "b", "k", "a"}},
+      {R"({"where": [{"field": "v", "op": "==", "value": 2}]})", {"c", "j"}},
+      {R"({"where": [{"field": "v", "op": "==", "value": null}]})", {"a"}},
+      {R"({"where": [{"field": "v", "op": "==", "value": false}]})", {"k"}},
+      {R"({"where": [{"field": "v", "op": "==", "value": "x"}]})", {"f"}},
+      {R"({"where": [{"field": "v", "op": "==",
+                      "value": {"$timestamp": "2026-01-01T00:00:00.000000Z"}}]})",
+       {"e"}},
+      {R"({"where": [{"field": "n.in", "op": "==", "value": "deep"}]})", {"j"}},
+      {R"({"where": [{"field": "odd key", "op": "==", "value": 1}]})", {"k"}},
+      {R"({"orderBy": [{"field": "v"}], "startAfter": [2, "c"], "endBefore": ["x"]})",
+       {"j", "e"}},
+      {R"({"orderBy": [{"field": "p"}, {"field": "q", "direction": "desc"}]})",
+       {"m2", "m1", "m4", "m3"}},
+      {R"({"orderBy": [{"field": "p"}, {"field": "q", "direction": "desc"}],
+           "startAfter": [1, 1, "m1"]})",
+       {"m4", "m3"}},
+      {R"({"orderBy": [{"field": "p"}, {"field": "q", "direction": "desc"}],
+           "endBefore": [2, 1]})",
+       {"m2", "m1", "m4"}},
+      {R"({"orderBy": [{"field": "p"}, {"field": "q", "direction": "desc"}],
+           "startAt": [1, 1], "endAt": [2, 2]})",
+       {"m1", "m4"}},
+  };
+  for (const auto &[query, expected] : cases)
+    EXPECT_EQ(ids(query), expected) << query;
+
+  Ids paged;
+  Map query = parse(R"({"orderBy": [{"field": "v", "direction": "desc"}], "limit": 3})");
+  query["collection"] = annDoc("kinds");
+  for (int page = 0; page < 10; ++page) {
+    const Reply reply = cloud.post("/v1/query", query, ann.idToken);
+    ASSERT_EQ(reply.status, 200) << reply.raw;
+    if (reply.body["documents"].empty())
+      break;
+    for (const auto &doc : reply.body["documents"])
+      paged.push_back(doc["id"]);
+    const Map &last = reply.body["documents"].back();
+    query["startAfter"] = Map::array({last["data"]["v"], last["id"]});
+  }
+  EXPECT_EQ(paged, ids(R"({"orderBy": [{"field": "v", "direction": "desc"}]})"));
+}
+
+// The application's query shapes read their page from an index, never sorting the collection.
+TEST_F(DocumentsTest, TheApplicationsQueryShapesAreServedFromAnIndex) {
+  const auto shape = [&](const std::string &collection, const char *body) {
+    Map map = parse(body);
+    map["collection"] = collection;
+    DocumentQuery query{DocumentPath::collection(collection)};
+    for (const auto &order : map.value("orderBy", Map::array()))
+      query.orderBy.push_back({order["field"], order.value("direction", "asc") == "desc"});
+    for (const auto &filter : map.value("where", Map::array()))
+      query.where.push_back({filter["field"], filter["value"]});
+    if (map.contains("startAfter"))
+      query.startAfter = map["startAfter"];
+    if (map.contains("startAt"))
+      query.startAt = map["startAt"];
+    if (map.contains("endAt"))
+      query.endAt = map["endAt"];
+    if (map.contains("limit"))
+      query.limit = map["limit"].get<int64_t>();
+    return query;
+  };
+  const std::string projects = annDoc("projects");
+  const std::string tutorials = "appdata/configs/app_tutorials";
+  const DocumentQuery queries[] = {
+      shape(tutorials, R"({"orderBy": [{"field": "date", "direction": "desc"}], "limit": 12})"),
+      shape(tutorials, R"({"orderBy": [{"field": "date", "direction": "desc"}], "limit": 12,
+                           "startAfter": [{"$timestamp": "2026-01-01T00:00:00.000000Z"}, "t9"]})"),
+      shape(projects, R"({"orderBy": [{"field": "created", "direction": "desc"}]})"),
+      shape(projects, R"({"orderBy": [{"field": "created"}],
+                          "where": [{"field": "status", "op": "==", "value": "Active"}]})"),
+      shape(projects, R"({"orderBy": [{"field": "name"}], "startAt": ["Ho"],
+                          "endAt": ["Ho\uf8ff"]})"),
+      shape(projects, R"({"limit": 100})"),
+  };
+  for (const DocumentQuery &query : queries) {
+    const std::string plan = cloud.server().documents().queryPlan(query);
+    EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+}
+
 TEST_F(DocumentsTest, TransactionsAbortOnChangedReadsAndSurviveConcurrentWriters) {
   const std::string path = annDoc("metadata/stats");
   ASSERT_EQ(cloud.set(path, parse(R"({"totalProjects": 0})"), ann).status, 200);
