@@ -312,6 +312,43 @@ void BM_PageDeltaFeedOf10000Pages(benchmark::State &state) {
 }
 BENCHMARK(BM_PageDeltaFeedOf10000Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One page of 1,000 projects, newest first, from the middle of a collection of state.range(0)
+// projects (after the 1,000th of 1,001): the cost of a page should not grow with the collection.
+void BM_QueryPageOf1000(benchmark::State &state) {
+  BenchCloud cloud;
+  const int64_t count = state.range(0);
+  const std::string collection = "users/" + cloud.uid + "/projects";
+  std::vector<DocumentWrite> writes;
+  for (int64_t i = 0; i < count; ++i) {
+    DocumentWrite write;
+    const std::string id = "p" + std::to_string(i);
+    write.path = DocumentPath::document(collection + "/" + id);
+    write.data = {{"uid", id},
+                  {"name", "Project " + std::to_string(i * 7919 % count)},
+                  {"status", "Active"},
+                  {"created", timestampValue(DateTime::fromMillisecondsSinceEpoch(
+                                  1700000000000 + i * 60000))}};
+    writes.push_back(std::move(write));
+    if (writes.size() == 1000 || i + 1 == count) {
+      cloud.seed(writes);
+      writes.clear();
+    }
+  }
+  const int64_t cursor = std::max<int64_t>(1000, count / 2);
+  const Map after =
+      timestampValue(DateTime::fromMillisecondsSinceEpoch(1700000000000 + cursor * 60000));
+  for (auto _ : state) {
+    const Map page = cloud.post("/v1/query", {{"collection", collection},
+                                              {"orderBy", {{{"field", "created"},
+                                                            {"direction", "desc"}}}},
+                                              {"startAfter", {after, "p" + std::to_string(cursor)}},
+                                              {"limit", 1000}});
+    if (page["documents"].size() != 1000)
+      state.SkipWithError("the page is not full");
+  }
+}
+BENCHMARK(BM_QueryPageOf1000)->Arg(1001)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SignInInteractiveCost(benchmark::State &state) {
   BenchCloud cloud(PasswordCost::interactive());
   cloud.token.clear();

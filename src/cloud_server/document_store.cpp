@@ -135,10 +135,21 @@ void checkCursor(const std::optional<Map> &cursor, size_t orderCount) {
 // A query as SQL over the documents table: filters, order, cursors and limit all in SQLite, so
 // that a page reads its own rows only. Field values are read with json_extract; a value's order
 // key is its kind (as kindRank) and its value, with lists, objects and timestamps by their
-// JSON text.
+// JSON text. An index serves a range of one kind only: a query from a start cursor reads the
+// cursor's kind first (`Stage::cursorKind`), then the kinds after it (`Stage::laterKinds`).
 class QuerySql {
 public:
-  explicit QuerySql(const DocumentQuery &query) : m_query(query) {}
+  enum class Stage { whole, cursorKind, laterKinds };
+
+  QuerySql(const DocumentQuery &query, Stage stage = Stage::whole,
+           std::optional<int64_t> limit = std::nullopt)
+      : m_query(query), m_stage(stage), m_limit(limit) {}
+
+  static std::vector<Stage> stagesOf(const DocumentQuery &query) {
+    if (!query.orderBy.empty() && (query.startAt || query.startAfter))
+      return {Stage::cursorKind, Stage::laterKinds};
+    return {Stage::whole};
+  }
 
   // The statement text; bind() then binds its values.
   std::string text() {
@@ -158,13 +169,15 @@ public:
     for (const auto &[cursor, op] : cursors)
       if (cursor)
         where += " AND " + beyond(columns, *cursor, op);
+    where += rangeOfFirstKey(columns);
     std::string order;
-    for (const Column &column : columns)
-      order += (order.empty() ? "" : ", ") + column.expression + (column.descending ? " DESC" : "");
+    for (size_t i = m_stage == Stage::cursorKind ? 1 : 0; i < columns.size(); ++i)
+      order += (order.empty() ? "" : ", ") + columns[i].expression +
+               (columns[i].descending ? " DESC" : "");
     std::string sql = "SELECT path, revision, data, split FROM documents WHERE " + where +
                       " ORDER BY " + order;
-    if (m_query.limit)
-      sql += " LIMIT " + bound(*m_query.limit);
+    if (const auto limit = m_limit ? m_limit : m_query.limit)
+      sql += " LIMIT " + bound(*limit);
     return sql;
   }
 
@@ -310,7 +323,34 @@ private:
     return "(" + any + ")";
   }
 
+  // Bounds on the first order key that an index can serve (the cursors' exact conditions hold
+  // besides): the start cursor's kind and from its value on, or the kinds after it; the end
+  // cursor's kind and value.
+  std::string rangeOfFirstKey(const std::vector<Column> &columns) {
+    if (m_query.orderBy.empty())
+      return {};
+    const Column &rank = columns[0];
+    const Column &value = columns[1];
+    const std::string forward = rank.descending ? "<" : ">";
+    const std::string backward = rank.descending ? ">" : "<";
+    const std::optional<Map> &start = m_query.startAfter ? m_query.startAfter : m_query.startAt;
+    const std::optional<Map> &end = m_query.endBefore ? m_query.endBefore : m_query.endAt;
+    std::string range;
+    if (m_stage == Stage::laterKinds)
+      range += " AND " + rank.expression + " " + forward + " " + bound(kindRank((*start)[0]));
+    if (m_stage == Stage::cursorKind)
+      range += " AND " + rank.expression + " = " + bound(kindRank((*start)[0])) + " AND " +
+               value.expression + " " + forward + "= " + bound(sqlValue((*start)[0]));
+    if (end && m_stage != Stage::cursorKind)
+      range += " AND " + rank.expression + " " + backward + "= " + bound(kindRank((*end)[0]));
+    if (end && m_stage == Stage::cursorKind && kindRank((*end)[0]) == kindRank((*start)[0]))
+      range += " AND " + value.expression + " " + backward + "= " + bound(sqlValue((*end)[0]));
+    return range;
+  }
+
   const DocumentQuery &m_query;
+  Stage m_stage;
+  std::optional<int64_t> m_limit;
   std::vector<Map> m_values;
 };
 
@@ -663,19 +703,24 @@ std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
     checkCursor(cursor, query.orderBy.size());
   if (query.limit && (*query.limit < 1 || *query.limit > 1000))
     throw CloudError("invalid-argument", "limit must lie between 1 and 1000");
-  QuerySql sql(query);
-  const std::string text = sql.text();
   // The rows' text is read under the lock and parsed after it.
   std::vector<DocumentSnapshot> out;
   std::vector<std::string> texts;
   {
     auto lock = m_db.lock();
-    SqlStatement stmt(m_db, text);
-    sql.bind(stmt);
-    while (stmt.step()) {
-      std::string path = stmt.text(0);
-      texts.push_back(stmt.integer(3) ? assembledText(path, stmt.text(2)) : stmt.text(2));
-      out.push_back({std::move(path), true, stmt.integer(1), {}});
+    for (const QuerySql::Stage stage : QuerySql::stagesOf(query)) {
+      const auto left = query.limit ? std::optional(*query.limit - int64_t(out.size()))
+                                    : std::nullopt;
+      if (left && *left == 0)
+        break;
+      QuerySql sql(query, stage, left);
+      SqlStatement stmt(m_db, sql.text());
+      sql.bind(stmt);
+      while (stmt.step()) {
+        std::string path = stmt.text(0);
+        texts.push_back(stmt.integer(3) ? assembledText(path, stmt.text(2)) : stmt.text(2));
+        out.push_back({std::move(path), true, stmt.integer(1), {}});
+      }
     }
   }
   for (size_t i = 0; i < out.size(); ++i)
@@ -684,13 +729,15 @@ std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
 }
 
 std::string DocumentStore::queryPlan(const DocumentQuery &query) {
-  QuerySql sql(query);
   auto lock = m_db.lock();
-  SqlStatement stmt(m_db, "EXPLAIN QUERY PLAN " + sql.text());
-  sql.bind(stmt);
   std::string plan;
-  while (stmt.step())
-    plan += stmt.text(3) + "\n";
+  for (const QuerySql::Stage stage : QuerySql::stagesOf(query)) {
+    QuerySql sql(query, stage);
+    SqlStatement stmt(m_db, "EXPLAIN QUERY PLAN " + sql.text());
+    sql.bind(stmt);
+    while (stmt.step())
+      plan += stmt.text(3) + "\n";
+  }
   return plan;
 }
 

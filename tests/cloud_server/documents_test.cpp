@@ -342,20 +342,25 @@ TEST_F(DocumentsTest, QueriesOrderEveryKindAndPageThroughTies) {
   for (const auto &[query, expected] : cases)
     EXPECT_EQ(ids(query), expected) << query;
 
-  Ids paged;
-  Map query = parse(R"({"orderBy": [{"field": "v", "direction": "desc"}], "limit": 3})");
-  query["collection"] = annDoc("kinds");
-  for (int page = 0; page < 10; ++page) {
-    const Reply reply = cloud.post("/v1/query", query, ann.idToken);
-    ASSERT_EQ(reply.status, 200) << reply.raw;
-    if (reply.body["documents"].empty())
-      break;
-    for (const auto &doc : reply.body["documents"])
-      paged.push_back(doc["id"]);
-    const Map &last = reply.body["documents"].back();
-    query["startAfter"] = Map::array({last["data"]["v"], last["id"]});
+  for (const char *direction : {"asc", "desc"}) {
+    Ids paged;
+    Map query = Map::object();
+    query["orderBy"] = Map::array({{{"field", "v"}, {"direction", direction}}});
+    const std::string whole = query.dump();
+    query["collection"] = annDoc("kinds");
+    query["limit"] = 3;
+    for (int page = 0; page < 10; ++page) {
+      const Reply reply = cloud.post("/v1/query", query, ann.idToken);
+      ASSERT_EQ(reply.status, 200) << reply.raw;
+      if (reply.body["documents"].empty())
+        break;
+      for (const auto &doc : reply.body["documents"])
+        paged.push_back(doc["id"]);
+      const Map &last = reply.body["documents"].back();
+      query["startAfter"] = Map::array({last["data"]["v"], last["id"]});
+    }
+    EXPECT_EQ(paged, ids(whole.c_str())) << direction;
   }
-  EXPECT_EQ(paged, ids(R"({"orderBy": [{"field": "v", "direction": "desc"}]})"));
 }
 
 // The application's query shapes read their page from an index, never sorting the collection.
