@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -232,6 +234,8 @@ public:
       response.set_content(request.body, "application/json");
     });
     m_server.set_tcp_nodelay(true);
+    // Connections stay open as the clients keep them (cpp-httplib closes after 5 by default).
+    m_server.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     while (!m_server.is_running())
@@ -419,6 +423,41 @@ void BM_ThousandIdleConnectionsMemory(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ThousandIdleConnectionsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+size_t openDescriptors() {
+  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                              std::filesystem::directory_iterator()));
+}
+
+// 2,000 watches opened and then abandoned by their clients: how long until the server has closed
+// their connections, and the memory and descriptors left above the start once it has.
+void BM_TwoThousandWatchesAbandoned(benchmark::State &state) {
+  BenchCloud cloud;
+  for (auto _ : state) {
+    const size_t descriptors = openDescriptors();
+    const double memory = residentMiB();
+    const std::vector<int> watches = openIdleWatches(cloud, 2000);
+    // Every watch is waiting once a request behind them all is answered.
+    cloud.post("/v1/watch", {{"documents", {{{"path", "users/" + cloud.uid + "/things/idle"},
+                                              {"revision", -1}}}},
+                             {"timeoutMs", 0}});
+    for (const int fd : watches)
+      ::close(fd);
+    const auto start = std::chrono::steady_clock::now();
+    const auto bound = start + std::chrono::seconds(10);
+    while (openDescriptors() > descriptors && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["watches"] = double(watches.size());
+    state.counters["descriptors_above_start"] = double(openDescriptors()) - double(descriptors);
+    state.counters["MiB_above_start"] = residentMiB() - memory;
+  }
+}
+BENCHMARK(BM_TwoThousandWatchesAbandoned)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 } // namespace tavrin
