@@ -56,6 +56,8 @@ struct BenchCloud {
     CloudServerOptions options;
     options.dataDirectory = dir.path().toStdString();
     options.passwordCost = cost;
+    // The idle watches of the benchmarks all come from one address.
+    options.limits.maxConnectionsPerPeer = options.limits.maxConnections;
     server = std::make_unique<CloudServer>(options);
     server->start();
     client = loopbackClient(server->port());
@@ -208,6 +210,8 @@ BENCHMARK(BM_ApplyMeasurementMutation)
     ->Args({8, 0})
     ->Args({1, 500})
     ->Args({8, 500})
+    ->Args({1, 5000})
+    ->Args({8, 5000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -21,6 +21,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -203,58 +204,79 @@ DocumentQuery parseQuery(const Map &body) {
   return query;
 }
 
-// Watches waiting on the event loop, woken by writes of the documents they cover.
+// Watches on the event loop, woken by writes of the documents they cover and by nothing else.
 class WatchHub {
 public:
   explicit WatchHub(asio::io_context &context) : m_context(context) {}
 
+  // One watch, registered from before its first read until it answers, so that a write of its
+  // documents that comes while it reads is not missed. On the loop.
+  class Waiter {
+  public:
+    Waiter(WatchHub &hub, const std::vector<std::string> &paths,
+           std::chrono::steady_clock::time_point deadline)
+        : m_hub(hub), m_paths(paths), m_timer(hub.m_context, deadline) {
+      for (const auto &path : m_paths)
+        m_hub.m_waiting[path].insert(this);
+      m_hub.m_waiters.insert(this);
+    }
+    ~Waiter() {
+      m_hub.m_waiters.erase(this);
+      for (const auto &path : m_paths) {
+        auto it = m_hub.m_waiting.find(path);
+        it->second.erase(this);
+        if (it->second.empty())
+          m_hub.m_waiting.erase(it);
+      }
+    }
+    Waiter(const Waiter &) = delete;
+    Waiter &operator=(const Waiter &) = delete;
+
+    // Before each read: forgets the writes heard so far.
+    void rewind() { m_woken = false; }
+    // Returns at once when one of the documents was written since rewind(), else once one is,
+    // the deadline passes or the hub is released: true; or once the client left: false.
+    asio::awaitable<bool> wait(ClientConnection &client) {
+      if (m_woken)
+        co_return true;
+      co_return co_await client.waitWhileConnected(m_timer);
+    }
+
+  private:
+    friend class WatchHub;
+    void wake() {
+      m_woken = true;
+      m_timer.cancel();
+    }
+    WatchHub &m_hub;
+    const std::vector<std::string> &m_paths;
+    asio::steady_timer m_timer;
+    bool m_woken = false;
+  };
+
   // From any thread, after a write of `paths`.
   void changed(std::vector<std::string> paths) {
     asio::post(m_context, [this, paths = std::move(paths)] {
-      ++m_changes;
       for (const auto &path : paths)
         if (const auto it = m_waiting.find(path); it != m_waiting.end())
-          for (asio::steady_timer *timer : it->second)
-            timer->cancel();
+          for (Waiter *waiter : it->second)
+            waiter->wake();
     });
   }
-  // Counts the writes heard so far (on the loop).
-  uint64_t changes() const { return m_changes; }
   bool released() const { return m_released; }
-
-  // Returns once one of `paths` was written, `deadline` passed or the hub was released: true;
-  // or once the client left: false.
-  asio::awaitable<bool> wait(const std::vector<std::string> &paths,
-                             std::chrono::steady_clock::time_point deadline,
-                             ClientConnection &client) {
-    asio::steady_timer timer(m_context, deadline);
-    for (const auto &path : paths)
-      m_waiting[path].insert(&timer);
-    m_timers.insert(&timer);
-    const bool connected = co_await client.waitWhileConnected(timer);
-    m_timers.erase(&timer);
-    for (const auto &path : paths) {
-      auto it = m_waiting.find(path);
-      it->second.erase(&timer);
-      if (it->second.empty())
-        m_waiting.erase(it);
-    }
-    co_return connected;
-  }
 
   // Answers every waiting watch at once (the server stops).
   void releaseAll() {
     m_released = true;
-    for (asio::steady_timer *timer : m_timers)
-      timer->cancel();
+    for (Waiter *waiter : m_waiters)
+      waiter->wake();
   }
 
 private:
   asio::io_context &m_context;
-  uint64_t m_changes = 0;
   bool m_released = false;
-  std::unordered_map<std::string, std::set<asio::steady_timer *>> m_waiting;
-  std::set<asio::steady_timer *> m_timers;
+  std::unordered_map<std::string, std::set<Waiter *>> m_waiting;
+  std::set<Waiter *> m_waiters;
 };
 
 // What one watch request covers.
@@ -361,6 +383,7 @@ struct CloudServer::State {
   std::unique_ptr<Serving> serving;
   std::mutex faultMutex;
   std::vector<FaultRule> faults;
+  std::atomic<uint64_t> watchReads = 0;
   int port = 0;
 
   std::string baseUrl() const {
@@ -672,6 +695,7 @@ WatchPlan CloudServer::State::planWatch(const HttpRequest &req) {
 // The single form answers the snapshot; the multiplexed one the snapshots that changed and the
 // documents it refused.
 std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed) {
+  ++watchReads;
   if (!plan.multiplexed) {
     const auto &[path, revision] = plan.documents.front();
     const DocumentSnapshot snapshot = documents.get(path);
@@ -701,17 +725,17 @@ asio::awaitable<HttpResponse> CloudServer::State::watch(const HttpRequest &req,
   if (response.status != 200)
     co_return response;
   const auto deadline = std::chrono::steady_clock::now() + plan.timeout;
+  WatchHub::Waiter waiter(serving.hub, plan.paths, deadline);
   while (true) {
-    const uint64_t seen = serving.hub.changes();
+    waiter.rewind();
     bool changed = false;
     response = co_await onPool(
         work, [&] { return answer(req, [&] { return watchAnswer(plan, &changed); }); });
     if (response.status != 200 || changed || serving.hub.released() ||
         std::chrono::steady_clock::now() >= deadline)
       co_return response;
-    // A write heard while the documents were read is looked at again before waiting.
-    if (serving.hub.changes() == seen &&
-        !co_await serving.hub.wait(plan.paths, deadline, *req.connection))
+    // A write of these documents heard while they were read is looked at again at once.
+    if (!co_await waiter.wait(*req.connection))
       co_return errorResponse("cancelled", "The client left");
   }
 }
@@ -802,6 +826,8 @@ std::string CloudServer::baseUrl() const { return m_state->baseUrl(); }
 DocumentStore &CloudServer::documents() { return m_state->documents; }
 
 void CloudServer::purgeExpired() { m_state->purgeExpired(); }
+
+uint64_t CloudServer::watchReads() const { return m_state->watchReads; }
 
 void CloudServer::setRefuseConnections(bool refuse) {
   if (refuse) {

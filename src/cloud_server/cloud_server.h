@@ -6,6 +6,7 @@
 #include "cloud_server/http_limits.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,8 +65,10 @@ public:
   // Removes expired action codes and commit ids (also every purgeInterval while serving).
   void purgeExpired();
 
-  // Test hook.
+  // Test hooks.
   void setRefuseConnections(bool refuse);
+  // How often watches have read the documents they cover.
+  uint64_t watchReads() const;
   void injectFault(FaultRule rule);
   void clearFaults();
 

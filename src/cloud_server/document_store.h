@@ -175,6 +175,9 @@ public:
     return m_db.inTransaction([&] { return body(txn); });
   }
 
+  // Jobs waiting for the database right now.
+  int waitingJobs() const { return m_db.waitingJobs(); }
+
   // Called after each write transaction with the paths it wrote (also when it rolled back), under
   // the store's lock: it must return quickly. Set once, before the store is shared.
   using ChangeObserver = std::function<void(const std::vector<std::string> &paths)>;

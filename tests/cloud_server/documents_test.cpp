@@ -277,6 +277,25 @@ TEST_F(DocumentsTest, QueriesFilterOrderAndPage) {
   }
 }
 
+// A watch is woken by writes of its own documents only: a write of another document that comes
+// while the watch reads makes it read nothing more.
+TEST_F(DocumentsTest, AWriteWhileAWatchReadsWakesOnlyWatchesOfItsDocuments) {
+  DocumentStore &store = cloud.server().documents();
+  std::future<Reply> answer;
+  store.transact([&](DocumentTransaction &txn) {
+    // Read without a token, the watch needs the database only for its documents.
+    answer = std::async(std::launch::async, [&] {
+      return cloud.get("/v1/watch?path=appdata/public_config&revision=0&timeoutMs=500");
+    });
+    while (store.waitingJobs() == 0)
+      std::this_thread::yield();
+    txn.put(DocumentPath::document(annDoc("other/doc")), parse(R"({"n": 1})"));
+  });
+  ASSERT_EQ(answer.get().status, 200);
+  // One read before waiting and one at the time-out; at most one when the first came late.
+  EXPECT_LE(cloud.server().watchReads(), 2u);
+}
+
 // Values of every kind order as null < booleans < numbers < timestamps < texts < lists <
 // objects; pages taken with the last document as cursor cover everything once.
 TEST_F(DocumentsTest, QueriesOrderEveryKindAndPageThroughTies) {
