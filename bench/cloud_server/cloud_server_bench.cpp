@@ -179,10 +179,16 @@ std::vector<int> openIdleWatches(BenchCloud &cloud, int count) {
   const Map known = cloud.post("/v1/watch", {{"documents", {{{"path", path}, {"revision", -1}}}},
                                              {"timeoutMs", 0}});
   const std::string request = watchRequest(cloud, path, known["documents"][0]["revision"]);
+  const uint64_t reads = cloud.server->watchReads();
   std::vector<int> watches;
   for (int i = 0; i < count; ++i)
     if (const int fd = sendOnNewConnection(cloud.server->port(), request); fd >= 0)
       watches.push_back(fd);
+  // Measured once every watch has read its document and waits.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (cloud.server->watchReads() < reads + watches.size() &&
+         std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return watches;
 }
 
@@ -441,10 +447,6 @@ void BM_TwoThousandWatchesAbandoned(benchmark::State &state) {
     const size_t descriptors = openDescriptors();
     const double memory = residentMiB();
     const std::vector<int> watches = openIdleWatches(cloud, 2000);
-    // Every watch is waiting once a request behind them all is answered.
-    cloud.post("/v1/watch", {{"documents", {{{"path", "users/" + cloud.uid + "/things/idle"},
-                                              {"revision", -1}}}},
-                             {"timeoutMs", 0}});
     for (const int fd : watches)
       ::close(fd);
     const auto start = std::chrono::steady_clock::now();
