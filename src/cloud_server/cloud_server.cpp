@@ -21,6 +21,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -289,6 +290,10 @@ struct CloudServer::State {
       if (serving)
         serving->hub.changed(paths);
     });
+    sqlite3_commit_hook(
+        db.handle(),
+        [](void *refuse) { return static_cast<std::atomic<bool> *>(refuse)->load() ? 1 : 0; },
+        &refuseCommits);
     routeAccounts();
     routeDocuments();
     routeFunctionsAndStorage();
@@ -345,6 +350,7 @@ struct CloudServer::State {
 
   const CloudServerOptions &options;
   CloudDatabase db;
+  std::atomic<bool> refuseCommits = false; // test hook, read by the database's commit hook
   MailDrop mail;
   DocumentStore documents;
   Accounts accounts;
@@ -809,6 +815,8 @@ void CloudServer::setRefuseConnections(bool refuse) {
     listen();
   }
 }
+
+void CloudServer::setRefuseCommits(bool refuse) { m_state->refuseCommits = refuse; }
 
 void CloudServer::injectFault(FaultRule rule) {
   std::lock_guard lock(m_state->faultMutex);

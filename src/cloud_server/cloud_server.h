@@ -66,6 +66,8 @@ public:
 
   // Test hook.
   void setRefuseConnections(bool refuse);
+  // Every commit of the database fails (as on a full disk) until cleared.
+  void setRefuseCommits(bool refuse);
   void injectFault(FaultRule rule);
   void clearFaults();
 
