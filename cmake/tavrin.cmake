@@ -17,12 +17,74 @@ foreach(line IN LISTS tier_lines)
   set_property(GLOBAL PROPERTY TAVRIN_TIER_${tier_name} ${CMAKE_MATCH_1})
 endforeach()
 
-# tavrin_library(<name> DEPS <targets...>), called from src/<folder>/CMakeLists.txt with the
+# Build speed. Each target compiles its sources in combined units of a few files (a source that
+# cannot share a unit with others sets SKIP_UNITY_BUILD_INCLUSION), and every unit starts from
+# precompiled Qt and JSON headers. Three donor targets build those headers once, as each kind of
+# target needs them: static libraries without and with Qt Widgets (PIC) and executables (PIE).
+option(TAVRIN_UNITY_BUILD "Compile each target's sources in combined units" ON)
+option(TAVRIN_PRECOMPILED_HEADERS "Precompile the Qt, Boost and JSON headers" ON)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity_skip.txt TAVRIN_UNITY_SKIP REGEX "^[^#]")
+set(TAVRIN_PCH_HEADERS
+    <QByteArray> <QDebug> <QDir> <QFile> <QHash> <QObject> <QPointF> <QPointer> <QString>
+    <QStringList> <QVariant> <nlohmann/json.hpp>)
+set(TAVRIN_PCH_GUI_HEADERS <QColor> <QImage> <QCoro/QCoroTask>)
+set(TAVRIN_PCH_WIDGETS_HEADERS
+    <QApplication> <QHBoxLayout> <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPushButton>
+    <QScrollArea> <QToolButton> <QVBoxLayout> <QWidget>)
+if(TAVRIN_PRECOMPILED_HEADERS)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tavrin_pch.cpp CONTENT "int main() { return 0; }\n")
+  add_library(tavrin_pch_core OBJECT ${PROJECT_BINARY_DIR}/tavrin_pch.cpp)
+  target_link_libraries(tavrin_pch_core PRIVATE Qt6::Gui QCoro6::Core nlohmann_json::nlohmann_json)
+  target_precompile_headers(tavrin_pch_core PRIVATE ${TAVRIN_PCH_HEADERS} ${TAVRIN_PCH_GUI_HEADERS})
+  add_library(tavrin_pch_widgets OBJECT ${PROJECT_BINARY_DIR}/tavrin_pch.cpp)
+  add_executable(tavrin_pch_program ${PROJECT_BINARY_DIR}/tavrin_pch.cpp)
+  foreach(donor tavrin_pch_widgets tavrin_pch_program)
+    target_link_libraries(${donor} PRIVATE Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
+    target_precompile_headers(${donor} PRIVATE ${TAVRIN_PCH_HEADERS} ${TAVRIN_PCH_GUI_HEADERS}
+                              ${TAVRIN_PCH_WIDGETS_HEADERS})
+  endforeach()
+  # ccache hits on precompiled headers need a header without its build time (see the launcher).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(donor tavrin_pch_core tavrin_pch_widgets tavrin_pch_program)
+      target_compile_options(${donor} PRIVATE -Xclang -fno-pch-timestamp)
+    endforeach()
+  endif()
+endif()
+
+# tavrin_build_faster(<target> <donor> [<extra precompiled headers...>]): unity build, and the
+# donor's precompiled headers, or headers of the target's own (Qt Core, JSON and the extra ones)
+# when it names extra ones.
+function(tavrin_build_faster target donor)
+  if(TAVRIN_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(source IN LISTS TAVRIN_UNITY_SKIP)
+      if(source MATCHES "^${folder}/")
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/${source}
+                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
+  if(NOT TAVRIN_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if(ARGN)
+    target_precompile_headers(${target} PRIVATE ${TAVRIN_PCH_HEADERS} ${ARGN})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endif()
+endfunction()
+
+# tavrin_library(<name> DEPS <targets...> [PRECOMPILE <headers...>]), called from src/<folder>/CMakeLists.txt with the
 # folder's name ("/" as "_"). One static library per folder, built from every source in it.
 # Fails the configure step when a dependency is not of a lower tier, or when a target other
-# than a ui folder's or the host's links Qt Widgets.
+# than a ui folder's or the host's links Qt Widgets. PRECOMPILE adds headers that only this
+# library uses to its own precompiled headers.
 function(tavrin_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRECOMPILE" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" expected ${folder})
   if(NOT name STREQUAL expected)
@@ -47,6 +109,11 @@ function(tavrin_library name)
   add_library(tavrin_${name} STATIC ${sources})
   target_include_directories(tavrin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tavrin_${name} PUBLIC ${ARG_DEPS})
+  if(name MATCHES "(_ui|^host)$")
+    tavrin_build_faster(tavrin_${name} tavrin_pch_widgets ${ARG_PRECOMPILE})
+  else()
+    tavrin_build_faster(tavrin_${name} tavrin_pch_core ${ARG_PRECOMPILE})
+  endif()
 endfunction()
 
 # tavrin_test(<name> DEPS <targets...>), called from tests/<folder>/CMakeLists.txt with the
@@ -61,6 +128,7 @@ function(tavrin_test name)
   target_compile_definitions(test_${name} PRIVATE
       TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}"
       TAVRIN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  tavrin_build_faster(test_${name} tavrin_pch_program)
   gtest_discover_tests(test_${name}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
@@ -77,4 +145,5 @@ function(tavrin_bench name)
                              ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fixtures)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_compile_definitions(bench_${name} PRIVATE TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}")
+  tavrin_build_faster(bench_${name} tavrin_pch_program)
 endfunction()

@@ -92,7 +92,7 @@ bool SqlStatement::isNull(int column) const {
 }
 
 struct CloudDatabase::Batch {
-  std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point opened;
   int jobs = 0;
   bool done = false;   // under m_doneMutex
   bool failed = false; // under m_doneMutex
@@ -108,7 +108,7 @@ CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
       db.finishBatch();
     if (!db.m_batch) {
       db.exec("BEGIN");
-      db.m_batch = std::make_shared<Batch>();
+      db.m_batch = std::make_shared<Batch>(Batch{.opened = db.m_clock()});
     }
   } catch (...) {
     db.m_mutex.unlock();
@@ -120,7 +120,7 @@ CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
 
 CloudDatabase::Hold::~Hold() noexcept(false) {
   const bool commit = m_db.m_waiting == 0 || m_batch->jobs >= kMaxBatchJobs ||
-                      std::chrono::steady_clock::now() - m_batch->opened >= kMaxBatchAge ||
+                      m_db.m_clock() - m_batch->opened >= kMaxBatchAge ||
                       sqlite3_get_autocommit(m_db.m_db);
   if (commit)
     m_db.finishBatch();

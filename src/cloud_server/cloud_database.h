@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,9 @@ public:
   sqlite3 *handle() const { return m_db; }
   // Jobs blocked in lock() right now.
   int waitingJobs() const { return m_waiting; }
+  // Test hook: the clock that ages batches (set before the database is shared).
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void setClock(Clock clock) { m_clock = std::move(clock); }
   void exec(std::string_view sql);
   int64_t changes() const;
 
@@ -119,6 +123,7 @@ private:
   // Jobs blocked on m_mutex: while there are some, a release leaves the batch open for them.
   std::atomic<int> m_waiting = 0;
   std::shared_ptr<Batch> m_batch; // the open batch; under m_mutex
+  Clock m_clock = [] { return std::chrono::steady_clock::now(); };
   std::mutex m_doneMutex;
   std::condition_variable m_done;
   // Idle prepared statements by their text; used under the lock.

@@ -313,6 +313,10 @@ struct CloudServer::State {
       if (serving)
         serving->hub.changed(paths);
     });
+    sqlite3_commit_hook(
+        db.handle(),
+        [](void *refuse) { return static_cast<std::atomic<bool> *>(refuse)->load() ? 1 : 0; },
+        &refuseCommits);
     routeAccounts();
     routeDocuments();
     routeFunctionsAndStorage();
@@ -369,6 +373,7 @@ struct CloudServer::State {
 
   const CloudServerOptions &options;
   CloudDatabase db;
+  std::atomic<bool> refuseCommits = false; // test hook, read by the database's commit hook
   MailDrop mail;
   DocumentStore documents;
   Accounts accounts;
@@ -838,6 +843,8 @@ void CloudServer::setRefuseConnections(bool refuse) {
     listen();
   }
 }
+
+void CloudServer::setRefuseCommits(bool refuse) { m_state->refuseCommits = refuse; }
 
 void CloudServer::injectFault(FaultRule rule) {
   std::lock_guard lock(m_state->faultMutex);

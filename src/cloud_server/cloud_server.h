@@ -69,6 +69,8 @@ public:
   void setRefuseConnections(bool refuse);
   // How often watches have read the documents they cover.
   uint64_t watchReads() const;
+  // Every commit of the database fails (as on a full disk) until cleared.
+  void setRefuseCommits(bool refuse);
   void injectFault(FaultRule rule);
   void clearFaults();
 

@@ -1,6 +1,7 @@
 // Group commit of the back end's database: jobs that queue for the connection share one
 // transaction; a job that throws loses only its own writes, a failed commit fails every job of
-// its batch, and every job answered without an error is found after reopening.
+// its batch, and every job answered without an error is found after reopening. An injected clock
+// decides whether queued jobs share one batch or commit one by one.
 #include "cloud_server/cloud_database.h"
 
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <set>
 #include <stdexcept>
@@ -18,22 +20,31 @@ namespace tavrin {
 namespace {
 
 struct Outcome {
-  std::vector<char> answered; // per job: returned without an error
+  std::vector<char> answered; // per job, the holder last: returned without an error
   std::set<int64_t> stored;   // job ids found after reopening
   int commits = 0;
 };
 
-// Runs kJobs jobs that each insert their id, all queued behind one job that holds the connection
-// until they wait; job `throwing` throws after its insert. With `failCommits` every commit after
-// the table's is refused.
+// The batch age bound as the clock makes it: never reached, so every queued job joins one batch
+// (a fast machine), or reached at every release, so every job commits alone (a slow one).
+enum class Age { young, old };
+
+// Runs kJobs jobs that each insert their id, all queued behind a holder (job kJobs) that inserts
+// its own id and keeps the connection until they wait; job `throwing` throws after its insert.
+// With `failCommits` every commit after the table's is refused.
 constexpr int kJobs = 48;
-Outcome runQueuedJobs(int throwing, bool failCommits) {
+Outcome runQueuedJobs(int throwing, bool failCommits, Age age) {
   QTemporaryDir dir;
   const auto file = std::filesystem::path(dir.path().toStdString()) / "cloud.sqlite";
   Outcome outcome;
-  outcome.answered.assign(kJobs, false);
+  outcome.answered.assign(kJobs + 1, false);
   {
     CloudDatabase db(file);
+    std::atomic<int> ticks = 0;
+    db.setClock([&] {
+      return std::chrono::steady_clock::time_point() +
+             std::chrono::hours(age == Age::old ? ticks++ : 0);
+    });
     {
       auto hold = db.lock();
       db.exec("CREATE TABLE rows(id INTEGER PRIMARY KEY)");
@@ -51,35 +62,37 @@ Outcome runQueuedJobs(int throwing, bool failCommits) {
         },
         &commits);
 
+    // Each job's outcome: answered unless its hold's release throws.
+    const auto job = [&](int id, const std::function<void()> &whileHeld) {
+      try {
+        {
+          auto hold = db.lock();
+          db.inTransaction([&] {
+            SqlStatement(db, "INSERT INTO rows(id) VALUES (?1)").bind(1, int64_t{id}).run();
+            if (id == throwing)
+              throw std::runtime_error("job failed");
+          });
+          whileHeld();
+        } // returns once the batch is committed
+        outcome.answered[static_cast<size_t>(id)] = true;
+      } catch (const std::exception &) {
+      }
+    };
     std::promise<void> taken, release;
-    std::thread first([&] {
-      auto hold = db.lock();
+    std::thread holder(job, kJobs, [&] {
       taken.set_value();
       release.get_future().wait();
     });
     taken.get_future().wait();
     std::vector<std::thread> jobs;
     for (int i = 0; i < kJobs; ++i)
-      jobs.emplace_back([&, i] {
-        try {
-          {
-            auto hold = db.lock();
-            db.inTransaction([&] {
-              SqlStatement(db, "INSERT INTO rows(id) VALUES (?1)").bind(1, int64_t{i}).run();
-              if (i == throwing)
-                throw std::runtime_error("job failed");
-            });
-          } // returns once the batch is committed
-          outcome.answered[static_cast<size_t>(i)] = true;
-        } catch (const std::exception &) {
-        }
-      });
+      jobs.emplace_back(job, i, [] {});
     while (db.waitingJobs() < kJobs)
       std::this_thread::yield();
     release.set_value();
-    first.join();
-    for (auto &job : jobs)
-      job.join();
+    holder.join();
+    for (auto &thread : jobs)
+      thread.join();
     outcome.commits = commits.count;
   }
   CloudDatabase reopened(file);
@@ -92,21 +105,29 @@ Outcome runQueuedJobs(int throwing, bool failCommits) {
 
 TEST(GroupCommit, QueuedJobsCommitTogetherAndAThrowingJobLosesOnlyItsOwnWrites) {
   constexpr int kThrowing = 7;
-  const Outcome outcome = runQueuedJobs(kThrowing, false);
-  // Queued jobs share commits; how many per commit depends on the batch age bound and the load.
-  EXPECT_LT(outcome.commits, kJobs);
-  for (int i = 0; i < kJobs; ++i) {
-    EXPECT_EQ(bool(outcome.answered[static_cast<size_t>(i)]), i != kThrowing) << "job " << i;
-    EXPECT_EQ(outcome.stored.count(i), i != kThrowing ? 1u : 0u) << "job " << i;
+  for (const Age age : {Age::young, Age::old}) {
+    SCOPED_TRACE(age == Age::young ? "young batches" : "old batches");
+    const Outcome outcome = runQueuedJobs(kThrowing, false, age);
+    if (age == Age::young)
+      EXPECT_EQ(outcome.commits, 1);
+    else
+      EXPECT_GE(outcome.commits, kJobs); // every job that wrote, alone
+    for (int i = 0; i <= kJobs; ++i) {
+      EXPECT_EQ(bool(outcome.answered[static_cast<size_t>(i)]), i != kThrowing) << "job " << i;
+      EXPECT_EQ(outcome.stored.count(i), i != kThrowing ? 1u : 0u) << "job " << i;
+    }
   }
 }
 
 TEST(GroupCommit, AFailedCommitFailsEveryJobOfItsBatch) {
-  const Outcome outcome = runQueuedJobs(-1, true);
-  EXPECT_GT(outcome.commits, 0);
-  EXPECT_TRUE(outcome.stored.empty());
-  for (int i = 0; i < kJobs; ++i)
-    EXPECT_FALSE(outcome.answered[static_cast<size_t>(i)]) << "job " << i;
+  for (const Age age : {Age::young, Age::old}) {
+    SCOPED_TRACE(age == Age::young ? "young batches" : "old batches");
+    const Outcome outcome = runQueuedJobs(-1, true, age);
+    EXPECT_EQ(outcome.commits, age == Age::young ? 1 : kJobs + 1);
+    EXPECT_TRUE(outcome.stored.empty());
+    for (int i = 0; i <= kJobs; ++i)
+      EXPECT_FALSE(outcome.answered[static_cast<size_t>(i)]) << "job " << i;
+  }
 }
 
 } // namespace

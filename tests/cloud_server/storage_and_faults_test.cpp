@@ -1,7 +1,11 @@
-// File storage and the fault-injection hook.
+// File storage and the fault-injection hooks.
 #include "cloud_test_client.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -111,6 +115,38 @@ TEST(FaultHookTest, RefusesDelaysAndAnswersInjectedCodes) {
   cloud.server().setRefuseConnections(false);
   EXPECT_EQ(cloud.server().port(), port);
   EXPECT_EQ(cloud.get("/v1/accounts/me", ann.idToken).status, 200);
+}
+
+TEST(FaultHookTest, ARefusedCommitAnswersAnErrorToEveryRequestOfItsBatch) {
+  test::CloudFixture cloud;
+  const test::Session ann = cloud.signUp("ann@example.com");
+  const auto path = [&](int i) { return "users/" + ann.uid + "/devices/d" + std::to_string(i); };
+  constexpr int kWriters = 8;
+
+  cloud.server().setRefuseCommits(true);
+  // Sent at once, the writes queue for the connection and share batches as they come.
+  std::vector<std::future<Reply>> writes;
+  for (int i = 0; i < kWriters; ++i)
+    writes.push_back(std::async(std::launch::async, [&, i] {
+      return cloud.set(path(i), {{"n", i}}, ann);
+    }));
+  const std::string name = "users/" + ann.uid + "/projects/p1/a.png";
+  const Reply upload =
+      cloud.send("POST", "/v1/storage/upload?name=" + name, "x", ann.idToken, "image/png");
+  for (auto &write : writes) {
+    const Reply reply = write.get();
+    EXPECT_EQ(reply.status, 500) << reply.raw;
+    EXPECT_EQ(reply.code(), "internal");
+  }
+  EXPECT_EQ(upload.code(), "internal");
+  cloud.server().setRefuseCommits(false);
+
+  // The server lives on, keeps nothing of what it refused and commits again.
+  for (int i = 0; i < kWriters; ++i)
+    EXPECT_FALSE(cloud.read(path(i), ann).body["exists"].get<bool>()) << path(i);
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(cloud.dataDir()) / "storage"));
+  EXPECT_EQ(cloud.set(path(0), {{"n", 0}}, ann).status, 200);
+  EXPECT_EQ(cloud.read(path(0), ann).body["data"]["n"], 0);
 }
 
 } // namespace
