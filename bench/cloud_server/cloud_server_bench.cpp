@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -192,11 +193,57 @@ std::vector<int> openIdleWatches(BenchCloud &cloud, int count) {
   return watches;
 }
 
+// `count` projects of the user, created a minute apart; returns their collection.
+std::string seedProjects(BenchCloud &cloud, int64_t count) {
+  const std::string collection = "users/" + cloud.uid + "/projects";
+  std::vector<DocumentWrite> writes;
+  for (int64_t i = 0; i < count; ++i) {
+    DocumentWrite write;
+    const std::string id = "p" + std::to_string(i);
+    write.path = DocumentPath::document(collection + "/" + id);
+    write.data = {{"uid", id},
+                  {"name", "Project " + std::to_string(i * 7919 % count)},
+                  {"status", "Active"},
+                  {"created", timestampValue(DateTime::fromMillisecondsSinceEpoch(
+                                  1700000000000 + i * 60000))}};
+    writes.push_back(std::move(write));
+    if (writes.size() == 1000 || i + 1 == count) {
+      cloud.seed(writes);
+      writes.clear();
+    }
+  }
+  return collection;
+}
+
+// The page of 1,000 seeded projects, newest first, below project number `cursor`.
+Map projectsAfter(httplib::Client &client, const BenchCloud &cloud, int64_t cursor) {
+  const Map after =
+      timestampValue(DateTime::fromMillisecondsSinceEpoch(1700000000000 + cursor * 60000));
+  return postJson(client, cloud.token, "/v1/query",
+                  {{"collection", "users/" + cloud.uid + "/projects"},
+                   {"orderBy", {{{"field", "created"}, {"direction", "desc"}}}},
+                   {"startAfter", {after, "p" + std::to_string(cursor)}},
+                   {"limit", 1000}});
+}
+
 // Mutation round trips from state.range(0) concurrent clients, each on its own page, while
-// state.range(1) idle watches are open; one iteration is 16 round trips from each client.
+// state.range(1) idle watches are open and, when state.range(2) is 1, another client pages
+// through 60,000 projects; one iteration is 16 round trips from each client.
 void BM_ApplyMeasurementMutation(benchmark::State &state) {
   BenchCloud cloud;
   const std::vector<int> watches = openIdleWatches(cloud, int(state.range(1)));
+  std::atomic<bool> paging = state.range(2) != 0;
+  std::thread pager;
+  if (paging) {
+    constexpr int64_t kProjects = 60000;
+    seedProjects(cloud, kProjects);
+    pager = std::thread([&] {
+      const auto client = loopbackClient(cloud.server->port());
+      for (int64_t cursor = kProjects - 1; paging;
+           cursor = cursor > 2000 ? cursor - 1000 : kProjects - 1)
+        projectsAfter(*client, cloud, cursor);
+    });
+  }
   std::vector<std::unique_ptr<PageEditor>> editors;
   for (int64_t i = 0; i < state.range(0); ++i)
     editors.push_back(std::make_unique<PageEditor>(cloud, "g" + std::to_string(i)));
@@ -207,17 +254,21 @@ void BM_ApplyMeasurementMutation(benchmark::State &state) {
   std::sort(latencies.begin(), latencies.end());
   state.counters["p99_ms"] =
       std::chrono::duration<double, std::milli>(latencies[latencies.size() * 99 / 100]).count();
+  paging = false;
+  if (pager.joinable())
+    pager.join();
   for (const int fd : watches)
     ::close(fd);
 }
 BENCHMARK(BM_ApplyMeasurementMutation)
-    ->ArgNames({"clients", "idle_watches"})
-    ->Args({1, 0})
-    ->Args({8, 0})
-    ->Args({1, 500})
-    ->Args({8, 500})
-    ->Args({1, 5000})
-    ->Args({8, 5000})
+    ->ArgNames({"clients", "idle_watches", "paging_60k"})
+    ->Args({1, 0, 0})
+    ->Args({8, 0, 0})
+    ->Args({1, 500, 0})
+    ->Args({8, 500, 0})
+    ->Args({1, 5000, 0})
+    ->Args({8, 5000, 0})
+    ->Args({8, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -331,32 +382,10 @@ BENCHMARK(BM_PageDeltaFeedOf10000Pages)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_QueryPageOf1000(benchmark::State &state) {
   BenchCloud cloud;
   const int64_t count = state.range(0);
-  const std::string collection = "users/" + cloud.uid + "/projects";
-  std::vector<DocumentWrite> writes;
-  for (int64_t i = 0; i < count; ++i) {
-    DocumentWrite write;
-    const std::string id = "p" + std::to_string(i);
-    write.path = DocumentPath::document(collection + "/" + id);
-    write.data = {{"uid", id},
-                  {"name", "Project " + std::to_string(i * 7919 % count)},
-                  {"status", "Active"},
-                  {"created", timestampValue(DateTime::fromMillisecondsSinceEpoch(
-                                  1700000000000 + i * 60000))}};
-    writes.push_back(std::move(write));
-    if (writes.size() == 1000 || i + 1 == count) {
-      cloud.seed(writes);
-      writes.clear();
-    }
-  }
+  const std::string collection = seedProjects(cloud, count);
   const int64_t cursor = std::max<int64_t>(1000, count / 2);
-  const Map after =
-      timestampValue(DateTime::fromMillisecondsSinceEpoch(1700000000000 + cursor * 60000));
   for (auto _ : state) {
-    const Map page = cloud.post("/v1/query", {{"collection", collection},
-                                              {"orderBy", {{{"field", "created"},
-                                                            {"direction", "desc"}}}},
-                                              {"startAfter", {after, "p" + std::to_string(cursor)}},
-                                              {"limit", 1000}});
+    const Map page = projectsAfter(*cloud.client, cloud, cursor);
     if (page["documents"].size() != 1000)
       state.SkipWithError("the page is not full");
   }
