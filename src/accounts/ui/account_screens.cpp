@@ -31,7 +31,7 @@ namespace {
 QLabel *sectionTitle(const QString &title) {
   auto *widget = textLabel(title.toUpper(), 13, 700);
   widget->setObjectName("sectionTitle");
-  widget->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  followTextColor(widget, &AppTheme::secondaryText);
   widget->setContentsMargins(0, 16, 0, 4);
   return widget;
 }

@@ -113,9 +113,13 @@ QIcon buttonFace(const QPixmap &picture, int gap) {
 }
 
 void setFace(QToolButton *button, const QPixmap &picture, int gap) {
-  const QIcon face = buttonFace(picture, gap);
-  button->setIcon(face);
-  button->setIconSize(face.availableSizes().value(0, QSize(48, 26)) / picture.devicePixelRatio());
+  followTheme(button, [button, picture, gap] {
+    const QIcon face = buttonFace(picture, gap);
+    button->setIcon(face);
+    button->setIconSize(face.availableSizes().value(0, QSize(48, 26)) /
+                        picture.devicePixelRatio());
+  });
+  button->setAccessibleName(button->toolTip());
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setPopupMode(QToolButton::InstantPopup);
@@ -178,7 +182,9 @@ ProfileMenuButton::ProfileMenuButton(AppContainer &container, AppRouter &router,
   auto *email = new QLabel;
   email->setObjectName("profileEmail");
   email->setFont(appFont(13));
-  email->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  followTheme(email, [email] {
+    email->setStyleSheet(QString("color: %1;").arg(AppTheme::current().secondaryText.name()));
+  });
   for (QLabel *label : {avatar, name, email}) {
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
@@ -245,21 +251,29 @@ CanvasProjectTitle::CanvasProjectTitle(const Project &project, bool completed, Q
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   auto *icon = new QLabel;
-  icon->setPixmap(AppIcons::svg("assets/svgs/project/document.svg", QSize(20, 20),
-                                AppTheme::current().onSurface));
+  followTheme(icon, [icon] {
+    icon->setPixmap(AppIcons::svg("assets/svgs/project/document.svg", QSize(20, 20),
+                                  AppTheme::current().onSurface));
+  });
   auto *name = new QLabel;
   name->setObjectName("projectName");
   name->setFont(appFont(16, 700));
   name->setText(QFontMetrics(name->font()).elidedText(project.name, Qt::ElideRight, 260));
   name->setMaximumWidth(260);
-  const QColor status = completed ? AppColors::blue(500) : AppColors::amber(600);
-  QColor chipFill = status;
-  chipFill.setAlphaF(0.18);
   auto *chip = new QLabel(completed ? "Completed" : "In progress");
   chip->setObjectName("statusChip");
   chip->setFont(appFont(12, 600));
-  chip->setStyleSheet(QString("color: %1; background: %2; border-radius: 11px; padding: 4px 10px;")
-                          .arg(status.name(), chipFill.name(QColor::HexArgb)));
+  followTheme(chip, [chip, completed] {
+    // The status hue, shaded to read on its own tint in either theme.
+    const bool dark = AppTheme::current().isDark;
+    const QColor status = completed ? AppColors::blue(dark ? 300 : 700)
+                                    : AppColors::amber(dark ? 400 : 800);
+    QColor chipFill = completed ? AppColors::blue(500) : AppColors::amber(600);
+    chipFill.setAlphaF(0.18);
+    chip->setStyleSheet(
+        QString("color: %1; background: %2; border-radius: 11px; padding: 4px 10px;")
+            .arg(status.name(), chipFill.name(QColor::HexArgb)));
+  });
   row->addWidget(icon);
   row->addSpacing(6);
   row->addWidget(name);
@@ -363,6 +377,8 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
   row()->addSpacing(24);
   m_undo->setObjectName("undoButton");
   m_redo->setObjectName("redoButton");
+  m_undo->setAccessibleName("Undo");
+  m_redo->setAccessibleName("Redo");
   row()->addWidget(m_undo);
   row()->addSpacing(20);
   row()->addWidget(m_redo);
@@ -379,7 +395,7 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
   }
   if (m_canvas)
     connect(m_canvas, &CanvasCommands::changed, this, &CanvasHeaderBar::refreshUndoRedo);
-  refreshUndoRedo();
+  followTheme(this, [this] { refreshUndoRedo(); });
 }
 
 void CanvasHeaderBar::setProject(const std::optional<Project> &project) {

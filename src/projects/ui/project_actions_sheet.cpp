@@ -42,9 +42,9 @@ QWidget *sheetHeader(QWidget *owner, const QString &title, const QString &iconAs
   label->setObjectName("sheetTitle");
   label->setFont(font);
   row->addWidget(label, 1);
-  auto *close =
-      new TavrinCircleIconButton("assets/svgs/shared/close.svg", AppTheme::current().fieldFill, 32);
+  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, 32);
   close->setObjectName("closeButton");
+  close->setAccessibleName("Close");
   QObject::connect(close, &QAbstractButton::clicked, owner, [owner, canClose] {
     if (!canClose || canClose())
       ModalOverlay::pop(owner);

@@ -80,9 +80,9 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   if (!iconAsset.isEmpty())
     row->addWidget(assetPicture(iconAsset, {28, 28}));
   row->addWidget(oneLineLabel(title, 20, 700, "sheetTitle"), 1);
-  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg",
-                                           AppTheme::current().fieldFill, closeSize);
+  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, closeSize);
   close->setObjectName("closeButton");
+  close->setAccessibleName("Close");
   close->setCursor(Qt::PointingHandCursor);
   QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { ModalOverlay::pop(sheet); });
   row->addWidget(close, 0, Qt::AlignTop);
