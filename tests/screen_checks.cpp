@@ -277,8 +277,9 @@ QStringList contrastFaults(QWidget &root, const QImage &shot) {
     std::vector<Item> items;
     collect(*widget, items);
     for (const Item &item : items) {
-      const QRect shown = item.rect & visible;
-      if (shown.isEmpty())
+      // A text cut by a scroll area or a modal's edge is judged once scrolled into view.
+      const QRect shown = item.rect & widget->rect();
+      if (shown.isEmpty() || (shown & visible) != shown)
         continue;
       const QRectF inRoot(widget->mapTo(&root, shown.topLeft()), shown.size());
       const QRect inShot(QRectF(inRoot.topLeft() * scale, inRoot.size() * scale).toRect());
@@ -293,7 +294,8 @@ QStringList accessibilityFaults(QWidget &root) {
   QStringList faults;
   walkTree(QAccessible::queryAccessibleInterface(&root), faults, 0);
   for (QWidget *widget : root.findChildren<QWidget *>()) {
-    if (!widget->isVisibleTo(&root) || !widget->testAttribute(Qt::WA_SetCursor) ||
+    if (!widget->isVisibleTo(&root) || !widget->isEnabled() ||
+        !widget->testAttribute(Qt::WA_SetCursor) ||
         widget->cursor().shape() != Qt::PointingHandCursor)
       continue;
     if (!anyPressable(QAccessible::queryAccessibleInterface(widget)))

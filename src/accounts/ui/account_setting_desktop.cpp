@@ -247,14 +247,19 @@ AccountSettingDesktop::AccountSettingDesktop(const AccountContext &context, int 
   headerRow->addWidget(m_tabs);
   column->addWidget(header);
 
-  // Each page scrolls on its own; the dialog is as tall as the window allows.
-  for (QWidget *page : {static_cast<QWidget *>(new AccountTabView(m_context)),
-                        static_cast<QWidget *>(new SecurityTabBody(m_context))}) {
+  // Each page scrolls on its own, on the dialog's colour; the dialog is as tall as the window
+  // allows.
+  const std::pair<QWidget *, const char *> pages[] = {{new AccountTabView(m_context), "Account"},
+                                                      {new SecurityTabBody(m_context), "Security"}};
+  for (const auto &[page, name] : pages) {
     auto *scroll = new QScrollArea;
+    scroll->setAccessibleName(name);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     m_pages->addWidget(scroll);
   }
   column->addWidget(m_pages, 1);

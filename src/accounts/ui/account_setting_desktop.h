@@ -101,6 +101,7 @@ public:
   // The header over the taller page's whole height: the dialog gives what the window allows and
   // the page scrolls the rest.
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return false; }
 
 private:
   AccountContext m_context;

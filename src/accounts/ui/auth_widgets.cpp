@@ -112,6 +112,7 @@ DesktopAuthPage::DesktopAuthPage(QWidget *parent)
   layout->setSpacing(0);
   layout->addWidget(m_sidePanel, 1);
   layout->addWidget(m_scroll, 1);
+  m_scroll->setAccessibleName("Form");
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -124,6 +124,7 @@ void DesktopSearchOverlayCard::setContent(const ProjectSearchResults &state, con
     return;
   }
   auto *scroll = new QScrollArea;
+  scroll->setAccessibleName("Search results");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto *list = new QWidget;

@@ -35,7 +35,9 @@ QWidget *sheetHeader(QWidget *owner, const QString &title, const QString &iconAs
   row->setSpacing(10);
   if (!iconAsset.isEmpty()) {
     auto *icon = new QLabel;
-    icon->setPixmap(AppIcons::svg(iconAsset, QSize(24, 24), AppTheme::current().onSurface));
+    followTheme(icon, [icon, iconAsset] {
+      icon->setPixmap(AppIcons::svg(iconAsset, QSize(24, 24), AppTheme::current().onSurface));
+    });
     row->addWidget(icon);
   }
   auto *label = new QLabel(title);

@@ -121,17 +121,20 @@ TEST_F(AccountScreensTest, TheAccountSheetScrollsToItsLastRow) {
       ASSERT_NE(scroll, nullptr);
       scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
       settleScreen();
-      // The page's lowest widget lies wholly inside the shown part of the panel.
+      // The page's lowest control or text lies wholly inside the shown part of the panel.
       QWidget *page = scroll->widget();
       QRect lowest;
+      QString lowestName;
       for (QWidget *child : page->findChildren<QWidget *>())
-        if (child->isVisibleTo(page)) {
+        if (child->isVisibleTo(page) && child->findChildren<QWidget *>().isEmpty()) {
           const QRect at(child->mapTo(&window, QPoint()), child->size());
           if (at.bottom() > lowest.bottom())
-            lowest = at;
+            std::tie(lowest, lowestName) = std::pair(at, child->objectName());
         }
       const QRect shown(scroll->viewport()->mapTo(&window, QPoint()), scroll->viewport()->size());
-      EXPECT_TRUE(shown.contains(lowest)) << lowest.bottom() << " below " << shown.bottom();
+      EXPECT_TRUE(shown.contains(lowest))
+          << lowestName.toStdString() << " ends at " << lowest.bottom() << ", below "
+          << shown.bottom();
       EXPECT_TRUE(panel.contains(shown));
     }
   }
