@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 namespace tavrin::test {
 namespace {
@@ -28,16 +27,6 @@ namespace {
 // Below this an icon is taken for its background: antialiased edges of a visible icon reach far
 // more, an icon tinted with the background's colour stays at 1.
 constexpr double kInvisibleIcon = 1.25;
-
-double channel(int value) {
-  const double c = value / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QColor color) {
-  return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) +
-         0.0722 * channel(color.blue());
-}
 
 QString describe(const QWidget *widget) {
   QString text = widget->metaObject()->className();
@@ -247,11 +236,6 @@ void walkTree(QAccessibleInterface *item, QStringList &faults, int depth) {
 }
 
 } // namespace
-
-double contrastRatio(QColor a, QColor b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QImage renderScreen(QWidget &root) {
   constexpr int kScale = 2;

@@ -14,9 +14,6 @@
 
 namespace tavrin::test {
 
-// WCAG's contrast ratio of two opaque colours, 1…21.
-double contrastRatio(QColor a, QColor b);
-
 // `root` drawn at twice its pixels, so that thin strokes cover whole pixels in their own colour.
 QImage renderScreen(QWidget &root);
 

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -26,6 +28,16 @@ const Scale kRed = {{50, 0xFFFFEAEA},  {100, 0xFFFFC8C8}, {200, 0xFFFFA5A5}, {30
                     {800, 0xFFB41F16}, {900, 0xFF99160F}};
 
 QColor shade(const Scale &scale, int number) { return QColor::fromRgba(scale.at(number)); }
+
+double linear(int channel) {
+  const double c = channel / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &color) {
+  return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) +
+         0.0722 * linear(color.blue());
+}
 
 QString name(const QColor &color) { return color.name(QColor::HexArgb); }
 
@@ -197,6 +209,21 @@ QColor AppTheme::ink(const TextStyle &style) const {
     return designed.lightness() < 80 ? onSurface : secondaryText;
   // Greys paler than the secondary text read below 4.5 : 1 on white.
   return designed.lightness() > secondaryText.lightness() ? secondaryText : designed;
+}
+
+double contrastRatio(const QColor &a, const QColor &b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &ink, const QColor &behind, double ratio) {
+  const QColor target = luminance(behind) > 0.18 ? Qt::black : Qt::white;
+  QColor color = ink;
+  for (double step = 0.05; contrastRatio(color, behind) < ratio && step <= 1.0; step += 0.05)
+    color = QColor::fromRgbF(ink.redF() + (target.redF() - ink.redF()) * step,
+                             ink.greenF() + (target.greenF() - ink.greenF()) * step,
+                             ink.blueF() + (target.blueF() - ink.blueF()) * step);
+  return color;
 }
 
 void followTheme(QObject *owner, std::function<void()> restyle) {

@@ -97,6 +97,12 @@ struct AppTheme {
   QColor ink(const TextStyle &style) const;
 };
 
+// WCAG's contrast ratio of two opaque colours, 1…21.
+double contrastRatio(const QColor &a, const QColor &b);
+// `ink`, moved towards black on light backgrounds and towards white on dark ones until it
+// contrasts `ratio` : 1 with `behind` (opaque).
+QColor readableOn(const QColor &ink, const QColor &behind, double ratio = 4.5);
+
 // Runs `restyle` now and again after every theme applied later, while `owner` lives: for the
 // colours a widget bakes in (tinted icons, style sheets).
 void followTheme(QObject *owner, std::function<void()> restyle);

@@ -44,6 +44,20 @@ TEST(ScreenChecks, ContrastIsWcagsRatio) {
               1e-9);
 }
 
+TEST(ScreenChecks, ReadableOnShadesAnInkOnlyAsFarAsNeeded) {
+  const struct {
+    QRgb ink, behind;
+  } cases[] = {{0xFF0F83FF, 0xFFFFFFFF}, {0xFFFF8800, 0xFFFFF1E0}, {0xFFFFFFFF, 0xFFFFFFFF},
+               {0xFF333333, 0xFF1A1F28}, {0xFF00B839, 0xFF1A1F28}, {0xFF333333, 0xFFFFFFFF}};
+  for (const auto &c : cases) {
+    const QColor ink = QColor::fromRgba(c.ink), behind = QColor::fromRgba(c.behind);
+    const QColor shaded = readableOn(ink, behind);
+    EXPECT_GE(contrastRatio(shaded, behind), 4.5) << ink.name().toStdString();
+    if (contrastRatio(ink, behind) >= 4.5)
+      EXPECT_EQ(shaded, ink) << ink.name().toStdString();
+  }
+}
+
 TEST(ScreenChecks, TextsBelowWcagAaFailLargeTextNeedsLess) {
   const struct {
     QRgb ink;
