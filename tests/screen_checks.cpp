@@ -5,8 +5,8 @@
 #include "app/ui/snackbar_host.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QHash>
@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
 
 namespace tavrin::test {
 namespace {
@@ -84,12 +83,11 @@ double requiredRatio(const QFont &font) {
 
 struct Item {
   const QWidget *widget;
-  QRect rect; // in the widget
+  QRect rect;   // in the widget
   QString text; // empty for an icon
 };
 
-QRect textRect(const QWidget &widget, QRect within, int alignment, const QString &text,
-               bool wrap) {
+QRect textRect(const QWidget &widget, QRect within, int alignment, const QString &text, bool wrap) {
   const QFontMetrics metrics(widget.font());
   return metrics.boundingRect(within, alignment | (wrap ? Qt::TextWordWrap : 0), text) & within;
 }
@@ -105,23 +103,22 @@ QString plainText(const QLabel &label) {
 
 void collect(const QWidget &widget, std::vector<Item> &items) {
   if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
-    const QRect area = label->contentsRect().marginsRemoved(QMargins(label->margin(), label->margin(),
-                                                                     label->margin(), label->margin()));
+    const QRect area = label->contentsRect().marginsRemoved(
+        QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
     if (!label->pixmap().isNull()) {
       QRect icon(QPoint(), label->pixmap().deviceIndependentSize().toSize());
       icon = QStyle::alignedRect(label->layoutDirection(), label->alignment(), icon.size(), area);
       items.push_back({label, icon & area, {}});
     } else if (const QString text = plainText(*label); !text.trimmed().isEmpty()) {
-      items.push_back({label, textRect(*label, area, int(label->alignment()), text,
-                                       label->wordWrap()),
-                       text});
+      items.push_back(
+          {label, textRect(*label, area, int(label->alignment()), text, label->wordWrap()), text});
     }
     return;
   }
   if (const auto *tabs = qobject_cast<const QTabBar *>(&widget)) {
     for (int i = 0; i < tabs->count(); ++i)
-      items.push_back({tabs, textRect(*tabs, tabs->tabRect(i), Qt::AlignCenter, tabs->tabText(i),
-                                      false),
+      items.push_back({tabs,
+                       textRect(*tabs, tabs->tabRect(i), Qt::AlignCenter, tabs->tabText(i), false),
                        tabs->tabText(i)});
     return;
   }
@@ -152,8 +149,9 @@ void collect(const QWidget &widget, std::vector<Item> &items) {
       items.push_back({button, textRect(*button, area, Qt::AlignCenter, button->text(), false),
                        button->text()});
     } else if (!button->icon().isNull()) {
-      items.push_back({button, QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
-                                                   button->iconSize(), button->rect()),
+      items.push_back({button,
+                       QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
+                                           button->iconSize(), button->rect()),
                        {}});
     }
   }
@@ -177,8 +175,8 @@ QString itemFault(const Item &item, QRect inShot, const QImage &shot) {
     // The ring just outside the icon: what it is drawn on.
     QHash<QRgb, int> around = colourCounts(shot, ring);
     for (auto it = inside.cbegin(); it != inside.cend(); ++it)
-      if (auto found = around.find(it.key()); found != around.end() &&
-                                              (found.value() -= it.value()) <= 0)
+      if (auto found = around.find(it.key());
+          found != around.end() && (found.value() -= it.value()) <= 0)
         around.erase(found);
     if (around.isEmpty())
       return {};

@@ -18,9 +18,9 @@ namespace tavrin::test {
 QImage renderScreen(QWidget &root);
 
 // Texts of `root`'s visible widgets (labels, buttons, fields, tab bars) whose colour in `shot`
-// (a rendering of `root` at any scale) contrasts too little with the colour behind them, and icons drawn in their
-// background's colour; one line each, empty when all are readable. Widgets under an open modal
-// are not checked, and disabled ones are exempt.
+// (a rendering of `root` at any scale) contrasts too little with the colour behind them, and icons
+// drawn in their background's colour; one line each, empty when all are readable. Widgets under an
+// open modal are not checked, and disabled ones are exempt.
 QStringList contrastFaults(QWidget &root, const QImage &shot);
 
 // Items of `root`'s accessible tree that a user can focus or press but that have no name, and

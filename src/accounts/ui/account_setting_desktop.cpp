@@ -270,7 +270,8 @@ AccountSettingDesktop::AccountSettingDesktop(const AccountContext &context, int 
 QSize AccountSettingDesktop::sizeHint() const {
   int pages = 0;
   for (int i = 0; i < m_pages->count(); ++i)
-    pages = std::max(pages, static_cast<QScrollArea *>(m_pages->widget(i))->widget()->sizeHint().height());
+    pages = std::max(pages,
+                     static_cast<QScrollArea *>(m_pages->widget(i))->widget()->sizeHint().height());
   return {QWidget::sizeHint().width(), m_header->sizeHint().height() + pages};
 }
 

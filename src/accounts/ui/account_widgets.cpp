@@ -4,8 +4,8 @@
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
-#include "app/ui/app_icons.h"
 #include "app/ui/accessible_press.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/custom_text_field.h"
@@ -240,8 +240,8 @@ CrosshairColorSelector::CrosshairColorSelector(int current, std::function<void(i
 }
 
 QString CrosshairColorSelector::choiceName(int index) const {
-  static const std::array<const char *, kCrosshairColors.size()> names = {"Black", "Blue",
-                                                                          "Amber", "Red"};
+  static const std::array<const char *, kCrosshairColors.size()> names = {"Black", "Blue", "Amber",
+                                                                          "Red"};
   return names[size_t(index)];
 }
 
@@ -393,13 +393,12 @@ LogalPrivacySection::LogalPrivacySection(const AccountContext &context, QWidget 
   column->setSpacing(0);
   AppRouter *router = context.router;
   const auto row = [&](const QString &title, const QString &route) {
-    auto *tile = new SettingsOptionTile(
-        "assets/svgs/profile/privacy_section.svg", title,
-        themedPicture("assets/svgs/arrow_next.svg", QSize(20, 20)),
-        [router, route] {
-          if (router)
-            router->pushNamed(route);
-        });
+    auto *tile = new SettingsOptionTile("assets/svgs/profile/privacy_section.svg", title,
+                                        themedPicture("assets/svgs/arrow_next.svg", QSize(20, 20)),
+                                        [router, route] {
+                                          if (router)
+                                            router->pushNamed(route);
+                                        });
     tile->setObjectName(route.mid(1));
     column->addWidget(tile);
   };

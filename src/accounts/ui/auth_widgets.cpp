@@ -23,8 +23,8 @@ constexpr int kEyeSize = 20;
 // Tints `label` with `style`'s ink in the current theme, and again when the theme changes.
 void inkLabel(QLabel *label, const TextStyle &style) {
   followTheme(label, [label, style] {
-    label->setStyleSheet(QString("color: %1; background: transparent;")
-                             .arg(AppTheme::current().ink(style).name()));
+    label->setStyleSheet(
+        QString("color: %1; background: transparent;").arg(AppTheme::current().ink(style).name()));
   });
 }
 
@@ -38,7 +38,8 @@ QLabel *styledLabel(const QString &text, const TextStyle &style) {
 
 } // namespace
 
-EyeIcon::EyeIcon(bool textHidden, QWidget *parent) : QToolButton(parent), m_textHidden(!textHidden) {
+EyeIcon::EyeIcon(bool textHidden, QWidget *parent)
+    : QToolButton(parent), m_textHidden(!textHidden) {
   setObjectName("eyeIcon");
   setCursor(Qt::PointingHandCursor);
   setAutoRaise(true);
@@ -94,7 +95,8 @@ AuthPasswordField::AuthPasswordField(const QString &label, StateHolder<bool> &ob
 bool AuthPasswordField::eventFilter(QObject *watched, QEvent *event) {
   if (watched == lineEdit() && event->type() == QEvent::Resize) {
     const QSize size = m_eye->sizeHint();
-    m_eye->move(lineEdit()->width() - size.width() - 12, (lineEdit()->height() - size.height()) / 2);
+    m_eye->move(lineEdit()->width() - size.width() - 12,
+                (lineEdit()->height() - size.height()) / 2);
   }
   return CustomTextField::eventFilter(watched, event);
 }

@@ -3,9 +3,9 @@
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
 #include "app/model/web_link.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
-#include "app/ui/accessible_press.h"
 #include "app/ui/app_theme.h"
 
 #include <QDebug>
@@ -117,10 +117,11 @@ TutorialCard::TutorialCard(const Tutorial &tutorial, double aspectRatio, bool fi
       m_onTap(std::move(onTap)) {
   setObjectName("tutorialCard");
   setCursor(Qt::PointingHandCursor);
-  makeAccessiblePress(this, tutorial.title.isEmpty() ? QString("Tutorial") : tutorial.title, [this] {
-    if (m_onTap)
-      m_onTap();
-  });
+  makeAccessiblePress(this, tutorial.title.isEmpty() ? QString("Tutorial") : tutorial.title,
+                      [this] {
+                        if (m_onTap)
+                          m_onTap();
+                      });
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);

@@ -116,8 +116,7 @@ void setFace(QToolButton *button, const QPixmap &picture, int gap) {
   followTheme(button, [button, picture, gap] {
     const QIcon face = buttonFace(picture, gap);
     button->setIcon(face);
-    button->setIconSize(face.availableSizes().value(0, QSize(48, 26)) /
-                        picture.devicePixelRatio());
+    button->setIconSize(face.availableSizes().value(0, QSize(48, 26)) / picture.devicePixelRatio());
   });
   button->setAccessibleName(button->toolTip());
   button->setAutoRaise(true);
@@ -266,8 +265,8 @@ CanvasProjectTitle::CanvasProjectTitle(const Project &project, bool completed, Q
   followTheme(chip, [chip, completed] {
     // The status hue, shaded to read on its own tint in either theme.
     const bool dark = AppTheme::current().isDark;
-    const QColor status = completed ? AppColors::blue(dark ? 300 : 700)
-                                    : AppColors::amber(dark ? 400 : 800);
+    const QColor status =
+        completed ? AppColors::blue(dark ? 300 : 700) : AppColors::amber(dark ? 400 : 800);
     QColor chipFill = completed ? AppColors::blue(500) : AppColors::amber(600);
     chipFill.setAlphaF(0.18);
     chip->setStyleSheet(

@@ -93,8 +93,8 @@ void DesktopToolbarContainer::add(QWidget *item) {
 DesktopToolbarButton *DesktopToolbarContainer::addButton(const QString &label, const QString &icon,
                                                          std::function<void()> action,
                                                          const QString &tooltip) {
-  auto *button =
-      new DesktopToolbarButton(label, [icon] { return asset(icon); }, std::move(action), tooltip);
+  auto *button = new DesktopToolbarButton(
+      label, [icon] { return asset(icon); }, std::move(action), tooltip);
   add(button);
   return button;
 }

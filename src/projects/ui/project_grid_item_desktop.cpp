@@ -51,7 +51,8 @@ ProjectItemMenuButton::ProjectItemMenuButton(ProjectsScreenContext context, Proj
   setFixedSize(kMenuSize, kMenuSize);
   setToolTip("Project actions");
   setCursor(Qt::PointingHandCursor);
-  makeAccessiblePress(this, toolTip(), [this] { openMenu(); }, QAccessible::ButtonMenu);
+  makeAccessiblePress(
+      this, toolTip(), [this] { openMenu(); }, QAccessible::ButtonMenu);
 }
 
 QMenu *ProjectItemMenuButton::openMenu() {

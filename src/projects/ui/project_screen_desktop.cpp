@@ -1,7 +1,7 @@
 #include "projects/ui/project_screen_desktop.h"
 
-#include "app/ui/adaptive_indicator.h"
 #include "app/ui/accessible_press.h"
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "projects/model/error_text.h"
@@ -124,8 +124,8 @@ ProjectTabBar::ProjectTabBar(QStringList labels, QWidget *parent)
       [this] {
         std::vector<AccessibleItem> items;
         for (int i = 0; i < int(m_labels.size()); ++i)
-          items.push_back({m_labels[i], tabRect(i), [this, i] { emit tabTapped(i); },
-                           i == m_current});
+          items.push_back(
+              {m_labels[i], tabRect(i), [this, i] { emit tabTapped(i); }, i == m_current});
         return items;
       },
       QAccessible::PageTab);

@@ -30,6 +30,15 @@ void openSheet(QWidget &window, QWidget *child) {
 // Puts `screen` in the window.
 void place(QWidget &window, QWidget *screen) { window.layout()->addWidget(screen); }
 
+// Places a `W` of the context in the window and runs `open` on it (which opens a dialog).
+template <typename W> ScreenBuilder placeThen(const AccountContext &context, void (W::*open)()) {
+  return [&context, open](QWidget &window) {
+    auto *widget = new W(context);
+    place(window, widget);
+    (widget->*open)();
+  };
+}
+
 TEST_F(AccountScreensTest, EveryAccountScreenSheetAndDialogReadsInBothThemes) {
   const AccountContext &c = context;
   const std::pair<const char *, ScreenBuilder> screens[] = {
@@ -38,33 +47,14 @@ TEST_F(AccountScreensTest, EveryAccountScreenSheetAndDialogReadsInBothThemes) {
       {"account_sheet_security",
        [&c](QWidget &window) { openSheet(window, new AccountSettingDesktop(c, 1)); }},
       {"forgot_password_dialog",
-       [&c](QWidget &window) {
-         auto *body = new SecurityTabBody(c);
-         place(window, body);
-         body->openForgetPassword();
-       }},
+       placeThen<SecurityTabBody>(c, &SecurityTabBody::openForgetPassword)},
       {"reset_link_sent_dialog",
        [](QWidget &window) {
          Methods::openAdaptiveModal(&window, new PasswordResetSuccessDialog("ann@example.com"));
        }},
-      {"change_name_dialog",
-       [&c](QWidget &window) {
-         auto *tab = new AccountTabView(c);
-         place(window, tab);
-         tab->editName();
-       }},
-      {"logout_dialog",
-       [&c](QWidget &window) {
-         auto *button = new LogoutButton(c);
-         place(window, button);
-         button->handleTap();
-       }},
-      {"delete_account_dialog",
-       [&c](QWidget &window) {
-         auto *button = new DeleteAccountButton(c);
-         place(window, button);
-         button->handleTap();
-       }},
+      {"change_name_dialog", placeThen<AccountTabView>(c, &AccountTabView::editName)},
+      {"logout_dialog", placeThen<LogoutButton>(c, &LogoutButton::handleTap)},
+      {"delete_account_dialog", placeThen<DeleteAccountButton>(c, &DeleteAccountButton::handleTap)},
       {"account_screen", [&c](QWidget &window) { place(window, new AccountScreen(c)); }},
       {"profile_screen",
        [&c](QWidget &window) { place(window, new ProfileScreen(c, "/profile")); }},
@@ -72,9 +62,8 @@ TEST_F(AccountScreensTest, EveryAccountScreenSheetAndDialogReadsInBothThemes) {
        [&c](QWidget &window) { place(window, new MeasurementSystemScreen(c)); }},
       {"privacy_policy_page",
        [&c](QWidget &window) {
-         place(window, new PolicyWebViewPage(PolicyType::privacy, c, [](const QUrl &) {
-                 return true;
-               }));
+         place(window,
+               new PolicyWebViewPage(PolicyType::privacy, c, [](const QUrl &) { return true; }));
        }},
   };
   for (const auto &[name, build] : screens)
@@ -132,9 +121,8 @@ TEST_F(AccountScreensTest, TheAccountSheetScrollsToItsLastRow) {
             std::tie(lowest, lowestName) = std::pair(at, child->objectName());
         }
       const QRect shown(scroll->viewport()->mapTo(&window, QPoint()), scroll->viewport()->size());
-      EXPECT_TRUE(shown.contains(lowest))
-          << lowestName.toStdString() << " ends at " << lowest.bottom() << ", below "
-          << shown.bottom();
+      EXPECT_TRUE(shown.contains(lowest)) << lowestName.toStdString() << " ends at "
+                                          << lowest.bottom() << ", below " << shown.bottom();
       EXPECT_TRUE(panel.contains(shown));
     }
   }

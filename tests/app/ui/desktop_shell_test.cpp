@@ -469,8 +469,9 @@ TEST_F(DesktopShellTest, TheSearchCardOpensOnFocusAndClosesOnAPressOutside) {
 TEST(DesktopToolbarButtonTest, OnlyAButtonWithAnActionReactsToClicks) {
   for (const bool withAction : {false, true}) {
     int runs = 0;
-    DesktopToolbarButton button("Zoom\nIn", [] { return QPixmap(30, 30); },
-                                withAction ? std::function<void()>([&] { ++runs; }) : nullptr);
+    DesktopToolbarButton button(
+        "Zoom\nIn", [] { return QPixmap(30, 30); },
+        withAction ? std::function<void()>([&] { ++runs; }) : nullptr);
     button.resize(button.sizeHint());
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);

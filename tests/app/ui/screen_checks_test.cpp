@@ -40,8 +40,8 @@ TEST(ScreenChecks, ContrastIsWcagsRatio) {
   EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
   EXPECT_NEAR(contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
   EXPECT_NEAR(contrastRatio(QColor(0x767676), Qt::white), 4.54, 0.01);
-  EXPECT_NEAR(contrastRatio(Qt::white, QColor(0x0F83FF)), contrastRatio(QColor(0x0F83FF), Qt::white),
-              1e-9);
+  EXPECT_NEAR(contrastRatio(Qt::white, QColor(0x0F83FF)),
+              contrastRatio(QColor(0x0F83FF), Qt::white), 1e-9);
 }
 
 TEST(ScreenChecks, ReadableOnShadesAnInkOnlyAsFarAsNeeded) {
@@ -64,14 +64,13 @@ TEST(ScreenChecks, TextsBelowWcagAaFailLargeTextNeedsLess) {
     int size, weight;
     bool fault;
   } cases[] = {
-      {0xFFFFFFFF, 16, 400, true},  // white on white
-      {0xFFF9F9F9, 36, 700, true},  // nearly
-      {0xFFA3A3A3, 14, 400, true},  // 2.5 : 1
-      {0xFF767676, 14, 400, false}, // 4.54 : 1
-      {0xFF333333, 12, 400, false},
-      {0xFF8E8E8E, 14, 400, true},  // 3.3 : 1
-      {0xFF8E8E8E, 24, 400, false}, // large text needs 3 : 1
-      {0xFF8E8E8E, 19, 700, false}, // so does bold from 18.66 px
+      {0xFFFFFFFF, 16, 400, true},                               // white on white
+      {0xFFF9F9F9, 36, 700, true},                               // nearly
+      {0xFFA3A3A3, 14, 400, true},                               // 2.5 : 1
+      {0xFF767676, 14, 400, false},                              // 4.54 : 1
+      {0xFF333333, 12, 400, false}, {0xFF8E8E8E, 14, 400, true}, // 3.3 : 1
+      {0xFF8E8E8E, 24, 400, false},                              // large text needs 3 : 1
+      {0xFF8E8E8E, 19, 700, false},                              // so does bold from 18.66 px
   };
   for (const auto &c : cases) {
     auto *label = new QLabel("Readable?");
@@ -84,9 +83,9 @@ TEST(ScreenChecks, TextsBelowWcagAaFailLargeTextNeedsLess) {
 }
 
 TEST(ScreenChecks, AnIconInItsBackgroundsColourFails) {
-  for (const auto &[color, fault] : {std::pair{QColor(Qt::white), true},
-                                     std::pair{QColor(0xFFFCFCFC), true},
-                                     std::pair{QColor(0xFF333333), false}}) {
+  for (const auto &[color, fault] :
+       {std::pair{QColor(Qt::white), true}, std::pair{QColor(0xFFFCFCFC), true},
+        std::pair{QColor(0xFF333333), false}}) {
     auto *icon = new QLabel;
     icon->setPixmap(square(color));
     EXPECT_EQ(!faultsOf(icon).isEmpty(), fault) << color.name().toStdString();
@@ -157,8 +156,8 @@ TEST(AccessibleItems, EachPaintedItemIsNamedPlacedCheckedAndPressable) {
       [&] {
         std::vector<AccessibleItem> items;
         for (int i = 0; i < 3; ++i)
-          items.push_back({labels[i], QRect(i * 40, 0, 40, 40), [&current, i] { current = i; },
-                           i == current});
+          items.push_back(
+              {labels[i], QRect(i * 40, 0, 40, 40), [&current, i] { current = i; }, i == current});
         return items;
       },
       QAccessible::PageTab);
