@@ -216,6 +216,13 @@ double contrastRatio(const QColor &a, const QColor &b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor composite(const QColor &top, const QColor &below) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(below.redF() + (top.redF() - below.redF()) * a,
+                          below.greenF() + (top.greenF() - below.greenF()) * a,
+                          below.blueF() + (top.blueF() - below.blueF()) * a);
+}
+
 QColor readableOn(const QColor &ink, const QColor &behind, double ratio) {
   const QColor target = luminance(behind) > 0.18 ? Qt::black : Qt::white;
   QColor color = ink;

@@ -99,6 +99,8 @@ struct AppTheme {
 
 // WCAG's contrast ratio of two opaque colours, 1…21.
 double contrastRatio(const QColor &a, const QColor &b);
+// The opaque colour `top` (with its alpha) shows over the opaque `below`.
+QColor composite(const QColor &top, const QColor &below);
 // `ink`, moved towards black on light backgrounds and towards white on dark ones until it
 // contrasts `ratio` : 1 with `behind` (opaque).
 QColor readableOn(const QColor &ink, const QColor &behind, double ratio = 4.5);

@@ -49,12 +49,8 @@ void paintProjectStatusPill(QPainter &painter, QPoint at, ProjectStatus status, 
   painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
   painter.setFont(pillFont());
   // The label in the accent's hue, shaded to read on the tint over the card.
-  const QColor card = AppTheme::current().card;
-  const QColor behind =
-      QColor::fromRgbF(card.redF() + (tint.redF() - card.redF()) * tint.alphaF(),
-                       card.greenF() + (tint.greenF() - card.greenF()) * tint.alphaF(),
-                       card.blueF() + (tint.blueF() - card.blueF()) * tint.alphaF());
-  painter.setPen(readableOn(projectStatusAccent(status), behind));
+  painter.setPen(
+      readableOn(projectStatusAccent(status), composite(tint, AppTheme::current().card)));
   painter.drawText(pill, Qt::AlignCenter, projectStatusLabel(status));
   painter.restore();
 }

@@ -82,7 +82,7 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   auto *row = new QHBoxLayout;
   row->setSpacing(8);
   if (!iconAsset.isEmpty())
-    row->addWidget(assetPicture(iconAsset, {28, 28}));
+    row->addWidget(themedPicture(iconAsset, {28, 28}));
   row->addWidget(oneLineLabel(title, 20, 700, "sheetTitle"), 1);
   auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, closeSize);
   close->setObjectName("closeButton");

@@ -3,13 +3,17 @@
 #include "screen_fixture.h"
 #include "sheets_fixture.h"
 
+#include "projects/model/project_search_local_notifier.h"
 #include "projects/ui/create_project_sheet.h"
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/sort_filter_view.h"
 #include "screen_checks.h"
+#include "storage/local_queries.h"
+#include "sync/project_search.h"
 
 #include <QLayout>
 
@@ -58,11 +62,26 @@ TEST_F(ProjectScreenThemesTest, TheScreenItsSheetsAndDialogsReadInBothThemes) {
     walkScreen(name, build);
 }
 
-using ProjectSheetThemesTest = SheetsFixture;
+class ProjectSheetThemesTest : public SheetsFixture {
+protected:
+  ProjectSheetThemesTest() { search.onScreenOpened(); }
 
-TEST_F(ProjectSheetThemesTest, TheCreateAndAddPageSheetsReadInBothThemes) {
-  const Project project = projectOf(ProjectRepoFixture::create("plan-page.png", "Site").uid);
+  ProjectRepository cloud{*app};
+  ProjectSearchLocalNotifier search{ProjectSearchServices{*repo, cloud, connectivity, timers}};
+};
+
+TEST_F(ProjectSheetThemesTest, TheProjectAndPageSheetsReadInBothThemes) {
+  const ProjectEntity site = ProjectRepoFixture::create("plan-page.png", "Site");
+  const Project project = projectOf(site.uid);
+  const ProjectPage page = stored(livePagesOfProject(*db, site.uid).findAll().at(0).uid);
   const std::pair<const char *, ScreenBuilder> screens[] = {
+      {"sort_filter_sheet", [this](QWidget &window) { showSortFilter(&window, search); }},
+      {"page_actions_sheet",
+       [this, &page](QWidget &window) { showPageActions(&window, *controller, page); }},
+      {"page_edit_form",
+       [this, &page](QWidget &window) {
+         Methods::openAdaptiveModal(&window, new EditPageView(*controller, page));
+       }},
       {"create_project_sheet",
        [this](QWidget &window) {
          showCreateProjectSheet(&window, create, MeasurementSystem::imperial);
