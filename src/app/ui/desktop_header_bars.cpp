@@ -6,6 +6,7 @@
 #include "app/model/app_router.h"
 #include "app/model/authentication_state.h"
 #include "app/model/desktop_shell_ports.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -28,44 +29,53 @@ namespace {
 constexpr int kMenuWidth = 292;
 constexpr int kMenuRowHeight = 48;
 
+// Draws a menu row's icon in the current theme; none for no icon.
+using IconPainter = std::function<QPixmap()>;
+
+// A label showing what `paint` draws, redrawn after every theme change.
+QLabel *themedIcon(const IconPainter &paint) {
+  auto *icon = new QLabel;
+  followTheme(icon, [icon, paint] { icon->setPixmap(paint()); });
+  return icon;
+}
+
 // A menu entry drawn as a row: optional leading icon, the text, optional trailing icon.
 class MenuRow : public QWidget {
 public:
-  MenuRow(QMenu *menu, QWidgetAction *action, const QString &text, const QPixmap &leading,
-          const QPixmap &trailing)
+  MenuRow(QMenu *menu, QWidgetAction *action, const QString &text, const IconPainter &leading,
+          const IconPainter &trailing)
       : m_menu(menu), m_action(action) {
     setObjectName("menuRow");
     setFixedHeight(kMenuRowHeight);
     setCursor(Qt::PointingHandCursor);
+    makeAccessiblePress(
+        this, text, [this] { choose(); }, QAccessible::MenuItem);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 16, 0);
     row->setSpacing(12);
-    if (!leading.isNull()) {
-      auto *icon = new QLabel;
-      icon->setPixmap(leading);
-      row->addWidget(icon);
-    }
+    if (leading)
+      row->addWidget(themedIcon(leading));
     auto *label = new QLabel(text);
     label->setFont(appFont(14, 500));
     row->addWidget(label, 1);
-    if (!trailing.isNull()) {
-      auto *icon = new QLabel;
-      icon->setPixmap(trailing);
-      row->addWidget(icon);
-    }
+    if (trailing)
+      row->addWidget(themedIcon(trailing));
   }
 
 protected:
   void mouseReleaseEvent(QMouseEvent *event) override {
     if (!rect().contains(event->position().toPoint()))
       return;
-    m_menu->close();
-    m_action->trigger();
+    choose();
   }
   void enterEvent(QEnterEvent *) override { setBackground(true); }
   void leaveEvent(QEvent *) override { setBackground(false); }
 
 private:
+  void choose() {
+    m_menu->close();
+    m_action->trigger();
+  }
   void setBackground(bool hovered) {
     setAutoFillBackground(hovered);
     QPalette palette = this->palette();
@@ -76,8 +86,8 @@ private:
   QWidgetAction *m_action;
 };
 
-QWidgetAction *addRow(QMenu *menu, const QString &text, const QPixmap &leading,
-                      const QPixmap &trailing, std::function<void()> onChosen) {
+QWidgetAction *addRow(QMenu *menu, const QString &text, const IconPainter &leading,
+                      const IconPainter &trailing, std::function<void()> onChosen) {
   auto *action = new QWidgetAction(menu);
   action->setText(text);
   action->setDefaultWidget(new MenuRow(menu, action, text, leading, trailing));
@@ -148,7 +158,9 @@ LogoMenuButton::LogoMenuButton(std::function<void(CanvasLogoMenuItem)> onSelecte
   setToolTip("Menu");
   setFace(this, AppIcons::svg("assets/svgs/tavrin_logo.svg", QSize(32, 32)), 4);
   QMenu *menu = popupMenu(this, "logoMenu");
-  const QPixmap chevron = AppIcons::material("chevron_right", 20, AppTheme::current().onSurface);
+  const IconPainter chevron = [] {
+    return AppIcons::material("chevron_right", 20, AppTheme::current().onSurface);
+  };
   const auto entry = [&](const QString &text, CanvasLogoMenuItem item) {
     addRow(menu, text, {}, chevron, [onSelected, item] { onSelected(item); });
   };
@@ -194,13 +206,13 @@ ProfileMenuButton::ProfileMenuButton(AppContainer &container, AppRouter &router,
     name->setText(userName());
     email->setText(userEmail());
   });
-  const QColor iconColor = AppTheme::current().onSurface;
-  addRow(menu, "Settings",
-         AppIcons::svg("assets/svgs/setting_slider.svg", QSize(20, 20), iconColor), {},
+  const auto themed = [](const char *asset) -> IconPainter {
+    return [asset] { return AppIcons::svg(asset, QSize(20, 20), AppTheme::current().onSurface); };
+  };
+  addRow(menu, "Settings", themed("assets/svgs/setting_slider.svg"), {},
          [this] { openAccountDialog(); });
   menu->addSeparator();
-  addRow(menu, "Log out", AppIcons::svg("assets/svgs/shared/logout.svg", QSize(20, 20), iconColor),
-         {}, [this] { confirmLogout(); });
+  addRow(menu, "Log out", themed("assets/svgs/shared/logout.svg"), {}, [this] { confirmLogout(); });
   popAt(this, menu, QPoint(5, 40));
 }
 
