@@ -101,7 +101,25 @@ QString plainText(const QLabel &label) {
   return document.toPlainText();
 }
 
+// Tabs painted by the widget itself, as its accessible items tell them: the name centred in the
+// item's place.
+void collectPaintedTabs(const QWidget &widget, std::vector<Item> &items) {
+  QAccessibleInterface *self =
+      QAccessible::queryAccessibleInterface(const_cast<QWidget *>(&widget));
+  if (!self)
+    return;
+  for (int i = 0; i < self->childCount(); ++i) {
+    QAccessibleInterface *item = self->child(i);
+    if (!item || item->object() || item->role() != QAccessible::PageTab)
+      continue;
+    const QRect place(widget.mapFromGlobal(item->rect().topLeft()), item->rect().size());
+    const QString name = item->text(QAccessible::Name);
+    items.push_back({&widget, textRect(widget, place, Qt::AlignCenter, name, false), name});
+  }
+}
+
 void collect(const QWidget &widget, std::vector<Item> &items) {
+  collectPaintedTabs(widget, items);
   if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
     const QRect area = label->contentsRect().marginsRemoved(
         QMargins(label->margin(), label->margin(), label->margin(), label->margin()));

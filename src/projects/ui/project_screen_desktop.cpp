@@ -160,8 +160,9 @@ void ProjectTabBar::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const AppTheme &theme = AppTheme::current();
+  const QColor track = theme.isDark ? theme.card : AppColors::grey(50);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(theme.isDark ? theme.card : AppColors::grey(50));
+  painter.setBrush(track);
   painter.drawRoundedRect(QRectF(rect()), 12, 12);
 
   // The indicator between the two tabs around the position.
@@ -178,7 +179,7 @@ void ProjectTabBar::paintEvent(QPaintEvent *) {
   for (int i = 0; i < int(m_labels.size()); ++i) {
     const bool selected = i == m_current;
     painter.setPen(selected ? AppColors::grey(500)
-                            : (theme.isDark ? theme.hint : AppColors::grey(300)));
+                            : readableOn(theme.isDark ? theme.hint : AppColors::grey(300), track));
     painter.drawText(tabRect(i), Qt::AlignCenter, m_labels[i]);
   }
 }

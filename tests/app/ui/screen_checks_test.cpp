@@ -145,6 +145,37 @@ TEST(ScreenChecks, UnnamedControlsAndPaintedOnesWithoutAPressFail) {
   }
 }
 
+// Two tabs painted in `ink`, told to assistive technology as page tabs.
+class PaintedTabs : public QWidget {
+public:
+  explicit PaintedTabs(QColor ink) : m_ink(ink) {
+    setFixedSize(200, 40);
+    makeAccessibleItems(
+        this, "Tabs",
+        [] {
+          return std::vector<AccessibleItem>{{"All", QRect(0, 0, 100, 40), [] {}, true},
+                                             {"Completed", QRect(100, 0, 100, 40), [] {}, false}};
+        },
+        QAccessible::PageTab);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setPen(m_ink);
+    painter.drawText(QRect(0, 0, 100, 40), Qt::AlignCenter, "All");
+    painter.drawText(QRect(100, 0, 100, 40), Qt::AlignCenter, "Completed");
+  }
+
+private:
+  QColor m_ink;
+};
+
+TEST(ScreenChecks, PaintedTabsAreCheckedByTheirItems) {
+  EXPECT_EQ(faultsOf(new PaintedTabs(Qt::white)).size(), 2);
+  EXPECT_TRUE(faultsOf(new PaintedTabs(QColor(0xFF333333))).isEmpty());
+}
+
 TEST(AccessibleItems, EachPaintedItemIsNamedPlacedCheckedAndPressable) {
   QWidget window;
   auto *tabs = new Painted;
