@@ -31,14 +31,15 @@ namespace {
 QLabel *sectionTitle(const QString &title) {
   auto *widget = textLabel(title.toUpper(), 13, 700);
   widget->setObjectName("sectionTitle");
-  widget->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  followTextColor(widget, &AppTheme::secondaryText);
   widget->setContentsMargins(0, 16, 0, 4);
   return widget;
 }
 
-// A scrolling page whose column is returned.
-QVBoxLayout *scrollingColumn(QVBoxLayout *outer, int sidePadding) {
+// A scrolling page named `name` whose column is returned.
+QVBoxLayout *scrollingColumn(QVBoxLayout *outer, int sidePadding, const QString &name) {
   auto *scroll = new QScrollArea;
+  scroll->setAccessibleName(name);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto *content = new QWidget;
@@ -87,7 +88,7 @@ void AccountScreen::rebuild() {
   bar->setFixedHeight(64);
   bar->setContentsMargins(24, 0, 24, 0);
   m_column->addWidget(bar);
-  QVBoxLayout *column = scrollingColumn(m_column, 64);
+  QVBoxLayout *column = scrollingColumn(m_column, 64, "Account");
   column->addWidget(assetPicture("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
   column->addWidget(new AccountTile(m_context));
   if (QWidget *nudge = m_context.missingPhoneNudgeCard()) {

@@ -90,7 +90,7 @@ AccountTabView::AccountTabView(const AccountContext &context, QWidget *parent)
   const auto field = [&](const QString &label, QLabel *value) {
     auto *row = new QHBoxLayout;
     auto *caption = textLabel(label, 13, 500);
-    caption->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+    followTextColor(caption, &AppTheme::secondaryText);
     caption->setFixedWidth(64);
     row->addWidget(caption);
     row->addWidget(value, 1);
@@ -147,7 +147,7 @@ SecurityTabBody::SecurityTabBody(const AccountContext &context, QWidget *parent)
       assetPicture("assets/svgs/desktop_app/canvas/change_password.svg", QSize(160, 160)));
   auto *forgot = new SettingsOptionTile(
       "assets/svgs/profile/privacy_section.svg", "Forgot Password",
-      assetPicture("assets/svgs/arrow_next.svg", QSize(20, 20)), [this] { openForgetPassword(); });
+      themedPicture("assets/svgs/arrow_next.svg", QSize(20, 20)), [this] { openForgetPassword(); });
   forgot->setObjectName("forgotPasswordItem");
   column->addWidget(forgot);
   column->addStretch(1);
@@ -230,7 +230,7 @@ AccountSettingDesktop::AccountSettingDesktop(const AccountContext &context, int 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto *header = new QWidget;
+  auto *header = m_header = new QWidget;
   header->setObjectName("AccountSettingTab");
   auto *headerRow = new QVBoxLayout(header);
   headerRow->setContentsMargins(24, 16, 16, 0);
@@ -242,20 +242,37 @@ AccountSettingDesktop::AccountSettingDesktop(const AccountContext &context, int 
   m_tabs->addTab("Account");
   m_tabs->addTab("Security");
   m_tabs->setDrawBase(false);
+  m_tabs->setAccessibleName("Settings sections");
   m_tabs->setExpanding(false);
   headerRow->addWidget(m_tabs);
   column->addWidget(header);
 
-  auto *scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(new AccountTabView(m_context));
-  m_pages->addWidget(scroll);
-  m_pages->addWidget(new SecurityTabBody(m_context));
+  // Each page scrolls on its own, on the dialog's colour; the dialog is as tall as the window
+  // allows.
+  const std::pair<QWidget *, const char *> pages[] = {{new AccountTabView(m_context), "Account"},
+                                                      {new SecurityTabBody(m_context), "Security"}};
+  for (const auto &[page, name] : pages) {
+    auto *scroll = new QScrollArea;
+    scroll->setAccessibleName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    m_pages->addWidget(scroll);
+  }
   column->addWidget(m_pages, 1);
   connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
   setCurrentTab(initialTab);
-  setMinimumHeight(560);
+}
+
+QSize AccountSettingDesktop::sizeHint() const {
+  int pages = 0;
+  for (int i = 0; i < m_pages->count(); ++i)
+    pages = std::max(pages,
+                     static_cast<QScrollArea *>(m_pages->widget(i))->widget()->sizeHint().height());
+  return {QWidget::sizeHint().width(), m_header->sizeHint().height() + pages};
 }
 
 int AccountSettingDesktop::currentTab() const { return m_tabs->currentIndex(); }

@@ -98,9 +98,14 @@ public:
   void setCurrentTab(int index);
   // Closes the modal holding the sheet; outside a modal pops the route, else goes to projects.
   void closeSheet();
+  // The header over the taller page's whole height: the dialog gives what the window allows and
+  // the page scrolls the rest.
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return false; }
 
 private:
   AccountContext m_context;
+  QWidget *m_header = nullptr;
   QTabBar *m_tabs;
   QStackedWidget *m_pages;
 };

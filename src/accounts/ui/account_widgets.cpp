@@ -4,6 +4,7 @@
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -44,7 +45,7 @@ void dangerRow(QWidget *owner, const QString &asset, const QString &title) {
   row->setSpacing(12);
   row->addWidget(iconLabel(asset, 24, AppColors::red(500)));
   auto *text = textLabel(title, 16, 600);
-  text->setStyleSheet(QString("color: %1;").arg(AppColors::red(500).name()));
+  followTextColor(text, &AppTheme::errorText);
   row->addWidget(text, 1);
 }
 
@@ -85,12 +86,24 @@ QLabel *assetPicture(const QString &asset, QSize size, std::optional<QColor> tin
   return label;
 }
 
+QLabel *themedPicture(const QString &asset, QSize size) {
+  auto *label = new QLabel;
+  label->setAlignment(Qt::AlignCenter);
+  label->setFixedSize(size);
+  followTheme(label, [label, asset, size] {
+    label->setPixmap(AppIcons::svg(asset, size, AppTheme::current().onSurface));
+  });
+  return label;
+}
+
 QWidget *dividerLine() {
   auto *line = new QWidget;
   line->setObjectName("divider");
   line->setFixedHeight(1);
   line->setAttribute(Qt::WA_StyledBackground);
-  line->setStyleSheet(QString("background: %1;").arg(AppTheme::current().border.name()));
+  followTheme(line, [line] {
+    line->setStyleSheet(QString("background: %1;").arg(AppTheme::current().border.name()));
+  });
   return line;
 }
 
@@ -151,6 +164,20 @@ ChoiceStrip::ChoiceStrip(int count, int current, std::function<void(int)> onSele
     : QWidget(parent), m_count(count), m_current(current), m_onSelected(std::move(onSelected)) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  makeAccessibleItems(
+      this, {},
+      [this] {
+        std::vector<AccessibleItem> items;
+        for (int i = 0; i < m_count; ++i)
+          items.push_back({choiceName(i), tileRect(i),
+                           [this, i] {
+                             if (m_onSelected)
+                               m_onSelected(i);
+                           },
+                           i == m_current});
+        return items;
+      },
+      QAccessible::RadioButton);
 }
 
 void ChoiceStrip::setCurrent(int index) {
@@ -192,6 +219,11 @@ CrosshairSelector::CrosshairSelector(int current, std::function<void(int)> onSel
                                      QWidget *parent)
     : ChoiceStrip(int(kCrosshairAssetPaths.size()), current, std::move(onSelected), parent) {
   setObjectName("crosshairSelector");
+  setAccessibleName("CrossHair");
+}
+
+QString CrosshairSelector::choiceName(int index) const {
+  return QString("Crosshair %1").arg(index + 1);
 }
 
 void CrosshairSelector::paintChoice(QPainter &painter, const QRectF &tile, int index) const {
@@ -204,6 +236,13 @@ CrosshairColorSelector::CrosshairColorSelector(int current, std::function<void(i
                                                QWidget *parent)
     : ChoiceStrip(int(kCrosshairColors.size()), current, std::move(onSelected), parent) {
   setObjectName("crosshairColorSelector");
+  setAccessibleName("CrossHair Color");
+}
+
+QString CrosshairColorSelector::choiceName(int index) const {
+  static const std::array<const char *, kCrosshairColors.size()> names = {"Black", "Blue", "Amber",
+                                                                          "Red"};
+  return names[size_t(index)];
 }
 
 void CrosshairColorSelector::paintChoice(QPainter &painter, const QRectF &tile, int index) const {
@@ -217,6 +256,13 @@ ThemeToggleSwitch::ThemeToggleSwitch(bool isLight, std::function<void(bool)> set
     : QWidget(parent), m_isLight(isLight), m_setIsLightTheme(std::move(setIsLightTheme)) {
   setObjectName("themeToggleSwitch");
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePress(
+      this, "Light theme",
+      [this] {
+        if (m_setIsLightTheme)
+          m_setIsLightTheme(!m_isLight);
+      },
+      QAccessible::CheckBox, [this] { return m_isLight; });
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_knob.setDuration(kSlideMs);
   m_knob.setStartValue(isLight ? 1.0 : 0.0);
@@ -347,13 +393,12 @@ LogalPrivacySection::LogalPrivacySection(const AccountContext &context, QWidget 
   column->setSpacing(0);
   AppRouter *router = context.router;
   const auto row = [&](const QString &title, const QString &route) {
-    auto *tile = new SettingsOptionTile(
-        "assets/svgs/profile/privacy_section.svg", title,
-        iconLabel("assets/svgs/arrow_next.svg", 20, AppTheme::current().onSurface),
-        [router, route] {
-          if (router)
-            router->pushNamed(route);
-        });
+    auto *tile = new SettingsOptionTile("assets/svgs/profile/privacy_section.svg", title,
+                                        themedPicture("assets/svgs/arrow_next.svg", QSize(20, 20)),
+                                        [router, route] {
+                                          if (router)
+                                            router->pushNamed(route);
+                                        });
     tile->setObjectName(route.mid(1));
     column->addWidget(tile);
   };
@@ -369,6 +414,7 @@ AccountTile::AccountTile(const AccountContext &context, QWidget *parent)
     : QWidget(parent), m_context(context) {
   setObjectName("accountTile");
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePress(this, "Personal details", [this] { openDetails(); });
   const std::optional<AppUser> user = m_context.user();
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(16, 12, 16, 12);
@@ -382,15 +428,20 @@ AccountTile::AccountTile(const AccountContext &context, QWidget *parent)
   auto *email = new QLabel(user ? user->email : QString());
   email->setObjectName("accountEmail");
   email->setFont(appFont(13));
-  email->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  followTextColor(email, &AppTheme::secondaryText);
   texts->addWidget(name);
   texts->addWidget(email);
   row->addLayout(texts, 1);
-  row->addWidget(iconLabel("assets/svgs/arrow_next.svg", 20, AppTheme::current().onSurface));
+  row->addWidget(themedPicture("assets/svgs/arrow_next.svg", QSize(20, 20)));
 }
 
 void AccountTile::mouseReleaseEvent(QMouseEvent *event) {
-  if (tappedInside(this, event) && m_context.router)
+  if (tappedInside(this, event))
+    openDetails();
+}
+
+void AccountTile::openDetails() {
+  if (m_context.router)
     Methods::pushAdaptiveRoute(this, *m_context.router, "/personal_details",
                                "personal_details_shell");
 }
@@ -399,6 +450,7 @@ LogoutButton::LogoutButton(const AccountContext &context, QWidget *parent)
     : QWidget(parent), m_context(context) {
   setObjectName("logoutButton");
   dangerRow(this, "assets/svgs/shared/logout.svg", "Logout");
+  makeAccessiblePress(this, "Logout", [this] { handleTap(); });
 }
 
 void LogoutButton::handleTap() {
@@ -419,6 +471,7 @@ DeleteAccountButton::DeleteAccountButton(const AccountContext &context, QWidget 
     : QWidget(parent), m_context(context) {
   setObjectName("deleteAccountButton");
   dangerRow(this, "assets/svgs/project/delete.svg", "Delete Account");
+  makeAccessiblePress(this, "Delete Account", [this] { handleTap(); });
 }
 
 namespace {
@@ -470,6 +523,13 @@ MeasurementOptionTile::MeasurementOptionTile(const QString &title, const QString
     : QWidget(parent), m_selected(selected), m_onTap(std::move(onTap)) {
   setObjectName("measurementOptionTile");
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePress(
+      this, title,
+      [this] {
+        if (m_onTap)
+          m_onTap();
+      },
+      QAccessible::RadioButton, [this] { return m_selected; });
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(16, 14, 16 + m_indicator + 12, 14);
   auto *texts = new QVBoxLayout;
@@ -481,7 +541,7 @@ MeasurementOptionTile::MeasurementOptionTile(const QString &title, const QString
   if (!description.isEmpty()) {
     auto *line = new QLabel(description);
     line->setFont(appFont(13));
-    line->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+    followTextColor(line, &AppTheme::secondaryText);
     texts->addWidget(line);
   }
   row->addLayout(texts, 1);

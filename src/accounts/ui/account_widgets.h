@@ -25,6 +25,9 @@ QLabel *textLabel(const QString &text, int size, int weight, const char *name = 
 // An asset drawn at `size`, centred in its label, tinted when `tint` is given.
 QLabel *assetPicture(const QString &asset, QSize size, std::optional<QColor> tint = {});
 
+// An asset drawn at `size` in the theme's text colour, re-tinted when the theme changes.
+QLabel *themedPicture(const QString &asset, QSize size);
+
 // A 1-wide horizontal rule in the theme's divider colour.
 QWidget *dividerLine();
 
@@ -72,6 +75,8 @@ public:
 
 protected:
   virtual void paintChoice(QPainter &painter, const QRectF &tile, int index) const = 0;
+  // The choice as assistive technology reads it.
+  virtual QString choiceName(int index) const = 0;
   void paintEvent(QPaintEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -89,6 +94,7 @@ public:
 
 protected:
   void paintChoice(QPainter &painter, const QRectF &tile, int index) const override;
+  QString choiceName(int index) const override;
 };
 
 // One swatch per crosshair colour.
@@ -100,6 +106,7 @@ public:
 
 protected:
   void paintChoice(QPainter &painter, const QRectF &tile, int index) const override;
+  QString choiceName(int index) const override;
 };
 
 // Dark on the left, light on the right; the knob slides (250 ms) to the side of the theme
@@ -157,6 +164,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+  void openDetails();
+
   AccountContext m_context;
 };
 

@@ -18,27 +18,39 @@
 namespace tavrin {
 namespace {
 
-constexpr QRgb kLinkBlue = 0xFF0F83FF;
 constexpr int kEyeSize = 20;
+
+// Tints `label` with `style`'s ink in the current theme, and again when the theme changes.
+void inkLabel(QLabel *label, const TextStyle &style) {
+  followTheme(label, [label, style] {
+    label->setStyleSheet(
+        QString("color: %1; background: transparent;").arg(AppTheme::current().ink(style).name()));
+  });
+}
 
 QLabel *styledLabel(const QString &text, const TextStyle &style) {
   auto *label = new QLabel(text);
   label->setFont(style.font());
-  label->setStyleSheet(
-      QString("color: %1; background: transparent;").arg(QColor::fromRgba(style.color).name()));
+  inkLabel(label, style);
   label->setWordWrap(true);
   return label;
 }
 
 } // namespace
 
-EyeIcon::EyeIcon(bool textHidden, QWidget *parent) : QToolButton(parent), m_textHidden(!textHidden) {
+EyeIcon::EyeIcon(bool textHidden, QWidget *parent)
+    : QToolButton(parent), m_textHidden(!textHidden) {
   setObjectName("eyeIcon");
   setCursor(Qt::PointingHandCursor);
   setAutoRaise(true);
   setFocusPolicy(Qt::NoFocus);
   setIconSize(QSize(kEyeSize, kEyeSize));
   setTextHidden(textHidden);
+  followTheme(this, [this] { tint(); });
+}
+
+void EyeIcon::tint() {
+  setIcon(AppIcons::material(glyphName(), kEyeSize, AppTheme::current().secondaryText));
 }
 
 QString EyeIcon::glyphName() const { return m_textHidden ? "visibility" : "visibility_off"; }
@@ -47,8 +59,9 @@ void EyeIcon::setTextHidden(bool textHidden) {
   if (textHidden == m_textHidden)
     return;
   m_textHidden = textHidden;
-  setIcon(AppIcons::material(glyphName(), kEyeSize, AppTheme::current().hint));
+  tint();
   setToolTip(textHidden ? "Show password" : "Hide password");
+  setAccessibleName(toolTip());
 }
 
 AuthPasswordField::AuthPasswordField(const QString &label, StateHolder<bool> &obscure,
@@ -59,11 +72,12 @@ AuthPasswordField::AuthPasswordField(const QString &label, StateHolder<bool> &ob
   row->setContentsMargins(0, 0, 0, 0);
   auto *title = new QLabel(label);
   title->setFont(appFont(16, 500));
+  title->setBuddy(lineEdit());
+  lineEdit()->setAccessibleName(label);
   auto *note = new QLabel(kSideNote);
   note->setObjectName("passwordSideNote");
   note->setFont(AppTextStyles::bodyXSmallRegular.font());
-  note->setStyleSheet(QString("color: %1;")
-                          .arg(QColor::fromRgba(AppTextStyles::bodyXSmallRegular.color).name()));
+  inkLabel(note, AppTextStyles::bodyXSmallRegular);
   row->addWidget(title);
   row->addStretch();
   row->addWidget(note);
@@ -81,7 +95,8 @@ AuthPasswordField::AuthPasswordField(const QString &label, StateHolder<bool> &ob
 bool AuthPasswordField::eventFilter(QObject *watched, QEvent *event) {
   if (watched == lineEdit() && event->type() == QEvent::Resize) {
     const QSize size = m_eye->sizeHint();
-    m_eye->move(lineEdit()->width() - size.width() - 12, (lineEdit()->height() - size.height()) / 2);
+    m_eye->move(lineEdit()->width() - size.width() - 12,
+                (lineEdit()->height() - size.height()) / 2);
   }
   return CustomTextField::eventFilter(watched, event);
 }
@@ -99,6 +114,7 @@ DesktopAuthPage::DesktopAuthPage(QWidget *parent)
   layout->setSpacing(0);
   layout->addWidget(m_sidePanel, 1);
   layout->addWidget(m_scroll, 1);
+  m_scroll->setAccessibleName("Form");
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -159,9 +175,11 @@ QPushButton *authLink(const QString &text) {
   link->setProperty("variant", "flat");
   link->setCursor(Qt::PointingHandCursor);
   link->setFont(appFont(AppTextStyles::bodySmall.pixelSize, 600));
-  link->setStyleSheet(QString("QPushButton{color: %1; border: none; background: transparent; "
-                              "padding: 0;}")
-                          .arg(QColor::fromRgba(kLinkBlue).name()));
+  followTheme(link, [link] {
+    link->setStyleSheet(QString("QPushButton{color: %1; border: none; background: transparent; "
+                                "padding: 0;}")
+                            .arg(AppTheme::current().accentText.name()));
+  });
   return link;
 }
 
@@ -171,25 +189,30 @@ QToolButton *assetIconButton(const QString &assetPath, const QString &objectName
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setIconSize(QSize(size, size));
-  button->setIcon(AppIcons::svg(assetPath, QSize(size, size), AppTheme::current().onSurface));
+  followTheme(button, [button, assetPath, size] {
+    button->setIcon(AppIcons::svg(assetPath, QSize(size, size), AppTheme::current().onSurface));
+  });
   return button;
 }
 
 QToolButton *authBackArrow(AppRouter &router) {
   QToolButton *back = assetIconButton("assets/svgs/arrow_lefts.svg", "authBack");
   back->setToolTip("Back");
+  back->setAccessibleName("Back");
   QObject::connect(back, &QToolButton::clicked, &router, [&router] { router.pop(); });
   return back;
 }
 
 QLabel *termsLine(AppRouter &router) {
-  const QString link = QColor::fromRgba(kLinkBlue).name();
-  auto *line = new QLabel(
-      QString("By continuing, you are agreeing to our <a href=\"/termsofservices\" "
-              "style=\"color:%1; text-decoration:none; font-weight:600\">Terms and Conditions</a>"
-              "&nbsp; and &nbsp;<a href=\"/privacyPolicy\" style=\"color:%1; "
-              "text-decoration:none; font-weight:600\">Privacy Policy.</a>")
-          .arg(link));
+  auto *line = new QLabel;
+  followTheme(line, [line] {
+    line->setText(
+        QString("By continuing, you are agreeing to our <a href=\"/termsofservices\" "
+                "style=\"color:%1; text-decoration:none; font-weight:600\">Terms and Conditions</a>"
+                "&nbsp; and &nbsp;<a href=\"/privacyPolicy\" style=\"color:%1; "
+                "text-decoration:none; font-weight:600\">Privacy Policy.</a>")
+            .arg(AppTheme::current().accentText.name()));
+  });
   line->setObjectName("termsLine");
   line->setTextFormat(Qt::RichText);
   line->setWordWrap(true);

@@ -32,6 +32,8 @@ public:
   QString glyphName() const;
 
 private:
+  void tint();
+
   bool m_textHidden;
 };
 

@@ -50,7 +50,7 @@ ForceUpdateScreen::ForceUpdateScreen(std::optional<QString> storeLink,
   column->addStretch(1);
 
   m_button->setObjectName("updateNowButton");
-  m_button->setColors(QColor(0xFF0F83FF), QColor(Qt::white));
+  m_button->setColors(AppColors::blue(600), QColor(Qt::white)); // white reads on it at 5 : 1
   m_button->setFont(appFont(14, 600));
   const QString link = storeLink.value_or(QString());
   m_button->setEnabled(!link.trimmed().isEmpty());

@@ -77,19 +77,21 @@ HelpCenterSheet::HelpCenterSheet(HelpCenterTicketController &controller, const Q
   auto *header = new QHBoxLayout;
   header->addWidget(assetPicture("assets/svgs/shared/questionmark_fill.svg", QSize(32, 32)));
   header->addStretch(1);
-  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", AppColors::grey(25), 32);
+  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, 32);
+  close->setAccessibleName("Close");
   close->setObjectName("closeButton");
   connect(close, &QAbstractButton::clicked, this, [this] { ModalOverlay::pop(this); });
   header->addWidget(close);
   column->addLayout(header);
   column->addWidget(textLabel(title, 20, 700, "sheetTitle"));
   auto *sub = textLabel(subtitle, 14, 400, "sheetSubtitle");
-  sub->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  followTextColor(sub, &AppTheme::secondaryText);
   column->addWidget(sub);
   column->addSpacing(8);
   column->addWidget(textLabel("Question", 14, 600));
   m_question->setObjectName("questionField");
   m_question->setPlaceholderText("Enter question");
+  m_question->setAccessibleName("Question");
   m_question->setFixedHeight(140);
   m_question->setFont(appFont(14));
   connect(m_question, &QPlainTextEdit::textChanged, this, [this] {
@@ -102,7 +104,7 @@ HelpCenterSheet::HelpCenterSheet(HelpCenterTicketController &controller, const Q
     }
   });
   column->addWidget(m_question);
-  m_error->setStyleSheet(QString("color: %1;").arg(AppColors::red(500).name()));
+  followTextColor(m_error, &AppTheme::errorText);
   m_error->hide();
   column->addWidget(m_error);
   column->addSpacing(8);

@@ -77,6 +77,7 @@ CountryPickerPopup::CountryPickerPopup(const QString &searchHint, QWidget *paren
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   m_search->setPlaceholderText(searchHint);
+  m_search->setAccessibleName(searchHint);
   m_search->setClearButtonEnabled(true);
   m_list->setFont(appFont(14));
   layout->addWidget(m_search);

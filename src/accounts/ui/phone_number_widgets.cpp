@@ -1,5 +1,6 @@
 #include "accounts/ui/phone_number_widgets.h"
 
+#include "accounts/ui/account_widgets.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/international_phone_field.h"
 #include "app/ui/app_icons.h"
@@ -116,15 +117,16 @@ MissingPhoneNudgeCard::MissingPhoneNudgeCard(AddPhoneNumberSheet::StorePhone sto
       m_add(new PrimaryButton("Add Phone No")) {
   setObjectName("missingPhoneNudgeCard");
   setAttribute(Qt::WA_StyledBackground);
-  const AppTheme &theme = AppTheme::current();
-  setStyleSheet(QString("#missingPhoneNudgeCard { background: %1; border: 1px solid %2; "
-                        "border-radius: 16px; }")
-                    .arg(theme.card.name(), theme.border.name()));
+  followTheme(this, [this] {
+    const AppTheme &theme = AppTheme::current();
+    setStyleSheet(QString("#missingPhoneNudgeCard { background: %1; border: 1px solid %2; "
+                          "border-radius: 16px; }")
+                      .arg(theme.card.name(), theme.border.name()));
+  });
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 12);
   layout->setSpacing(12);
-  auto *icon = new QLabel;
-  icon->setPixmap(AppIcons::svg("assets/svgs/project/info_cirlce.svg", QSize(24, 24)));
+  QLabel *icon = themedPicture("assets/svgs/project/info_cirlce.svg", QSize(24, 24));
   auto *title = new QLabel("Complete Profile");
   title->setFont(AppTextStyles::bodyMedium.font());
   m_add->setObjectName("addPhoneNoButton");

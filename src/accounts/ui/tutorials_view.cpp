@@ -3,6 +3,7 @@
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
 #include "app/model/web_link.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
@@ -76,7 +77,7 @@ TutorialLinkSubtitle::TutorialLinkSubtitle(QWidget *parent) : QWidget(parent) {
   row->setSpacing(4);
   auto *text = new QLabel("Watch video");
   text->setFont(appFont(13, 500));
-  text->setStyleSheet(QString("color: %1;").arg(AppColors::blue(500).name()));
+  followTextColor(text, &AppTheme::accentText);
   text->setMinimumWidth(1); // cut rather than widen the row
   auto *icon = new QLabel;
   icon->setPixmap(AppIcons::material("play_circle", 16, AppColors::blue(500)));
@@ -89,6 +90,10 @@ TutorialTile::TutorialTile(const QString &title, std::function<void()> onTap, QW
     : QWidget(parent), m_onTap(std::move(onTap)) {
   setObjectName("tutorialTile");
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePress(this, title, [this] {
+    if (m_onTap)
+      m_onTap();
+  });
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(16, 10, 16, 10);
@@ -112,6 +117,11 @@ TutorialCard::TutorialCard(const Tutorial &tutorial, double aspectRatio, bool fi
       m_onTap(std::move(onTap)) {
   setObjectName("tutorialCard");
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePress(this, tutorial.title.isEmpty() ? QString("Tutorial") : tutorial.title,
+                      [this] {
+                        if (m_onTap)
+                          m_onTap();
+                      });
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);

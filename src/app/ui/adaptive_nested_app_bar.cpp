@@ -28,7 +28,10 @@ AdaptiveNestedAppBar::AdaptiveNestedAppBar(AppRouter &router, const QString &loc
   back->setToolTip("Back");
   back->setFixedSize(48, 48);
   back->setAutoRaise(true);
-  back->setIcon(AppIcons::material("arrow_back", 24, theme.onSurface));
+  back->setAccessibleName("Back");
+  followTheme(back, [back] {
+    back->setIcon(AppIcons::material("arrow_back", 24, AppTheme::current().onSurface));
+  });
   back->setIconSize(QSize(24, 24));
   connect(back, &QToolButton::clicked, this, &AdaptiveNestedAppBar::goBack);
   layout->addWidget(back);

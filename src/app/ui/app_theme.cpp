@@ -1,8 +1,13 @@
 #include "app/ui/app_theme.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -24,11 +29,24 @@ const Scale kRed = {{50, 0xFFFFEAEA},  {100, 0xFFFFC8C8}, {200, 0xFFFFA5A5}, {30
 
 QColor shade(const Scale &scale, int number) { return QColor::fromRgba(scale.at(number)); }
 
+double linear(int channel) {
+  const double c = channel / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &color) {
+  return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) +
+         0.0722 * linear(color.blue());
+}
+
 QString name(const QColor &color) { return color.name(QColor::HexArgb); }
 
-// One sheet for both themes; the colours differ, the shapes do not.
+// One sheet for both themes; the colours differ, the shapes do not. Fields take their text
+// colour from the palette: a style sheet colour would make Qt 6.4 draw placeholders at half its
+// alpha, below 4.5 : 1.
 QString styleSheetFor(const AppTheme &theme, const QColor &outlinedBorder) {
-  const QString primary = name(AppColors::blue(500));
+  // Filled buttons take the brand blue's deeper shade: white reads on it at 5 : 1.
+  const QString primary = name(AppColors::blue(600));
   return QString(R"(
 QWidget { font-family: "%1"; }
 QToolTip { color: white; background: #E6333333; border: none; padding: 4px 8px; }
@@ -37,10 +55,10 @@ QPushButton[variant="primary"] { background: %2; color: white; border: none; bor
 QPushButton[variant="primary"]:disabled { background: %3; }
 QPushButton[variant="outlined"] { background: transparent; color: %4; border: 1px solid %5;
   border-radius: 24px; min-height: 48px; font-weight: 600; font-size: 16px; padding: 0 16px; }
-QPushButton[variant="danger"] { background: #FFFF3B30; color: white; border: none;
+QPushButton[variant="danger"] { background: #FFCC291F; color: white; border: none;
   border-radius: 24px; min-height: 48px; font-weight: 600; font-size: 16px; padding: 0 16px; }
 QPushButton[variant="flat"] { background: transparent; border: none; color: %4; }
-QLineEdit, QTextEdit, QPlainTextEdit { background: %6; color: %4; border: 1px solid %7;
+QLineEdit, QTextEdit, QPlainTextEdit { background: %6; border: 1px solid %7;
   border-radius: 18px; padding: 8px 16px; min-height: 20px; font-size: 14px;
   selection-background-color: %2; }
 QLineEdit:focus { border: 1px solid %2; }
@@ -49,10 +67,26 @@ QMenu::item { padding: 12px 20px; min-height: 24px; }
 QMenu::item:selected { background: %9; }
 QMenu::separator { height: 1px; background: %7; margin: 4px 0; }
 QFrame[role="divider"] { background: %7; border: none; }
+QPushButton[variant="text"] { background: transparent; border: none; color: %10;
+  font-weight: 600; font-size: 14px; padding: 6px 8px; }
+QPushButton[variant="text"]:hover { text-decoration: underline; }
+QTabBar::tab { background: transparent; color: %11; border: none;
+  border-bottom: 2px solid transparent; padding: 10px 16px; font-size: 15px; font-weight: 600; }
+QTabBar::tab:selected { color: %10; border-bottom: 2px solid %10; }
+QTabBar::tab:hover:!selected { color: %4; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle { background: %12; border-radius: 3px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::handle:hover { background: %11; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
       .arg(kAppFontFamily, primary, name(AppColors::blue(200)), name(theme.onSurface),
            name(outlinedBorder), name(theme.fieldFill), name(theme.border), name(theme.popup),
-           name(theme.isDark ? QColor(0xFF2C3444) : AppColors::grey(25)));
+           name(theme.isDark ? QColor(0xFF2C3444) : AppColors::grey(25)))
+      .arg(name(theme.accentText), name(theme.secondaryText), name(theme.disabledIcon));
 }
 
 QPalette paletteFor(const AppTheme &theme) {
@@ -81,6 +115,16 @@ AppTheme &currentTheme() {
   return theme;
 }
 
+struct Follower {
+  QPointer<QObject> owner;
+  std::function<void()> restyle;
+};
+
+std::vector<Follower> &followers() {
+  static std::vector<Follower> list;
+  return list;
+}
+
 } // namespace
 
 namespace AppColors {
@@ -107,9 +151,12 @@ AppTheme AppTheme::light() {
   theme.card = QColor::fromRgba(AppColors::cardLightColor);
   theme.border = AppColors::grey(50);
   theme.fieldFill = Qt::white;
-  theme.hint = AppColors::grey(200);
+  theme.hint = AppColors::grey(300); // placeholders read at 4.5 : 1 too
   theme.popup = Qt::white;
   theme.disabledIcon = AppColors::grey(150);
+  theme.secondaryText = AppColors::grey(300);
+  theme.accentText = AppColors::blue(600);
+  theme.errorText = AppColors::red(700);
   theme.palette = paletteFor(theme);
   theme.styleSheet = styleSheetFor(theme, AppColors::grey(50));
   return theme;
@@ -123,9 +170,12 @@ AppTheme AppTheme::dark() {
   theme.card = QColor::fromRgba(AppColors::cardDarkColor);
   theme.border = QColor(0xFF202632);
   theme.fieldFill = QColor(0xFF202632);
-  theme.hint = QColor(0xFF72767E);
+  theme.hint = QColor(0xFF969CA8);
   theme.popup = QColor(0xFF202632);
   theme.disabledIcon = QColor(0xFF4A5160);
+  theme.secondaryText = QColor(0xFFA0A6B0);
+  theme.accentText = AppColors::blue(400);
+  theme.errorText = AppColors::red(400);
   theme.palette = paletteFor(theme);
   theme.styleSheet = styleSheetFor(theme, QColor(0xFF202632));
   return theme;
@@ -140,6 +190,58 @@ void AppTheme::apply() const {
   QApplication::setFont(appFont(14));
   QApplication::setPalette(palette);
   qApp->setStyleSheet(styleSheet);
+  // A restyle may add followers; those already ran once.
+  std::vector<Follower> &list = followers();
+  std::erase_if(list, [](const Follower &follower) { return follower.owner.isNull(); });
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i)
+    if (list[i].owner) {
+      const std::function<void()> restyle = list[i].restyle;
+      restyle();
+    }
+}
+
+QColor AppTheme::ink(const TextStyle &style) const {
+  const QColor designed = QColor::fromRgba(style.color);
+  if (designed == Qt::white)
+    return designed;
+  if (isDark)
+    return designed.lightness() < 80 ? onSurface : secondaryText;
+  // Greys paler than the secondary text read below 4.5 : 1 on white.
+  return designed.lightness() > secondaryText.lightness() ? secondaryText : designed;
+}
+
+double contrastRatio(const QColor &a, const QColor &b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor composite(const QColor &top, const QColor &below) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(below.redF() + (top.redF() - below.redF()) * a,
+                          below.greenF() + (top.greenF() - below.greenF()) * a,
+                          below.blueF() + (top.blueF() - below.blueF()) * a);
+}
+
+QColor readableOn(const QColor &ink, const QColor &behind, double ratio) {
+  const QColor target = luminance(behind) > 0.18 ? Qt::black : Qt::white;
+  QColor color = ink;
+  for (double step = 0.05; contrastRatio(color, behind) < ratio && step <= 1.0; step += 0.05)
+    color = QColor::fromRgbF(ink.redF() + (target.redF() - ink.redF()) * step,
+                             ink.greenF() + (target.greenF() - ink.greenF()) * step,
+                             ink.blueF() + (target.blueF() - ink.blueF()) * step);
+  return color;
+}
+
+void followTheme(QObject *owner, std::function<void()> restyle) {
+  restyle();
+  followers().push_back({owner, std::move(restyle)});
+}
+
+void followTextColor(QWidget *widget, QColor AppTheme::*role) {
+  followTheme(widget, [widget, role] {
+    widget->setStyleSheet(QString("color: %1;").arg((AppTheme::current().*role).name()));
+  });
 }
 
 } // namespace tavrin

@@ -10,6 +10,10 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+
+class QObject;
+class QWidget;
 
 namespace tavrin {
 
@@ -71,6 +75,12 @@ struct AppTheme {
   QPalette palette;
   QString styleSheet;
   QColor surface, onSurface, card, border, fieldFill, hint, popup, disabledIcon;
+  // Quieter text (captions, notes) that still reads at 4.5 : 1 on the surface, cards and fields.
+  QColor secondaryText;
+  // Links and selected tabs: the brand blue, shaded to read at 4.5 : 1.
+  QColor accentText;
+  // Errors and destructive actions as text.
+  QColor errorText;
 
   static AppTheme light();
   static AppTheme dark();
@@ -78,8 +88,28 @@ struct AppTheme {
 
   // The theme last applied; light until one is.
   static const AppTheme &current();
-  // Sets the application's palette, font and style sheet, and makes this the current theme.
+  // Sets the application's palette, font and style sheet, makes this the current theme and
+  // runs what follows the theme.
   void apply() const;
+
+  // The colour a text style of the light design takes in this theme: its dark inks become the
+  // theme's text colours, other colours stay.
+  QColor ink(const TextStyle &style) const;
 };
+
+// WCAG's contrast ratio of two opaque colours, 1…21.
+double contrastRatio(const QColor &a, const QColor &b);
+// The opaque colour `top` (with its alpha) shows over the opaque `below`.
+QColor composite(const QColor &top, const QColor &below);
+// `ink`, moved towards black on light backgrounds and towards white on dark ones until it
+// contrasts `ratio` : 1 with `behind` (opaque).
+QColor readableOn(const QColor &ink, const QColor &behind, double ratio = 4.5);
+
+// Runs `restyle` now and again after every theme applied later, while `owner` lives: for the
+// colours a widget bakes in (tinted icons, style sheets).
+void followTheme(QObject *owner, std::function<void()> restyle);
+// Colours `widget`'s text with the current theme's `role` (&AppTheme::secondaryText, ...), and
+// again after every theme change.
+void followTextColor(QWidget *widget, QColor AppTheme::*role);
 
 } // namespace tavrin

@@ -49,7 +49,7 @@ ConfirmationDialog::ConfirmationDialog(const Content &content, std::function<voi
   message->setFont(appFont(14));
   message->setAlignment(Qt::AlignCenter);
   message->setWordWrap(true);
-  message->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  followTextColor(message, &AppTheme::secondaryText);
   layout->addWidget(message);
   layout->addSpacing(24);
 

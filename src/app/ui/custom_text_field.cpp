@@ -19,8 +19,10 @@ CustomTextField::CustomTextField(const QString &label, const QString &hint, QWid
   if (!label.isEmpty()) {
     auto *title = new QLabel(label);
     title->setFont(appFont(16, 500));
+    title->setBuddy(m_edit);
     layout->addWidget(title);
   }
+  m_edit->setAccessibleName(label.isEmpty() ? hint : label);
   m_edit->setPlaceholderText(hint);
   m_edit->setFont(appFont(14));
   m_edit->setMinimumHeight(44);
@@ -29,7 +31,9 @@ CustomTextField::CustomTextField(const QString &label, const QString &hint, QWid
   layout->addLayout(m_row);
   m_error->setObjectName("fieldError");
   m_error->setFont(appFont(12));
-  m_error->setStyleSheet(QString("color: %1;").arg(AppColors::red(500).name()));
+  followTheme(m_error, [this] {
+    m_error->setStyleSheet(QString("color: %1;").arg(AppTheme::current().errorText.name()));
+  });
   m_error->hide();
   layout->addWidget(m_error);
 }
@@ -53,6 +57,7 @@ void CustomTextField::setObscured(bool obscured) {
     m_toggle = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_toggle->setObjectName("visibilityToggle");
     connect(m_toggle, &QAction::triggered, this, [this] { setObscured(!isObscured()); });
+    followTheme(m_toggle, [this] { refreshToggle(); });
   }
   refreshToggle();
   emit obscuredChanged(obscured);
@@ -63,7 +68,8 @@ bool CustomTextField::isObscured() const { return m_edit->echoMode() == QLineEdi
 void CustomTextField::refreshToggle() {
   // The eye shows what a press does: open to show the text, struck through to hide it.
   m_toggle->setIcon(AppIcons::material(isObscured() ? "visibility" : "visibility_off", 20,
-                                       AppTheme::current().hint));
+                                       AppTheme::current().secondaryText));
+  m_toggle->setText(isObscured() ? "Show password" : "Hide password");
 }
 
 void CustomTextField::setPrefix(QWidget *widget) { m_row->insertWidget(0, widget); }

@@ -6,6 +6,7 @@
 #include "app/model/app_router.h"
 #include "app/model/authentication_state.h"
 #include "app/model/desktop_shell_ports.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -28,44 +29,53 @@ namespace {
 constexpr int kMenuWidth = 292;
 constexpr int kMenuRowHeight = 48;
 
+// Draws a menu row's icon in the current theme; none for no icon.
+using IconPainter = std::function<QPixmap()>;
+
+// A label showing what `paint` draws, redrawn after every theme change.
+QLabel *themedIcon(const IconPainter &paint) {
+  auto *icon = new QLabel;
+  followTheme(icon, [icon, paint] { icon->setPixmap(paint()); });
+  return icon;
+}
+
 // A menu entry drawn as a row: optional leading icon, the text, optional trailing icon.
 class MenuRow : public QWidget {
 public:
-  MenuRow(QMenu *menu, QWidgetAction *action, const QString &text, const QPixmap &leading,
-          const QPixmap &trailing)
+  MenuRow(QMenu *menu, QWidgetAction *action, const QString &text, const IconPainter &leading,
+          const IconPainter &trailing)
       : m_menu(menu), m_action(action) {
     setObjectName("menuRow");
     setFixedHeight(kMenuRowHeight);
     setCursor(Qt::PointingHandCursor);
+    makeAccessiblePress(
+        this, text, [this] { choose(); }, QAccessible::MenuItem);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 16, 0);
     row->setSpacing(12);
-    if (!leading.isNull()) {
-      auto *icon = new QLabel;
-      icon->setPixmap(leading);
-      row->addWidget(icon);
-    }
+    if (leading)
+      row->addWidget(themedIcon(leading));
     auto *label = new QLabel(text);
     label->setFont(appFont(14, 500));
     row->addWidget(label, 1);
-    if (!trailing.isNull()) {
-      auto *icon = new QLabel;
-      icon->setPixmap(trailing);
-      row->addWidget(icon);
-    }
+    if (trailing)
+      row->addWidget(themedIcon(trailing));
   }
 
 protected:
   void mouseReleaseEvent(QMouseEvent *event) override {
     if (!rect().contains(event->position().toPoint()))
       return;
-    m_menu->close();
-    m_action->trigger();
+    choose();
   }
   void enterEvent(QEnterEvent *) override { setBackground(true); }
   void leaveEvent(QEvent *) override { setBackground(false); }
 
 private:
+  void choose() {
+    m_menu->close();
+    m_action->trigger();
+  }
   void setBackground(bool hovered) {
     setAutoFillBackground(hovered);
     QPalette palette = this->palette();
@@ -76,8 +86,8 @@ private:
   QWidgetAction *m_action;
 };
 
-QWidgetAction *addRow(QMenu *menu, const QString &text, const QPixmap &leading,
-                      const QPixmap &trailing, std::function<void()> onChosen) {
+QWidgetAction *addRow(QMenu *menu, const QString &text, const IconPainter &leading,
+                      const IconPainter &trailing, std::function<void()> onChosen) {
   auto *action = new QWidgetAction(menu);
   action->setText(text);
   action->setDefaultWidget(new MenuRow(menu, action, text, leading, trailing));
@@ -113,9 +123,12 @@ QIcon buttonFace(const QPixmap &picture, int gap) {
 }
 
 void setFace(QToolButton *button, const QPixmap &picture, int gap) {
-  const QIcon face = buttonFace(picture, gap);
-  button->setIcon(face);
-  button->setIconSize(face.availableSizes().value(0, QSize(48, 26)) / picture.devicePixelRatio());
+  followTheme(button, [button, picture, gap] {
+    const QIcon face = buttonFace(picture, gap);
+    button->setIcon(face);
+    button->setIconSize(face.availableSizes().value(0, QSize(48, 26)) / picture.devicePixelRatio());
+  });
+  button->setAccessibleName(button->toolTip());
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setPopupMode(QToolButton::InstantPopup);
@@ -145,7 +158,9 @@ LogoMenuButton::LogoMenuButton(std::function<void(CanvasLogoMenuItem)> onSelecte
   setToolTip("Menu");
   setFace(this, AppIcons::svg("assets/svgs/tavrin_logo.svg", QSize(32, 32)), 4);
   QMenu *menu = popupMenu(this, "logoMenu");
-  const QPixmap chevron = AppIcons::material("chevron_right", 20, AppTheme::current().onSurface);
+  const IconPainter chevron = [] {
+    return AppIcons::material("chevron_right", 20, AppTheme::current().onSurface);
+  };
   const auto entry = [&](const QString &text, CanvasLogoMenuItem item) {
     addRow(menu, text, {}, chevron, [onSelected, item] { onSelected(item); });
   };
@@ -178,7 +193,9 @@ ProfileMenuButton::ProfileMenuButton(AppContainer &container, AppRouter &router,
   auto *email = new QLabel;
   email->setObjectName("profileEmail");
   email->setFont(appFont(13));
-  email->setStyleSheet(QString("color: %1;").arg(AppColors::grey(300).name()));
+  followTheme(email, [email] {
+    email->setStyleSheet(QString("color: %1;").arg(AppTheme::current().secondaryText.name()));
+  });
   for (QLabel *label : {avatar, name, email}) {
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
@@ -189,13 +206,13 @@ ProfileMenuButton::ProfileMenuButton(AppContainer &container, AppRouter &router,
     name->setText(userName());
     email->setText(userEmail());
   });
-  const QColor iconColor = AppTheme::current().onSurface;
-  addRow(menu, "Settings",
-         AppIcons::svg("assets/svgs/setting_slider.svg", QSize(20, 20), iconColor), {},
+  const auto themed = [](const char *asset) -> IconPainter {
+    return [asset] { return AppIcons::svg(asset, QSize(20, 20), AppTheme::current().onSurface); };
+  };
+  addRow(menu, "Settings", themed("assets/svgs/setting_slider.svg"), {},
          [this] { openAccountDialog(); });
   menu->addSeparator();
-  addRow(menu, "Log out", AppIcons::svg("assets/svgs/shared/logout.svg", QSize(20, 20), iconColor),
-         {}, [this] { confirmLogout(); });
+  addRow(menu, "Log out", themed("assets/svgs/shared/logout.svg"), {}, [this] { confirmLogout(); });
   popAt(this, menu, QPoint(5, 40));
 }
 
@@ -245,21 +262,29 @@ CanvasProjectTitle::CanvasProjectTitle(const Project &project, bool completed, Q
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   auto *icon = new QLabel;
-  icon->setPixmap(AppIcons::svg("assets/svgs/project/document.svg", QSize(20, 20),
-                                AppTheme::current().onSurface));
+  followTheme(icon, [icon] {
+    icon->setPixmap(AppIcons::svg("assets/svgs/project/document.svg", QSize(20, 20),
+                                  AppTheme::current().onSurface));
+  });
   auto *name = new QLabel;
   name->setObjectName("projectName");
   name->setFont(appFont(16, 700));
   name->setText(QFontMetrics(name->font()).elidedText(project.name, Qt::ElideRight, 260));
   name->setMaximumWidth(260);
-  const QColor status = completed ? AppColors::blue(500) : AppColors::amber(600);
-  QColor chipFill = status;
-  chipFill.setAlphaF(0.18);
   auto *chip = new QLabel(completed ? "Completed" : "In progress");
   chip->setObjectName("statusChip");
   chip->setFont(appFont(12, 600));
-  chip->setStyleSheet(QString("color: %1; background: %2; border-radius: 11px; padding: 4px 10px;")
-                          .arg(status.name(), chipFill.name(QColor::HexArgb)));
+  followTheme(chip, [chip, completed] {
+    // The status hue, shaded to read on its own tint in either theme.
+    const bool dark = AppTheme::current().isDark;
+    const QColor status =
+        completed ? AppColors::blue(dark ? 300 : 700) : AppColors::amber(dark ? 400 : 800);
+    QColor chipFill = completed ? AppColors::blue(500) : AppColors::amber(600);
+    chipFill.setAlphaF(0.18);
+    chip->setStyleSheet(
+        QString("color: %1; background: %2; border-radius: 11px; padding: 4px 10px;")
+            .arg(status.name(), chipFill.name(QColor::HexArgb)));
+  });
   row->addWidget(icon);
   row->addSpacing(6);
   row->addWidget(name);
@@ -363,6 +388,8 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
   row()->addSpacing(24);
   m_undo->setObjectName("undoButton");
   m_redo->setObjectName("redoButton");
+  m_undo->setAccessibleName("Undo");
+  m_redo->setAccessibleName("Redo");
   row()->addWidget(m_undo);
   row()->addSpacing(20);
   row()->addWidget(m_redo);
@@ -379,7 +406,7 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
   }
   if (m_canvas)
     connect(m_canvas, &CanvasCommands::changed, this, &CanvasHeaderBar::refreshUndoRedo);
-  refreshUndoRedo();
+  followTheme(this, [this] { refreshUndoRedo(); });
 }
 
 void CanvasHeaderBar::setProject(const std::optional<Project> &project) {

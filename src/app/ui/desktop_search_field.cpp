@@ -7,6 +7,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -28,7 +29,10 @@ QToolButton *iconButton(const QString &name, const QString &asset, const QString
   button->setToolTip(tooltip);
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
-  button->setIcon(AppIcons::svg(asset, QSize(20, 20), AppTheme::current().onSurface));
+  button->setAccessibleName(tooltip);
+  followTheme(button, [button, asset] {
+    button->setIcon(AppIcons::svg(asset, QSize(20, 20), AppTheme::current().onSurface));
+  });
   button->setIconSize(QSize(20, 20));
   return button;
 }
@@ -120,6 +124,7 @@ void DesktopSearchOverlayCard::setContent(const ProjectSearchResults &state, con
     return;
   }
   auto *scroll = new QScrollArea;
+  scroll->setAccessibleName("Search results");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto *list = new QWidget;
@@ -157,9 +162,16 @@ DesktopSearchField::DesktopSearchField(ProjectSearchPort &search, AppRouter &rou
   layout->setContentsMargins(0, 0, 0, 0);
   m_edit->setObjectName("desktop_header_search");
   m_edit->setPlaceholderText(hint);
+  m_edit->setAccessibleName("Search projects");
   m_edit->setClearButtonEnabled(true);
-  m_edit->addAction(AppIcons::material("search", 20, AppTheme::current().hint),
-                    QLineEdit::LeadingPosition);
+  // Qt's own clear action, named for assistive technology.
+  if (auto *clear = m_edit->findChild<QAction *>("_q_qlineeditclearaction"))
+    clear->setText("Clear search");
+  QAction *searchIcon = m_edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+  searchIcon->setText("Search");
+  followTheme(searchIcon, [searchIcon] {
+    searchIcon->setIcon(AppIcons::material("search", 20, AppTheme::current().secondaryText));
+  });
   layout->addWidget(m_edit);
   setFixedWidth(kWidth);
   connect(m_edit, &QLineEdit::textChanged, this, &DesktopSearchField::onTextChanged);

@@ -271,7 +271,10 @@ void DesktopShell::rebuildTabs() {
       sync->setObjectName("syncButton");
       sync->setToolTip("Sync from cloud");
       sync->setAutoRaise(true);
-      sync->setIcon(AppIcons::material("sync", 20, AppTheme::current().onSurface));
+      sync->setAccessibleName(sync->toolTip());
+      followTheme(sync, [sync] {
+        sync->setIcon(AppIcons::material("sync", 20, AppTheme::current().onSurface));
+      });
       sync->setIconSize(QSize(20, 20));
       sync->setEnabled(m_sync != nullptr);
       connect(sync, &QToolButton::clicked, this, [this] { syncFromCloud(); });

@@ -23,11 +23,16 @@ QPixmap asset(const QString &name) {
 }
 } // namespace
 
-DesktopToolbarButton::DesktopToolbarButton(const QString &label, const QPixmap &icon,
+DesktopToolbarButton::DesktopToolbarButton(const QString &label, std::function<QPixmap()> icon,
                                            std::function<void()> action, const QString &tooltip,
                                            QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_action(std::move(action)) {
+    : QAbstractButton(parent), m_action(std::move(action)) {
+  followTheme(this, [this, icon = std::move(icon)] {
+    m_icon = icon();
+    update();
+  });
   setText(label);
+  setAccessibleName(QString(label).replace('\n', ' '));
   setFont(appFont(kLabelPixels, 600));
   setMinimumSize(kMinimumSize);
   if (!tooltip.isEmpty()) {
@@ -88,7 +93,8 @@ void DesktopToolbarContainer::add(QWidget *item) {
 DesktopToolbarButton *DesktopToolbarContainer::addButton(const QString &label, const QString &icon,
                                                          std::function<void()> action,
                                                          const QString &tooltip) {
-  auto *button = new DesktopToolbarButton(label, asset(icon), std::move(action), tooltip);
+  auto *button = new DesktopToolbarButton(
+      label, [icon] { return asset(icon); }, std::move(action), tooltip);
   add(button);
   return button;
 }
@@ -125,9 +131,10 @@ PageToolbarDesktop::PageToolbarDesktop(const DesktopToolbarCommands &commands, Q
   addButton("Copy Page\nas Image", "copy_picture.svg", {});
   addDivider();
   const bool shown = commands.showsValues.value_or(true);
-  const QPixmap eye =
-      AppIcons::material(shown ? "visibility_off" : "visibility", DesktopToolbarButton::kIconSize,
-                         AppTheme::current().onSurface);
+  const auto eye = [shown] {
+    return AppIcons::material(shown ? "visibility_off" : "visibility",
+                              DesktopToolbarButton::kIconSize, AppTheme::current().onSurface);
+  };
   add(new DesktopToolbarButton(shown ? "Hide\nValues" : "Show\nValues", eye,
                                commands.showsValues ? commands.toggleValues : nullptr,
                                shown ? "Hide measurement values from the canvas"

@@ -21,8 +21,10 @@ public:
   static constexpr QSize kMinimumSize{72, 56};
   static constexpr int kIconSize = 30;
 
-  DesktopToolbarButton(const QString &label, const QPixmap &icon, std::function<void()> action,
-                       const QString &tooltip = {}, QWidget *parent = nullptr);
+  // `icon` draws the icon in the current theme; it runs again after every theme change.
+  DesktopToolbarButton(const QString &label, std::function<QPixmap()> icon,
+                       std::function<void()> action, const QString &tooltip = {},
+                       QWidget *parent = nullptr);
   bool hasAction() const { return static_cast<bool>(m_action); }
   QSize sizeHint() const override;
 

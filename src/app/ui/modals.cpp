@@ -1,6 +1,7 @@
 #include "app/ui/modals.h"
 
 #include "app/model/app_router.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/snackbar_host.h"
 
@@ -16,10 +17,11 @@ namespace tavrin {
 
 namespace {
 
-// The modal's surface: a rounded rectangle, all corners or the top two.
+// The modal's surface: a rounded rectangle, all corners or the top two, in the theme's card
+// colour unless the caller chose one.
 class ModalPanel : public QWidget {
 public:
-  ModalPanel(QWidget *child, QColor background, QWidget *parent)
+  ModalPanel(QWidget *child, std::optional<QColor> background, QWidget *parent)
       : QWidget(parent), m_background(background) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -47,13 +49,13 @@ protected:
     } else {
       path.addRoundedRect(area, m_radius, m_radius);
     }
-    painter.fillPath(path, m_background);
+    painter.fillPath(path, m_background.value_or(AppTheme::current().card));
   }
   // Presses on the panel are the panel's, never the barrier's.
   void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
-  QColor m_background;
+  std::optional<QColor> m_background;
   double m_radius = 0;
   bool m_topOnly = false;
 };
@@ -82,8 +84,9 @@ LayoutSpec layoutAround(const QWidget *widget) {
 
 ModalOverlay::ModalOverlay(QWidget *window, QWidget *child, Kind kind, ModalOptions options)
     : QWidget(window), m_kind(kind), m_options(std::move(options)),
-      m_panel(new ModalPanel(child, m_options.backgroundColor.value_or(Qt::white), this)) {
+      m_panel(new ModalPanel(child, m_options.backgroundColor, this)) {
   setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName("Dialog");
   window->installEventFilter(this);
   m_panel->installEventFilter(this);
   place();

@@ -22,7 +22,7 @@ namespace tavrin {
 class AppRouter;
 
 struct ModalOptions {
-  std::optional<QColor> backgroundColor; // white when none
+  std::optional<QColor> backgroundColor; // the theme's card colour when none
   bool barrierDismissible = true;
   std::optional<double> borderRadius; // bottom sheets; dialogs take the layout's
   std::optional<QMarginsF> insetPadding;

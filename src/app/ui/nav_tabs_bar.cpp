@@ -25,14 +25,14 @@ QSize NavItem::sizeHint() const { return fontMetrics().size(0, text()) + QSize(1
 void NavItem::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   const AppTheme &theme = AppTheme::current();
-  QColor color = m_selected ? AppColors::blue(500) : theme.onSurface;
+  QColor color = m_selected ? theme.accentText : theme.onSurface;
   if (!isEnabled())
     color = theme.disabledIcon;
   painter.setPen(color);
   painter.setFont(font());
   painter.drawText(rect().adjusted(8, 6, -8, -9), Qt::AlignCenter, text());
   if (m_selected)
-    painter.fillRect(QRect(8, height() - 3, width() - 16, 2), AppColors::blue(500));
+    painter.fillRect(QRect(8, height() - 3, width() - 16, 2), theme.accentText);
 }
 
 NavTabsBar::NavTabsBar(DesktopSection section, const NavTabsCommands &commands, QWidget *trailing,

@@ -16,6 +16,7 @@ PrimaryButton::PrimaryButton(const QString &label, QWidget *parent)
   setProperty("variant", "primary");
   setCursor(Qt::PointingHandCursor);
   setMinimumHeight(kDefaultHeight);
+  setAccessibleName(label); // the shown text is elided, and empty while loading
   m_spinner->setColor(Qt::white);
   m_spinner->hide();
   auto *layout = new QVBoxLayout(this);
@@ -58,8 +59,9 @@ void PrimaryButton::refreshText() {
     setText(shown);
 }
 
-TavrinCircleIconButton::TavrinCircleIconButton(const QString &assetPath, const QColor &background,
-                                               int size, QWidget *parent)
+TavrinCircleIconButton::TavrinCircleIconButton(const QString &assetPath,
+                                               std::optional<QColor> background, int size,
+                                               QWidget *parent)
     : QAbstractButton(parent), m_assetPath(assetPath), m_background(background), m_size(size) {
   setCursor(Qt::PointingHandCursor);
 }
@@ -77,11 +79,12 @@ void TavrinCircleIconButton::paintEvent(QPaintEvent *) {
   const int d = std::min(width(), height());
   const QRect circle((width() - d) / 2, (height() - d) / 2, d, d);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(m_background);
+  const AppTheme &theme = AppTheme::current();
+  painter.setBrush(m_background.value_or(theme.fieldFill));
   painter.drawEllipse(circle);
   const int icon = d / 2;
   painter.drawPixmap(circle.center() - QPoint(icon / 2, icon / 2),
-                     AppIcons::svg(m_assetPath, QSize(icon, icon)));
+                     AppIcons::svg(m_assetPath, QSize(icon, icon), theme.onSurface));
 }
 
 QToolButton *makeCloseButton() {
@@ -89,8 +92,11 @@ QToolButton *makeCloseButton() {
   close->setObjectName("closeButton");
   close->setAutoRaise(true);
   close->setCursor(Qt::PointingHandCursor);
-  close->setIcon(
-      AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20), AppTheme::current().onSurface));
+  close->setAccessibleName("Close");
+  followTheme(close, [close] {
+    close->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(20, 20),
+                                 AppTheme::current().onSurface));
+  });
   close->setIconSize(QSize(20, 20));
   return close;
 }

@@ -38,12 +38,12 @@ private:
   AdaptiveIndicator *m_spinner;
 };
 
-// A round button showing an SVG asset on a background colour; on layouts 600 wide and more it
-// is drawn 1.2 times larger.
+// A round button showing an SVG asset in the theme's text colour on a background colour (the
+// theme's field fill when none); on layouts 600 wide and more it is drawn 1.2 times larger.
 class TavrinCircleIconButton : public QAbstractButton {
   Q_OBJECT
 public:
-  TavrinCircleIconButton(const QString &assetPath, const QColor &background, int size,
+  TavrinCircleIconButton(const QString &assetPath, std::optional<QColor> background, int size,
                          QWidget *parent = nullptr);
   QSize sizeHint() const override;
 
@@ -54,11 +54,11 @@ private:
   int diameter() const;
 
   QString m_assetPath;
-  QColor m_background;
+  std::optional<QColor> m_background;
   int m_size;
 };
 
-// The flat close cross ("assets/svgs/shared/close.svg", 20) named "closeButton".
+// The flat close cross ("assets/svgs/shared/close.svg", 20) named "closeButton", read as "Close".
 QToolButton *makeCloseButton();
 
 } // namespace tavrin

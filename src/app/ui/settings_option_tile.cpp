@@ -1,5 +1,6 @@
 #include "app/ui/settings_option_tile.h"
 
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 
@@ -18,15 +19,19 @@ SettingsOptionTile::SettingsOptionTile(const QString &iconAsset, const QString &
   layout->setContentsMargins(16, 12, 16, 12);
   layout->setSpacing(12);
   auto *icon = new QLabel;
-  icon->setPixmap(AppIcons::svg(iconAsset, QSize(24, 24), AppTheme::current().onSurface));
+  followTheme(icon, [icon, iconAsset] {
+    icon->setPixmap(AppIcons::svg(iconAsset, QSize(24, 24), AppTheme::current().onSurface));
+  });
   auto *text = new QLabel(title);
   text->setFont(appFont(16, 500));
   layout->addWidget(icon);
   layout->addWidget(text, 1);
   if (trailing)
     layout->addWidget(trailing);
-  if (m_onTap)
+  if (m_onTap) {
     setCursor(Qt::PointingHandCursor);
+    makeAccessiblePress(this, title, [this] { m_onTap(); });
+  }
 }
 
 void SettingsOptionTile::paintEvent(QPaintEvent *) {

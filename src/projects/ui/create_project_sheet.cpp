@@ -2,6 +2,7 @@
 
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
@@ -67,7 +68,7 @@ CreateProjectSheetView::CreateProjectSheetView(CreateProjectController &controll
   fileHeading->setSpacing(6);
   fileHeading->addWidget(textLabel("File", 14, 600));
   auto *required = textLabel("REQUIRED", 11, 600, "requiredLabel");
-  required->setStyleSheet("color: #A3A3A3;");
+  followTextColor(required, &AppTheme::secondaryText);
   fileHeading->addWidget(required);
   fileHeading->addStretch(1);
   column->addLayout(fileHeading);

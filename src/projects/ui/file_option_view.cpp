@@ -1,6 +1,7 @@
 #include "projects/ui/file_option_view.h"
 
 #include "accounts/ui/account_context.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "projects/ui/sheet_support.h"
@@ -37,6 +38,7 @@ PlanFileOptionTile::PlanFileOptionTile(const QString &iconAsset, const QString &
                                        QWidget *parent)
     : QWidget(parent), m_iconAsset(iconAsset), m_label(label) {
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePress(this, label, [this] { emit tapped(); });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFont(appFont(15, 500));
 }
@@ -132,6 +134,7 @@ FileOptionView::FileOptionView(Source source, QWidget *parent)
   m_fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(m_fileName, 1);
   m_delete->setObjectName("deleteFileButton");
+  m_delete->setAccessibleName("Remove file");
   m_delete->setIcon(QIcon(AppIcons::svg("assets/svgs/project/delete.svg", {22, 22})));
   m_delete->setIconSize({22, 22});
   m_delete->setCursor(Qt::PointingHandCursor);

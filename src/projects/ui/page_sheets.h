@@ -40,7 +40,7 @@ private:
 class EditPageView : public QWidget {
   Q_OBJECT
 public:
-  static constexpr QRgb kButtonColor = 0xFF0F83FF;
+  static constexpr QRgb kButtonColor = 0xFF0C6ECC; // blue 600: white reads on it at 5 : 1
   static constexpr QRgb kSavingColor = 0xFFE8E8E8;
 
   EditPageView(ProjectLocalController &controller, ProjectPage page, QWidget *parent = nullptr);

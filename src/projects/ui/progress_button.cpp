@@ -19,9 +19,8 @@ QWidget *busyPanel(const char *name) {
   auto *panel = new QWidget;
   panel->setObjectName(name);
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(
-      QString("#%1 { background: %2; border-radius: 14px; }")
-          .arg(name, AppTheme::current().palette.color(QPalette::Highlight).name()));
+  panel->setStyleSheet(QString("#%1 { background: %2; border-radius: 14px; }")
+                           .arg(name, AppColors::blue(600).name())); // as the primary button
   return panel;
 }
 

@@ -35,16 +35,18 @@ QWidget *sheetHeader(QWidget *owner, const QString &title, const QString &iconAs
   row->setSpacing(10);
   if (!iconAsset.isEmpty()) {
     auto *icon = new QLabel;
-    icon->setPixmap(AppIcons::svg(iconAsset, QSize(24, 24), AppTheme::current().onSurface));
+    followTheme(icon, [icon, iconAsset] {
+      icon->setPixmap(AppIcons::svg(iconAsset, QSize(24, 24), AppTheme::current().onSurface));
+    });
     row->addWidget(icon);
   }
   auto *label = new QLabel(title);
   label->setObjectName("sheetTitle");
   label->setFont(font);
   row->addWidget(label, 1);
-  auto *close =
-      new TavrinCircleIconButton("assets/svgs/shared/close.svg", AppTheme::current().fieldFill, 32);
+  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, 32);
   close->setObjectName("closeButton");
+  close->setAccessibleName("Close");
   QObject::connect(close, &QAbstractButton::clicked, owner, [owner, canClose] {
     if (!canClose || canClose())
       ModalOverlay::pop(owner);

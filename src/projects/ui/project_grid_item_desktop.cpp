@@ -2,6 +2,7 @@
 
 #include "app/model/canvas_project_gate_model.h"
 #include "app/model/snackbar_service.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -50,6 +51,8 @@ ProjectItemMenuButton::ProjectItemMenuButton(ProjectsScreenContext context, Proj
   setFixedSize(kMenuSize, kMenuSize);
   setToolTip("Project actions");
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePress(
+      this, toolTip(), [this] { openMenu(); }, QAccessible::ButtonMenu);
 }
 
 QMenu *ProjectItemMenuButton::openMenu() {
@@ -185,6 +188,11 @@ ProjectGridItemDesktop::ProjectGridItemDesktop(ProjectsScreenContext context, Pr
   ensureProjectsScreenAssets();
   setObjectName("projectGridItem");
   setCursor(Qt::PointingHandCursor);
+  setAccessibleName(m_project.name);
+  makeAccessiblePress(this, {}, [this] {
+    if (m_onTap)
+      m_onTap();
+  });
 }
 
 void ProjectGridItemDesktop::setProject(Project project) {
@@ -192,6 +200,7 @@ void ProjectGridItemDesktop::setProject(Project project) {
     return;
   m_project = std::move(project);
   m_subtitle = projectCardSubtitle(m_project);
+  setAccessibleName(m_project.name);
   m_menu->setProject(m_project);
   update();
 }

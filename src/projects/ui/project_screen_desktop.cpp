@@ -1,5 +1,6 @@
 #include "projects/ui/project_screen_desktop.h"
 
+#include "app/ui/accessible_press.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
@@ -52,7 +53,6 @@ ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function
       m_create(new QPushButton("New Project")) {
   setObjectName("projectsDesktopAppBar");
   setFixedHeight(kHeight);
-  const AppTheme &theme = AppTheme::current();
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(24, 20, 26, 18);
   row->setSpacing(0);
@@ -67,7 +67,10 @@ ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function
   m_sync->setAutoRaise(true);
   m_sync->setFixedSize(40, 40);
   m_sync->setIconSize(QSize(20, 20));
-  m_sync->setIcon(QIcon(AppIcons::material("sync", 20, theme.onSurface)));
+  m_sync->setAccessibleName("Sync from cloud");
+  followTheme(m_sync, [sync = m_sync] {
+    sync->setIcon(QIcon(AppIcons::material("sync", 20, AppTheme::current().onSurface)));
+  });
   m_sync->setCursor(Qt::PointingHandCursor);
   connect(m_sync, &QToolButton::clicked, this, [onRefresh] {
     if (onRefresh)
@@ -90,7 +93,7 @@ ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function
                                   " border-radius: 9px; padding: 14px 16px; }"
                                   "QPushButton:hover { background: %2; }"
                                   "QPushButton:disabled { background: %3; }")
-                              .arg(AppColors::blue(500).name(), AppColors::blue(600).name(),
+                              .arg(AppColors::blue(600).name(), AppColors::blue(700).name(),
                                    AppColors::blue(200).name()));
   connect(m_create, &QPushButton::clicked, this, [onCreate] {
     if (onCreate)
@@ -116,6 +119,16 @@ ProjectTabBar::ProjectTabBar(QStringList labels, QWidget *parent)
     : QWidget(parent), m_labels(std::move(labels)) {
   setObjectName("projectTabBar");
   setCursor(Qt::PointingHandCursor);
+  makeAccessibleItems(
+      this, "Project status",
+      [this] {
+        std::vector<AccessibleItem> items;
+        for (int i = 0; i < int(m_labels.size()); ++i)
+          items.push_back(
+              {m_labels[i], tabRect(i), [this, i] { emit tabTapped(i); }, i == m_current});
+        return items;
+      },
+      QAccessible::PageTab);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -147,8 +160,9 @@ void ProjectTabBar::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const AppTheme &theme = AppTheme::current();
+  const QColor track = theme.isDark ? theme.card : AppColors::grey(50);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(theme.isDark ? theme.card : AppColors::grey(50));
+  painter.setBrush(track);
   painter.drawRoundedRect(QRectF(rect()), 12, 12);
 
   // The indicator between the two tabs around the position.
@@ -165,7 +179,7 @@ void ProjectTabBar::paintEvent(QPaintEvent *) {
   for (int i = 0; i < int(m_labels.size()); ++i) {
     const bool selected = i == m_current;
     painter.setPen(selected ? AppColors::grey(500)
-                            : (theme.isDark ? theme.hint : AppColors::grey(300)));
+                            : readableOn(theme.isDark ? theme.hint : AppColors::grey(300), track));
     painter.drawText(tabRect(i), Qt::AlignCenter, m_labels[i]);
   }
 }
@@ -255,7 +269,6 @@ ProjectScreenDesktop::ProjectScreenDesktop(ProjectsScreenContext context, QWidge
     : QWidget(parent), m_context(std::move(context)) {
   ensureProjectsScreenAssets();
   setObjectName("projectScreenDesktop");
-  const AppTheme &theme = AppTheme::current();
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -273,8 +286,7 @@ ProjectScreenDesktop::ProjectScreenDesktop(ProjectsScreenContext context, QWidge
   column->addLayout(tabRow);
   column->addSpacing(22);
 
-  m_hint = new InfoHintCard("Press and hold a project to quick edit",
-                            theme.isDark ? std::nullopt : std::optional<QColor>(Qt::white));
+  m_hint = new InfoHintCard("Press and hold a project to quick edit");
   auto *hintRow = new QHBoxLayout;
   hintRow->setContentsMargins(20, 0, 20, 0);
   hintRow->addWidget(m_hint);

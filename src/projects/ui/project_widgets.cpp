@@ -48,7 +48,9 @@ void paintProjectStatusPill(QPainter &painter, QPoint at, ProjectStatus status, 
   painter.setBrush(tint);
   painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
   painter.setFont(pillFont());
-  painter.setPen(projectStatusAccent(status));
+  // The label in the accent's hue, shaded to read on the tint over the card.
+  painter.setPen(
+      readableOn(projectStatusAccent(status), composite(tint, AppTheme::current().card)));
   painter.drawText(pill, Qt::AlignCenter, projectStatusLabel(status));
   painter.restore();
 }
@@ -74,8 +76,10 @@ InfoHintCard::InfoHintCard(const QString &text, std::optional<QColor> background
   row->setContentsMargins(margin + QMargins(12, 10, 14, 10));
   row->setSpacing(8);
   auto *icon = new QLabel;
-  icon->setPixmap(AppIcons::svg("assets/svgs/project/info_cirlce.svg", QSize(18, 18),
-                                AppTheme::current().onSurface));
+  followTheme(icon, [icon] {
+    icon->setPixmap(AppIcons::svg("assets/svgs/project/info_cirlce.svg", QSize(18, 18),
+                                  AppTheme::current().onSurface));
+  });
   row->addWidget(icon);
   m_text->setFont(appFont(13));
   m_text->setWordWrap(expand);
@@ -106,8 +110,10 @@ ProjectSearchField::ProjectSearchField(const QString &hint, Callbacks callbacks,
   row->setContentsMargins(16, 0, 10, 0);
   row->setSpacing(10);
   auto *icon = new QLabel;
-  icon->setPixmap(AppIcons::svg("assets/svgs/project/search/search.svg", QSize(20, 20),
-                                AppTheme::current().hint));
+  followTheme(icon, [icon] {
+    icon->setPixmap(AppIcons::svg("assets/svgs/project/search/search.svg", QSize(20, 20),
+                                  AppTheme::current().secondaryText));
+  });
   row->addWidget(icon);
   m_edit->setPlaceholderText(hint);
   m_edit->setFrame(false);
@@ -116,9 +122,13 @@ ProjectSearchField::ProjectSearchField(const QString &hint, Callbacks callbacks,
   row->addWidget(m_edit, 1);
   m_clear->setObjectName("clearButton");
   m_clear->setAutoRaise(true);
-  m_clear->setIcon(
-      AppIcons::svg("assets/svgs/shared/close.svg", QSize(18, 18), AppTheme::current().onSurface));
+  followTheme(m_clear, [clear = m_clear] {
+    clear->setIcon(AppIcons::svg("assets/svgs/shared/close.svg", QSize(18, 18),
+                                 AppTheme::current().onSurface));
+  });
   m_clear->setToolTip("Clear");
+  m_clear->setAccessibleName("Clear search");
+  m_edit->setAccessibleName(hint);
   m_clear->hide();
   row->addWidget(m_clear);
   connect(m_edit, &QLineEdit::textChanged, this, &ProjectSearchField::textChanged);

@@ -88,6 +88,7 @@ ProjectsGridViewDesktop::ProjectsGridViewDesktop(ProjectsScreenContext context,
   spinnerLayout->addWidget(new AdaptiveIndicator(28), 0, Qt::AlignCenter);
   m_stack->addWidget(spinner);
   m_stack->addWidget(emptyState());
+  m_scroll->setAccessibleName("Projects");
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,7 +1,5 @@
 #include "projects/ui/projects_screen_context.h"
 
-#include "app/ui/app_theme.h"
-
 // Resources of a static library are not registered by themselves.
 static void registerProjectsScreenResources() { Q_INIT_RESOURCE(projects_screen); }
 
@@ -15,7 +13,6 @@ void ensureProjectsScreenAssets() {
 ModalOptions projectModalOptions() {
   ModalOptions options;
   options.insetPadding = QMarginsF(494, 0, 494, 0);
-  options.backgroundColor = AppTheme::current().card;
   options.isScrollControlled = true;
   return options;
 }

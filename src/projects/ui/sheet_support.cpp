@@ -28,6 +28,7 @@ class SheetScrollArea : public QScrollArea {
 public:
   explicit SheetScrollArea(QWidget *sheet) {
     setObjectName("sheetScrollArea");
+    setAccessibleName("Sheet");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
@@ -35,15 +36,18 @@ public:
     viewport()->setAutoFillBackground(false);
     sheet->setAutoFillBackground(false);
     // A slim bar clear of the panel's rounded corners.
-    QColor handle = AppTheme::current().onSurface;
-    handle.setAlphaF(0.3);
-    verticalScrollBar()->setStyleSheet(
-        QString(
-            "QScrollBar:vertical { background: transparent; width: 8px; margin: 24px 3px 24px 0; }"
-            "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"
-            "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(handle.name(QColor::HexArgb)));
+    followTheme(this, [bar = verticalScrollBar()] {
+      QColor handle = AppTheme::current().onSurface;
+      handle.setAlphaF(0.3);
+      bar->setStyleSheet(
+          QString("QScrollBar:vertical { background: transparent; width: 8px; "
+                  "margin: 24px 3px 24px 0; }"
+                  "QScrollBar::handle:vertical { background: %1; border-radius: 2px; "
+                  "min-height: 32px; }"
+                  "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                  "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+              .arg(handle.name(QColor::HexArgb)));
+    });
   }
   QSize sizeHint() const override { return widget()->sizeHint(); }
   bool hasHeightForWidth() const override { return widget()->hasHeightForWidth(); }
@@ -78,11 +82,11 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   auto *row = new QHBoxLayout;
   row->setSpacing(8);
   if (!iconAsset.isEmpty())
-    row->addWidget(assetPicture(iconAsset, {28, 28}));
+    row->addWidget(themedPicture(iconAsset, {28, 28}));
   row->addWidget(oneLineLabel(title, 20, 700, "sheetTitle"), 1);
-  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg",
-                                           AppTheme::current().fieldFill, closeSize);
+  auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, closeSize);
   close->setObjectName("closeButton");
+  close->setAccessibleName("Close");
   close->setCursor(Qt::PointingHandCursor);
   QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { ModalOverlay::pop(sheet); });
   row->addWidget(close, 0, Qt::AlignTop);

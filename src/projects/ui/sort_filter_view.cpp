@@ -59,10 +59,12 @@ QString chipStyle() {
   const QColor accent = theme.palette.color(QPalette::Highlight);
   QColor tint = accent;
   tint.setAlphaF(theme.isDark ? 0.25 : 0.1);
+  // The checked label in the accent's hue, shaded to read on the tint over the sheet.
+  const QColor checked = readableOn(accent, composite(tint, theme.card));
   return QString("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                  " border-radius: 18px; padding: 0 16px; }"
                  "QPushButton:checked { background: %3; color: %4; border-color: %4; }")
-      .arg(theme.onSurface.name(), theme.border.name(), tint.name(QColor::HexArgb), accent.name());
+      .arg(theme.onSurface.name(), theme.border.name(), tint.name(QColor::HexArgb), checked.name());
 }
 
 } // namespace
@@ -130,7 +132,7 @@ QWidget *SortFilterView::chipGroup(const QStringList &labels, QString *selected)
     chip->setFixedHeight(36);
     chip->setFont(appFont(14, 500));
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(chipStyle());
+    followTheme(chip, [chip] { chip->setStyleSheet(chipStyle()); });
     connect(chip, &QPushButton::clicked, this, [this, selected, label] {
       *selected = label;
       showSelection();

@@ -14,6 +14,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "cloud_server/document_store.h"
+#include "screen_checks.h"
 #include "sync/firebase_paths.h"
 #include "widget_grab.h"
 
@@ -321,6 +322,30 @@ TEST_F(CloudWidgetTest, PolicyPagesOpenOnlyWebLinksInTheBrowser) {
   auto *privacy = show(new PolicyWebViewPage(PolicyType::privacy, context, open));
   ASSERT_TRUE(waitUntil([&] { return labelTexts(*privacy).contains(kInvalidPolicyUrl); }));
   EXPECT_EQ(privacy->findChild<PrimaryButton *>("openInBrowserButton"), nullptr);
+}
+
+// The help sheet and the forced update, built in each theme and switched live each way.
+TEST_F(CloudWidgetTest, TheHelpSheetAndTheForcedUpdateReadInBothThemes) {
+  ConfigRepository configRepository(*app);
+  AppConfigProvider config(configRepository);
+  HelpCenterRepository tickets(*app);
+  AppUserNotifier appUser;
+  HelpCenterTicketController controller(tickets, config, appUser,
+                                        [](const QUrl &) { return true; });
+  const std::pair<const char *, ScreenBuilder> screens[] = {
+      {"help_center_sheet",
+       [&controller](QWidget &window) {
+         Methods::openAdaptiveModal(
+             &window, new HelpCenterSheet(controller, "Help Center", "Send questions you have."));
+       }},
+      {"force_update_screen",
+       [](QWidget &window) {
+         window.layout()->addWidget(new ForceUpdateScreen(
+             "https://example.com/download", std::nullopt, [](const QUrl &) { return true; }));
+       }},
+  };
+  for (const auto &[name, build] : screens)
+    walkScreen(name, build);
 }
 
 } // namespace

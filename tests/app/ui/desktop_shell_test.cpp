@@ -15,6 +15,7 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/router_view.h"
 #include "app/ui/snackbar_host.h"
+#include "screen_checks.h"
 #include "widget_grab.h"
 
 #include <QGraphicsOpacityEffect>
@@ -468,8 +469,9 @@ TEST_F(DesktopShellTest, TheSearchCardOpensOnFocusAndClosesOnAPressOutside) {
 TEST(DesktopToolbarButtonTest, OnlyAButtonWithAnActionReactsToClicks) {
   for (const bool withAction : {false, true}) {
     int runs = 0;
-    DesktopToolbarButton button("Zoom\nIn", QPixmap(30, 30),
-                                withAction ? std::function<void()>([&] { ++runs; }) : nullptr);
+    DesktopToolbarButton button(
+        "Zoom\nIn", [] { return QPixmap(30, 30); },
+        withAction ? std::function<void()>([&] { ++runs; }) : nullptr);
     button.resize(button.sizeHint());
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -478,6 +480,29 @@ TEST(DesktopToolbarButtonTest, OnlyAButtonWithAnActionReactsToClicks) {
     EXPECT_GE(button.width(), 72);
     EXPECT_GE(button.height(), 56);
   }
+}
+
+// The shell's sections and the log-out dialog, built in each theme and switched live each way.
+TEST_F(DesktopShellTest, EverySectionAndTheLogOutDialogReadInBothThemes) {
+  selection.project = project("p1", "Warehouse");
+  const auto shellAt = [this](const QString &location) {
+    return [this, location](QWidget &host) {
+      router.go(location);
+      host.layout()->addWidget(new LayoutSpecScope(new RouterView(router, screens, container)));
+    };
+  };
+  const std::pair<const char *, test::ScreenBuilder> cases[] = {
+      {"desktop_shell_projects", shellAt("/project")},
+      {"desktop_shell_canvas", shellAt("/project/p1/canvas/home")},
+      {"desktop_shell_logout_dialog",
+       [&](QWidget &host) {
+         shellAt("/project")(host);
+         host.show();
+         host.findChild<ProfileMenuButton *>()->confirmLogout();
+       }},
+  };
+  for (const auto &[name, build] : cases)
+    test::walkScreen(name, build);
 }
 
 } // namespace

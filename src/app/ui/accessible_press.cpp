@@ -1,0 +1,216 @@
+#include "app/ui/accessible_press.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+namespace tavrin {
+namespace {
+
+// What a painted widget tells assistive technology; a child object of the widget.
+class AccessibleSpec : public QObject {
+public:
+  static constexpr const char *kName = "tavrinAccessibleSpec";
+  explicit AccessibleSpec(QWidget *widget) : QObject(widget) { setObjectName(kName); }
+
+  QString name;
+  QAccessible::Role role = QAccessible::Button;
+  std::function<void()> press;
+  std::function<bool()> checked;
+  std::function<std::vector<AccessibleItem>()> items; // set for a group of painted items
+  QAccessible::Role itemRole = QAccessible::Button;
+};
+
+AccessibleSpec *specOf(const QObject *object) {
+  if (!object)
+    return nullptr;
+  for (QObject *child : object->children())
+    if (child->objectName() == AccessibleSpec::kName)
+      return dynamic_cast<AccessibleSpec *>(child);
+  return nullptr;
+}
+
+QRect onScreen(const QWidget *widget, QRect rect) {
+  return {widget->mapToGlobal(rect.topLeft()), rect.size()};
+}
+
+// One painted item; it reads the widget's current list whenever asked.
+class ItemInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+  ItemInterface(QWidget *widget, int index) : m_widget(widget), m_index(index) {}
+
+  bool isValid() const override { return current().has_value(); }
+  QObject *object() const override { return nullptr; }
+  QWindow *window() const override {
+    return m_widget ? m_widget->window()->windowHandle() : nullptr;
+  }
+  QAccessibleInterface *parent() const override {
+    return m_widget ? QAccessible::queryAccessibleInterface(m_widget) : nullptr;
+  }
+  QAccessibleInterface *child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+  QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text type) const override {
+    const std::optional<AccessibleItem> item = current();
+    return item && type == QAccessible::Name ? item->name : QString();
+  }
+  void setText(QAccessible::Text, const QString &) override {}
+  QRect rect() const override {
+    const std::optional<AccessibleItem> item = current();
+    return item ? onScreen(m_widget, item->rect) : QRect();
+  }
+  QAccessible::Role role() const override {
+    const AccessibleSpec *spec = specOf(m_widget);
+    return spec ? spec->itemRole : QAccessible::NoRole;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    const std::optional<AccessibleItem> item = current();
+    if (!item || !m_widget->isVisible())
+      state.invisible = true;
+    if (item && item->checked) {
+      state.checkable = true;
+      state.checked = *item->checked;
+    }
+    return state;
+  }
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString &action) override {
+    if (action != pressAction())
+      return;
+    if (const std::optional<AccessibleItem> item = current(); item && item->press)
+      item->press();
+  }
+  QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+  std::optional<AccessibleItem> current() const {
+    const AccessibleSpec *spec = specOf(m_widget);
+    if (!spec || !spec->items)
+      return std::nullopt;
+    std::vector<AccessibleItem> items = spec->items();
+    if (m_index >= int(items.size()))
+      return std::nullopt;
+    return std::move(items[size_t(m_index)]);
+  }
+
+  QPointer<QWidget> m_widget;
+  int m_index;
+};
+
+class PaintedInterface : public QAccessibleWidget {
+public:
+  explicit PaintedInterface(QWidget *widget) : QAccessibleWidget(widget) {}
+  ~PaintedInterface() override {
+    for (const QAccessible::Id id : m_items)
+      if (QAccessible::accessibleInterface(id))
+        QAccessible::deleteAccessibleInterface(id);
+  }
+
+  QString text(QAccessible::Text type) const override {
+    if (type != QAccessible::Name || !widget()->accessibleName().isEmpty())
+      return QAccessibleWidget::text(type);
+    return spec() ? spec()->name : QString();
+  }
+  QAccessible::Role role() const override {
+    if (!spec())
+      return QAccessibleWidget::role();
+    return spec()->items ? QAccessible::Grouping : spec()->role;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (spec() && spec()->checked) {
+      state.checkable = true;
+      state.checked = spec()->checked();
+    }
+    return state;
+  }
+  int childCount() const override {
+    return grouped() ? int(spec()->items().size()) : QAccessibleWidget::childCount();
+  }
+  QAccessibleInterface *child(int index) const override {
+    if (!grouped())
+      return QAccessibleWidget::child(index);
+    if (index < 0 || index >= childCount())
+      return nullptr;
+    while (int(m_items.size()) <= index)
+      m_items.push_back(QAccessible::registerAccessibleInterface(
+          new ItemInterface(widget(), int(m_items.size()))));
+    return QAccessible::accessibleInterface(m_items[size_t(index)]);
+  }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    if (!grouped())
+      return QAccessibleWidget::indexOfChild(child);
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (QAccessible::accessibleInterface(m_items[i]) == child)
+        return int(i);
+    return -1;
+  }
+  QAccessibleInterface *childAt(int x, int y) const override {
+    if (!grouped())
+      return QAccessibleWidget::childAt(x, y);
+    for (int i = 0; i < childCount(); ++i)
+      if (QAccessibleInterface *item = child(i); item->rect().contains(x, y))
+        return item;
+    return nullptr;
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (spec() && spec()->press)
+      names << pressAction();
+    return names;
+  }
+  void doAction(const QString &action) override {
+    if (action == pressAction() && spec() && spec()->press)
+      spec()->press();
+    else
+      QAccessibleWidget::doAction(action);
+  }
+
+private:
+  AccessibleSpec *spec() const { return specOf(widget()); }
+  bool grouped() const { return spec() && spec()->items; }
+
+  mutable std::vector<QAccessible::Id> m_items;
+};
+
+QAccessibleInterface *paintedFactory(const QString &, QObject *object) {
+  if (object && object->isWidgetType() && specOf(object))
+    return new PaintedInterface(static_cast<QWidget *>(object));
+  return nullptr;
+}
+
+AccessibleSpec &specFor(QWidget *widget) {
+  static const bool installed = (QAccessible::installFactory(paintedFactory), true);
+  Q_UNUSED(installed);
+  AccessibleSpec *spec = specOf(widget);
+  return spec ? *spec : *new AccessibleSpec(widget);
+}
+
+} // namespace
+
+void makeAccessiblePress(QWidget *widget, const QString &name, std::function<void()> press,
+                         QAccessible::Role role, std::function<bool()> checked) {
+  AccessibleSpec &spec = specFor(widget);
+  spec.name = name;
+  spec.role = role;
+  spec.press = std::move(press);
+  spec.checked = std::move(checked);
+}
+
+void makeAccessibleItems(QWidget *widget, const QString &name,
+                         std::function<std::vector<AccessibleItem>()> items,
+                         QAccessible::Role itemRole) {
+  AccessibleSpec &spec = specFor(widget);
+  spec.name = name;
+  spec.items = std::move(items);
+  spec.itemRole = itemRole;
+}
+
+} // namespace tavrin

@@ -1,0 +1,352 @@
+#include "screen_checks.h"
+
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "app/ui/snackbar_host.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+namespace {
+
+// Below this an icon is taken for its background: antialiased edges of a visible icon reach far
+// more, an icon tinted with the background's colour stays at 1.
+constexpr double kInvisibleIcon = 1.25;
+
+QString describe(const QWidget *widget) {
+  QString text = widget->metaObject()->className();
+  if (!widget->objectName().isEmpty())
+    text += " #" + widget->objectName();
+  return text;
+}
+
+// The colours of `area` in `shot` with how often each occurs.
+QHash<QRgb, int> colourCounts(const QImage &shot, QRect area) {
+  QHash<QRgb, int> counts;
+  area &= shot.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      ++counts[shot.pixel(x, y) | 0xFF000000];
+  return counts;
+}
+
+QRgb mostFrequent(const QHash<QRgb, int> &counts) {
+  QRgb best = 0;
+  int bestCount = -1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > bestCount) {
+      best = it.key();
+      bestCount = it.value();
+    }
+  return best;
+}
+
+struct Measure {
+  QColor behind; // the commonest colour of the area
+  QColor ink;    // the colour farthest from it that more than a stray pixel has
+  double ratio = 1;
+};
+
+// Antialiasing blends a glyph's edges; its full colour is the one farthest from the background.
+Measure measure(const QHash<QRgb, int> &counts, QColor behind) {
+  Measure result{behind, behind, 1};
+  const int minimum = counts.size() > 1 ? 2 : 1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    if (it.value() < minimum)
+      continue;
+    const double ratio = contrastRatio(QColor::fromRgb(it.key()), behind);
+    if (ratio > result.ratio)
+      result = {behind, QColor::fromRgb(it.key()), ratio};
+  }
+  return result;
+}
+
+// WCAG's large text (24 px, or 18.66 px bold) needs 3 : 1, other text 4.5 : 1.
+double requiredRatio(const QFont &font) {
+  const int size = QFontInfo(font).pixelSize();
+  return (size >= 24 || (size >= 19 && font.weight() >= QFont::Bold)) ? 3.0 : 4.5;
+}
+
+struct Item {
+  const QWidget *widget;
+  QRect rect;   // in the widget
+  QString text; // empty for an icon
+};
+
+QRect textRect(const QWidget &widget, QRect within, int alignment, const QString &text, bool wrap) {
+  const QFontMetrics metrics(widget.font());
+  return metrics.boundingRect(within, alignment | (wrap ? Qt::TextWordWrap : 0), text) & within;
+}
+
+QString plainText(const QLabel &label) {
+  if (label.textFormat() == Qt::PlainText ||
+      (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text())))
+    return label.text();
+  QTextDocument document;
+  document.setHtml(label.text());
+  return document.toPlainText();
+}
+
+// Tabs painted by the widget itself, as its accessible items tell them: the name centred in the
+// item's place.
+void collectPaintedTabs(const QWidget &widget, std::vector<Item> &items) {
+  QAccessibleInterface *self =
+      QAccessible::queryAccessibleInterface(const_cast<QWidget *>(&widget));
+  if (!self)
+    return;
+  for (int i = 0; i < self->childCount(); ++i) {
+    QAccessibleInterface *item = self->child(i);
+    if (!item || item->object() || item->role() != QAccessible::PageTab)
+      continue;
+    const QRect place(widget.mapFromGlobal(item->rect().topLeft()), item->rect().size());
+    const QString name = item->text(QAccessible::Name);
+    items.push_back({&widget, textRect(widget, place, Qt::AlignCenter, name, false), name});
+  }
+}
+
+void collect(const QWidget &widget, std::vector<Item> &items) {
+  collectPaintedTabs(widget, items);
+  if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
+    const QRect area = label->contentsRect().marginsRemoved(
+        QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+    if (!label->pixmap().isNull()) {
+      QRect icon(QPoint(), label->pixmap().deviceIndependentSize().toSize());
+      icon = QStyle::alignedRect(label->layoutDirection(), label->alignment(), icon.size(), area);
+      items.push_back({label, icon & area, {}});
+    } else if (const QString text = plainText(*label); !text.trimmed().isEmpty()) {
+      items.push_back(
+          {label, textRect(*label, area, int(label->alignment()), text, label->wordWrap()), text});
+    }
+    return;
+  }
+  if (const auto *tabs = qobject_cast<const QTabBar *>(&widget)) {
+    for (int i = 0; i < tabs->count(); ++i)
+      items.push_back({tabs,
+                       textRect(*tabs, tabs->tabRect(i), Qt::AlignCenter, tabs->tabText(i), false),
+                       tabs->tabText(i)});
+    return;
+  }
+  if (const auto *edit = qobject_cast<const QLineEdit *>(&widget)) {
+    const QString text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+    if (text.isEmpty() || edit->echoMode() != QLineEdit::Normal)
+      return;
+    const int band = QFontMetrics(edit->font()).height();
+    items.push_back({edit, QRect(2, (edit->height() - band) / 2, edit->width() - 4, band), text});
+    return;
+  }
+  if (const auto *button = qobject_cast<const QAbstractButton *>(&widget)) {
+    const auto *tool = qobject_cast<const QToolButton *>(button);
+    // Qt's clear button fades out while its field is empty.
+    const auto *field = qobject_cast<const QLineEdit *>(button->parentWidget());
+    if (tool && tool->defaultAction() &&
+        tool->defaultAction()->objectName() == "_q_qlineeditclearaction" && field &&
+        field->text().isEmpty())
+      return;
+    const bool showsText = !tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly;
+    if (showsText && !button->text().trimmed().isEmpty()) {
+      QRect area = button->rect();
+      if (button->inherits("QCheckBox") || button->inherits("QRadioButton")) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        area = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+      }
+      items.push_back({button, textRect(*button, area, Qt::AlignCenter, button->text(), false),
+                       button->text()});
+    } else if (!button->icon().isNull()) {
+      items.push_back({button,
+                       QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
+                                           button->iconSize(), button->rect()),
+                       {}});
+    }
+  }
+}
+
+// The widgets a user sees: those of the topmost open modal when one is open.
+const QWidget &checkedRoot(QWidget &root) {
+  const QWidget *top = &root;
+  for (const QWidget *overlay : root.findChildren<ModalOverlay *>(Qt::FindDirectChildrenOnly))
+    if (overlay->isVisible())
+      top = overlay;
+  return *top;
+}
+
+QString itemFault(const Item &item, QRect inShot, const QImage &shot) {
+  const QHash<QRgb, int> inside = colourCounts(shot, inShot);
+  if (inside.isEmpty())
+    return {};
+  if (item.text.isEmpty()) {
+    const QRect ring = inShot.adjusted(-2, -2, 2, 2);
+    // The ring just outside the icon: what it is drawn on.
+    QHash<QRgb, int> around = colourCounts(shot, ring);
+    for (auto it = inside.cbegin(); it != inside.cend(); ++it)
+      if (auto found = around.find(it.key());
+          found != around.end() && (found.value() -= it.value()) <= 0)
+        around.erase(found);
+    if (around.isEmpty())
+      return {};
+    const Measure icon = measure(inside, QColor::fromRgb(mostFrequent(around)));
+    if (icon.ratio >= kInvisibleIcon)
+      return {};
+    return QString("icon of %1 has its background's colour %2")
+        .arg(describe(item.widget), icon.behind.name());
+  }
+  const Measure text = measure(inside, QColor::fromRgb(mostFrequent(inside)));
+  const double required = requiredRatio(item.widget->font());
+  if (text.ratio >= required)
+    return {};
+  return QString("\"%1\" of %2: %3 on %4 contrasts %5 : 1, needs %6")
+      .arg(item.text.left(40), describe(item.widget), text.ink.name(), text.behind.name())
+      .arg(text.ratio, 0, 'f', 2)
+      .arg(required);
+}
+
+QString describe(QAccessibleInterface *item) {
+  QString text = QString("role %1").arg(int(item->role()));
+  if (const QObject *object = item->object())
+    text += QString(" of %1 #%2").arg(object->metaObject()->className(), object->objectName());
+  return text;
+}
+
+bool pressable(QAccessibleInterface *item) {
+  const QAccessibleActionInterface *actions = item->actionInterface();
+  if (!actions)
+    return false;
+  const QStringList names = actions->actionNames();
+  return names.contains(QAccessibleActionInterface::pressAction()) ||
+         names.contains(QAccessibleActionInterface::toggleAction());
+}
+
+bool anyPressable(QAccessibleInterface *item, int depth = 0) {
+  if (!item || depth > 8)
+    return false;
+  if (pressable(item) && !item->text(QAccessible::Name).trimmed().isEmpty())
+    return true;
+  for (int i = 0; i < item->childCount(); ++i)
+    if (anyPressable(item->child(i), depth + 1))
+      return true;
+  return false;
+}
+
+void walkTree(QAccessibleInterface *item, QStringList &faults, int depth) {
+  if (!item || depth > 64 || item->state().invisible)
+    return;
+  if ((item->state().focusable || pressable(item)) &&
+      item->text(QAccessible::Name).trimmed().isEmpty())
+    faults << describe(item) + " can be focused or pressed but has no name";
+  for (int i = 0; i < item->childCount(); ++i)
+    walkTree(item->child(i), faults, depth + 1);
+}
+
+} // namespace
+
+QImage renderScreen(QWidget &root) {
+  constexpr int kScale = 2;
+  QImage image(root.size() * kScale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(kScale);
+  image.fill(root.palette().color(QPalette::Window));
+  root.render(&image);
+  return image;
+}
+
+QStringList contrastFaults(QWidget &root, const QImage &shot) {
+  const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+  const double scale = double(image.width()) / std::max(1, root.width());
+  const QWidget &top = checkedRoot(root);
+  QList<const QWidget *> widgets{&top};
+  for (const QWidget *child : top.findChildren<QWidget *>())
+    widgets << child;
+  QStringList faults;
+  for (const QWidget *widget : widgets) {
+    if (!widget->isVisibleTo(&root) || !widget->isEnabled())
+      continue;
+    const QRect visible = widget->visibleRegion().boundingRect();
+    std::vector<Item> items;
+    collect(*widget, items);
+    for (const Item &item : items) {
+      // A text cut by a scroll area or a modal's edge is judged once scrolled into view.
+      const QRect shown = item.rect & widget->rect();
+      if (shown.isEmpty() || (shown & visible) != shown)
+        continue;
+      const QRectF inRoot(widget->mapTo(&root, shown.topLeft()), shown.size());
+      const QRect inShot(QRectF(inRoot.topLeft() * scale, inRoot.size() * scale).toRect());
+      if (QString fault = itemFault(item, inShot, image); !fault.isEmpty())
+        faults << fault;
+    }
+  }
+  return faults;
+}
+
+QStringList accessibilityFaults(QWidget &root) {
+  QStringList faults;
+  walkTree(QAccessible::queryAccessibleInterface(&root), faults, 0);
+  for (QWidget *widget : root.findChildren<QWidget *>()) {
+    if (!widget->isVisibleTo(&root) || !widget->isEnabled() ||
+        !widget->testAttribute(Qt::WA_SetCursor) ||
+        widget->cursor().shape() != Qt::PointingHandCursor)
+      continue;
+    if (!anyPressable(QAccessible::queryAccessibleInterface(widget)))
+      faults << describe(widget) + " shows a pointing hand but offers no named item to press";
+  }
+  return faults;
+}
+
+void settleScreen() {
+  for (int round = 0; round < 3; ++round) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void walkScreen(const QString &name, const ScreenBuilder &build, QSize size) {
+  struct Variant {
+    const char *suffix;
+    bool builtDark;
+    bool switched;
+  };
+  const Variant variants[] = {{"light", false, false},
+                              {"dark", true, false},
+                              {"light_to_dark", false, true},
+                              {"dark_to_light", true, true}};
+  for (const Variant &variant : variants) {
+    SCOPED_TRACE(QString("%1_%2").arg(name, variant.suffix).toStdString());
+    (variant.builtDark ? AppTheme::dark() : AppTheme::light()).apply();
+    QWidget window;
+    window.resize(size);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    new SnackbarHost(&window);
+    build(window);
+    window.show();
+    settleScreen();
+    if (variant.switched) {
+      (variant.builtDark ? AppTheme::light() : AppTheme::dark()).apply();
+      settleScreen();
+    }
+    const QImage shot = renderScreen(window);
+    const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
+    folder.mkpath(".");
+    EXPECT_TRUE(shot.save(folder.filePath(QString("%1_%2.png").arg(name, variant.suffix))));
+    for (const QString &fault : contrastFaults(window, shot))
+      ADD_FAILURE() << fault.toStdString();
+    if (!variant.switched && !variant.builtDark)
+      for (const QString &fault : accessibilityFaults(window))
+        ADD_FAILURE() << fault.toStdString();
+  }
+  AppTheme::light().apply();
+}
+
+} // namespace tavrin::test

@@ -1,0 +1,43 @@
+// The checks every screen, sheet and dialog passes: built in the light and the dark theme and
+// switched live each way, each screenshot's visible texts contrast with what lies behind them
+// (WCAG AA), no icon takes its background's colour, and every control a user can focus or press
+// has an accessible name.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace tavrin::test {
+
+// `root` drawn at twice its pixels, so that thin strokes cover whole pixels in their own colour.
+QImage renderScreen(QWidget &root);
+
+// Texts of `root`'s visible widgets (labels, buttons, fields, tab bars) whose colour in `shot`
+// (a rendering of `root` at any scale) contrasts too little with the colour behind them, and icons
+// drawn in their background's colour; one line each, empty when all are readable. Widgets under an
+// open modal are not checked, and disabled ones are exempt.
+QStringList contrastFaults(QWidget &root, const QImage &shot);
+
+// Items of `root`'s accessible tree that a user can focus or press but that have no name, and
+// widgets that show a pointing hand without an item to press; one line each.
+QStringList accessibilityFaults(QWidget &root);
+
+// Builds a screen into `window` (shown at the walk's size, with a column layout and a snackbar
+// host); modals open over it.
+using ScreenBuilder = std::function<void(QWidget &window)>;
+
+// Builds the screen four times: in the light theme, in the dark theme, and in each switched live
+// to the other. Writes each screenshot as <name>_<light|dark|light_to_dark|dark_to_light>.png,
+// fails the running test on every contrast fault and on every accessibility fault, and leaves
+// the light theme applied.
+void walkScreen(const QString &name, const ScreenBuilder &build, QSize size = {1280, 820});
+
+// Runs posted events, deferred deletions and short animations until the screen is still.
+void settleScreen();
+
+} // namespace tavrin::test
