@@ -112,7 +112,7 @@ CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
     if (db.m_batch && sqlite3_get_autocommit(db.m_writer.db))
       db.finishBatch();
     if (!db.m_batch) {
-      db.exec("BEGIN");
+      db.run("BEGIN");
       db.m_batch = std::make_shared<Batch>(Batch{.opened = db.m_clock()});
     }
   } catch (...) {
@@ -138,10 +138,14 @@ CloudDatabase::Hold::~Hold() noexcept(false) {
 
 void CloudDatabase::finishBatch() {
   bool failed = sqlite3_get_autocommit(m_writer.db) != 0;
-  if (!failed && sqlite3_exec(m_writer.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    failed = true;
-    if (!sqlite3_get_autocommit(m_writer.db))
-      sqlite3_exec(m_writer.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!failed) {
+    try {
+      run("COMMIT");
+    } catch (const std::exception &) {
+      failed = true;
+      if (!sqlite3_get_autocommit(m_writer.db))
+        sqlite3_exec(m_writer.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
   }
   const std::shared_ptr<Batch> batch = std::move(m_batch);
   {
@@ -155,8 +159,8 @@ void CloudDatabase::finishBatch() {
 void CloudDatabase::undoJob() {
   if (sqlite3_get_autocommit(m_writer.db))
     return; // the whole batch is already lost
-  exec("ROLLBACK TO job");
-  exec("RELEASE job");
+  run("ROLLBACK TO job");
+  run("RELEASE job");
 }
 
 CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
@@ -206,6 +210,8 @@ void CloudDatabase::exec(std::string_view sql) {
     throw std::runtime_error(std::string(sql.substr(0, 40)) + ": " + message);
   }
 }
+
+void CloudDatabase::run(std::string_view sql) { SqlStatement(*this, sql).run(); }
 
 int64_t CloudDatabase::changes() const { return sqlite3_changes64(m_writer.db); }
 

@@ -116,19 +116,21 @@ public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   void setClock(Clock clock) { m_clock = std::move(clock); }
   void exec(std::string_view sql);
+  // Runs a statement without parameters that recurs (the batches' and jobs' own), prepared once.
+  void run(std::string_view sql);
   int64_t changes() const;
 
   // Runs `body` as one unit of the held batch (the caller holds the lock): when it throws, its
   // writes are undone and the other jobs of the batch keep theirs.
   template <typename F> auto inTransaction(F &&body) {
-    exec("SAVEPOINT job");
+    run("SAVEPOINT job");
     try {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
-        exec("RELEASE job");
+        run("RELEASE job");
       } else {
         auto result = body();
-        exec("RELEASE job");
+        run("RELEASE job");
         return result;
       }
     } catch (...) {
