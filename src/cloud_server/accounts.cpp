@@ -234,8 +234,9 @@ Map Accounts::refresh(const std::string &refreshToken) {
 }
 
 std::optional<std::string> Accounts::uidForToken(const std::string &idToken) {
-  auto lock = m_db.lock();
-  SqlStatement stmt(m_db, "SELECT uid, id_expires_at FROM sessions WHERE id_token_hash = ?1");
+  auto read = m_db.read();
+  SqlStatement stmt(read.connection(),
+                    "SELECT uid, id_expires_at FROM sessions WHERE id_token_hash = ?1");
   stmt.bind(1, tokenHash(idToken));
   if (!stmt.step() || stmt.integer(1) <= m_clock().microsecondsSinceEpoch)
     return std::nullopt;

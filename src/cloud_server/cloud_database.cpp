@@ -18,45 +18,50 @@ constexpr auto kMaxBatchAge = std::chrono::milliseconds(5);
 
 } // namespace
 
-SqlStatement::SqlStatement(CloudDatabase &db, std::string_view sql) : m_db(db), m_sql(sql) {
-  if (const auto it = db.m_statements.find(m_sql); it != db.m_statements.end()) {
+SqlStatement::SqlStatement(CloudDatabase &db, std::string_view sql)
+    : SqlStatement(db.m_writer, sql) {}
+
+SqlStatement::SqlStatement(SqlConnection &connection, std::string_view sql)
+    : m_connection(connection), m_sql(sql) {
+  auto &statements = connection.statements;
+  if (const auto it = statements.find(m_sql); it != statements.end()) {
     m_stmt = it->second;
-    db.m_statements.erase(it);
+    statements.erase(it);
     return;
   }
-  if (sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()),
+  if (sqlite3_prepare_v3(connection.db, sql.data(), static_cast<int>(sql.size()),
                          SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
-    fail(db.handle(), "prepare");
+    fail(connection.db, "prepare");
 }
 
 SqlStatement::~SqlStatement() {
   sqlite3_reset(m_stmt);
   sqlite3_clear_bindings(m_stmt);
-  m_db.m_statements.emplace(std::move(m_sql), m_stmt);
+  m_connection.statements.emplace(std::move(m_sql), m_stmt);
 }
 
 SqlStatement &SqlStatement::bind(int index, std::string_view text) {
   if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
                         SQLITE_TRANSIENT) != SQLITE_OK)
-    fail(m_db.handle(), "bind");
+    fail(m_connection.db, "bind");
   return *this;
 }
 
 SqlStatement &SqlStatement::bind(int index, int64_t value) {
   if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-    fail(m_db.handle(), "bind");
+    fail(m_connection.db, "bind");
   return *this;
 }
 
 SqlStatement &SqlStatement::bindReal(int index, double value) {
   if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
-    fail(m_db.handle(), "bind");
+    fail(m_connection.db, "bind");
   return *this;
 }
 
 SqlStatement &SqlStatement::bindNull(int index) {
   if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
-    fail(m_db.handle(), "bind");
+    fail(m_connection.db, "bind");
   return *this;
 }
 
@@ -70,7 +75,7 @@ bool SqlStatement::step() {
     return true;
   if (rc == SQLITE_DONE)
     return false;
-  fail(m_db.handle(), "step");
+  fail(m_connection.db, "step");
 }
 
 void SqlStatement::run() {
@@ -104,10 +109,10 @@ CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
   --db.m_waiting;
   try {
     // A failed statement can end the transaction behind our back (full disk, I/O error).
-    if (db.m_batch && sqlite3_get_autocommit(db.m_db))
+    if (db.m_batch && sqlite3_get_autocommit(db.m_writer.db))
       db.finishBatch();
     if (!db.m_batch) {
-      db.exec("BEGIN");
+      db.run("BEGIN");
       db.m_batch = std::make_shared<Batch>(Batch{.opened = db.m_clock()});
     }
   } catch (...) {
@@ -121,7 +126,7 @@ CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
 CloudDatabase::Hold::~Hold() noexcept(false) {
   const bool commit = m_db.m_waiting == 0 || m_batch->jobs >= kMaxBatchJobs ||
                       m_db.m_clock() - m_batch->opened >= kMaxBatchAge ||
-                      sqlite3_get_autocommit(m_db.m_db);
+                      sqlite3_get_autocommit(m_db.m_writer.db);
   if (commit)
     m_db.finishBatch();
   m_db.m_mutex.unlock();
@@ -132,11 +137,15 @@ CloudDatabase::Hold::~Hold() noexcept(false) {
 }
 
 void CloudDatabase::finishBatch() {
-  bool failed = sqlite3_get_autocommit(m_db) != 0;
-  if (!failed && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    failed = true;
-    if (!sqlite3_get_autocommit(m_db))
-      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  bool failed = sqlite3_get_autocommit(m_writer.db) != 0;
+  if (!failed) {
+    try {
+      run("COMMIT");
+    } catch (const std::exception &) {
+      failed = true;
+      if (!sqlite3_get_autocommit(m_writer.db))
+        sqlite3_exec(m_writer.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
   }
   const std::shared_ptr<Batch> batch = std::move(m_batch);
   {
@@ -148,42 +157,62 @@ void CloudDatabase::finishBatch() {
 }
 
 void CloudDatabase::undoJob() {
-  if (sqlite3_get_autocommit(m_db))
+  if (sqlite3_get_autocommit(m_writer.db))
     return; // the whole batch is already lost
-  exec("ROLLBACK TO job");
-  exec("RELEASE job");
+  run("ROLLBACK TO job");
+  run("RELEASE job");
 }
 
 CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
   makePrivateFile(file);
-  if (sqlite3_open_v2(file.string().c_str(), &m_db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-    sqlite3_close(m_db);
-    throw std::runtime_error("cannot open " + file.string() + ": " + message);
+  open(m_writer, file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  try {
+    exec("PRAGMA journal_mode=WAL");
+    // A client forgets a write once it is answered: the answer must survive a power loss.
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+    // In WAL mode the reader sees the last commit while a batch is open on the writer.
+    open(m_reader, file, SQLITE_OPEN_READONLY);
+  } catch (...) {
+    close(m_writer);
+    throw;
   }
-  exec("PRAGMA journal_mode=WAL");
-  // A client forgets a write once it is answered: the answer must survive a power loss.
-  exec("PRAGMA synchronous=FULL");
-  exec("PRAGMA foreign_keys=ON");
 }
 
 CloudDatabase::~CloudDatabase() {
-  for (const auto &[sql, stmt] : m_statements)
+  close(m_reader);
+  close(m_writer);
+}
+
+void CloudDatabase::open(SqlConnection &connection, const std::filesystem::path &file, int flags) {
+  if (sqlite3_open_v2(file.string().c_str(), &connection.db, flags | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    const std::string message = connection.db ? sqlite3_errmsg(connection.db) : "out of memory";
+    sqlite3_close(connection.db);
+    connection.db = nullptr;
+    throw std::runtime_error("cannot open " + file.string() + ": " + message);
+  }
+}
+
+void CloudDatabase::close(SqlConnection &connection) {
+  for (const auto &[sql, stmt] : connection.statements)
     sqlite3_finalize(stmt);
-  sqlite3_close(m_db);
+  connection.statements.clear();
+  sqlite3_close(connection.db);
+  connection.db = nullptr;
 }
 
 void CloudDatabase::exec(std::string_view sql) {
   char *error = nullptr;
-  if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(m_writer.db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string message = error ? error : "unknown error";
     sqlite3_free(error);
     throw std::runtime_error(std::string(sql.substr(0, 40)) + ": " + message);
   }
 }
 
-int64_t CloudDatabase::changes() const { return sqlite3_changes64(m_db); }
+void CloudDatabase::run(std::string_view sql) { SqlStatement(*this, sql).run(); }
+
+int64_t CloudDatabase::changes() const { return sqlite3_changes64(m_writer.db); }
 
 } // namespace tavrin

@@ -1,6 +1,7 @@
 // The back end's one SQLite database: a connection shared by every component, used under a lock,
 // with small helpers for prepared statements and write transactions. Jobs that take the lock
-// back to back share one transaction (group commit), so a batch pays one fsync.
+// back to back share one transaction (group commit), so a batch pays one fsync. Reads that need
+// only committed data go through a second connection and never wait for a batch.
 #pragma once
 
 #include <sqlite3.h>
@@ -24,11 +25,20 @@ namespace tavrin {
 
 class CloudDatabase;
 
-// A prepared statement, taken from the database's cache of statements by their text and given
+// One SQLite connection with its idle prepared statements by their text.
+struct SqlConnection {
+  sqlite3 *db = nullptr;
+  std::unordered_multimap<std::string, sqlite3_stmt *> statements;
+};
+
+// A prepared statement, taken from its connection's cache of statements by their text and given
 // back (reset) when it goes out of scope.
 class SqlStatement {
 public:
+  // On the shared connection (the caller holds lock()).
   SqlStatement(CloudDatabase &db, std::string_view sql);
+  // On the read connection (the caller holds read()).
+  SqlStatement(SqlConnection &connection, std::string_view sql);
   ~SqlStatement();
   SqlStatement(const SqlStatement &) = delete;
   SqlStatement &operator=(const SqlStatement &) = delete;
@@ -50,7 +60,7 @@ public:
   bool isNull(int column) const;
 
 private:
-  CloudDatabase &m_db;
+  SqlConnection &m_connection;
   std::string m_sql;
   sqlite3_stmt *m_stmt = nullptr;
 };
@@ -82,28 +92,45 @@ public:
     int m_exceptions = std::uncaught_exceptions();
   };
 
-  // Every use of the connection holds this.
+  // A hold of the read connection, which sees committed data only: a read that does not depend
+  // on writes of its own caller's job takes this instead of lock() and waits for no batch.
+  class ReadHold {
+  public:
+    SqlConnection &connection() { return m_connection; }
+
+  private:
+    friend class CloudDatabase;
+    ReadHold(std::mutex &mutex, SqlConnection &connection)
+        : m_lock(mutex), m_connection(connection) {}
+    std::unique_lock<std::mutex> m_lock;
+    SqlConnection &m_connection;
+  };
+
+  // Every use of the shared connection holds this.
   Hold lock() { return Hold(*this); }
-  sqlite3 *handle() const { return m_db; }
+  ReadHold read() { return ReadHold(m_readMutex, m_reader); }
+  sqlite3 *handle() const { return m_writer.db; }
   // Jobs blocked in lock() right now.
   int waitingJobs() const { return m_waiting; }
   // Test hook: the clock that ages batches (set before the database is shared).
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   void setClock(Clock clock) { m_clock = std::move(clock); }
   void exec(std::string_view sql);
+  // Runs a statement without parameters that recurs (the batches' and jobs' own), prepared once.
+  void run(std::string_view sql);
   int64_t changes() const;
 
   // Runs `body` as one unit of the held batch (the caller holds the lock): when it throws, its
   // writes are undone and the other jobs of the batch keep theirs.
   template <typename F> auto inTransaction(F &&body) {
-    exec("SAVEPOINT job");
+    run("SAVEPOINT job");
     try {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
-        exec("RELEASE job");
+        run("RELEASE job");
       } else {
         auto result = body();
-        exec("RELEASE job");
+        run("RELEASE job");
         return result;
       }
     } catch (...) {
@@ -115,10 +142,12 @@ public:
 private:
   friend class SqlStatement;
   void undoJob();
+  static void open(SqlConnection &connection, const std::filesystem::path &file, int flags);
+  static void close(SqlConnection &connection);
   // Commits the open batch (or records that its transaction was lost) and wakes its jobs.
   void finishBatch();
 
-  sqlite3 *m_db = nullptr;
+  SqlConnection m_writer;
   std::mutex m_mutex;
   // Jobs blocked on m_mutex: while there are some, a release leaves the batch open for them.
   std::atomic<int> m_waiting = 0;
@@ -126,8 +155,8 @@ private:
   Clock m_clock = [] { return std::chrono::steady_clock::now(); };
   std::mutex m_doneMutex;
   std::condition_variable m_done;
-  // Idle prepared statements by their text; used under the lock.
-  std::unordered_multimap<std::string, sqlite3_stmt *> m_statements;
+  SqlConnection m_reader;
+  std::mutex m_readMutex;
 };
 
 } // namespace tavrin
