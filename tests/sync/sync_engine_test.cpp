@@ -1,6 +1,7 @@
 // The engine's drain, retries and mends against the in-process server, on a virtual clock.
 #include "sync_engine_fixture.h"
 
+#include "domain/user_preferences.h"
 #include "storage/local_queries.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
@@ -212,6 +213,33 @@ TEST_F(SyncEngineLoopTest, AnEditThatGaveUpWhileTheServerWasDownLeavesWhenItAnsw
   EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p1"))["name"], "Renamed");
   EXPECT_FALSE(engine->cloudProbeArmed());
   EXPECT_EQ(engine->cloudProbeDelay(), SyncEngine::kFirstProbeDelay);
+}
+
+// The preferences push sends the local row when there is one (the queued map only stands in
+// for a missing row) and leaves the row stored as synced, recreated when it was missing.
+TEST_F(SyncEngineLoopTest, ThePreferencesPushSendsTheLocalRowAndStoresItSynced) {
+  for (const bool hasRow : {true, false}) {
+    SCOPED_TRACE(hasRow ? "local row" : "no local row");
+    db->writeTxn([&] { db->preferencesEntitys().clear(); });
+    if (hasRow)
+      db->writeTxn([&] {
+        PreferencesEntity row;
+        row.uid = uid;
+        row.crosshairIndex = 3;
+        row.syncState = SyncState::pending;
+        db->preferencesEntitys().putByKey(row);
+      });
+    queue("prefs:" + uid, OutboxTaskType::updatePreferences, QString(), std::nullopt,
+          UserPreferences{}.copyWith({.crosshairIndex = 5}).toMap());
+    engine->wake();
+    settle();
+    EXPECT_EQ(task("prefs:" + uid).status, OutboxTaskStatus::done);
+    EXPECT_EQ(serverDocument(FirebasePaths::userPrefsDoc(uid))["crosshairIndex"], hasRow ? 3 : 5);
+    const auto row = db->preferencesEntitys().getByKey(uid);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->crosshairIndex, hasRow ? 3 : 5);
+    EXPECT_EQ(row->syncState, SyncState::synced);
+  }
 }
 
 TEST_F(SyncEngineLoopTest, ADeletedLivePageLeavesTheProjectsCountAndPreviews) {
