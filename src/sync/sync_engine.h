@@ -65,6 +65,7 @@ public:
   // One cycle 250 ms later; calls within the delay restart it and accumulate `forcePull`.
   void wake(bool forcePull = false);
   void setAppVisibility(bool visible);
+  bool appVisible() const { return m_appVisible; }
 
   // One drain of the pending rows; returns at once (asking for another pass) when one runs.
   QCoro::Task<void> processOutbox();
