@@ -169,6 +169,14 @@ QCoro::Task<void> SyncEngine::probeCloud() {
   m_probeDelay = std::min(m_probeDelay * 2, std::chrono::seconds(kLongestProbeDelay));
   if (generation != m_generation)
     co_return;
+  try {
+    settleCloudProbe(answers);
+  } catch (const std::exception &error) {
+    trace(QString("[Sync] cloud probe failed: ") + error.what());
+  }
+}
+
+void SyncEngine::settleCloudProbe(bool answers) {
   // Only a return counts: an answer after a probe that got none, or after a drain that found
   // the device offline. A server answering while a task keeps failing does not cut back-offs.
   const bool returned = answers && (m_cloudAway || m_lastDrainOffline);

@@ -122,6 +122,7 @@ private:
   bool rowsWaitForNetwork();
   void armCloudProbe();
   QCoro::Task<void> probeCloud();
+  void settleCloudProbe(bool answers);
   void watchPendingRows();
 
   // A write transaction of work begun under `generation`; throws Superseded when a purge came

@@ -4,7 +4,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,6 +23,8 @@ void CloudAnswerProbe::abort() {
     reply->abort();
 }
 
+// The status line is all it needs: the reply ends as soon as the headers are in, so a body
+// never builds up, and a timer bounds the whole exchange.
 QCoro::Task<bool> CloudAnswerProbe::answers() {
   try {
     QNetworkRequest request(m_url);
@@ -30,12 +32,21 @@ QCoro::Task<bool> CloudAnswerProbe::answers() {
                          QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         m_network.get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    auto status = std::make_shared<int>(0);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+                     [r = reply.get(), status] {
+                       *status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                       if (*status > 0)
+                         r->abort();
+                     });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+    timer.start(m_timeout);
     co_await replyFinished(reply.get());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    co_return status.isValid() && status.toInt() > 0 && status.toInt() < 500;
+    co_return *status > 0 && *status < 500;
   } catch (const std::exception &) {
     co_return false;
   }
