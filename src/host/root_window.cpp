@@ -65,12 +65,32 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
   sync.start();
   sync.setAppVisibility(true);
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
-          [&sync](Qt::ApplicationState state) {
+          [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-              sync.setAppVisibility(true);
+              reportVisibility();
           });
   connect(&container.get<PendingNotificationRoute>(), &PendingNotificationRoute::changed, this,
           &RootWindow::consumePendingRoute);
+}
+
+void RootWindow::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  reportVisibility();
+}
+
+void RootWindow::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  reportVisibility();
+}
+
+void RootWindow::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange)
+    reportVisibility();
+}
+
+void RootWindow::reportVisibility() {
+  m_container.get<SyncStartup>().setAppVisibility(isVisible() && !isMinimized());
 }
 
 void RootWindow::consumePendingRoute(const std::optional<QString> &route) {

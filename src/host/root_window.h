@@ -1,5 +1,5 @@
 // The root window (BootstrapApp): sizes and centres itself on desktops, starts local data and
-// sync once, reports each return to the foreground, turns a pending notification route into a
+// sync once, tells sync whether the window is on screen (hidden, minimised, restored), turns a pending notification route into a
 // navigation, applies the theme of the theme mode, and shows the routed application inside the
 // layout's scope.
 #pragma once
@@ -29,7 +29,14 @@ public:
   RouterView &routerView() { return *m_view; }
   AppContainer &container() { return m_container; }
 
+protected:
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
 private:
+  // Tells sync whether the window is on screen (shown and not minimised).
+  void reportVisibility();
   void consumePendingRoute(const std::optional<QString> &route);
   QWidget *guardAppShell(ShellFrame *shell);
 

@@ -94,6 +94,9 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                   settings.value(ConnectivityService::kProbeHostSetting,
                                  ConnectivityService::kDefaultProbeHost)
                       .toString()});
+  if (!connectivity.followPlatformReachability())
+    qInfo().noquote() << "[Sync] no network information backend: a return of the network is "
+                         "noticed by probing the cloud while work waits for it";
 
   auto &database = container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
   container.expose<SyncStartup>(container.emplace<AppSyncStartup>(AppSyncServices{

@@ -130,6 +130,14 @@ QCoro::Task<bool> ProjectRepo::canUseOnlineForProject(QString projectId) {
   co_return co_await m_connectivity.isOnline();
 }
 
+QCoro::Task<bool> ProjectRepo::queuesAfterFailure(const Failure &failure) {
+  if (isNetworkFailure(failure.error))
+    co_return true;
+  if (failure.versioned)
+    co_return false;
+  co_return !co_await m_connectivity.isOnline();
+}
+
 void ProjectRepo::wake() { m_engine.wake(); }
 
 void ProjectRepo::settlePage(PageEntity &page) {
@@ -419,7 +427,7 @@ QCoro::Task<void> ProjectRepo::sendPageWrite(PageWrite change) {
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (failure->versioned || co_await m_connectivity.isOnline()) {
+  if (!co_await queuesAfterFailure(*failure)) {
     writePageChange(change, ChangeStep::revert, false);
     if (failure->versioned == VersionedSyncErrorReason::staleVersion)
       co_await m_engine.resolveStaleVersion(change.projectId, change.pageId);

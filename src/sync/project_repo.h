@@ -1,7 +1,8 @@
 // The local-first repository of projects, pages, measurements and scales. Every write lands in
 // the local database at once, as pending, in one write transaction; then it either goes to the
 // versioned cloud functions and is settled to the versions they answer, or waits in the outbox
-// for the sync engine. A rejected online write puts the rows back as they were.
+// for the sync engine. A rejected online write puts the rows back as they were; one that could
+// not reach the server waits in the outbox like an offline one.
 #pragma once
 
 #include "domain/project.h"
@@ -135,6 +136,10 @@ private:
   QString requireUid() const;
   QCoro::Task<bool> canUseOnlineForPage(QString pageId);
   QCoro::Task<bool> canUseOnlineForProject(QString projectId);
+  // Whether a failed online write waits in the outbox instead of being undone: the network or
+  // the server is away (unavailable, refused or reset, time-out, 502-504), or the device went
+  // offline meanwhile.
+  QCoro::Task<bool> queuesAfterFailure(const Failure &failure);
   void wake();
   // Sync state and pendingBaseVersion from the row's open tasks; hasPendingOutbox too.
   void settlePage(PageEntity &page);

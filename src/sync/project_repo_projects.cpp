@@ -329,7 +329,7 @@ QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (failure->versioned || co_await m_connectivity.isOnline()) {
+  if (!co_await queuesAfterFailure(*failure)) {
     writeProjectEdit(edit, ChangeStep::revert, false);
     if (failure->versioned == VersionedSyncErrorReason::staleVersion)
       co_await m_engine.resolveStaleVersion(edit.projectId);

@@ -32,6 +32,7 @@ SyncEngine::SyncEngine(SyncEngineServices services, QObject *parent)
       m_handlers(std::make_unique<Handlers>(*this)) {
   m_wakeTimer = services.timers.createTimer([this] { runCycle(); });
   m_retryTimer = services.timers.createTimer([this] { wake(); });
+  m_probeTimer = services.timers.createTimer([this] { probeCloud(); });
 }
 
 SyncEngine::~SyncEngine() = default;
@@ -43,12 +44,14 @@ std::optional<QString> SyncEngine::currentUid() const {
 
 bool SyncEngine::isWorking() const {
   return m_cyclesRunning > 0 || m_outboxRunning || m_pullRunning || !m_backfillRunning.isEmpty() ||
-         !m_pageDeltaRunning.isEmpty() || m_projectFetchesRunning > 0;
+         !m_pageDeltaRunning.isEmpty() || m_projectFetchesRunning > 0 || m_probeRunning;
 }
 
 bool SyncEngine::wakeDue() const { return m_wakeTimer->isActive(); }
 
 bool SyncEngine::retryTimerArmed() const { return m_retryTimer->isActive(); }
+
+bool SyncEngine::cloudProbeArmed() const { return m_probeTimer->isActive(); }
 
 QCoro::Task<void> SyncEngine::start() {
   if (m_started)
@@ -76,7 +79,7 @@ QCoro::Task<void> SyncEngine::start() {
     trace(QString("[Sync] connectivity changed → ") + (online ? "online" : "offline") +
           " → wake()");
     if (online)
-      reviveTransientFailures();
+      releaseTransientFailures({OutboxTaskStatus::failed, OutboxTaskStatus::pending});
     wake(true);
   });
   watchPendingRows();
@@ -92,20 +95,99 @@ void SyncEngine::watchPendingRows() {
   m_pendingWatcher = watcher;
 }
 
-void SyncEngine::reviveTransientFailures() {
+namespace {
+
+// A row whose last failure was transient, which a return of the network lets run again.
+bool waitsOutTransientFailure(const OutboxTaskEntity &row) {
+  if (!isTransientFailureText(row.lastError.value_or(QString())))
+    return false;
+  if (row.status == OutboxTaskStatus::failed)
+    return row.type != OutboxTaskType::updatePerimeterPricing;
+  return row.status == OutboxTaskStatus::pending && row.attemptCount > 0;
+}
+
+} // namespace
+
+void SyncEngine::reviveTransientFailures() { releaseTransientFailures({OutboxTaskStatus::failed}); }
+
+void SyncEngine::releaseTransientFailures(std::initializer_list<OutboxTaskStatus> statuses) {
   m_db.writeTxn(
       [&] {
-        for (OutboxTaskEntity &row :
-             outboxTasksWithStatus(m_db, OutboxTaskStatus::failed).findAll()) {
-          if (row.type == OutboxTaskType::updatePerimeterPricing ||
-              !isTransientFailureText(row.lastError.value_or(QString())))
-            continue;
-          row.status = OutboxTaskStatus::pending;
-          row.attemptCount = 0;
-          m_db.outboxTaskEntitys().put(row);
-        }
+        for (const OutboxTaskStatus status : statuses)
+          for (OutboxTaskEntity &row : outboxTasksWithStatus(m_db, status).findAll()) {
+            if (!waitsOutTransientFailure(row))
+              continue;
+            row.status = OutboxTaskStatus::pending;
+            row.attemptCount = 0;
+            m_db.outboxTaskEntitys().put(row);
+          }
       },
       this);
+}
+
+bool SyncEngine::rowsWaitForNetwork() {
+  for (const OutboxTaskStatus status : {OutboxTaskStatus::pending, OutboxTaskStatus::failed})
+    for (const OutboxTaskEntity &row : outboxTasksWithStatus(m_db, status).findAll()) {
+      const bool deferred = status == OutboxTaskStatus::pending && m_lastDrainOffline &&
+                            !runsOffline(*row.type);
+      if (deferred || waitsOutTransientFailure(row))
+        return true;
+    }
+  return false;
+}
+
+// One probe at a time; the delay doubles after each probe while rows wait, and starts again
+// at the first delay once nothing waits.
+void SyncEngine::armCloudProbe() {
+  if (m_probeRunning)
+    return;
+  if (!currentUid() || !rowsWaitForNetwork()) {
+    m_probeTimer->stop();
+    m_probeDelay = kFirstProbeDelay;
+    m_cloudAway = false;
+    return;
+  }
+  if (!m_probeTimer->isActive())
+    m_probeTimer->start(m_probeDelay);
+}
+
+QCoro::Task<void> SyncEngine::probeCloud() {
+  if (m_probeRunning)
+    co_return;
+  m_probeRunning = true;
+  const QPointer<SyncEngine> self(this);
+  const int generation = m_generation;
+  bool answers = false;
+  try {
+    answers = co_await m_connectivity.cloudAnswers();
+  } catch (const std::exception &) {
+    answers = false;
+  }
+  if (!self)
+    co_return;
+  m_probeRunning = false;
+  m_probeDelay = std::min(m_probeDelay * 2, std::chrono::seconds(kLongestProbeDelay));
+  if (generation != m_generation)
+    co_return;
+  try {
+    settleCloudProbe(answers);
+  } catch (const std::exception &error) {
+    trace(QString("[Sync] cloud probe failed: ") + error.what());
+  }
+}
+
+void SyncEngine::settleCloudProbe(bool answers) {
+  // Only a return counts: an answer after a probe that got none, or after a drain that found
+  // the device offline. A server answering while a task keeps failing does not cut back-offs.
+  const bool returned = answers && (m_cloudAway || m_lastDrainOffline);
+  m_cloudAway = !answers;
+  if (returned) {
+    trace("[Sync] the cloud answers again → wake()");
+    releaseTransientFailures({OutboxTaskStatus::failed, OutboxTaskStatus::pending});
+    wake(true);
+  } else {
+    armCloudProbe();
+  }
 }
 
 void SyncEngine::wake(bool forcePull) {
@@ -192,8 +274,10 @@ QCoro::Task<void> SyncEngine::processOutbox() {
     trace(QString("[Sync][Outbox] fatal error: ") + error.what());
   }
   m_outboxRunning = false;
-  if (generation == m_generation)
+  if (generation == m_generation) {
     armRetryTimer();
+    armCloudProbe();
+  }
   emit workFinished();
 }
 
@@ -204,6 +288,7 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
   const std::vector<OutboxTaskEntity> rows =
       outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll();
   const bool online = co_await m_connectivity.isOnline();
+  m_lastDrainOffline = !online;
   trace("[Sync][Outbox] pending=" + QString::number(rows.size()) +
         " online=" + (online ? "true" : "false"));
   for (const OutboxTaskEntity &row : rows) {

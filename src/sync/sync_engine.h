@@ -1,7 +1,8 @@
 // The sync engine: drains the outbox one task at a time in creation order with a jittered
 // back-off, pulls other devices' changes as version-ordered deltas, and back-fills page files
 // that never reached storage. It has no periodic timer: everything runs because something woke
-// it, and a single-shot timer wakes it when the earliest back-off of a waiting task ends.
+// it, a single-shot timer wakes it when the earliest back-off of a waiting task ends, and while
+// work waits for the network a probe of the cloud (2 s, doubling to 60 s) notices its return.
 #pragma once
 
 #include "storage/local_database.h"
@@ -51,6 +52,8 @@ public:
   static constexpr std::chrono::milliseconds kWakeDebounce{250};
   static constexpr std::chrono::seconds kStuckProcessing{300};
   static constexpr std::chrono::seconds kPullInterval{300};
+  static constexpr std::chrono::seconds kFirstProbeDelay{2};
+  static constexpr std::chrono::seconds kLongestProbeDelay{60};
 
   explicit SyncEngine(SyncEngineServices services, QObject *parent = nullptr);
   ~SyncEngine() override;
@@ -62,6 +65,7 @@ public:
   // One cycle 250 ms later; calls within the delay restart it and accumulate `forcePull`.
   void wake(bool forcePull = false);
   void setAppVisibility(bool visible);
+  bool appVisible() const { return m_appVisible; }
 
   // One drain of the pending rows; returns at once (asking for another pass) when one runs.
   QCoro::Task<void> processOutbox();
@@ -82,6 +86,9 @@ public:
   bool wakeDue() const;
   // Whether the back-off timer is armed (a row waits for its next attempt).
   bool retryTimerArmed() const;
+  // Whether a probe of the cloud is due (rows wait for the network), and after how long.
+  bool cloudProbeArmed() const;
+  std::chrono::seconds cloudProbeDelay() const { return m_probeDelay; }
 
   // Failed rows whose last failure was transient return to pending with attempts reset;
   // perimeter-pricing rows stay, so their edits keep their order.
@@ -109,6 +116,13 @@ private:
   QCoro::Task<void> kickBackfill();
   void healProcessingTasks();
   void armRetryTimer();
+  // Rows of `statuses` whose last failure was transient run at the next drain, attempts reset
+  // (failed perimeter-pricing rows excepted): the network is back.
+  void releaseTransientFailures(std::initializer_list<OutboxTaskStatus> statuses);
+  bool rowsWaitForNetwork();
+  void armCloudProbe();
+  QCoro::Task<void> probeCloud();
+  void settleCloudProbe(bool answers);
   void watchPendingRows();
 
   // A write transaction of work begun under `generation`; throws Superseded when a purge came
@@ -129,6 +143,11 @@ private:
   std::unique_ptr<Handlers> m_handlers;
   std::unique_ptr<SingleShotTimer> m_wakeTimer;
   std::unique_ptr<SingleShotTimer> m_retryTimer;
+  std::unique_ptr<SingleShotTimer> m_probeTimer;
+  std::chrono::seconds m_probeDelay = kFirstProbeDelay;
+  bool m_probeRunning = false;
+  bool m_cloudAway = false; // the last probe got no answer
+  bool m_lastDrainOffline = false;
   QPointer<QObject> m_pendingWatcher;
 
   int m_generation = 0;

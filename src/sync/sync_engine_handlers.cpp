@@ -8,6 +8,7 @@
 #include "sync/firebase_paths.h"
 #include "sync/measurement_mutation_plan.h"
 #include "sync/perimeter_outbox_runner.h"
+#include "sync/preferences_recovery.h"
 #include "sync/sync_log.h"
 
 #include <QFile>
@@ -632,22 +633,42 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
   co_return HandlerOutcome::completed;
 }
 
+// The local row is the truth when there is one; the queued map stands in for a row that is
+// missing. The pushed copy is stored as synced, recreated when missing, and an unreadable row
+// is recovered first.
 QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task, QString uid,
                                                           int generation) {
-  const Map payload = task.payloadMap();
-  if (payload.empty()) {
+  const std::optional<PreferencesEntity> local = readPreferencesRowSafely(m_db, uid, "sync");
+  const Map map = local ? PreferencesEntityLocalMapper::toRemote(*local).toMap()
+                        : task.payloadMap();
+  if (map.empty()) {
     trace("[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid);
     co_return;
   }
-  co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), payload, true);
-  m_engine.write(generation, [&] {
-    for (PreferencesEntity &row : m_db.preferencesEntitys().query().findAll())
-      if (row.uid == uid) {
-        row.syncState = SyncState::synced;
-        row.updatedAt = m_engine.m_clock.now();
-        m_db.preferencesEntitys().put(row);
-      }
-  });
+  co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true);
+  const auto store = [&](bool keepLocal) {
+    m_engine.write(generation, [&] {
+      PreferencesEntity row = keepLocal && local
+                                  ? *local
+                                  : PreferencesLocalMapper::toEntity(UserPreferences::fromMap(map),
+                                                                     uid);
+      row.syncState = SyncState::synced;
+      row.updatedAt = m_engine.m_clock.now();
+      m_db.preferencesEntitys().putByKey(row);
+    });
+  };
+  try {
+    store(true);
+  } catch (const Superseded &) {
+    throw;
+  } catch (const std::exception &error) {
+    if (!isUnreadableRowError(error))
+      throw;
+    trace("[PrefsRecovery] op=sync uid=" + uid +
+          " action=recover reason=" + QString::fromUtf8(error.what()));
+    recoverPreferencesRow(m_db, uid, "sync");
+    store(false);
+  }
   trace("[Sync][Prefs] pushed prefs for uid=" + uid);
 }
 

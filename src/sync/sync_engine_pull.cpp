@@ -241,6 +241,9 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::projectDeltas(int limit, bool force
   const QString scope = "projects:" + *uid;
   int64_t since = force ? 0 : cursorOf(m_db, scope);
   traceProjects("[Sync][Delta][Projects] scope=" + scope + " since=" + QString::number(since));
+  // A kept local change holds the cursor just below that item for the whole pull, so a later
+  // pull reads it again; later pages never move the cursor past it.
+  std::optional<int64_t> heldAt;
   for (;;) {
     const DeltaResult result = co_await m_api.fetchProjectDeltas(since, limit);
     if (currentUid() != uid)
@@ -249,8 +252,6 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::projectDeltas(int limit, bool force
                   " items=" + QString::number(result.items.size()) +
                   " last=" + QString::number(result.lastVersion));
     write(generation, [&] {
-      // A kept local change stops the cursor below that item, so a later pull reads it again.
-      std::optional<int64_t> keptAt;
       for (const DeltaItem &item : result.items) {
         const ItemOutcome outcome = [&] {
           Map data = item.data;
@@ -314,11 +315,10 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::projectDeltas(int limit, bool force
           }
           return ItemOutcome::updated;
         }();
-        if (outcome == ItemOutcome::kept && !keptAt)
-          keptAt = item.version - 1;
+        if (outcome == ItemOutcome::kept && !heldAt)
+          heldAt = item.version - 1;
       }
-      summary.cursor =
-          keptAt ? std::min(result.lastVersion, std::max(since, *keptAt)) : result.lastVersion;
+      summary.cursor = heldAt ? std::min(result.lastVersion, *heldAt) : result.lastVersion;
       putCursor(m_db, scope, summary.cursor, m_clock.now());
     });
     if (!result.items.empty())

@@ -167,6 +167,27 @@ TEST_F(BootstrapTest, ASignedInUsersQueuedWorkReachesTheEmbeddedCloud) {
   EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
 }
 
+// Sync hears whether the window is on screen: hidden, minimised and restored.
+TEST_F(BootstrapTest, SyncVisibilityFollowsTheWindow) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) {
+    auto &sync = window.container().get<AppSyncStartup>();
+    EXPECT_TRUE(pumpUntil([&] { return sync.engine() != nullptr; }));
+    SyncEngine &engine = *sync.engine();
+    EXPECT_TRUE(engine.appVisible());
+    window.hide();
+    EXPECT_FALSE(engine.appVisible());
+    window.show();
+    EXPECT_TRUE(engine.appVisible());
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(engine.appVisible());
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(engine.appVisible());
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
 // Unsent work leaves with its user at sign-out and comes back at that user's next sign-in.
 TEST_F(BootstrapTest, SigningOutParksUnsentWorkUntilTheSameUserReturns) {
   HostEnvironment env = environment();

@@ -192,6 +192,75 @@ TEST_F(ProjectRepoTest, PageRenameOnlineAndOffline) {
   EXPECT_EQ(db->pageEntitys().getByKey("g1")->name, "First floor");
 }
 
+// A server that is away is not a refusal: project and page writes sent online wait in the
+// outbox with the edit kept; a refusal undoes the edit.
+struct AwayCase {
+  const char *name;
+  std::function<void(CloudServer &)> fail;
+  bool kept;
+};
+
+class ServerAwayTest : public test::ProjectRepoFixture,
+                       public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(ServerAwayTest, ProjectAndPageWritesWaitForTheServer) {
+  const AwayCase &c = GetParam();
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  c.fail(server());
+  Scale scale;
+  scale.uniformFactor = 0.5;
+  const auto attempt = [](QCoro::Task<void> write) {
+    try {
+      runTask(std::move(write));
+      return false;
+    } catch (const VersionedSyncException &) {
+      return true;
+    }
+  };
+  EXPECT_EQ(attempt(repo->updateProjectName("p1", "Renamed", "", MeasurementSystem::imperial)),
+            !c.kept);
+  EXPECT_EQ(attempt(repo->updateProjectStatus(projectOf("p1"), ProjectStatus::completed)),
+            !c.kept);
+  EXPECT_EQ(attempt(repo->updateProjectPageName("g1", "p1", "Ground floor")), !c.kept);
+  EXPECT_EQ(attempt(repo->setProjectPageScale("g1", "p1", scale, std::nullopt)), !c.kept);
+  server().clearFaults();
+  server().setRefuseConnections(false);
+
+  const ProjectEntity project = db->projectEntitys().getByKey("p1").value();
+  const PageEntity page = db->pageEntitys().getByKey("g1").value();
+  EXPECT_EQ(project.name == "Renamed", c.kept);
+  EXPECT_EQ(project.status == "Completed", c.kept);
+  EXPECT_EQ(page.name == "Ground floor", c.kept);
+  EXPECT_EQ(page.scale.has_value(), c.kept);
+  for (const char *key : {"updateProject:p1", "updateProjectStatus:p1", "updatePageName:g1",
+                          "updatePageScale:g1"})
+    EXPECT_EQ(db->outboxTaskEntitys().getByKey(key).has_value(), c.kept) << key;
+  EXPECT_EQ(project.syncState, c.kept ? SyncState::pending : SyncState::synced);
+  EXPECT_EQ(page.syncState, c.kept ? SyncState::pending : SyncState::synced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerAwayTest,
+    ::testing::Values(
+        AwayCase{"unavailable",
+                 [](CloudServer &s) {
+                   s.injectFault({"/v1/functions/", milliseconds(0), "unavailable"});
+                 },
+                 true},
+        AwayCase{"timeout",
+                 [](CloudServer &s) {
+                   s.injectFault({"/v1/functions/", milliseconds(0), "deadline-exceeded"});
+                 },
+                 true},
+        AwayCase{"refused", [](CloudServer &s) { s.setRefuseConnections(true); }, true},
+        AwayCase{"permissionDenied",
+                 [](CloudServer &s) {
+                   s.injectFault({"/v1/functions/", milliseconds(0), "permission-denied"});
+                 },
+                 false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // --- measurement saves
 
 struct SaveCase {

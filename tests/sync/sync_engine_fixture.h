@@ -13,16 +13,25 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace tavrin::test {
 
 class FakeConnectivity : public ConnectivityCheck {
 public:
   QCoro::Task<bool> isOnline() override { co_return online; }
+  // The cloud answers when `cloudUp` says so (online when unset).
+  QCoro::Task<bool> cloudAnswers() override {
+    ++probes;
+    co_return cloudUp ? cloudUp() : online;
+  }
   void set(bool value) {
     online = value;
     emit changed(value);
   }
   bool online = true;
+  std::function<bool()> cloudUp;
+  int probes = 0;
 };
 
 class SyncEngineTest : public CloudClientTest {

@@ -1,6 +1,7 @@
 // The engine's drain, retries and mends against the in-process server, on a virtual clock.
 #include "sync_engine_fixture.h"
 
+#include "domain/user_preferences.h"
 #include "storage/local_queries.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
@@ -147,6 +148,98 @@ TEST_F(SyncEngineLoopTest, TransientFailuresReturnWhenTheNetworkDoes) {
   EXPECT_EQ(task("updateProject:p1").status, OutboxTaskStatus::done);
   EXPECT_EQ(task("uploadOriginal:p1").status, OutboxTaskStatus::failed);
   EXPECT_EQ(task("perimeter:op1").status, OutboxTaskStatus::failed);
+}
+
+// The interface never went down: nothing tells the engine the network is back but its own
+// probe of the cloud, which runs only while a row waits for the network.
+TEST_F(SyncEngineLoopTest, ARowWaitingForTheNetworkLeavesWhenTheCloudAnswersAgain) {
+  runTask(engine->start());
+  settle();
+  EXPECT_FALSE(engine->cloudProbeArmed());
+  addProject("p1");
+  addPage("p1", "g1");
+  connectivity.online = false;
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  settle();
+  EXPECT_EQ(task("updateMeasurements:g1").attemptCount, 0);
+  ASSERT_TRUE(engine->cloudProbeArmed());
+  settle(seconds(3)); // the first probe, 2 s on, finds the cloud away
+  EXPECT_EQ(connectivity.probes, 1);
+  EXPECT_EQ(engine->cloudProbeDelay(), seconds(4));
+  connectivity.online = true;
+  settle(seconds(5));
+  EXPECT_EQ(connectivity.probes, 2);
+  EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+  EXPECT_FALSE(engine->cloudProbeArmed());
+  EXPECT_EQ(engine->cloudProbeDelay(), SyncEngine::kFirstProbeDelay);
+}
+
+// A rename that gave up while the server was down, with the network up all along: the probe
+// backs off to a minute, one at a time, and the server's return sends the rename.
+TEST_F(SyncEngineLoopTest, AnEditThatGaveUpWhileTheServerWasDownLeavesWhenItAnswers) {
+  runTask(engine->start());
+  settle();
+  addProject("p1");
+  bool serverUp = false;
+  connectivity.cloudUp = [&] { return serverUp; };
+  OutboxTaskEntity row = queue("updateProject:p1", OutboxTaskType::updateProject, "p1",
+                               std::nullopt, Map{{"name", "Renamed"}});
+  db->writeTxn([&] {
+    row.status = OutboxTaskStatus::failed;
+    row.attemptCount = 5;
+    row.lastError = "[unavailable] Could not connect to the server (unavailable): refused";
+    db->outboxTaskEntitys().put(row);
+  });
+  db->writeTxn([&] {
+    ProjectEntity project = db->projectEntitys().getByKey("p1").value();
+    project.name = "Renamed";
+    db->projectEntitys().put(project);
+  });
+  engine->wake();
+  settle();
+  std::vector<int64_t> delays;
+  for (int probe = 1; probe <= 8; ++probe) {
+    ASSERT_TRUE(engine->cloudProbeArmed());
+    delays.push_back(engine->cloudProbeDelay().count());
+    settle(engine->cloudProbeDelay());
+    EXPECT_EQ(connectivity.probes, probe);
+  }
+  EXPECT_EQ(delays, (std::vector<int64_t>{2, 4, 8, 16, 32, 60, 60, 60}));
+  EXPECT_EQ(task("updateProject:p1").status, OutboxTaskStatus::failed);
+  serverUp = true;
+  settle(engine->cloudProbeDelay());
+  EXPECT_EQ(task("updateProject:p1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p1"))["name"], "Renamed");
+  EXPECT_FALSE(engine->cloudProbeArmed());
+  EXPECT_EQ(engine->cloudProbeDelay(), SyncEngine::kFirstProbeDelay);
+}
+
+// The preferences push sends the local row when there is one (the queued map only stands in
+// for a missing row) and leaves the row stored as synced, recreated when it was missing.
+TEST_F(SyncEngineLoopTest, ThePreferencesPushSendsTheLocalRowAndStoresItSynced) {
+  for (const bool hasRow : {true, false}) {
+    SCOPED_TRACE(hasRow ? "local row" : "no local row");
+    db->writeTxn([&] { db->preferencesEntitys().clear(); });
+    if (hasRow)
+      db->writeTxn([&] {
+        PreferencesEntity row;
+        row.uid = uid;
+        row.crosshairIndex = 3;
+        row.syncState = SyncState::pending;
+        db->preferencesEntitys().putByKey(row);
+      });
+    queue("prefs:" + uid, OutboxTaskType::updatePreferences, QString(), std::nullopt,
+          UserPreferences{}.copyWith({.crosshairIndex = 5}).toMap());
+    engine->wake();
+    settle();
+    EXPECT_EQ(task("prefs:" + uid).status, OutboxTaskStatus::done);
+    EXPECT_EQ(serverDocument(FirebasePaths::userPrefsDoc(uid))["crosshairIndex"], hasRow ? 3 : 5);
+    const auto row = db->preferencesEntitys().getByKey(uid);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->crosshairIndex, hasRow ? 3 : 5);
+    EXPECT_EQ(row->syncState, SyncState::synced);
+  }
 }
 
 TEST_F(SyncEngineLoopTest, ADeletedLivePageLeavesTheProjectsCountAndPreviews) {

@@ -72,6 +72,37 @@ TEST_F(SyncPullTest, AKeptLocalProjectDoesNotMoveTheCursorPastTheRemoteChange) {
   EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Renamed");
 }
 
+// The hold lasts the whole pull: a kept project on the first of three pages keeps the cursor
+// below it after the later pages.
+TEST_F(SyncPullTest, AKeptProjectOnTheFirstPageHoldsTheCursorForTheWholePull) {
+  for (const char *id : {"p1", "p2", "p3", "p4", "p5", "p6"})
+    addProject(id);
+  runTask(engine->pullFromServer(true));
+  db->writeTxn([&] {
+    auto row = db->projectEntitys().getByKey("p1").value();
+    row.hasPendingOutbox = true;
+    db->projectEntitys().put(row);
+  });
+  auto other = device("b");
+  signIn(*other);
+  for (const char *id : {"p1", "p2", "p3", "p4", "p5", "p6"})
+    runTask(other->documents().update(FirebasePaths::projectDoc(uid, id),
+                                      {{"name", "Renamed " + std::string(id)}}));
+  const int64_t p1Version =
+      readTruncatedInt(serverDocument(FirebasePaths::projectDoc(uid, "p1")), "version");
+  const ProjectDeltaSummary summary = runTask(engine->fetchProjectDeltas(2));
+  EXPECT_EQ(summary.cursor, p1Version - 1);
+  EXPECT_EQ(db->projectEntitys().getByKey("p6")->name, "Renamed p6");
+  EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Project p1");
+  db->writeTxn([&] {
+    auto row = db->projectEntitys().getByKey("p1").value();
+    row.hasPendingOutbox = false; // the local work was sent
+    db->projectEntitys().put(row);
+  });
+  runTask(engine->fetchProjectDeltas(2));
+  EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Renamed p1");
+}
+
 // A shutdown waits for engine work: a page of project changes fetched for a list counts as such.
 TEST_F(SyncPullTest, AProjectFetchCountsAsEngineWorkUntilItEnds) {
   addProject("p1");

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInformation>
 #include <QNetworkInterface>
 
 #include <coroutine>
@@ -73,6 +74,27 @@ std::optional<bool> ConnectivityService::cachedOnline() const {
   if (m_lastProbeAt && m_clock.monotonic() - *m_lastProbeAt < kCacheDuration)
     return m_lastResult;
   return std::nullopt;
+}
+
+void ConnectivityService::networkChanged(bool reachable) {
+  m_lastProbeAt.reset();
+  emit reachabilityChanged(reachable);
+}
+
+void ConnectivityService::noteCloudAnswered() {
+  m_lastProbeAt = m_clock.monotonic();
+  m_lastResult = true;
+}
+
+bool ConnectivityService::followPlatformReachability() {
+  if (!QNetworkInformation::loadDefaultBackend())
+    return false;
+  QNetworkInformation *information = QNetworkInformation::instance();
+  connect(information, &QNetworkInformation::reachabilityChanged, this,
+          [this](QNetworkInformation::Reachability reachability) {
+            networkChanged(reachability != QNetworkInformation::Reachability::Disconnected);
+          });
+  return true;
 }
 
 QCoro::Task<bool> ConnectivityService::isOnline() {

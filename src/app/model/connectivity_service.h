@@ -71,6 +71,18 @@ public:
   // The cached answer when a probe finished within the cache duration and an interface is up;
   // none when a probe would be needed.
   std::optional<bool> cachedOnline() const;
+  // The platform says reachability changed: the kept answer goes, and `reachabilityChanged`
+  // tells the listeners.
+  void networkChanged(bool reachable);
+  // The cloud itself answered: kept as a fresh online answer.
+  void noteCloudAnswered();
+
+  // Follows the platform's reachability through QNetworkInformation's default backend; false
+  // (and nothing followed) when none loads.
+  bool followPlatformReachability();
+
+signals:
+  void reachabilityChanged(bool reachable);
 
 private:
   class Probe;

@@ -1,5 +1,6 @@
 #include "app/model/sync_startup.h"
 
+#include "app/model/cloud_answer_probe.h"
 #include "app/model/connectivity_service.h"
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
@@ -13,11 +14,27 @@
 
 namespace tavrin {
 
-// The engine's view of the connectivity service: it hears of a change when an answer differs
-// from the one before.
+// The engine's view of the connectivity service: it hears of a change when the platform's
+// reachability changes or an answer differs from the one before, and its probe of the cloud
+// asks the server itself.
 class AppSyncStartup::Connectivity final : public ConnectivityCheck {
 public:
-  explicit Connectivity(ConnectivityService &service) : m_service(service) {}
+  Connectivity(ConnectivityService &service, const QUrl &cloudUrl)
+      : m_service(service), m_probe(cloudUrl) {
+    connect(&service, &ConnectivityService::reachabilityChanged, this, [this](bool reachable) {
+      m_last = reachable;
+      emit changed(reachable);
+    });
+  }
+
+  QCoro::Task<bool> cloudAnswers() override {
+    const bool answers = co_await m_probe.answers();
+    if (answers)
+      m_service.noteCloudAnswered();
+    co_return answers;
+  }
+
+  void abortProbe() { m_probe.abort(); }
 
   QCoro::Task<bool> isOnline() override {
     bool online = false;
@@ -35,12 +52,14 @@ public:
 
 private:
   ConnectivityService &m_service;
+  CloudAnswerProbe m_probe;
   std::optional<bool> m_last;
 };
 
 AppSyncStartup::AppSyncStartup(AppSyncServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
-      m_connectivity(std::make_unique<Connectivity>(m_services.connectivity)) {}
+      m_connectivity(
+          std::make_unique<Connectivity>(m_services.connectivity, m_services.app.baseUrl())) {}
 
 AppSyncStartup::~AppSyncStartup() { stop(); }
 
@@ -49,6 +68,7 @@ void AppSyncStartup::stop() {
   if (m_engine)
     m_engine->raiseGeneration();
   m_services.app.abortRequests();
+  m_connectivity->abortProbe();
   const auto busy = [this] {
     return m_starting || (m_engine && m_engine->isWorking());
   };

@@ -10,5 +10,8 @@ namespace tavrin {
 // The message of the exception `error` holds; "Unknown error" for one that is not a
 // std::exception.
 QString errorTextOf(const std::exception_ptr &error);
+// What the user reads of a failure: the message the cloud gave, never the exception's dump; a
+// short sentence for a versioned refusal that came without one.
+QString userMessageOf(const std::exception_ptr &error);
 
 } // namespace tavrin

@@ -255,7 +255,7 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
       print(tag + "stale refresh was suppressed but did not resolve page=" + page.uid);
   }
 
-  const QString text = errorTextOf(error);
+  const QString text = userMessageOf(error);
   setState(m_state.copyWith(false, stale ? *staleMessage : text));
   if (!(suppressStaleErrors && stale))
     m_services.snackbar.show(stale ? *staleMessage : "Unable to update measurements: " + text);
@@ -305,7 +305,7 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   if (isOpenPage(previous->uid))
     m_services.activePage.set(*previous);
   const std::optional<QString> message = staleVersionMessage(error);
-  const QString text = errorTextOf(error);
+  const QString text = userMessageOf(error);
   setState(m_state.copyWith(false, message.value_or(text)));
   m_services.snackbar.show(message.value_or("Unable to update scale: " + text));
   print("Error in setProjectPageScale (LOCAL): " + text);
@@ -436,7 +436,7 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
   }
   if (error) {
     const std::optional<QString> message = staleVersionMessage(error);
-    const QString text = errorTextOf(error);
+    const QString text = userMessageOf(error);
     setState(m_state.copyWith(false, message.value_or(text)));
     m_services.snackbar.show(message.value_or("Unable to update project: " + text));
     print("Error in updateProjectName (LOCAL): " + text);

@@ -1,4 +1,6 @@
+#include "app/model/cloud_answer_probe.h"
 #include "app/model/connectivity_service.h"
+#include "cloud_fixture.h"
 #include "support/virtual_time.h"
 
 #include <QCoro/QCoroTask>
@@ -121,6 +123,49 @@ TEST_F(ConnectivityServiceTest, TwoTimeOutsAnswerOfflineAfterOnePointSixSeconds)
   clock.advance(seconds(29));
   EXPECT_EQ(ask(), false);
   EXPECT_EQ(resolver.asked.size(), 2u);
+}
+
+// A change of the platform's reachability drops the kept answer, going offline included, and
+// a cloud that answered is kept as online without a lookup.
+TEST_F(ConnectivityServiceTest, AReachabilityChangeDropsTheKeptAnswer) {
+  std::vector<bool> heard;
+  QObject::connect(&service, &ConnectivityService::reachabilityChanged,
+                   [&](bool reachable) { heard.push_back(reachable); });
+  std::optional<bool> first;
+  auto task = record(service, first);
+  resolver.answer("cloud.test", true);
+  ASSERT_EQ(service.cachedOnline(), true);
+
+  service.networkChanged(false);
+  EXPECT_EQ(service.cachedOnline(), std::nullopt);
+  service.networkChanged(true);
+  EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+
+  service.noteCloudAnswered();
+  EXPECT_EQ(ask(), true);
+  EXPECT_EQ(resolver.asked.size(), 1u);
+}
+
+class CloudAnswerProbeTest : public test::CloudClientTest {
+protected:
+  bool probe(std::chrono::milliseconds timeout = CloudAnswerProbe::kTimeout) {
+    CloudAnswerProbe cloud(QUrl(QString::fromStdString(server().baseUrl())), timeout);
+    return test::runTask(cloud.answers());
+  }
+};
+
+TEST_F(CloudAnswerProbeTest, OnlyAServerThatAnswersCounts) {
+  EXPECT_TRUE(probe());
+  server().injectFault({"/v1/", milliseconds(0), "unavailable"});
+  EXPECT_FALSE(probe()) << "a 503";
+  server().clearFaults();
+  server().injectFault({"/v1/", seconds(2), ""});
+  EXPECT_FALSE(probe(milliseconds(200))) << "no answer in time";
+  server().clearFaults();
+  server().setRefuseConnections(true);
+  EXPECT_FALSE(probe()) << "refused";
+  server().setRefuseConnections(false);
+  EXPECT_TRUE(probe());
 }
 
 } // namespace
