@@ -1,14 +1,19 @@
 // The root window (BootstrapApp): sizes and centres itself on desktops, starts local data and
 // sync once, reports each return to the foreground, turns a pending notification route into a
 // navigation, applies the theme of the theme mode, and shows the routed application inside the
-// layout's scope.
+// layout's scope; while the local data cannot be used, says why instead.
 #pragma once
 
 #include <QWidget>
 
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include <QCoro/QCoroTask>
+#endif
+
 namespace tavrin {
 
 class AppContainer;
+class LocalDataProblemView;
 class AppRouter;
 class RouterView;
 class ScreenRegistry;
@@ -29,12 +34,19 @@ public:
   RouterView &routerView() { return *m_view; }
   AppContainer &container() { return m_container; }
 
+  // Null while the local data can be used.
+  LocalDataProblemView *localDataProblemView() const { return m_problemView; }
+
 private:
   void consumePendingRoute(const std::optional<QString> &route);
+  void followLocalDataProblem();
+  QCoro::Task<void> repairLocalData();
   QWidget *guardAppShell(ShellFrame *shell);
 
   AppContainer &m_container;
   RouterView *m_view;
+  QWidget *m_content;
+  LocalDataProblemView *m_problemView = nullptr;
 };
 
 } // namespace tavrin

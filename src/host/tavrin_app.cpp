@@ -10,6 +10,7 @@
 #include "app/model/device_services.h"
 #include "app/model/logger.h"
 #include "app/model/sync_startup.h"
+#include "app/model/unhandled_errors.h"
 #include "app/model/file_picker_service.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/dialog_file_picker.h"
@@ -35,6 +36,9 @@
 
 namespace tavrin {
 namespace {
+
+// Long enough to read a sentence about an error.
+constexpr std::chrono::milliseconds kUnhandledErrorDuration{8000};
 
 QCoro::Task<void> startAttribution(AttributionService &attribution) {
   try {
@@ -139,7 +143,12 @@ int runTavrin(const QStringList &arguments, HostEnvironment environment) {
     environment.reportFatal(message);
     return 1;
   }
+  // From here an error that reaches the event loop is shown and the application runs on.
+  setUnhandledErrorReporter([&container](const QString &, const QString &message) {
+    container.get<SnackbarService>().show(message, {}, kUnhandledErrorDuration);
+  });
   const int code = environment.exec(*window);
+  setUnhandledErrorReporter({});
   container.get<AppSyncStartup>().stop();
   window.reset();
   setSyncLogSink({});

@@ -4,6 +4,7 @@
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"

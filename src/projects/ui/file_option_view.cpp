@@ -1,6 +1,7 @@
 #include "projects/ui/file_option_view.h"
 
 #include "accounts/ui/account_context.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "projects/ui/sheet_support.h"
