@@ -110,9 +110,8 @@ void RootWindow::followLocalDataProblem() {
   }
   if (startup.database()) {
     // Found by a read while the application runs: the file is checked again at the next start.
-    m_container.get<SnackbarService>().show(localDataProblemText(*problem) + " " +
-                                                kRestartToRepairText,
-                                            {}, kNoticeDuration);
+    m_container.get<SnackbarService>().show(
+        localDataProblemText(*problem) + " " + kRestartToRepairText, {}, kNoticeDuration);
     return;
   }
   delete m_problemView;

@@ -17,8 +17,8 @@ QString originOf(const QObject *receiver, const QEvent *event) {
     origin += " \"" + receiver->objectName() + "\"";
   const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
   const char *type = types.valueToKey(event->type());
-  return origin + " (" +
-         (type ? QString::fromLatin1(type) : QString::number(int(event->type()))) + ")";
+  return origin + " (" + (type ? QString::fromLatin1(type) : QString::number(int(event->type()))) +
+         ")";
 }
 
 } // namespace

@@ -424,9 +424,7 @@ void ProjectRepo::removeFilesOfDeletions() {
   for (const QString &image : images)
     m_files.removeFile(image);
   for (const OutboxTaskEntity &deletion :
-       m_db.outboxTaskEntitys()
-           .where(enumEqualTo("type", OutboxTaskType::deleteProject))
-           .findAll())
+       m_db.outboxTaskEntitys().where(enumEqualTo("type", OutboxTaskType::deleteProject)).findAll())
     if (deletion.projectUID && !anyOpenWork(outboxTasksOfProject(m_db, *deletion.projectUID)))
       m_files.removeProjectFiles(*deletion.projectUID);
 }

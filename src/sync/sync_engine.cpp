@@ -178,8 +178,8 @@ QCoro::Task<bool> SyncEngine::shouldRunPull(bool force) {
 
 void SyncEngine::noteOutcome(const std::exception *error) {
   const auto *databaseError = dynamic_cast<const DatabaseError *>(error);
-  const bool full = databaseError &&
-                    localDataProblemOf(databaseError->code()) == LocalDataProblem::diskFull;
+  const bool full =
+      databaseError && localDataProblemOf(databaseError->code()) == LocalDataProblem::diskFull;
   if (full == m_diskFull)
     return;
   m_diskFull = full;

@@ -50,8 +50,8 @@ void queueProject(LocalDatabase &db, const QString &uid) {
   project.measurementSystem = "imperial";
   db.writeTxn([&] {
     db.projectEntitys().put(project);
-    OutboxWriter(db).enqueueOrMergeTask("createProject:" + uid, OutboxTaskType::createProject,
-                                        uid, std::nullopt, std::nullopt);
+    OutboxWriter(db).enqueueOrMergeTask("createProject:" + uid, OutboxTaskType::createProject, uid,
+                                        std::nullopt, std::nullopt);
   });
 }
 
@@ -65,8 +65,7 @@ protected:
     HostEnvironment env = environment();
     env.exec = [this](RootWindow &window) {
       AppContainer &container = window.container();
-      uid = test::runTask(
-                container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"))
+      uid = test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"))
                 .uid;
       auto &sync = container.get<AppSyncStartup>();
       EXPECT_TRUE(pumpUntil([&] { return sync.engine() != nullptr; }));
@@ -135,9 +134,8 @@ TEST_P(DamagedLocalData, TheUserIsToldTheFileIsKeptAndRepairKeepsUnsentWork) {
       EXPECT_TRUE(pumpUntil([&] { return snackbarText(window) == kRebuiltFromCloudText; }))
           << snackbarText(window).toStdString();
       EXPECT_EQ(window.localDataProblemView(), nullptr);
-      EXPECT_TRUE(pumpUntil([&] {
-        return sync.database()->projectEntitys().getByKey("synced").has_value();
-      }));
+      EXPECT_TRUE(pumpUntil(
+          [&] { return sync.database()->projectEntitys().getByKey("synced").has_value(); }));
       return 0;
     }
     EXPECT_TRUE(pumpUntil([&] { return window.localDataProblemView() != nullptr; }));

@@ -1,7 +1,7 @@
+#include "database_damage.h"
 #include "storage/local_data_problem.h"
 #include "storage/local_database.h"
 #include "storage/local_database_repair.h"
-#include "database_damage.h"
 #include "storage_fixtures.h"
 
 #include <QDir>

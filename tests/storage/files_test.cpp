@@ -145,9 +145,9 @@ TEST(LocalFileService, RemovesAProjectsOrAPagesFilesAndNothingElse) {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
   };
-  const QStringList names{"original_p1.pdf", "page_p1_0001.png", "page_p1_0002.jpg",
+  const QStringList names{"original_p1.pdf",   "page_p1_0001.png",   "page_p1_0002.jpg",
                           "original_p1_b.pdf", "page_p1_b_0001.png", "original_p2.pdf",
-                          "page_p2_0001.png", "default.sqlite", "notes_p1.txt"};
+                          "page_p2_0001.png",  "default.sqlite",     "notes_p1.txt"};
   for (const QString &name : names)
     make(QDir(dir.path()).filePath(name));
   const QString foreign = QDir(elsewhere.path()).filePath("page_p2_0001.png");
@@ -165,8 +165,8 @@ TEST(LocalFileService, RemovesAProjectsOrAPagesFilesAndNothingElse) {
   // A project: its original and page images, not those of "p1_b" nor "p2".
   EXPECT_EQ(files.removeProjectFiles("p1"), 3);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
-            (QStringList{"default.sqlite", "notes_p1.txt", "original_p1_b.pdf",
-                         "original_p2.pdf", "page_p1_b_0001.png"}));
+            (QStringList{"default.sqlite", "notes_p1.txt", "original_p1_b.pdf", "original_p2.pdf",
+                         "page_p1_b_0001.png"}));
   EXPECT_EQ(files.removeProjectFiles("p1"), 0);
   EXPECT_THROW(files.removeProjectFiles("*"), FileWriteError);
 }

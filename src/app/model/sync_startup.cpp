@@ -127,8 +127,7 @@ void AppSyncStartup::watchForRebuild() {
 QCoro::Task<RepairReport> AppSyncStartup::repair() {
   if (m_problem != LocalDataProblem::damaged || m_db)
     throw std::logic_error("only a database that failed to open for damage is repaired");
-  const RepairReport report =
-      m_services.database.repair(QDateTime::currentDateTimeUtc());
+  const RepairReport report = m_services.database.repair(QDateTime::currentDateTimeUtc());
   qInfo().noquote() << "[Sync] repaired the local database; the damaged file is kept as " +
                            report.keptAs;
   co_await start();

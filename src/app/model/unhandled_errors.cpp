@@ -42,7 +42,7 @@ QString unhandledErrorMessage(std::exception_ptr error) {
   } catch (const DatabaseError &e) {
     if (const auto problem = localDataProblemOf(e.code()))
       return *problem == LocalDataProblem::diskFull ? QString(kDiskFullText)
-                                                     : localDataProblemText(*problem);
+                                                    : localDataProblemText(*problem);
   } catch (...) {
   }
   return QStringLiteral("Something went wrong: %1. Tavrin keeps running; the details are in the "
