@@ -163,7 +163,8 @@ public:
   static constexpr int64_t kSizeLimitBytes = 1024LL * 1024 * 1024;
   static constexpr const char *kFileName = "default.sqlite";
 
-  // Opens (creating when needed) the database file in `directory`. Throws DatabaseError.
+  // Opens (creating when needed) the database file in `directory`. Throws DatabaseError, before
+  // writing anything, for a file of a newer schema or one that fails SQLite's quick check.
   static std::unique_ptr<LocalDatabase> open(const QString &directory);
   ~LocalDatabase();
   LocalDatabase(const LocalDatabase &) = delete;

@@ -22,8 +22,8 @@ public:
   // `directory` is asked once, at the first read; by default the application-data directory.
   explicit LocalDatabaseProvider(std::function<QString()> directory = applicationDataDirectory);
 
-  // The open database; the first call opens it. A failed opening is not retried: every reader
-  // gets its error.
+  // The open database; the first call opens it. A failed opening is not retried (until a
+  // repair): every reader gets its error.
   QCoro::Task<LocalDatabase *> database();
 
   // After a failed opening: repairs the damaged file (see repairLocalDatabase) and lets the next

@@ -134,6 +134,42 @@ int64_t copyTable(LocalDatabase &db, const std::string &table, int64_t &unreadab
   return copied;
 }
 
+void removeDatabaseFiles(const QString &path) {
+  for (const char *suffix : {"", "-wal", "-shm"})
+    QFile::remove(path + suffix);
+}
+
+// Copies every readable row of the damaged copy at `source` into a fresh database in
+// `directory`, unsent work first.
+void copyReadableRows(const QString &directory, const QString &source, RepairReport &report) {
+  auto db = LocalDatabase::open(directory);
+  try {
+    detail::Statement attach(*db, "ATTACH DATABASE ? AS damaged");
+    attach.bindText(1, source.toStdString());
+    attach.step();
+  } catch (const DatabaseError &error) {
+    qWarning().noquote() << "[LocalDatabase] the damaged file cannot be read:" << error.what();
+  }
+  const bool attached = [&] {
+    detail::Statement st(*db, "SELECT count(*) FROM pragma_database_list WHERE name='damaged'");
+    st.step();
+    return st.columnInt(0) == 1;
+  }();
+  report.nothingReadable = !attached;
+  if (!attached)
+    return;
+  // Unsent work first: the cloud holds everything else.
+  report.copiedRows = copyTable(*db, OutboxTaskEntity::schema().name, report.unreadableRows);
+  report.savedOutboxTasks =
+      report.copiedRows - outboxTasksWithStatus(*db, OutboxTaskStatus::done).count();
+  for (const char *table :
+       {ProjectEntity::schema().name, PageEntity::schema().name, ScaleEntity::schema().name,
+        MeasurementEntity::schema().name, UserStatsEntity::schema().name,
+        PreferencesEntity::schema().name, PerimeterPricingEntity::schema().name})
+    report.copiedRows += copyTable(*db, table, report.unreadableRows);
+  db->exec("DETACH DATABASE damaged");
+}
+
 } // namespace
 
 QString damagedFileName(const QDateTime &now) {
@@ -160,38 +196,20 @@ RepairReport repairLocalDatabase(const QString &directory, const QDateTime &now)
 
   // Reading may write (a log is replayed into its file): read a copy, never the kept file.
   const QString source = dir.filePath(QString::fromLatin1(kSourceName));
-  copyFile(report.keptAs, source);
-  copyFile(report.keptAs + "-wal", source + "-wal");
-  {
-    auto db = LocalDatabase::open(directory);
-    try {
-      detail::Statement attach(*db, "ATTACH DATABASE ? AS damaged");
-      attach.bindText(1, source.toStdString());
-      attach.step();
-    } catch (const DatabaseError &error) {
-      qWarning().noquote() << "[LocalDatabase] the damaged file cannot be read:" << error.what();
-    }
-    const bool attached = [&] {
-      detail::Statement st(*db, "SELECT count(*) FROM pragma_database_list WHERE name='damaged'");
-      st.step();
-      return st.columnInt(0) == 1;
-    }();
-    report.nothingReadable = !attached;
-    if (attached) {
-      // Unsent work first: the cloud holds everything else.
-      report.copiedRows = copyTable(*db, OutboxTaskEntity::schema().name, report.unreadableRows);
-      report.savedOutboxTasks =
-          report.copiedRows - outboxTasksWithStatus(*db, OutboxTaskStatus::done).count();
-      for (const char *table :
-           {ProjectEntity::schema().name, PageEntity::schema().name, ScaleEntity::schema().name,
-            MeasurementEntity::schema().name, UserStatsEntity::schema().name,
-            PreferencesEntity::schema().name, PerimeterPricingEntity::schema().name})
-        report.copiedRows += copyTable(*db, table, report.unreadableRows);
-      db->exec("DETACH DATABASE damaged");
-    }
+  try {
+    copyFile(report.keptAs, source);
+    copyFile(report.keptAs + "-wal", source + "-wal");
+    copyReadableRows(directory, source, report);
+  } catch (...) {
+    // A repair that fails (a full disk) leaves the damaged file where it was.
+    removeDatabaseFiles(source);
+    removeDatabaseFiles(path);
+    for (const char *suffix : {"", "-wal", "-shm"})
+      if (QFile::exists(report.keptAs + suffix))
+        QFile::rename(report.keptAs + suffix, path + suffix);
+    throw;
   }
-  for (const char *suffix : {"", "-wal", "-shm"})
-    QFile::remove(source + suffix);
+  removeDatabaseFiles(source);
   return report;
 }
 

@@ -118,6 +118,8 @@ struct DamageCase {
   bool unsentReachesCloud = false;         // its project's row could be read too
 };
 
+void PrintTo(const DamageCase &c, std::ostream *out) { *out << c.name; }
+
 class DamagedLocalData : public LocalDataTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedLocalData, TheUserIsToldTheFileIsKeptAndRepairKeepsUnsentWork) {

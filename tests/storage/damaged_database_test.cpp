@@ -55,6 +55,8 @@ struct DamageCase {
   bool nothingReadable = false;           // its list of tables is lost: no row can be found
 };
 
+void PrintTo(const DamageCase &c, std::ostream *out) { *out << c.name; }
+
 const DamageCase kCases[] = {
     {"garbage header", garbleHeader, LocalDataProblem::damaged, true},
     {"truncated to half", truncateToHalf, LocalDataProblem::damaged, true},
@@ -127,6 +129,20 @@ TEST_P(DamagedDatabase, RepairKeepsTheFileAsideAndSavesWhatCanBeRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedDatabase, ::testing::ValuesIn(kCases), caseName);
+
+TEST(DamagedDatabase, AFailedRepairPutsTheDamagedFileBack) {
+  QTemporaryDir dir;
+  buildDatabase(dir);
+  const QString path = databasePath(dir);
+  zeroPageTable(path);
+  const QByteArray damaged = readAll(path);
+  // Where the repair would copy the damaged file to read it: it cannot.
+  QDir(dir.path()).mkdir("repair-source.sqlite");
+
+  EXPECT_THROW(repairLocalDatabase(dir.path(), QDateTime::currentDateTimeUtc()), DatabaseError);
+  EXPECT_EQ(readAll(path), damaged);
+  EXPECT_TRUE(QDir(dir.path()).entryList({"default.sqlite.damaged-*"}, QDir::Files).isEmpty());
+}
 
 TEST(DamagedDatabase, AnEmptyOrMissingFileStartsAFreshDatabase) {
   QTemporaryDir dir;
