@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
@@ -58,6 +59,15 @@ inline void runTask(QCoro::Task<void> task, std::chrono::milliseconds timeout = 
     co_return true;
   };
   runTask<bool>(wrap(std::move(task)), timeout);
+}
+
+// A coroutine that throws `message` once resumed from the event loop.
+inline QCoro::Task<void> failAfterResuming(QString message) {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(0);
+  co_await qCoro(timer).waitForTimeout();
+  throw std::runtime_error(message.toStdString());
 }
 
 } // namespace tavrin::test

@@ -1,10 +1,9 @@
 // tavrin: the desktop application.
 #include "host/tavrin_app.h"
-
-#include <QApplication>
+#include "host/tavrin_application.h"
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
+  tavrin::TavrinApplication app(argc, argv);
   QApplication::setOrganizationName("Tavrin");
   QApplication::setApplicationName("Tavrin");
   QApplication::setApplicationVersion(TAVRIN_VERSION);

@@ -6,23 +6,36 @@
 #include "app/model/attribution_service.h"
 #include "app/model/authentication_state.h"
 #include "app/model/layout_spec.h"
+#include "app/model/local_data_problem_text.h"
+#include "app/model/snackbar_service.h"
 #include "app/model/sync_startup.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/auth_guard.h"
 #include "app/ui/dialog_file_picker.h"
 #include "app/ui/layout_spec_scope.h"
+#include "app/ui/local_data_problem_view.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "cloud/cloud_app.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tavrin {
+
+namespace {
+
+// Long enough to read two sentences.
+constexpr std::chrono::milliseconds kNoticeDuration{8000};
+
+} // namespace
 
 double clampedTextScale(double systemScale) { return std::min(systemScale, 1.3); }
 
@@ -55,14 +68,26 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
                           [this](ShellFrame *shell) { return guardAppShell(shell); });
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new LayoutSpecScope(m_view));
+  m_content = new LayoutSpecScope(m_view);
+  layout->addWidget(m_content);
   if (auto *snackbars = container.find<WindowSnackbarService>())
     snackbars->setHost(new SnackbarHost(this));
   if (auto *picker = container.find<DialogFilePicker>())
     picker->setWindow(this);
 
+  if (auto *startup = container.find<AppSyncStartup>()) {
+    connect(startup, &AppSyncStartup::localDataProblemChanged, this,
+            &RootWindow::followLocalDataProblem);
+    connect(startup, &AppSyncStartup::diskFullChanged, this, [&container](bool full) {
+      if (full)
+        container.get<SnackbarService>().show(kDiskFullText, {}, kNoticeDuration);
+    });
+    connect(startup, &AppSyncStartup::rebuiltFromCloud, this, [&container] {
+      container.get<SnackbarService>().show(kRebuiltFromCloudText, {}, kNoticeDuration);
+    });
+  }
   SyncStartup &sync = container.get<SyncStartup>();
-  sync.start();
+  runDetached(sync.start(), "sync start-up");
   sync.setAppVisibility(true);
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
@@ -91,6 +116,43 @@ void RootWindow::changeEvent(QEvent *event) {
 
 void RootWindow::reportVisibility() {
   m_container.get<SyncStartup>().setAppVisibility(isVisible() && !isMinimized());
+}
+
+void RootWindow::followLocalDataProblem() {
+  const AppSyncStartup &startup = m_container.get<AppSyncStartup>();
+  const std::optional<LocalDataProblem> problem = startup.localDataProblem();
+  if (!problem) {
+    if (m_problemView)
+      m_problemView->deleteLater();
+    m_problemView = nullptr;
+    m_content->show();
+    return;
+  }
+  if (startup.database()) {
+    // Found by a read while the application runs: the file is checked again at the next start.
+    m_container.get<SnackbarService>().show(
+        localDataProblemText(*problem) + " " + kRestartToRepairText, {}, kNoticeDuration);
+    return;
+  }
+  delete m_problemView;
+  m_problemView = new LocalDataProblemView(*problem, this);
+  connect(m_problemView, &LocalDataProblemView::repairRequested, this,
+          [this] { runDetached(repairLocalData(), "local data repair"); });
+  m_content->hide();
+  layout()->addWidget(m_problemView);
+}
+
+QCoro::Task<void> RootWindow::repairLocalData() {
+  QPointer<LocalDataProblemView> view = m_problemView;
+  view->setRepairing(true);
+  try {
+    const RepairReport report = co_await m_container.get<AppSyncStartup>().repair();
+    m_container.get<SnackbarService>().show(repairReportText(report), {}, kNoticeDuration);
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[Sync] the repair failed: " + QString::fromUtf8(error.what());
+    if (view)
+      view->showRepairFailure("The repair failed: " + QString::fromUtf8(error.what()));
+  }
 }
 
 void RootWindow::consumePendingRoute(const std::optional<QString> &route) {

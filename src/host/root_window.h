@@ -1,14 +1,20 @@
 // The root window (BootstrapApp): sizes and centres itself on desktops, starts local data and
-// sync once, tells sync whether the window is on screen (hidden, minimised, restored), turns a pending notification route into a
-// navigation, applies the theme of the theme mode, and shows the routed application inside the
-// layout's scope.
+// sync once, tells sync whether the window is on screen (hidden, minimised, restored), turns a
+// pending notification route into a navigation, applies the theme of the theme mode, and shows the
+// routed application inside the layout's scope; while the local data cannot be used, says why
+// instead.
 #pragma once
 
 #include <QWidget>
 
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include <QCoro/QCoroTask>
+#endif
+
 namespace tavrin {
 
 class AppContainer;
+class LocalDataProblemView;
 class AppRouter;
 class RouterView;
 class ScreenRegistry;
@@ -29,6 +35,9 @@ public:
   RouterView &routerView() { return *m_view; }
   AppContainer &container() { return m_container; }
 
+  // Null while the local data can be used.
+  LocalDataProblemView *localDataProblemView() const { return m_problemView; }
+
 protected:
   void showEvent(QShowEvent *event) override;
   void hideEvent(QHideEvent *event) override;
@@ -38,10 +47,14 @@ private:
   // Tells sync whether the window is on screen (shown and not minimised).
   void reportVisibility();
   void consumePendingRoute(const std::optional<QString> &route);
+  void followLocalDataProblem();
+  QCoro::Task<void> repairLocalData();
   QWidget *guardAppShell(ShellFrame *shell);
 
   AppContainer &m_container;
   RouterView *m_view;
+  QWidget *m_content;
+  LocalDataProblemView *m_problemView = nullptr;
 };
 
 } // namespace tavrin

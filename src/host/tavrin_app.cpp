@@ -8,9 +8,10 @@
 #include "app/model/attribution_service.h"
 #include "app/model/connectivity_service.h"
 #include "app/model/device_services.h"
+#include "app/model/file_picker_service.h"
 #include "app/model/logger.h"
 #include "app/model/sync_startup.h"
-#include "app/model/file_picker_service.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/dialog_file_picker.h"
 #include "app/ui/screen_registry.h"
@@ -35,6 +36,9 @@
 
 namespace tavrin {
 namespace {
+
+// Long enough to read a sentence about an error.
+constexpr std::chrono::milliseconds kUnhandledErrorDuration{8000};
 
 QCoro::Task<void> startAttribution(AttributionService &attribution) {
   try {
@@ -67,9 +71,10 @@ CloudApp &initializeDefaultCloudApp(AppContainer &container, const QStringList &
 void buildContainer(AppContainer &container, const QStringList &arguments,
                     const HostEnvironment &environment) {
   const QString dataDirectory = environment.dataDirectory;
-  auto &settings = environment.settingsFile.isEmpty()
-                       ? container.emplace<QSettings>()
-                       : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
+  auto &settings =
+      environment.settingsFile.isEmpty()
+          ? container.emplace<QSettings>()
+          : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
   CloudApp &cloud =
       initializeDefaultCloudApp(container, arguments, dataDirectory, environment.passwordCost);
   qInfo().noquote() << "Crash reporting is off in this build; using default error handling.";
@@ -84,29 +89,29 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   container.expose<SnackbarService>(container.emplace<WindowSnackbarService>());
   container.emplace<FilePickerService>(container.emplace<DialogFilePicker>());
 
-  const bool loopbackCloud = QHostAddress(cloud.baseUrl().host()).isLoopback() ||
-                             cloud.baseUrl().host() == "localhost";
+  const bool loopbackCloud =
+      QHostAddress(cloud.baseUrl().host()).isLoopback() || cloud.baseUrl().host() == "localhost";
   auto &interfaces = container.emplace<QtNetworkInterfaces>(loopbackCloud);
   auto &resolver = container.emplace<QtHostResolver>();
   auto &connectivity = container.emplace<ConnectivityService>(
       interfaces, resolver,
-      QStringList{cloud.baseUrl().host(),
-                  settings.value(ConnectivityService::kProbeHostSetting,
-                                 ConnectivityService::kDefaultProbeHost)
-                      .toString()});
+      QStringList{cloud.baseUrl().host(), settings
+                                              .value(ConnectivityService::kProbeHostSetting,
+                                                     ConnectivityService::kDefaultProbeHost)
+                                              .toString()});
   if (!connectivity.followPlatformReachability())
     qInfo().noquote() << "[Sync] no network information backend: a return of the network is "
                          "noticed by probing the cloud while work waits for it";
 
-  auto &database = container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
+  auto &database =
+      container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
   container.expose<SyncStartup>(container.emplace<AppSyncStartup>(AppSyncServices{
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   addAccountServices(container, cloud, dataDirectory);
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
-  connectAccountsRouter(container,
-                        container.emplace<AppRouter>(container.get<AuthStateSource>()));
+  connectAccountsRouter(container, container.emplace<AppRouter>(container.get<AuthStateSource>()));
 
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);
@@ -125,9 +130,15 @@ TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &envi
   buildContainer(*m_container, arguments, environment);
   m_window = std::make_unique<RootWindow>(*m_container);
   m_window->show();
+  // From here an error that reaches the event loop is shown and the application runs on.
+  setUnhandledErrorReporter(
+      [container = m_container.get()](const QString &, const QString &message) {
+        container->get<SnackbarService>().show(message, {}, kUnhandledErrorDuration);
+      });
 }
 
 TavrinHost::~TavrinHost() {
+  setUnhandledErrorReporter({});
   if (auto *sync = m_container->find<AppSyncStartup>())
     sync->stop();
   m_window.reset();

@@ -1,7 +1,8 @@
 // The application's start-up in order: platform services, settings, the cloud (embedded or
 // remote), attribution and notifications, the container of every service, the router and
 // the root window; then the event loop. A failure before the window shows is logged, shown in
-// a message box and ends the program with 1.
+// a message box and ends the program with 1; after, an error that reaches the event loop is
+// logged and shown, and the program runs on.
 #pragma once
 
 #include "cloud_server/accounts.h"

@@ -1,8 +1,11 @@
 #include "storage/local_database.h"
 
+#include "storage/local_data_problem.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <malloc.h>
@@ -165,6 +168,15 @@ void logSkippedRow(const CorruptRecordError &error) {
   qWarning().noquote() << "[LocalDatabase] skipped an unreadable row:" << error.what();
 }
 
+bool isDamage(const DatabaseError &error) {
+  return localDataProblemOf(error.code()) == LocalDataProblem::damaged;
+}
+
+void logDamagedList(const QueryPlan &plan, const DatabaseError &error) {
+  qWarning().noquote() << "[LocalDatabase] left out rows of" << plan.schema->name
+                       << "in a damaged part of the file:" << error.what();
+}
+
 std::string QueryPlan::selectSql(const std::string &columnsSql) const {
   std::string sql = "SELECT " + columnsSql + " FROM \"" + schema->name + "\"";
   if (!where.empty())
@@ -251,6 +263,8 @@ std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
     throw DatabaseError("cannot create the database directory " + directory.toStdString(),
                         SQLITE_CANTOPEN);
   const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
+  const QFileInfo file(path);
+  const bool fresh = !file.exists() || (file.isFile() && file.size() == 0);
   sqlite3 *connection = nullptr;
   const int rc =
       sqlite3_open_v2(path.toUtf8().constData(), &connection,
@@ -261,6 +275,7 @@ std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
     throw DatabaseError("cannot open " + path.toStdString() + ": " + message, rc);
   }
   std::unique_ptr<LocalDatabase> db(new LocalDatabase(connection, path));
+  db->m_createdFresh = fresh;
   db->createSchema();
   return db;
 }
@@ -277,7 +292,13 @@ LocalDatabase::~LocalDatabase() {
 }
 
 void LocalDatabase::fail(int code, const std::string &what) const {
-  throw DatabaseError(what + ": " + sqlite3_errmsg(m_db), code);
+  raise(DatabaseError(what + ": " + sqlite3_errmsg(m_db), code));
+}
+
+void LocalDatabase::raise(const DatabaseError &error) const {
+  if (m_damageHandler && detail::isDamage(error))
+    m_damageHandler(error);
+  throw error;
 }
 
 void LocalDatabase::exec(const std::string &sql) {
@@ -286,7 +307,7 @@ void LocalDatabase::exec(const std::string &sql) {
   if (rc != SQLITE_OK) {
     const std::string message = error ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
-    throw DatabaseError(message, rc);
+    raise(DatabaseError(message, rc));
   }
 }
 
@@ -320,6 +341,13 @@ void LocalDatabase::createSchema() {
     throw DatabaseError("the database was written by a newer version (schema " +
                             std::to_string(version) + ")",
                         SQLITE_MISMATCH);
+  // A damaged file is found before anything writes to it.
+  {
+    detail::Statement st(*this, "PRAGMA quick_check(1)");
+    const std::string result = st.step() ? std::string(st.text(0)) : std::string("no answer");
+    if (result != "ok")
+      raise(DatabaseError("quick_check: " + result, SQLITE_CORRUPT));
+  }
   // The user's projects are private to them, whatever the umask; SQLite gives its journal and
   // WAL files the mode of the database file.
   for (const char *suffix : {"", "-wal", "-shm"})

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -162,13 +163,21 @@ public:
   static constexpr int64_t kSizeLimitBytes = 1024LL * 1024 * 1024;
   static constexpr const char *kFileName = "default.sqlite";
 
-  // Opens (creating when needed) the database file in `directory`. Throws DatabaseError.
+  // Opens (creating when needed) the database file in `directory`. Throws DatabaseError, before
+  // writing anything, for a file of a newer schema or one that fails SQLite's quick check.
   static std::unique_ptr<LocalDatabase> open(const QString &directory);
   ~LocalDatabase();
   LocalDatabase(const LocalDatabase &) = delete;
   LocalDatabase &operator=(const LocalDatabase &) = delete;
 
   QString path() const { return m_path; }
+  // Whether open() found no file, or an empty one, and so started an empty database.
+  bool createdFresh() const { return m_createdFresh; }
+  // Told (before the error is thrown) of every failure that says the file is damaged, so the
+  // application can offer a repair. Must not throw.
+  void setDamageHandler(std::function<void(const DatabaseError &)> handler) {
+    m_damageHandler = std::move(handler);
+  }
 
   Collection<ProjectEntity> projectEntitys();
   Collection<PageEntity> pageEntitys();
@@ -211,6 +220,7 @@ public:
   sqlite3_stmt *prepared(const std::string &sql); // cached
   sqlite3_stmt *prepareUncached(const std::string &sql);
   [[noreturn]] void fail(int code, const std::string &what) const;
+  [[noreturn]] void raise(const DatabaseError &error) const;
   void requireWriteTxn() const;
   void touched(const std::string &table);
   void exec(const std::string &sql);
@@ -237,6 +247,8 @@ private:
   std::set<std::string> m_touched;
   std::vector<DatabaseWatcher *> m_watchers;
   std::vector<std::string> m_writeBuffers;
+  std::function<void(const DatabaseError &)> m_damageHandler;
+  bool m_createdFresh = false;
 };
 
 namespace detail {
@@ -343,15 +355,20 @@ void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut, Unre
   }
 }
 
+// Whether the engine's error says the file is damaged (as opposed to full, locked, read-only).
+bool isDamage(const DatabaseError &error);
+// Logs one line naming the collection whose list ended early at a damaged part of the file.
+void logDamagedList(const QueryPlan &plan, const DatabaseError &error);
+
 template <stored::Stored T>
-std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable unreadable) {
-  std::vector<T> rows;
+void appendRows(std::vector<T> &rows, LocalDatabase &db, const QueryPlan &plan,
+                Unreadable unreadable) {
   if (plan.orderBy.empty()) {
     Statement st(db, plan.selectSql(plan.columns));
     st.bindAll(plan.args);
     while (st.step())
       appendRow(rows, st, plan.leftOut, unreadable);
-    return rows;
+    return;
   }
   // A sort would copy whole rows, embedded lists and all, through SQLite's sorter: sort the ids
   // alone, then read the rows by id.
@@ -366,10 +383,30 @@ std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable un
   const std::string byId =
       "SELECT " + plan.columns + " FROM \"" + plan.schema->name + "\" WHERE id=?";
   for (const int64_t id : ids) {
-    Statement st(db, byId);
-    st.bind(1, id, stored::ColumnKind::integer);
-    if (st.step())
-      appendRow(rows, st, plan.leftOut, unreadable);
+    try {
+      Statement st(db, byId);
+      st.bind(1, id, stored::ColumnKind::integer);
+      if (st.step())
+        appendRow(rows, st, plan.leftOut, unreadable);
+    } catch (const DatabaseError &error) {
+      if (unreadable == Unreadable::raise || !isDamage(error))
+        throw;
+      logDamagedList(plan, error); // one row in a damaged part; the others may still read
+    }
+  }
+}
+
+// A list whose table is damaged part way answers the rows read before the damage; the database
+// has told its damage handler.
+template <stored::Stored T>
+std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable unreadable) {
+  std::vector<T> rows;
+  try {
+    appendRows(rows, db, plan, unreadable);
+  } catch (const DatabaseError &error) {
+    if (unreadable == Unreadable::raise || !isDamage(error))
+      throw;
+    logDamagedList(plan, error);
   }
   return rows;
 }

@@ -30,4 +30,12 @@ QCoro::Task<LocalDatabase *> LocalDatabaseProvider::database() {
   co_return m_db.get();
 }
 
+RepairReport LocalDatabaseProvider::repair(const QDateTime &now) {
+  if (m_db)
+    throw std::logic_error("an open database is not repaired under its readers");
+  RepairReport report = repairLocalDatabase(m_directory(), now);
+  m_error = nullptr;
+  return report;
+}
+
 } // namespace tavrin

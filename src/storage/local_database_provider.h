@@ -3,6 +3,7 @@
 #pragma once
 
 #include "storage/local_database.h"
+#include "storage/local_database_repair.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -21,9 +22,13 @@ public:
   // `directory` is asked once, at the first read; by default the application-data directory.
   explicit LocalDatabaseProvider(std::function<QString()> directory = applicationDataDirectory);
 
-  // The open database; the first call opens it. A failed opening is not retried: every reader
-  // gets its error.
+  // The open database; the first call opens it. A failed opening is not retried (until a
+  // repair): every reader gets its error.
   QCoro::Task<LocalDatabase *> database();
+
+  // After a failed opening: repairs the damaged file (see repairLocalDatabase) and lets the next
+  // read open the result. Throws what the repair throws; the failed opening then stands.
+  RepairReport repair(const QDateTime &now);
 
 private:
   std::function<QString()> m_directory;

@@ -79,6 +79,32 @@ int64_t LocalFileService::nextFreeRasterNumber(const QString &id, int64_t from) 
   return number;
 }
 
+int LocalFileService::removeProjectFiles(const QString &id) const {
+  // The id is checked as a write would check it before it becomes a name pattern.
+  originalFileName(id, QStringLiteral("pdf"));
+  const QDir directory(m_directory());
+  int removed = 0;
+  const QStringList patterns{QStringLiteral("original_%1.*").arg(id),
+                             QStringLiteral("page_%1_*.*").arg(id)};
+  for (const QString &name : directory.entryList(patterns, QDir::Files)) {
+    // "page_<id>_*" also matches the images of a project whose id starts with "<id>_".
+    if (name.startsWith(QLatin1String("page_")) && !rasterNumberOf(name, id))
+      continue;
+    removed += removeFile(directory.filePath(name)) ? 1 : 0;
+  }
+  return removed;
+}
+
+bool LocalFileService::removeFile(const QString &path) const {
+  static const QRegularExpression ownName(
+      QStringLiteral("^(original_[A-Za-z0-9_-]+|page_[A-Za-z0-9_-]+_[0-9]+)\\.[a-z0-9]+$"));
+  const QFileInfo file(path);
+  if (path.isEmpty() || !ownName.match(file.fileName()).hasMatch() ||
+      file.absoluteDir() != QDir(m_directory()))
+    return false;
+  return QFile::remove(file.absoluteFilePath());
+}
+
 QCoro::Task<QString> LocalFileService::saveOriginal(QByteArray bytes, QString extension,
                                                     QString id) const {
   co_return co_await write(std::move(bytes), originalFileName(id, extension));

@@ -41,6 +41,13 @@ public:
   // extension.
   int64_t nextFreeRasterNumber(const QString &id, int64_t from) const;
 
+  // Removes the files of project `id`: its original and every page image. Answers how many
+  // were removed.
+  int removeProjectFiles(const QString &id) const;
+  // Removes one original or page image of this store; a path outside it, or named otherwise, is
+  // left alone. Answers whether a file was removed.
+  bool removeFile(const QString &path) const;
+
 private:
   QCoro::Task<QString> write(QByteArray bytes, QString name) const;
 

@@ -15,6 +15,7 @@
 #include "sync/sync_engine.h"
 #include "sync/sync_log.h"
 
+#include <QDebug>
 #include <QHash>
 
 #include <algorithm>
@@ -107,9 +108,19 @@ ProjectRepo::ProjectRepo(ProjectRepoServices services)
     : m_db(services.db), m_app(services.app), m_connectivity(services.connectivity),
       m_engine(services.engine), m_files(services.files), m_raster(services.raster),
       m_clock(services.clock), m_api(services.app),
-      m_writer(std::make_unique<OutboxWriter>(services.db, services.clock)) {}
+      m_writer(std::make_unique<OutboxWriter>(services.db, services.clock)) {
+  // A drain settles the tasks that kept a deletion's files.
+  m_afterDrain = QObject::connect(&m_engine, &SyncEngine::workFinished, [this] {
+    try {
+      removeFilesOfDeletions();
+    } catch (const std::exception &error) {
+      qWarning().noquote() << "[ProjectRepo] removing deleted files failed: " +
+                                  QString::fromUtf8(error.what());
+    }
+  });
+}
 
-ProjectRepo::~ProjectRepo() = default;
+ProjectRepo::~ProjectRepo() { QObject::disconnect(m_afterDrain); }
 
 QString ProjectRepo::requireUid() const {
   const auto &user = m_app.auth().currentUser();

@@ -15,6 +15,7 @@
 #include "sync/versioned_sync_api.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
@@ -78,6 +79,10 @@ public:
   // Marked deleted locally; the outbox deletes them in the cloud.
   void deleteProject(const Project &project);
   void deleteProjectPage(const ProjectPage &page);
+  // Removes the local files of deletions committed here that no open task needs any more: a
+  // deleted page's image, every file of a project with a deletion queued or sent. Runs after
+  // each deletion and each outbox drain; a file still needed waits for a later run.
+  void removeFilesOfDeletions();
 
   static std::vector<QString> locallyDeletedPageIds(LocalDatabase &db, const QString &projectId);
   static std::vector<QString> pagesPendingDeletion(LocalDatabase &db, const QString &projectId);
@@ -192,6 +197,7 @@ private:
   CloudApp &m_app;
   ConnectivityCheck &m_connectivity;
   SyncEngine &m_engine;
+  QMetaObject::Connection m_afterDrain;
   const LocalFileService &m_files;
   const PdfRasterService &m_raster;
   Clock &m_clock;

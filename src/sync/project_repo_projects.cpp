@@ -397,6 +397,38 @@ void ProjectRepo::confirmProjectEdit(const ProjectEdit &edit, int64_t newVersion
 
 // --- deletions
 
+namespace {
+
+// Whether an open task other than a deletion is among `tasks`: an upload may still read a file.
+bool anyOpenWork(Query<OutboxTaskEntity> tasks) {
+  for (const OutboxTaskEntity &task : tasks.filter(isOpenTask()).findAll())
+    if (task.type != OutboxTaskType::deleteProject && task.type != OutboxTaskType::deletePage)
+      return true;
+  return false;
+}
+
+} // namespace
+
+void ProjectRepo::removeFilesOfDeletions() {
+  // A page's path is cleared before its file goes: a later page may be given the same name.
+  std::vector<QString> images;
+  m_db.writeTxn([&] {
+    for (PageEntity &page : m_db.pageEntitys().where(boolEqualTo("isDeleted", true)).findAll()) {
+      if (page.localPath.isEmpty() || anyOpenWork(outboxTasksOfPage(m_db, page.uid)))
+        continue;
+      images.push_back(page.localPath);
+      page.localPath.clear();
+      m_db.pageEntitys().put(page);
+    }
+  });
+  for (const QString &image : images)
+    m_files.removeFile(image);
+  for (const OutboxTaskEntity &deletion :
+       m_db.outboxTaskEntitys().where(enumEqualTo("type", OutboxTaskType::deleteProject)).findAll())
+    if (deletion.projectUID && !anyOpenWork(outboxTasksOfProject(m_db, *deletion.projectUID)))
+      m_files.removeProjectFiles(*deletion.projectUID);
+}
+
 void ProjectRepo::deleteProject(const Project &project) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
@@ -417,6 +449,7 @@ void ProjectRepo::deleteProject(const Project &project) {
                                  project.uid, std::nullopt, std::nullopt);
   });
   // The engine's outbox watcher sees the new task.
+  removeFilesOfDeletions();
 }
 
 void ProjectRepo::deleteProjectPage(const ProjectPage &page) {
@@ -440,6 +473,7 @@ void ProjectRepo::deleteProjectPage(const ProjectPage &page) {
                                  page.projectUID, page.uid, std::nullopt);
   });
   // The engine's outbox watcher sees the new task.
+  removeFilesOfDeletions();
 }
 
 std::vector<QString> ProjectRepo::locallyDeletedPageIds(LocalDatabase &db,

@@ -1,6 +1,7 @@
 #include "sync/sync_engine.h"
 
 #include "cloud/cloud_app.h"
+#include "storage/local_data_problem.h"
 #include "storage/local_queries.h"
 #include "sync/connectivity_check.h"
 #include "sync/outbox_retry_policy.h"
@@ -257,6 +258,16 @@ QCoro::Task<bool> SyncEngine::shouldRunPull(bool force) {
       outboxTasksWithStatus(m_db, OutboxTaskStatus::processing).count() > 0;
 }
 
+void SyncEngine::noteOutcome(const std::exception *error) {
+  const auto *databaseError = dynamic_cast<const DatabaseError *>(error);
+  const bool full =
+      databaseError && localDataProblemOf(databaseError->code()) == LocalDataProblem::diskFull;
+  if (full == m_diskFull)
+    return;
+  m_diskFull = full;
+  emit diskFullChanged(full);
+}
+
 QCoro::Task<void> SyncEngine::processOutbox() {
   if (m_outboxRunning) {
     m_wokenDuringDrain = true;
@@ -269,9 +280,11 @@ QCoro::Task<void> SyncEngine::processOutbox() {
       m_wokenDuringDrain = false;
       co_await drain(generation);
     } while (m_wokenDuringDrain && generation == m_generation);
+    noteOutcome(nullptr);
   } catch (const Superseded &) {
   } catch (const std::exception &error) {
     trace(QString("[Sync][Outbox] fatal error: ") + error.what());
+    noteOutcome(&error);
   }
   m_outboxRunning = false;
   if (generation == m_generation) {

@@ -94,9 +94,13 @@ public:
   // perimeter-pricing rows stay, so their edits keep their order.
   void reviveTransientFailures();
 
+  // Whether the last drain or pull ended for want of disk space; it is tried again as usual.
+  bool diskFull() const { return m_diskFull; }
+
 signals:
   // After every drain, pull and back-fill kick; for tests and diagnostics.
   void workFinished();
+  void diskFullChanged(bool full);
 
 private:
   class Handlers;
@@ -124,6 +128,8 @@ private:
   QCoro::Task<void> probeCloud();
   void settleCloudProbe(bool answers);
   void watchPendingRows();
+  // Notes how a drain or pull ended: `error` null when it succeeded.
+  void noteOutcome(const std::exception *error);
 
   // A write transaction of work begun under `generation`; throws Superseded when a purge came
   // in between. Tagged so the pending-row watcher does not wake on the engine's own writes.
@@ -133,6 +139,7 @@ private:
     return m_db.writeTxn(std::forward<F>(body), this);
   }
 
+  bool m_diskFull = false;
   LocalDatabase &m_db;
   CloudApp &m_app;
   ConnectivityCheck &m_connectivity;

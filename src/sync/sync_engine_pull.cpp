@@ -132,9 +132,11 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   const int generation = m_generation;
   try {
     co_await pull(force, generation);
+    noteOutcome(nullptr);
   } catch (const Superseded &) {
   } catch (const std::exception &error) {
     trace(QString("[Sync][Pull] fatal error: ") + error.what());
+    noteOutcome(&error);
   }
   m_pullRunning = false;
   m_lastPullAt = m_clock.now();

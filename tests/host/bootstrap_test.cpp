@@ -16,6 +16,7 @@
 #include "host/cloud_backend.h"
 #include "host/root_window.h"
 #include "host/tavrin_app.h"
+#include "host_fixture.h"
 #include "projects/model/project_state.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_screen_desktop.h"
@@ -38,28 +39,8 @@
 namespace tavrin {
 namespace {
 
-class BootstrapTest : public ::testing::Test {
-protected:
-  HostEnvironment environment() {
-    HostEnvironment env;
-    env.dataDirectory = m_dir.path();
-    env.settingsFile = m_dir.filePath("settings.ini");
-    env.passwordCost = PasswordCost::minimum();
-    env.reportFatal = [this](const QString &message) { fatal = message; };
-    return env;
-  }
-
-  QTemporaryDir m_dir;
-  QString fatal;
-};
-
-// Runs the event loop until `done` holds; false when it never does.
-bool pumpUntil(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(std::chrono::seconds(60));
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return done();
-}
+using BootstrapTest = test::HostTest;
+using test::pumpUntil;
 
 // Signs a new user up and runs the event loop until the sign-in settled and `done` holds.
 bool signUpUntil(AppContainer &container, const std::function<bool()> &done) {

@@ -137,6 +137,40 @@ TEST(LocalFileService, RefusesUnsafeNamesAndReportsWriteErrors) {
   EXPECT_THROW(test::runTask(broken.saveOriginal("x", "pdf", "p1")), FileWriteError);
 }
 
+TEST(LocalFileService, RemovesAProjectsOrAPagesFilesAndNothingElse) {
+  QTemporaryDir dir;
+  QTemporaryDir elsewhere;
+  LocalFileService files([&] { return dir.path(); });
+  const auto make = [](const QString &path) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+  };
+  const QStringList names{"original_p1.pdf",   "page_p1_0001.png",   "page_p1_0002.jpg",
+                          "original_p1_b.pdf", "page_p1_b_0001.png", "original_p2.pdf",
+                          "page_p2_0001.png",  "default.sqlite",     "notes_p1.txt"};
+  for (const QString &name : names)
+    make(QDir(dir.path()).filePath(name));
+  const QString foreign = QDir(elsewhere.path()).filePath("page_p2_0001.png");
+  make(foreign);
+
+  // One page: its image goes; a path outside the store or of another kind stays.
+  EXPECT_TRUE(files.removeFile(QDir(dir.path()).filePath("page_p2_0001.png")));
+  EXPECT_FALSE(files.removeFile(QDir(dir.path()).filePath("page_p2_0001.png"))); // gone already
+  EXPECT_FALSE(files.removeFile(foreign));
+  EXPECT_FALSE(files.removeFile(QDir(dir.path()).filePath("default.sqlite")));
+  EXPECT_FALSE(files.removeFile(QDir(dir.path()).filePath("sub/../default.sqlite")));
+  EXPECT_FALSE(files.removeFile(""));
+  EXPECT_TRUE(QFile::exists(foreign));
+
+  // A project: its original and page images, not those of "p1_b" nor "p2".
+  EXPECT_EQ(files.removeProjectFiles("p1"), 3);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+            (QStringList{"default.sqlite", "notes_p1.txt", "original_p1_b.pdf", "original_p2.pdf",
+                         "page_p1_b_0001.png"}));
+  EXPECT_EQ(files.removeProjectFiles("p1"), 0);
+  EXPECT_THROW(files.removeProjectFiles("*"), FileWriteError);
+}
+
 TEST(PdfRasterService, RendersEveryPageAtTwiceItsPointSizeInPageOrder) {
   PdfRasterService raster({.workers = 2});
   const auto pages = test::runTask(raster.rasterize(twoPagePdf()));

@@ -114,6 +114,40 @@ TEST_F(ProjectRepoTest, AddedPagesNeverOverwriteAnotherPagesFile) {
   EXPECT_EQ(sha256Hex(readFile(image.localPath)), sha256Hex(planBytes("plan-page.png")));
 }
 
+// A deletion's files stay while a queued task may still read them (an upload) and go after.
+TEST_F(ProjectRepoTest, ADeletionsFilesGoOnceNoOpenTaskNeedsThem) {
+  const ProjectEntity project = create("plan-set-3.pdf", "Plans");
+  const std::vector<PageEntity> pages = livePagesOfProject(*db, project.uid).findAll();
+  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_TRUE(project.originalLocalPath);
+  const auto settle = [&](const std::function<bool(const OutboxTaskEntity &)> &which) {
+    db->writeTxn([&] {
+      for (OutboxTaskEntity &task : db->outboxTaskEntitys().query().findAll())
+        if (which(task)) {
+          task.status = OutboxTaskStatus::done;
+          db->outboxTaskEntitys().put(task);
+        }
+    });
+  };
+
+  repo->deleteProjectPage(PageEntityMapper::toRemote(pages[1]));
+  EXPECT_TRUE(QFileInfo::exists(pages[1].localPath)); // its upload is queued
+  settle([&](const OutboxTaskEntity &task) { return task.key == "addPage:" + pages[1].uid; });
+  repo->removeFilesOfDeletions();
+  EXPECT_FALSE(QFileInfo::exists(pages[1].localPath));
+  EXPECT_EQ(db->pageEntitys().getByKey(pages[1].uid)->localPath, "");
+  EXPECT_TRUE(QFileInfo::exists(pages[0].localPath));
+  EXPECT_TRUE(QFileInfo::exists(*project.originalLocalPath));
+
+  repo->deleteProject(projectOf(project.uid));
+  EXPECT_TRUE(QFileInfo::exists(*project.originalLocalPath)); // its uploads are queued
+  settle([](const OutboxTaskEntity &task) {
+    return task.type != OutboxTaskType::deleteProject && task.type != OutboxTaskType::deletePage;
+  });
+  repo->removeFilesOfDeletions();
+  EXPECT_EQ(QDir(filesDir()).entryList(QDir::Files), QStringList());
+}
+
 TEST_F(ProjectRepoTest, DeletingAPageDropsItsPreviewAndQueuesTheDeletion) {
   const ProjectEntity project = create("plan-set-3.pdf", "Plans");
   const PageEntity second = livePagesOfProject(*db, project.uid).findAll().at(1);

@@ -48,6 +48,42 @@ TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
   EXPECT_EQ(db->projectEntitys().getByKey("p9")->totalPages, 1);
 }
 
+// A pull that cannot write for want of disk space is told once, keeps what is stored and brings
+// the change once space returns.
+TEST_F(SyncPullTest, APullWithoutDiskSpaceIsToldOnceAndSucceedsWhenSpaceReturns) {
+  addProject("p1");
+  runTask(engine->pullFromServer(true));
+  auto other = device("b");
+  signIn(*other);
+  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
+                                 {{"uid", "p9"},
+                                  {"name", "Elsewhere"},
+                                  {"description", std::string(64 * 1024, 'd')},
+                                  {"status", "Ongoing"},
+                                  {"measurementSystem", "imperial"}}));
+  int told = 0;
+  QObject::connect(engine.get(), &SyncEngine::diskFullChanged, [&] { ++told; });
+  // The file may not grow: SQLite answers as on a full disk.
+  const auto pageCount = [&] {
+    detail::Statement st(*db, "PRAGMA page_count");
+    st.step();
+    return st.columnInt(0);
+  };
+  db->exec("PRAGMA max_page_count=" + std::to_string(pageCount()));
+  runTask(engine->pullFromServer(true));
+  runTask(engine->pullFromServer(true));
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(engine->diskFull());
+  EXPECT_FALSE(db->projectEntitys().getByKey("p9"));
+  EXPECT_TRUE(db->projectEntitys().getByKey("p1"));
+
+  db->exec("PRAGMA max_page_count=" + std::to_string(LocalDatabase::kSizeLimitBytes / 4096));
+  runTask(engine->pullFromServer(true));
+  EXPECT_EQ(told, 2);
+  EXPECT_FALSE(engine->diskFull());
+  EXPECT_TRUE(db->projectEntitys().getByKey("p9"));
+}
+
 // A remote change kept out because of unsent local work is read again by a later pull: the
 // cursor stops below it.
 TEST_F(SyncPullTest, AKeptLocalProjectDoesNotMoveTheCursorPastTheRemoteChange) {

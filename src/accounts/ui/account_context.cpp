@@ -37,14 +37,6 @@ private:
   AppUserController &m_users;
 };
 
-QCoro::Task<void> awaitLogged(QCoro::Task<void> task, QString what) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception &error) {
-    qWarning().noquote() << what + " failed: " + QString::fromUtf8(error.what());
-  }
-}
-
 } // namespace
 
 std::optional<AppUser> AccountContext::user() const {
@@ -75,10 +67,6 @@ AccountContext AccountContext::from(const RouteContext &route) {
                                                                scope.get<AppUserController>());
   context.openVideo = [](const QString &url) { TutorialVideoLauncher().open(url); };
   return context;
-}
-
-void runDetached(QCoro::Task<void> task, QString what) {
-  awaitLogged(std::move(task), std::move(what));
 }
 
 } // namespace tavrin

@@ -59,7 +59,4 @@ struct AccountContext {
   static AccountContext from(const RouteContext &route);
 };
 
-// Runs `task` without waiting; a failure is logged under `what`, never thrown.
-void runDetached(QCoro::Task<void> task, QString what);
-
 } // namespace tavrin

@@ -9,6 +9,7 @@
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
 #include "app/model/authentication_state.h"
+#include "app/model/unhandled_errors.h"
 #include "app/model/web_link.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/adaptive_nested_app_bar.h"

@@ -2,6 +2,7 @@
 
 #include "accounts/ui/account_widgets.h"
 #include "app/model/app_router.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/custom_text_field.h"

@@ -5,6 +5,7 @@
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
 #include "app/ui/accessible_press.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"

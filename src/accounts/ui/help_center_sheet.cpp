@@ -3,6 +3,7 @@
 #include "accounts/model/help_center.h"
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"

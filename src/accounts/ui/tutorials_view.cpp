@@ -2,6 +2,7 @@
 
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
+#include "app/model/unhandled_errors.h"
 #include "app/model/web_link.h"
 #include "app/ui/accessible_press.h"
 #include "app/ui/adaptive_indicator.h"

@@ -103,18 +103,55 @@ QCoro::Task<void> AppSyncStartup::openAndStart() {
   } catch (const std::exception &error) {
     qWarning().noquote() << "[Sync] the local database could not be opened: " +
                                 QString::fromUtf8(error.what());
+    const auto *databaseError = dynamic_cast<const DatabaseError *>(&error);
+    const auto problem = databaseError ? localDataProblemOf(databaseError->code()) : std::nullopt;
+    setProblem(problem.value_or(LocalDataProblem::notWritable));
     co_return;
   }
+  setProblem(std::nullopt);
+  // Called inside a failing read: the news goes out after it.
+  db->setDamageHandler([this](const DatabaseError &) {
+    QMetaObject::invokeMethod(
+        this, [this] { setProblem(LocalDataProblem::damaged); }, Qt::QueuedConnection);
+  });
   m_engine = std::make_unique<SyncEngine>(SyncEngineServices{*db, m_services.app, *m_connectivity});
   m_engine->setAppVisibility(m_visible);
+  connect(m_engine.get(), &SyncEngine::diskFullChanged, this, &AppSyncStartup::diskFullChanged);
   m_reset = std::make_unique<LocalStateReset>(*db, m_services.app, *m_engine, m_services.settings,
                                               m_services.parkingDirectory);
   m_db = db;
+  if (db->createdFresh() && currentUid())
+    watchForRebuild();
   emit engineCreated();
   // The signed-in user's parked work is back before the engine's first wake; later changes of
   // user are the auth controller's to follow.
   co_await settleStartUser();
   co_await startAppSync(*m_engine);
+}
+
+void AppSyncStartup::setProblem(std::optional<LocalDataProblem> problem) {
+  if (m_problem == problem)
+    return;
+  m_problem = problem;
+  emit localDataProblemChanged();
+}
+
+void AppSyncStartup::watchForRebuild() {
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(m_engine.get(), &SyncEngine::workFinished, this, [this, connection] {
+    disconnect(*connection);
+    emit rebuiltFromCloud();
+  });
+}
+
+QCoro::Task<RepairReport> AppSyncStartup::repair() {
+  if (m_problem != LocalDataProblem::damaged || m_db)
+    throw std::logic_error("only a database that failed to open for damage is repaired");
+  const RepairReport report = m_services.database.repair(QDateTime::currentDateTimeUtc());
+  qInfo().noquote() << "[Sync] repaired the local database; the damaged file is kept as " +
+                           report.keptAs;
+  co_await start();
+  co_return report;
 }
 
 void AppSyncStartup::setAppVisibility(bool visible) {

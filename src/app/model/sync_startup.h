@@ -3,6 +3,9 @@
 // followed by the auth controller through localStateReset().
 #pragma once
 
+#include "storage/local_data_problem.h"
+#include "storage/local_database_repair.h"
+
 #include <QObject>
 #include <QString>
 
@@ -64,6 +67,13 @@ public:
   // waiters resuming at once. Called at shutdown while everything they report to still exists.
   void stop();
 
+  // Why the local database cannot be used: its opening failed, or a read found damage. None
+  // while it can be used or before start() tried.
+  std::optional<LocalDataProblem> localDataProblem() const { return m_problem; }
+  // After an opening that failed for damage: moves the damaged file aside, copies what can be
+  // read into a fresh one and starts again. Throws when the repair fails.
+  QCoro::Task<RepairReport> repair();
+
   // Null until start() has opened the database; `engineCreated` tells when they are set.
   SyncEngine *engine() const { return m_engine.get(); }
   LocalStateReset *localStateReset() const { return m_reset.get(); }
@@ -73,11 +83,18 @@ public:
 
 signals:
   void engineCreated();
+  void localDataProblemChanged();
+  // The database was started empty for a signed-in user, and the first sync after that ended.
+  void rebuiltFromCloud();
+  // Sync's writes failed for want of disk space (true), or succeeded again (false).
+  void diskFullChanged(bool full);
 
 private:
   class Connectivity;
   QCoro::Task<void> openAndStart();
   QCoro::Task<void> settleStartUser();
+  void setProblem(std::optional<LocalDataProblem> problem);
+  void watchForRebuild();
   std::optional<QString> currentUid() const;
 
   AppSyncServices m_services;
@@ -87,6 +104,7 @@ private:
   std::unique_ptr<LocalStateReset> m_reset;
   bool m_visible = true;
   bool m_starting = false;
+  std::optional<LocalDataProblem> m_problem;
 };
 
 } // namespace tavrin

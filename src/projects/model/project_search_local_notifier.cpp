@@ -71,12 +71,19 @@ QCoro::Task<bool> ProjectSearchLocalNotifier::isOnline() {
 void ProjectSearchLocalNotifier::onScreenOpened() {
   print("[SearchState] onScreenOpened()");
   beginStep();
-  m_services.repo.debugExplainSearch({}, std::nullopt, SortOption::newest);
-  std::vector<Project> base = m_services.repo.searchProjects(std::nullopt, {}, SortOption::newest);
-  print("[SearchState] hydrate base non-deleted=" + QString::number(base.size()));
   ProjectSearchState next;
-  next.allProjects = base;
-  next.filteredProjects = std::move(base);
+  try {
+    m_services.repo.debugExplainSearch({}, std::nullopt, SortOption::newest);
+    std::vector<Project> base =
+        m_services.repo.searchProjects(std::nullopt, {}, SortOption::newest);
+    print("[SearchState] hydrate base non-deleted=" + QString::number(base.size()));
+    next.allProjects = base;
+    next.filteredProjects = std::move(base);
+  } catch (...) {
+    // The local database failed to answer (damaged, unreadable): an empty list with the error.
+    next.error = errorTextOf(std::current_exception());
+    print("[SearchState] hydrate failed: " + *next.error);
+  }
   setState(std::move(next));
 }
 

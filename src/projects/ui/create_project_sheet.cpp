@@ -3,6 +3,7 @@
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
 #include "app/ui/app_theme.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"

@@ -2,6 +2,7 @@
 
 #include "accounts/ui/account_context.h"
 #include "app/ui/accessible_press.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "projects/ui/sheet_support.h"

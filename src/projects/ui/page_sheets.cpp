@@ -3,6 +3,7 @@
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
 #include "app/model/layout_spec.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/custom_text_field.h"

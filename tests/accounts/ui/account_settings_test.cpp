@@ -5,6 +5,7 @@
 #include "accounts/ui/account_widgets.h"
 #include "accounts/ui/international_phone_field.h"
 #include "accounts/ui/phone_number_widgets.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"

@@ -1,0 +1,174 @@
+#include "database_damage.h"
+#include "storage/local_data_problem.h"
+#include "storage/local_database.h"
+#include "storage/local_database_repair.h"
+#include "storage_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace tavrin;
+using namespace tavrin::test::damage;
+
+namespace {
+
+constexpr int kProjects = 40;
+constexpr int kPages = 40;
+constexpr int kTasks = 5;
+
+QString databasePath(const QTemporaryDir &dir) {
+  return QDir(dir.path()).filePath(LocalDatabase::kFileName);
+}
+
+// A real database with projects, pages (each large enough for pages of its own) and unsent
+// outbox tasks, closed so its file holds everything.
+void buildDatabase(const QTemporaryDir &dir) {
+  auto db = LocalDatabase::open(dir.path());
+  db->writeTxn([&] {
+    for (int i = 0; i < kProjects; ++i) {
+      ProjectEntity project = test::sampleProject("p" + QString::number(i));
+      db->projectEntitys().put(project);
+    }
+    for (int i = 0; i < kPages; ++i) {
+      PageEntity page = test::samplePage("g" + QString::number(i), "p0", i);
+      db->pageEntitys().put(page);
+    }
+    for (int i = 0; i < kTasks; ++i) {
+      OutboxTaskEntity task;
+      task.key = "task" + QString::number(i);
+      task.type = OutboxTaskType::updatePage;
+      task.createdAt = test::at(1'000 + i);
+      db->outboxTaskEntitys().put(task);
+    }
+  });
+}
+
+struct DamageCase {
+  const char *name;
+  std::function<void(const QString &path)> damage;
+  std::optional<LocalDataProblem> atOpen; // none: the file opens
+  bool nothingReadable = false;           // its list of tables is lost: no row can be found
+};
+
+void PrintTo(const DamageCase &c, std::ostream *out) { *out << c.name; }
+
+const DamageCase kCases[] = {
+    {"garbage header", garbleHeader, LocalDataProblem::damaged, true},
+    {"truncated to half", truncateToHalf, LocalDataProblem::damaged, true},
+    {"page table's first page zeroed", zeroPageTable, LocalDataProblem::damaged},
+    {"page index damaged", [](const QString &path) { scrambleIndex(path, "PageEntity_uid"); },
+     LocalDataProblem::damaged},
+    {"project rows' bits flipped", flipProjectBits, LocalDataProblem::damaged},
+    {"schema record damaged (by SQLite)", breakSchemaRecord, LocalDataProblem::damaged, true},
+    {"newer schema (by SQLite)", markNewerSchema, LocalDataProblem::newerVersion},
+};
+
+// The case's damage done to a real database.
+class DamagedDatabase : public ::testing::TestWithParam<DamageCase> {
+protected:
+  void SetUp() override {
+    buildDatabase(dir);
+    GetParam().damage(path);
+    damaged = readAll(path);
+  }
+
+  QTemporaryDir dir;
+  const QString path = databasePath(dir);
+  QByteArray damaged;
+};
+
+TEST_P(DamagedDatabase, OpeningSaysWhatIsWrongAndChangesNothing) {
+  std::optional<LocalDataProblem> problem;
+  try {
+    LocalDatabase::open(dir.path());
+  } catch (const DatabaseError &error) {
+    problem = localDataProblemOf(error.code());
+  }
+  EXPECT_EQ(problem, GetParam().atOpen);
+  EXPECT_EQ(readAll(path), damaged);
+}
+
+TEST_P(DamagedDatabase, RepairKeepsTheFileAsideAndSavesWhatCanBeRead) {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+  if (GetParam().atOpen == LocalDataProblem::newerVersion) {
+    EXPECT_THROW(repairLocalDatabase(dir.path(), now), DatabaseError);
+    EXPECT_EQ(readAll(path), damaged);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{LocalDatabase::kFileName});
+    return;
+  }
+  const RepairReport report = repairLocalDatabase(dir.path(), now);
+  EXPECT_EQ(report.keptAs, QDir(dir.path()).filePath("default.sqlite.damaged-20270115-080000"));
+  EXPECT_EQ(readAll(report.keptAs), damaged);
+
+  auto db = LocalDatabase::open(dir.path());
+  EXPECT_FALSE(db->createdFresh());
+  EXPECT_EQ(db->syncCursorEntitys().count(), 0);
+  const int64_t projects = db->projectEntitys().count();
+  const int64_t pages = db->pageEntitys().count();
+  const int64_t tasks = db->outboxTaskEntitys().count();
+  EXPECT_EQ(report.savedOutboxTasks, tasks);
+  EXPECT_EQ(report.copiedRows, projects + pages + tasks);
+  // Every row copied reads back; what was lost is counted.
+  EXPECT_EQ(int64_t(db->projectEntitys().query().findAll().size()) +
+                int64_t(db->pageEntitys().query().findAll().size()),
+            projects + pages);
+  EXPECT_EQ(report.nothingReadable, GetParam().nothingReadable);
+  if (GetParam().nothingReadable) {
+    EXPECT_EQ(report.copiedRows, 0);
+    return;
+  }
+  EXPECT_EQ(tasks, kTasks); // the outbox's own pages are whole
+  if (projects + pages < kProjects + kPages)
+    EXPECT_GT(report.unreadableRows, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedDatabase, ::testing::ValuesIn(kCases), caseName);
+
+TEST(DamagedDatabase, AFailedRepairPutsTheDamagedFileBack) {
+  QTemporaryDir dir;
+  buildDatabase(dir);
+  const QString path = databasePath(dir);
+  zeroPageTable(path);
+  const QByteArray damaged = readAll(path);
+  // Where the repair would copy the damaged file to read it: it cannot.
+  QDir(dir.path()).mkdir("repair-source.sqlite");
+
+  EXPECT_THROW(repairLocalDatabase(dir.path(), QDateTime::currentDateTimeUtc()), DatabaseError);
+  EXPECT_EQ(readAll(path), damaged);
+  EXPECT_TRUE(QDir(dir.path()).entryList({"default.sqlite.damaged-*"}, QDir::Files).isEmpty());
+}
+
+TEST(DamagedDatabase, AnEmptyOrMissingFileStartsAFreshDatabase) {
+  QTemporaryDir dir;
+  EXPECT_TRUE(LocalDatabase::open(dir.path())->createdFresh());
+  EXPECT_FALSE(LocalDatabase::open(dir.path())->createdFresh());
+  writeAll(databasePath(dir), {});
+  EXPECT_TRUE(LocalDatabase::open(dir.path())->createdFresh());
+}
+
+TEST(DamagedDatabase, AListOverADamagedPartAnswersWhatItReadAndTellsTheHandler) {
+  QTemporaryDir dir;
+  buildDatabase(dir);
+  auto db = LocalDatabase::open(dir.path());
+  int told = 0;
+  db->setDamageHandler([&](const DatabaseError &) { ++told; });
+  // Damage the page table behind the open connection, past its cache.
+  db->exec("PRAGMA cache_size=0; PRAGMA mmap_size=0");
+  db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const Layout layout = layoutOf(databasePath(dir));
+  zeroPage(databasePath(dir), layout.pageRoot, layout.pageSize);
+
+  std::vector<PageEntity> pages;
+  EXPECT_NO_THROW(pages = db->pageEntitys().query().findAll());
+  EXPECT_LT(pages.size(), size_t(kPages));
+  EXPECT_GT(told, 0);
+  EXPECT_THROW(db->pageEntitys().getByKey("g1"), DatabaseError);
+}
+
+} // namespace
