@@ -164,7 +164,9 @@ public:
     }
     columns.push_back({"id", !m_query.orderBy.empty() && m_query.orderBy.back().descending});
     const std::pair<const std::optional<Map> &, const char *> cursors[] = {
-        {m_query.startAt, ">="}, {m_query.startAfter, ">"}, {m_query.endAt, "<="},
+        {m_query.startAt, ">="},
+        {m_query.startAfter, ">"},
+        {m_query.endAt, "<="},
         {m_query.endBefore, "<"}};
     for (const auto &[cursor, op] : cursors)
       if (cursor)
@@ -174,8 +176,8 @@ public:
     for (size_t i = m_stage == Stage::cursorKind ? 1 : 0; i < columns.size(); ++i)
       order += (order.empty() ? "" : ", ") + columns[i].expression +
                (columns[i].descending ? " DESC" : "");
-    std::string sql = "SELECT path, revision, data, split FROM documents WHERE " + where +
-                      " ORDER BY " + order;
+    std::string sql =
+        "SELECT path, revision, data, split FROM documents WHERE " + where + " ORDER BY " + order;
     if (const auto limit = m_limit ? m_limit : m_query.limit)
       sql += " LIMIT " + bound(*limit);
     return sql;
@@ -187,8 +189,8 @@ public:
       const Map &value = m_values[i];
       if (value.is_string())
         stmt.bind(index, value.get_ref<const std::string &>());
-      else if (value.is_number_integer() && !(value.is_number_unsigned() &&
-                                              value.get<uint64_t>() > uint64_t(INT64_MAX)))
+      else if (value.is_number_integer() &&
+               !(value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)))
         stmt.bind(index, value.get<int64_t>());
       else
         stmt.bindReal(index, value.get<double>());
@@ -217,9 +219,13 @@ private:
   // The JSON path of a dotted field: written out when it is plain (so an expression index can
   // match it), bound otherwise.
   std::string pathOf(const std::string &field) {
-    const bool plain = !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-    }) && field.front() != '.' && field.back() != '.' && field.find("..") == std::string::npos;
+    const bool plain =
+        !field.empty() &&
+        std::all_of(field.begin(), field.end(),
+                    [](char c) {
+                      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+                    }) &&
+        field.front() != '.' && field.back() != '.' && field.find("..") == std::string::npos;
     if (plain)
       return "'$." + field + "'";
     std::string path = "$";
@@ -248,7 +254,8 @@ private:
     return "CASE json_type(" + at +
            ") WHEN 'null' THEN 0 WHEN 'true' THEN 1 WHEN 'false' THEN 1 WHEN 'integer' THEN 2 "
            "WHEN 'real' THEN 2 WHEN 'text' THEN 4 WHEN 'array' THEN 6 WHEN 'object' THEN "
-           "iif(json_extract(" + at + ") GLOB '{\"$timestamp\":\"*\"}', 3, 7) END";
+           "iif(json_extract(" +
+           at + ") GLOB '{\"$timestamp\":\"*\"}', 3, 7) END";
   }
 
   // Null is 0: a row value holding null never compares equal.
@@ -314,8 +321,8 @@ private:
     // Mixed directions: the first differing component decides.
     std::string any, equal;
     for (const auto &[column, value] : parts) {
-      any += (any.empty() ? "(" : " OR (") + equal + column->expression + " " +
-             directed(*column) + " " + value + ")";
+      any += (any.empty() ? "(" : " OR (") + equal + column->expression + " " + directed(*column) +
+             " " + value + ")";
       equal += column->expression + " = " + value + " AND ";
     }
     if (op.size() == 2)
@@ -521,14 +528,15 @@ DocumentTransaction::Stored DocumentTransaction::readPageHead(const DocumentPath
   return stored;
 }
 
-std::optional<Map> DocumentTransaction::measurement(const DocumentPath &page,
-                                                    const std::string &uid) {
-  SqlStatement stmt(m_store.m_db, "SELECT data FROM page_measurements WHERE "
+std::optional<Map> DocumentTransaction::measurementVersion(const DocumentPath &page,
+                                                           const std::string &uid) {
+  // "->" gives the field's JSON text as stored, so the number parses as it would in the whole.
+  SqlStatement stmt(m_store.m_db, "SELECT data -> '$.version' FROM page_measurements WHERE "
                                   "page_path = ?1 AND uid = ?2 ORDER BY position LIMIT 1");
   stmt.bind(1, page.text()).bind(2, uid);
   if (!stmt.step())
     return std::nullopt;
-  return parseStored(stmt.text(0));
+  return stmt.isNull(0) ? Map() : parseStored(stmt.text(0));
 }
 
 void DocumentTransaction::putMeasurement(const DocumentPath &page, const std::string &uid,
@@ -709,8 +717,8 @@ std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
   {
     auto lock = m_db.lock();
     for (const QuerySql::Stage stage : QuerySql::stagesOf(query)) {
-      const auto left = query.limit ? std::optional(*query.limit - int64_t(out.size()))
-                                    : std::nullopt;
+      const auto left =
+          query.limit ? std::optional(*query.limit - int64_t(out.size())) : std::nullopt;
       if (left && *left == 0)
         break;
       QuerySql sql(query, stage, left);

@@ -9,8 +9,8 @@
 #include "support/json_map.h"
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -97,7 +97,9 @@ public:
   // (the first entry with it).
   // The page as stored without its list (its "measurements" is null); cheaper than read().
   Stored readPageHead(const DocumentPath &page);
-  std::optional<Map> measurement(const DocumentPath &page, const std::string &uid);
+  // The measurement's "version" field as stored (null when it has none); none without the
+  // measurement. Read without parsing the measurement.
+  std::optional<Map> measurementVersion(const DocumentPath &page, const std::string &uid);
   // Replaces the measurement in place, or appends it.
   void putMeasurement(const DocumentPath &page, const std::string &uid, const Map &measurement);
   void removeMeasurement(const DocumentPath &page, const std::string &uid);

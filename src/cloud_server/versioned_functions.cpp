@@ -71,20 +71,20 @@ DocumentPath pagePath(const std::string &uid, const std::string &projectId,
   return DocumentPath{{"users", uid, "projects", projectId, "files", pageId}};
 }
 
-// The version a stored measurement carries; none when it has none.
-std::optional<int64_t> measurementVersion(const Map &measurement) {
-  const Map *value = valueAt(measurement, "version");
-  if (!value || !value->is_number())
+// The version a stored measurement's "version" field gives; none when it gives none.
+std::optional<int64_t> measurementVersion(const Map &value) {
+  if (!value.is_number())
     return std::nullopt;
-  return truncatedIntegerValue(*value);
+  return truncatedIntegerValue(value);
 }
 
 std::string describe(const std::optional<int64_t> &version) {
   return version ? std::to_string(*version) : "none";
 }
 
-void checkBase(const std::string &id, const Map *stored, const std::optional<int64_t> &base,
-               bool absentIsFine) {
+// `stored` is the stored measurement's "version" field, none without the measurement.
+void checkBase(const std::string &id, const std::optional<Map> &stored,
+               const std::optional<int64_t> &base, bool absentIsFine) {
   if (!stored) {
     if (!absentIsFine && base)
       conflict("measurement " + id + " is no longer on the page");
@@ -214,8 +214,7 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
       return result;
     }
     for (const auto &op : ops) {
-      const auto stored = txn.measurement(path, op.id);
-      checkBase(op.id, stored ? &*stored : nullptr, op.base, !op.upsert);
+      checkBase(op.id, txn.measurementVersion(path, op.id), op.base, !op.upsert);
     }
 
     const int64_t version = txn.reserveVersion(path.segments[1]);

@@ -1,15 +1,20 @@
 // Accounts over HTTP: codes of sign-up and sign-in, tokens, mails and their links, deletion.
+#include "cloud_server/accounts.h"
 #include "cloud_test_client.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <regex>
+#include <thread>
 
 namespace tavrin {
 namespace {
@@ -188,6 +193,34 @@ TEST_F(AccountsTest, DeletionNeedsARecentSignIn) {
   EXPECT_EQ(cloud.get("/v1/accounts/me", stale).code(), "unauthenticated");
   // The user's documents go with the account.
   EXPECT_FALSE(cloud.server().documents().get(DocumentPath::document("users/" + ann.uid)).exists);
+}
+
+// Every request checks its token first: that read sees committed sessions and does not wait
+// while another job holds the database with its batch open.
+TEST(AccountsDatabaseTest, TokenLookupWaitsForNoOpenBatch) {
+  QTemporaryDir dir;
+  const std::filesystem::path folder = dir.path().toStdString();
+  CloudDatabase db(folder / "cloud.sqlite");
+  MailDrop mail(folder / "mail");
+  Accounts accounts(db, mail, PasswordCost::minimum(), [] { return DateTime::now(); });
+  const Map session = accounts.signUp("ann@example.com", "secret1", std::nullopt);
+  const std::string token = session["idToken"];
+
+  std::promise<void> held, release;
+  std::thread holder([&] {
+    auto hold = db.lock();
+    db.exec("CREATE TABLE pending(n INTEGER)");
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  auto lookup = std::async(std::launch::async, [&] { return accounts.uidForToken(token); });
+  // A bound for a broken build only: the lookup takes no lock the holder has.
+  const bool answered = lookup.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  release.set_value();
+  holder.join();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(lookup.get(), session["user"]["uid"].get<std::string>());
 }
 
 } // namespace
