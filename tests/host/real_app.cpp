@@ -1,5 +1,6 @@
 #include "real_app.h"
 
+#include "accounts/model/app_user.h"
 #include "accounts/model/auth_controller.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 #include <QTest>
 
 #include <stdexcept>
@@ -64,9 +66,12 @@ QString RealApp::signInWith(bool newAccount, const QString &email, const QString
   const QString uid = newAccount ? runTask(auth.signUp(email, password)).uid
                                  : runTask(auth.signIn(email, password)).uid;
   auto &controller = container().get<AuthController>();
+  auto &record = container().get<AppUserNotifier>();
+  // The frame shows once the user's record is loaded; until then the guard may show the splash.
   const bool shown = pumpUntil([&] {
     return controller.state().status == AuthenticationState::Status::authenticated &&
-           !controller.busy() && findShown<ProjectScreenDesktop>() != nullptr;
+           !controller.busy() && record.value().has_value() &&
+           findShown<ProjectScreenDesktop>() != nullptr;
   });
   if (!shown)
     throw std::runtime_error("The projects screen did not show after signing in");
@@ -108,8 +113,18 @@ void RealApp::click(QWidget *widget, QPoint at) {
     throw std::invalid_argument("No widget to click");
   if (at == QPoint(-1, -1))
     at = widget->rect().center();
-  // Through the window, so the press lands on whatever is on top there.
+  // Through the window, so the press lands on whatever is on top there: first the layouts settle
+  // until the widget is what lies there (a bounded wait; then the click goes anyway).
   QWidget *top = widget->window();
+  QPointer<QWidget> target(widget);
+  pumpUntil(
+      [&] {
+        QWidget *there = target ? top->childAt(target->mapTo(top, at)) : nullptr;
+        return !target || there == target || target->isAncestorOf(there);
+      },
+      std::chrono::seconds(5));
+  if (!target)
+    throw std::invalid_argument("The widget to click went away");
   const QPoint inTop = widget->mapTo(top, at);
   QTest::mouseMove(top->windowHandle(), inTop);
   QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, inTop);
