@@ -1,11 +1,12 @@
 #include "canvas/model/file_measurements_local_notifier.h"
 
+#include "app/model/snackbar_service.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/canvas_services.h"
 #include "canvas/model/page_store.h"
 #include "geometry/measurement_totals.h"
 #include "support/clock.h"
+#include "sync/connectivity_check.h"
 
 #include <algorithm>
 #include <stdexcept>

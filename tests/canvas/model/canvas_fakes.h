@@ -2,12 +2,13 @@
 #pragma once
 
 #include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/canvas_services.h"
+#include "app/model/snackbar_service.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/local_undo_redo_notifier.h"
 #include "canvas/model/page_measurements.h"
 #include "canvas/model/page_store.h"
 #include "support/virtual_time.h"
+#include "sync/connectivity_check.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -49,13 +50,16 @@ private:
   int m_next = 0;
 };
 
-class FakeSnackbar : public CanvasSnackbar {
+class FakeSnackbar : public SnackbarService {
 public:
-  void show(const QString &message) override { shown.push_back(message); }
+  void show(const QString &message, std::optional<SnackbarAction>,
+            std::chrono::milliseconds) override {
+    shown.push_back(message);
+  }
   std::vector<QString> shown;
 };
 
-class FakeConnectivity : public CanvasConnectivity {
+class FakeConnectivity : public ConnectivityCheck {
 public:
   QCoro::Task<bool> isOnline() override { co_return online; }
   bool online = true;
