@@ -16,6 +16,8 @@
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "calculator/model/calculator_scope.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/ui/canvas_screens.h"
 #include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
@@ -100,6 +102,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   addAccountServices(container, cloud, dataDirectory);
+  addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
   connectAccountsRouter(container,
@@ -108,6 +111,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);
   registerProjectScreens(screens);
+  registerCanvasScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";

@@ -1,0 +1,35 @@
+#include "canvas/ui/canvas_screens.h"
+
+#include "accounts/model/preferences_local_notifier.h"
+#include "app/model/app_container.h"
+#include "app/model/snackbar_service.h"
+#include "app/ui/app_screens.h"
+#include "app/ui/screen_registry.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/ui/canvas_screen_desktop.h"
+#include "projects/model/projects_session.h"
+
+#include <stdexcept>
+
+namespace tavrin {
+
+void registerCanvasScreens(ScreenRegistry &screens) {
+  screens.add("CanvasScreen", [](const RouteContext &context) -> QWidget * {
+    AppContainer *scope = context.container ? context.container->userScope() : nullptr;
+    if (!scope)
+      throw std::logic_error("Nobody is signed in");
+    const auto *canvas = scope->find<CanvasScope>();
+    if (!canvas || !canvas->session())
+      throw std::logic_error("The canvas is not ready");
+    const auto &selection = std::any_cast<const GateSelection &>(context.extra);
+    if (!selection.page)
+      return new PlaceholderScreen(selection.project.name, "This project has no page yet.");
+    const auto *projects = scope->find<ProjectsScope>();
+    return new CanvasScreenDesktop(*canvas->session(), projects ? projects->session() : nullptr,
+                                   scope->find<PreferencesLocalNotifier>(),
+                                   scope->get<SnackbarService>(), selection.project,
+                                   *selection.page);
+  });
+}
+
+} // namespace tavrin
