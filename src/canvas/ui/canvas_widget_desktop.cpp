@@ -11,6 +11,7 @@
 #include "canvas/model/crosshair_painter.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/ui/interactive_canvas.h"
+#include "support/clock.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -144,7 +145,7 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
                                          const PreferencesLocalNotifier *preferences,
                                          QWidget *parent)
     : QWidget(parent), m_session(session), m_preferences(preferences),
-      m_canvas(new InteractiveCanvas(session, preferences, this)),
+      m_canvas(new InteractiveCanvas(session, preferences, Clock::system(), this)),
       m_overlay(new CanvasOverlay(*this, session, preferences)), m_menu(new QFrame(this)),
       m_done(new QPushButton("Done", m_menu)) {
   setObjectName("canvasWidgetDesktop");

@@ -7,6 +7,8 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
+#include "canvas/model/measurement_label_layout.h"
+#include "canvas/model/measurement_note_layout.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,8 +25,9 @@ double wheelFactor(int angleDelta) { return std::pow(kZoomInFactor, angleDelta /
 } // namespace
 
 InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
-                                     const PreferencesLocalNotifier *preferences, QWidget *parent)
-    : QWidget(parent), m_session(session), m_preferences(preferences) {
+                                     const PreferencesLocalNotifier *preferences, Clock &clock,
+                                     QWidget *parent)
+    : QWidget(parent), m_session(session), m_preferences(preferences), m_doubleClick(clock) {
   setObjectName("interactiveCanvas");
   setAccessibleName("Plan canvas");
   setMouseTracking(true);
@@ -111,9 +114,101 @@ void InteractiveCanvas::fitWhenDue() {
 
 void InteractiveCanvas::mousePressEvent(QMouseEvent *event) {
   const QPointF local = event->position();
+  if (event->button() == Qt::LeftButton) {
+    try {
+      dispatchPress(local);
+    } catch (const std::exception &error) {
+      qCWarning(lcCanvas).noquote() << "_handleInteractionStart failed: " +
+                                           QString::fromUtf8(error.what());
+    }
+  }
   if (m_panEnabled && !m_session.canvas().state().isDragging)
     m_panFrom = local;
   event->accept();
+}
+
+void InteractiveCanvas::dispatchPress(QPointF local) {
+  qCDebug(lcCanvas) << "_handleInteractionStart: begin";
+  CanvasLocalNotifier &canvas = m_session.canvas();
+  CanvasProviders &providers = m_session.providers();
+  const QPointF p = toCanvas(local);
+  const CanvasState &state = canvas.state();
+  std::optional<CanvasMeasurement> noteDraft;
+  if (const auto &session = providers.measurementNoteEditor.value())
+    noteDraft = session->draft;
+  if (const auto note = CanvasHitTester::hitTestNote(state, noteDraft, p)) {
+    const auto notes = MeasurementNoteLayout::visibleNotes(noteDraft, state.allNotes);
+    if (note->shapeIndex < int(notes.size())) {
+      const CanvasMeasurement hit = notes[std::size_t(note->shapeIndex)];
+      providers.editingMeasurement.set(hit);
+      if (!note->isNoteResize && m_doubleClick.consume(*note, p))
+        openNoteEditor(hit);
+    }
+    canvas.startDragging(*note);
+    return;
+  }
+  std::optional<CanvasMeasurement> labelDraft;
+  if (const auto &session = providers.measurementLabelEditor.value())
+    labelDraft = session->draft;
+  if (const auto label = CanvasHitTester::hitTestMeasurementLabel(state, labelDraft, p)) {
+    const auto &list = label->isArea ? state.allAreaLines : state.allLinearLines;
+    if (label->shapeIndex < int(list.size())) {
+      const CanvasMeasurement hit = list[std::size_t(label->shapeIndex)];
+      providers.editingMeasurement.set(hit);
+      if (!label->isLabelResize && m_doubleClick.consume(*label, p))
+        openLabelEditor(hit);
+    }
+    canvas.startDragging(*label);
+    return;
+  }
+  m_doubleClick.clear();
+  if (providers.draggableSheetMode.value() != MeasurementSheetMode::editing)
+    return;
+  const auto hit = CanvasHitTester::hitTestForEdit(state, view(), local);
+  if (!hit)
+    return;
+  const auto &list = hit->isArea() ? state.allAreaLines : state.allLinearLines;
+  if (hit->measurementIndex >= int(list.size()))
+    return;
+  if (hit->kind == EditHit::Kind::areaInside) {
+    qCDebug(lcCanvas).nospace() << "Area tapped inside shape " << hit->measurementIndex
+                                << " → selecting for edit";
+    providers.editingMeasurement.set(list[std::size_t(hit->measurementIndex)]);
+    return;
+  }
+  if (hit->kind == EditHit::Kind::linearMidpoint || hit->kind == EditHit::Kind::areaMidpoint)
+    canvas.insertPointInMeasurement(hit->pointIndex, list[std::size_t(hit->measurementIndex)],
+                                    hit->partIndex, hit->point, hit->measurementIndex);
+  const auto &after = hit->isArea() ? canvas.state().allAreaLines : canvas.state().allLinearLines;
+  if (hit->measurementIndex >= int(after.size()))
+    return;
+  qCDebug(lcCanvas).nospace() << "Starting drag → shape=" << hit->measurementIndex
+                              << " part=" << hit->partIndex << " point=" << hit->pointIndex;
+  providers.editingMeasurement.set(after[std::size_t(hit->measurementIndex)]);
+  canvas.startDragging(*hit->selection());
+}
+
+void InteractiveCanvas::openNoteEditor(const CanvasMeasurement &note) {
+  auto &editor = m_session.providers().measurementNoteEditor;
+  if (note.measurementType != CanvasMeasurmentType::note ||
+      (editor.value() && editor.value()->draft.uid == note.uid))
+    return;
+  editor.set(MeasurementNoteEditorSession{note, note, note.uid.isEmpty()});
+}
+
+void InteractiveCanvas::openLabelEditor(const CanvasMeasurement &measurement) {
+  auto &editor = m_session.providers().measurementLabelEditor;
+  if (measurement.measurementType != CanvasMeasurmentType::areaMeasurement &&
+      measurement.measurementType != CanvasMeasurmentType::linearMeasurement)
+    return;
+  if (editor.value() && editor.value()->draft.uid == measurement.uid &&
+      editor.value()->draft.measurementType == measurement.measurementType)
+    return;
+  CanvasMeasurement draft = measurement;
+  draft.labelConfig.show = true;
+  if (!draft.labelConfig.position)
+    draft.labelConfig.position = MeasurementLabelLayout::defaultPositionFor(measurement);
+  editor.set(MeasurementLabelEditorSession{measurement, draft});
 }
 
 void InteractiveCanvas::mouseMoveEvent(QMouseEvent *event) {
@@ -157,6 +252,23 @@ void InteractiveCanvas::leaveEvent(QEvent *event) {
   }
 }
 
-void InteractiveCanvas::hover(QPointF) {}
+void InteractiveCanvas::hover(QPointF local) {
+  const CanvasLocalNotifier &canvas = m_session.canvas();
+  if (canvas.state().isDragging)
+    return;
+  std::optional<CanvasMeasurement> labelDraft;
+  if (const auto &session = m_session.providers().measurementLabelEditor.value())
+    labelDraft = session->draft;
+  const auto hovered =
+      CanvasHitTester::hitTestMeasurementLabel(canvas.state(), labelDraft, toCanvas(local));
+  if (hovered == m_hoveredLabel)
+    return;
+  m_hoveredLabel = hovered;
+  if (!hovered)
+    unsetCursor();
+  else
+    setCursor(hovered->isLabelResize ? Qt::SizeFDiagCursor : Qt::SizeAllCursor);
+  update();
+}
 
 } // namespace tavrin

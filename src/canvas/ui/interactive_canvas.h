@@ -3,6 +3,7 @@
 // the drag that follows, hover over labels, and the first fit of each page.
 #pragma once
 
+#include "canvas/model/canvas_hit_tester.h"
 #include "canvas/model/canvas_painter_mobile.h"
 
 #include <QPointF>
@@ -20,7 +21,7 @@ class InteractiveCanvas : public QWidget {
 public:
   // `preferences` may be null (the defaults hold). Both outlive the widget.
   InteractiveCanvas(CanvasSession &session, const PreferencesLocalNotifier *preferences,
-                    QWidget *parent = nullptr);
+                    Clock &clock, QWidget *parent = nullptr);
   ~InteractiveCanvas() override;
 
   // Whether a press drags the plan; the desktop canvas sets it before each press reaches here.
@@ -43,6 +44,10 @@ protected:
 
 private:
   void fitWhenDue();
+  // The hit dispatch of a single-pointer press: notes, labels, then the edit handles.
+  void dispatchPress(QPointF local);
+  void openNoteEditor(const CanvasMeasurement &note);
+  void openLabelEditor(const CanvasMeasurement &measurement);
   void hover(QPointF local);
   QTransform view() const;
 
@@ -51,6 +56,7 @@ private:
   bool m_panEnabled = true;
   std::optional<QPointF> m_panFrom; // last pointer position of a pan in progress
   std::optional<PointSelection> m_hoveredLabel;
+  LabelDoubleClickTracker m_doubleClick;
 };
 
 } // namespace tavrin

@@ -225,3 +225,27 @@ TEST_F(CanvasWidgetTest, ScreenshotsInBothThemes) {
   }
   AppTheme::light().apply();
 }
+
+TEST_F(CanvasWidgetTest, InEditingModeAPressOnAVertexDragsIt) {
+  providers.draggableSheetMode.set(MeasurementSheetMode::editing);
+  const QPointF end = view().map(QPointF(400, 400));
+  send(QEvent::MouseButtonPress, end + QPointF(3, 0), Qt::LeftButton, Qt::LeftButton);
+  ASSERT_TRUE(canvas().state().isDragging);
+  ASSERT_TRUE(providers.editingMeasurement.value());
+  move(end + QPointF(0, 50), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, end + QPointF(0, 50), Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(canvas().state().isDragging);
+  const QPointF moved = canvas().state().allLinearLines.at(0).points.at(0);
+  EXPECT_NEAR((view().map(moved) - (end + QPointF(0, 50))).manhattanLength(), 0, 1e-6);
+}
+
+TEST_F(CanvasWidgetTest, HoveringALabelMarksIt) {
+  auto line = canvas().state().allLinearLines.at(0);
+  line.labelConfig.show = true;
+  line.labelConfig.position = QPointF(900, 600);
+  canvas().applyProjectMeasurements({line}, std::nullopt, MeasurementSystem::imperial);
+  move(view().map(QPointF(900, 600)));
+  ASSERT_TRUE(widget->canvas()->hoveredLabel());
+  EXPECT_TRUE(widget->canvas()->hoveredLabel()->isLabel);
+  EXPECT_EQ(widget->canvas()->cursor().shape(), Qt::SizeAllCursor);
+}
