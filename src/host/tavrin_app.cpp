@@ -8,9 +8,9 @@
 #include "app/model/attribution_service.h"
 #include "app/model/connectivity_service.h"
 #include "app/model/device_services.h"
+#include "app/model/file_picker_service.h"
 #include "app/model/logger.h"
 #include "app/model/sync_startup.h"
-#include "app/model/file_picker_service.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/dialog_file_picker.h"
 #include "app/ui/screen_registry.h"
@@ -69,9 +69,10 @@ CloudApp &initializeDefaultCloudApp(AppContainer &container, const QStringList &
 void buildContainer(AppContainer &container, const QStringList &arguments,
                     const HostEnvironment &environment) {
   const QString dataDirectory = environment.dataDirectory;
-  auto &settings = environment.settingsFile.isEmpty()
-                       ? container.emplace<QSettings>()
-                       : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
+  auto &settings =
+      environment.settingsFile.isEmpty()
+          ? container.emplace<QSettings>()
+          : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
   CloudApp &cloud =
       initializeDefaultCloudApp(container, arguments, dataDirectory, environment.passwordCost);
   qInfo().noquote() << "Crash reporting is off in this build; using default error handling.";
@@ -86,18 +87,19 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   container.expose<SnackbarService>(container.emplace<WindowSnackbarService>());
   container.emplace<FilePickerService>(container.emplace<DialogFilePicker>());
 
-  const bool loopbackCloud = QHostAddress(cloud.baseUrl().host()).isLoopback() ||
-                             cloud.baseUrl().host() == "localhost";
+  const bool loopbackCloud =
+      QHostAddress(cloud.baseUrl().host()).isLoopback() || cloud.baseUrl().host() == "localhost";
   auto &interfaces = container.emplace<QtNetworkInterfaces>(loopbackCloud);
   auto &resolver = container.emplace<QtHostResolver>();
   auto &connectivity = container.emplace<ConnectivityService>(
       interfaces, resolver,
-      QStringList{cloud.baseUrl().host(),
-                  settings.value(ConnectivityService::kProbeHostSetting,
-                                 ConnectivityService::kDefaultProbeHost)
-                      .toString()});
+      QStringList{cloud.baseUrl().host(), settings
+                                              .value(ConnectivityService::kProbeHostSetting,
+                                                     ConnectivityService::kDefaultProbeHost)
+                                              .toString()});
 
-  auto &database = container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
+  auto &database =
+      container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
   container.expose<SyncStartup>(container.emplace<AppSyncStartup>(AppSyncServices{
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
@@ -105,8 +107,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
-  connectAccountsRouter(container,
-                        container.emplace<AppRouter>(container.get<AuthStateSource>()));
+  connectAccountsRouter(container, container.emplace<AppRouter>(container.get<AuthStateSource>()));
 
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);

@@ -42,7 +42,8 @@ std::optional<QTransform> zoomedViewMatrixAbout(const QTransform &matrix, QPoint
     return std::nullopt;
   // QTransform composes left to right: the view matrix first, then the zoom about the focus.
   return matrix * QTransform::fromTranslate(-focus.x(), -focus.y()) *
-         QTransform::fromScale(relative, relative) * QTransform::fromTranslate(focus.x(), focus.y());
+         QTransform::fromScale(relative, relative) *
+         QTransform::fromTranslate(focus.x(), focus.y());
 }
 
 } // namespace tavrin

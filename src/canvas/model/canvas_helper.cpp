@@ -145,8 +145,8 @@ void CanvasHelper::drawArrow(QPainter &painter, QPointF tip, double angle, const
   QTransform place;
   place.translate(tip.x(), tip.y());
   place.rotateRadians(angle);
-  const QPolygonF head = place.map(
-      QPolygonF{QPointF(0, 0), QPointF(-size, -size / 2), QPointF(-size, size / 2)});
+  const QPolygonF head =
+      place.map(QPolygonF{QPointF(0, 0), QPointF(-size, -size / 2), QPointF(-size, size / 2)});
   QPainterPath path;
   path.addPolygon(head);
   path.closeSubpath();
@@ -196,8 +196,8 @@ void CanvasHelper::drawScaleLine(QPainter &painter, std::optional<QPointF> cross
   drawArrow(painter, first, angle + M_PI, kScaleLine, zoom);
   drawArrow(painter, second, angle, kScaleLine, zoom);
   if (valueFeet && *valueFeet > 0)
-    drawLengthText(painter, MeasurementUtils::formatDistance(system, *valueFeet),
-                   (start + end) / 2, kScaleLine, zoom);
+    drawLengthText(painter, MeasurementUtils::formatDistance(system, *valueFeet), (start + end) / 2,
+                   kScaleLine, zoom);
   painter.restore();
 }
 

@@ -83,8 +83,7 @@ CanvasHitTester::hitTestNote(const CanvasState &state,
     PointSelection selection;
     selection.shapeIndex = i;
     selection.mode = CanvasMeasurmentType::note;
-    if (sameEditedNote(note, noteDraft) &&
-        holds(MeasurementNoteLayout::resizeHandleFor(note), p)) {
+    if (sameEditedNote(note, noteDraft) && holds(MeasurementNoteLayout::resizeHandleFor(note), p)) {
       selection.isNoteResize = true;
       return selection;
     }
@@ -105,10 +104,8 @@ bool CanvasHitTester::isLabelResizeHandleHit(QPointF p, const QRectF &label) {
   return false;
 }
 
-std::optional<PointSelection>
-CanvasHitTester::hitTestMeasurementLabel(const CanvasState &state,
-                                         const std::optional<CanvasMeasurement> &labelDraft,
-                                         QPointF p) {
+std::optional<PointSelection> CanvasHitTester::hitTestMeasurementLabel(
+    const CanvasState &state, const std::optional<CanvasMeasurement> &labelDraft, QPointF p) {
   const auto test = [&](const std::vector<CanvasMeasurement> &list,
                         bool area) -> std::optional<PointSelection> {
     for (int i = int(list.size()) - 1; i >= 0; --i) {

@@ -53,9 +53,9 @@ public:
 
   // The topmost note at canvas point `p`: the note open in the editor is tried at its resize
   // handle first. `noteDraft`: the note editor's draft.
-  static std::optional<PointSelection> hitTestNote(const CanvasState &state,
-                                                   const std::optional<CanvasMeasurement> &noteDraft,
-                                                   QPointF p);
+  static std::optional<PointSelection>
+  hitTestNote(const CanvasState &state, const std::optional<CanvasMeasurement> &noteDraft,
+              QPointF p);
   // The topmost label at `p`, areas before lines, each from the last; the label open in the
   // editor (`labelDraft`) is tried at its corners first.
   static std::optional<PointSelection>

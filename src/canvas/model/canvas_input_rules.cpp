@@ -39,8 +39,9 @@ bool canvasPanEnabled(CanvasMeasurmentType mode, const PointerHold &hold) {
 }
 
 QRectF doneMenuRect(QPointF anchor, QSizeF viewport) {
-  const double left = std::clamp(anchor.x() + kDoneMenuInset, kDoneMenuInset,
-                                 std::max(kDoneMenuInset, viewport.width() - kDoneMenuSize.width()));
+  const double left =
+      std::clamp(anchor.x() + kDoneMenuInset, kDoneMenuInset,
+                 std::max(kDoneMenuInset, viewport.width() - kDoneMenuSize.width()));
   const double top =
       std::clamp(anchor.y() + kDoneMenuInset, kDoneMenuInset,
                  std::max(kDoneMenuInset, viewport.height() - kDoneMenuSize.height()));
@@ -55,8 +56,8 @@ std::optional<int> counterDotAt(const std::vector<QPointF> &dots, const QTransfo
   return std::nullopt;
 }
 
-std::optional<CanvasMeasurement>
-removableCount(const CanvasState &state, const std::optional<CanvasMeasurement> &editing) {
+std::optional<CanvasMeasurement> removableCount(const CanvasState &state,
+                                                const std::optional<CanvasMeasurement> &editing) {
   if (state.inProgressCounterMeasurement)
     return state.inProgressCounterMeasurement;
   if (editing && editing->measurementType == CanvasMeasurmentType::countMarker)

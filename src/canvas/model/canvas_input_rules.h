@@ -45,7 +45,7 @@ std::optional<int> counterDotAt(const std::vector<QPointF> &dots, const QTransfo
                                 QPointF local);
 
 // The count a click may remove dots from: the one being placed, else the edited count marker.
-std::optional<CanvasMeasurement>
-removableCount(const CanvasState &state, const std::optional<CanvasMeasurement> &editing);
+std::optional<CanvasMeasurement> removableCount(const CanvasState &state,
+                                                const std::optional<CanvasMeasurement> &editing);
 
 } // namespace tavrin

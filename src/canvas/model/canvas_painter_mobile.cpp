@@ -20,7 +20,7 @@ namespace tavrin {
 namespace {
 
 const QColor kBlack = QColor::fromRgba(0xFF000000);
-const QColor kAreaFill = QColor::fromRgba(0x33000000); // black at opacity 0.2
+const QColor kAreaFill = QColor::fromRgba(0x33000000);   // black at opacity 0.2
 const QColor kCounterDot = QColor::fromRgba(0xB3E91E63); // at opacity 0.7
 const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
 const QColor kLabelBackground = QColor::fromRgba(0xFFE8F879);
@@ -77,15 +77,15 @@ CanvasPainterMobile::highlightedPartIdFor(const std::optional<MeasurementPartRef
 
 bool CanvasPainterMobile::shouldRepaint(const CanvasPainterMobile &old) const {
   const CanvasPainterInputs &o = old.m_in;
-  const bool sameBackground = m_in.background == o.background ||
-                              (m_in.background && o.background && *m_in.background == *o.background);
-  return !(m_in.state == o.state && sameBackground && m_in.zoom == o.zoom &&
-           m_in.showDragHandles == o.showDragHandles &&
-           m_in.showMeasurementText == o.showMeasurementText &&
-           m_in.hoveredLabel == o.hoveredLabel && m_in.highlightedPart == o.highlightedPart &&
-           m_in.labelEditorDraft == o.labelEditorDraft &&
-           m_in.noteEditorDraft == o.noteEditorDraft &&
-           m_in.editingMeasurement == o.editingMeasurement);
+  const bool sameBackground =
+      m_in.background == o.background ||
+      (m_in.background && o.background && *m_in.background == *o.background);
+  return !(
+      m_in.state == o.state && sameBackground && m_in.zoom == o.zoom &&
+      m_in.showDragHandles == o.showDragHandles &&
+      m_in.showMeasurementText == o.showMeasurementText && m_in.hoveredLabel == o.hoveredLabel &&
+      m_in.highlightedPart == o.highlightedPart && m_in.labelEditorDraft == o.labelEditorDraft &&
+      m_in.noteEditorDraft == o.noteEditorDraft && m_in.editingMeasurement == o.editingMeasurement);
 }
 
 void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view) const {
@@ -138,11 +138,9 @@ void CanvasPainterMobile::paintScaleGuide(QPainter &painter) const {
   std::optional<double> value;
   if (scale.uniformFactor)
     value = double(scale.feet) + (double(scale.inch) + scale.fractionValue.value_or(0)) / 12;
-  CanvasHelper::drawScaleLine(painter, state.crosshairCanvasPosition, m_in.measurementSystem,
-                              value,
-                              state.currentScalePoints.empty() ? scale.points
-                                                               : state.currentScalePoints,
-                              m_in.zoom);
+  CanvasHelper::drawScaleLine(
+      painter, state.crosshairCanvasPosition, m_in.measurementSystem, value,
+      state.currentScalePoints.empty() ? scale.points : state.currentScalePoints, m_in.zoom);
 }
 
 void CanvasPainterMobile::paintSegmentTexts(QPainter &painter, bool closed,
@@ -280,8 +278,7 @@ void CanvasPainterMobile::paintLineInProgress(QPainter &painter) const {
   }
   painter.setPen(QPen(color, corrected(CanvasHelper::kDefaultOutlineWidth)));
   painter.setBrush(Qt::NoBrush);
-  painter.drawPath(
-      MeasurementSegmentGeometry::buildPath(false, points, state.currentLineSegments));
+  painter.drawPath(MeasurementSegmentGeometry::buildPath(false, points, state.currentLineSegments));
   paintSegmentTexts(painter, false, points, state.currentLineSegments, color);
   const double r = corrected(m_in.canvasDims.linearDotRadius);
   painter.setPen(Qt::NoPen);
@@ -361,8 +358,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasMeasurement &
       paintHandle(painter, p, r, outline, ring);
     const std::size_t n = part.points.size();
     for (std::size_t k = 0; n > 1 && k < n; ++k)
-      paintHandle(painter, (part.points[k] + part.points[(k + 1) % n]) / 2, 0.6 * r, outline,
-                  ring);
+      paintHandle(painter, (part.points[k] + part.points[(k + 1) % n]) / 2, 0.6 * r, outline, ring);
     for (const CanvasMeasurementSegment &segment : part.segments)
       if (segment.controlPoint)
         paintHandle(painter, *segment.controlPoint, 0.8 * r, outline, ring);
@@ -391,11 +387,9 @@ void CanvasPainterMobile::paintAreaInProgress(QPainter &painter) const {
   if (preview && (arcPreview || stage == ArcDrawingStage::off)) {
     const int last = int(working.size()) - 1;
     working.push_back(*state.crosshairCanvasPosition);
-    workingSegments.push_back(arcPreview
-                                  ? CanvasMeasurementSegment::arc(last, last + 1,
-                                                                  *state.arcDraft.point)
-                                  : CanvasMeasurementSegment{.startIndex = last,
-                                                             .endIndex = last + 1});
+    workingSegments.push_back(
+        arcPreview ? CanvasMeasurementSegment::arc(last, last + 1, *state.arcDraft.point)
+                   : CanvasMeasurementSegment{.startIndex = last, .endIndex = last + 1});
   }
   painter.save();
   if (m_in.showFillAreaColor && working.size() > 2)
@@ -403,8 +397,7 @@ void CanvasPainterMobile::paintAreaInProgress(QPainter &painter) const {
                      withOpacity(fill, 0.3));
   painter.setPen(QPen(outline, width));
   painter.setBrush(Qt::NoBrush);
-  painter.drawPath(
-      MeasurementSegmentGeometry::buildPath(false, points, state.currentAreaSegments));
+  painter.drawPath(MeasurementSegmentGeometry::buildPath(false, points, state.currentAreaSegments));
   paintSegmentTexts(painter, false, points, state.currentAreaSegments, outline);
   if (preview) {
     const QPointF last = points.back();
@@ -491,11 +484,11 @@ void CanvasPainterMobile::paintNotes(QPainter &painter) const {
       painter.drawText(inner, config.content, option);
       painter.setClipping(false);
     }
-    const bool editing =
-        m_in.noteEditorDraft && m_in.noteEditorDraft->measurementType == CanvasMeasurmentType::note &&
-        m_in.noteEditorDraft->uid == note.uid;
-    const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isNote &&
-                         m_in.hoveredLabel->shapeIndex == i;
+    const bool editing = m_in.noteEditorDraft &&
+                         m_in.noteEditorDraft->measurementType == CanvasMeasurmentType::note &&
+                         m_in.noteEditorDraft->uid == note.uid;
+    const bool hovered =
+        m_in.hoveredLabel && m_in.hoveredLabel->isNote && m_in.hoveredLabel->shapeIndex == i;
     if (hovered || editing) {
       painter.setPen(QPen(withOpacity(note.outlineColor.value_or(kAccent), 0.9), corrected(1.5)));
       painter.drawRoundedRect(rect.adjusted(-4, -4, 4, 4), 3, 3);

@@ -68,8 +68,8 @@ private:
   void paintClosingHint(QPainter &painter) const;
   void paintLabel(QPainter &painter, const CanvasMeasurement &measurement, bool hovered) const;
   void paintSegmentTexts(QPainter &painter, bool closed, const std::vector<QPointF> &points,
-                         const std::vector<CanvasMeasurementSegment> &segments,
-                         const QColor &color, const QString &prefix = {}) const;
+                         const std::vector<CanvasMeasurementSegment> &segments, const QColor &color,
+                         const QString &prefix = {}) const;
   void paintHandle(QPainter &painter, QPointF at, double radius, const QColor &ring,
                    double ringWidth) const;
   double corrected(double base) const;

@@ -78,8 +78,7 @@ void buildUserScope(AppContainer &scope, const QString &cacheDirectory) {
   scope.expose<OpenPageCanvas>(canvas);
   scope.expose<PageGeometrySource>(canvas);
   auto &renderer = scope.emplace<PdfPageRenderer>();
-  auto &pageStore =
-      scope.emplace<ProjectPageStore>([&scope] { return projectControllers(scope); });
+  auto &pageStore = scope.emplace<ProjectPageStore>([&scope] { return projectControllers(scope); });
   scope.expose<PageStore>(pageStore);
 
   auto &startup = scope.get<AppSyncStartup>();

@@ -29,8 +29,7 @@ ProjectControllers ProjectPageStore::bound() const {
   throw PageWriteRejected("No project is open.", false);
 }
 
-QCoro::Task<void> ProjectPageStore::updateProjectPageMeasurements(ProjectPage page,
-                                                                  QString reason,
+QCoro::Task<void> ProjectPageStore::updateProjectPageMeasurements(ProjectPage page, QString reason,
                                                                   bool suppressStaleErrors) {
   ProjectLocalController &controller = bound().controller;
   std::exception_ptr error;
@@ -85,9 +84,9 @@ CanvasSession::CanvasSession(CanvasSessionServices services)
     : m_services(services), m_store(std::make_unique<CanvasLocalRepo>(services.db)),
       m_localUndoRedo(std::make_unique<LocalUndoRedoNotifier>()),
       m_history(std::make_unique<UndoRedoMeasurementsNotifier>()),
-      m_canvas(std::make_unique<CanvasLocalNotifier>(
-          services.providers, *m_localUndoRedo, services.pageStore, services.random, *m_store,
-          services.measurementSystem)),
+      m_canvas(std::make_unique<CanvasLocalNotifier>(services.providers, *m_localUndoRedo,
+                                                     services.pageStore, services.random, *m_store,
+                                                     services.measurementSystem)),
       m_fileProcessing(std::make_unique<FileProcessingNotifier>(
           services.providers, services.renderer, &services.db, services.fileOptions)),
       m_pageMeasurements(std::make_unique<FileMeasurementsLocalNotifier>(

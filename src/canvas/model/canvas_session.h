@@ -50,8 +50,7 @@ public:
                                                   bool suppressStaleErrors) override;
   QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
                                         std::optional<QSizeF> sheetSizePts) override;
-  QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString projectId,
-                                                        QString pageId) override;
+  QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString projectId, QString pageId) override;
   void upsertPageInState(const ProjectPage &page) override;
 
 private:

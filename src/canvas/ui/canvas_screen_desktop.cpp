@@ -124,9 +124,9 @@ void CanvasScreenDesktop::chooseTool(CanvasMeasurmentType tool) {
 // Until the scale sheet exists: the known length between the two points the user clicks next.
 void CanvasScreenDesktop::askForScale() {
   bool ok = false;
-  const double feet = QInputDialog::getDouble(this, "Set scale",
-                                              "Length between the two points you click (ft)",
-                                              10.0, 0.01, 100000.0, 2, &ok);
+  const double feet =
+      QInputDialog::getDouble(this, "Set scale", "Length between the two points you click (ft)",
+                              10.0, 0.01, 100000.0, 2, &ok);
   if (ok) {
     const double whole = std::floor(feet);
     m_session.canvas().startUniformScaleMode(int(whole), std::nullopt,

@@ -35,8 +35,7 @@ constexpr double kMagnifierDiameter = 180;
 constexpr double kMagnification = 2.5;
 
 bool isDrawingTool(CanvasMeasurmentType mode) {
-  return mode != CanvasMeasurmentType::idle &&
-         mode != CanvasMeasurmentType::addAreaMeasurement &&
+  return mode != CanvasMeasurmentType::idle && mode != CanvasMeasurmentType::addAreaMeasurement &&
          mode != CanvasMeasurmentType::removeAreaMeasurement;
 }
 
@@ -76,8 +75,7 @@ protected:
       paintMagnifier(painter, at);
     if (!isDrawingTool(state.mode))
       return;
-    const UserPreferences preferences =
-        m_preferences ? m_preferences->state() : UserPreferences{};
+    const UserPreferences preferences = m_preferences ? m_preferences->state() : UserPreferences{};
     const auto colour = QColor::fromRgba(kCrosshairColors[std::size_t(std::clamp<int64_t>(
         preferences.crosshairColorIndex, 0, int64_t(kCrosshairColors.size()) - 1))]);
     if (preferences.showGuidelines)
@@ -186,12 +184,12 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
 
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
           &CanvasWidgetDesktop::stateChanged);
-  session.canvas().registerViewport(objectName(), [canvas = QPointer<InteractiveCanvas>(
-                                                       m_canvas)]() -> std::optional<QSizeF> {
-    if (!canvas || !canvas->isVisible())
-      return std::nullopt;
-    return QSizeF(canvas->size());
-  });
+  session.canvas().registerViewport(
+      objectName(), [canvas = QPointer<InteractiveCanvas>(m_canvas)]() -> std::optional<QSizeF> {
+        if (!canvas || !canvas->isVisible())
+          return std::nullopt;
+        return QSizeF(canvas->size());
+      });
   updatePanFlag();
 }
 
@@ -290,8 +288,8 @@ bool CanvasWidgetDesktop::pointerPressed(QMouseEvent *event) {
     return false; // the viewer pans or dispatches the press
   if (state.mode == CanvasMeasurmentType::countMarker) {
     if (const auto count = removableCount(state, m_session.providers().editingMeasurement.value()))
-      if (const auto dot = counterDotAt(count->points,
-                                        canvas.transformationController().value(), local)) {
+      if (const auto dot =
+              counterDotAt(count->points, canvas.transformationController().value(), local)) {
         canvas.removeDotFromInProgressCounter(*dot);
         return true;
       }

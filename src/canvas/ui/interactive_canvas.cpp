@@ -41,8 +41,7 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
     update();
   });
   CanvasProviders &providers = session.providers();
-  for (StateHolderSignals *holder :
-       std::initializer_list<StateHolderSignals *>{
+  for (StateHolderSignals *holder : std::initializer_list<StateHolderSignals *>{
            &providers.editingMeasurement, &providers.draggableSheetMode,
            &providers.highlightedMeasurementPart, &providers.measurementLabelEditor,
            &providers.measurementNoteEditor})
@@ -118,8 +117,8 @@ void InteractiveCanvas::mousePressEvent(QMouseEvent *event) {
     try {
       dispatchPress(local);
     } catch (const std::exception &error) {
-      qCWarning(lcCanvas).noquote() << "_handleInteractionStart failed: " +
-                                           QString::fromUtf8(error.what());
+      qCWarning(lcCanvas).noquote()
+          << "_handleInteractionStart failed: " + QString::fromUtf8(error.what());
     }
   }
   if (m_panEnabled && !m_session.canvas().state().isDragging)

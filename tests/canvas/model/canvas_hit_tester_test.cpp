@@ -61,8 +61,7 @@ TEST(CanvasHitTester, EditHitsReachTheSameScreenDistanceAtEveryZoom) {
 
 TEST(CanvasHitTester, OfTwoVerticesAtEqualDistanceTheFirstFoundWins) {
   CanvasState state;
-  state.allLinearLines = {linearRun({{100, 100}, {300, 100}}),
-                          linearRun({{110, 100}, {300, 300}})};
+  state.allLinearLines = {linearRun({{100, 100}, {300, 100}}), linearRun({{110, 100}, {300, 300}})};
   const auto hit = CanvasHitTester::hitTestForEdit(state, QTransform(), QPointF(105, 100));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->kind, Kind::linearVertex);

@@ -34,8 +34,8 @@ TEST(CanvasInputRules, DoneIsOfferedOnceTheShapeCanBeFinished) {
       count.points.resize(std::size_t(c.countDots));
       state.inProgressCounterMeasurement = count;
     }
-    EXPECT_EQ(canShowDone(state), c.done) << int(c.mode) << " " << c.linePoints << " "
-                                          << c.areaPoints << " " << c.countDots;
+    EXPECT_EQ(canShowDone(state), c.done)
+        << int(c.mode) << " " << c.linePoints << " " << c.areaPoints << " " << c.countDots;
   }
 }
 
@@ -44,8 +44,8 @@ TEST(CanvasInputRules, PrimaryButtonDrawsInDrawingToolsAndPansElsewhere) {
   EXPECT_TRUE(canvasPanEnabled(M::idle, {}));
   EXPECT_TRUE(canvasPanEnabled(M::addAreaMeasurement, {}));
   EXPECT_FALSE(canvasPanEnabled(M::idle, {.menuOpen = true}));
-  for (const M tool : {M::setScale, M::linearMeasurement, M::areaMeasurement, M::countMarker,
-                       M::note}) {
+  for (const M tool :
+       {M::setScale, M::linearMeasurement, M::areaMeasurement, M::countMarker, M::note}) {
     EXPECT_FALSE(canvasPanEnabled(tool, {.pointersDown = 1}));
     EXPECT_TRUE(canvasPanEnabled(tool, {.pointersDown = 2}));
     EXPECT_TRUE(canvasPanEnabled(tool, {.secondaryDown = true}));

@@ -158,8 +158,8 @@ TEST(CanvasPainter, EditedLineShowsWhiteHandlesOnItsVertices) {
   in.editingMeasurement = line;
   const QImage image = painted(in, zoomed(1));
   EXPECT_EQ(image.pixel(40, 105), QColor(Qt::black).rgba()); // the handle's ring
-  EXPECT_EQ(image.pixel(40, 100), kPaper);                    // its white centre
-  EXPECT_EQ(image.pixel(100, 100), kPaper);                   // the midpoint handle's
+  EXPECT_EQ(image.pixel(40, 100), kPaper);                   // its white centre
+  EXPECT_EQ(image.pixel(100, 100), kPaper);                  // the midpoint handle's
 }
 
 TEST(CanvasPainter, CloseScalePointsDrawOnlyTheirDots) {

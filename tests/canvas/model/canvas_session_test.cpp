@@ -2,12 +2,7 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
-#include "storage/pdf_page_renderer.h"
-#include "storage_fixtures.h"
 #include "test_support.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,35 +11,11 @@ using namespace tavrin::test;
 
 namespace {
 
-class CanvasSessionTest : public ::testing::Test {
+class CanvasSessionTest : public ::testing::Test, protected SessionRig {
 protected:
-  CanvasSessionTest()
-      : session(CanvasSessionServices{*rows.db, renderer, providers, pageStore, snackbar,
-                                      connectivity, MeasurementSystem::imperial,
-                                      FileProcessingNotifier::Options{.cacheDirectory =
-                                                                          cache.path()},
-                                      clock, random}) {}
-
   static ProjectPage planPage(const QString &uid) {
-    ProjectPage page;
-    page.uid = uid;
-    page.projectUID = "p1";
-    page.localPath = QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png");
-    page.type = ProjectFileType::image;
-    page.measurements = {linearRun({{10, 10}, {90, 10}})};
-    return page;
+    return SessionRig::planPage(uid, {linearRun({{10, 10}, {90, 10}})});
   }
-
-  TempDatabase rows;
-  QTemporaryDir cache;
-  PdfPageRenderer renderer;
-  CanvasProviders providers;
-  FakePageStore pageStore;
-  FakeSnackbar snackbar;
-  FakeConnectivity connectivity;
-  VirtualClock clock;
-  SeededRandomSource random{42};
-  CanvasSession session;
 };
 
 } // namespace
@@ -55,9 +26,9 @@ TEST_F(CanvasSessionTest, OpeningAPageShowsItsMeasurementsThenItsPictureThenRepa
   project.measurementSystem = MeasurementSystem::metric;
   std::vector<QString> steps;
   const auto check = [&](ProjectPage page) -> QCoro::Task<void> {
-    steps.push_back("check " + page.uid + (session.fileProcessing().state().background
-                                               ? " with picture"
-                                               : " without picture"));
+    steps.push_back(
+        "check " + page.uid +
+        (session.fileProcessing().state().background ? " with picture" : " without picture"));
     co_return;
   };
   runTask(session.openPage(project, planPage("g1"), check, [](const ProjectPage &) { return 2; }));
@@ -82,26 +53,31 @@ TEST_F(CanvasSessionTest, BusyWhileDrawingOrAnEditorIsOpen) {
     const char *what;
     std::function<void()> make;
   } cases[] = {
-      {"line point", [&] {
+      {"line point",
+       [&] {
          session.canvas().setMode(CanvasMeasurmentType::linearMeasurement);
          session.canvas().addPointAt({1, 1});
        }},
-      {"area point", [&] {
+      {"area point",
+       [&] {
          session.canvas().setMode(CanvasMeasurmentType::areaMeasurement);
          session.canvas().addPointAt({1, 1});
        }},
-      {"count", [&] {
+      {"count",
+       [&] {
          session.canvas().setMode(CanvasMeasurmentType::countMarker);
          session.canvas().addPointAt({1, 1});
        }},
-      {"editing measurement", [&] { providers.editingMeasurement.set(linearRun({{0, 0}})); }},
+      {"editing measurement",
+       [&] {
+         providers.editingMeasurement.set(linearRun({{0, 0}}));
+       }},
       {"label editor",
        [&] {
          const auto m = linearRun({{0, 0}});
          providers.measurementLabelEditor.set(MeasurementLabelEditorSession{m, m});
        }},
-      {"note editor",
-       [&] { providers.measurementNoteEditor.set(MeasurementNoteEditorSession{}); }},
+      {"note editor", [&] { providers.measurementNoteEditor.set(MeasurementNoteEditorSession{}); }},
   };
   for (const auto &c : cases) {
     c.make();

@@ -5,8 +5,6 @@
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
-#include "storage/pdf_page_renderer.h"
-#include "storage_fixtures.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -27,24 +25,13 @@ using namespace tavrin::test;
 namespace {
 
 // The desktop canvas over plan-page.png (1800 × 1200) with one finished line.
-class CanvasWidgetTest : public ::testing::Test {
+class CanvasWidgetTest : public ::testing::Test, protected SessionRig {
 protected:
-  CanvasWidgetTest()
-      : session(CanvasSessionServices{*rows.db, renderer, providers, pageStore, snackbar,
-                                      connectivity, MeasurementSystem::imperial,
-                                      FileProcessingNotifier::Options{.cacheDirectory =
-                                                                          cache.path()},
-                                      clock, random}) {
+  CanvasWidgetTest() {
     AppTheme::light().apply();
-    ProjectPage page;
-    page.uid = "g1";
-    page.projectUID = "p1";
-    page.localPath = QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png");
-    page.type = ProjectFileType::image;
     auto line = linearRun({{400, 400}, {1400, 400}});
     line.outlineColor = QColor(Qt::red);
-    page.measurements = {line};
-    runTask(session.openPage(Project{}, page, {}, {}));
+    runTask(session.openPage(Project{}, planPage("g1", {line}), {}, {}));
     widget = std::make_unique<CanvasWidgetDesktop>(session, nullptr);
     widget->resize(1000, 700);
     widget->show();
@@ -78,16 +65,6 @@ protected:
     click({600, 320});
   }
 
-  TempDatabase rows;
-  QTemporaryDir cache;
-  PdfPageRenderer renderer;
-  CanvasProviders providers;
-  FakePageStore pageStore;
-  FakeSnackbar snackbar;
-  FakeConnectivity connectivity;
-  VirtualClock clock;
-  SeededRandomSource random{42};
-  CanvasSession session;
   std::unique_ptr<CanvasWidgetDesktop> widget;
 };
 
