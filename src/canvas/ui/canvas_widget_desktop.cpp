@@ -10,6 +10,7 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/crosshair_painter.h"
 #include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/model/measurement_chip.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "support/clock.h"
 
@@ -33,6 +34,7 @@ constexpr double kGlyphSize = 28;
 constexpr double kPromptOffset = 42;
 constexpr double kMagnifierDiameter = 180;
 constexpr double kMagnification = 2.5;
+constexpr QRgb kChipColour = 0xFFFFBB00;
 
 bool isDrawingTool(CanvasMeasurmentType mode) {
   return mode != CanvasMeasurmentType::idle && mode != CanvasMeasurmentType::addAreaMeasurement &&
@@ -86,6 +88,11 @@ protected:
     painter.drawPixmap(at - QPointF(kGlyphSize / 2, kGlyphSize / 2), glyph);
     if (const auto prompt = promptFor(state))
       paintPrompt(painter, *prompt, at + QPointF(0, kPromptOffset));
+    const MeasurementChipData chip =
+        MeasurementChipCalculator::fromInProgressDrawing(state, state.measurementSystem);
+    if (chip.visible && state.arcDraft.stage == ArcDrawingStage::off &&
+        state.mode != CanvasMeasurmentType::note)
+      paintValueChip(painter, chip, at + QPointF(0, kPromptOffset));
   }
 
 private:
@@ -102,6 +109,34 @@ private:
     painter.setPen(QColor::fromRgba(AppColors::black));
     painter.setFont(font);
     painter.drawText(rect, Qt::AlignCenter, shown);
+  }
+
+  // The live values in an amber pill: "segment | total" on one line.
+  static void paintValueChip(QPainter &painter, const MeasurementChipData &chip,
+                             QPointF topCentre) {
+    const QFont font = appFont(14, 700);
+    const QFontMetricsF metrics(font);
+    const auto second = chip.secondaryText && !chip.secondaryText->trimmed().isEmpty()
+                            ? chip.secondaryText
+                            : std::nullopt;
+    constexpr double kGap = 10, kDivider = 1;
+    const double first = metrics.horizontalAdvance(chip.text);
+    const double width =
+        first + (second ? 2 * kGap + kDivider + metrics.horizontalAdvance(*second) : 0);
+    const QRectF pill(topCentre - QPointF(width / 2 + 12, 0),
+                      QSizeF(width + 24, metrics.height() + 12));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kChipColour));
+    painter.drawRoundedRect(pill, 8, 8);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRectF content = pill.adjusted(12, 6, -12, -6);
+    painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, chip.text);
+    if (!second)
+      return;
+    const double x = content.left() + first + kGap;
+    painter.fillRect(QRectF(x, content.center().y() - 7, kDivider, 14), QColor(255, 255, 255, 89));
+    painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter, *second);
   }
 
   // A loupe of the plan under the crosshair, 2.5 times closer, kept 8 px inside the view.

@@ -184,6 +184,8 @@ TEST_F(CanvasWidgetTest, HoverLeavesTheKeysWithATextFieldBeingTypedIn) {
 }
 
 TEST_F(CanvasWidgetTest, ScreenshotsInBothThemes) {
+  canvas().applyProjectMeasurements(canvas().state().allLinearLines, uniformScale(0.05),
+                                    MeasurementSystem::imperial);
   canvas().setMode(CanvasMeasurmentType::linearMeasurement);
   click({300, 300});
   move({650, 420});
@@ -199,6 +201,8 @@ TEST_F(CanvasWidgetTest, ScreenshotsInBothThemes) {
     EXPECT_EQ(QColor(image.pixel(lineMid.toPoint())), QColor(Qt::red)); // the saved line
     EXPECT_EQ(QColor(image.pixel(QPoint(int(475 * ratio), int(362 * ratio)))).lightness() < 200,
               true); // the preview line from the point to the crosshair
+    const QPoint chip = (QPointF(650, 420 + 42 + 4) * ratio).toPoint();
+    EXPECT_EQ(QColor(image.pixel(chip)), QColor(0xFF, 0xBB, 0x00)); // the value chip
   }
   AppTheme::light().apply();
 }
