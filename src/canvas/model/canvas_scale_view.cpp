@@ -104,9 +104,12 @@ QCoro::Task<void> CanvasNotifierMobile::writeScaleTask(ProjectPage page,
                                                        std::optional<Scale> previous, Scale scale,
                                                        std::optional<QSizeF> sheetSizePts,
                                                        QString failurePrefix) {
+  const QPointer<CanvasNotifierMobile> self(this);
   try {
     co_await m_pageStore.setProjectPageScale(page, scale, sheetSizePts);
   } catch (const std::exception &error) {
+    if (!self)
+      co_return; // the canvas went while the write waited
     putBackScale(page.uid, previous);
     const auto *rejected = dynamic_cast<const PageWriteRejected *>(&error);
     if (!rejected || !rejected->staleVersion())

@@ -8,6 +8,8 @@
 #include "support/clock.h"
 #include "sync/connectivity_check.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -113,14 +115,20 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool po
   const auto page = m_services.providers.activePage.value();
   if (!page)
     co_return;
+  const QPointer<FileMeasurementsLocalNotifier> self(this);
   try {
     co_await m_services.pageStore.updateProjectPageMeasurements(*page, reason, suppressStaleErrors);
   } catch (...) {
+    if (!self)
+      throw;
     if (popUndoOnError)
       m_services.history.popLastUndo();
     refreshFromOpenPage();
     throw;
   }
+  // The caller goes on with this list: it must not outlive the write.
+  if (!self)
+    throw std::runtime_error("The page was closed.");
   refreshFromOpenPage();
 }
 
