@@ -167,6 +167,8 @@ private:
                                    std::optional<QSizeF> sheetSizePts, QString failurePrefix);
   void putBackScale(const QString &pageId, const std::optional<Scale> &scale);
   void translateView(QPointF offset);
+  // The crosshair's canvas position under its screen position, else under the view centre.
+  void remapCrosshair();
   PageOrientation orientation() const;
   // The shown linear or area measurement a selection points at.
   std::optional<CanvasMeasurement> shownMeasurement(const PointSelection &selection) const;
