@@ -65,4 +65,11 @@ std::optional<CanvasMeasurement> removableCount(const CanvasState &state,
   return std::nullopt;
 }
 
+DpadStep dpadStep(const std::optional<Scale> &scale) {
+  constexpr double kCentimetreInFeet = 0.0328084;
+  if (scale && (scale->uniformFactor || (scale->horizontalFactor && scale->verticalFactor)))
+    return {kCentimetreInFeet, false};
+  return {};
+}
+
 } // namespace tavrin

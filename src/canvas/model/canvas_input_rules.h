@@ -48,4 +48,13 @@ std::optional<int> counterDotAt(const std::vector<QPointF> &dots, const QTransfo
 std::optional<CanvasMeasurement> removableCount(const CanvasState &state,
                                                 const std::optional<CanvasMeasurement> &editing);
 
+// One d-pad step: a centimetre of real distance (in feet) when the page has a uniform factor or
+// both axis factors, else 0.3 canvas units.
+struct DpadStep {
+  double distance = 0.3;
+  bool distanceIsPixels = true;
+  bool operator==(const DpadStep &) const = default;
+};
+DpadStep dpadStep(const std::optional<Scale> &scale);
+
 } // namespace tavrin

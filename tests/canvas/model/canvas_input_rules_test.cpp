@@ -1,6 +1,7 @@
 #include "canvas/model/canvas_input_rules.h"
 #include "canvas/model/home_notifier.h"
 #include "canvas_fakes.h"
+#include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,13 @@ TEST(HomeNotifier, MeasuringToolsWaitForAScale) {
   EXPECT_EQ(fixture.canvas.state().mode, CanvasMeasurmentType::areaMeasurement);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(published, 6);
+}
+
+TEST(CanvasInputRules, DpadStepIsACentimetreWithAScaleElseAFractionOfAUnit) {
+  EXPECT_EQ(dpadStep(std::nullopt), (DpadStep{0.3, true}));
+  EXPECT_EQ(dpadStep(uniformScale(0.05)), (DpadStep{0.0328084, false}));
+  EXPECT_EQ(dpadStep(axisScale(0.05, 0.1)), (DpadStep{0.0328084, false}));
+  Scale oneAxis;
+  oneAxis.horizontalFactor = 0.05;
+  EXPECT_EQ(dpadStep(oneAxis), (DpadStep{0.3, true}));
 }
