@@ -18,6 +18,7 @@
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screens.h"
+#include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
@@ -105,6 +106,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   addAccountServices(container, cloud, dataDirectory);
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
+  addCanvasShellCommands(container);
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
   connectAccountsRouter(container, container.emplace<AppRouter>(container.get<AuthStateSource>()));
