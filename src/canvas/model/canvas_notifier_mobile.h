@@ -190,6 +190,7 @@ private:
   LocalUndoRedoNotifier &m_localUndoRedo;
   PageStore &m_pageStore;
   RandomSource &m_random;
+  MeasurementSystem m_userMeasurementSystem; // what an empty canvas shows
   PageMeasurements *m_pageMeasurements = nullptr;
   FileProcessingNotifier *m_fileProcessing = nullptr;
   CanvasState m_state;

@@ -102,3 +102,12 @@ TEST(ProjectPageStore, RefusesWritesAndFindsNothingWithoutAProjectSession) {
   }
   EXPECT_FALSE(runTask(store.fetchPageById("p1", "g1")));
 }
+
+TEST(CanvasNotifier, AClearedCanvasShowsTheUsersMeasurementSystem) {
+  CanvasRig rig;
+  CanvasNotifierMobile canvas(rig.providers, rig.localUndoRedo, rig.pageStore, rig.random,
+                              MeasurementSystem::metric);
+  canvas.applyProjectMeasurements({}, std::nullopt, MeasurementSystem::imperial);
+  canvas.clearCanvas();
+  EXPECT_EQ(canvas.state().measurementSystem, MeasurementSystem::metric);
+}
