@@ -4,6 +4,7 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
+#include "canvas/model/plan_image_pyramid.h"
 #include "geometry/linear_polyline.h"
 #include "geometry/measurement_segment_geometry.h"
 #include "geometry/measurement_utils.h"
@@ -119,9 +120,24 @@ void CanvasPainterMobile::paintBackground(QPainter &painter) const {
   const QRectF target(200, 200, background.image.width() / ratio,
                       background.image.height() / ratio);
   painter.fillRect(target, kWhite);
+  // Only the part on screen, from the halving nearest above the size it is drawn at.
+  const QRectF device(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()));
+  const QRectF shown = painter.worldTransform().inverted().mapRect(device) & target;
+  if (shown.isEmpty())
+    return;
+  const bool ownPyramid =
+      m_in.pyramid && m_in.pyramid->image().cacheKey() == background.image.cacheKey();
+  const double devicePixelsPerImagePixel =
+      m_in.zoom * painter.device()->devicePixelRatioF() / ratio;
+  const QImage &level =
+      ownPyramid ? m_in.pyramid->levelFor(devicePixelsPerImagePixel) : background.image;
+  const double levelPerUnit = level.width() / target.width();
+  const QRectF source((shown.left() - target.left()) * levelPerUnit,
+                      (shown.top() - target.top()) * levelPerUnit, shown.width() * levelPerUnit,
+                      shown.height() * levelPerUnit);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, background.image);
+  painter.drawImage(shown, level, source);
   painter.restore();
 }
 

@@ -18,10 +18,13 @@ class QPainter;
 
 namespace tavrin {
 
+class PlanImagePyramid;
+
 // The painter's inputs; it holds no other state.
 struct CanvasPainterInputs {
   CanvasState state;
   const ImageBackground *background = nullptr; // not owned; none draws no picture
+  const PlanImagePyramid *pyramid = nullptr;   // halvings of the picture, when the view has them
   double zoom = 1.0;
   double devicePixelRatio = 1.0; // for a picture without a ratio of its own
   CanvasDims canvasDims;

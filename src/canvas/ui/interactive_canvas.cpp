@@ -36,10 +36,10 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
   CanvasLocalNotifier &canvas = session.canvas();
   connect(&canvas, &CanvasNotifierMobile::stateChanged, this, repaint);
   connect(&canvas.transformationController(), &ViewTransformController::changed, this, repaint);
-  connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this, [this] {
-    fitWhenDue();
-    update();
-  });
+  connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
+          &InteractiveCanvas::pictureChanged);
+  pictureChanged();
+  connect(&m_pyramid, &PlanImagePyramid::levelsReady, this, repaint);
   CanvasProviders &providers = session.providers();
   for (StateHolderSignals *holder : std::initializer_list<StateHolderSignals *>{
            &providers.editingMeasurement, &providers.draggableSheetMode,
@@ -55,6 +55,13 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
 
 InteractiveCanvas::~InteractiveCanvas() = default;
 
+void InteractiveCanvas::pictureChanged() {
+  const auto &background = m_session.fileProcessing().state().background;
+  m_pyramid.setImage(background ? background->image : QImage());
+  fitWhenDue();
+  update();
+}
+
 QTransform InteractiveCanvas::view() const {
   return m_session.canvas().transformationController().value();
 }
@@ -68,6 +75,7 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   CanvasPainterInputs in;
   in.state = m_session.canvas().state();
   in.background = background ? &*background : nullptr;
+  in.pyramid = &m_pyramid;
   in.zoom = viewScaleOf(view());
   in.devicePixelRatio = devicePixelRatioF();
   in.editingMeasurement = providers.editingMeasurement.value();
@@ -97,10 +105,15 @@ void InteractiveCanvas::resizeEvent(QResizeEvent *event) {
   fitWhenDue();
 }
 
+void InteractiveCanvas::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  fitWhenDue();
+}
+
 void InteractiveCanvas::fitWhenDue() {
   StateHolder<bool> &fitted = m_session.providers().isInitialTransformed;
-  if (fitted.value() || width() <= 0 || height() <= 0)
-    return;
+  if (fitted.value() || !isVisible() || width() <= 0 || height() <= 0)
+    return; // fitted once laid out and shown
   const FileConversionState &file = m_session.fileProcessing().state();
   if (!file.background) {
     qCDebug(lcCanvas) << "No background to transform.";

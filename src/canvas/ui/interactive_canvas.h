@@ -5,6 +5,7 @@
 
 #include "canvas/model/canvas_hit_tester.h"
 #include "canvas/model/canvas_painter_mobile.h"
+#include "canvas/model/plan_image_pyramid.h"
 
 #include <QPointF>
 #include <QWidget>
@@ -36,6 +37,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
@@ -44,6 +46,7 @@ protected:
 
 private:
   void fitWhenDue();
+  void pictureChanged();
   // The hit dispatch of a single-pointer press: notes, labels, then the edit handles.
   void dispatchPress(QPointF local);
   void openNoteEditor(const CanvasMeasurement &note);
@@ -57,6 +60,7 @@ private:
   std::optional<QPointF> m_panFrom; // last pointer position of a pan in progress
   std::optional<PointSelection> m_hoveredLabel;
   LabelDoubleClickTracker m_doubleClick;
+  PlanImagePyramid m_pyramid;
 };
 
 } // namespace tavrin
