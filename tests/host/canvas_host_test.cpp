@@ -55,6 +55,29 @@ UserSessions sessionsOf(AppContainer &container) {
   return {projects ? projects->session() : nullptr, canvas ? canvas->session() : nullptr};
 }
 
+// Waits for the user's sessions, then shows page "g1" of project "p1" on the desktop canvas
+// screen, fitted; null when the sessions never came.
+std::unique_ptr<CanvasScreenDesktop> showStoredPage(AppContainer &container, LocalDatabase &db) {
+  EXPECT_TRUE(pumpUntil([&] {
+    const UserSessions s = sessionsOf(container);
+    return s.projects && s.canvas;
+  }));
+  const UserSessions sessions = sessionsOf(container);
+  if (!sessions.canvas)
+    return nullptr;
+  const ProjectPage page = PageEntityMapper::toRemote(*db.pageEntitys().getByKey("g1"));
+  auto screen = std::make_unique<CanvasScreenDesktop>(*sessions.canvas, sessions.projects, nullptr,
+                                                      container.userScope()->get<SnackbarService>(),
+                                                      Project{.uid = "p1"}, page);
+  screen->resize(1200, 800);
+  screen->show();
+  EXPECT_TRUE(pumpUntil([&] {
+    return sessions.canvas->fileProcessing().state().background &&
+           sessions.canvas->providers().isInitialTransformed.value();
+  }));
+  return screen;
+}
+
 void click(QWidget *target, QPointF at) {
   for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
@@ -104,31 +127,16 @@ TEST_F(CanvasHostTest, ALineDrawnOnAPageIsThereAfterARestart) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) {
     AppContainer &container = window.container();
+    AppTheme::light().apply();
     test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
-    EXPECT_TRUE(pumpUntil([&] {
-      const UserSessions s = sessionsOf(container);
-      return s.projects && s.canvas;
-    }));
-    const UserSessions sessions = sessionsOf(container);
-    if (!sessions.canvas)
-      return 1;
     LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
     storePlanPage(db);
-    const ProjectPage page = PageEntityMapper::toRemote(*db.pageEntitys().getByKey("g1"));
-    AppContainer &scope = *container.userScope();
-
-    AppTheme::light().apply();
-    CanvasScreenDesktop screen(*sessions.canvas, sessions.projects, nullptr,
-                               scope.get<SnackbarService>(), Project{.uid = "p1"}, page);
-    screen.resize(1200, 800);
-    screen.show();
-    CanvasLocalNotifier &canvas = sessions.canvas->canvas();
-    EXPECT_TRUE(pumpUntil([&] {
-      return sessions.canvas->fileProcessing().state().background &&
-             sessions.canvas->providers().isInitialTransformed.value();
-    }));
+    const auto screen = showStoredPage(container, db);
+    if (!screen)
+      return 1;
+    CanvasLocalNotifier &canvas = sessionsOf(container).canvas->canvas();
     canvas.setMode(CanvasMeasurmentType::linearMeasurement);
-    QWidget *view = screen.canvasWidget()->canvas();
+    QWidget *view = screen->canvasWidget()->canvas();
     click(view, {300, 300});
     click(view, {700, 420});
     canvas.setMode(CanvasMeasurmentType::idle); // finishes the line and saves it
@@ -142,26 +150,15 @@ TEST_F(CanvasHostTest, ALineDrawnOnAPageIsThereAfterARestart) {
 
   env.exec = [](RootWindow &window) {
     AppContainer &container = window.container();
-    EXPECT_TRUE(pumpUntil([&] {
-      const UserSessions s = sessionsOf(container);
-      return s.projects && s.canvas;
-    }));
-    const UserSessions sessions = sessionsOf(container);
-    if (!sessions.canvas)
-      return 1;
     LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
-    const ProjectPage page = PageEntityMapper::toRemote(*db.pageEntitys().getByKey("g1"));
-    CanvasScreenDesktop screen(*sessions.canvas, sessions.projects, nullptr,
-                               container.userScope()->get<SnackbarService>(),
-                               Project{.uid = "p1"}, page);
-    screen.resize(1200, 800);
-    screen.show();
-    EXPECT_TRUE(pumpUntil(
-        [&] { return sessions.canvas->providers().isInitialTransformed.value(); }));
-    const auto &lines = sessions.canvas->canvas().state().allLinearLines;
+    const auto screen = showStoredPage(container, db);
+    if (!screen)
+      return 1;
+    CanvasLocalNotifier &canvas = sessionsOf(container).canvas->canvas();
+    const auto &lines = canvas.state().allLinearLines;
     EXPECT_EQ(lines.size(), 1u);
     if (lines.size() == 1) {
-      const QTransform view = sessions.canvas->canvas().transformationController().value();
+      const QTransform view = canvas.transformationController().value();
       EXPECT_NEAR((view.map(lines[0].points[0]) - QPointF(300, 300)).manhattanLength(), 0, 1);
       EXPECT_NEAR((view.map(lines[0].points[1]) - QPointF(700, 420)).manhattanLength(), 0, 1);
     }
