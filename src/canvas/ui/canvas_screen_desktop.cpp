@@ -106,11 +106,8 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasSession &session, ProjectsSession
   openLogged(session, std::move(project), std::move(page), std::move(check), std::move(index));
 }
 
-CanvasScreenDesktop::~CanvasScreenDesktop() {
-  // Finishes a shape in progress, then lets the page go.
-  m_session.canvas().setMode(CanvasMeasurmentType::idle);
-  m_session.closePage();
-}
+// Leaving drops a shape still being drawn, as leaving the canvas route does.
+CanvasScreenDesktop::~CanvasScreenDesktop() { m_session.closePage(); }
 
 void CanvasScreenDesktop::chooseTool(CanvasMeasurmentType tool) {
   if (tool == CanvasMeasurmentType::setScale) {
