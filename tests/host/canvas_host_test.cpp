@@ -66,9 +66,9 @@ std::unique_ptr<CanvasScreenDesktop> showStoredPage(AppContainer &container, Loc
   if (!sessions.canvas)
     return nullptr;
   const ProjectPage page = PageEntityMapper::toRemote(*db.pageEntitys().getByKey("g1"));
-  auto screen = std::make_unique<CanvasScreenDesktop>(*sessions.canvas, sessions.projects, nullptr,
-                                                      container.userScope()->get<SnackbarService>(),
-                                                      Project{.uid = "p1"}, page);
+  auto screen = std::make_unique<CanvasScreenDesktop>(
+      container.userScope()->get<CanvasScope>(), sessions.projects, nullptr,
+      container.userScope()->get<SnackbarService>(), Project{.uid = "p1"}, page);
   screen->resize(1200, 800);
   screen->show();
   EXPECT_TRUE(pumpUntil([&] {

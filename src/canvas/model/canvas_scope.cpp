@@ -14,7 +14,7 @@
 
 namespace tavrin {
 
-CanvasScope::~CanvasScope() = default;
+CanvasScope::~CanvasScope() { emit closing(); }
 
 void CanvasScope::start(CanvasSessionServices services) {
   if (m_session)

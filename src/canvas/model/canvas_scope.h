@@ -40,6 +40,8 @@ public:
 
 signals:
   void ready();
+  // The session is about to go: whatever shows it lets go now.
+  void closing();
 
 private:
   std::unique_ptr<CanvasSession> m_session;

@@ -4,6 +4,7 @@
 #include "app/ui/app_theme.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "projects/model/project_local_controller.h"
@@ -51,13 +52,22 @@ QCoro::Task<void> openLogged(CanvasSession &session, Project project, ProjectPag
 
 } // namespace
 
-CanvasScreenDesktop::CanvasScreenDesktop(CanvasSession &session, ProjectsSession *projects,
+CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *projects,
                                          const PreferencesLocalNotifier *preferences,
                                          SnackbarService &snackbar, Project project,
                                          ProjectPage page, QWidget *parent)
-    : QWidget(parent), m_session(session), m_snackbar(snackbar), m_home(session.canvas()),
-      m_canvas(new CanvasWidgetDesktop(session, preferences)), m_tools(new QButtonGroup(this)) {
+    : QWidget(parent), m_session(*canvas.session()), m_snackbar(snackbar),
+      m_home(m_session.canvas()), m_canvas(new CanvasWidgetDesktop(m_session, preferences)),
+      m_tools(new QButtonGroup(this)) {
   setObjectName("canvasScreenDesktop");
+  CanvasSession &session = m_session;
+  connect(&canvas, &CanvasScope::closing, this, [this] {
+    m_closed = true;
+    delete m_canvas; // it holds the session
+    m_canvas = nullptr;
+    for (QAbstractButton *button : m_tools->buttons())
+      button->setEnabled(false);
+  });
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -70,6 +80,7 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasSession &session, ProjectsSession
     button->setAccessibleName(QString(tool.text) + " tool");
     button->setCheckable(true);
     button->setFont(appFont(13, 600));
+    button->setStyleSheet("QToolButton:checked { background: #0F83FF; color: white; }");
     m_tools->addButton(button, int(tool.tool));
     row->addWidget(button);
   }
@@ -107,9 +118,14 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasSession &session, ProjectsSession
 }
 
 // Leaving drops a shape still being drawn, as leaving the canvas route does.
-CanvasScreenDesktop::~CanvasScreenDesktop() { m_session.closePage(); }
+CanvasScreenDesktop::~CanvasScreenDesktop() {
+  if (!m_closed)
+    m_session.closePage();
+}
 
 void CanvasScreenDesktop::chooseTool(CanvasMeasurmentType tool) {
+  if (m_closed)
+    return;
   if (tool == CanvasMeasurmentType::setScale) {
     askForScale();
     return;
@@ -133,6 +149,8 @@ void CanvasScreenDesktop::askForScale() {
 }
 
 void CanvasScreenDesktop::showTool() {
+  if (m_closed)
+    return;
   if (QAbstractButton *button = m_tools->button(int(m_session.canvas().state().mode)))
     button->setChecked(true);
 }

@@ -14,6 +14,7 @@ class QButtonGroup;
 
 namespace tavrin {
 
+class CanvasScope;
 class CanvasSession;
 class CanvasWidgetDesktop;
 class PreferencesLocalNotifier;
@@ -23,8 +24,9 @@ class SnackbarService;
 class CanvasScreenDesktop : public QWidget {
   Q_OBJECT
 public:
-  // `projects` may be null (no repairs, no page index); `preferences` may be null.
-  CanvasScreenDesktop(CanvasSession &session, ProjectsSession *projects,
+  // `canvas` must be started. `projects` may be null (no repairs, no page index); `preferences`
+  // may be null. When the canvas closes first (the user signs out) the screen goes blank.
+  CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *projects,
                       const PreferencesLocalNotifier *preferences, SnackbarService &snackbar,
                       Project project, ProjectPage page, QWidget *parent = nullptr);
   ~CanvasScreenDesktop() override;
@@ -38,6 +40,7 @@ private:
   void showTool();
 
   CanvasSession &m_session;
+  bool m_closed = false; // the session went before the screen
   SnackbarService &m_snackbar;
   HomeNotifier m_home;
   CanvasWidgetDesktop *m_canvas;

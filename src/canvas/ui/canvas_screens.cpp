@@ -18,17 +18,16 @@ void registerCanvasScreens(ScreenRegistry &screens) {
     AppContainer *scope = context.container ? context.container->userScope() : nullptr;
     if (!scope)
       throw std::logic_error("Nobody is signed in");
-    const auto *canvas = scope->find<CanvasScope>();
+    auto *canvas = scope->find<CanvasScope>();
     if (!canvas || !canvas->session())
       throw std::logic_error("The canvas is not ready");
     const auto &selection = std::any_cast<const GateSelection &>(context.extra);
     if (!selection.page)
       return new PlaceholderScreen(selection.project.name, "This project has no page yet.");
     const auto *projects = scope->find<ProjectsScope>();
-    return new CanvasScreenDesktop(*canvas->session(), projects ? projects->session() : nullptr,
-                                   scope->find<PreferencesLocalNotifier>(),
-                                   scope->get<SnackbarService>(), selection.project,
-                                   *selection.page);
+    return new CanvasScreenDesktop(
+        *canvas, projects ? projects->session() : nullptr, scope->find<PreferencesLocalNotifier>(),
+        scope->get<SnackbarService>(), selection.project, *selection.page);
   });
 }
 

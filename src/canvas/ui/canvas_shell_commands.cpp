@@ -24,8 +24,8 @@ QCoro::Task<void> logged(QCoro::Task<void> task, QString what) {
 
 } // namespace
 
-CanvasShellCommands::CanvasShellCommands(CanvasScope &canvas,
-                                         PreferencesLocalNotifier *preferences, QObject *parent)
+CanvasShellCommands::CanvasShellCommands(CanvasScope &canvas, PreferencesLocalNotifier *preferences,
+                                         QObject *parent)
     : CanvasCommands(parent), m_canvas(canvas), m_preferences(preferences) {
   if (canvas.session())
     connectSession();

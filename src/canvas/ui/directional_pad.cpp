@@ -36,8 +36,7 @@ QString buttonStyle(double scale) {
 
 } // namespace
 
-DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timers,
-                               QWidget *parent)
+DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timers, QWidget *parent)
     : QWidget(parent), m_canvas(canvas), m_snap(new QToolButton),
       m_press(timers.createTimer([this] { released(); })) {
   setObjectName("directionalPad");
