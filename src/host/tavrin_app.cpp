@@ -122,6 +122,23 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
 } // namespace
 
+TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &environment)
+    : m_container(std::make_unique<AppContainer>()) {
+  setSyncLogSink([](const QString &category, const QString &line) { Logger::log(category, line); });
+  PlatformServices::linuxServices().registerAll();
+  buildContainer(*m_container, arguments, environment);
+  m_window = std::make_unique<RootWindow>(*m_container);
+  m_window->show();
+}
+
+TavrinHost::~TavrinHost() {
+  if (auto *sync = m_container->find<AppSyncStartup>())
+    sync->stop();
+  m_window.reset();
+  m_container.reset();
+  setSyncLogSink({});
+}
+
 int runTavrin(const QStringList &arguments, HostEnvironment environment) {
   if (environment.dataDirectory.isEmpty())
     environment.dataDirectory = applicationDataDirectory();
@@ -132,25 +149,16 @@ int runTavrin(const QStringList &arguments, HostEnvironment environment) {
   if (!environment.exec)
     environment.exec = [](RootWindow &) { return QApplication::exec(); };
 
-  setSyncLogSink([](const QString &category, const QString &line) { Logger::log(category, line); });
-  PlatformServices::linuxServices().registerAll();
-  AppContainer container;
-  std::unique_ptr<RootWindow> window;
+  std::unique_ptr<TavrinHost> host;
   try {
-    buildContainer(container, arguments, environment);
-    window = std::make_unique<RootWindow>(container);
-    window->show();
+    host = std::make_unique<TavrinHost>(arguments, environment);
   } catch (const std::exception &error) {
     const QString message = "Tavrin could not start: " + QString::fromUtf8(error.what());
     qCritical().noquote() << message;
     environment.reportFatal(message);
     return 1;
   }
-  const int code = environment.exec(*window);
-  container.get<AppSyncStartup>().stop();
-  window.reset();
-  setSyncLogSink({});
-  return code;
+  return environment.exec(host->window());
 }
 
 } // namespace tavrin

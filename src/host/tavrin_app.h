@@ -10,9 +10,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tavrin {
 
+class AppContainer;
 class RootWindow;
 
 struct HostEnvironment {
@@ -26,6 +28,24 @@ struct HostEnvironment {
   std::function<void(const QString &message)> reportFatal;
   // Runs the shown window; by default the application's event loop.
   std::function<int(RootWindow &window)> exec;
+};
+
+// The started application: every service in its container and the root window shown, as
+// runTavrin starts them; destroying it stops sync and closes the window. Needs a QApplication.
+class TavrinHost {
+public:
+  // Throws what a failing start-up step throws. `environment.dataDirectory` must be set.
+  TavrinHost(const QStringList &arguments, const HostEnvironment &environment);
+  ~TavrinHost();
+  TavrinHost(const TavrinHost &) = delete;
+  TavrinHost &operator=(const TavrinHost &) = delete;
+
+  AppContainer &container() { return *m_container; }
+  RootWindow &window() { return *m_window; }
+
+private:
+  std::unique_ptr<AppContainer> m_container;
+  std::unique_ptr<RootWindow> m_window;
 };
 
 // Needs a QApplication. Answers the exit code.

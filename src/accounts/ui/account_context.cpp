@@ -62,18 +62,17 @@ QWidget *AccountContext::missingPhoneNudgeCard() const {
 }
 
 AccountContext AccountContext::from(const RouteContext &route) {
-  AppContainer &container = *route.container;
-  const AppContainer &scope = container.userScope() ? *container.userScope() : container;
+  const AppContainer &scope = route.scope();
   AccountContext context;
-  context.appUser = container.find<AppUserNotifier>();
-  context.userRecords = container.find<AppUserSource>();
+  context.appUser = scope.find<AppUserNotifier>();
+  context.userRecords = scope.find<AppUserSource>();
   context.preferences = scope.find<PreferencesLocalNotifier>();
-  context.theme = container.find<ThemeModeNotifier>();
-  context.config = container.find<AppConfigProvider>();
-  context.tutorials = container.find<TutorialNotifier>();
+  context.theme = scope.find<ThemeModeNotifier>();
+  context.config = scope.find<AppConfigProvider>();
+  context.tutorials = scope.find<TutorialNotifier>();
   context.router = route.router;
-  context.actions = std::make_shared<ControllerAccountActions>(container.get<AuthController>(),
-                                                               container.get<AppUserController>());
+  context.actions = std::make_shared<ControllerAccountActions>(scope.get<AuthController>(),
+                                                               scope.get<AppUserController>());
   context.openVideo = [](const QString &url) { TutorialVideoLauncher().open(url); };
   return context;
 }

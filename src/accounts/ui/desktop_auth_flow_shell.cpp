@@ -4,6 +4,7 @@
 #include "app/model/layout_spec.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/snackbar_host.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -97,6 +98,12 @@ DesktopAuthFlowShell::DesktopAuthFlowShell(std::function<QString()> currentLocat
   layout->addWidget(m_sidePanel, 1);
   layout->addWidget(m_content, 1);
   m_content->installEventFilter(this);
+}
+
+void DesktopAuthFlowShell::showEvent(QShowEvent *event) {
+  ShellFrame::showEvent(event);
+  if (SnackbarHost *snackbars = SnackbarHost::of(this))
+    snackbars->setArea(m_sidePanel);
 }
 
 bool DesktopAuthFlowShell::isAnimating() const {

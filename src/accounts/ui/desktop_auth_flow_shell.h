@@ -1,5 +1,6 @@
 // The desktop frame of the signed-out screens: the brand panel on the left and, beside it, the
-// routed screen, which fades and slides in whenever the location changes.
+// routed screen, which fades and slides in whenever the location changes. Messages show over the
+// brand panel, clear of the forms.
 #pragma once
 
 #include "app/ui/screen_registry.h"
@@ -55,6 +56,7 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   void place(QWidget *child, double shift);

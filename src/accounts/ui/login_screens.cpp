@@ -9,6 +9,7 @@
 #include "app/model/form_validation.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
 
@@ -227,7 +228,11 @@ void SignUpScreenDesktop::submit() {
       co_await auth.signupEmailPassword(email, password, name, organization, phone,
                                         screenContext(self), consent);
     } catch (const std::exception &error) {
-      qWarning().noquote() << "Sign-up failed: " + QString::fromUtf8(error.what());
+      // Account errors arrive through the controller's snackbar; any other says what failed.
+      const QString text = QString::fromUtf8(error.what());
+      qWarning().noquote() << "Sign-up failed: " + text;
+      if (self)
+        Methods::showSnackbar(self, text);
     }
   };
   signUp(this, m_auth, m_email->text().trimmed(), m_password->text().trimmed(),
@@ -298,7 +303,7 @@ namespace {
 
 template <typename Screen> void addScreen(ScreenRegistry &screens, const QString &name) {
   screens.add(name, [](const RouteContext &context) -> QWidget * {
-    return new Screen(context.container->get<AuthController>(), *context.router);
+    return new Screen(context.scope().get<AuthController>(), *context.router);
   });
 }
 

@@ -192,10 +192,11 @@ void registerVerifyEmailScreen(ScreenRegistry &screens) {
       email = *text;
     else if (context.extra.has_value())
       throw std::bad_any_cast();
-    CloudAuth *cloudAuth = &context.container->get<CloudApp>().auth();
-    return new VerifyEmailScreen(context.container->get<AuthController>(), *context.router,
-                                 email, [cloudAuth] { return reloadSignedInUser(cloudAuth); },
-                                 TimerFactory::system());
+    const AppContainer &scope = context.scope();
+    CloudAuth *cloudAuth = &scope.get<CloudApp>().auth();
+    return new VerifyEmailScreen(
+        scope.get<AuthController>(), *context.router, email,
+        [cloudAuth] { return reloadSignedInUser(cloudAuth); }, TimerFactory::system());
   });
 }
 

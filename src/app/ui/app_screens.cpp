@@ -37,10 +37,13 @@ std::optional<QString> queryPageId(const QString &location) {
 CanvasGateArgs gateArgs(const RouteContext &context, bool calculator) {
   CanvasGateArgs args;
   args.pageOptional = calculator;
-  if (const auto *project = std::any_cast<Project>(&context.extra))
+  if (const auto *project = std::any_cast<Project>(&context.extra)) {
     args.initialProject = *project;
-  else if (const auto *screen = std::any_cast<CanvasScreenArgs>(&context.extra);
-           screen && !calculator)
+    // Opened from within the application (a card, a search result, a section tab), the canvas
+    // shows the project before any page is chosen.
+    args.pageOptional = true;
+  } else if (const auto *screen = std::any_cast<CanvasScreenArgs>(&context.extra);
+             screen && !calculator)
     args.initialPage = screen->page;
   else if (context.extra.has_value())
     throw std::bad_any_cast();
@@ -59,12 +62,12 @@ CanvasGateArgs gateArgs(const RouteContext &context, bool calculator) {
 
 void addGate(ScreenRegistry &screens, const QString &name, const QString &screen, bool calculator) {
   screens.add(name, [&screens, screen, calculator](const RouteContext &context) -> QWidget * {
-    AppContainer &container = *context.container;
+    const AppContainer &scope = context.scope();
     AppRouter *router = context.router;
     const auto back = [router] { router->go("/project"); };
     return new CanvasProjectGate(
-        container.get<ProjectLookup>(), container.get<PageLookup>(),
-        container.get<ActiveSelection>(), gateArgs(context, calculator),
+        scope.get<ProjectLookup>(), scope.get<PageLookup>(), scope.get<ActiveSelection>(),
+        gateArgs(context, calculator),
         [&screens, screen, context, back](const Project &project,
                                           const std::optional<ProjectPage> &page) {
           RouteContext inner = context;
@@ -75,15 +78,28 @@ void addGate(ScreenRegistry &screens, const QString &name, const QString &screen
   });
 }
 
+// Stands in for a feature's screen until the feature registers its own (a later add replaces
+// it): the gated project's name over what opens here.
+void addStandIn(ScreenRegistry &screens, const QString &name, const QString &text) {
+  screens.add(name, [name, text](const RouteContext &context) -> QWidget * {
+    const auto *selection = std::any_cast<GateSelection>(&context.extra);
+    auto *screen = new PlaceholderScreen(selection ? selection->project.name : "Tavrin", text);
+    screen->setObjectName(name + "StandIn");
+    return screen;
+  });
+}
+
 } // namespace
 
 void registerAppScreens(ScreenRegistry &screens) {
   screens.add("LogoSplashView", [](const RouteContext &) { return new LogoSplashView; });
   screens.add("DatabaseInspectorPage", [](const RouteContext &context) {
-    return new DatabaseInspectorPage(context.container->get<LocalDatabaseProvider>());
+    return new DatabaseInspectorPage(context.scope().get<LocalDatabaseProvider>());
   });
   addGate(screens, "CanvasProjectGate", "CanvasScreen", false);
   addGate(screens, "CalculatorProjectGate", "CalculatorScreen", true);
+  addStandIn(screens, "CanvasScreen", "The plans of this project open here.");
+  addStandIn(screens, "CalculatorScreen", "The calculator of this project opens here.");
   registerDesktopShell(screens);
 }
 

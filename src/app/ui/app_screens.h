@@ -21,8 +21,9 @@ struct GateSelection {
 
 // Registers "LogoSplashView", "DatabaseInspectorPage", "CanvasProjectGate",
 // "CalculatorProjectGate" and, on desktops, the desktop shell as the application frame. The
-// gates find ProjectLookup, PageLookup and ActiveSelection in the container and build
-// "CanvasScreen" or "CalculatorScreen" with a GateSelection.
+// gates find ProjectLookup, PageLookup and ActiveSelection in the signed-in user's scope and
+// build "CanvasScreen" or "CalculatorScreen" with a GateSelection; until those features
+// register theirs, a PlaceholderScreen stands in for each.
 void registerAppScreens(ScreenRegistry &screens);
 
 // A titled page under the logo saying what will be here; `text` breaks lines at "\n".

@@ -2,6 +2,7 @@
 
 #include "app/ui/screen_registry.h"
 
+#include <QDebug>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -56,7 +57,9 @@ void CanvasProjectGate::refresh() {
     try {
       showPage(m_builder(*result.project, result.page));
     } catch (const std::exception &error) {
-      showPage(new RouteErrorView(QString::fromUtf8(error.what()), m_back));
+      const QString detail = "Canvas gate failed: " + QString::fromUtf8(error.what());
+      qWarning().noquote() << "[Router] " + detail;
+      showPage(new RouteErrorView(RouteErrorView::kFailedText, m_back, detail));
     }
     break;
   }

@@ -42,12 +42,56 @@ QLabel *centred(const QString &text, const QFont &font, const QColor &color) {
   return label;
 }
 
-bool contains(const QWidget *widget, const QPoint &globalPos) {
-  return widget && widget->isVisible() &&
-         QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(globalPos);
-}
-
 } // namespace
+
+// Covers the window but `field` behind the search card: a press on it only closes the card. It
+// keeps the press's release too, so nothing under it sees half a click.
+class SearchCardBarrier : public QWidget {
+public:
+  SearchCardBarrier(QWidget *window, QWidget *field, std::function<void()> onPress)
+      : QWidget(window), m_field(field), m_onPress(std::move(onPress)) {
+    setObjectName("searchCardBarrier");
+    window->installEventFilter(this);
+    hide();
+  }
+
+  // Covers the window now; hides itself after the release of a press that closed the card.
+  void cover() {
+    setGeometry(parentWidget()->rect());
+    QRegion region(rect());
+    if (m_field)
+      region -= QRect(m_field->mapTo(parentWidget(), QPoint(0, 0)), m_field->size());
+    setMask(region);
+    show();
+  }
+  void uncover() {
+    if (!m_pressed)
+      hide();
+  }
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Resize && isVisible())
+      cover();
+    return false;
+  }
+  void mousePressEvent(QMouseEvent *event) override {
+    event->accept();
+    m_pressed = true;
+    m_onPress();
+  }
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    event->accept();
+    m_pressed = false;
+    hide();
+  }
+  void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+  QPointer<QWidget> m_field;
+  std::function<void()> m_onPress;
+  bool m_pressed = false;
+};
 
 DesktopSearchOverlayCard::DesktopSearchOverlayCard(QWidget *parent)
     : QFrame(parent), m_layout(new QVBoxLayout(this)) {
@@ -169,7 +213,10 @@ DesktopSearchField::DesktopSearchField(ProjectSearchPort &search, AppRouter &rou
   qApp->installEventFilter(this);
 }
 
-DesktopSearchField::~DesktopSearchField() { delete m_card; }
+DesktopSearchField::~DesktopSearchField() {
+  delete m_card;
+  delete m_barrier;
+}
 
 void DesktopSearchField::showOverlay() {
   if (m_overlayVisible)
@@ -181,6 +228,10 @@ void DesktopSearchField::showOverlay() {
   m_overlayVisible = true;
   if (!m_card)
     m_card = new DesktopSearchOverlayCard(window());
+  if (!m_barrier)
+    m_barrier = new SearchCardBarrier(window(), this, [this] { hideOverlay(); });
+  m_barrier->cover();
+  m_barrier->raise();
   refreshCard();
   m_card->show();
   m_card->raise();
@@ -192,6 +243,8 @@ void DesktopSearchField::hideOverlay() {
   m_overlayVisible = false;
   if (m_card)
     m_card->hide();
+  if (m_barrier)
+    m_barrier->uncover();
   m_edit->clearFocus();
 }
 
@@ -258,10 +311,16 @@ void DesktopSearchField::placeCard() {
 bool DesktopSearchField::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_edit && event->type() == QEvent::FocusIn)
     showOverlay();
-  if (event->type() == QEvent::MouseButtonPress && m_overlayVisible) {
-    const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-    if (!contains(this, global) && !contains(m_card, global))
+  // Escape from the field or anything in the card closes the card.
+  if (event->type() == QEvent::KeyPress && m_overlayVisible &&
+      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    auto *target = qobject_cast<QWidget *>(watched);
+    const bool ours = target && (target == this || isAncestorOf(target) || target == m_card ||
+                                 (m_card && m_card->isAncestorOf(target)));
+    if (ours) {
       hideOverlay();
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

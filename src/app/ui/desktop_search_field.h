@@ -1,5 +1,6 @@
 // The header's project search: a field whose results float in a card below it, right-aligned
-// with it. A press outside both closes the card; choosing a project opens its canvas home.
+// with it. A press outside both closes the card and does nothing else, and so does Escape;
+// choosing a project opens its canvas home.
 #pragma once
 
 #include "app/model/project_search_port.h"
@@ -16,6 +17,7 @@ namespace tavrin {
 
 class ActiveSelection;
 class AppRouter;
+class SearchCardBarrier;
 
 // The card's content for one search state and query.
 class DesktopSearchOverlayCard : public QFrame {
@@ -72,6 +74,8 @@ private:
   std::function<void()> m_openFilters;
   QLineEdit *m_edit;
   QPointer<DesktopSearchOverlayCard> m_card;
+  // Behind the card, over the rest of the window but the field: takes the press that closes it.
+  QPointer<SearchCardBarrier> m_barrier;
   bool m_overlayVisible = false;
   bool m_hasOpenedOnce = false;
   bool m_isResetting = false;

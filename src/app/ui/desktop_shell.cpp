@@ -35,13 +35,6 @@
 namespace tavrin {
 namespace {
 
-// The signed-in user's scope first, then the application's.
-template <typename T> T *findService(const AppContainer &container) {
-  if (const AppContainer *scope = container.userScope())
-    return scope->find<T>();
-  return container.find<T>();
-}
-
 QString idOrNone(const std::optional<QString> &id) { return id.value_or("none"); }
 
 constexpr char kPlanExportPanel[] = "PlanPdfExportPanel";
@@ -78,15 +71,15 @@ bool isEditableFocusActive() {
 
 DesktopShell::DesktopShell(const RouteContext &context, QWidget *parent)
     : ShellFrame(parent), m_container(*context.container), m_router(*context.router),
-      m_selection(findService<ActiveSelection>(m_container)),
-      m_canvas(findService<CanvasCommands>(m_container)),
-      m_sync(findService<SyncCommands>(m_container)), m_layout(new QVBoxLayout(this)) {
+      m_selection(context.scope().find<ActiveSelection>()),
+      m_canvas(context.scope().find<CanvasCommands>()),
+      m_sync(context.scope().find<SyncCommands>()), m_layout(new QVBoxLayout(this)) {
   setObjectName("desktopShell");
   setAutoFillBackground(true);
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
 
-  ProjectSearchPort *search = findService<ProjectSearchPort>(m_container);
+  ProjectSearchPort *search = context.scope().find<ProjectSearchPort>();
   if (!search) {
     m_ownSearch = std::make_unique<EmptyProjectSearch>();
     search = m_ownSearch.get();

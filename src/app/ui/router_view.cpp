@@ -3,6 +3,7 @@
 #include "app/model/app_router.h"
 #include "app/ui/screen_registry.h"
 
+#include <QDebug>
 #include <QPropertyAnimation>
 
 namespace tavrin {
@@ -25,7 +26,8 @@ void RouterView::showEntry(const RouteEntry &entry) {
   const auto back = [router = &m_router] { router->go("/project"); };
   if (!entry.match || !entry.error.isEmpty()) {
     m_shellKind = RouteShell::none;
-    m_body = new RouteErrorView(entry.error, back);
+    qWarning().noquote() << "[Router] " + entry.error;
+    m_body = new RouteErrorView(RouteErrorView::kFailedText, back, entry.error);
     replacePage(m_body, PageTransition::none);
     return;
   }

@@ -1,6 +1,9 @@
 #include "app/ui/screen_registry.h"
 
+#include "app/model/app_container.h"
+
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -22,6 +25,14 @@ void PlainShellFrame::setBody(QWidget *body) {
   }
   m_body = body;
   layout()->addWidget(body);
+}
+
+AppContainer &RouteContext::scope() const {
+  if (!container)
+    throw std::logic_error("The route has no container");
+  if (AppContainer *user = container->userScope())
+    return *user;
+  return *container;
 }
 
 void ScreenRegistry::add(const QString &screen, ScreenFactory factory) {
@@ -50,7 +61,7 @@ QWidget *ScreenRegistry::build(const QString &screen, const RouteContext &contex
     }
   }
   qWarning().noquote() << "[Router] " + failure;
-  return new RouteErrorView(failure, onBack);
+  return new RouteErrorView(RouteErrorView::kFailedText, onBack, failure);
 }
 
 ShellFrame *ScreenRegistry::buildShell(RouteShell shell, const RouteContext &context) const {
@@ -65,12 +76,18 @@ ShellFrame *ScreenRegistry::buildShell(RouteShell shell, const RouteContext &con
   return new PlainShellFrame;
 }
 
-RouteErrorView::RouteErrorView(const QString &message, std::function<void()> onBack,
+RouteErrorView::RouteErrorView(const QString &message, std::function<void()> onBack, QString detail,
                                QWidget *parent)
-    : QWidget(parent), m_message(message) {
+    : QWidget(parent), m_message(message), m_detail(std::move(detail)) {
   auto *outer = new QVBoxLayout(this);
   auto *column = new QWidget;
   column->setMaximumWidth(420);
+  // Between stretches, never aligned: an aligned column keeps its size hint and a wrapped
+  // message loses its lines past the first.
+  auto *row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(column, 100);
+  row->addStretch(1);
   auto *layout = new QVBoxLayout(column);
   auto *icon = new QLabel;
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(40, 40));
@@ -89,7 +106,7 @@ RouteErrorView::RouteErrorView(const QString &message, std::function<void()> onB
   layout->addSpacing(16);
   layout->addWidget(back, 0, Qt::AlignCenter);
   outer->addStretch();
-  outer->addWidget(column, 0, Qt::AlignCenter);
+  outer->addLayout(row);
   outer->addStretch();
 }
 

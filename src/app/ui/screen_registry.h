@@ -21,8 +21,13 @@ struct RouteContext {
   QString location;
   std::map<QString, QString> params; // path parameters
   std::any extra;                    // what the navigation passed
-  AppContainer *container = nullptr;
+  AppContainer *container = nullptr; // the application's container
   AppRouter *router = nullptr;
+
+  // Where a screen finds its services: the signed-in user's scope while someone is signed in,
+  // else the application's container (a scope finds the application's services too). Throws
+  // std::logic_error without a container.
+  AppContainer &scope() const;
 };
 
 // A frame around routed bodies (the authentication flow's or the application's).
@@ -66,15 +71,23 @@ private:
   std::map<RouteShell, ShellFactory> m_shells;
 };
 
-// A centred error icon, the message and a "Back to projects" button.
+// A centred error icon, the message (wrapped, at most 420 wide) and a "Back to projects" button.
 class RouteErrorView : public QWidget {
   Q_OBJECT
 public:
-  RouteErrorView(const QString &message, std::function<void()> onBack, QWidget *parent = nullptr);
+  // What the error page says when a screen cannot be built; the reason goes to the log.
+  static constexpr const char *kFailedText =
+      "This screen could not be opened. Go back to your projects and try again.";
+
+  // `message` is a sentence for the user; `detail` the reason for the log and tests.
+  RouteErrorView(const QString &message, std::function<void()> onBack, QString detail = {},
+                 QWidget *parent = nullptr);
   QString message() const { return m_message; }
+  QString detail() const { return m_detail; }
 
 private:
   QString m_message;
+  QString m_detail;
 };
 
 } // namespace tavrin

@@ -54,6 +54,16 @@ void SnackbarHost::replace(Message message) {
   showNext();
 }
 
+void SnackbarHost::setArea(QWidget *area) {
+  if (m_area)
+    m_area->removeEventFilter(this);
+  m_area = area;
+  if (area)
+    area->installEventFilter(this);
+  if (m_current)
+    place();
+}
+
 void SnackbarHost::showNext() {
   m_timer->stop();
   m_current.reset();
@@ -75,17 +85,30 @@ void SnackbarHost::showNext() {
 }
 
 void SnackbarHost::place() {
-  const QWidget *window = parentWidget();
+  QWidget *window = parentWidget();
+  QRect bounds = window->rect();
+  if (m_area && m_area->isVisible() && m_area->window() == window)
+    bounds = QRect(m_area->mapTo(window, QPoint(0, 0)), m_area->size());
   const int margin = m_current && m_current->floating ? kFloatingMargin : 0;
-  const int width = window->width() - 2 * margin;
+  const int width = bounds.width() - 2 * margin;
   const int height =
       layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
-  setGeometry(margin, window->height() - height - margin, width, height);
+  setGeometry(bounds.left() + margin, bounds.bottom() + 1 - height - margin, width, height);
 }
 
 bool SnackbarHost::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize && m_current)
+  if (!m_current || (watched != parentWidget() && watched != m_area))
+    return false;
+  switch (event->type()) {
+  case QEvent::Resize:
+  case QEvent::Move:
+  case QEvent::Show:
+  case QEvent::Hide:
     place();
+    break;
+  default:
+    break;
+  }
   return false;
 }
 

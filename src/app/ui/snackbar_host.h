@@ -42,6 +42,9 @@ public:
   void enqueue(const QString &text, QColor background);
   // Removes the current message and shows this one, floating, at once.
   void replace(Message message);
+  // Messages show across the bottom of `area` (a widget of the window) while it shows, clear of
+  // what lies beside it; across the window's bottom otherwise.
+  void setArea(QWidget *area);
 
   // The message showing, if any.
   const Message *current() const { return m_current ? &*m_current : nullptr; }
@@ -56,6 +59,7 @@ private:
   void place();
 
   std::unique_ptr<SingleShotTimer> m_timer;
+  QPointer<QWidget> m_area;
   std::deque<Message> m_queue;
   std::optional<Message> m_current;
   QLabel *m_text;

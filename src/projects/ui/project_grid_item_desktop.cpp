@@ -34,6 +34,12 @@ QString elided(const QString &text, const QFont &font, int width) {
   return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
+// The one card highlighted under the pointer.
+QPointer<ProjectGridItemDesktop> &hoveredCard() {
+  static QPointer<ProjectGridItemDesktop> card;
+  return card;
+}
+
 } // namespace
 
 QString projectCardSubtitle(const Project &project) {
@@ -53,6 +59,9 @@ ProjectItemMenuButton::ProjectItemMenuButton(ProjectsScreenContext context, Proj
 }
 
 QMenu *ProjectItemMenuButton::openMenu() {
+  m_hovered = false; // the menu takes the pointer
+  update();
+  emit covered();
   const AppTheme &theme = AppTheme::current();
   auto *menu = new QMenu(this);
   menu->setObjectName("projectMenu");
@@ -98,6 +107,7 @@ void ProjectItemMenuButton::run(ProjectMenuAction action) {
 }
 
 void ProjectItemMenuButton::showEditSheet() {
+  emit covered();
   ModalOptions options = projectModalOptions();
   options.isScrollControlled = true;
   Methods::openAdaptiveModal(this, new ProjectActionsSheet(m_context, m_project), options);
@@ -122,6 +132,7 @@ QCoro::Task<void> ProjectItemMenuButton::toggleStatus(ProjectsScreenContext cont
 }
 
 void ProjectItemMenuButton::confirmDelete() {
+  emit covered();
   const ConfirmationDialog::Content content{
       "assets/svgs/delete_fill.svg", "Delete Project",
       "This project will be removed, this action\ncannot be reversed.", "Yes, Delete",
@@ -180,12 +191,20 @@ void ProjectItemMenuButton::leaveEvent(QEvent *) {
 ProjectGridItemDesktop::ProjectGridItemDesktop(ProjectsScreenContext context, Project project,
                                                std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), m_project(std::move(project)), m_subtitle(projectCardSubtitle(m_project)),
-      m_onTap(std::move(onTap)),
-      m_menu(new ProjectItemMenuButton(std::move(context), m_project, this)) {
+      m_onTap(std::move(onTap)), m_menu(new ProjectItemMenuButton(context, m_project, this)),
+      m_holdTimer(context.timers.createTimer([this] { held(); })) {
   ensureProjectsScreenAssets();
   setObjectName("projectGridItem");
   setCursor(Qt::PointingHandCursor);
+  setMouseTracking(true); // a move over the card brings back a highlight a modal took
+  connect(m_menu, &ProjectItemMenuButton::covered, this, [this] {
+    m_holdTimer->stop();
+    m_pressed = false;
+    setHovered(false);
+  });
 }
+
+ProjectGridItemDesktop::~ProjectGridItemDesktop() = default;
 
 void ProjectGridItemDesktop::setProject(Project project) {
   if (project == m_project)
@@ -251,10 +270,17 @@ void ProjectGridItemDesktop::mousePressEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton)
     return QWidget::mousePressEvent(event);
   m_pressed = true;
+  m_held = false;
+  m_holdTimer->start(kHoldDuration);
   update();
 }
 
 void ProjectGridItemDesktop::mouseReleaseEvent(QMouseEvent *event) {
+  m_holdTimer->stop();
+  if (m_held) {
+    m_held = false; // the hold opened the sheet already
+    return;
+  }
   if (!m_pressed)
     return QWidget::mouseReleaseEvent(event);
   m_pressed = false;
@@ -263,13 +289,43 @@ void ProjectGridItemDesktop::mouseReleaseEvent(QMouseEvent *event) {
     m_onTap();
 }
 
-void ProjectGridItemDesktop::enterEvent(QEnterEvent *) {
-  m_hovered = true;
-  update();
+void ProjectGridItemDesktop::held() {
+  if (!m_pressed)
+    return;
+  m_held = true;
+  m_menu->showEditSheet();
 }
 
-void ProjectGridItemDesktop::leaveEvent(QEvent *) {
-  m_hovered = false;
+bool ProjectGridItemDesktop::event(QEvent *event) {
+  switch (event->type()) {
+  case QEvent::Enter:
+    setHovered(true);
+    break;
+  case QEvent::MouseMove:
+    if (!m_hovered && !m_held)
+      setHovered(true);
+    break;
+  case QEvent::Leave:
+  case QEvent::Hide:
+    setHovered(false);
+    break;
+  default:
+    break;
+  }
+  return QWidget::event(event);
+}
+
+void ProjectGridItemDesktop::setHovered(bool hovered) {
+  QPointer<ProjectGridItemDesktop> &current = hoveredCard();
+  if (hovered && current && current != this)
+    current->setHovered(false);
+  if (hovered)
+    current = this;
+  else if (current == this)
+    current = nullptr;
+  if (m_hovered == hovered)
+    return;
+  m_hovered = hovered;
   update();
 }
 

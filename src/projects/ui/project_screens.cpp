@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace tavrin {
 namespace {
 
@@ -71,9 +69,6 @@ SearchProjectScreen::SearchProjectScreen(QWidget *parent)
 
 void registerProjectScreens(ScreenRegistry &screens) {
   screens.add("ProjectScreen", [&screens](const RouteContext &context) -> QWidget * {
-    AppContainer *scope = context.container ? context.container->userScope() : nullptr;
-    if (!scope)
-      throw std::logic_error("Nobody is signed in");
     std::function<QWidget *()> createSheet;
     if (screens.contains("CreateProjectSheetView")) {
       const RouteContext sheetContext{context.location, {}, {}, context.container, context.router};
@@ -81,7 +76,7 @@ void registerProjectScreens(ScreenRegistry &screens) {
         return screens.build("CreateProjectSheetView", sheetContext, {});
       };
     }
-    return new ProjectScreen(*scope, *context.router, std::move(createSheet));
+    return new ProjectScreen(context.scope(), *context.router, std::move(createSheet));
   });
   screens.add("ProjectDetailScreen", [](const RouteContext &) { return new ProjectDetailScreen; });
   screens.add("SearchProjectScreen", [](const RouteContext &) { return new SearchProjectScreen; });

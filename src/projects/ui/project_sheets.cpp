@@ -14,14 +14,8 @@ namespace tavrin {
 
 namespace {
 
-const AppContainer &userScope(const RouteContext &context) {
-  if (!context.container || !context.container->userScope())
-    throw std::logic_error("No user is signed in.");
-  return *context.container->userScope();
-}
-
 ProjectsSession &sessionOf(const RouteContext &context) {
-  const ProjectsScope *projects = userScope(context).find<ProjectsScope>();
+  const ProjectsScope *projects = context.scope().find<ProjectsScope>();
   if (!projects || !projects->session())
     throw std::logic_error("The projects are not ready yet.");
   return *projects->session();
@@ -32,7 +26,7 @@ ProjectsSession &sessionOf(const RouteContext &context) {
 void registerProjectSheets(ScreenRegistry &screens) {
   screens.add("CreateProjectSheetView", [](const RouteContext &context) -> QWidget * {
     ProjectsSession &session = sessionOf(context);
-    const auto *preferences = userScope(context).find<PreferencesLocalNotifier>();
+    const auto *preferences = context.scope().find<PreferencesLocalNotifier>();
     return new CreateProjectSheetView(session.createProject(),
                                       preferences ? preferences->state().measurementSystem
                                                   : UserPreferences{}.measurementSystem);

@@ -1,8 +1,9 @@
 // What the desktop projects screen and its cards use: the user's projects session, the open
-// project and page, the router, the snackbar, the clock and the create-project sheet.
+// project and page, the router, the snackbar, the clock, the create-project sheet and timers.
 #pragma once
 
 #include "app/ui/modals.h"
+#include "support/clock.h"
 
 #include <QWidget>
 
@@ -12,7 +13,6 @@ namespace tavrin {
 
 class ActiveSelection;
 class AppRouter;
-class Clock;
 class ProjectsListController;
 class ProjectsSession;
 class SnackbarService;
@@ -25,6 +25,7 @@ struct ProjectsScreenContext {
   Clock &clock;
   // A new create-project sheet; none while no sheet is available.
   std::function<QWidget *()> createProjectSheet;
+  TimerFactory &timers = TimerFactory::system();
 };
 
 // Registers the screen's own pictures; safe to call any number of times.

@@ -5,6 +5,7 @@
 #include "accounts/ui/login_screens.h"
 #include "accounts/ui/phone_number_widgets.h"
 #include "app/ui/primary_button.h"
+#include "app/ui/snackbar_host.h"
 #include "app_run.h"
 #include "test_support.h"
 #include "widget_grab.h"
@@ -210,6 +211,49 @@ TEST(SignUpScreen, ConfirmationOfAPasswordEndingInASpacePasses) {
     screen.confirmField()->lineEdit()->setText("secret12");
     EXPECT_FALSE(screen.confirmField()->validate());
     EXPECT_EQ(screen.confirmField()->errorText(), "Password doesn't match");
+  });
+}
+
+// Messages of the sign-up screen show over the brand panel, clear of the form; a failure that is
+// not an account error shows its text too.
+TEST(SignUpScreen, ItsMessagesShowClearOfTheForm) {
+  test::runApp([](RootWindow &window, const QString &) {
+    AppContainer &container = window.container();
+    auto &auth = container.get<AuthController>();
+    container.get<AppRouter>().go("/signup");
+    auto *page = test::waitForScreen<SignUpScreen>(window, "/signup");
+    auto *screen = page ? page->findChild<SignUpScreenDesktop *>() : nullptr;
+    ASSERT_NE(screen, nullptr);
+    SnackbarHost *snackbars = SnackbarHost::of(&window);
+    ASSERT_NE(snackbars, nullptr);
+    const auto windowRect = [&window](const QWidget *widget) {
+      return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    };
+    const auto clearOfTheForm = [&] {
+      return !snackbars->geometry().intersects(windowRect(screen)) &&
+             !snackbars->geometry().intersects(windowRect(screen->createButton()));
+    };
+
+    auth.authException.set(CustomException("The email address is already in use."));
+    ASSERT_NE(snackbars->current(), nullptr);
+    EXPECT_TRUE(clearOfTheForm()) << snackbars->geometry().x() << "," << snackbars->geometry().y();
+    test::grabToPng(window, "sign_up_error_snackbar");
+
+    // Any other failure: here one thrown where the sign-up starts.
+    QObject::connect(&auth, &AuthStateSource::authStateChanged, screen, [&auth] {
+      if (auth.state().status == AuthenticationState::Status::inProgress)
+        throw std::runtime_error("The local database could not be opened.");
+    });
+    screen->nameField()->lineEdit()->setText("Ann");
+    screen->emailField()->lineEdit()->setText("ann@example.com");
+    screen->passwordField()->lineEdit()->setText("secret123");
+    screen->confirmField()->lineEdit()->setText("secret123");
+    screen->createButton()->click();
+    EXPECT_TRUE(test::pumpUntil([&] {
+      return snackbars->current() &&
+             snackbars->current()->text == "The local database could not be opened.";
+    }));
+    EXPECT_TRUE(clearOfTheForm());
   });
 }
 

@@ -17,11 +17,13 @@
 #include "app/ui/snackbar_host.h"
 #include "widget_grab.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -457,12 +459,50 @@ TEST_F(DesktopShellTest, TheSearchCardOpensOnFocusAndClosesOnAPressOutside) {
   QTest::keyClicks(field->lineEdit(), "Ware");
   EXPECT_EQ(card->headerText(), "Results for \u201CWare\u201D");
 
-  QTest::mouseClick(view->currentBody(), Qt::LeftButton);
+  // Through the window, as the pointer gives it.
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                    view->currentBody()->mapTo(&window, QPoint(20, 20)));
   EXPECT_FALSE(field->isOverlayVisible());
   EXPECT_FALSE(field->lineEdit()->hasFocus());
   field->reset(); // the card's reset keeps it open and focused with no text
   EXPECT_TRUE(field->isOverlayVisible());
   EXPECT_TRUE(field->lineEdit()->text().isEmpty());
+}
+
+// Escape closes the card, from the field or from inside the card; a click outside only closes
+// it, and whatever lies under the click sees nothing of it.
+TEST_F(DesktopShellTest, EscapeOrAClickOutsideOnlyClosesTheSearchCard) {
+  DesktopSearchField *field = shell()->searchField();
+  field->lineEdit()->setFocus();
+  ASSERT_TRUE(field->isOverlayVisible());
+  QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+  EXPECT_FALSE(field->isOverlayVisible());
+
+  field->reset();
+  ASSERT_TRUE(field->isOverlayVisible());
+  auto *close = field->card()->findChild<QToolButton *>("closeButton");
+  close->setFocus();
+  QTest::keyClick(close, Qt::Key_Escape);
+  EXPECT_FALSE(field->isOverlayVisible());
+
+  field->reset();
+  ASSERT_TRUE(field->isOverlayVisible());
+  auto *profile = window.findChild<ProfileMenuButton *>("profileMenuButton");
+  ASSERT_NE(profile, nullptr);
+  int clicks = 0;
+  QObject::connect(profile, &QToolButton::clicked, [&clicks] { ++clicks; });
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                    profile->mapTo(&window, profile->rect().center()));
+  EXPECT_FALSE(field->isOverlayVisible());
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // The next click reaches it.
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                    profile->mapTo(&window, profile->rect().center()));
+  EXPECT_EQ(clicks, 1);
+  if (QWidget *popup = QApplication::activePopupWidget())
+    popup->close();
 }
 
 TEST(DesktopToolbarButtonTest, OnlyAButtonWithAnActionReactsToClicks) {

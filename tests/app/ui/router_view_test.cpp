@@ -82,8 +82,26 @@ TEST_F(RouterViewTest, FailuresShowTheErrorPage) {
       continue;
     }
     ASSERT_NE(error, nullptr) << c.location;
-    EXPECT_EQ(error->message(), c.error);
+    EXPECT_EQ(error->detail(), c.error);
+    EXPECT_EQ(error->message(), RouteErrorView::kFailedText);
   }
+}
+
+// A long message wraps within the column instead of being cut after its first line.
+TEST_F(RouterViewTest, TheErrorPageWrapsItsMessage) {
+  RouteErrorView view(QString("Project not found or access denied. ").repeated(6), {});
+  view.resize(900, 600);
+  view.show();
+  QCoreApplication::processEvents();
+  QLabel *text = nullptr;
+  for (QLabel *label : view.findChildren<QLabel *>())
+    if (label->text() == view.message())
+      text = label;
+  ASSERT_NE(text, nullptr);
+  EXPECT_LE(text->width(), 420);
+  EXPECT_GT(text->width(), 300);
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  EXPECT_GT(text->height(), 2 * text->fontMetrics().height());
 }
 
 TEST_F(RouterViewTest, PushedScreensSlideInFromTheRight) {

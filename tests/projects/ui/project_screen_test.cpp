@@ -4,9 +4,11 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
+#include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/projects_list_controller.h"
+#include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/project_widgets.h"
@@ -290,6 +292,81 @@ TEST(ProjectCardTextTest, SubtitleAndStatusTexts) {
   EXPECT_EQ(projectCardSubtitle(project), "Updated Mar 7  \u2022  12 pages");
   EXPECT_EQ(projectStatusLabel(ProjectStatus::completed), "Completed");
   EXPECT_EQ(projectStatusLabel(ProjectStatus::ongoing), "In progress");
+}
+
+// A card is highlighted only while the pointer is over it, one at most, also when a menu or a
+// modal took the pointer away without the card hearing it leave.
+TEST_F(ProjectScreenTest, OnlyTheCardUnderThePointerIsHighlighted) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  seedProject("p2", "Depot", ProjectStatus::ongoing, 1);
+  ProjectScreenDesktop &screen = open();
+  auto *first = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p1");
+  auto *second = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p2");
+  ASSERT_TRUE(first && second);
+  const auto enter = [](QWidget *card) {
+    QEnterEvent event(QPointF(40, 40), card->mapTo(card->window(), QPointF(40, 40)),
+                      card->mapToGlobal(QPointF(40, 40)));
+    QApplication::sendEvent(card, &event);
+  };
+
+  enter(first);
+  EXPECT_TRUE(first->isHighlighted());
+  // The pointer reached the second card while the first never heard it leave.
+  enter(second);
+  EXPECT_FALSE(first->isHighlighted());
+  EXPECT_TRUE(second->isHighlighted());
+
+  // A menu takes the pointer; after it closes, nothing stays highlighted until the pointer moves
+  // over a card again.
+  QMenu *menu = second->menuButton()->openMenu();
+  EXPECT_FALSE(second->isHighlighted());
+  menu->close();
+  EXPECT_FALSE(first->isHighlighted());
+  EXPECT_FALSE(second->isHighlighted());
+  QTest::mouseMove(first, QPoint(60, 40));
+  EXPECT_TRUE(first->isHighlighted());
+
+  // So does a modal.
+  first->menuButton()->showEditSheet();
+  EXPECT_FALSE(first->isHighlighted());
+  auto *sheet = m_window->findChild<ProjectActionsSheet *>();
+  ASSERT_NE(sheet, nullptr);
+  ModalOverlay::pop(sheet);
+  QCoreApplication::processEvents();
+  // The pointer is still over the first card: only it may show so.
+  EXPECT_FALSE(second->isHighlighted());
+}
+
+// Held for half a second, a card opens its actions sheet and its release opens nothing; a shorter
+// press opens the project.
+TEST_F(ProjectScreenTest, HoldingACardOpensItsActionsAndTheReleaseOpensNothing) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  ProjectScreenDesktop &screen = open();
+  auto *card = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p1");
+  ASSERT_NE(card, nullptr);
+  const QPoint at(60, 56);
+
+  QTest::mousePress(card, Qt::LeftButton, {}, at);
+  clock.advance(ProjectGridItemDesktop::kHoldDuration - std::chrono::milliseconds(1));
+  EXPECT_EQ(visibleChild<ProjectActionsSheet>(*m_window), nullptr);
+  clock.advance(std::chrono::milliseconds(1));
+  auto *sheet = m_window->findChild<ProjectActionsSheet *>();
+  ASSERT_NE(sheet, nullptr);
+  const auto labels = sheet->findChildren<QLabel *>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](const QLabel *label) { return label->text() == "Warehouse"; }));
+  QTest::mouseRelease(card, Qt::LeftButton, {}, at);
+  EXPECT_EQ(router->current().location, "/project");
+  EXPECT_FALSE(selection->activeProject().has_value());
+  ModalOverlay::pop(sheet);
+  QCoreApplication::processEvents();
+
+  QTest::mousePress(card, Qt::LeftButton, {}, at);
+  clock.advance(ProjectGridItemDesktop::kHoldDuration / 2);
+  QTest::mouseRelease(card, Qt::LeftButton, {}, at);
+  clock.advance(ProjectGridItemDesktop::kHoldDuration);
+  EXPECT_EQ(visibleChild<ProjectActionsSheet>(*m_window), nullptr);
+  EXPECT_EQ(router->current().location, projectCanvasHomePath("p1"));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ ScreenFixture::ScreenFixture() {
   auth.set(AuthenticationState::Status::authenticated, uid);
   router = std::make_unique<AppRouter>(auth, "/project");
   context = std::make_unique<ProjectsScreenContext>(
-      ProjectsScreenContext{*session, *selection, *router, snackbar, clock, {}});
+      ProjectsScreenContext{*session, *selection, *router, snackbar, clock, {}, timers});
 }
 
 ScreenFixture::~ScreenFixture() {

@@ -1,0 +1,160 @@
+// Opening a project through the real start-up: every way in (its card, a search result, the
+// section tabs) reaches the canvas section, and every screen a route names builds for a
+// signed-in user.
+#include "real_app.h"
+
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/route_table.h"
+#include "app/model/router_names.h"
+#include "app/ui/app_screens.h"
+#include "app/ui/desktop_search_field.h"
+#include "app/ui/desktop_shell.h"
+#include "app/ui/modals.h"
+#include "app/ui/nav_tabs_bar.h"
+#include "app/ui/router_view.h"
+#include "app/ui/screen_registry.h"
+#include "domain/canvas_screen_args.h"
+#include "host/root_window.h"
+#include "projects/ui/project_grid_item_desktop.h"
+#include "test_support.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+namespace {
+
+const QString kPlanSet = QString(TAVRIN_PLANS_DIR) + "/plan-set-3.pdf";
+
+class OpenProjectTest : public ::testing::Test {
+protected:
+  // Creates a project from `file` through the create-project sheet, picking the file in the
+  // file dialog; answers its card once the grid shows it.
+  ProjectGridItemDesktop *createProject(const QString &name, const QString &file) {
+    RealApp::click(app.find("newProjectButton"));
+    EXPECT_TRUE(RealApp::pumpUntil([&] { return app.find("createProjectSheet") != nullptr; }));
+    QWidget *nameField = app.find("projectNameField");
+    if (!nameField)
+      return nullptr;
+    QTest::keyClicks(nameField->findChild<QLineEdit *>(), name);
+    RealApp::click(app.find("uploadPdfOption"));
+    EXPECT_TRUE(RealApp::pumpUntil([&] { return app.findShown<QFileDialog>() != nullptr; }));
+    if (auto *dialog = app.findShown<QFileDialog>()) {
+      // Typed into the dialog's name field, as a user may; its own accept checks the file.
+      auto *typed = dialog->findChild<QLineEdit *>("fileNameEdit");
+      if (typed)
+        typed->setText(file);
+      static_cast<QDialog *>(dialog)->accept();
+    }
+    EXPECT_TRUE(RealApp::pumpUntil([&] { return app.find("pickedFileName") != nullptr; }));
+    QWidget *sheet = app.find("createProjectSheet");
+    if (!sheet)
+      return nullptr;
+    RealApp::click(sheet->findChild<QPushButton *>("progressButtonAction"));
+    ProjectGridItemDesktop *card = nullptr;
+    EXPECT_TRUE(RealApp::pumpUntil([&] {
+      card = nullptr;
+      for (auto *shown : app.window().findChildren<ProjectGridItemDesktop *>())
+        if (!shown->visibleRegion().isEmpty() && shown->project().name == name) // the shown tab's
+          card = shown;
+      return card && !app.findShown<ModalOverlay>();
+    }));
+    return card;
+  }
+
+  // Waits until the canvas section of `projectId` shows the canvas's stand-in, and no error page.
+  void expectCanvasSection(const QString &projectId, DesktopSection section) {
+    const auto shown = [&] {
+      const auto *shell = app.findShown<DesktopShell>();
+      return shell && shell->section() == section &&
+             app.router().current().location.startsWith("/project/" + projectId + "/canvas") &&
+             app.find("CanvasScreenStandIn") != nullptr;
+    };
+    EXPECT_TRUE(RealApp::pumpUntil(shown)) << app.router().current().location.toStdString();
+    const RouteErrorView *error = app.findShown<RouteErrorView>();
+    EXPECT_EQ(error, nullptr) << (error ? (error->message() + " " + error->detail()).toStdString()
+                                        : std::string());
+  }
+
+  RealApp app;
+};
+
+TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
+  app.signUp();
+  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
+  ASSERT_NE(card, nullptr);
+  const Project project = card->project();
+  EXPECT_EQ(project.totalPages, 3);
+
+  RealApp::click(card);
+  expectCanvasSection(project.uid, DesktopSection::home);
+  app.window().grab().save("open_project_canvas_home.png");
+
+  // The Page tab.
+  auto *shell = app.findShown<DesktopShell>();
+  ASSERT_NE(shell, nullptr);
+  NavItem *pageTab = shell->tabs()->item("Page");
+  ASSERT_NE(pageTab, nullptr);
+  RealApp::click(pageTab);
+  expectCanvasSection(project.uid, DesktopSection::page);
+
+  // Back to the projects, then a search result.
+  RealApp::click(shell->tabs()->item("Project"));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return app.router().current().location == "/project"; }));
+  DesktopSearchField *search = shell->searchField();
+  search->lineEdit()->setFocus();
+  QTest::keyClicks(search->lineEdit(), "Ware");
+  QPushButton *result = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    result = search->card() ? search->card()->findChild<QPushButton *>("resultRow") : nullptr;
+    return result && result->isVisible() && result->text() == "Warehouse";
+  }));
+  RealApp::click(result);
+  expectCanvasSection(project.uid, DesktopSection::home);
+
+  // The Home tab from the page section.
+  RealApp::click(shell->tabs()->item("Page"));
+  expectCanvasSection(project.uid, DesktopSection::page);
+  RealApp::click(shell->tabs()->item("Home"));
+  expectCanvasSection(project.uid, DesktopSection::home);
+}
+
+// Every screen a route names builds for a signed-in user with a project, given what the
+// application's own navigations pass.
+TEST_F(OpenProjectTest, EveryRoutedScreenBuilds) {
+  app.signUp();
+  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
+  ASSERT_NE(card, nullptr);
+  const Project project = card->project();
+  const auto &screens = app.container().get<ScreenRegistry>();
+  const RouteContext base{"", {}, {}, &app.container(), &app.router()};
+  for (const RouteRow &row : appRouteTable()) {
+    RouteContext context = base;
+    context.location = row.pattern;
+    if (row.pattern.contains(":projectId")) {
+      context.params["projectId"] = project.uid;
+      context.extra = project;
+    }
+    if (row.screen == "ProjectDetailScreen")
+      context.extra = project;
+    if (row.screen == "CanvasScreen")
+      context.extra = CanvasScreenArgs{project.name, ProjectPage{}};
+    if (row.screen == "SharePreviewScreen")
+      continue; // nothing opens it until the plan export is built
+    std::unique_ptr<QWidget> built(screens.build(row.screen, context, {}));
+    ASSERT_NE(built, nullptr) << row.pattern.toStdString();
+    const auto *error = qobject_cast<RouteErrorView *>(built.get());
+    EXPECT_EQ(error, nullptr) << row.pattern.toStdString() << ": "
+                              << (error ? error->detail().toStdString() : std::string());
+    RealApp::settle(); // a gate resolves its project on a queued call
+    EXPECT_EQ(built->findChild<RouteErrorView *>(), nullptr) << row.pattern.toStdString();
+  }
+}
+
+} // namespace
+} // namespace tavrin::test

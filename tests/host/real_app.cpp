@@ -1,0 +1,118 @@
+#include "real_app.h"
+
+#include "accounts/model/auth_controller.h"
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "cloud/cloud_app.h"
+#include "host/root_window.h"
+#include "projects/ui/project_screen_desktop.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace tavrin::test {
+
+RealApp::RealApp(const QString &dataDirectory, QStringList arguments)
+    : m_dataDirectory(dataDirectory), m_arguments(std::move(arguments)) {
+  if (m_dataDirectory.isEmpty()) {
+    m_temporary = std::make_unique<QTemporaryDir>();
+    if (!m_temporary->isValid())
+      throw std::runtime_error("No temporary data folder");
+    m_dataDirectory = m_temporary->path();
+  }
+  start();
+}
+
+RealApp::~RealApp() {
+  m_host.reset();
+  settle(); // deferred deletes of the closed window run while their objects' owners live
+}
+
+void RealApp::start() {
+  HostEnvironment environment;
+  environment.dataDirectory = m_dataDirectory;
+  environment.settingsFile = QDir(m_dataDirectory).filePath("settings.ini");
+  environment.passwordCost = PasswordCost::minimum();
+  m_host = std::make_unique<TavrinHost>(m_arguments, environment);
+}
+
+void RealApp::restart() {
+  m_host.reset();
+  settle();
+  start();
+}
+
+AppContainer &RealApp::container() { return m_host->container(); }
+RootWindow &RealApp::window() { return m_host->window(); }
+AppRouter &RealApp::router() { return container().get<AppRouter>(); }
+
+QString RealApp::signUp(const QString &email, const QString &password) {
+  return signInWith(true, email, password);
+}
+
+QString RealApp::signIn(const QString &email, const QString &password) {
+  return signInWith(false, email, password);
+}
+
+QString RealApp::signInWith(bool newAccount, const QString &email, const QString &password) {
+  CloudAuth &auth = container().get<CloudApp>().auth();
+  const QString uid = newAccount ? runTask(auth.signUp(email, password)).uid
+                                 : runTask(auth.signIn(email, password)).uid;
+  auto &controller = container().get<AuthController>();
+  const bool shown = pumpUntil([&] {
+    return controller.state().status == AuthenticationState::Status::authenticated &&
+           !controller.busy() && findShown<ProjectScreenDesktop>() != nullptr;
+  });
+  if (!shown)
+    throw std::runtime_error("The projects screen did not show after signing in");
+  return uid;
+}
+
+QWidget *RealApp::findWidget(const QString &name, const QMetaObject *type) const {
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible())
+      continue;
+    QList<QWidget *> candidates = top->findChildren<QWidget *>();
+    candidates.prepend(top);
+    for (QWidget *widget : candidates) {
+      if (!widget->isVisible() || !type || !widget->metaObject()->inherits(type))
+        continue;
+      if (name.isEmpty() || widget->objectName() == name || widget->accessibleName() == name)
+        return widget;
+    }
+  }
+  return nullptr;
+}
+
+bool RealApp::pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds bound) {
+  QDeadlineTimer deadline(bound);
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+void RealApp::settle() {
+  for (int round = 0; round < 3; ++round) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+void RealApp::click(QWidget *widget, QPoint at) {
+  if (!widget)
+    throw std::invalid_argument("No widget to click");
+  if (at == QPoint(-1, -1))
+    at = widget->rect().center();
+  // Through the window, so the press lands on whatever is on top there.
+  QWidget *top = widget->window();
+  const QPoint inTop = widget->mapTo(top, at);
+  QTest::mouseMove(top->windowHandle(), inTop);
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, inTop);
+}
+
+} // namespace tavrin::test

@@ -1,0 +1,84 @@
+// The application as main() starts it, for tests that drive it end to end: the embedded cloud, a
+// data folder (a temporary one unless given), the real container and root window. Find widgets
+// by accessible or object name, press them, and pump the event loop until a condition holds.
+// Another test target uses it by adding tests/host/real_app.cpp to its sources.
+#pragma once
+
+#include "host/tavrin_app.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tavrin {
+
+class AppContainer;
+class AppRouter;
+class RootWindow;
+
+namespace test {
+
+class RealApp {
+public:
+  // Long enough for a sign-up or a PDF import on a loaded machine under the sanitizers.
+  static constexpr std::chrono::seconds kPumpBound{90};
+
+  // Starts on `dataDirectory`, or on a new temporary folder (removed with the app) when empty.
+  // `arguments` as main() would get them. A start-up failure throws.
+  explicit RealApp(const QString &dataDirectory = {}, QStringList arguments = {"tavrin"});
+  ~RealApp();
+  RealApp(const RealApp &) = delete;
+  RealApp &operator=(const RealApp &) = delete;
+
+  // Closes the application and starts it again on the same data folder.
+  void restart();
+
+  AppContainer &container();
+  RootWindow &window();
+  AppRouter &router();
+  const QString &dataDirectory() const { return m_dataDirectory; }
+
+  // Signs up or in through the cloud and waits until the signed-in user's projects screen shows.
+  // Answers the user's uid; throws when it does not settle within kPumpBound.
+  QString signUp(const QString &email = "ann@example.com", const QString &password = "secret-pass");
+  QString signIn(const QString &email, const QString &password);
+
+  // The first visible widget of type T whose accessible name or object name is `name`, in the
+  // window or any other top-level widget (menus, dialogs); null when none shows.
+  template <typename T = QWidget> T *find(const QString &name) const {
+    return qobject_cast<T *>(findWidget(name, &T::staticMetaObject));
+  }
+  // The first visible widget of type T anywhere on screen; null when none shows.
+  template <typename T> T *findShown() const {
+    return qobject_cast<T *>(findWidget({}, &T::staticMetaObject));
+  }
+
+  // Runs the event loop until `done` holds or `bound` passes; answers `done()`.
+  static bool pumpUntil(const std::function<bool()> &done,
+                        std::chrono::milliseconds bound = kPumpBound);
+  // Runs the events already queued, and those they queue, for a moment.
+  static void settle();
+
+  // A left click at `at` in `widget` (its centre by default), given to its window as the pointer
+  // would give it: it reaches whatever shows on top there.
+  static void click(QWidget *widget, QPoint at = QPoint(-1, -1));
+
+private:
+  void start();
+  QString signInWith(bool newAccount, const QString &email, const QString &password);
+  QWidget *findWidget(const QString &name, const QMetaObject *type) const;
+
+  std::unique_ptr<QTemporaryDir> m_temporary;
+  QString m_dataDirectory;
+  QStringList m_arguments;
+  std::unique_ptr<TavrinHost> m_host;
+};
+
+} // namespace test
+} // namespace tavrin
