@@ -22,8 +22,12 @@ void registerCanvasScreens(ScreenRegistry &screens) {
     if (!canvas || !canvas->session())
       throw std::logic_error("The canvas is not ready");
     const auto &selection = std::any_cast<const GateSelection &>(context.extra);
-    if (!selection.page)
-      return new PlaceholderScreen(selection.project.name, "This project has no page yet.");
+    if (!selection.page) {
+      auto *none =
+          new PlaceholderScreen(selection.project.name, "The plans of this project open here.");
+      none->setObjectName("CanvasScreenStandIn");
+      return none;
+    }
     const auto *projects = scope->find<ProjectsScope>();
     return new CanvasScreenDesktop(
         *canvas, projects ? projects->session() : nullptr, scope->find<PreferencesLocalNotifier>(),
