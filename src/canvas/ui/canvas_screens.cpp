@@ -7,6 +7,7 @@
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "domain/canvas_screen_args.h"
 #include "projects/model/projects_session.h"
 
 #include <stdexcept>
@@ -21,7 +22,17 @@ void registerCanvasScreens(ScreenRegistry &screens) {
     auto *canvas = scope->find<CanvasScope>();
     if (!canvas || !canvas->session())
       throw std::logic_error("The canvas is not ready");
-    const auto &selection = std::any_cast<const GateSelection &>(context.extra);
+    // The gate hands a GateSelection; the plain canvas routes a CanvasScreenArgs.
+    GateSelection selection;
+    if (const auto *args = std::any_cast<CanvasScreenArgs>(&context.extra)) {
+      selection.project.uid = args->page.projectUID;
+      selection.project.name = args->projectName;
+      selection.project.measurementSystem = args->page.measurementSystem;
+      if (!args->page.uid.isEmpty())
+        selection.page = args->page;
+    } else {
+      selection = std::any_cast<const GateSelection &>(context.extra);
+    }
     if (!selection.page) {
       auto *none =
           new PlaceholderScreen(selection.project.name, "The plans of this project open here.");
