@@ -17,6 +17,9 @@
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "calculator/model/calculator_scope.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/ui/canvas_screens.h"
+#include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
@@ -109,6 +112,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   addAccountServices(container, cloud, dataDirectory);
+  addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
+  addCanvasShellCommands(container);
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
   connectAccountsRouter(container, container.emplace<AppRouter>(container.get<AuthStateSource>()));
@@ -116,6 +121,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   auto &screens = container.emplace<ScreenRegistry>();
   registerAppScreens(screens);
   registerProjectScreens(screens);
+  registerCanvasScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";

@@ -67,13 +67,13 @@ protected:
     return card;
   }
 
-  // Waits until the canvas section of `projectId` shows the canvas's stand-in, and no error page.
+  // Waits until the canvas section of `projectId` shows the canvas, and no error page.
   void expectCanvasSection(const QString &projectId, DesktopSection section) {
     const auto shown = [&] {
       const auto *shell = app.findShown<DesktopShell>();
       return shell && shell->section() == section &&
              app.router().current().location.startsWith("/project/" + projectId + "/canvas") &&
-             app.find("CanvasScreenStandIn") != nullptr;
+             (app.find("canvasScreenDesktop") || app.find("CanvasScreenStandIn"));
     };
     EXPECT_TRUE(RealApp::pumpUntil(shown)) << app.router().current().location.toStdString();
     const RouteErrorView *error = app.findShown<RouteErrorView>();

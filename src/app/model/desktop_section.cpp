@@ -21,23 +21,29 @@ bool isCanvasSection(DesktopSection section) {
   return section == DesktopSection::home || section == DesktopSection::page;
 }
 
+double viewScaleOf(const QTransform &matrix) {
+  return std::max(std::hypot(matrix.m11(), matrix.m12()), std::hypot(matrix.m21(), matrix.m22()));
+}
+
 std::optional<QTransform> zoomedViewMatrix(const QTransform &matrix, QSizeF viewSize,
                                            double factor) {
-  // The largest scale on any axis, as the view's own scale reading does.
-  const double scaleX = std::hypot(matrix.m11(), matrix.m12());
-  const double scaleY = std::hypot(matrix.m21(), matrix.m22());
-  const double current = std::max(scaleX, scaleY);
+  return zoomedViewMatrixAbout(matrix, QPointF(viewSize.width() / 2, viewSize.height() / 2),
+                               factor);
+}
+
+std::optional<QTransform> zoomedViewMatrixAbout(const QTransform &matrix, QPointF focus,
+                                                double factor) {
+  const double current = viewScaleOf(matrix);
   if (!(current > 0))
     return std::nullopt;
   const double target = std::clamp(factor * current, kMinViewScale, kMaxViewScale);
   const double relative = target / current;
   if (relative == 1.0)
     return std::nullopt;
-  const double cx = viewSize.width() / 2;
-  const double cy = viewSize.height() / 2;
-  // QTransform composes left to right: the view matrix first, then the zoom about the centre.
-  return matrix * QTransform::fromTranslate(-cx, -cy) * QTransform::fromScale(relative, relative) *
-         QTransform::fromTranslate(cx, cy);
+  // QTransform composes left to right: the view matrix first, then the zoom about the focus.
+  return matrix * QTransform::fromTranslate(-focus.x(), -focus.y()) *
+         QTransform::fromScale(relative, relative) *
+         QTransform::fromTranslate(focus.x(), focus.y());
 }
 
 } // namespace tavrin

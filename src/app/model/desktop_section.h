@@ -1,6 +1,7 @@
 // The sections of the desktop shell and the view arithmetic its zoom buttons use.
 #pragma once
 
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QTransform>
@@ -26,5 +27,10 @@ inline constexpr double kMaxViewScale = 100.0;
 // the clamp leaves the scale unchanged.
 std::optional<QTransform> zoomedViewMatrix(const QTransform &matrix, QSizeF viewSize,
                                            double factor);
+// The same about `focus` (view pixels), as a wheel zooms about the pointer.
+std::optional<QTransform> zoomedViewMatrixAbout(const QTransform &matrix, QPointF focus,
+                                                double factor);
+// The largest scale of `matrix` on any axis: the view's zoom.
+double viewScaleOf(const QTransform &matrix);
 
 } // namespace tavrin

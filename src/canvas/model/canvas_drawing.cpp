@@ -9,6 +9,7 @@
 #include "geometry/measurement_segment_geometry.h"
 
 #include <QLineF>
+#include <QPointer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -301,6 +302,7 @@ QCoro::Task<void> CanvasNotifierMobile::finalizeArea(CanvasMeasurement) {
                                 << m_state.currentAreaPoints.size() << ")";
     co_return;
   }
+  const QPointer<CanvasNotifierMobile> self(this);
   clearTempUndoRedo();
   const std::vector<QPointF> points = m_state.currentAreaPoints;
   const Segments segments = closedAreaSegments(points.size(), m_state.currentAreaSegments);
@@ -324,6 +326,8 @@ QCoro::Task<void> CanvasNotifierMobile::finalizeArea(CanvasMeasurement) {
                                  .clearExtraArea = true}));
       if (m_pageMeasurements)
         co_await m_pageMeasurements->updateMeasurement(composed->measurement);
+      if (!self)
+        co_return;
       m_providers.editingMeasurement.set(composed->measurement);
       if (m_pageMeasurements)
         m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
@@ -336,6 +340,8 @@ QCoro::Task<void> CanvasNotifierMobile::finalizeArea(CanvasMeasurement) {
   if (!m_pageMeasurements)
     co_return;
   const CanvasMeasurement saved = co_await m_pageMeasurements->addMeasurement(measurement);
+  if (!self)
+    co_return;
   // The state may have changed during the await; read it afresh.
   setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
   m_providers.editingMeasurement.set(saved);
@@ -688,7 +694,10 @@ void CanvasNotifierMobile::addMeasurement(const CanvasMeasurement &measurement) 
 }
 
 QCoro::Task<void> CanvasNotifierMobile::addAndKeep(CanvasMeasurement measurement) {
+  const QPointer<CanvasNotifierMobile> self(this);
   const CanvasMeasurement stored = co_await m_pageMeasurements->addMeasurement(measurement);
+  if (!self)
+    co_return; // the canvas went while the page list stored it
   co_await measurementSaved(stored);
 }
 

@@ -58,7 +58,7 @@ CanvasNotifierMobile::CanvasNotifierMobile(CanvasProviders &providers,
                                            PageStore &pageStore, RandomSource &random,
                                            MeasurementSystem measurementSystem, QObject *parent)
     : QObject(parent), m_providers(providers), m_localUndoRedo(localUndoRedo),
-      m_pageStore(pageStore), m_random(random) {
+      m_pageStore(pageStore), m_random(random), m_userMeasurementSystem(measurementSystem) {
   m_state.measurementSystem = measurementSystem;
 }
 
@@ -133,6 +133,7 @@ void CanvasNotifierMobile::applyProjectMeasurements(
 
 void CanvasNotifierMobile::clearCanvas() {
   CanvasState initial;
+  initial.measurementSystem = m_userMeasurementSystem;
   setState(initial);
   m_localUndoRedo.clear();
   qCDebug(lcCanvas) << "Canvas cleared.";

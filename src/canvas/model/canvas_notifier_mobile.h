@@ -167,6 +167,8 @@ private:
                                    std::optional<QSizeF> sheetSizePts, QString failurePrefix);
   void putBackScale(const QString &pageId, const std::optional<Scale> &scale);
   void translateView(QPointF offset);
+  // The crosshair's canvas position under its screen position, else under the view centre.
+  void remapCrosshair();
   PageOrientation orientation() const;
   // The shown linear or area measurement a selection points at.
   std::optional<CanvasMeasurement> shownMeasurement(const PointSelection &selection) const;
@@ -188,6 +190,7 @@ private:
   LocalUndoRedoNotifier &m_localUndoRedo;
   PageStore &m_pageStore;
   RandomSource &m_random;
+  MeasurementSystem m_userMeasurementSystem; // what an empty canvas shows
   PageMeasurements *m_pageMeasurements = nullptr;
   FileProcessingNotifier *m_fileProcessing = nullptr;
   CanvasState m_state;

@@ -104,9 +104,12 @@ QCoro::Task<void> CanvasNotifierMobile::writeScaleTask(ProjectPage page,
                                                        std::optional<Scale> previous, Scale scale,
                                                        std::optional<QSizeF> sheetSizePts,
                                                        QString failurePrefix) {
+  const QPointer<CanvasNotifierMobile> self(this);
   try {
     co_await m_pageStore.setProjectPageScale(page, scale, sheetSizePts);
   } catch (const std::exception &error) {
+    if (!self)
+      co_return; // the canvas went while the write waited
     putBackScale(page.uid, previous);
     const auto *rejected = dynamic_cast<const PageWriteRejected *>(&error);
     if (!rejected || !rejected->staleVersion())
@@ -212,10 +215,7 @@ void CanvasNotifierMobile::attachTransformationListenerIfNeeded() {
     return;
   m_viewListener =
       connect(&m_transformationController, &ViewTransformController::changed, this, [this] {
-        if (m_state.crosshairScreenPosition)
-          updateCrosshairPositionFromLocal(*m_state.crosshairScreenPosition);
-        else
-          updateCrosshairPosition();
+        remapCrosshair();
       });
 }
 
@@ -224,20 +224,37 @@ void CanvasNotifierMobile::detachTransformationListener() {
   m_viewListener = {};
 }
 
+void CanvasNotifierMobile::remapCrosshair() {
+  if (m_state.crosshairScreenPosition)
+    updateCrosshairPositionFromLocal(*m_state.crosshairScreenPosition);
+  else
+    updateCrosshairPosition();
+}
+
+// The crosshair keeps its place on screen (the pointer's on desktop, else the centre), so the
+// next point lands where the user sees it.
 void CanvasNotifierMobile::translateView(QPointF offset) {
   QTransform matrix = m_transformationController.value();
   matrix.translate(offset.x(), offset.y());
   m_transformationController.setValue(matrix);
-  updateCrosshairPosition();
+  remapCrosshair();
 }
 
 void CanvasNotifierMobile::panCanvas(DpadDirection direction, double distance,
                                      bool distanceIsPixels) {
   if (!drawsWithCrosshair(m_state.mode))
     return;
+  // A length in feet becomes canvas units through the uniform factor, else the factor of the
+  // axis it moves along.
   const auto &scale = m_state.scale;
-  if (!distanceIsPixels && scale && scale->uniformFactor && *scale->uniformFactor > 0)
-    distance /= *scale->uniformFactor;
+  if (!distanceIsPixels && scale) {
+    const bool horizontal = direction == DpadDirection::left || direction == DpadDirection::right;
+    const auto axis = horizontal ? scale->horizontalFactor : scale->verticalFactor;
+    if (scale->uniformFactor && *scale->uniformFactor > 0)
+      distance /= *scale->uniformFactor;
+    else if (axis && *axis > 0)
+      distance /= *axis;
+  }
   switch (direction) {
   case DpadDirection::up:
     translateView({0, distance});

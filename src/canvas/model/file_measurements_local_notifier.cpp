@@ -1,11 +1,14 @@
 #include "canvas/model/file_measurements_local_notifier.h"
 
+#include "app/model/snackbar_service.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/canvas_services.h"
 #include "canvas/model/page_store.h"
 #include "geometry/measurement_totals.h"
 #include "support/clock.h"
+#include "sync/connectivity_check.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -112,15 +115,20 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool po
   const auto page = m_services.providers.activePage.value();
   if (!page)
     co_return;
+  const QPointer<FileMeasurementsLocalNotifier> self(this);
   try {
-    co_await m_services.pageStore.updateProjectPageMeasurements(*page, reason,
-                                                                suppressStaleErrors);
+    co_await m_services.pageStore.updateProjectPageMeasurements(*page, reason, suppressStaleErrors);
   } catch (...) {
+    if (!self)
+      throw;
     if (popUndoOnError)
       m_services.history.popLastUndo();
     refreshFromOpenPage();
     throw;
   }
+  // The caller goes on with this list: it must not outlive the write.
+  if (!self)
+    throw std::runtime_error("The page was closed.");
   refreshFromOpenPage();
 }
 
@@ -130,8 +138,9 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
   if (!page)
     throw std::logic_error("Cannot add measurement without an active file.");
   recordStep(*page);
-  const CanvasMeasurement stored = m_services.canvas.toStored(measurement).copyWith(
-      {.uid = nextUid(), .fileId = page->uid, .version = 0});
+  const CanvasMeasurement stored =
+      m_services.canvas.toStored(measurement)
+          .copyWith({.uid = nextUid(), .fileId = page->uid, .version = 0});
   ProjectPage next = *page;
   next.measurements.push_back(stored);
   m_services.providers.activePage.set(next);
@@ -150,23 +159,23 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
 // After a stale-version refresh the stored page may lack the new measurement; it is added once
 // more to the page it was made on, which need not be the page open now.
 QCoro::Task<void> FileMeasurementsLocalNotifier::replayAdd(CanvasMeasurement stored) {
-  const auto page = co_await resolvePage(stored.fileId, m_services.providers.activePage.value()
-                                                            ? m_services.providers.activePage
-                                                                  .value()
-                                                                  ->projectUID
-                                                            : QString());
+  const auto page =
+      co_await resolvePage(stored.fileId, m_services.providers.activePage.value()
+                                              ? m_services.providers.activePage.value()->projectUID
+                                              : QString());
   if (!page || holds(*page, stored.uid))
     co_return;
   qCInfo(lcCanvas).noquote() << "[MeasurementsSync][Replay] addMeasurement uid=" + stored.uid +
                                     " page=" + page->uid + " reason=missing_after_stale_refresh";
   try {
-    const ProjectPage written = co_await writePage(ensureMeasurementPresentOnPage(*page, stored),
-                                                   QStringLiteral("addMeasurement(replayAfterStale)"));
+    const ProjectPage written =
+        co_await writePage(ensureMeasurementPresentOnPage(*page, stored),
+                           QStringLiteral("addMeasurement(replayAfterStale)"));
     if (!holds(written, stored.uid))
       throw std::logic_error("Unable to apply the new measurement after syncing latest data.");
   } catch (...) {
-    m_services.snackbar.show(QStringLiteral(
-        "Could not save your last measurement after syncing. Please try again."));
+    m_services.snackbar.show(
+        QStringLiteral("Could not save your last measurement after syncing. Please try again."));
     throw;
   }
 }
@@ -315,16 +324,15 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::step(bool undo) {
   try {
     co_await writePage(next, name);
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << (undo ? "Undo" : "Redo") + QStringLiteral(" failed for page ") +
-                                         page->uid + ": " + errorText(error);
+    qCWarning(lcCanvas).noquote() << (undo ? "Undo" : "Redo") +
+                                         QStringLiteral(" failed for page ") + page->uid + ": " +
+                                         errorText(error);
     throw;
   }
 }
 
-QCoro::Task<PartChangeOutcome>
-FileMeasurementsLocalNotifier::renameMeasurementPart(QString measurementUid, QString name,
-                                                     QString pageId, QString partId,
-                                                     QString projectId) {
+QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::renameMeasurementPart(
+    QString measurementUid, QString name, QString pageId, QString partId, QString projectId) {
   const auto page = co_await resolvePage(pageId, projectId);
   const CanvasMeasurement *measurement = page ? findMeasurement(*page, measurementUid) : nullptr;
   if (!measurement)
@@ -367,8 +375,8 @@ FileMeasurementsLocalNotifier::removeMeasurementPart(QString measurementUid, QSt
     co_return refused(PartChangeRefusal::unsupported);
   if (removal.refusal)
     co_return refused(*removal.refusal);
-  co_return co_await commitPartChange(*page, std::move(removal.measurements),
-                                      *removal.measurement, partId, std::nullopt,
+  co_return co_await commitPartChange(*page, std::move(removal.measurements), *removal.measurement,
+                                      partId, std::nullopt,
                                       QStringLiteral("removeMeasurementPart"));
 }
 
@@ -386,10 +394,10 @@ QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::commitPartChange(
   try {
     const ProjectPage written = co_await writePage(next, reason);
     const CanvasMeasurement *stored = findMeasurement(written, updated.uid);
-    const auto storedPart =
-        stored ? std::find_if(stored->parts.begin(), stored->parts.end(),
-                              [&](const auto &part) { return part.id == partId; })
-               : std::vector<MeasurementPart>::const_iterator{};
+    const auto storedPart = stored
+                                ? std::find_if(stored->parts.begin(), stored->parts.end(),
+                                               [&](const auto &part) { return part.id == partId; })
+                                : std::vector<MeasurementPart>::const_iterator{};
     const bool hasPart = stored && storedPart != stored->parts.end();
     const bool verified = removal ? !hasPart : hasPart && storedPart->name == newName;
     if (!verified) {
@@ -404,15 +412,14 @@ QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::commitPartChange(
     if (labelEditor && labelEditor->original.uid == updated.uid)
       providers.measurementLabelEditor.set(std::nullopt);
     const auto &highlighted = providers.highlightedMeasurementPart.value();
-    if (removal && highlighted &&
-        *highlighted == MeasurementPartRef{updated.uid, partId})
+    if (removal && highlighted && *highlighted == MeasurementPartRef{updated.uid, partId})
       providers.highlightedMeasurementPart.set(std::nullopt);
     const bool online = co_await m_services.connectivity.isOnline();
     co_return PartChangeOutcome{online ? PartChangeStatus::applied
                                        : PartChangeStatus::queuedOffline};
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << reason + " failed for part " + partId + " of " +
-                                         updated.uid + ": " + errorText(error);
+    qCWarning(lcCanvas).noquote() << reason + " failed for part " + partId + " of " + updated.uid +
+                                         ": " + errorText(error);
   }
   const auto &nowOpen = m_services.providers.activePage.value();
   if (nowOpen && nowOpen->uid == page.uid) {

@@ -18,11 +18,11 @@
 
 namespace tavrin {
 
-class CanvasConnectivity;
 class CanvasNotifierMobile;
-class CanvasSnackbar;
 class Clock;
+class ConnectivityCheck;
 class PageStore;
+class SnackbarService;
 
 enum class PartChangeStatus { applied, queuedOffline, conflictRefreshed, refused, failed };
 
@@ -48,8 +48,8 @@ public:
     UndoRedoMeasurementsNotifier &history;
     PageStore &pageStore;
     Clock &clock;
-    CanvasSnackbar &snackbar;
-    CanvasConnectivity &connectivity;
+    SnackbarService &snackbar;
+    ConnectivityCheck &connectivity;
   };
 
   explicit FileMeasurementsLocalNotifier(Services services, QObject *parent = nullptr);

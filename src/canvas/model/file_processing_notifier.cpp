@@ -452,6 +452,10 @@ QCoro::Task<bool> FileProcessingNotifier::turnPicture(CanvasViewTransform transf
   if (!m_state.background)
     co_return false;
   const ImageBackground old = *m_state.background;
+  auto loading = m_state;
+  loading.isLoading = true;
+  loading.error.reset();
+  setState(loading);
   const bool quarterTurn = transform == CanvasViewTransform::rotateLeft ||
                            transform == CanvasViewTransform::rotateRight;
   try {

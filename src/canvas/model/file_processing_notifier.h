@@ -3,6 +3,7 @@
 // mirrored with the page.
 #pragma once
 
+#include "app/model/desktop_shell_ports.h" // CanvasViewTransform
 #include "canvas/model/canvas_providers.h"
 #include "domain/image_background.h"
 #include "domain/loaded_page_geometry.h"
@@ -23,8 +24,6 @@ namespace tavrin {
 
 class LocalDatabase;
 class PdfPageRenderer;
-
-enum class CanvasViewTransform { rotateLeft, rotateRight, flipVertical, flipHorizontal };
 
 // "Rotate Left", "Rotate Right", "Flip Vertically" or "Flip Horizontally".
 QString canvasViewTransformLabel(CanvasViewTransform transform);

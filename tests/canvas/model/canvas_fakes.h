@@ -1,17 +1,23 @@
 // Scripted stand-ins for the page list and the project's page store, and a canvas wired to them.
 #pragma once
 
+#include "app/model/snackbar_service.h"
 #include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/canvas_services.h"
+#include "canvas/model/canvas_session.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/local_undo_redo_notifier.h"
 #include "canvas/model/page_measurements.h"
 #include "canvas/model/page_store.h"
+#include "storage/pdf_page_renderer.h"
+#include "storage_fixtures.h"
 #include "support/virtual_time.h"
+#include "sync/connectivity_check.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
@@ -49,13 +55,16 @@ private:
   int m_next = 0;
 };
 
-class FakeSnackbar : public CanvasSnackbar {
+class FakeSnackbar : public SnackbarService {
 public:
-  void show(const QString &message) override { shown.push_back(message); }
+  void show(const QString &message, std::optional<SnackbarAction>,
+            std::chrono::milliseconds) override {
+    shown.push_back(message);
+  }
   std::vector<QString> shown;
 };
 
-class FakeConnectivity : public CanvasConnectivity {
+class FakeConnectivity : public ConnectivityCheck {
 public:
   QCoro::Task<bool> isOnline() override { co_return online; }
   bool online = true;
@@ -78,8 +87,7 @@ signals:
 // waits for it.
 class FakePageStore : public PageStore {
 public:
-  QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
-                                                  bool) override {
+  QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason, bool) override {
     measurementWrites.push_back({page, reason});
     if (onMeasurementsWrite)
       onMeasurementsWrite(page, reason);
@@ -159,6 +167,34 @@ struct PageListRig {
     canvas.setPageMeasurements(&pageList);
     pageStore.pages.push_back(page);
     providers.activePage.set(page);
+  }
+};
+
+// The session the application builds, over a database, page cache and the fakes.
+struct SessionRig {
+  TempDatabase rows;
+  QTemporaryDir cache;
+  PdfPageRenderer renderer;
+  CanvasProviders providers;
+  FakePageStore pageStore;
+  FakeSnackbar snackbar;
+  FakeConnectivity connectivity;
+  VirtualClock clock;
+  SeededRandomSource random{42};
+  CanvasSession session{CanvasSessionServices{
+      *rows.db, renderer, providers, pageStore, snackbar, connectivity,
+      MeasurementSystem::imperial,
+      FileProcessingNotifier::Options{.cacheDirectory = cache.path()}, clock, random}};
+
+  // A page over plan-page.png (1800 × 1200 pixels) holding `measurements`.
+  static ProjectPage planPage(const QString &uid, std::vector<CanvasMeasurement> measurements) {
+    ProjectPage page;
+    page.uid = uid;
+    page.projectUID = "p1";
+    page.localPath = QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png");
+    page.type = ProjectFileType::image;
+    page.measurements = std::move(measurements);
+    return page;
   }
 };
 

@@ -1,4 +1,5 @@
 #include "canvas_fakes.h"
+#include "measurement_fixtures.h"
 
 #include <QCoreApplication>
 
@@ -104,7 +105,7 @@ struct PanCase {
   DpadDirection direction;
   double distance;
   bool distanceIsPixels;
-  std::optional<double> uniformFactor;
+  std::optional<Scale> scale;
   QPointF expected; // view translation, canvas units at zoom 1
 };
 
@@ -113,17 +114,19 @@ TEST(CanvasView, DpadStepsMoveTheView) {
   const auto linear = CanvasMeasurmentType::linearMeasurement;
   const PanCase cases[] = {
       {linear, up, 10, true, std::nullopt, {0, 10}},
-      {linear, down, 10, true, 0.05, {0, -10}},
-      {CanvasMeasurmentType::areaMeasurement, left, 0.0328084, false, 0.05, {0.656168, 0}},
+      {linear, down, 10, true, uniformScale(0.05), {0, -10}},
+      {CanvasMeasurmentType::areaMeasurement, left, 0.0328084, false, uniformScale(0.05),
+       {0.656168, 0}},
+      {linear, left, 0.0328084, false, axisScale(0.05, 0.1), {0.656168, 0}},
+      {linear, up, 0.0328084, false, axisScale(0.05, 0.1), {0, 0.328084}},
       {CanvasMeasurmentType::setScale, right, 4, false, std::nullopt, {-4, 0}},
       {CanvasMeasurmentType::idle, up, 10, true, std::nullopt, {0, 0}},
       {CanvasMeasurmentType::countMarker, up, 10, true, std::nullopt, {0, 0}},
   };
   for (const auto &c : cases) {
     CanvasRig rig;
-    if (c.uniformFactor)
-      rig.canvas.applyProjectMeasurements({}, Scale{.uniformFactor = c.uniformFactor},
-                                          MeasurementSystem::imperial);
+    if (c.scale)
+      rig.canvas.applyProjectMeasurements({}, c.scale, MeasurementSystem::imperial);
     rig.canvas.setMode(c.mode);
     rig.canvas.panCanvas(c.direction, c.distance, c.distanceIsPixels);
     const QTransform &view = rig.canvas.transformationController().value();
@@ -150,6 +153,28 @@ TEST(CanvasView, StraighteningSnapsTheLastSegmentToTheNearestRightAngle) {
     EXPECT_NEAR(crosshair.x(), target.x(), 1e-6) << c.degrees;
     EXPECT_NEAR(crosshair.y(), target.y(), 1e-6) << c.degrees;
   }
+}
+
+TEST(CanvasView, PanningAndStraighteningKeepTheCrosshairUnderThePointer) {
+  CanvasRig rig;
+  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+  rig.canvas.addPointAt({100, 100});
+  const QPointF pointer(120, 90);
+  const double radians = 46 * M_PI / 180;
+  const QPointF aimed = QPointF(100, 100) + 50 * QPointF(std::cos(radians), std::sin(radians));
+  rig.canvas.transformationController().setValue(QTransform::fromTranslate(
+      pointer.x() - aimed.x(), pointer.y() - aimed.y()));
+  rig.canvas.updateCrosshairPositionFromLocal(pointer);
+  rig.canvas.straightenLastSegmentToNearest90();
+  const QPointF crosshair = *rig.canvas.state().crosshairCanvasPosition;
+  EXPECT_NEAR(crosshair.x(), 100, 1e-6);
+  EXPECT_NEAR(crosshair.y(), 150, 1e-6);
+  EXPECT_EQ(rig.canvas.state().crosshairScreenPosition, pointer);
+  rig.canvas.panCanvas(DpadDirection::left, 5, true);
+  EXPECT_EQ(rig.canvas.transformationController().value().map(
+                *rig.canvas.state().crosshairCanvasPosition),
+            pointer);
 }
 
 TEST(CanvasView, TheCrosshairFollowsTheViewOnceAttached) {

@@ -260,7 +260,11 @@ TEST_F(FileProcessingTest, ARotationExchangesPixelsAndPointsAndKeepsTheDensity) 
   auto p = page("g1", path);
   p.pxPerPdfPoint = 2.0;
   runTask(notifier->loadFileFromDocument(p));
+  std::vector<bool> loading;
+  QObject::connect(notifier.get(), &FileProcessingNotifier::stateChanged,
+                   [&] { loading.push_back(state().isLoading); });
   EXPECT_TRUE(runTask(notifier->rotateLeft()));
+  EXPECT_EQ(loading, (std::vector<bool>{true, false})); // loading while it turns
   EXPECT_EQ(state().background->image.size(), QSize(2000, 3000));
   EXPECT_EQ(state().background->width, 1000);
   EXPECT_EQ(state().background->height, 1500);

@@ -1,0 +1,541 @@
+#include "canvas/model/canvas_painter_mobile.h"
+
+#include "canvas/model/canvas_helper.h"
+#include "canvas/model/canvas_log.h"
+#include "canvas/model/measurement_label_layout.h"
+#include "canvas/model/measurement_note_layout.h"
+#include "canvas/model/plan_image_pyramid.h"
+#include "geometry/linear_polyline.h"
+#include "geometry/measurement_segment_geometry.h"
+#include "geometry/measurement_utils.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace tavrin {
+namespace {
+
+const QColor kBlack = QColor::fromRgba(0xFF000000);
+const QColor kAreaFill = QColor::fromRgba(0x33000000);   // black at opacity 0.2
+const QColor kCounterDot = QColor::fromRgba(0xB3E91E63); // at opacity 0.7
+const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
+const QColor kLabelBackground = QColor::fromRgba(0xFFE8F879);
+const QColor kAccent = QColor::fromRgba(0xFF0F83FF);
+const QColor kClosingHint = QColor::fromRgba(0xFF4CAF50);
+const QColor kRemovalCross = QColor::fromRgba(0xFFF44336);
+constexpr double kCountDotRadius = 32.0;
+constexpr double kClosingReach = 3.0;
+const QString kMinus = QStringLiteral("\u2212");
+
+QColor withOpacity(QColor color, double opacity) {
+  color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+  return color;
+}
+
+QPen roundPen(const QColor &color, double width) {
+  QPen pen(color, width);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+// The measurements of `list` drawn: a repeated non-empty uid only the first time.
+template <typename F> void forEachDistinct(const std::vector<CanvasMeasurement> &list, F draw) {
+  std::set<QString> seen;
+  for (int i = 0; i < int(list.size()); ++i) {
+    const CanvasMeasurement &m = list[std::size_t(i)];
+    if (!m.uid.isEmpty() && !seen.insert(m.uid).second)
+      continue;
+    draw(m, i);
+  }
+}
+
+bool validSegment(const CanvasMeasurementSegment &segment, std::size_t pointCount) {
+  const auto n = int(pointCount);
+  return segment.startIndex >= 0 && segment.startIndex < n && segment.endIndex >= 0 &&
+         segment.endIndex < n;
+}
+
+} // namespace
+
+double CanvasPainterMobile::corrected(double base) const {
+  return CanvasHelper::clampedRadius(base, m_in.zoom);
+}
+
+std::optional<QString>
+CanvasPainterMobile::highlightedPartIdFor(const std::optional<MeasurementPartRef> &highlighted,
+                                          const CanvasMeasurement &measurement) {
+  if (!highlighted || highlighted->partId.isEmpty() ||
+      highlighted->measurementUid != measurement.uid)
+    return std::nullopt;
+  return highlighted->partId;
+}
+
+bool CanvasPainterMobile::shouldRepaint(const CanvasPainterMobile &old) const {
+  const CanvasPainterInputs &o = old.m_in;
+  const bool sameBackground =
+      m_in.background == o.background ||
+      (m_in.background && o.background && *m_in.background == *o.background);
+  return !(
+      m_in.state == o.state && sameBackground && m_in.zoom == o.zoom &&
+      m_in.showDragHandles == o.showDragHandles &&
+      m_in.showMeasurementText == o.showMeasurementText && m_in.hoveredLabel == o.hoveredLabel &&
+      m_in.highlightedPart == o.highlightedPart && m_in.labelEditorDraft == o.labelEditorDraft &&
+      m_in.noteEditorDraft == o.noteEditorDraft && m_in.editingMeasurement == o.editingMeasurement);
+}
+
+void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view) const {
+  painter.save();
+  painter.setWorldTransform(view, true);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const CanvasState &state = m_in.state;
+  paintBackground(painter);
+  paintScaleGuide(painter);
+  forEachDistinct(state.allLinearLines,
+                  [&](const CanvasMeasurement &m, int i) { paintLinear(painter, m, i); });
+  paintLineInProgress(painter);
+  paintLinearPreview(painter);
+  forEachDistinct(state.allAreaLines,
+                  [&](const CanvasMeasurement &m, int i) { paintArea(painter, m, i); });
+  paintAreaInProgress(painter);
+  for (const CanvasMeasurement &counter : state.allCounterMarkers)
+    paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius));
+  if (state.inProgressCounterMeasurement && !state.inProgressCounterMeasurement->points.empty())
+    paintCounter(painter, *state.inProgressCounterMeasurement, kCountDotRadius);
+  paintNotes(painter);
+  paintClosingHint(painter);
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintBackground(QPainter &painter) const {
+  if (!m_in.background || m_in.background->image.isNull())
+    return;
+  const ImageBackground &background = *m_in.background;
+  const double ratio = background.pixelRatio > 0 ? background.pixelRatio : m_in.devicePixelRatio;
+  const QRectF target(200, 200, background.image.width() / ratio,
+                      background.image.height() / ratio);
+  painter.fillRect(target, kWhite);
+  // Only the part on screen, from the halving nearest above the size it is drawn at.
+  const QRectF device(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()));
+  const QRectF shown = painter.worldTransform().inverted().mapRect(device) & target;
+  if (shown.isEmpty())
+    return;
+  const bool ownPyramid =
+      m_in.pyramid && m_in.pyramid->image().cacheKey() == background.image.cacheKey();
+  const double devicePixelsPerImagePixel =
+      m_in.zoom * painter.device()->devicePixelRatioF() / ratio;
+  const QImage &level =
+      ownPyramid ? m_in.pyramid->levelFor(devicePixelsPerImagePixel) : background.image;
+  const double levelPerUnit = level.width() / target.width();
+  const QRectF source((shown.left() - target.left()) * levelPerUnit,
+                      (shown.top() - target.top()) * levelPerUnit, shown.width() * levelPerUnit,
+                      shown.height() * levelPerUnit);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(shown, level, source);
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintScaleGuide(QPainter &painter) const {
+  const CanvasState &state = m_in.state;
+  if (!state.scale)
+    return;
+  const bool nothingDrawn = state.currentLinePoints.empty() && state.allLinearLines.empty() &&
+                            state.currentAreaPoints.empty() && state.allAreaLines.empty() &&
+                            !state.inProgressCounterMeasurement;
+  if (state.mode != CanvasMeasurmentType::setScale && !nothingDrawn)
+    return;
+  const Scale &scale = *state.scale;
+  std::optional<double> value;
+  if (scale.uniformFactor)
+    value = double(scale.feet) + (double(scale.inch) + scale.fractionValue.value_or(0)) / 12;
+  CanvasHelper::drawScaleLine(
+      painter, state.crosshairCanvasPosition, m_in.measurementSystem, value,
+      state.currentScalePoints.empty() ? scale.points : state.currentScalePoints, m_in.zoom);
+}
+
+void CanvasPainterMobile::paintSegmentTexts(QPainter &painter, bool closed,
+                                            const std::vector<QPointF> &points,
+                                            const std::vector<CanvasMeasurementSegment> &segments,
+                                            const QColor &color, const QString &prefix) const {
+  if (!m_in.showMeasurementText || !m_in.state.scale)
+    return;
+  for (const CanvasMeasurementSegment &segment :
+       MeasurementSegmentGeometry::effectiveSegments(closed, points, segments)) {
+    if (!validSegment(segment, points.size()))
+      continue;
+    const QPointF a = points[std::size_t(segment.startIndex)];
+    const QPointF b = points[std::size_t(segment.endIndex)];
+    std::vector<QPointF> ends{a, b};
+    std::vector<CanvasMeasurementSegment> one{segment};
+    one.front().startIndex = 0;
+    one.front().endIndex = 1;
+    const double feet =
+        MeasurementSegmentGeometry::calculateDistanceInFeet(false, ends, m_in.state.scale, one);
+    CanvasHelper::drawLengthText(
+        painter, prefix + MeasurementUtils::formatDistance(m_in.measurementSystem, feet),
+        (a + b) / 2, color, m_in.zoom);
+  }
+}
+
+void CanvasPainterMobile::paintHandle(QPainter &painter, QPointF at, double radius,
+                                      const QColor &ring, double ringWidth) const {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kWhite);
+  painter.drawEllipse(at, radius, radius);
+  painter.setPen(QPen(ring, ringWidth));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(at, radius, radius);
+}
+
+void CanvasPainterMobile::paintLabel(QPainter &painter, const CanvasMeasurement &measurement,
+                                     bool hovered) const {
+  const CanvasMeasurement &shown =
+      m_in.labelEditorDraft && !m_in.labelEditorDraft->uid.isEmpty() &&
+              m_in.labelEditorDraft->uid == measurement.uid &&
+              m_in.labelEditorDraft->measurementType == measurement.measurementType
+          ? *m_in.labelEditorDraft
+          : measurement;
+  if (!MeasurementLabelLayout::isVisible(shown))
+    return;
+  const MeasurementLabelGeometry geometry =
+      MeasurementLabelLayout::geometryFor(shown, m_in.measurementSystem, m_in.state.scale);
+  const CanvasMeasurementLabelConfig &config = shown.labelConfig;
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withOpacity(config.backgroundColor.value_or(kLabelBackground),
+                               config.backgroundOpacity.value_or(0.85)));
+  painter.drawRoundedRect(geometry.rect, 4, 4);
+  const QColor border = config.borderColor.value_or(kBlack);
+  painter.setPen(QPen(border, 1.0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(geometry.rect, 4, 4);
+  if (hovered) {
+    painter.setPen(QPen(withOpacity(measurement.outlineColor.value_or(kAccent), 0.85), 1.5));
+    painter.drawRoundedRect(geometry.rect.adjusted(-3, -3, 3, 3), 4, 4);
+  }
+  if (m_in.labelEditorDraft && m_in.labelEditorDraft->uid == measurement.uid &&
+      !measurement.uid.isEmpty()) {
+    const double side = 7 * MeasurementLabelLayout::scaleFor(shown);
+    for (const QPointF corner : {geometry.rect.topLeft(), geometry.rect.topRight(),
+                                 geometry.rect.bottomLeft(), geometry.rect.bottomRight()}) {
+      const QRectF handle(corner - QPointF(side / 2, side / 2), QSizeF(side, side));
+      painter.setBrush(kWhite);
+      painter.setPen(QPen(border, 1.0));
+      painter.drawRoundedRect(handle, 2, 2);
+    }
+  }
+  geometry.textPainter.paint(painter, geometry.textOrigin());
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasMeasurement &m,
+                                      int index) const {
+  if (m.points.empty())
+    return;
+  const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.linearStrokeWidth));
+  const QColor color = m.outlineColor.value_or(kBlack);
+  const std::vector<LinearPolyline> runs = linearPolylines(m);
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
+    painter.setPen(roundPen(withOpacity(color, 0.35), 3 * width));
+    for (const LinearPolyline &run : runs)
+      if (run.partId == partId)
+        painter.drawPath(MeasurementSegmentGeometry::buildPath(false, run.points, run.segments));
+  }
+  for (const LinearPolyline &run : runs) {
+    QPen pen = roundPen(color, width);
+    if (run.relation == MeasurementRelation::subtract)
+      pen.setDashPattern({4, 3}); // in pen widths: dashes 4w, gaps 3w
+    painter.setPen(pen);
+    painter.drawPath(MeasurementSegmentGeometry::buildPath(false, run.points, run.segments));
+  }
+  for (const LinearPolyline &run : runs)
+    paintSegmentTexts(painter, false, run.points, run.segments, color,
+                      run.relation == MeasurementRelation::subtract ? kMinus : QString());
+  const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
+                       !m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
+  paintLabel(painter, m, hovered);
+  if (m_in.editingMeasurement && m_in.editingMeasurement->uid == m.uid) {
+    const double r = corrected(m_in.canvasDims.linearDotRadius);
+    for (const LinearPolyline &run : runs) {
+      for (const QPointF &p : run.points)
+        paintHandle(painter, p, r, color, r);
+      for (std::size_t k = 0; k + 1 < run.points.size(); ++k)
+        paintHandle(painter, (run.points[k] + run.points[k + 1]) / 2, r / 2, color, r / 2);
+      for (const CanvasMeasurementSegment &segment : run.segments)
+        if (segment.controlPoint)
+          paintHandle(painter, *segment.controlPoint, r, color, r);
+    }
+  }
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintLineInProgress(QPainter &painter) const {
+  const CanvasState &state = m_in.state;
+  const auto &points = state.currentLinePoints;
+  if (points.empty())
+    return;
+  const QColor color = state.currentLinearColor.value_or(kBlack);
+  painter.save();
+  if (points.size() == 1) {
+    const double r = corrected(m_in.canvasDims.linearStrokeWidth);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(points.front(), r, r);
+    painter.restore();
+    return;
+  }
+  painter.setPen(QPen(color, corrected(CanvasHelper::kDefaultOutlineWidth)));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(MeasurementSegmentGeometry::buildPath(false, points, state.currentLineSegments));
+  paintSegmentTexts(painter, false, points, state.currentLineSegments, color);
+  const double r = corrected(m_in.canvasDims.linearDotRadius);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withOpacity(color, 0.8));
+  for (const QPointF &p : points)
+    painter.drawEllipse(p, r, r);
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintLinearPreview(QPainter &painter) const {
+  const CanvasState &state = m_in.state;
+  if (state.mode != CanvasMeasurmentType::linearMeasurement || !state.crosshairCanvasPosition ||
+      state.currentLinePoints.empty())
+    return;
+  const QColor color = state.currentLinearColor.value_or(kBlack);
+  const QPointF last = state.currentLinePoints.back();
+  const QPointF cross = *state.crosshairCanvasPosition;
+  std::vector<QPointF> points{last, cross};
+  std::vector<CanvasMeasurementSegment> segments{{.startIndex = 0, .endIndex = 1}};
+  if (state.arcDraft.stage == ArcDrawingStage::awaitingEndPoint && state.arcDraft.point)
+    segments = {CanvasMeasurementSegment::arc(0, 1, *state.arcDraft.point)};
+  painter.save();
+  painter.setPen(QPen(color, corrected(m_in.canvasDims.linearStrokeWidth)));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(MeasurementSegmentGeometry::buildPath(false, points, segments));
+  if (state.scale && state.arcDraft.stage != ArcDrawingStage::awaitingMiddlePoint &&
+      m_in.showMeasurementText) {
+    const double feet =
+        MeasurementSegmentGeometry::calculateDistanceInFeet(false, points, state.scale, segments);
+    CanvasHelper::drawLengthText(painter,
+                                 MeasurementUtils::formatDistance(m_in.measurementSystem, feet),
+                                 (last + cross) / 2, color, m_in.zoom);
+  }
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasMeasurement &m,
+                                    int index) const {
+  const QColor outline = m.outlineColor.value_or(kBlack);
+  const QColor fill = m.fillColor.value_or(kAreaFill);
+  const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.areaStrokeWidth));
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  for (const MeasurementPart &part : m.parts)
+    if (part.points.size() >= 3)
+      path.addPath(MeasurementSegmentGeometry::buildPath(true, part.points, part.segments));
+  painter.save();
+  painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
+  painter.strokePath(path, roundPen(outline, width));
+  if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
+    for (const MeasurementPart &part : m.parts) {
+      if (part.id != *partId || part.points.size() < 3)
+        continue;
+      const QPainterPath one =
+          MeasurementSegmentGeometry::buildPath(true, part.points, part.segments);
+      painter.fillPath(one, withOpacity(outline, 0.25));
+      painter.strokePath(one, roundPen(outline, 2 * width));
+    }
+  }
+  for (const MeasurementPart &part : m.parts)
+    paintSegmentTexts(painter, true, part.points, part.segments, outline);
+  const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
+                       m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
+  paintLabel(painter, m, hovered);
+  if (m_in.showDragHandles && m_in.editingMeasurement && m_in.editingMeasurement->uid == m.uid &&
+      !m.parts.empty()) {
+    int handled = 0;
+    const auto &drag = m_in.state.draggingPoint;
+    if (drag && drag->isArea && drag->shapeIndex == index && drag->partIndex >= 0)
+      handled = drag->partIndex;
+    if (handled >= int(m.parts.size()))
+      handled = 0;
+    const MeasurementPart &part = m.parts[std::size_t(handled)];
+    const double r = corrected(m_in.canvasDims.areaDotRadius);
+    const double ring = corrected(m_in.canvasDims.areaStrokeWidth);
+    for (const QPointF &p : part.points)
+      paintHandle(painter, p, r, outline, ring);
+    const std::size_t n = part.points.size();
+    for (std::size_t k = 0; n > 1 && k < n; ++k)
+      paintHandle(painter, (part.points[k] + part.points[(k + 1) % n]) / 2, 0.6 * r, outline, ring);
+    for (const CanvasMeasurementSegment &segment : part.segments)
+      if (segment.controlPoint)
+        paintHandle(painter, *segment.controlPoint, 0.8 * r, outline, ring);
+    paintSegmentTexts(painter, true, part.points, part.segments, outline);
+  }
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintAreaInProgress(QPainter &painter) const {
+  const CanvasState &state = m_in.state;
+  const auto &points = state.currentAreaPoints;
+  if (points.empty())
+    return;
+  const bool preview =
+      state.mode == CanvasMeasurmentType::areaMeasurement && state.crosshairCanvasPosition;
+  const QColor outline = state.currentAreaColor.value_or(kBlack);
+  const QColor fill = state.currentAreaFillColor.value_or(kAreaFill);
+  const double width = corrected(CanvasHelper::kDefaultOutlineWidth);
+  const double dot = corrected(m_in.canvasDims.areaDotRadius);
+  const auto &stage = state.arcDraft.stage;
+  const bool arcPreview = stage == ArcDrawingStage::awaitingEndPoint && state.arcDraft.point;
+
+  std::vector<QPointF> working = points;
+  std::vector<CanvasMeasurementSegment> workingSegments =
+      MeasurementSegmentGeometry::effectiveSegments(false, points, state.currentAreaSegments);
+  if (preview && (arcPreview || stage == ArcDrawingStage::off)) {
+    const int last = int(working.size()) - 1;
+    working.push_back(*state.crosshairCanvasPosition);
+    workingSegments.push_back(
+        arcPreview ? CanvasMeasurementSegment::arc(last, last + 1, *state.arcDraft.point)
+                   : CanvasMeasurementSegment{.startIndex = last, .endIndex = last + 1});
+  }
+  painter.save();
+  if (m_in.showFillAreaColor && working.size() > 2)
+    painter.fillPath(MeasurementSegmentGeometry::buildPath(false, working, workingSegments),
+                     withOpacity(fill, 0.3));
+  painter.setPen(QPen(outline, width));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(MeasurementSegmentGeometry::buildPath(false, points, state.currentAreaSegments));
+  paintSegmentTexts(painter, false, points, state.currentAreaSegments, outline);
+  if (preview) {
+    const QPointF last = points.back();
+    const QPointF cross = *state.crosshairCanvasPosition;
+    if (arcPreview) {
+      const std::vector<QPointF> ends{last, cross};
+      const std::vector<CanvasMeasurementSegment> arc{
+          CanvasMeasurementSegment::arc(0, 1, *state.arcDraft.point)};
+      painter.drawPath(MeasurementSegmentGeometry::buildPath(false, ends, arc));
+      paintSegmentTexts(painter, false, ends, arc, outline);
+    } else {
+      painter.drawLine(last, cross);
+      if (stage == ArcDrawingStage::off && m_in.showMeasurementText && state.scale)
+        CanvasHelper::drawLengthText(
+            painter,
+            MeasurementUtils::formatDistance(
+                m_in.measurementSystem,
+                MeasurementUtils::calculateDistanceInFeet(last, cross, state.scale)),
+            (last + cross) / 2, outline, m_in.zoom);
+    }
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(outline);
+  for (const QPointF &p : points)
+    painter.drawEllipse(p, dot, dot);
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasurement &counter,
+                                       double radius) const {
+  const double r = CanvasHelper::clampedRadius(radius, m_in.zoom);
+  const QColor color = counter.outlineColor.value_or(kCounterDot);
+  const bool editing = m_in.editingMeasurement && m_in.editingMeasurement->uid == counter.uid;
+  painter.save();
+  for (const QPointF &p : counter.points) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(p, r, r);
+    if (!editing)
+      continue;
+    const double h = 0.6 * r;
+    painter.setPen(QPen(kRemovalCross, corrected(2.0)));
+    painter.drawLine(p + QPointF(-h, -h), p + QPointF(h, h));
+    painter.drawLine(p + QPointF(-h, h), p + QPointF(h, -h));
+  }
+  painter.restore();
+}
+
+void CanvasPainterMobile::paintNotes(QPainter &painter) const {
+  const std::vector<CanvasMeasurement> notes =
+      MeasurementNoteLayout::visibleNotes(m_in.noteEditorDraft, m_in.state.allNotes);
+  for (int i = 0; i < int(notes.size()); ++i) {
+    const CanvasMeasurement &note = notes[std::size_t(i)];
+    if (note.measurementType != CanvasMeasurmentType::note)
+      continue;
+    const QRectF rect = MeasurementNoteLayout::rectFor(note);
+    if (rect.width() <= 0 || rect.height() <= 0)
+      continue;
+    const CanvasMeasurementNoteConfig &config = note.noteConfig;
+    const QColor outline = note.outlineColor.value_or(config.backgroundColor);
+    painter.save();
+    if (config.showBackground) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(withOpacity(config.backgroundColor, config.backgroundOpacity));
+      painter.drawRoundedRect(rect, 2, 2);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(outline, 0.95), corrected(1.25)));
+    painter.drawRoundedRect(rect, 2, 2);
+    if (config.showContent && !config.content.trimmed().isEmpty()) {
+      const QRectF inner = rect.adjusted(12, 12, -12, -12).normalized();
+      QPainterPath clip;
+      clip.addRoundedRect(inner, 2, 2);
+      painter.setClipPath(clip);
+      QFont font = painter.font();
+      font.setPixelSize(std::max(1, int(std::lround(config.fontSize))));
+      font.setWeight(QFont::Medium);
+      painter.setFont(font);
+      painter.setPen(withOpacity(config.textColor, config.textOpacity));
+      QTextOption option(config.textAlign == "center"  ? Qt::AlignHCenter
+                         : config.textAlign == "right" ? Qt::AlignRight
+                                                       : Qt::AlignLeft);
+      option.setWrapMode(QTextOption::WordWrap);
+      painter.drawText(inner, config.content, option);
+      painter.setClipping(false);
+    }
+    const bool editing = m_in.noteEditorDraft &&
+                         m_in.noteEditorDraft->measurementType == CanvasMeasurmentType::note &&
+                         m_in.noteEditorDraft->uid == note.uid;
+    const bool hovered =
+        m_in.hoveredLabel && m_in.hoveredLabel->isNote && m_in.hoveredLabel->shapeIndex == i;
+    if (hovered || editing) {
+      painter.setPen(QPen(withOpacity(note.outlineColor.value_or(kAccent), 0.9), corrected(1.5)));
+      painter.drawRoundedRect(rect.adjusted(-4, -4, 4, 4), 3, 3);
+    }
+    if (editing) {
+      painter.setBrush(kWhite);
+      painter.setPen(QPen(outline, corrected(1.0)));
+      painter.drawRoundedRect(MeasurementNoteLayout::resizeHandleFor(note), 2, 2);
+    }
+    painter.restore();
+  }
+}
+
+void CanvasPainterMobile::paintClosingHint(QPainter &painter) const {
+  const CanvasState &state = m_in.state;
+  if (state.mode != CanvasMeasurmentType::areaMeasurement || state.currentAreaPoints.empty() ||
+      !state.crosshairCanvasPosition)
+    return;
+  const QPointF first = state.currentAreaPoints.front();
+  const QPointF d = *state.crosshairCanvasPosition - first;
+  if (std::hypot(d.x(), d.y()) > kClosingReach)
+    return;
+  const double r = corrected(3.0);
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withOpacity(kClosingHint, 0.3));
+  painter.drawEllipse(first, r, r);
+  painter.restore();
+  qCDebug(lcCanvas) << "Painter: Drawing closure threshold circle";
+  if (m_in.onClosingHint)
+    m_in.onClosingHint();
+}
+
+} // namespace tavrin

@@ -1,0 +1,111 @@
+#include "canvas/model/canvas_scope.h"
+
+#include "accounts/model/preferences_local_notifier.h"
+#include "app/model/app_container.h"
+#include "app/model/snackbar_service.h"
+#include "app/model/sync_startup.h"
+#include "projects/model/projects_session.h"
+#include "storage/pdf_page_renderer.h"
+#include "support/clock.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tavrin {
+
+CanvasScope::~CanvasScope() { emit closing(); }
+
+void CanvasScope::start(CanvasSessionServices services) {
+  if (m_session)
+    return;
+  m_session = std::make_unique<CanvasSession>(services);
+  emit ready();
+}
+
+void CanvasScope::applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
+                                           const std::optional<Scale> &scale,
+                                           MeasurementSystem system) {
+  if (m_session)
+    m_session->applyProjectMeasurements(measurements, scale, system);
+}
+
+void CanvasScope::clearCanvas() {
+  if (m_session)
+    m_session->clearCanvas();
+}
+
+bool CanvasScope::isBusy() const { return m_session && m_session->isBusy(); }
+
+void CanvasScope::dropEntriesForPage(const QString &pageId) {
+  if (m_session)
+    m_session->dropEntriesForPage(pageId);
+}
+
+QCoro::Task<void> CanvasScope::clearMeasurementsFromOutside(ProjectPage page) {
+  if (!m_session)
+    throw std::logic_error("No canvas is open.");
+  co_await m_session->clearMeasurementsFromOutside(std::move(page));
+}
+
+std::optional<LoadedPageGeometry> CanvasScope::loadedGeometry() const {
+  return m_session ? m_session->loadedGeometry() : std::nullopt;
+}
+
+void CanvasScope::markPageGeometryStored(const QString &pageId) {
+  if (m_session)
+    m_session->markPageGeometryStored(pageId);
+}
+
+namespace {
+
+std::optional<ProjectControllers> projectControllers(const AppContainer &scope) {
+  const auto *projects = scope.find<ProjectsScope>();
+  ProjectsSession *session = projects ? projects->session() : nullptr;
+  if (!session)
+    return std::nullopt;
+  return ProjectControllers{session->controller(), session->pageLists()};
+}
+
+double screenPixelRatio() {
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+void buildUserScope(AppContainer &scope, const QString &cacheDirectory) {
+  auto &providers = scope.emplace<CanvasProviders>();
+  auto &canvas = scope.emplace<CanvasScope>();
+  scope.expose<OpenPageCanvas>(canvas);
+  scope.expose<PageGeometrySource>(canvas);
+  auto &renderer = scope.emplace<PdfPageRenderer>();
+  auto &pageStore = scope.emplace<ProjectPageStore>([&scope] { return projectControllers(scope); });
+  scope.expose<PageStore>(pageStore);
+
+  auto &startup = scope.get<AppSyncStartup>();
+  const PreferencesLocalNotifier *preferences = scope.find<PreferencesLocalNotifier>();
+  const auto start = [&scope, &startup, &canvas, &providers, &renderer, &pageStore, preferences,
+                      cacheDirectory] {
+    canvas.start(CanvasSessionServices{
+        *startup.database(), renderer, providers, pageStore, scope.get<SnackbarService>(),
+        startup.connectivity(),
+        preferences ? preferences->state().measurementSystem : MeasurementSystem::imperial,
+        FileProcessingNotifier::Options{.cacheDirectory = cacheDirectory,
+                                        .devicePixelRatio = screenPixelRatio()},
+        Clock::system(), RandomSource::system()});
+  };
+  if (startup.engine())
+    start();
+  else
+    QObject::connect(&startup, &AppSyncStartup::engineCreated, &canvas, start,
+                     Qt::SingleShotConnection);
+}
+
+} // namespace
+
+void addCanvasServices(AppContainer &container, const QString &cacheDirectory) {
+  container.addUserScopeBuilder([cacheDirectory](AppContainer &scope, const QString &) {
+    buildUserScope(scope, cacheDirectory);
+  });
+}
+
+} // namespace tavrin

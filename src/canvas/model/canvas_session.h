@@ -1,0 +1,127 @@
+// The signed-in user's canvas: the notifiers of the open page (drawing, page list, picture and
+// the two histories) wired to the open project, and the opening of a page. The projects session
+// takes the canvas at construction while the canvas writes through that session's controller,
+// so the canvas reaches the controller through a port bound when the projects session starts.
+#pragma once
+
+#include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_state.h"
+#include "canvas/model/file_processing_notifier.h"
+#include "canvas/model/page_store.h"
+#include "domain/project.h"
+#include "projects/model/open_page_ports.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace tavrin {
+
+class CanvasLocalNotifier;
+class CanvasLocalRepo;
+class Clock;
+class ConnectivityCheck;
+class FileMeasurementsLocalNotifier;
+class LocalDatabase;
+class LocalUndoRedoNotifier;
+class PdfPageRenderer;
+class ProjectLocalController;
+class ProjectPagesControllers;
+class RandomSource;
+class SnackbarService;
+class UndoRedoMeasurementsNotifier;
+
+// The open project's controllers, or none while no projects session runs.
+struct ProjectControllers {
+  ProjectLocalController &controller;
+  ProjectPagesControllers &pageLists;
+};
+
+// PageStore over the open project's controller, found when a call is made. A stale-version
+// rejection becomes PageWriteRejected with `staleVersion` set.
+class ProjectPageStore final : public PageStore {
+public:
+  using Binding = std::function<std::optional<ProjectControllers>()>;
+  explicit ProjectPageStore(Binding binding) : m_binding(std::move(binding)) {}
+
+  QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
+                                                  bool suppressStaleErrors) override;
+  QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
+                                        std::optional<QSizeF> sheetSizePts) override;
+  QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString projectId, QString pageId) override;
+  void upsertPageInState(const ProjectPage &page) override;
+
+private:
+  // Throws PageWriteRejected while no project session runs.
+  ProjectControllers bound() const;
+
+  Binding m_binding;
+};
+
+// What the session uses; all must outlive it.
+struct CanvasSessionServices {
+  LocalDatabase &db;
+  PdfPageRenderer &renderer;
+  CanvasProviders &providers;
+  PageStore &pageStore;
+  SnackbarService &snackbar;
+  ConnectivityCheck &connectivity;
+  MeasurementSystem measurementSystem; // the user's preferred one
+  FileProcessingNotifier::Options fileOptions;
+  Clock &clock;
+  RandomSource &random;
+};
+
+class CanvasSession final : public OpenPageCanvas, public PageGeometrySource {
+public:
+  explicit CanvasSession(CanvasSessionServices services);
+  ~CanvasSession() override;
+  CanvasSession(const CanvasSession &) = delete;
+  CanvasSession &operator=(const CanvasSession &) = delete;
+
+  CanvasLocalNotifier &canvas() const { return *m_canvas; }
+  FileMeasurementsLocalNotifier &pageMeasurements() const { return *m_pageMeasurements; }
+  FileProcessingNotifier &fileProcessing() const { return *m_fileProcessing; }
+  LocalUndoRedoNotifier &localUndoRedo() const { return *m_localUndoRedo; }
+  UndoRedoMeasurementsNotifier &history() const { return *m_history; }
+  CanvasProviders &providers() const { return m_services.providers; }
+
+  // Shows `page` of `project`: it becomes the open page, its saved measurements are drawn at
+  // once, its picture is loaded, then `checkPageOnOpen` runs (when given) and the page index is
+  // set from `pageIndex` (-1 when the list does not hold it).
+  QCoro::Task<void> openPage(Project project, ProjectPage page,
+                             std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
+                             std::function<int(const ProjectPage &)> pageIndex);
+  // Leaving the canvas: no open page, an empty canvas and picture, page index -1.
+  void closePage();
+
+  // OpenPageCanvas
+  void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
+                                const std::optional<Scale> &scale,
+                                MeasurementSystem system) override;
+  void clearCanvas() override;
+  // A shape is being drawn or a count placed, or a measurement, label or note editor is open.
+  bool isBusy() const override;
+  void dropEntriesForPage(const QString &pageId) override;
+  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage page) override;
+
+  // PageGeometrySource
+  std::optional<LoadedPageGeometry> loadedGeometry() const override;
+  void markPageGeometryStored(const QString &pageId) override;
+
+private:
+  CanvasSessionServices m_services;
+  std::unique_ptr<CanvasLocalRepo> m_store;
+  std::unique_ptr<LocalUndoRedoNotifier> m_localUndoRedo;
+  std::unique_ptr<UndoRedoMeasurementsNotifier> m_history;
+  std::unique_ptr<CanvasLocalNotifier> m_canvas;
+  std::unique_ptr<FileProcessingNotifier> m_fileProcessing;
+  std::unique_ptr<FileMeasurementsLocalNotifier> m_pageMeasurements;
+};
+
+// The busy rule of the open page's canvas, as CanvasSession answers it.
+bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers);
+
+} // namespace tavrin

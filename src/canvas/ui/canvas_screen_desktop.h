@@ -1,0 +1,50 @@
+// The desktop canvas screen of one page: the tool row and the canvas. Opening it opens the page
+// on the canvas (measurements, picture, repairs, page index); closing it clears the canvas.
+#pragma once
+
+#include "canvas/model/home_notifier.h"
+#include "domain/project.h"
+#include "domain/project_page.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+
+namespace tavrin {
+
+class CanvasScope;
+class CanvasSession;
+class CanvasWidgetDesktop;
+class PreferencesLocalNotifier;
+class ProjectsSession;
+class SnackbarService;
+
+class CanvasScreenDesktop : public QWidget {
+  Q_OBJECT
+public:
+  // `canvas` must be started. `projects` may be null (no repairs, no page index); `preferences`
+  // may be null. When the canvas closes first (the user signs out) the screen goes blank.
+  CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *projects,
+                      const PreferencesLocalNotifier *preferences, SnackbarService &snackbar,
+                      Project project, ProjectPage page, QWidget *parent = nullptr);
+  ~CanvasScreenDesktop() override;
+
+  CanvasWidgetDesktop *canvasWidget() const { return m_canvas; }
+  HomeNotifier &home() { return m_home; }
+
+private:
+  void chooseTool(CanvasMeasurmentType tool);
+  void askForScale();
+  void showTool();
+
+  CanvasSession &m_session;
+  bool m_closed = false; // the session went before the screen
+  SnackbarService &m_snackbar;
+  HomeNotifier m_home;
+  CanvasWidgetDesktop *m_canvas;
+  QButtonGroup *m_tools;
+};
+
+} // namespace tavrin

@@ -1,0 +1,461 @@
+#include "canvas/ui/canvas_widget_desktop.h"
+
+#include "accounts/model/preferences_local_notifier.h"
+#include "app/model/desktop_section.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/desktop_shell.h"
+#include "canvas/model/canvas_helper.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/model/crosshair_painter.h"
+#include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/model/measurement_chip.h"
+#include "canvas/ui/interactive_canvas.h"
+#include "support/clock.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kGlyphSize = 28;
+constexpr double kPromptOffset = 42;
+constexpr double kMagnifierDiameter = 180;
+constexpr double kMagnification = 2.5;
+constexpr QRgb kChipColour = 0xFFFFBB00;
+
+bool isDrawingTool(CanvasMeasurmentType mode) {
+  return mode != CanvasMeasurmentType::idle && mode != CanvasMeasurmentType::addAreaMeasurement &&
+         mode != CanvasMeasurmentType::removeAreaMeasurement;
+}
+
+std::optional<QString> promptFor(const CanvasState &state) {
+  if (state.arcDraft.stage == ArcDrawingStage::awaitingMiddlePoint)
+    return QStringLiteral("Click middle point of arc");
+  if (state.arcDraft.stage == ArcDrawingStage::awaitingEndPoint)
+    return QStringLiteral("Click Next Point");
+  if (state.mode == CanvasMeasurmentType::note)
+    return QStringLiteral("Click note point");
+  if (CanvasHelper::canvasHasNoCurrentLines(state))
+    return QStringLiteral("Select starting point");
+  return std::nullopt;
+}
+
+} // namespace
+
+// What sits over the plan and takes no input: guides, glyph, prompt and the magnifier.
+class CanvasOverlay : public QWidget {
+public:
+  CanvasOverlay(CanvasWidgetDesktop &owner, CanvasSession &session,
+                const PreferencesLocalNotifier *preferences)
+      : QWidget(&owner), m_owner(owner), m_session(session), m_preferences(preferences) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    const CanvasState &state = m_session.canvas().state();
+    if (!isDrawingTool(state.mode) && !m_owner.showsMagnifier())
+      return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF at = m_owner.crosshairPosition();
+    if (m_owner.showsMagnifier())
+      paintMagnifier(painter, at);
+    if (!isDrawingTool(state.mode))
+      return;
+    const UserPreferences preferences = m_preferences ? m_preferences->state() : UserPreferences{};
+    const auto colour = QColor::fromRgba(kCrosshairColors[std::size_t(std::clamp<int64_t>(
+        preferences.crosshairColorIndex, 0, int64_t(kCrosshairColors.size()) - 1))]);
+    if (preferences.showGuidelines)
+      CrosshairPainterDesktop{colour, kGlyphSize, at}.paint(painter, QSizeF(size()));
+    const char *asset = kCrosshairAssetPaths[std::size_t(std::clamp<int64_t>(
+        preferences.crosshairIndex, 0, int64_t(kCrosshairAssetPaths.size()) - 1))];
+    const QPixmap glyph = AppIcons::svg(asset, QSize(int(kGlyphSize), int(kGlyphSize)), colour);
+    painter.drawPixmap(at - QPointF(kGlyphSize / 2, kGlyphSize / 2), glyph);
+    if (const auto prompt = promptFor(state))
+      paintPrompt(painter, *prompt, at + QPointF(0, kPromptOffset));
+    const MeasurementChipData chip =
+        MeasurementChipCalculator::fromInProgressDrawing(state, state.measurementSystem);
+    if (chip.visible && state.arcDraft.stage == ArcDrawingStage::off &&
+        state.mode != CanvasMeasurmentType::note)
+      paintValueChip(painter, chip, at + QPointF(0, kPromptOffset));
+  }
+
+private:
+  void paintPrompt(QPainter &painter, const QString &text, QPointF topCentre) {
+    const QFont font = appFont(13, 700);
+    const QFontMetricsF metrics(font);
+    const double maxWidth = width() * 0.6;
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, maxWidth - 24);
+    const QSizeF box(metrics.horizontalAdvance(shown) + 24, metrics.height() + 12);
+    const QRectF rect(topCentre - QPointF(box.width() / 2, 0), box);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(AppColors::selectedStartingPoint));
+    painter.drawRoundedRect(rect, 8, 8);
+    painter.setPen(QColor::fromRgba(AppColors::black));
+    painter.setFont(font);
+    painter.drawText(rect, Qt::AlignCenter, shown);
+  }
+
+  // The live values in an amber pill: "segment | total" on one line.
+  static void paintValueChip(QPainter &painter, const MeasurementChipData &chip,
+                             QPointF topCentre) {
+    const QFont font = appFont(14, 700);
+    const QFontMetricsF metrics(font);
+    const auto second = chip.secondaryText && !chip.secondaryText->trimmed().isEmpty()
+                            ? chip.secondaryText
+                            : std::nullopt;
+    constexpr double kGap = 10, kDivider = 1;
+    const double first = metrics.horizontalAdvance(chip.text);
+    const double width =
+        first + (second ? 2 * kGap + kDivider + metrics.horizontalAdvance(*second) : 0);
+    const QRectF pill(topCentre - QPointF(width / 2 + 12, 0),
+                      QSizeF(width + 24, metrics.height() + 12));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kChipColour));
+    painter.drawRoundedRect(pill, 8, 8);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRectF content = pill.adjusted(12, 6, -12, -6);
+    painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, chip.text);
+    if (!second)
+      return;
+    const double x = content.left() + first + kGap;
+    painter.fillRect(QRectF(x, content.center().y() - 7, kDivider, 14), QColor(255, 255, 255, 89));
+    painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter, *second);
+  }
+
+  // A loupe of the plan under the crosshair, 2.5 times closer, kept 8 px inside the view.
+  void paintMagnifier(QPainter &painter, QPointF focal) {
+    const double d = kMagnifierDiameter;
+    const double left = std::clamp(focal.x() - d / 2, 8.0, std::max(8.0, width() - d - 8));
+    const double top = std::clamp(focal.y() - d / 2, 8.0, std::max(8.0, height() - d - 8));
+    const QRectF box(left, top, d, d);
+    painter.save();
+    QPainterPath circle;
+    circle.addEllipse(box);
+    painter.setClipPath(circle);
+    painter.fillRect(box, Qt::white);
+    const QTransform view = m_session.canvas().transformationController().value();
+    QTransform loupe;
+    loupe.translate(box.center().x(), box.center().y());
+    loupe.scale(kMagnification, kMagnification);
+    loupe.translate(-focal.x(), -focal.y());
+    CanvasPainterInputs inputs = m_owner.canvas()->painterInputs();
+    inputs.zoom = viewScaleOf(view) * kMagnification;
+    inputs.hoveredLabel.reset();
+    inputs.highlightedPart.reset();
+    inputs.showDragHandles = false;
+    CanvasPainterMobile(inputs).paint(painter, view * loupe);
+    painter.restore();
+    QColor ring = AppTheme::current().onSurface;
+    ring.setAlphaF(0.32f);
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box);
+  }
+
+  CanvasWidgetDesktop &m_owner;
+  CanvasSession &m_session;
+  const PreferencesLocalNotifier *m_preferences;
+};
+
+CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
+                                         const PreferencesLocalNotifier *preferences,
+                                         QWidget *parent)
+    : QWidget(parent), m_session(session), m_preferences(preferences),
+      m_canvas(new InteractiveCanvas(session, preferences, Clock::system(), this)),
+      m_overlay(new CanvasOverlay(*this, session, preferences)), m_menu(new QFrame(this)),
+      m_done(new QPushButton("Done", m_menu)) {
+  setObjectName("canvasWidgetDesktop");
+  setAccessibleName("Canvas");
+  setFocusPolicy(Qt::StrongFocus);
+  m_canvas->installEventFilter(this);
+  m_canvas->setFocusProxy(this);
+
+  m_menu->setObjectName("canvasDoneMenu");
+  m_menu->setAccessibleName("Finish shape");
+  m_menu->setFixedSize(kDoneMenuSize.toSize());
+  const AppTheme &theme = AppTheme::current();
+  m_menu->setStyleSheet(
+      QString("#canvasDoneMenu { background: %1; border: 1px solid %2; border-radius: 12px; }")
+          .arg(theme.surface.name(), theme.border.name()));
+  auto *shadow = new QGraphicsDropShadowEffect(m_menu);
+  shadow->setBlurRadius(18);
+  shadow->setOffset(0, 10);
+  shadow->setColor(QColor(0, 0, 0, 41));
+  m_menu->setGraphicsEffect(shadow);
+  auto *column = new QVBoxLayout(m_menu);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(8);
+  auto *close = new QPushButton("Close", m_menu);
+  for (QPushButton *button : {m_done, close}) {
+    button->setFixedHeight(36);
+    button->setAccessibleName(button->text());
+    column->addWidget(button);
+  }
+  m_done->setObjectName("canvasDoneButton");
+  close->setObjectName("canvasCloseButton");
+  m_done->setStyleSheet("QPushButton { background: #0F83FF; color: white; font-weight: 600; "
+                        "border-radius: 8px; } QPushButton:disabled { background: #800F83FF; }");
+  close->setFlat(true);
+  connect(m_done, &QPushButton::clicked, this, &CanvasWidgetDesktop::finishShape);
+  connect(close, &QPushButton::clicked, this, &CanvasWidgetDesktop::closeShape);
+  m_menu->hide();
+
+  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
+          &CanvasWidgetDesktop::stateChanged);
+  session.canvas().registerViewport(
+      objectName(), [canvas = QPointer<InteractiveCanvas>(m_canvas)]() -> std::optional<QSizeF> {
+        if (!canvas || !canvas->isVisible())
+          return std::nullopt;
+        return QSizeF(canvas->size());
+      });
+  updatePanFlag();
+}
+
+CanvasWidgetDesktop::~CanvasWidgetDesktop() {
+  m_session.canvas().clearStackKey(objectName());
+  m_session.canvas().detachTransformationListener();
+}
+
+QPointF CanvasWidgetDesktop::crosshairPosition() const {
+  const auto &screen = m_session.canvas().state().crosshairScreenPosition;
+  const QPointF at = screen.value_or(QPointF(width() / 2.0, height() / 2.0));
+  return {std::clamp(at.x(), 0.0, double(width())), std::clamp(at.y(), 0.0, double(height()))};
+}
+
+void CanvasWidgetDesktop::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  m_canvas->setGeometry(rect());
+  m_overlay->setGeometry(rect());
+  m_session.canvas().recordViewportSize(QSizeF(size()));
+}
+
+void CanvasWidgetDesktop::stateChanged() {
+  if (m_menuAnchor && !canShowDone(m_session.canvas().state()))
+    closeMenu();
+  m_done->setEnabled(canShowDone(m_session.canvas().state()));
+  updatePanFlag();
+  m_overlay->update();
+}
+
+void CanvasWidgetDesktop::updatePanFlag() {
+  m_canvas->setPanEnabled(canvasPanEnabled(m_session.canvas().state().mode, m_hold));
+}
+
+bool CanvasWidgetDesktop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != m_canvas)
+    return QWidget::eventFilter(watched, event);
+  try {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      return pointerPressed(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseMove:
+      pointerMoved(static_cast<QMouseEvent *>(event));
+      return false;
+    case QEvent::MouseButtonRelease:
+      pointerReleased(static_cast<QMouseEvent *>(event));
+      return false;
+    case QEvent::Wheel:
+      return wheelTurned(static_cast<QWheelEvent *>(event));
+    case QEvent::NativeGesture: {
+      auto *gesture = static_cast<QNativeGestureEvent *>(event);
+      if (gesture->gestureType() != Qt::ZoomNativeGesture)
+        return false;
+      auto &view = m_session.canvas().transformationController();
+      if (const auto zoomed =
+              zoomedViewMatrixAbout(view.value(), gesture->position(), 1 + gesture->value()))
+        view.setValue(*zoomed);
+      return true;
+    }
+    default:
+      return false;
+    }
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[Canvas] input failed: " + QString::fromUtf8(error.what());
+    return true;
+  }
+}
+
+bool CanvasWidgetDesktop::pointerPressed(QMouseEvent *event) {
+  const QPointF local = event->position();
+  if (!m_canvas->rect().contains(local.toPoint()))
+    return true;
+  CanvasLocalNotifier &canvas = m_session.canvas();
+  const auto point = canvas.updateCrosshairPositionFromLocal(local);
+  if (event->button() == Qt::RightButton) {
+    m_hold.secondaryDown = true;
+    m_secondaryMoved = false;
+    m_secondaryDownAt = event->globalPosition();
+    updatePanFlag();
+    return false;
+  }
+  if (event->button() == Qt::MiddleButton) {
+    m_hold.middleDown = true;
+    updatePanFlag();
+    return false;
+  }
+  if (event->button() != Qt::LeftButton)
+    return true;
+  if (m_menuAnchor)
+    closeMenu();
+  setFocus(Qt::MouseFocusReason);
+  const CanvasState &state = canvas.state();
+  updatePanFlag();
+  if (!point || m_hold.secondaryDown || m_hold.middleDown ||
+      m_session.providers().draggableSheetMode.value() == MeasurementSheetMode::editing ||
+      !isDrawingTool(state.mode))
+    return false; // the viewer pans or dispatches the press
+  if (state.mode == CanvasMeasurmentType::countMarker) {
+    if (const auto count = removableCount(state, m_session.providers().editingMeasurement.value()))
+      if (const auto dot =
+              counterDotAt(count->points, canvas.transformationController().value(), local)) {
+        canvas.removeDotFromInProgressCounter(*dot);
+        return true;
+      }
+  }
+  if (state.mode == CanvasMeasurmentType::note)
+    canvas.createNoteDraftAt(*point);
+  else
+    canvas.addPointAt(*point);
+  return true;
+}
+
+void CanvasWidgetDesktop::pointerMoved(QMouseEvent *event) {
+  // A hovered canvas takes the keys, but never from a text field being typed in.
+  if (!hasFocus() && !isEditableFocusActive())
+    setFocus(Qt::OtherFocusReason);
+  if (m_menuAnchor)
+    return;
+  if (m_hold.secondaryDown) {
+    if (m_secondaryDownAt &&
+        QLineF(event->globalPosition(), *m_secondaryDownAt).length() > kSecondaryDragSlop)
+      m_secondaryMoved = true;
+    return;
+  }
+  if (m_hold.middleDown)
+    return;
+  if (m_canvas->rect().contains(event->position().toPoint()))
+    m_session.canvas().updateCrosshairPositionFromLocal(event->position());
+}
+
+void CanvasWidgetDesktop::pointerReleased(QMouseEvent *event) {
+  if (event->button() == Qt::MiddleButton)
+    m_hold.middleDown = false;
+  if (event->button() == Qt::RightButton && m_hold.secondaryDown) {
+    m_hold.secondaryDown = false;
+    const QPointF local = event->position();
+    if (!m_secondaryMoved && m_secondaryDownAt && m_canvas->rect().contains(local.toPoint()) &&
+        canShowDone(m_session.canvas().state()))
+      openMenu(local);
+    m_secondaryDownAt.reset();
+    m_secondaryMoved = false;
+  }
+  updatePanFlag();
+}
+
+bool CanvasWidgetDesktop::wheelTurned(QWheelEvent *event) {
+  // A touchpad's two-finger scroll carries pixel deltas: it pans, by the fingers' travel on
+  // screen. A mouse wheel (angle only) zooms in the viewer.
+  if (event->pixelDelta().isNull())
+    return false;
+  if (!m_menuAnchor)
+    panBy(QPointF(event->pixelDelta()));
+  return true;
+}
+
+void CanvasWidgetDesktop::panBy(QPointF screenDelta) {
+  auto &view = m_session.canvas().transformationController();
+  view.setValue(view.value() * QTransform::fromTranslate(screenDelta.x(), screenDelta.y()));
+}
+
+void CanvasWidgetDesktop::openMenu(QPointF anchor) {
+  m_menuAnchor = anchor;
+  m_hold.menuOpen = true;
+  m_menu->setGeometry(doneMenuRect(anchor, QSizeF(size())).toRect());
+  m_done->setEnabled(canShowDone(m_session.canvas().state()));
+  m_menu->show();
+  m_menu->raise();
+  updatePanFlag();
+}
+
+void CanvasWidgetDesktop::closeMenu() {
+  m_menuAnchor.reset();
+  m_hold.menuOpen = false;
+  m_menu->hide();
+  updatePanFlag();
+}
+
+void CanvasWidgetDesktop::finishShape() {
+  try {
+    const CanvasMeasurement draft = m_session.canvas().finalizeCurrentShapeAsDraft();
+    m_session.providers().editingMeasurement.set(draft);
+    m_session.pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::editing);
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "[Canvas] Done failed: " + QString::fromUtf8(error.what());
+  }
+  closeMenu();
+}
+
+void CanvasWidgetDesktop::closeShape() {
+  CanvasLocalNotifier &canvas = m_session.canvas();
+  if (canvas.state().mode == CanvasMeasurmentType::setScale)
+    canvas.cancelScaleDraft();
+  else
+    canvas.cancelCurrentDrawing();
+  canvas.setMode(CanvasMeasurmentType::idle, {}, true);
+  closeMenu();
+}
+
+void CanvasWidgetDesktop::keyPressEvent(QKeyEvent *event) {
+  if (event->isAutoRepeat()) {
+    event->accept();
+    return;
+  }
+  CanvasLocalNotifier &canvas = m_session.canvas();
+  switch (event->key()) {
+  case Qt::Key_A:
+    canvas.toggleArcMode();
+    break;
+  case Qt::Key_Escape:
+    canvas.cancelArcMode();
+    m_showMagnifier = false;
+    m_overlay->update();
+    break;
+  case Qt::Key_M:
+    m_showMagnifier = true;
+    m_overlay->update();
+    break;
+  default:
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void CanvasWidgetDesktop::keyReleaseEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_M && !event->isAutoRepeat() && m_showMagnifier) {
+    m_showMagnifier = false;
+    m_overlay->update();
+    event->accept();
+    return;
+  }
+  QWidget::keyReleaseEvent(event);
+}
+
+} // namespace tavrin

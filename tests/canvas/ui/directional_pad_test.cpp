@@ -1,0 +1,43 @@
+#include "canvas/ui/directional_pad.h"
+#include "canvas_fakes.h"
+#include "measurement_fixtures.h"
+
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+TEST(DirectionalPad, AStepMovesTheViewAfterThePressByACentimetreOrAFractionOfAUnit) {
+  const struct {
+    std::optional<Scale> scale;
+    double expected; // canvas units at zoom 1
+  } cases[] = {{std::nullopt, 0.3}, {uniformScale(0.05), 0.656168}};
+  for (const auto &c : cases) {
+    CanvasRig rig;
+    VirtualClock clock;
+    VirtualTimerFactory timers(clock);
+    if (c.scale)
+      rig.canvas.applyProjectMeasurements({}, c.scale, MeasurementSystem::imperial);
+    rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+    DirectionalPad pad(rig.canvas, timers);
+    pad.button(DpadDirection::left)->click();
+    EXPECT_EQ(rig.canvas.transformationController().value().dx(), 0); // still pressed
+    clock.advance(DirectionalPad::kPressDuration);
+    EXPECT_NEAR(rig.canvas.transformationController().value().dx(), c.expected, 1e-9);
+  }
+}
+
+TEST(DirectionalPad, TheCentreBoxStraightensTheLastSegment) {
+  CanvasRig rig;
+  VirtualClock clock;
+  VirtualTimerFactory timers(clock);
+  rig.canvas.registerViewport("canvas", [] { return QSizeF(800, 600); });
+  rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+  rig.canvas.addPointAt({400, 300});
+  rig.canvas.updateCrosshairPositionFromLocal({500, 310});
+  DirectionalPad pad(rig.canvas, timers);
+  pad.snapBox()->click();
+  EXPECT_NEAR(rig.canvas.state().crosshairCanvasPosition->y(), 300, 1e-6);
+}
