@@ -301,19 +301,28 @@ std::vector<CloudDocumentSnapshot> CloudDocumentStore::afterQuery(const CloudQue
 
 // ---- writes ----
 
-QCoro::Task<void> CloudDocumentStore::set(QString path, Map data, bool merge) {
-  return enqueue({CloudDocumentWrite::Kind::set, std::move(path), std::move(data), merge});
+QCoro::Task<void> CloudDocumentStore::set(QString path, Map data, bool merge,
+                                          std::optional<std::chrono::milliseconds> acceptedWithin) {
+  return enqueue({CloudDocumentWrite::Kind::set, std::move(path), std::move(data), merge},
+                 acceptedWithin);
 }
 
-QCoro::Task<void> CloudDocumentStore::update(QString path, Map data) {
-  return enqueue({CloudDocumentWrite::Kind::update, std::move(path), std::move(data), false});
+QCoro::Task<void>
+CloudDocumentStore::update(QString path, Map data,
+                           std::optional<std::chrono::milliseconds> acceptedWithin) {
+  return enqueue({CloudDocumentWrite::Kind::update, std::move(path), std::move(data), false},
+                 acceptedWithin);
 }
 
-QCoro::Task<void> CloudDocumentStore::remove(QString path) {
-  return enqueue({CloudDocumentWrite::Kind::remove, std::move(path), Map::object(), false});
+QCoro::Task<void>
+CloudDocumentStore::remove(QString path, std::optional<std::chrono::milliseconds> acceptedWithin) {
+  return enqueue({CloudDocumentWrite::Kind::remove, std::move(path), Map::object(), false},
+                 acceptedWithin);
 }
 
-QCoro::Task<void> CloudDocumentStore::enqueue(CloudDocumentWrite write) {
+QCoro::Task<void>
+CloudDocumentStore::enqueue(CloudDocumentWrite write,
+                            std::optional<std::chrono::milliseconds> acceptedWithin) {
   checkAlive();
   checkDocumentPath(write.path);
   if (!write.data.is_object())
@@ -329,12 +338,17 @@ QCoro::Task<void> CloudDocumentStore::enqueue(CloudDocumentWrite write) {
   m_queue.push_back({id, m_user, std::move(write), waiter});
   notifyListeners(path);
   scheduleSend();
-  co_await waitFor(waiter, true);
+  co_await waitFor(waiter, true, acceptedWithin);
 }
 
-QCoro::Task<void> CloudDocumentStore::waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow) {
+QCoro::Task<void> CloudDocumentStore::waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow,
+                                              std::optional<std::chrono::milliseconds> bound) {
   if (!waiter->done)
-    co_await qCoro(waiter.get(), &WriteWaiter::settled);
+    co_await qCoro(waiter.get(), &WriteWaiter::settled,
+                   bound.value_or(std::chrono::milliseconds(-1)));
+  if (!waiter->done)
+    throw CloudException("firestore", "deadline-exceeded",
+                         "The server did not accept the write in time; it stays queued");
   if (rethrow && waiter->failure)
     throw *waiter->failure;
 }

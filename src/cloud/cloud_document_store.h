@@ -92,11 +92,16 @@ public:
   QCoro::Task<CloudDocumentSnapshot> get(QString path, Source source = Source::serverAndCache);
 
   // Each applies locally at once and completes when the server has accepted the write; a
-  // refused write fails with the server's code and disappears from local reads.
-  QCoro::Task<void> set(QString path, Map data, bool merge = false);
+  // refused write fails with the server's code and disappears from local reads. With
+  // `acceptedWithin`, the caller waits that long at most and then fails with
+  // "deadline-exceeded" while the write stays queued, to be sent when the server answers.
+  QCoro::Task<void> set(QString path, Map data, bool merge = false,
+                        std::optional<std::chrono::milliseconds> acceptedWithin = {});
   // Replaces the given top-level fields; the server refuses it for a missing document.
-  QCoro::Task<void> update(QString path, Map data);
-  QCoro::Task<void> remove(QString path);
+  QCoro::Task<void> update(QString path, Map data,
+                           std::optional<std::chrono::milliseconds> acceptedWithin = {});
+  QCoro::Task<void> remove(QString path,
+                           std::optional<std::chrono::milliseconds> acceptedWithin = {});
 
   QCoro::Task<std::vector<CloudDocumentSnapshot>> query(CloudQuery query,
                                                         Source source = Source::serverAndCache);
@@ -142,8 +147,10 @@ private:
   class WatchPoll;
 
   void checkAlive() const;
-  QCoro::Task<void> enqueue(CloudDocumentWrite write);
-  static QCoro::Task<void> waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow);
+  QCoro::Task<void> enqueue(CloudDocumentWrite write,
+                            std::optional<std::chrono::milliseconds> acceptedWithin);
+  static QCoro::Task<void> waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow,
+                                   std::optional<std::chrono::milliseconds> bound = {});
   LocalDocument localDocument(const QString &path, bool *hasPendingWrites) const;
   CloudDocumentSnapshot localSnapshot(const QString &path, bool fromCache) const;
   QCoro::Task<Map> fetch(QString path);

@@ -54,6 +54,9 @@ public:
   static constexpr std::chrono::seconds kPullInterval{300};
   static constexpr std::chrono::seconds kFirstProbeDelay{2};
   static constexpr std::chrono::seconds kLongestProbeDelay{60};
+  // How long a drain waits for the cloud to accept a repeatable document write; past it the
+  // row waits out a transient failure while the write stays queued in the document store.
+  static constexpr std::chrono::seconds kWriteAcceptBound{10};
 
   explicit SyncEngine(SyncEngineServices services, QObject *parent = nullptr);
   ~SyncEngine() override;

@@ -188,7 +188,8 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
                 {"measurementSystem", local["measurementSystem"]},
                 {"lastEdited", serverTimestampValue()},
                 {"status", payload.contains("status") ? payload["status"] : local["status"]}};
-  co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId), std::move(update));
+  co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId), std::move(update),
+                                    kWriteAcceptBound);
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       project->syncState = SyncState::synced;
@@ -206,7 +207,7 @@ QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QS
                                  {{"isDeleted", true},
                                   {"deletedAt", serverTimestampValue()},
                                   {"lastEdited", serverTimestampValue()}},
-                                 true);
+                                 true, kWriteAcceptBound);
   m_engine.write(generation, [&] { m_db.projectEntitys().deleteByKey(projectId); });
   co_await m_engine.recalcProjectSyncState(projectId);
   trace("[Sync][DeleteProject] project=" + projectId + " deleted remotely & locally");
@@ -645,7 +646,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
     trace("[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid);
     co_return;
   }
-  co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true);
+  co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true, kWriteAcceptBound);
   const auto store = [&](bool keepLocal) {
     m_engine.write(generation, [&] {
       PreferencesEntity row = keepLocal && local

@@ -46,6 +46,25 @@ TEST_F(DocumentStoreTest, OwnWritesShowAtOnceAndNeverGoBackToAnOlderServerState)
   EXPECT_EQ(serverDocument(path), Map({{"n", 3}, {"s", "x"}}));
 }
 
+// A caller that bounds its wait hears "deadline-exceeded" while the server refuses connections;
+// the write stays queued and reaches the server once it answers.
+TEST_F(DocumentStoreTest, ABoundedWriteEndsWhileTheServerIsAwayAndStillArrives) {
+  auto app = device("a");
+  const QString path = thing(signIn(*app), "t1");
+  auto &docs = app->documents();
+  runTask(docs.set(path, {{"n", 1}}));
+
+  server().setRefuseConnections(true);
+  const std::chrono::milliseconds bound(50);
+  EXPECT_EQ(failureCode(docs.update(path, {{"n", 2}}, bound)), "deadline-exceeded");
+  EXPECT_EQ(failureCode(docs.set(path, {{"s", "x"}}, true, bound)), "deadline-exceeded");
+  EXPECT_EQ(runTask(docs.get(path, Source::cache)).data, Map({{"n", 2}, {"s", "x"}}));
+
+  server().setRefuseConnections(false);
+  runTask(docs.waitForPendingWrites());
+  EXPECT_EQ(serverDocument(path), Map({{"n", 2}, {"s", "x"}}));
+}
+
 TEST_F(DocumentStoreTest, OfflineReadsNeverReportAnUnknownDocumentMissing) {
   auto app = device("a");
   const QString uid = signIn(*app);
