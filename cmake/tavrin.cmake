@@ -24,6 +24,8 @@ endforeach()
 option(TAVRIN_UNITY_BUILD "Compile each target's sources in combined units" ON)
 option(TAVRIN_PRECOMPILED_HEADERS "Precompile the Qt, Boost and JSON headers" ON)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity_skip.txt TAVRIN_UNITY_SKIP REGEX "^[^#]")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/unity_skip.txt)
 set(TAVRIN_PCH_HEADERS
     <QByteArray> <QDebug> <QDir> <QFile> <QHash> <QObject> <QPointF> <QPointer> <QString>
     <QStringList> <QVariant> <nlohmann/json.hpp>)
