@@ -194,7 +194,7 @@ QCoro::Task<std::vector<RasterPage>> PdfRasterService::rasterize(QByteArray pdf,
 }
 
 QCoro::Task<int> PdfRasterService::rasterizeEach(QByteArray pdf, PageSink onPage,
-                                                 QString password) const {
+                                                 QString password, PageProgress progress) const {
   // No const locals around co_await: GCC 12 can destroy them too early.
   auto docs = std::make_shared<DocumentPool>(std::move(pdf), password.toUtf8());
   QFuture<Opened> opening = QtConcurrent::run(m_pool.get(), openDocument, docs);
@@ -207,6 +207,8 @@ QCoro::Task<int> PdfRasterService::rasterizeEach(QByteArray pdf, PageSink onPage
   log(QStringLiteral("[PdfRaster] open ok pages=%1 scale=%2")
           .arg(pageCount)
           .arg(QString::fromStdString(doubleToString(kScale))));
+  if (progress)
+    progress(0, pageCount);
 
   // Pages in flight: enough to keep every worker busy while the sink runs, within the memory
   // budget (one page always goes, however large).
@@ -239,6 +241,8 @@ QCoro::Task<int> PdfRasterService::rasterizeEach(QByteArray pdf, PageSink onPage
       co_await onPage(std::move(*page));
       ++delivered;
     }
+    if (progress)
+      progress(delivered, pageCount);
   }
   log(QStringLiteral("[PdfRaster] done pages=%1").arg(delivered));
   co_return delivered;

@@ -64,9 +64,14 @@ public:
 
   // Receives each rendered page in page order; the next pages render while it runs.
   using PageSink = std::function<QCoro::Task<void>(RasterPage)>;
+  // Told the pages handed over so far of the document's page count: once with 0 when the
+  // document opens, then after each page (one left out keeps the count). Runs on the caller's
+  // thread.
+  using PageProgress = std::function<void(int done, int total)>;
   // The same as rasterize, handing each page to `onPage` instead of keeping them all, so memory
   // stays bounded by the pages in flight. Returns the number of pages handed over.
-  QCoro::Task<int> rasterizeEach(QByteArray pdf, PageSink onPage, QString password = {}) const;
+  QCoro::Task<int> rasterizeEach(QByteArray pdf, PageSink onPage, QString password = {},
+                                 PageProgress progress = {}) const;
 
 private:
   std::unique_ptr<QThreadPool> m_pool;

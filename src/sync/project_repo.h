@@ -63,13 +63,16 @@ public:
   // then only recounts the project's pages). Files are written first, then the rows in one
   // transaction; when that fails the new files are removed.
 
+  // `progress` is told the pages made of the file's total as they are written (an image is one
+  // page), on the caller's thread.
+  using PageProgress = PdfRasterService::PageProgress;
   // The project, its pages and their tasks; an empty name takes the default name.
   QCoro::Task<void> createProject(QString description, MeasurementSystem measurementSystem,
                                   QString name, QByteArray bytes, QString ext, ProjectFileType type,
-                                  QString sourcePath);
+                                  QString sourcePath, PageProgress progress = {});
   // Adds the file's pages to `project`; answers the first new page.
   QCoro::Task<ProjectPage> addPage(QByteArray bytes, QString ext, ProjectFileType type,
-                                   QString sourcePath, Project project);
+                                   QString sourcePath, Project project, PageProgress progress = {});
   // "Project <n>": one above the projects the cloud counted plus those created here since.
   QCoro::Task<QString> defaultProjectName();
   QCoro::Task<void> updateProjectName(QString projectId, QString name, QString description,
@@ -184,10 +187,10 @@ private:
   // other pages take new numbers.
   FileSlot recoverySlots(const QString &projectId, const QString &known, bool pdf) const;
   // Files first: every page image of the source, numbered by `slot`. An empty list for a PDF
-  // without a page; on failure the new files are removed.
+  // without a page; on failure the new files are removed. `progress` as for createProject.
   QCoro::Task<std::vector<PageFile>> writePageFiles(QByteArray bytes, QString ext,
                                                     ProjectFileType type, QString projectId,
-                                                    FileSlot slot);
+                                                    FileSlot slot, PageProgress progress = {});
   QCoro::Task<void> saveRasterPage(RasterPage page, QString projectId, FileSlot slot,
                                    std::vector<PageFile> *files);
   // Removes the new files among `files` and every path of `others`.

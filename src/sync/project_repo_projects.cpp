@@ -65,19 +65,23 @@ QCoro::Task<void> ProjectRepo::saveRasterPage(RasterPage page, QString projectId
 
 QCoro::Task<std::vector<ProjectRepo::PageFile>>
 ProjectRepo::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type, QString projectId,
-                            FileSlot slot) {
+                            FileSlot slot, PageProgress progress) {
   std::vector<PageFile> files;
   try {
     if (type == ProjectFileType::pdf) {
       co_await m_raster.rasterizeEach(
-          std::move(bytes), [this, projectId, slot, out = &files](RasterPage page) {
+          std::move(bytes),
+          [this, projectId, slot, out = &files](RasterPage page) {
             return saveRasterPage(std::move(page), projectId, slot, out);
-          });
+          },
+          {}, std::move(progress));
     } else {
       PageFile file = slot(std::nullopt);
       file.sizeInBytes = double(bytes.size());
       file.path = co_await m_files.saveRaster(std::move(bytes), ext, file.number, projectId);
       files.push_back(std::move(file));
+      if (progress)
+        progress(1, 1);
     }
   } catch (...) {
     removeFiles(files, {});
@@ -146,7 +150,7 @@ QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
 QCoro::Task<void> ProjectRepo::createProject(QString description,
                                              MeasurementSystem measurementSystem, QString name,
                                              QByteArray bytes, QString ext, ProjectFileType type,
-                                             QString sourcePath) {
+                                             QString sourcePath, PageProgress progress) {
   QString uid = requireUid();
   DateTime now = m_clock.now();
   QString projectId = FirebaseIds::newProjectId(m_app);
@@ -155,8 +159,8 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
   if (name.isEmpty())
     name = co_await defaultProjectName();
   QString hash = sha256Hex(bytes);
-  std::vector<PageFile> files =
-      co_await writePageFiles(bytes, ext, type, projectId, sequentialSlots(projectId, 0));
+  std::vector<PageFile> files = co_await writePageFiles(
+      bytes, ext, type, projectId, sequentialSlots(projectId, 0), std::move(progress));
   if (files.empty())
     throw std::logic_error("PDF rasterization returned 0 pages.");
   if (type == ProjectFileType::pdf)
@@ -224,13 +228,14 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
 }
 
 QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, ProjectFileType type,
-                                              QString sourcePath, Project project) {
+                                              QString sourcePath, Project project,
+                                              PageProgress progress) {
   requireUid();
   DateTime now = m_clock.now();
   const int64_t m = project.totalPages;
-  std::vector<PageFile> files =
-      co_await writePageFiles(std::move(bytes), ext, type, project.uid,
-                              sequentialSlots(project.uid, highestPageFileNumber(project.uid)));
+  std::vector<PageFile> files = co_await writePageFiles(
+      std::move(bytes), ext, type, project.uid,
+      sequentialSlots(project.uid, highestPageFileNumber(project.uid)), std::move(progress));
   QString system = measurementSystemName(project.measurementSystem);
   std::optional<PageEntity> first;
   try {

@@ -6,11 +6,20 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <algorithm>
+#include <memory>
+
 namespace tavrin {
 
 namespace {
 
 void print(const QString &line) { qDebug().noquote() << line; }
+
+// `label` with the count of pages made, and the bar's share.
+FileProgress::Changes pageCount(const QString &label, int done, int total) {
+  return {.progress = total > 0 ? std::min(1.0, double(done) / total) : -1.0,
+          .progressLabel = label + ' ' + QString::number(done) + '/' + QString::number(total)};
+}
 
 } // namespace
 
@@ -25,6 +34,11 @@ FileProgress FileProgress::copyWith(Changes changes) const {
   next.inProgress = changes.inProgress.value_or(inProgress);
   next.errorMessage = std::move(changes.errorMessage);
   return next;
+}
+
+QString pagesAddedMessage(int count) {
+  return count == 1 ? QStringLiteral("1 page added.")
+                    : QString::number(count) + QStringLiteral(" pages added.");
 }
 
 QCoro::Task<std::optional<FileProgress::Changes>> pickPlanFile(FilePickerService &picker,
@@ -88,9 +102,10 @@ QCoro::Task<void> CreateProjectController::createProject() {
     setState(m_state.copyWith({.errorMessage = QString::fromUtf8(kNoFileMessage)}));
     co_return;
   }
+  const QString label = QStringLiteral("Creating project…");
   setState(m_state.copyWith({.fileStage = FileStage::uploading,
                              .progress = -1.0,
-                             .progressLabel = QStringLiteral("Creating project…"),
+                             .progressLabel = label,
                              .inProgress = true}));
   const CreateProjectState entered = m_state;
   const PickedFileResult file = *entered.file;
@@ -98,8 +113,12 @@ QCoro::Task<void> CreateProjectController::createProject() {
       entered.measurementSystem.value_or(m_preferences().measurementSystem);
   QPointer<CreateProjectController> self(this);
   try {
-    co_await m_repo.createProject(entered.description, system, entered.name, file.bytes,
-                                  file.extension, file.type, *file.path);
+    co_await m_repo.createProject(
+        entered.description, system, entered.name, file.bytes, file.extension, file.type,
+        *file.path, [self, label](int done, int total) {
+          if (self)
+            self->setState(self->m_state.copyWith(pageCount(label, done, total)));
+        });
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
     print("[CreateProjectController] Error: " + text);
@@ -141,14 +160,20 @@ QCoro::Task<void> AddPageController::addPage(Project project) {
   print("Selected file: " + (m_state.file ? m_state.file->name : QStringLiteral("null")));
   if (!m_state.file || m_state.inProgress)
     co_return;
-  setState(m_state.copyWith(
-      FileStage::uploading,
-      {.progress = -1.0, .progressLabel = QStringLiteral("Preparing…"), .inProgress = true}));
+  const QString label = QStringLiteral("Preparing…");
+  setState(m_state.copyWith(FileStage::uploading,
+                            {.progress = -1.0, .progressLabel = label, .inProgress = true}));
   const PickedFileResult file = *m_state.file;
   QPointer<AddPageController> self(this);
+  auto made = std::make_shared<int>(0);
   try {
     co_await m_repo.addPage(file.bytes, file.extension, file.type, file.path.value_or(QString()),
-                            std::move(project));
+                            std::move(project), [self, label, made](int done, int total) {
+                              *made = done;
+                              if (self)
+                                self->setState(self->m_state.copyWith(
+                                    FileStage::uploading, pageCount(label, done, total)));
+                            });
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
     print("addPage error: " + text);
@@ -162,7 +187,7 @@ QCoro::Task<void> AddPageController::addPage(Project project) {
   setState(m_state.copyWith(
       FileStage::uploaded,
       {.progress = 1.0, .progressLabel = QStringLiteral("Done!"), .inProgress = false}));
-  emit finished();
+  emit finished(*made);
   setState(AddPageState{});
 }
 

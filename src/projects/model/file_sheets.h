@@ -66,6 +66,9 @@ struct AddPageState : FileProgress {
   bool operator==(const AddPageState &) const = default;
 };
 
+// The snackbar that tells how many pages an add made: "1 page added." or "<n> pages added.".
+QString pagesAddedMessage(int count);
+
 // What a pick of type `custom` (PDFs) or `image` changes in a sheet's state: the file at stage
 // picked, or stage failed with the error's text (the file kept); none when cancelled.
 QCoro::Task<std::optional<FileProgress::Changes>> pickPlanFile(FilePickerService &picker,
@@ -88,7 +91,8 @@ public:
   // `custom`: a PDF; `image`: an image. A cancelled pick changes nothing.
   QCoro::Task<void> pickFile(PickerFileType type);
   void clearFile();
-  // Ignored while a create runs.
+  // Ignored while a create runs. While the pages are made the label counts them:
+  // "Creating project… 12/40".
   QCoro::Task<void> createProject();
 
 signals:
@@ -114,12 +118,12 @@ public:
   QCoro::Task<void> pickFile(PickerFileType type);
   void clearFile();
   // Adds the picked file's pages to `project`; without a file, or while an add runs, nothing
-  // happens.
+  // happens. While the pages are made the label counts them: "Preparing… 3/10".
   QCoro::Task<void> addPage(Project project);
 
 signals:
   void stateChanged();
-  void finished(); // the pages were added: the sheet closes
+  void finished(int pagesAdded); // the sheet closes
 
 private:
   void setState(AddPageState state);

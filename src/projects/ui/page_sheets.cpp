@@ -67,6 +67,9 @@ AddNewPageView::AddNewPageView(AddPageController &controller, Project project, Q
   column->addWidget(m_add);
   connect(m_add, &ProgressButton::pressed, this,
           [&controller, project] { runDetached(controller.addPage(project), "Adding a page"); });
+  // Before the sheet closes, while it still finds its window's snackbar host.
+  connect(&controller, &AddPageController::finished, this,
+          [this](int pagesAdded) { Methods::showSnackbar(this, pagesAddedMessage(pagesAdded)); });
   bindFileSheet(this, controller, m_add, m_close);
 }
 

@@ -82,7 +82,7 @@ void ProgressButton::setState(const FileProgress &state) {
     setFixedHeight(kHeight);
     m_busyLabel->setText(state.progressLabel);
     stack->setCurrentWidget(m_busy);
-  } else if (state.inProgress && state.progress < 1) {
+  } else if (state.inProgress) {
     m_mode = Mode::determinate;
     setFixedHeight(kDeterminateHeight);
     m_determinateLabel->setText(state.progressLabel);
@@ -94,6 +94,18 @@ void ProgressButton::setState(const FileProgress &state) {
     m_button->setEnabled(state.file.has_value() && !state.inProgress);
     stack->setCurrentWidget(m_button);
   }
+}
+
+QString ProgressButton::text() const {
+  switch (m_mode) {
+  case Mode::indeterminate:
+    return m_busyLabel->text();
+  case Mode::determinate:
+    return m_determinateLabel->text();
+  case Mode::idle:
+    break;
+  }
+  return m_button->text();
 }
 
 } // namespace tavrin

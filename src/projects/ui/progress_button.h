@@ -1,6 +1,6 @@
 // The action button of the create-project and add-page sheets: a spinner with the progress
-// label while the work's progress is unknown, a bar while it is known, else the label, enabled
-// only once a file is picked.
+// label while the work's progress is unknown, a bar while it is known (also when full, until the
+// work ends), else the label, enabled only once a file is picked.
 #pragma once
 
 #include "projects/model/file_sheets.h"
@@ -26,6 +26,8 @@ public:
 
   void setState(const FileProgress &state);
   Mode mode() const { return m_mode; }
+  // The text it shows: the label, or the progress label while busy.
+  QString text() const;
   PrimaryButton *button() const { return m_button; }
 
 signals:

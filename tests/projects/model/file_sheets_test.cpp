@@ -3,6 +3,9 @@
 #include "projects/model/file_sheets.h"
 #include "storage/local_queries.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace tavrin::test {
 namespace {
 
@@ -10,7 +13,10 @@ class SheetsTest : public ProjectsFixture {
 protected:
   SheetsTest() {
     QObject::connect(&create, &CreateProjectController::finished, [this] { ++createdSheets; });
-    QObject::connect(&add, &AddPageController::finished, [this] { ++addedSheets; });
+    QObject::connect(&add, &AddPageController::finished, [this](int pages) {
+      ++addedSheets;
+      pagesAdded = pages;
+    });
   }
 
   static PlatformPickedFile plan(const QString &name) {
@@ -27,6 +33,7 @@ protected:
   AddPageController add{*repo, picker};
   int createdSheets = 0;
   int addedSheets = 0;
+  int pagesAdded = 0;
 };
 
 TEST_F(SheetsTest, CreatesAProjectFromTheTrimmedEntriesAndThePreferredSystem) {
@@ -111,9 +118,78 @@ TEST_F(SheetsTest, AddsThePickedFileAsPagesOfTheProject) {
   runTask(add.pickFile(PickerFileType::custom));
   runTask(add.addPage(projectOf(project.uid)));
   EXPECT_EQ(addedSheets, 1);
+  EXPECT_EQ(pagesAdded, 3);
   EXPECT_EQ(add.state(), AddPageState{});
   EXPECT_EQ(livePagesOfProject(*db, project.uid).count(), 4);
 }
+
+// The progress labels of a create or an add: the plain label, then the count of pages made as
+// each is written, with the bar's share; all on the thread that runs the controller.
+struct PageCountCase {
+  const char *file;
+  PickerFileType type;
+  int pages;
+  const char *added; // the snackbar of the add
+};
+
+class PageCountTest : public SheetsTest, public ::testing::WithParamInterface<PageCountCase> {
+protected:
+  // Records each label while `controller` is busy.
+  template <typename Controller> void record(Controller &controller) {
+    QObject::connect(&controller, &Controller::stateChanged, [this, &controller] {
+      if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        ++offThread;
+      const FileProgress &state = controller.state();
+      if (state.inProgress)
+        labels.push_back({state.progressLabel, state.progress});
+    });
+  }
+  // The labels expected for `label`: plain, then 0 (PDFs, once open) to all pages of the file.
+  std::vector<std::pair<QString, double>> expected(const QString &label) const {
+    const PageCountCase &c = GetParam();
+    std::vector<std::pair<QString, double>> out{{label, -1.0}};
+    for (int done = c.type == PickerFileType::custom ? 0 : 1; done <= c.pages; ++done)
+      out.push_back({label + ' ' + QString::number(done) + '/' + QString::number(c.pages),
+                     double(done) / c.pages});
+    return out;
+  }
+
+  std::vector<std::pair<QString, double>> labels;
+  int offThread = 0;
+};
+
+TEST_P(PageCountTest, CreatingCountsThePagesAsTheyAreMade) {
+  record(create);
+  platform.answers = {plan(GetParam().file)};
+  runTask(create.pickFile(GetParam().type));
+  runTask(create.createProject());
+  EXPECT_EQ(createdSheets, 1);
+  EXPECT_EQ(labels, expected("Creating project…"));
+  EXPECT_EQ(offThread, 0);
+}
+
+TEST_P(PageCountTest, AddingCountsThePagesAndTellsHowManyWereAdded) {
+  const ProjectEntity project = ProjectRepoFixture::create("plan-page.png", "Site");
+  record(add);
+  platform.answers = {plan(GetParam().file)};
+  runTask(add.pickFile(GetParam().type));
+  runTask(add.addPage(projectOf(project.uid)));
+  EXPECT_EQ(labels, expected("Preparing…"));
+  EXPECT_EQ(offThread, 0);
+  EXPECT_EQ(pagesAdded, GetParam().pages);
+  EXPECT_EQ(pagesAddedMessage(pagesAdded), GetParam().added);
+  EXPECT_EQ(livePagesOfProject(*db, project.uid).count(), 1 + GetParam().pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PageCountTest,
+    ::testing::Values(PageCountCase{"letter-1.pdf", PickerFileType::custom, 1, "1 page added."},
+                      PageCountCase{"plan-set-3.pdf", PickerFileType::custom, 3, "3 pages added."},
+                      PageCountCase{"plan-page.png", PickerFileType::image, 1, "1 page added."}),
+    [](const auto &info) {
+      return std::string(info.param.type == PickerFileType::image ? "Image" : "Pdf") +
+             std::to_string(info.param.pages);
+    });
 
 // A sheet closed while its file is being made into pages: the work ends without touching the
 // closed sheet, and its pages are kept.
@@ -122,8 +198,8 @@ TEST_F(SheetsTest, ASheetClosedWhileItsFileIsAddedIsLeftAlone) {
   int done = 0;
   std::exception_ptr error;
   {
-    auto sheet = std::make_unique<CreateProjectController>(*repo, picker,
-                                                           [this] { return preferences; });
+    auto sheet =
+        std::make_unique<CreateProjectController>(*repo, picker, [this] { return preferences; });
     sheet->updateName("Tower");
     platform.answers = {plan("letter-1.pdf")};
     runTask(sheet->pickFile(PickerFileType::custom));

@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+#include <type_traits>
+
 namespace tavrin::test {
 namespace {
 
@@ -57,6 +60,11 @@ TEST_F(ProjectSheetsTest, TheProgressButtonFollowsTheWork) {
        false},
       {"just started",
        {.file = file, .progress = 0, .inProgress = true},
+       Mode::determinate,
+       64,
+       false},
+      {"all pages made, still saving",
+       {.file = file, .progress = 1, .inProgress = true},
        Mode::determinate,
        64,
        false},
@@ -205,6 +213,60 @@ TEST_F(ProjectSheetsTest, AddingPagesLocksTheSheetUntilDoneAndReportsFailures) {
   ASSERT_TRUE(waitUntil([&] { return closed(sheet); }));
   EXPECT_EQ(add.state(), AddPageState{});
   EXPECT_EQ(livePagesOfProject(*db, site.uid).count(), 2);
+}
+
+// A multi-page PDF: the button counts the pages as they are made, and an add ends by telling how
+// many pages it added.
+TEST_F(ProjectSheetsTest, TheButtonCountsThePagesOfALongImport) {
+  // The texts the button shows while `controller` works.
+  auto record = [](auto &controller, QWidget *sheet, ProgressButton *button,
+                   std::function<void(const QString &)> seen) {
+    using Controller = std::remove_reference_t<decltype(controller)>;
+    QObject::connect(&controller, &Controller::stateChanged, sheet, [&controller, button, seen] {
+      if (controller.state().inProgress)
+        seen(button->text());
+    });
+  };
+  const auto counted = [](const QString &label) {
+    QStringList texts{label};
+    for (int done = 0; done <= 3; ++done)
+      texts << label + " " + QString::number(done) + "/3";
+    return texts;
+  };
+
+  QPointer<CreateProjectSheetView> createSheet = openCreateSheet();
+  QTest::keyClicks(createSheet->nameField()->lineEdit(), "Tower");
+  sheetPicker.answers = {plan("plan-set-3.pdf")};
+  tap(createSheet->fileOptions()->pdfOption());
+  ASSERT_TRUE(waitUntil([&] { return create.state().file.has_value(); }));
+  QStringList texts;
+  record(create, createSheet, createSheet->createButton(), [&](const QString &text) {
+    texts << text;
+    if (text.endsWith("1/3")) {
+      EXPECT_EQ(createSheet->createButton()->mode(), Mode::determinate);
+      screenshot("create_sheet_counting");
+    }
+  });
+  tap(createSheet->createButton()->button());
+  ASSERT_TRUE(waitUntil([&] { return closed(createSheet); }));
+  EXPECT_EQ(texts, counted("Creating project…"));
+  const std::vector<ProjectEntity> made = projectsNamed("Tower");
+  ASSERT_EQ(made.size(), 1u);
+
+  showAddNewPage(&window, add, projectOf(made[0].uid));
+  QPointer<AddNewPageView> sheet = shown<AddNewPageView>();
+  ASSERT_TRUE(sheet);
+  sheetPicker.answers = {plan("plan-set-3.pdf")};
+  tap(sheet->fileOptions()->pdfOption());
+  ASSERT_TRUE(waitUntil([&] { return add.state().file.has_value(); }));
+  texts.clear();
+  record(add, sheet, sheet->addButton(), [&](const QString &text) { texts << text; });
+  tap(sheet->addButton()->button());
+  ASSERT_TRUE(waitUntil([&] { return closed(sheet); }));
+  EXPECT_EQ(texts, counted("Preparing…"));
+  EXPECT_EQ(snackbar(), "3 pages added.");
+  screenshot("pages_added_snackbar");
+  EXPECT_EQ(livePagesOfProject(*db, made[0].uid).count(), 6);
 }
 
 TEST_F(ProjectSheetsTest, DeletingAPageFromItsActionsClosesTheSheet) {

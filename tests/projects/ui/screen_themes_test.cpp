@@ -88,6 +88,16 @@ TEST_F(ProjectSheetThemesTest, TheProjectAndPageSheetsReadInBothThemes) {
        }},
       {"add_page_sheet",
        [this, &project](QWidget &window) { showAddNewPage(&window, add, project); }},
+      {"create_project_sheet_counting",
+       [this](QWidget &window) {
+         showCreateProjectSheet(&window, create, MeasurementSystem::imperial);
+         window.findChild<CreateProjectSheetView *>()->createButton()->setState(
+             {.file = PickedFileResult{{}, "plan-set-40.pdf", {}, ProjectFileType::pdf, "pdf"},
+              .fileStage = FileStage::uploading,
+              .progress = 0.3,
+              .progressLabel = "Creating project… 12/40",
+              .inProgress = true});
+       }},
   };
   for (const auto &[name, build] : screens)
     walkScreen(name, build);
