@@ -13,6 +13,7 @@
 #include "cloud/cloud_app.h"
 #include "host/root_window.h"
 #include "host/tavrin_app.h"
+#include "host_fixture.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
@@ -23,22 +24,15 @@
 #include "test_support.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace tavrin {
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(std::chrono::seconds(60));
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return done();
-}
+using test::pumpUntil;
 
 // The user's projects and canvas sessions, once both are built.
 struct UserSessions {
@@ -87,17 +81,8 @@ void click(QWidget *target, QPointF at) {
   }
 }
 
-class CanvasHostTest : public ::testing::Test {
+class CanvasHostTest : public test::HostTest {
 protected:
-  HostEnvironment environment() {
-    HostEnvironment env;
-    env.dataDirectory = m_dir.path();
-    env.settingsFile = m_dir.filePath("settings.ini");
-    env.passwordCost = PasswordCost::minimum();
-    env.reportFatal = [this](const QString &message) { fatal = message; };
-    return env;
-  }
-
   // Page 1 of plan-set-3.pdf in project "p1", stored as an import leaves it.
   static void storePlanPage(LocalDatabase &db) {
     ProjectEntity project;
@@ -118,9 +103,6 @@ protected:
       db.pageEntitys().put(page);
     });
   }
-
-  QTemporaryDir m_dir;
-  QString fatal;
 };
 
 TEST_F(CanvasHostTest, ALineDrawnOnAPageIsThereAfterARestart) {
