@@ -5,6 +5,7 @@
 
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
+#include "app/model/canvas_project_gate_model.h"
 #include "app/model/route_table.h"
 #include "app/model/router_names.h"
 #include "app/ui/app_screens.h"
@@ -14,6 +15,7 @@
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
+#include "canvas/model/canvas_providers.h"
 #include "domain/canvas_screen_args.h"
 #include "host/root_window.h"
 #include "projects/ui/project_grid_item_desktop.h"
@@ -67,13 +69,14 @@ protected:
     return card;
   }
 
-  // Waits until the canvas section of `projectId` shows the canvas, and no error page.
+  // Waits until the canvas section of `projectId` shows the canvas with a page, and no error
+  // page.
   void expectCanvasSection(const QString &projectId, DesktopSection section) {
     const auto shown = [&] {
       const auto *shell = app.findShown<DesktopShell>();
       return shell && shell->section() == section &&
              app.router().current().location.startsWith("/project/" + projectId + "/canvas") &&
-             (app.find("canvasScreenDesktop") || app.find("CanvasScreenStandIn"));
+             app.find("canvasScreenDesktop") && !app.find("CanvasScreenStandIn");
     };
     EXPECT_TRUE(RealApp::pumpUntil(shown)) << app.router().current().location.toStdString();
     const RouteErrorView *error = app.findShown<RouteErrorView>();
@@ -91,8 +94,16 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
   const Project project = card->project();
   EXPECT_EQ(project.totalPages, 3);
 
+  // Opening the project opens its first page without the user choosing one.
   RealApp::click(card);
   expectCanvasSection(project.uid, DesktopSection::home);
+  const auto open = app.container().userScope()->get<ActiveSelection>().activePage();
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(open->projectUID, project.uid);
+  EXPECT_EQ(open->pdfPageIndex, 1);
+  // Its plan is drawn and fitted in.
+  const auto &drawn = app.container().userScope()->get<CanvasProviders>().isInitialTransformed;
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return drawn.value(); }));
   app.window().grab().save("open_project_canvas_home.png");
 
   // The Page tab.

@@ -137,7 +137,14 @@ DesktopShell::DesktopShell(const RouteContext &context, QWidget *parent)
   refresh();
 }
 
-DesktopShell::~DesktopShell() = default;
+// The body's screens may change the selection as they go, after the shell's members are gone.
+DesktopShell::~DesktopShell() {
+  m_router.disconnect(this);
+  if (m_selection)
+    m_selection->disconnect(this);
+  if (m_canvas)
+    m_canvas->disconnect(this);
+}
 
 void DesktopShell::setBody(QWidget *body) {
   delete m_body;
