@@ -104,6 +104,7 @@ CanvasSession::openPage(Project project, ProjectPage page,
                         std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
                         std::function<int(const ProjectPage &)> pageIndex) {
   CanvasProviders &providers = m_services.providers;
+  ++m_openings;
   providers.activePage.set(page);
   m_canvas->clearCanvas();
   m_canvas->applyProjectMeasurements(page.measurements, page.scale, project.measurementSystem);

@@ -96,6 +96,9 @@ public:
                              std::function<int(const ProjectPage &)> pageIndex);
   // Leaving the canvas: no open page, an empty canvas and picture, page index -1.
   void closePage();
+  // How many pages were opened so far; a screen closes the page only while its opening is the
+  // last one.
+  int openings() const { return m_openings; }
 
   // OpenPageCanvas
   void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
@@ -119,6 +122,7 @@ private:
   std::unique_ptr<CanvasLocalNotifier> m_canvas;
   std::unique_ptr<FileProcessingNotifier> m_fileProcessing;
   std::unique_ptr<FileMeasurementsLocalNotifier> m_pageMeasurements;
+  int m_openings = 0;
 };
 
 // The busy rule of the open page's canvas, as CanvasSession answers it.

@@ -115,11 +115,13 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
     };
   }
   openLogged(session, std::move(project), std::move(page), std::move(check), std::move(index));
+  m_opening = session.openings();
 }
 
-// Leaving drops a shape still being drawn, as leaving the canvas route does.
+// Leaving drops a shape still being drawn, as leaving the canvas route does; a screen replaced
+// by a newer one (which may show the same page) leaves the newer one's page open.
 CanvasScreenDesktop::~CanvasScreenDesktop() {
-  if (!m_closed)
+  if (!m_closed && m_session.openings() == m_opening)
     m_session.closePage();
 }
 

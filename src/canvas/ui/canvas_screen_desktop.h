@@ -41,6 +41,7 @@ private:
 
   CanvasSession &m_session;
   bool m_closed = false; // the session went before the screen
+  int m_opening = 0;      // the session's openings once this screen opened its page
   SnackbarService &m_snackbar;
   HomeNotifier m_home;
   CanvasWidgetDesktop *m_canvas;

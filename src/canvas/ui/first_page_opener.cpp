@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace tavrin {
 namespace {
 
@@ -41,12 +43,21 @@ void openFirstPageWhenListed(QObject &owner, ProjectsScope &projects, ActiveSele
                              const Project &project) {
   projects.whenReady(&owner, [&owner, &projects, &selection, project] {
     ProjectPagesControllers &lists = projects.session()->pageLists();
-    // Holds every connection, so all go when the session closes.
+    // Holds every connection, so all go when the session closes; a selection already queued
+    // then does nothing.
     auto *watch = new QObject(&owner);
-    QObject::connect(&projects, &ProjectsScope::closing, watch, &QObject::deleteLater);
-    const auto schedule = [watch, &lists, &selection, project] {
+    auto open = std::make_shared<bool>(true);
+    QObject::connect(&projects, &ProjectsScope::closing, watch, [watch, open] {
+      *open = false;
+      watch->deleteLater();
+    });
+    const auto schedule = [watch, open, &lists, &selection, project] {
       QMetaObject::invokeMethod(
-          watch, [&lists, &selection, project] { selectFirstPage(lists, selection, project); },
+          watch,
+          [open, &lists, &selection, project] {
+            if (*open)
+              selectFirstPage(lists, selection, project);
+          },
           Qt::QueuedConnection);
     };
     const auto follow = [watch, &lists, project, schedule] {

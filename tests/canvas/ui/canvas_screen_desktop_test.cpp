@@ -69,6 +69,17 @@ TEST_F(CanvasScreenTest, TheScreenLetsGoWhenTheCanvasClosesFirst) {
   screen.reset();
 }
 
+// A screen rebuilt for the page while the old one waits for its deletion keeps the page open.
+TEST_F(CanvasScreenTest, OnlyTheLastScreenClosesThePage) {
+  auto older = open();
+  auto newer = open();
+  older.reset();
+  ASSERT_TRUE(providers.activePage.value().has_value());
+  EXPECT_EQ(providers.activePage.value()->uid, "g1");
+  newer.reset();
+  EXPECT_FALSE(providers.activePage.value().has_value());
+}
+
 TEST_F(CanvasScreenTest, ScreenshotsInBothThemes) {
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
