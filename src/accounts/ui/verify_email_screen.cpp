@@ -137,9 +137,9 @@ void VerifyEmailScreenDesktop::refreshResendLine() {
     return;
   }
   m_resendLine->setText(
-      QString("<span style=\"color:%1\">%2</span><a href=\"resend\" style=\"color:#0f83ff; "
+      QString("<span style=\"color:%1\">%2</span><a href=\"resend\" style=\"color:%3; "
               "text-decoration:none; font-weight:600\">&nbsp;&nbsp;Resend email</a>")
-          .arg(ink.name(), question));
+          .arg(ink.name(), question, AppTheme::current().accentText.name()));
 }
 
 void VerifyEmailScreenDesktop::resend() {
