@@ -164,8 +164,12 @@ void collect(const QWidget &widget, std::vector<Item> &items) {
         option.initFrom(button);
         area = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
       }
-      items.push_back({button, textRect(*button, area, Qt::AlignCenter, button->text(), false),
-                       button->text()});
+      // Qt keeps a style sheet's text-align to itself; a left-aligned row says so in its sheet.
+      const int alignment = button->styleSheet().contains("text-align: left")
+                                ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                : int(Qt::AlignCenter);
+      items.push_back(
+          {button, textRect(*button, area, alignment, button->text(), false), button->text()});
     } else if (!button->icon().isNull()) {
       items.push_back({button,
                        QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,

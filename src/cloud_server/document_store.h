@@ -15,7 +15,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -162,19 +164,18 @@ public:
   std::string deltaFeed(const DocumentPath &collection, int64_t sinceVersion, int64_t limit);
 
   // Runs `body(DocumentTransaction&)` in one write transaction, then tells the change observer
-  // which documents it wrote.
+  // which documents it wrote. Throws what the body throws, or the batch's failed commit.
   template <typename F> auto transact(F &&body) {
-    auto lock = m_db.lock();
-    DocumentTransaction txn(*this, timestampValue(DateTime::now()));
-    struct Notify {
-      DocumentStore &store;
-      DocumentTransaction &txn;
-      ~Notify() {
-        if (store.m_changed && !txn.m_written.empty())
-          store.m_changed(txn.m_written);
-      }
-    } notify{*this, txn};
-    return m_db.inTransaction([&] { return body(txn); });
+    using Result = decltype(body(std::declval<DocumentTransaction &>()));
+    if constexpr (std::is_void_v<Result>) {
+      transactOnce(body);
+    } else {
+      // The result lives outside the hold: a hold whose batch fails to commit throws from its
+      // destructor, and a result already made must still be destroyed then.
+      std::optional<Result> result;
+      transactOnce([&](DocumentTransaction &txn) { result.emplace(body(txn)); });
+      return std::move(*result);
+    }
   }
 
   // Jobs waiting for the database right now.
@@ -187,6 +188,19 @@ public:
 
 private:
   friend class DocumentTransaction;
+  template <typename F> void transactOnce(F &&body) {
+    auto lock = m_db.lock();
+    DocumentTransaction txn(*this, timestampValue(DateTime::now()));
+    struct Notify {
+      DocumentStore &store;
+      DocumentTransaction &txn;
+      ~Notify() {
+        if (store.m_changed && !txn.m_written.empty())
+          store.m_changed(txn.m_written);
+      }
+    } notify{*this, txn};
+    m_db.inTransaction([&] { body(txn); });
+  }
   std::optional<std::vector<int64_t>> appliedCommit(const std::string &uid,
                                                     const std::string &commitId);
   void rememberCommit(const std::string &uid, const std::string &commitId,

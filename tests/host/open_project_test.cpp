@@ -38,8 +38,17 @@ protected:
   // Creates a project from `file` through the create-project sheet, picking the file in the
   // file dialog; answers its card once the grid shows it.
   ProjectGridItemDesktop *createProject(const QString &name, const QString &file) {
-    RealApp::click(app.find("newProjectButton"));
-    EXPECT_TRUE(RealApp::pumpUntil([&] { return app.find("createProjectSheet") != nullptr; }));
+    // A click made while the shell still settles after sign-in may land on a screen that is then
+    // replaced; as a user would, click again.
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+      if (!RealApp::pumpUntil([&] { return app.find("newProjectButton") != nullptr; }))
+        break;
+      RealApp::click(app.find("newProjectButton"));
+      open = RealApp::pumpUntil([&] { return app.find("createProjectSheet") != nullptr; },
+                                std::chrono::seconds(20));
+    }
+    EXPECT_TRUE(open);
     QWidget *nameField = app.find("projectNameField");
     if (!nameField)
       return nullptr;

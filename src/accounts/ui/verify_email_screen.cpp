@@ -49,8 +49,8 @@ VerifyEmailScreenDesktop::VerifyEmailScreenDesktop(AuthController &auth, AppRout
                                                    std::optional<QString> email,
                                                    ReloadUser reloadUser, TimerFactory &timers,
                                                    QWidget *parent)
-    : QWidget(parent), m_auth(auth), m_email(std::move(email)),
-      m_reloadUser(std::move(reloadUser)), m_countdown(timers.createTimer([this] { tick(); })),
+    : QWidget(parent), m_auth(auth), m_email(std::move(email)), m_reloadUser(std::move(reloadUser)),
+      m_countdown(timers.createTimer([this] { tick(); })),
       m_checkTimer(timers.createTimer([this] { check(this); })), m_states(new QStackedWidget),
       m_resendLine(new QLabel) {
   setObjectName("verifyEmailScreenDesktop");
@@ -60,6 +60,7 @@ VerifyEmailScreenDesktop::VerifyEmailScreenDesktop(AuthController &auth, AppRout
   outer->addWidget(page);
 
   QToolButton *close = assetIconButton("assets/svgs/shared/close.svg", "verifyClose");
+  close->setAccessibleName("Close");
   connect(close, &QToolButton::clicked, &router, [&router] { router.pop(); });
 
   // Not verified yet: the countdown and the resend link.
@@ -80,6 +81,7 @@ VerifyEmailScreenDesktop::VerifyEmailScreenDesktop(AuthController &auth, AppRout
   m_resendLine->setAlignment(Qt::AlignCenter);
   m_resendLine->setFont(AppTextStyles::bodySmall.font());
   connect(m_resendLine, &QLabel::linkActivated, this, [this] { resend(); });
+  followTheme(m_resendLine, [this] { refreshResendLine(); });
   waitingColumn->addWidget(m_resendLine);
   waitingColumn->addSpacing(20);
   waitingColumn->addStretch();
@@ -128,16 +130,16 @@ void VerifyEmailScreenDesktop::tick() {
 
 void VerifyEmailScreenDesktop::refreshResendLine() {
   static const QString question = QStringLiteral("Haven’t got the email yet?");
+  const QColor ink = AppTheme::current().ink(AppTextStyles::bodySmall);
   if (m_secondsLeft > 0) {
     m_resendLine->setText(QString("<span style=\"color:%1\">%2 %3</span>")
-                              .arg(QColor::fromRgba(AppTextStyles::bodySmall.color).name(),
-                                   question, formatCountdown(m_secondsLeft)));
+                              .arg(ink.name(), question, formatCountdown(m_secondsLeft)));
     return;
   }
   m_resendLine->setText(
-      QString("<span style=\"color:%1\">%2</span><a href=\"resend\" style=\"color:#0f83ff; "
+      QString("<span style=\"color:%1\">%2</span><a href=\"resend\" style=\"color:%3; "
               "text-decoration:none; font-weight:600\">&nbsp;&nbsp;Resend email</a>")
-          .arg(QColor::fromRgba(AppTextStyles::bodySmall.color).name(), question));
+          .arg(ink.name(), question, AppTheme::current().accentText.name()));
 }
 
 void VerifyEmailScreenDesktop::resend() {

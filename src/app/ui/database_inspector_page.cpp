@@ -1,5 +1,6 @@
 #include "app/ui/database_inspector_page.h"
 
+#include "app/ui/app_theme.h"
 #include "storage/database_inspector_model.h"
 #include "storage/local_database_provider.h"
 #include "support/number_format.h"
@@ -83,6 +84,22 @@ QString rgba(const QColor &c, double alpha) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
+// A tile's pale light-theme colour as it shows in the current theme: in the dark one, a faint
+// tint of the card.
+QColor tileColor(const QColor &light) {
+  const AppTheme &theme = AppTheme::current();
+  if (!theme.isDark)
+    return light;
+  QColor tint = light;
+  tint.setAlphaF(0.06f);
+  return composite(tint, theme.card);
+}
+
+// `color` as text that reads on a tile of `light`'s colour.
+QString inkOn(const QColor &color, const QColor &light) {
+  return readableOn(color, tileColor(light)).name();
+}
+
 QLabel *label(const QString &text, int size, int weight = 400, const QString &color = {}) {
   auto *l = new QLabel(text);
   l->setTextFormat(Qt::PlainText);
@@ -99,18 +116,23 @@ QLabel *kv(const QString &key, const QString &value, bool mono = false) {
   auto *l = new QLabel(QStringLiteral("<span style='font-weight:600'>%1: </span>%2")
                            .arg(key.toHtmlEscaped(), value.toHtmlEscaped()));
   l->setTextFormat(Qt::RichText);
-  l->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.87);font-size:13px;%1")
-                       .arg(mono ? "font-family:monospace;" : ""));
+  l->setStyleSheet(
+      QStringLiteral("color:%1;font-size:13px;%2")
+          .arg(AppTheme::current().onSurface.name(), mono ? "font-family:monospace;" : ""));
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return l;
 }
 
+// Filled opaque, so that its text reads on any tile.
 QLabel *chip(const QString &text, const QColor &color) {
   auto *l = new QLabel(text);
   l->setTextFormat(Qt::PlainText);
+  QColor tint = color;
+  tint.setAlphaF(0.1f);
+  const QColor fill = composite(tint, AppTheme::current().card);
   l->setStyleSheet(QStringLiteral("background:%1;border:1px solid %2;border-radius:10px;"
                                   "padding:4px 8px;color:%3;font-size:12px;font-weight:600;")
-                       .arg(rgba(color, 0.1), rgba(color, 0.6), color.name()));
+                       .arg(fill.name(), rgba(color, 0.6), readableOn(color, fill).name()));
   return l;
 }
 
@@ -147,11 +169,13 @@ QFrame *card(const QColor &background, int marginV, int padding, int radius = 4,
              const QColor &border = {}) {
   auto *frame = new QFrame;
   frame->setObjectName("card");
-  frame->setStyleSheet(QStringLiteral("#card{background:%1;border-radius:%2px;%3}")
-                           .arg(background.name())
-                           .arg(radius)
-                           .arg(border.isValid() ? "border:1px solid " + border.name() + ";"
-                                                 : QString("border:1px solid #d0d0d0;")));
+  const AppTheme &theme = AppTheme::current();
+  const QColor edge = theme.isDark ? theme.border : border.isValid() ? border : QColor("#d0d0d0");
+  frame->setStyleSheet(
+      QStringLiteral("#card{background:%1;border-radius:%2px;border:1px solid %3;}")
+          .arg(tileColor(background).name())
+          .arg(radius)
+          .arg(edge.name()));
   auto *layout = new QVBoxLayout(frame);
   layout->setContentsMargins(padding, padding, padding, padding);
   layout->setSpacing(6);
@@ -264,11 +288,13 @@ QWidget *pageTile(const PageEntity &page) {
     details.push_back(kv("localSource", source, true));
   const QString hash = page.sourceHash.value_or(QString());
   details.push_back(kv("hash", hash.isEmpty() ? QStringLiteral("—") : shortHash(hash), true));
-  details.push_back(label(pageHint(page), 12, 400, (hasLocalData(page) ? kOrange : kGrey).name()));
+  details.push_back(
+      label(pageHint(page), 12, 400, inkOn(hasLocalData(page) ? kOrange : kGrey, kGrey50)));
   rowLayout->addWidget(column(details, 4), 1);
   layout->addWidget(row);
   if (page.measurements.empty()) {
-    layout->addWidget(label("No measurements.", 13, 400, "rgba(0,0,0,0.54)"));
+    layout->addWidget(
+        label("No measurements.", 13, 400, inkOn(AppTheme::current().secondaryText, kGrey50)));
   } else {
     std::vector<QWidget *> tiles;
     for (const MeasurementEmb &m : page.measurements)
@@ -360,7 +386,7 @@ QWidget *outboxTile(const OutboxTaskEntity &t) {
             t.lastAttemptAt ? kv("lastAttempt", iso(*t.lastAttemptAt)) : nullptr},
            10, 6));
   if (t.lastError && !t.lastError->isEmpty())
-    layout->addWidget(label("error: " + *t.lastError, 13, 400, kRed.name()));
+    layout->addWidget(label("error: " + *t.lastError, 13, 400, inkOn(kRed, kRed50)));
   if (const auto payload = payloadText(t)) {
     QLabel *text = label("payload:\n" + *payload, 12);
     text->setStyleSheet("font-family:monospace;font-size:12px;");
@@ -440,11 +466,13 @@ DatabaseInspectorPage::DatabaseInspectorPage(LocalDatabaseProvider &provider, QW
   refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   refresh->setToolTip(QStringLiteral("Refresh"));
   refresh->setObjectName("refresh");
+  refresh->setAccessibleName(QStringLiteral("Refresh"));
   connect(refresh, &QToolButton::clicked, this, &DatabaseInspectorPage::reload);
   barLayout->addWidget(refresh);
   layout->addWidget(bar);
 
   auto *scroll = new QScrollArea;
+  scroll->setAccessibleName(QStringLiteral("Database rows"));
   scroll->setWidgetResizable(true);
   auto *content = new QWidget;
   m_body = new QVBoxLayout(content);
@@ -454,6 +482,11 @@ DatabaseInspectorPage::DatabaseInspectorPage(LocalDatabaseProvider &provider, QW
   scroll->setWidget(content);
   layout->addWidget(scroll);
 
+  // The rows bake the theme's colours in.
+  followTheme(this, [this] {
+    if (m_db)
+      rebuild();
+  });
   QCoro::connect(openOrNull(&provider), this, [this](LocalDatabase *db) {
     if (!db)
       return;

@@ -80,7 +80,8 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
     button->setAccessibleName(QString(tool.text) + " tool");
     button->setCheckable(true);
     button->setFont(appFont(13, 600));
-    button->setStyleSheet("QToolButton:checked { background: #0F83FF; color: white; }");
+    button->setStyleSheet(QString("QToolButton:checked { background: %1; color: white; }")
+                              .arg(AppColors::blue(600).name()));
     m_tools->addButton(button, int(tool.tool));
     row->addWidget(button);
   }

@@ -190,10 +190,12 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
   m_menu->setObjectName("canvasDoneMenu");
   m_menu->setAccessibleName("Finish shape");
   m_menu->setFixedSize(kDoneMenuSize.toSize());
-  const AppTheme &theme = AppTheme::current();
-  m_menu->setStyleSheet(
-      QString("#canvasDoneMenu { background: %1; border: 1px solid %2; border-radius: 12px; }")
-          .arg(theme.surface.name(), theme.border.name()));
+  followTheme(m_menu, [menu = m_menu] {
+    const AppTheme &theme = AppTheme::current();
+    menu->setStyleSheet(
+        QString("#canvasDoneMenu { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(theme.surface.name(), theme.border.name()));
+  });
   auto *shadow = new QGraphicsDropShadowEffect(m_menu);
   shadow->setBlurRadius(18);
   shadow->setOffset(0, 10);
@@ -210,9 +212,11 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
   }
   m_done->setObjectName("canvasDoneButton");
   close->setObjectName("canvasCloseButton");
-  m_done->setStyleSheet("QPushButton { background: #0F83FF; color: white; font-weight: 600; "
-                        "border-radius: 8px; } QPushButton:disabled { background: #800F83FF; }");
-  close->setFlat(true);
+  // The brand blue's deeper shade, on which white reads.
+  m_done->setStyleSheet(QString("QPushButton { background: %1; color: white; font-weight: 600; "
+                                "border-radius: 8px; } QPushButton:disabled { background: %2; }")
+                            .arg(AppColors::blue(600).name(), AppColors::blue(200).name()));
+  close->setProperty("variant", "flat");
   connect(m_done, &QPushButton::clicked, this, &CanvasWidgetDesktop::finishShape);
   connect(close, &QPushButton::clicked, this, &CanvasWidgetDesktop::closeShape);
   m_menu->hide();

@@ -2,10 +2,12 @@
 #include "accounts/ui/desktop_auth_flow_shell.h"
 #include "accounts/ui/verify_email_screen.h"
 #include "app_run.h"
+#include "screen_checks.h"
 #include "support/virtual_time.h"
 #include "widget_grab.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,8 +20,8 @@ TEST(FormatCountdown, MinutesColonTwoDigitSeconds) {
   const struct {
     int seconds;
     const char *text;
-  } cases[] = {{60, "1:00"}, {59, "0:59"}, {10, "0:10"}, {9, "0:09"}, {1, "0:01"},
-               {0, "0:00"},  {125, "2:05"}, {-3, "0:00"}};
+  } cases[] = {{60, "1:00"}, {59, "0:59"}, {10, "0:10"},  {9, "0:09"},
+               {1, "0:01"},  {0, "0:00"},  {125, "2:05"}, {-3, "0:00"}};
   for (const auto &c : cases)
     EXPECT_EQ(formatCountdown(c.seconds), QString(c.text)) << c.seconds;
 }
@@ -44,9 +46,9 @@ TEST(VerifyEmailScreen, CountsDownFromOneMinuteThenOffersResendWhichStartsAgain)
     AppContainer &container = window.container();
     VerifyRig rig;
     DesktopAuthFlowShell frame;
-    auto *screen = new VerifyEmailScreen(container.get<AuthController>(),
-                                         container.get<AppRouter>(), QString(" ann@example.com "),
-                                         rig.reload(), rig.timers);
+    auto *screen =
+        new VerifyEmailScreen(container.get<AuthController>(), container.get<AppRouter>(),
+                              QString(" ann@example.com "), rig.reload(), rig.timers);
     frame.setBody(screen);
     frame.resize(1280, 820);
     frame.show();
@@ -126,6 +128,32 @@ TEST(VerifyEmailScreen, LeavingTheScreenCancelsItsTimers) {
     EXPECT_EQ(rig.clock.armedTimers(), 0u);
     rig.clock.advance(std::chrono::seconds(10));
     EXPECT_EQ(rig.reloads, 0);
+  });
+}
+
+// The screen counting down, offering to resend, and verified, in both themes and switched live.
+TEST(VerifyEmailScreen, EveryStateReadsInBothThemes) {
+  test::runApp([](RootWindow &root, const QString &) {
+    AppContainer &container = root.container();
+    VerifyRig rig;
+    CloudUser verified;
+    verified.uid = "u1";
+    verified.email = "ann@example.com";
+    verified.emailVerified = true;
+    const auto state = [&](std::chrono::seconds after, std::optional<CloudUser> user) {
+      return [&, after, user](QWidget &window) {
+        rig.reloaded = user;
+        auto *frame = new DesktopAuthFlowShell;
+        frame->setBody(new VerifyEmailScreen(container.get<AuthController>(),
+                                             container.get<AppRouter>(), QString("ann@example.com"),
+                                             rig.reload(), rig.timers));
+        window.layout()->addWidget(frame);
+        rig.clock.advance(after);
+      };
+    };
+    test::walkScreen("verify_email_counting_down", state(std::chrono::seconds(1), std::nullopt));
+    test::walkScreen("verify_email_resend", state(std::chrono::seconds(61), std::nullopt));
+    test::walkScreen("verify_email_verified", state(std::chrono::seconds(5), verified));
   });
 }
 

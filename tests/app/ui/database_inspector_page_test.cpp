@@ -1,10 +1,12 @@
 #include "app/ui/database_inspector_page.h"
+#include "screen_checks.h"
 #include "storage/local_database_provider.h"
 #include "storage_fixtures.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QToolButton>
@@ -26,6 +28,27 @@ QStringList texts(const QWidget &root) {
   return out;
 }
 
+// A project with a synced, a missing and a deleted page, and a failed outbox task.
+void fill(LocalDatabase &db) {
+  db.writeTxn([&] {
+    ProjectEntity p = test::sampleProject("p1");
+    db.projectEntitys().put(p);
+    std::vector<PageEntity> pages{samplePageAt("a", "https://s/a", ""), samplePageAt("d", "", "")};
+    pages[0].measurements = {test::sampleMeasurementEmb("m1")};
+    PageEntity deleted = samplePageAt("x", "", "");
+    deleted.isDeleted = true;
+    pages.push_back(deleted);
+    db.pageEntitys().putAll(pages);
+    OutboxTaskEntity t;
+    t.key = "updatePage:a";
+    t.type = OutboxTaskType::updatePage;
+    t.status = OutboxTaskStatus::failed;
+    t.lastError = "boom";
+    t.setPayload(Map{{"name", "Ground"}});
+    db.outboxTaskEntitys().put(t);
+  });
+}
+
 } // namespace
 
 TEST(DatabaseInspector, ShowsEverySectionAndReloadsFreshRows) {
@@ -38,23 +61,7 @@ TEST(DatabaseInspector, ShowsEverySectionAndReloadsFreshRows) {
   EXPECT_EQ(texts(screen).count("< empty >"), 3);
 
   LocalDatabase *db = test::runTask(provider.database());
-  db->writeTxn([&] {
-    ProjectEntity p = test::sampleProject("p1");
-    db->projectEntitys().put(p);
-    std::vector<PageEntity> pages{samplePageAt("a", "https://s/a", ""), samplePageAt("d", "", "")};
-    pages[0].measurements = {test::sampleMeasurementEmb("m1")};
-    PageEntity deleted = samplePageAt("x", "", "");
-    deleted.isDeleted = true;
-    pages.push_back(deleted);
-    db->pageEntitys().putAll(pages);
-    OutboxTaskEntity t;
-    t.key = "updatePage:a";
-    t.type = OutboxTaskType::updatePage;
-    t.status = OutboxTaskStatus::failed;
-    t.lastError = "boom";
-    t.setPayload(Map{{"name", "Ground"}});
-    db->outboxTaskEntitys().put(t);
-  });
+  fill(*db);
   EXPECT_TRUE(texts(screen).contains("< no projects >")); // nothing read until a reload
   screen.reload();
   QApplication::processEvents();
@@ -72,4 +79,20 @@ TEST(DatabaseInspector, ShowsEverySectionAndReloadsFreshRows) {
       b->setChecked(true);
   QApplication::processEvents();
   EXPECT_TRUE(screen.grab().save(png));
+}
+
+// Loaded rows with every section open, in both themes and switched live each way.
+TEST(DatabaseInspector, ReadsInBothThemes) {
+  QTemporaryDir dir;
+  LocalDatabaseProvider provider([&] { return dir.path(); });
+  fill(*test::runTask(provider.database()));
+  test::walkScreen("database_inspector", [&](QWidget &window) {
+    auto *screen = new DatabaseInspectorPage(provider);
+    window.layout()->addWidget(screen);
+    screen->reload();
+    QApplication::processEvents();
+    for (QToolButton *b : screen->findChildren<QToolButton *>())
+      if (b->isCheckable())
+        b->setChecked(true);
+  });
 }

@@ -93,6 +93,20 @@ Project project(const char *uid, const char *name) {
   return p;
 }
 
+// Finds the same projects whatever is asked.
+class FixedSearch final : public ProjectSearchPort {
+public:
+  explicit FixedSearch(std::vector<Project> results) : m_results(std::move(results)) {}
+  ProjectSearchResults state() const override { return {false, m_results}; }
+  void onScreenOpened() override {}
+  void onChangeText(const QString &) override {}
+  QCoro::Task<void> onSubmit(QString) override { co_return; }
+  void resetFilters() override {}
+
+private:
+  std::vector<Project> m_results;
+};
+
 class DesktopShellTest : public ::testing::Test {
 protected:
   explicit DesktopShellTest(
@@ -543,6 +557,22 @@ TEST_F(DesktopShellTest, EverySectionAndTheLogOutDialogReadInBothThemes) {
   };
   for (const auto &[name, build] : cases)
     test::walkScreen(name, build);
+}
+
+// The search card over the projects section, listing what it found.
+TEST_F(DesktopShellTest, TheSearchCardReadsInBothThemes) {
+  FixedSearch search({project("p1", "Warehouse"), project("p2", "Clinic extension")});
+  container.expose<ProjectSearchPort>(search);
+  test::walkScreen("desktop_search_card", [&](QWidget &host) {
+    router.go("/project");
+    host.layout()->addWidget(new LayoutSpecScope(new RouterView(router, screens, container)));
+    host.show();
+    host.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto *field = host.findChild<DesktopSearchField *>();
+    field->lineEdit()->setFocus();
+    EXPECT_TRUE(field->isOverlayVisible());
+  });
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/interactive_canvas.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
+#include "screen_checks.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLayout>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -26,19 +30,26 @@ struct CanvasScreenTest : public ::testing::Test, protected SessionRig {
         MeasurementSystem::imperial,
         FileProcessingNotifier::Options{.cacheDirectory = cache.path()}, clock, random});
   }
+  // The screen over a page holding one line, shown, its picture fitted in.
   std::unique_ptr<CanvasScreenDesktop> open() {
-    providers.isInitialTransformed.set(false); // a page shown before was fitted
-    auto screen = std::make_unique<CanvasScreenDesktop>(
-        *scope, nullptr, nullptr, snackbar, Project{},
-        planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
+    auto screen = make();
     screen->resize(1000, 700);
     screen->show();
-    // The page opens in the background: wait until its picture is fitted in.
+    waitForThePage();
+    return screen;
+  }
+  std::unique_ptr<CanvasScreenDesktop> make() {
+    providers.isInitialTransformed.set(false); // a page shown before was fitted
+    return std::make_unique<CanvasScreenDesktop>(
+        *scope, nullptr, nullptr, snackbar, Project{},
+        planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
+  }
+  // The page opens in the background once the screen shows.
+  void waitForThePage() {
     QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!providers.isInitialTransformed.value() && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(providers.isInitialTransformed.value());
-    return screen;
   }
   QAbstractButton *tool(CanvasScreenDesktop &screen, const QString &name) {
     for (auto *button : screen.findChildren<QAbstractButton *>())
@@ -89,4 +100,36 @@ TEST_F(CanvasScreenTest, ScreenshotsInBothThemes) {
     EXPECT_GT(grab.colours, 50);
   }
   AppTheme::light().apply();
+}
+
+// The screen with its tool row, and with the Done/Close menu of a shape being drawn, in both
+// themes and switched live each way.
+TEST_F(CanvasScreenTest, TheScreenAndItsDoneMenuReadInBothThemes) {
+  const auto place = [this](QWidget &window) -> CanvasScreenDesktop & {
+    CanvasScreenDesktop *screen = make().release();
+    window.layout()->addWidget(screen);
+    window.show();
+    waitForThePage();
+    return *screen;
+  };
+  test::walkScreen("canvas_screen", [&](QWidget &window) {
+    tool(place(window), "Count tool")->click(); // a checked tool in the row
+  });
+  test::walkScreen("canvas_done_menu", [&](QWidget &window) {
+    CanvasWidgetDesktop *widget = place(window).canvasWidget();
+    QWidget *canvas = widget->canvas();
+    scope->session()->canvas().setMode(CanvasMeasurmentType::linearMeasurement);
+    const auto send = [canvas](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                               Qt::MouseButtons held) {
+      QMouseEvent event(type, at, canvas->mapToGlobal(at), button, held, Qt::NoModifier);
+      QApplication::sendEvent(canvas, &event);
+    };
+    for (const QPointF at : {QPointF(300, 300), QPointF(600, 320)}) {
+      send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+      send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    send(QEvent::MouseButtonPress, {500, 300}, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, {500, 300}, Qt::RightButton, Qt::NoButton);
+    EXPECT_TRUE(widget->isDoneMenuOpen());
+  });
 }
