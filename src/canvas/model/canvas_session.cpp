@@ -104,17 +104,20 @@ CanvasSession::openPage(Project project, ProjectPage page,
                         std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
                         std::function<int(const ProjectPage &)> pageIndex) {
   CanvasProviders &providers = m_services.providers;
+  const std::weak_ptr<const bool> alive = m_alive;
   ++m_openings;
   providers.activePage.set(page);
   m_canvas->clearCanvas();
   m_canvas->applyProjectMeasurements(page.measurements, page.scale, project.measurementSystem);
   co_await m_fileProcessing->loadFileFromDocument(page);
+  if (alive.expired())
+    co_return; // the session closed while the picture loaded
   const auto &open = providers.activePage.value();
   if (!open || open->uid != page.uid)
     co_return; // another page was opened meanwhile
   if (checkPageOnOpen)
     co_await checkPageOnOpen(page);
-  if (pageIndex)
+  if (pageIndex && !alive.expired())
     providers.currentPageIndex.set(pageIndex(page));
 }
 

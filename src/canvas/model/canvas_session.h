@@ -123,6 +123,8 @@ private:
   std::unique_ptr<FileProcessingNotifier> m_fileProcessing;
   std::unique_ptr<FileMeasurementsLocalNotifier> m_pageMeasurements;
   int m_openings = 0;
+  // Expires with the session: a page opening that resumes after a wait checks it first.
+  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // The busy rule of the open page's canvas, as CanvasSession answers it.
