@@ -9,10 +9,10 @@ namespace tavrin {
 namespace {
 
 // What a painted widget tells assistive technology; a child object of the widget.
-class AccessibleSpec : public QObject {
+class AccessibleTraits : public QObject {
 public:
-  static constexpr const char *kName = "tavrinAccessibleSpec";
-  explicit AccessibleSpec(QWidget *widget) : QObject(widget) { setObjectName(kName); }
+  static constexpr const char *kName = "tavrinAccessibleTraits";
+  explicit AccessibleTraits(QWidget *widget) : QObject(widget) { setObjectName(kName); }
 
   QString name;
   QAccessible::Role role = QAccessible::Button;
@@ -22,12 +22,12 @@ public:
   QAccessible::Role itemRole = QAccessible::Button;
 };
 
-AccessibleSpec *specOf(const QObject *object) {
+AccessibleTraits *traitsOf(const QObject *object) {
   if (!object)
     return nullptr;
   for (QObject *child : object->children())
-    if (child->objectName() == AccessibleSpec::kName)
-      return dynamic_cast<AccessibleSpec *>(child);
+    if (child->objectName() == AccessibleTraits::kName)
+      return dynamic_cast<AccessibleTraits *>(child);
   return nullptr;
 }
 
@@ -62,8 +62,8 @@ public:
     return item ? onScreen(m_widget, item->rect) : QRect();
   }
   QAccessible::Role role() const override {
-    const AccessibleSpec *spec = specOf(m_widget);
-    return spec ? spec->itemRole : QAccessible::NoRole;
+    const AccessibleTraits *traits = traitsOf(m_widget);
+    return traits ? traits->itemRole : QAccessible::NoRole;
   }
   QAccessible::State state() const override {
     QAccessible::State state;
@@ -91,10 +91,10 @@ public:
 
 private:
   std::optional<AccessibleItem> current() const {
-    const AccessibleSpec *spec = specOf(m_widget);
-    if (!spec || !spec->items)
+    const AccessibleTraits *traits = traitsOf(m_widget);
+    if (!traits || !traits->items)
       return std::nullopt;
-    std::vector<AccessibleItem> items = spec->items();
+    std::vector<AccessibleItem> items = traits->items();
     if (m_index >= int(items.size()))
       return std::nullopt;
     return std::move(items[size_t(m_index)]);
@@ -116,23 +116,23 @@ public:
   QString text(QAccessible::Text type) const override {
     if (type != QAccessible::Name || !widget()->accessibleName().isEmpty())
       return QAccessibleWidget::text(type);
-    return spec() ? spec()->name : QString();
+    return traits() ? traits()->name : QString();
   }
   QAccessible::Role role() const override {
-    if (!spec())
+    if (!traits())
       return QAccessibleWidget::role();
-    return spec()->items ? QAccessible::Grouping : spec()->role;
+    return traits()->items ? QAccessible::Grouping : traits()->role;
   }
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    if (spec() && spec()->checked) {
+    if (traits() && traits()->checked) {
       state.checkable = true;
-      state.checked = spec()->checked();
+      state.checked = traits()->checked();
     }
     return state;
   }
   int childCount() const override {
-    return grouped() ? int(spec()->items().size()) : QAccessibleWidget::childCount();
+    return grouped() ? int(traits()->items().size()) : QAccessibleWidget::childCount();
   }
   QAccessibleInterface *child(int index) const override {
     if (!grouped())
@@ -162,55 +162,55 @@ public:
   }
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (spec() && spec()->press)
+    if (traits() && traits()->press)
       names << pressAction();
     return names;
   }
   void doAction(const QString &action) override {
-    if (action == pressAction() && spec() && spec()->press)
-      spec()->press();
+    if (action == pressAction() && traits() && traits()->press)
+      traits()->press();
     else
       QAccessibleWidget::doAction(action);
   }
 
 private:
-  AccessibleSpec *spec() const { return specOf(widget()); }
-  bool grouped() const { return spec() && spec()->items; }
+  AccessibleTraits *traits() const { return traitsOf(widget()); }
+  bool grouped() const { return traits() && traits()->items; }
 
   mutable std::vector<QAccessible::Id> m_items;
 };
 
 QAccessibleInterface *paintedFactory(const QString &, QObject *object) {
-  if (object && object->isWidgetType() && specOf(object))
+  if (object && object->isWidgetType() && traitsOf(object))
     return new PaintedInterface(static_cast<QWidget *>(object));
   return nullptr;
 }
 
-AccessibleSpec &specFor(QWidget *widget) {
+AccessibleTraits &traitsFor(QWidget *widget) {
   static const bool installed = (QAccessible::installFactory(paintedFactory), true);
   Q_UNUSED(installed);
-  AccessibleSpec *spec = specOf(widget);
-  return spec ? *spec : *new AccessibleSpec(widget);
+  AccessibleTraits *traits = traitsOf(widget);
+  return traits ? *traits : *new AccessibleTraits(widget);
 }
 
 } // namespace
 
 void makeAccessiblePress(QWidget *widget, const QString &name, std::function<void()> press,
                          QAccessible::Role role, std::function<bool()> checked) {
-  AccessibleSpec &spec = specFor(widget);
-  spec.name = name;
-  spec.role = role;
-  spec.press = std::move(press);
-  spec.checked = std::move(checked);
+  AccessibleTraits &traits = traitsFor(widget);
+  traits.name = name;
+  traits.role = role;
+  traits.press = std::move(press);
+  traits.checked = std::move(checked);
 }
 
 void makeAccessibleItems(QWidget *widget, const QString &name,
                          std::function<std::vector<AccessibleItem>()> items,
                          QAccessible::Role itemRole) {
-  AccessibleSpec &spec = specFor(widget);
-  spec.name = name;
-  spec.items = std::move(items);
-  spec.itemRole = itemRole;
+  AccessibleTraits &traits = traitsFor(widget);
+  traits.name = name;
+  traits.items = std::move(items);
+  traits.itemRole = itemRole;
 }
 
 } // namespace tavrin
