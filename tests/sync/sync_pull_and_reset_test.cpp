@@ -23,7 +23,17 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using test::runTask;
 
-class SyncPullTest : public test::SyncEngineTest {};
+class SyncPullTest : public test::SyncEngineTest {
+protected:
+  // Marks the stored project as holding unsent local work, or as having sent it.
+  void setPendingOutbox(const QString &projectId, bool pending) {
+    db->writeTxn([&] {
+      auto row = db->projectEntitys().getByKey(projectId).value();
+      row.hasPendingOutbox = pending;
+      db->projectEntitys().put(row);
+    });
+  }
+};
 
 TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
   auto other = device("b");
@@ -89,21 +99,13 @@ TEST_F(SyncPullTest, APullWithoutDiskSpaceIsToldOnceAndSucceedsWhenSpaceReturns)
 TEST_F(SyncPullTest, AKeptLocalProjectDoesNotMoveTheCursorPastTheRemoteChange) {
   addProject("p1");
   runTask(engine->pullFromServer(true));
-  db->writeTxn([&] {
-    auto row = db->projectEntitys().getByKey("p1").value();
-    row.hasPendingOutbox = true;
-    db->projectEntitys().put(row);
-  });
+  setPendingOutbox("p1", true);
   auto other = device("b");
   signIn(*other);
   runTask(other->documents().update(FirebasePaths::projectDoc(uid, "p1"), {{"name", "Renamed"}}));
   runTask(engine->fetchProjectDeltas(50));
   EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Project p1");
-  db->writeTxn([&] {
-    auto row = db->projectEntitys().getByKey("p1").value();
-    row.hasPendingOutbox = false; // the local work was sent
-    db->projectEntitys().put(row);
-  });
+  setPendingOutbox("p1", false); // the local work was sent
   runTask(engine->fetchProjectDeltas(50));
   EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Renamed");
 }
@@ -114,11 +116,7 @@ TEST_F(SyncPullTest, AKeptProjectOnTheFirstPageHoldsTheCursorForTheWholePull) {
   for (const char *id : {"p1", "p2", "p3", "p4", "p5", "p6"})
     addProject(id);
   runTask(engine->pullFromServer(true));
-  db->writeTxn([&] {
-    auto row = db->projectEntitys().getByKey("p1").value();
-    row.hasPendingOutbox = true;
-    db->projectEntitys().put(row);
-  });
+  setPendingOutbox("p1", true);
   auto other = device("b");
   signIn(*other);
   for (const char *id : {"p1", "p2", "p3", "p4", "p5", "p6"})
@@ -130,11 +128,7 @@ TEST_F(SyncPullTest, AKeptProjectOnTheFirstPageHoldsTheCursorForTheWholePull) {
   EXPECT_EQ(summary.cursor, p1Version - 1);
   EXPECT_EQ(db->projectEntitys().getByKey("p6")->name, "Renamed p6");
   EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Project p1");
-  db->writeTxn([&] {
-    auto row = db->projectEntitys().getByKey("p1").value();
-    row.hasPendingOutbox = false; // the local work was sent
-    db->projectEntitys().put(row);
-  });
+  setPendingOutbox("p1", false); // the local work was sent
   runTask(engine->fetchProjectDeltas(2));
   EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Renamed p1");
 }
