@@ -343,9 +343,7 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
   const auto breakdown = measurementBreakdownFor(measurement, page ? page->scale : std::nullopt);
 
   m_texts.push_back({parentContent->title(), MeasurementRowStyles::name(metrics.fontSize),
-                     parentContent->value(), valueFont,
-                     MeasurementPerimeter::secondaryFor(measurement, page, breakdown.has_value()),
-                     leading});
+                     parentContent->value(), valueFont, parentContent->secondary(), leading});
   m_contents.push_back(parentContent);
   for (const SidebarWall &wall : walls)
     m_texts.push_back(wallRowText(wall, system, childFont, valueFont, childLeading));
@@ -452,10 +450,13 @@ void MeasurementListItem::rebuild() {
   icon->setAlignment(Qt::AlignCenter);
   row->addWidget(icon);
   row->addSpacing(int(metrics.iconGap));
-  auto *content = new MeasurementRowContent(measurementRowTitle(m_measurement),
-                                            measurementRowValue(m_measurement, currentPage),
-                                            MeasurementRowStyles::name(metrics.fontSize),
-                                            MeasurementRowStyles::value(metrics.fontSize));
+  const bool hasParts =
+      measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt)
+          .has_value();
+  auto *content = new MeasurementRowContent(
+      measurementRowTitle(m_measurement), measurementRowValue(m_measurement, currentPage),
+      MeasurementRowStyles::name(metrics.fontSize), MeasurementRowStyles::value(metrics.fontSize),
+      MeasurementPerimeter::secondaryFor(m_measurement, currentPage, hasParts));
   content->setTitleTappable(true);
   connect(content, &MeasurementRowContent::titleTapped, this, &MeasurementListItem::startLabelEdit);
   row->addWidget(content, 1);

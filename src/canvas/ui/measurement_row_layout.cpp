@@ -166,12 +166,14 @@ void MeasurementRowContent::paintEvent(QPaintEvent *) {
   painter.setPen(MeasurementRowStyles::secondary());
   painter.setFont(m_valueFont);
   painter.drawText(QRectF(column.left(), column.top(), column.width(), value.height()),
-                   align | Qt::AlignVCenter, m_value);
+                   align | Qt::AlignVCenter,
+                   value.elidedText(m_value, Qt::ElideRight, column.width()));
   if (m_secondary) {
     painter.setFont(secondaryFont);
     painter.drawText(QRectF(column.left(), column.top() + value.height(), column.width(),
                             secondary.height()),
-                     align | Qt::AlignVCenter, m_secondary->text);
+                     align | Qt::AlignVCenter,
+                     secondary.elidedText(m_secondary->text, Qt::ElideRight, column.width()));
   }
 }
 

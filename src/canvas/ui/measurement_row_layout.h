@@ -51,6 +51,7 @@ public:
   void setTitleTappable(bool tappable);
   QString title() const { return m_title; }
   QString value() const { return m_value; }
+  const std::optional<MeasurementRowSecondary> &secondary() const { return m_secondary; }
   // The title and value as one sentence for assistive technology.
   QString spokenText() const;
   // The title as drawn (elided when it does not fit).

@@ -82,7 +82,11 @@ TEST(MeasurementListItem, SixRowsWithPartsWallMismatchAndARename) {
   OrderedMap<WallEntry> walls;
   walls.set("a1", WallEntry{.wallId = "w1", .heightFt = 8});
   doc = doc.copyWith({.walls = walls});
-  PageListRig rig(rowsPage(measurements));
+  auto page = rowsPage(measurements);
+  Scale scale;
+  scale.uniformFactor = 0.1; // feet per canvas unit
+  page.scale = scale;
+  PageListRig rig(page);
   walkScreen(
       measurementShot("rows"),
       [&](QWidget &window) {
