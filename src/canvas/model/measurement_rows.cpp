@@ -10,11 +10,6 @@
 
 namespace tavrin {
 
-namespace {
-constexpr double kValueGap = 12.0;
-constexpr double kExactSquareMetresPerSquareFoot = 0.09290304;
-} // namespace
-
 MeasurementRowMetrics MeasurementRowMetrics::compute(bool desktop, bool handle, bool actions,
                                                      const ScreenScale &scale) {
   const double edge = (desktop ? 6.0 : 0.0) + 1.0;
@@ -74,7 +69,7 @@ bool measurementRowGroupNeedsTwoLines(const std::vector<MeasurementRowText> &row
   return std::any_of(rows.begin(), rows.end(), [width](const MeasurementRowText &row) {
     if (row.value.isEmpty())
       return false;
-    return row.leadingWidth + measureMeasurementRowText(row.title, row.titleFont) + kValueGap +
+    return row.leadingWidth + measureMeasurementRowText(row.title, row.titleFont) + kMeasurementRowValueGap +
                measurementValueColumnWidth(row) >
            width;
   });
@@ -144,20 +139,9 @@ std::optional<QString> committedRowLabel(const QString &typed, const QString &cu
 }
 
 QString wallRowValue(const SidebarWall &wall, MeasurementSystem system) {
-  if (const auto area = wall.areaSqFt()) {
-    return system == MeasurementSystem::metric
-               ? QString::number(*area * kExactSquareMetresPerSquareFoot, 'f', 2) + QStringLiteral(" m²")
-               : QString::number(*area, 'f', 2) + QStringLiteral(" sq ft");
-  }
-  switch (wall.perimeter.status) {
-  case AreaPerimeterStatus::needsCalibration:
-    return QStringLiteral("Needs scale calibration");
-  case AreaPerimeterStatus::needsReview:
-    return QStringLiteral("Perimeter needs review");
-  case AreaPerimeterStatus::ready:
-    break;
-  }
-  return {};
+  if (const auto area = wall.areaSqFt())
+    return measurementAreaText(system, *area);
+  return wall.perimeter.display(system); // without an area: the perimeter's reason
 }
 
 namespace MeasurementPerimeter {

@@ -42,6 +42,9 @@ QString measurementRowValue(const CanvasMeasurement &measurement,
                             const std::optional<ProjectPage> &page);
 MeasurementSystem measurementRowSystem(const std::optional<ProjectPage> &page);
 
+// Between a row's title and its value column.
+inline constexpr double kMeasurementRowValueGap = 12.0;
+
 struct MeasurementRowSecondary {
   QString text;
   QString tooltip;

@@ -31,19 +31,6 @@ double numberOr(const QString &text, double fallback) {
   return ok && std::isfinite(value) ? value : fallback;
 }
 
-QString typeName(CanvasMeasurmentType type) {
-  switch (type) {
-  case CanvasMeasurmentType::areaMeasurement:
-    return QStringLiteral("Area");
-  case CanvasMeasurmentType::linearMeasurement:
-    return QStringLiteral("Linear");
-  case CanvasMeasurmentType::countMarker:
-    return QStringLiteral("Count");
-  default:
-    return QStringLiteral("Measurement");
-  }
-}
-
 // The option after `value` in the direction of `step`; `value` itself at either end.
 double nextOption(const std::vector<int> &options, double value, int step) {
   if (step > 0) {
@@ -83,6 +70,19 @@ bool isStaleVersion(const std::exception &error) {
 }
 
 } // namespace
+
+QString SaveMeasurementEditorLogic::typeTitle(CanvasMeasurmentType type) {
+  switch (type) {
+  case CanvasMeasurmentType::areaMeasurement:
+    return QStringLiteral("Area");
+  case CanvasMeasurmentType::linearMeasurement:
+    return QStringLiteral("Linear");
+  case CanvasMeasurmentType::countMarker:
+    return QStringLiteral("Count");
+  default:
+    return QStringLiteral("Measurement");
+  }
+}
 
 const std::vector<int> &SaveMeasurementEditorLogic::widthOptions() {
   static const std::vector<int> options{1, 2, 3, 4, 8, 12, 16, 24, 32, 48, 56};
@@ -126,7 +126,7 @@ QString SaveMeasurementEditorLogic::defaultName(CanvasMeasurmentType type,
                                    [type](const CanvasMeasurement &m) {
                                      return m.measurementType == type;
                                    });
-  return typeName(type) + QLatin1Char(' ') + QString::number(count + 1);
+  return typeTitle(type) + QLatin1Char(' ') + QString::number(count + 1);
 }
 
 void SaveMeasurementEditorLogic::load(const std::optional<CanvasMeasurement> &measurement) {

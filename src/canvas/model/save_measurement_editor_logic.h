@@ -97,6 +97,8 @@ public:
   static std::optional<CanvasMeasurement> liveIn(const CanvasState &state,
                                                  const CanvasMeasurement &measurement);
   std::optional<CanvasMeasurement> currentCounterMeasurement() const;
+  // "Area", "Linear", "Count" or "Measurement": what a new one is named after.
+  static QString typeTitle(CanvasMeasurmentType type);
   // The proposed name of a new measurement of `type` on a page holding `measurements`.
   static QString defaultName(CanvasMeasurmentType type,
                              const std::vector<CanvasMeasurement> &measurements);

@@ -2,7 +2,6 @@
 
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"
-#include "app/ui/color_picker.h"
 #include "app/ui/primary_button.h"
 #include "canvas/model/measurement_annotation_rules.h"
 #include "canvas/model/measurement_label_layout.h"
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -67,26 +65,6 @@ private:
   std::optional<Scale> m_scale;
 };
 
-QSlider *percentSlider(const QString &name, int from, int to) {
-  auto *slider = new QSlider(Qt::Horizontal);
-  slider->setRange(from, to);
-  slider->setAccessibleName(name);
-  return slider;
-}
-
-QWidget *sliderRow(const QString &title, QSlider *slider, QLabel *value) {
-  auto *box = new QWidget;
-  auto *layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto *head = new QHBoxLayout;
-  head->addWidget(panelTitle(title));
-  head->addStretch();
-  head->addWidget(value);
-  layout->addLayout(head);
-  layout->addWidget(slider);
-  return box;
-}
-
 QLineEdit *panelField(const QString &name) {
   auto *field = new QLineEdit;
   field->setAccessibleName(name);
@@ -104,11 +82,11 @@ MeasurementLabelSidePanel::MeasurementLabelSidePanel(CanvasMeasurement measureme
       m_preview(new LabelPreview(*this, m_system, m_scale)),
       m_label(panelField(QStringLiteral("Label"))),
       m_fontSize(panelField(QStringLiteral("Text size"))),
-      m_labelScale(percentSlider(QStringLiteral("Label size"), 50, 250)), m_labelScaleText(new QLabel),
+      m_labelScale(panelSlider(QStringLiteral("Label size"), 50, 250)), m_labelScaleText(new QLabel),
       m_textColor(new ColorSwatchButton(QStringLiteral("Text color"), {42, 28}, 8)),
       m_background(new ColorSwatchButton(QStringLiteral("Background"), {42, 28}, 8)),
       m_border(new ColorSwatchButton(QStringLiteral("Border"), {42, 28}, 8)),
-      m_transparency(percentSlider(QStringLiteral("Transparency"), 0, 100)),
+      m_transparency(panelSlider(QStringLiteral("Transparency"), 0, 100)),
       m_transparencyText(new QLabel) {
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("Adjust Label"));
@@ -172,15 +150,15 @@ MeasurementLabelSidePanel::MeasurementLabelSidePanel(CanvasMeasurement measureme
       update({.labelBackgroundOpacity = opacity});
   });
   connect(m_textColor, &ColorSwatchButton::clicked, this, [this] {
-    pickColor(m_textColor, m_textColor->color(),
+    pickPanelColor(m_textColor, m_textColor->color(),
               [this](QColor color) { update({.labelTextColor = color}); });
   });
   connect(m_background, &ColorSwatchButton::clicked, this, [this] {
-    pickColor(m_background, m_background->color(),
+    pickPanelColor(m_background, m_background->color(),
               [this](QColor color) { update({.labelBackgroundColor = color}); });
   });
   connect(m_border, &ColorSwatchButton::clicked, this, [this] {
-    pickColor(m_border, m_border->color(),
+    pickPanelColor(m_border, m_border->color(),
               [this](QColor color) { update({.labelBorderColor = color}); });
   });
   connect(m_card->cancelButton(), &QPushButton::clicked, this,
@@ -237,19 +215,6 @@ void MeasurementLabelSidePanel::refresh() {
   m_preview->update();
 }
 
-void MeasurementLabelSidePanel::pickColor(ColorSwatchButton *swatch, QColor current,
-                                          std::function<void(QColor)> apply) {
-  QPointer<MeasurementLabelSidePanel> self(this);
-  runDetached(
-      [](QPointer<MeasurementLabelSidePanel> self, QWidget *context, QColor current,
-         std::function<void(QColor)> apply) -> QCoro::Task<void> {
-        const auto picked = co_await showAdaptiveColorPicker(context, current);
-        if (self && picked)
-          apply(*picked);
-      }(self, swatch, current, std::move(apply)),
-      QStringLiteral("Picking a label colour"));
-}
-
 void MeasurementLabelSidePanel::keyPressEvent(QKeyEvent *event) {
   if (m_saving) {
     event->ignore();
@@ -266,25 +231,7 @@ void MeasurementLabelSidePanel::keyPressEvent(QKeyEvent *event) {
 }
 
 QCoro::Task<void> MeasurementLabelSidePanel::handleSave() {
-  if (m_saving || !m_onSave)
-    co_return;
-  QPointer<MeasurementLabelSidePanel> self(this);
-  m_saving = true;
-  refresh();
-  const auto clear = [&] {
-    if (!self)
-      return;
-    m_saving = false;
-    refresh();
-  };
-  const SaveHandler handler = m_onSave; // the panel may close while it runs
-  try {
-    co_await handler();
-  } catch (...) {
-    clear();
-    throw;
-  }
-  clear();
+  return whileBusy(this, m_saving, [this] { refresh(); }, m_onSave);
 }
 
 } // namespace tavrin

@@ -57,8 +57,6 @@ protected:
 private:
   void update(CanvasMeasurement::Changes changes);
   void refresh();
-  void pickColor(ColorSwatchButton *swatch, QColor current,
-                 std::function<void(QColor)> apply);
   QCoro::Task<void> handleSave();
 
   CanvasMeasurement m_measurement;

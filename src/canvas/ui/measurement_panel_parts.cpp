@@ -2,7 +2,9 @@
 
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/color_picker.h"
 #include "app/ui/primary_button.h"
 
 #include <QCheckBox>
@@ -12,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -141,6 +145,59 @@ void MeasurementPanelCard::paintEvent(QPaintEvent *) {
   painter.setBrush(theme.card);
   painter.setPen(QPen(theme.isDark ? QColor::fromRgba(0xFF2C3444) : AppColors::grey(50), 1));
   painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+}
+
+void pickPanelColor(QWidget *context, QColor current, std::function<void(QColor)> apply) {
+  runDetached(
+      [](QPointer<QWidget> context, QColor current,
+         std::function<void(QColor)> apply) -> QCoro::Task<void> {
+        const auto picked = co_await showAdaptiveColorPicker(context, current);
+        if (context && picked)
+          apply(*picked);
+      }(QPointer<QWidget>(context), current, std::move(apply)),
+      QStringLiteral("Picking a colour"));
+}
+
+QCoro::Task<void> whileBusy(QWidget *owner, bool &busy, std::function<void()> refresh,
+                            std::function<QCoro::Task<void>()> handler) {
+  if (busy || !handler)
+    co_return;
+  QPointer<QWidget> alive(owner);
+  busy = true;
+  refresh();
+  const auto clear = [&] {
+    if (!alive)
+      return;
+    busy = false;
+    refresh();
+  };
+  try {
+    co_await handler();
+  } catch (...) {
+    clear();
+    throw;
+  }
+  clear();
+}
+
+QSlider *panelSlider(const QString &name, int from, int to) {
+  auto *slider = new QSlider(Qt::Horizontal);
+  slider->setRange(from, to);
+  slider->setAccessibleName(name);
+  return slider;
+}
+
+QWidget *sliderRow(const QString &title, QSlider *slider, QLabel *value) {
+  auto *box = new QWidget;
+  auto *layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *head = new QHBoxLayout;
+  head->addWidget(panelTitle(title));
+  head->addStretch();
+  head->addWidget(value);
+  layout->addLayout(head);
+  layout->addWidget(slider);
+  return box;
 }
 
 QWidget *colorRow(const QString &title, ColorSwatchButton *swatch, QWidget *extra) {

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QToolButton;
 class QVBoxLayout;
 
@@ -82,6 +86,17 @@ private:
   PrimaryButton *m_save = nullptr;
 };
 
+// Opens the colour picker over `context` at `current`; a pick reaches `apply` while `context`
+// still exists.
+void pickPanelColor(QWidget *context, QColor current, std::function<void(QColor)> apply);
+// Awaits `handler` with `busy` set, unless it is set already or there is no handler; `refresh`
+// shows the flag. Both are cleared and refreshed afterwards while `owner` lives.
+QCoro::Task<void> whileBusy(QWidget *owner, bool &busy, std::function<void()> refresh,
+                            std::function<QCoro::Task<void>()> handler);
+// A horizontal slider over `from`…`to` named `name`.
+QSlider *panelSlider(const QString &name, int from, int to);
+// A title with the value text at its end, above the slider.
+QWidget *sliderRow(const QString &title, QSlider *slider, QLabel *value);
 // A titled row holding a colour swatch.
 QWidget *colorRow(const QString &title, ColorSwatchButton *swatch, QWidget *extra = nullptr);
 // A bold section title.

@@ -15,7 +15,6 @@
 namespace tavrin {
 
 namespace {
-constexpr double kValueGap = 12.0;
 constexpr double kDash = 4.0;
 constexpr double kGap = 3.0;
 
@@ -110,7 +109,7 @@ QSize MeasurementRowContent::sizeHint() const {
   const double valueHeight = value.height() + (m_secondary ? secondary.height() : 0);
   const double height = m_twoLines ? title.height() + 1 + valueHeight
                                    : std::max(title.height(), valueHeight);
-  const double width = title.horizontalAdvance(m_title) + kValueGap +
+  const double width = title.horizontalAdvance(m_title) + kMeasurementRowValueGap +
                        measurementValueColumnWidth({m_title, m_titleFont, m_value, m_valueFont,
                                                     m_secondary, 0});
   return {int(std::ceil(width)), int(std::ceil(height)) + 4};
@@ -124,7 +123,7 @@ QRectF MeasurementRowContent::titleRect() const {
     return {0, 2, double(width()), title.height()};
   const double column = m_value.isEmpty() && !m_secondary
                             ? 0
-                            : kValueGap + measurementValueColumnWidth(
+                            : kMeasurementRowValueGap + measurementValueColumnWidth(
                                               {m_title, m_titleFont, m_value, m_valueFont,
                                                m_secondary, 0});
   return {0, (height() - title.height()) / 2.0 - (m_secondary ? 0 : 0),

@@ -3,7 +3,6 @@
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "app/ui/color_picker.h"
 #include "app/ui/primary_button.h"
 #include "canvas/model/measurement_annotation_rules.h"
 #include "canvas/ui/measurement_panel_parts.h"
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTextOption>
@@ -80,26 +78,6 @@ QToolButton *textToggle(const QString &name) {
   return button;
 }
 
-QSlider *opacitySlider(const QString &name) {
-  auto *slider = new QSlider(Qt::Horizontal);
-  slider->setRange(0, 100);
-  slider->setAccessibleName(name);
-  return slider;
-}
-
-QWidget *titledSlider(const QString &title, QSlider *slider, QLabel *value) {
-  auto *box = new QWidget;
-  auto *layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto *head = new QHBoxLayout;
-  head->addWidget(panelTitle(title));
-  head->addStretch();
-  head->addWidget(value);
-  layout->addLayout(head);
-  layout->addWidget(slider);
-  return box;
-}
-
 QToolButton *iconButton(const QString &name, const QString &material) {
   auto *button = new QToolButton;
   button->setAccessibleName(name);
@@ -120,11 +98,11 @@ NoteSidePanel::NoteSidePanel(CanvasMeasurement note, QWidget *parent)
       m_preview(new NotePreview(*this)), m_delete(new QToolButton), m_content(new QPlainTextEdit),
       m_backgroundColor(new ColorSwatchButton(QStringLiteral("Note color"), {42, 28}, 8)),
       m_backgroundToggle(textToggle(QStringLiteral("Show or hide the note background"))),
-      m_backgroundOpacity(opacitySlider(QStringLiteral("Background opacity"))),
+      m_backgroundOpacity(panelSlider(QStringLiteral("Background opacity"), 0, 100)),
       m_backgroundOpacityText(new QLabel),
       m_textColor(new ColorSwatchButton(QStringLiteral("Text color"), {42, 28}, 8)),
       m_textToggle(textToggle(QStringLiteral("Show or hide the note text"))),
-      m_textOpacity(opacitySlider(QStringLiteral("Text opacity"))), m_textOpacityText(new QLabel),
+      m_textOpacity(panelSlider(QStringLiteral("Text opacity"), 0, 100)), m_textOpacityText(new QLabel),
       m_sizeDown(iconButton(QStringLiteral("Smaller text"), QStringLiteral("remove"))),
       m_sizeText(new QLabel),
       m_sizeUp(iconButton(QStringLiteral("Larger text"), QStringLiteral("add"))),
@@ -165,9 +143,9 @@ NoteSidePanel::NoteSidePanel(CanvasMeasurement note, QWidget *parent)
   body->addWidget(m_content);
   body->addWidget(colorRow(QStringLiteral("Note color"), m_backgroundColor, m_backgroundToggle));
   body->addWidget(
-      titledSlider(QStringLiteral("Background opacity"), m_backgroundOpacity, m_backgroundOpacityText));
+      sliderRow(QStringLiteral("Background opacity"), m_backgroundOpacity, m_backgroundOpacityText));
   body->addWidget(colorRow(QStringLiteral("Text color"), m_textColor, m_textToggle));
-  body->addWidget(titledSlider(QStringLiteral("Text opacity"), m_textOpacity, m_textOpacityText));
+  body->addWidget(sliderRow(QStringLiteral("Text opacity"), m_textOpacity, m_textOpacityText));
 
   auto *sizeRow = new QHBoxLayout;
   sizeRow->addWidget(panelTitle(QStringLiteral("Text size")));
@@ -221,13 +199,13 @@ NoteSidePanel::NoteSidePanel(CanvasMeasurement note, QWidget *parent)
     updateConfig(m_note.noteConfig.copyWith({.textOpacity = value / 100.0}));
   });
   connect(m_backgroundColor, &ColorSwatchButton::clicked, this, [this] {
-    pick(m_backgroundColor, [this](QColor color) {
+    pickPanelColor(m_backgroundColor, m_backgroundColor->color(), [this](QColor color) {
       updateConfig(m_note.noteConfig.copyWith({.backgroundColor = color}));
     });
   });
   connect(m_textColor, &ColorSwatchButton::clicked, this, [this] {
-    pick(m_textColor,
-         [this](QColor color) { updateConfig(m_note.noteConfig.copyWith({.textColor = color})); });
+    pickPanelColor(m_textColor, m_textColor->color(),
+                   [this](QColor color) { updateConfig(m_note.noteConfig.copyWith({.textColor = color})); });
   });
   connect(m_sizeDown, &QToolButton::clicked, this,
           [this] { updateConfig(NoteEditRules::steppedFontSize(m_note.noteConfig, -1)); });
@@ -238,10 +216,12 @@ NoteSidePanel::NoteSidePanel(CanvasMeasurement note, QWidget *parent)
   });
   connect(m_card->cancelButton(), &QPushButton::clicked, this, &NoteSidePanel::cancelled);
   connect(m_card->saveButton(), &QPushButton::clicked, this, [this] {
-    runDetached(run(m_onSave, &NoteSidePanel::m_saving), QStringLiteral("Saving the note"));
+    runDetached(whileBusy(this, m_saving, [this] { refresh(); }, m_onSave),
+                QStringLiteral("Saving the note"));
   });
   connect(m_delete, &QToolButton::clicked, this, [this] {
-    runDetached(run(m_onDelete, &NoteSidePanel::m_deleting), QStringLiteral("Deleting the note"));
+    runDetached(whileBusy(this, m_deleting, [this] { refresh(); }, m_onDelete),
+                QStringLiteral("Deleting the note"));
   });
   refresh();
 }
@@ -293,36 +273,5 @@ void NoteSidePanel::refresh() {
   m_preview->update();
 }
 
-void NoteSidePanel::pick(ColorSwatchButton *swatch, std::function<void(QColor)> apply) {
-  runDetached(
-      [](QPointer<NoteSidePanel> self, QWidget *context, QColor current,
-         std::function<void(QColor)> apply) -> QCoro::Task<void> {
-        const auto picked = co_await showAdaptiveColorPicker(context, current);
-        if (self && picked)
-          apply(*picked);
-      }(QPointer<NoteSidePanel>(this), swatch, swatch->color(), std::move(apply)),
-      QStringLiteral("Picking a note colour"));
-}
-
-QCoro::Task<void> NoteSidePanel::run(Handler handler, bool NoteSidePanel::*flag) {
-  if (this->*flag || !handler)
-    co_return;
-  QPointer<NoteSidePanel> self(this);
-  this->*flag = true;
-  refresh();
-  const auto clear = [&] {
-    if (!self)
-      return;
-    this->*flag = false;
-    refresh();
-  };
-  try {
-    co_await handler();
-  } catch (...) {
-    clear();
-    throw;
-  }
-  clear();
-}
 
 } // namespace tavrin

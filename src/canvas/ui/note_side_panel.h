@@ -52,8 +52,6 @@ signals:
 private:
   void updateConfig(const CanvasMeasurementNoteConfig &config);
   void refresh();
-  void pick(ColorSwatchButton *swatch, std::function<void(QColor)> apply);
-  QCoro::Task<void> run(Handler handler, bool NoteSidePanel::*flag);
 
   CanvasMeasurement m_note;
   Handler m_onSave;

@@ -3,7 +3,6 @@
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "app/ui/color_picker.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/primary_button.h"
 #include "canvas/model/canvas_notifier_mobile.h"
@@ -15,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,16 +44,7 @@ private:
 } // namespace
 
 QString SaveMeasurementSidePanelWeb::titleFor(CanvasMeasurmentType type) {
-  switch (type) {
-  case CanvasMeasurmentType::linearMeasurement:
-    return QStringLiteral("Linear");
-  case CanvasMeasurmentType::countMarker:
-    return QStringLiteral("Count");
-  case CanvasMeasurmentType::areaMeasurement:
-    return QStringLiteral("Area");
-  default:
-    return QStringLiteral("Measurement");
-  }
+  return SaveMeasurementEditorLogic::typeTitle(type);
 }
 
 SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
@@ -108,7 +97,7 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
     m_colorCircle = swatch;
     body->addWidget(colorRow(QStringLiteral("Color"), swatch));
     connect(swatch, &ColorSwatchButton::clicked, this, [this, swatch] {
-      pickColor(swatch, m_logic->outlineColor(),
+      pickPanelColor(swatch, m_logic->outlineColor(),
                 [this](QColor color) { m_logic->setCounterColor(color); });
     });
     m_radius = new MeasurementOptionRow(QStringLiteral("Radius"), QStringLiteral("px"));
@@ -122,7 +111,7 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
     connect(m_border, &MeasurementOptionRow::decrement, this, [this] { m_logic->stepWidth(-1); });
     connect(m_border, &MeasurementOptionRow::increment, this, [this] { m_logic->stepWidth(+1); });
     connect(m_border, &MeasurementOptionRow::colorTapped, this, [this] {
-      pickColor(m_border->swatch(), m_logic->outlineColor(),
+      pickPanelColor(m_border->swatch(), m_logic->outlineColor(),
                 [this](QColor color) { m_logic->setOutlineColor(color); });
     });
     if (isAreaType(type)) {
@@ -131,7 +120,7 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
       connect(m_fill, &MeasurementOptionRow::decrement, this, [this] { m_logic->stepOpacity(-1); });
       connect(m_fill, &MeasurementOptionRow::increment, this, [this] { m_logic->stepOpacity(+1); });
       connect(m_fill, &MeasurementOptionRow::colorTapped, this, [this] {
-        pickColor(m_fill->swatch(), m_logic->fillColor(),
+        pickPanelColor(m_fill->swatch(), m_logic->fillColor(),
                   [this](QColor color) { m_logic->setFillColor(color); });
       });
     }
@@ -237,18 +226,6 @@ void SaveMeasurementSidePanelWeb::rebuildParts() {
     m_partsLayout->addWidget(row);
     m_partFields[component.partId] = field;
   }
-}
-
-void SaveMeasurementSidePanelWeb::pickColor(QWidget *context, QColor current,
-                                            std::function<void(QColor)> apply) {
-  runDetached(
-      [](QPointer<SaveMeasurementSidePanelWeb> self, QWidget *context, QColor current,
-         std::function<void(QColor)> apply) -> QCoro::Task<void> {
-        const auto picked = co_await showAdaptiveColorPicker(context, current);
-        if (self && picked)
-          apply(*picked);
-      }(QPointer<SaveMeasurementSidePanelWeb>(this), context, current, std::move(apply)),
-      QStringLiteral("Picking a measurement colour"));
 }
 
 } // namespace tavrin

@@ -53,7 +53,6 @@ signals:
 private:
   void refresh();
   void rebuildParts();
-  void pickColor(QWidget *context, QColor current, std::function<void(QColor)> apply);
 
   std::unique_ptr<SaveMeasurementEditorLogic> m_logic;
   MeasurementPanelCard *m_card;
