@@ -57,20 +57,43 @@ double measureMeasurementRowText(const QString &text, const QFont &font) {
   return QFontMetricsF(font).horizontalAdvance(text);
 }
 
+namespace {
+
+// Metrics per font, made once for the rows of one decision (rows share a few fonts).
+class RowMeasurer {
+public:
+  double width(const QString &text, const QFont &font) {
+    for (auto &[known, metrics] : m_metrics)
+      if (known == font)
+        return metrics.horizontalAdvance(text);
+    m_metrics.emplace_back(font, QFontMetricsF(font));
+    return m_metrics.back().second.horizontalAdvance(text);
+  }
+  double valueColumn(const MeasurementRowText &row) {
+    double column = width(row.value, row.valueFont);
+    if (row.secondary)
+      column = std::max(column,
+                        width(row.secondary->text, measurementSecondaryValueFont(row.valueFont)));
+    return column;
+  }
+
+private:
+  std::vector<std::pair<QFont, QFontMetricsF>> m_metrics;
+};
+
+} // namespace
+
 double measurementValueColumnWidth(const MeasurementRowText &row) {
-  double width = measureMeasurementRowText(row.value, row.valueFont);
-  if (row.secondary)
-    width = std::max(width, measureMeasurementRowText(row.secondary->text,
-                                                      measurementSecondaryValueFont(row.valueFont)));
-  return width;
+  return RowMeasurer().valueColumn(row);
 }
 
 bool measurementRowGroupNeedsTwoLines(const std::vector<MeasurementRowText> &rows, double width) {
-  return std::any_of(rows.begin(), rows.end(), [width](const MeasurementRowText &row) {
+  RowMeasurer measurer;
+  return std::any_of(rows.begin(), rows.end(), [&](const MeasurementRowText &row) {
     if (row.value.isEmpty())
       return false;
-    return row.leadingWidth + measureMeasurementRowText(row.title, row.titleFont) + kMeasurementRowValueGap +
-               measurementValueColumnWidth(row) >
+    return row.leadingWidth + measurer.width(row.title, row.titleFont) + kMeasurementRowValueGap +
+               measurer.valueColumn(row) >
            width;
   });
 }

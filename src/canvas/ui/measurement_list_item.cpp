@@ -38,22 +38,6 @@ void ensureAssets() {
 
 const ScreenScale kUnscaled{LayoutSpec{}};
 
-QToolButton *moreButton(QToolButton *button, const QString &name, int size, QColor tint) {
-  ensureAssets();
-  makeAccessiblePress(button, name, [button] { button->showMenu(); });
-  button->setAutoRaise(true);
-  button->setPopupMode(QToolButton::InstantPopup);
-  button->setToolTip(name);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setIconSize({size, size});
-  button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-  followTheme(button, [button, size, tint] {
-    button->setIcon(AppIcons::svg("assets/svgs/shared/more_horiz.svg", {size, size},
-                                  tint.isValid() ? tint : AppTheme::current().onSurface));
-  });
-  return button;
-}
-
 QColor swatchColor(const CanvasMeasurement &measurement) {
   if (isAreaType(measurement.measurementType) && measurement.fillColor)
     return *measurement.fillColor;
@@ -107,34 +91,59 @@ QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &s
   return action;
 }
 
+MoreMenuButton::MoreMenuButton(const QString &name, int iconSize, QColor tint, QWidget *parent)
+    : QToolButton(parent) {
+  ensureAssets();
+  makeAccessiblePress(this, name, [this] { entries()->popup(mapToGlobal(rect().bottomLeft())); });
+  setAutoRaise(true);
+  setToolTip(name);
+  setCursor(Qt::PointingHandCursor);
+  setIconSize({iconSize, iconSize});
+  followTheme(this, [this, iconSize, tint] {
+    setIcon(AppIcons::svg("assets/svgs/shared/more_horiz.svg", {iconSize, iconSize},
+                          tint.isValid() ? tint : AppTheme::current().onSurface));
+  });
+  connect(this, &QToolButton::clicked, this,
+          [this] { entries()->popup(mapToGlobal(rect().bottomLeft())); });
+}
+
+QMenu *MoreMenuButton::entries() {
+  if (!m_menu) {
+    m_menu = new QMenu(this);
+    m_menu->setAccessibleName(toolTip());
+    fill(m_menu);
+  }
+  return m_menu;
+}
+
 MeasurementOptionsMenuButton::MeasurementOptionsMenuButton(CanvasMeasurmentType type,
                                                            bool labelShown, QWidget *parent)
-    : QToolButton(parent), m_menu(new QMenu(this)) {
-  moreButton(this, QStringLiteral("Measurement options"), 20, {});
-  m_menu->setAccessibleName(QStringLiteral("Measurement options"));
-  for (const MeasurementMenuEntry &entry : measurementMenuEntries(type, labelShown)) {
+    : MoreMenuButton(QStringLiteral("Measurement options"), 20, {}, parent), m_type(type),
+      m_labelShown(labelShown) {}
+
+void MeasurementOptionsMenuButton::fill(QMenu *menu) {
+  for (const MeasurementMenuEntry &entry : measurementMenuEntries(m_type, m_labelShown)) {
     if (!entry.action) {
-      m_menu->addSeparator();
+      menu->addSeparator();
       continue;
     }
     const QString symbol = entry.action == MeasurementAction::hideLabel ? "visibility_off"
                                                                          : "visibility";
-    auto *action = measurementMenuItem(m_menu, entry.label, entry.svgPath, symbol);
+    auto *action = measurementMenuItem(menu, entry.label, entry.svgPath, symbol);
     connect(action, &QAction::triggered, this,
             [this, value = *entry.action] { emit selected(value); });
   }
-  setMenu(m_menu);
 }
 
 MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, QWidget *parent)
-    : QToolButton(parent) {
-  moreButton(this, partLabel + QStringLiteral(" options"), 16, QColor::fromRgba(0xFFBABABA));
-  auto *menu = new QMenu(this);
+    : MoreMenuButton(partLabel + QStringLiteral(" options"), 16, QColor::fromRgba(0xFFBABABA),
+                     parent) {}
+
+void MeasurementComponentMenu::fill(QMenu *menu) {
   connect(measurementMenuItem(menu, QStringLiteral("Rename"), "assets/svgs/project/edit.svg"),
           &QAction::triggered, this, &MeasurementComponentMenu::renameRequested);
   connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
           &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
-  setMenu(menu);
 }
 
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
@@ -388,27 +397,9 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
                                          QWidget *parent)
     : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
       m_index(index), m_page(std::move(page)), m_options(options), m_layout(new QVBoxLayout(this)),
-      m_editor(new QLineEdit), m_swipeDelete(new QPushButton(QStringLiteral("Delete"), this)) {
+      m_editor(nullptr), m_swipeDelete(nullptr) {
   ensureAssets();
   m_layout->setContentsMargins(m_options.desktop ? 6 : 0, 0, m_options.desktop ? 6 : 0, 0);
-  m_editor->setPlaceholderText(QStringLiteral("Measurement"));
-  m_editor->setAccessibleName(QStringLiteral("Measurement name"));
-  m_editor->setFrame(false);
-  m_editor->setTextMargins(8, 6, 8, 6);
-  m_editor->setText(m_measurement.label);
-  m_editor->hide();
-  connect(m_editor, &QLineEdit::editingFinished, this, &MeasurementListItem::commitLabelEdit);
-
-  m_swipeDelete->setAccessibleName(QStringLiteral("Delete"));
-  m_swipeDelete->setCursor(Qt::PointingHandCursor);
-  m_swipeDelete->setIcon(AppIcons::svg("assets/svgs/project/delete.svg", {16, 16}, Qt::white));
-  m_swipeDelete->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #D92D20; color: white; border: none; font-weight: 600; }"));
-  m_swipeDelete->hide();
-  connect(m_swipeDelete, &QPushButton::clicked, this, [this] {
-    closeSwipePane();
-    emit deleteRequested(m_index);
-  });
   if (!m_page)
     connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
             &MeasurementListItem::rebuild);
@@ -420,15 +411,15 @@ std::optional<ProjectPage> MeasurementListItem::page() const {
 }
 
 void MeasurementListItem::setMeasurement(const CanvasMeasurement &measurement) {
-  if (!m_editing && measurement.label != m_measurement.label)
-    m_editor->setText(measurement.label);
   m_measurement = measurement;
   rebuild();
 }
 
 void MeasurementListItem::rebuild() {
-  m_editor->setParent(this); // outlives the row it sits in
-  m_editor->setVisible(false);
+  if (m_editor) {
+    m_editor->setParent(this); // outlives the row it sits in
+    m_editor->setVisible(false);
+  }
   if (m_group) {
     m_layout->removeWidget(m_group);
     delete m_group;
@@ -460,9 +451,11 @@ void MeasurementListItem::rebuild() {
   content->setTitleTappable(true);
   connect(content, &MeasurementRowContent::titleTapped, this, &MeasurementListItem::startLabelEdit);
   row->addWidget(content, 1);
-  row->addWidget(m_editor, 1);
-  content->setVisible(!m_editing);
-  m_editor->setVisible(m_editing);
+  if (m_editing) {
+    content->hide();
+    row->addWidget(m_editor, 1);
+    m_editor->show();
+  }
   row->addSpacing(12);
   row->addWidget(new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8,
                                [this] {
@@ -483,10 +476,19 @@ void MeasurementListItem::rebuild() {
   m_group = new MeasurementRowGroup(m_services, m_measurement, currentPage, metrics,
                                     m_options.desktop, parentRow, content, leading);
   m_layout->addWidget(m_group);
-  m_swipeDelete->raise();
+  if (m_swipeDelete)
+    m_swipeDelete->raise();
 }
 
 void MeasurementListItem::startLabelEdit() {
+  if (!m_editor) {
+    m_editor = new QLineEdit(this);
+    m_editor->setPlaceholderText(QStringLiteral("Measurement"));
+    m_editor->setAccessibleName(QStringLiteral("Measurement name"));
+    m_editor->setFrame(false);
+    m_editor->setTextMargins(8, 6, 8, 6);
+    connect(m_editor, &QLineEdit::editingFinished, this, &MeasurementListItem::commitLabelEdit);
+  }
   m_editing = true;
   m_editor->setText(m_measurement.label);
   rebuild();
@@ -499,8 +501,6 @@ void MeasurementListItem::commitLabelEdit() {
     return;
   const auto label = committedRowLabel(m_editor->text(), m_measurement.label);
   m_editing = false;
-  if (!label)
-    m_editor->setText(m_measurement.label);
   // The row changes after the editor's own signal has returned.
   QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
   if (label)
@@ -566,18 +566,31 @@ void MeasurementListItem::handleMenuAction(MeasurementAction action) {
 void MeasurementListItem::openSwipePane() {
   if (!m_options.canDelete)
     return;
+  if (!m_swipeDelete) {
+    m_swipeDelete = new QPushButton(QStringLiteral("Delete"), this);
+    m_swipeDelete->setCursor(Qt::PointingHandCursor);
+    m_swipeDelete->setIcon(AppIcons::svg("assets/svgs/project/delete.svg", {16, 16}, Qt::white));
+    m_swipeDelete->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #D92D20; color: white; border: none; font-weight: 600; }"));
+    connect(m_swipeDelete, &QPushButton::clicked, this, [this] {
+      closeSwipePane();
+      emit deleteRequested(m_index);
+    });
+  }
   const int paneWidth = int(width() * kSwipeExtent);
   m_swipeDelete->setGeometry(width() - paneWidth, 0, paneWidth, height());
   m_swipeDelete->show();
   m_swipeDelete->raise();
 }
 
-void MeasurementListItem::closeSwipePane() { m_swipeDelete->hide(); }
+void MeasurementListItem::closeSwipePane() {
+  if (m_swipeDelete)
+    m_swipeDelete->hide();
+}
 
 void MeasurementListItem::mousePressEvent(QMouseEvent *event) {
   m_pressAt = event->position();
-  if (m_swipeDelete->isVisible())
-    closeSwipePane();
+  closeSwipePane();
   QWidget::mousePressEvent(event);
 }
 
@@ -592,7 +605,7 @@ void MeasurementListItem::mouseMoveEvent(QMouseEvent *event) {
 
 void MeasurementListItem::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  if (m_swipeDelete->isVisible())
+  if (m_swipeDelete && m_swipeDelete->isVisible())
     openSwipePane();
 }
 

@@ -41,23 +41,40 @@ struct MeasurementRowServices {
 QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &svgPath,
                              const QString &symbol = {});
 
+// A "more" button whose menu is built when first needed (long lists hold many).
+class MoreMenuButton : public QToolButton {
+  Q_OBJECT
+public:
+  MoreMenuButton(const QString &name, int iconSize, QColor tint, QWidget *parent = nullptr);
+  QMenu *entries();
+
+protected:
+  virtual void fill(QMenu *menu) = 0;
+
+private:
+  QMenu *m_menu = nullptr;
+};
+
 // The row's "more" button and its menu of MeasurementAction entries.
-class MeasurementOptionsMenuButton : public QToolButton {
+class MeasurementOptionsMenuButton : public MoreMenuButton {
   Q_OBJECT
 public:
   MeasurementOptionsMenuButton(CanvasMeasurmentType type, bool labelShown,
                                QWidget *parent = nullptr);
-  QMenu *entries() const { return m_menu; }
 
 signals:
   void selected(tavrin::MeasurementAction action);
 
+protected:
+  void fill(QMenu *menu) override;
+
 private:
-  QMenu *m_menu;
+  CanvasMeasurmentType m_type;
+  bool m_labelShown;
 };
 
 // "Rename" and "Remove" for one part.
-class MeasurementComponentMenu : public QToolButton {
+class MeasurementComponentMenu : public MoreMenuButton {
   Q_OBJECT
 public:
   explicit MeasurementComponentMenu(const QString &partLabel, QWidget *parent = nullptr);
@@ -65,6 +82,9 @@ public:
 signals:
   void renameRequested();
   void removeRequested();
+
+protected:
+  void fill(QMenu *menu) override;
 };
 
 // Opens the rename form for the part; shows the outcome's message.
@@ -148,10 +168,11 @@ public:
   void setMeasurement(const CanvasMeasurement &measurement);
   bool isEditingLabel() const { return m_editing; }
   void startLabelEdit();
+  // Made on the first rename.
   QLineEdit *labelEditor() const { return m_editor; }
   MeasurementRowGroup *group() const { return m_group; }
   MeasurementOptionsMenuButton *menuButton() const { return m_menu; }
-  // The swipe pane's action; shown while the pane is open.
+  // The swipe pane's action, made when the pane first opens.
   QPushButton *swipeDelete() const { return m_swipeDelete; }
   void openSwipePane();
   void closeSwipePane();

@@ -174,7 +174,7 @@ TEST(MeasurementListItem, PartRemovalReportsItsOutcome) {
     window.show();
     auto menus = item->findChildren<MeasurementComponentMenu *>();
     ASSERT_EQ(menus.size(), 2);
-    menus.back()->menu()->actions().at(1)->trigger();
+    menus.back()->entries()->actions().at(1)->trigger();
     ConfirmationDialog *dialog = nullptr;
     QTest::qWaitFor([&] { return (dialog = window.findChild<ConfirmationDialog *>()) != nullptr; });
     ASSERT_TRUE(dialog);
