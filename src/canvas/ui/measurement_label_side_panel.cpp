@@ -98,9 +98,9 @@ MeasurementLabelSidePanel::MeasurementLabelSidePanel(CanvasMeasurement measureme
   head->setContentsMargins(0, 0, 0, 0);
   head->addWidget(panelTitle(QStringLiteral("Adjust Label"), 16, 700));
   head->addStretch();
-  auto *close = panelCloseButton();
-  head->addWidget(close);
-  connect(close, &QToolButton::clicked, this, [this] {
+  m_close = panelCloseButton();
+  head->addWidget(m_close);
+  connect(m_close, &QToolButton::clicked, this, [this] {
     if (!m_saving)
       emit cancelled();
   });
@@ -211,7 +211,7 @@ void MeasurementLabelSidePanel::refresh() {
   m_background->setColor(config.backgroundColor.value_or(QColor::fromRgba(kDefaultBackground)));
   m_border->setColor(config.borderColor.value_or(Qt::black));
   m_card->saveButton()->setLoading(m_saving);
-  m_card->header()->findChild<QToolButton *>()->setEnabled(!m_saving);
+  m_close->setEnabled(!m_saving);
   m_preview->update();
 }
 

@@ -15,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QSlider;
+class QToolButton;
 
 namespace tavrin {
 
@@ -65,6 +66,7 @@ private:
   SaveHandler m_onSave;
   bool m_saving = false;
   MeasurementPanelCard *m_card;
+  QToolButton *m_close;
   QWidget *m_preview;
   QLineEdit *m_label;
   LabelPerimeterSwitch *m_perimeter = nullptr;
