@@ -37,12 +37,12 @@ QString measurementRowTitle(const CanvasMeasurement &measurement) {
                                                                    : QStringLiteral("Measurement");
 }
 
-MeasurementSystem measurementRowSystem(const std::optional<ProjectPage> &page) {
+MeasurementSystem measurementRowSystem(const ProjectPage *page) {
   return page ? page->measurementSystem : MeasurementSystem::imperial;
 }
 
 QString measurementRowValue(const CanvasMeasurement &measurement,
-                            const std::optional<ProjectPage> &page) {
+                            const ProjectPage *page) {
   return measurementQuantityText(measurement, measurementRowSystem(page));
 }
 
@@ -170,7 +170,7 @@ QString wallRowValue(const SidebarWall &wall, MeasurementSystem system) {
 namespace MeasurementPerimeter {
 
 std::optional<QString> valueFor(const CanvasMeasurement &measurement,
-                                const std::optional<ProjectPage> &page) {
+                                const ProjectPage *page) {
   if (!page || measurement.measurementType != CanvasMeasurmentType::areaMeasurement)
     return std::nullopt;
   return AreaPerimeterGeometry::calculate(measurement, page->scale)
@@ -178,7 +178,7 @@ std::optional<QString> valueFor(const CanvasMeasurement &measurement,
 }
 
 std::optional<MeasurementRowSecondary> secondaryFor(const CanvasMeasurement &measurement,
-                                                    const std::optional<ProjectPage> &page,
+                                                    const ProjectPage *page,
                                                     bool hasParts) {
   const auto value = valueFor(measurement, page);
   if (!value)

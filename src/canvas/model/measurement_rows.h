@@ -37,10 +37,10 @@ struct MeasurementRowMetrics {
 
 // The label, else "Note" for notes and "Measurement" for the rest.
 QString measurementRowTitle(const CanvasMeasurement &measurement);
-// The quantity in the page's system (imperial without a page).
+// The quantity in the page's system (imperial without a page, given as null).
 QString measurementRowValue(const CanvasMeasurement &measurement,
-                            const std::optional<ProjectPage> &page);
-MeasurementSystem measurementRowSystem(const std::optional<ProjectPage> &page);
+                            const ProjectPage *page);
+MeasurementSystem measurementRowSystem(const ProjectPage *page);
 
 // Between a row's title and its value column.
 inline constexpr double kMeasurementRowValueGap = 12.0;
@@ -111,9 +111,9 @@ QString wallRowValue(const SidebarWall &wall, MeasurementSystem system);
 namespace MeasurementPerimeter {
 // The perimeter text of an area on a page; none otherwise.
 std::optional<QString> valueFor(const CanvasMeasurement &measurement,
-                                const std::optional<ProjectPage> &page);
+                                const ProjectPage *page);
 std::optional<MeasurementRowSecondary> secondaryFor(const CanvasMeasurement &measurement,
-                                                    const std::optional<ProjectPage> &page,
+                                                    const ProjectPage *page,
                                                     bool hasParts);
 } // namespace MeasurementPerimeter
 

@@ -100,7 +100,7 @@ MoreMenuButton::MoreMenuButton(const QString &name, int iconSize, QColor tint, Q
   setCursor(Qt::PointingHandCursor);
   setIconSize({iconSize, iconSize});
   followTheme(this, [this, iconSize, tint] {
-    setIcon(AppIcons::svg("assets/svgs/shared/more_horiz.svg", {iconSize, iconSize},
+    setIcon(cachedRowIcon("assets/svgs/shared/more_horiz.svg", iconSize,
                           tint.isValid() ? tint : AppTheme::current().onSurface));
   });
   connect(this, &QToolButton::clicked, this,
@@ -148,7 +148,8 @@ void MeasurementComponentMenu::fill(QMenu *menu) {
 
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
                                               CanvasMeasurement measurement,
-                                              MeasurementComponent component, ProjectPage page) {
+                                              MeasurementComponent component,
+                                              MeasurementPartPage page) {
   CreateBuildItemVeiw::Options options;
   options.title = QStringLiteral("Rename part");
   options.buttonLabel = QStringLiteral("Save name");
@@ -158,7 +159,7 @@ QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowSe
       options, [services, measurement, component,
                 page](CreateBuildItemVeiw::Submission submission) -> QCoro::Task<void> {
         const PartChangeOutcome outcome = co_await services.pageMeasurements.renameMeasurementPart(
-            measurement.uid, submission.name, page.uid, component.partId, page.projectUID);
+            measurement.uid, submission.name, page.pageId, component.partId, page.projectId);
         if (const auto message = outcome.message(); message && !message->isEmpty())
           services.snackbar.show(*message);
       });
@@ -170,9 +171,9 @@ QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowSe
 QCoro::Task<std::optional<PartChangeOutcome>>
 confirmRemoveMeasurementPart(QWidget *context, MeasurementRowServices services,
                              CanvasMeasurement measurement, MeasurementComponent component,
-                             ProjectPage page) {
-  const PartRemovalPrompt prompt = partRemovalPrompt(measurement, component, page.scale,
-                                                     page.measurementSystem);
+                             MeasurementPartPage page) {
+  const PartRemovalPrompt prompt =
+      partRemovalPrompt(measurement, component, page.scale, page.system);
   ConfirmationDialog *dialog = nullptr;
   dialog = new ConfirmationDialog(
       {QStringLiteral("assets/svgs/delete_fill.svg"), prompt.title, prompt.message,
@@ -184,7 +185,7 @@ confirmRemoveMeasurementPart(QWidget *context, MeasurementRowServices services,
   if (!answer.toBool())
     co_return std::nullopt;
   const PartChangeOutcome outcome = co_await services.pageMeasurements.removeMeasurementPart(
-      measurement.uid, page.uid, component.partId, page.projectUID);
+      measurement.uid, page.pageId, component.partId, page.projectId);
   if (const auto message = outcome.message(); message && !message->isEmpty())
     services.snackbar.show(*message);
   co_return outcome;
@@ -193,10 +194,12 @@ confirmRemoveMeasurementPart(QWidget *context, MeasurementRowServices services,
 MeasurementBreakdownRows::MeasurementBreakdownRows(MeasurementRowServices services,
                                                    CanvasMeasurement measurement,
                                                    MeasurementBreakdown breakdown,
-                                                   std::optional<ProjectPage> page, bool desktop,
+                                                   const ProjectPage *page, bool desktop,
                                                    double fontSize, QWidget *parent)
     : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
-      m_breakdown(std::move(breakdown)), m_page(std::move(page)), m_desktop(desktop),
+      m_breakdown(std::move(breakdown)),
+      m_page(page ? std::optional(MeasurementPartPage::of(*page)) : std::nullopt),
+      m_system(measurementRowSystem(page)), m_desktop(desktop),
       m_fontSize(fontSize), m_rows(new QVBoxLayout(this)) {
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("Parts of ") + measurementRowTitle(m_measurement));
@@ -231,7 +234,7 @@ void MeasurementBreakdownRows::rebuild() {
     delete item;
   }
   const double gutter = m_desktop ? 24.0 : 44.0;
-  const auto system = measurementRowSystem(m_page);
+  const auto system = m_system;
   const auto type = m_measurement.measurementType;
   const bool collapsed = isCollapsed();
   m_toggle = new QToolButton;
@@ -242,8 +245,8 @@ void MeasurementBreakdownRows::rebuild() {
                                        : QStringLiteral("Hide breakdown");
   m_toggle->setAccessibleName(toggleName);
   m_toggle->setToolTip(toggleName);
-  m_toggle->setIcon(AppIcons::material(collapsed ? "expand_more" : "expand_less", 16,
-                                       MeasurementRowStyles::secondary()));
+  m_toggle->setIcon(cachedRowIcon({}, 16, MeasurementRowStyles::secondary(),
+                                   collapsed ? "expand_more" : "expand_less"));
   connect(m_toggle, &QToolButton::clicked, this, [this] {
     auto set = m_services.providers.collapsedMeasurementBreakdowns.value();
     if (!set.erase(m_measurement.uid))
@@ -330,7 +333,7 @@ QCoro::Task<void> MeasurementBreakdownRows::remove(MeasurementComponent componen
 
 MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
                                          const CanvasMeasurement &measurement,
-                                         const std::optional<ProjectPage> &page,
+                                         const ProjectPage *page,
                                          const MeasurementRowMetrics &metrics, bool desktop,
                                          QWidget *parentRow, MeasurementRowContent *parentContent,
                                          double leading, QWidget *parent)
@@ -406,8 +409,11 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
   rebuild();
 }
 
-std::optional<ProjectPage> MeasurementListItem::page() const {
-  return m_page ? m_page : m_services.providers.activePage.value();
+const ProjectPage *MeasurementListItem::page() const {
+  if (m_page)
+    return &*m_page;
+  const auto &open = m_services.providers.activePage.value();
+  return open ? &*open : nullptr;
 }
 
 void MeasurementListItem::setMeasurement(const CanvasMeasurement &measurement) {
@@ -426,7 +432,7 @@ void MeasurementListItem::rebuild() {
     m_group = nullptr;
     m_menu = nullptr;
   }
-  const auto currentPage = page();
+  const ProjectPage *currentPage = page();
   const bool actions = m_options.canDelete || m_options.canEdit;
   const auto metrics = MeasurementRowMetrics::compute(m_options.desktop, false, actions, kUnscaled);
   const double swatch = MeasurementRowMetrics::swatchSize(m_options.desktop, kUnscaled);

@@ -37,6 +37,18 @@ struct MeasurementRowServices {
   std::function<std::optional<PerimeterPricingDoc>(const ProjectPage &)> pricingDoc;
 };
 
+// What the part actions need of the page.
+struct MeasurementPartPage {
+  QString pageId;
+  QString projectId;
+  std::optional<Scale> scale;
+  MeasurementSystem system = MeasurementSystem::imperial;
+
+  static MeasurementPartPage of(const ProjectPage &page) {
+    return {page.uid, page.projectUID, page.scale, page.measurementSystem};
+  }
+};
+
 // A menu entry: a 24-px icon (an SVG tinted with the text colour, or a symbol), the label.
 QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &svgPath,
                              const QString &symbol = {});
@@ -90,12 +102,13 @@ protected:
 // Opens the rename form for the part; shows the outcome's message.
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
                                               CanvasMeasurement measurement,
-                                              MeasurementComponent component, ProjectPage page);
+                                              MeasurementComponent component,
+                                              MeasurementPartPage page);
 // Asks, then removes the part; none when the user cancels.
 QCoro::Task<std::optional<PartChangeOutcome>>
 confirmRemoveMeasurementPart(QWidget *context, MeasurementRowServices services,
                              CanvasMeasurement measurement, MeasurementComponent component,
-                             ProjectPage page);
+                             MeasurementPartPage page);
 
 // The parts of a multi-part measurement under its row: collapsible, each part highlightable,
 // renamable and removable, with a notice when they do not add up to the total.
@@ -103,7 +116,7 @@ class MeasurementBreakdownRows : public QWidget {
   Q_OBJECT
 public:
   MeasurementBreakdownRows(MeasurementRowServices services, CanvasMeasurement measurement,
-                           MeasurementBreakdown breakdown, std::optional<ProjectPage> page,
+                           MeasurementBreakdown breakdown, const ProjectPage *page,
                            bool desktop, double fontSize, QWidget *parent = nullptr);
   // The rows' contents, for the two-line decision.
   std::vector<MeasurementRowContent *> contents() const;
@@ -118,7 +131,8 @@ private:
   MeasurementRowServices m_services;
   CanvasMeasurement m_measurement;
   MeasurementBreakdown m_breakdown;
-  std::optional<ProjectPage> m_page;
+  std::optional<MeasurementPartPage> m_page;
+  MeasurementSystem m_system;
   bool m_desktop;
   double m_fontSize;
   QVBoxLayout *m_rows;
@@ -132,7 +146,7 @@ class MeasurementRowGroup : public QWidget {
 public:
   // `parentRow` holds `parentContent`; `leading` is what the parent row takes besides its text.
   MeasurementRowGroup(MeasurementRowServices services, const CanvasMeasurement &measurement,
-                      const std::optional<ProjectPage> &page, const MeasurementRowMetrics &metrics,
+                      const ProjectPage *page, const MeasurementRowMetrics &metrics,
                       bool desktop, QWidget *parentRow, MeasurementRowContent *parentContent,
                       double leading, QWidget *parent = nullptr);
   bool twoLines() const { return m_twoLines; }
@@ -189,7 +203,8 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  std::optional<ProjectPage> page() const;
+  // The given page, else the open one; null without either.
+  const ProjectPage *page() const;
   void rebuild();
   void commitLabelEdit();
   void handleMenuAction(MeasurementAction action);

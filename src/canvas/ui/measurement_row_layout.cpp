@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,20 @@ void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &colo
   painter.restore();
 }
 
+QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint, const QString &symbol) {
+  const QString key = QStringLiteral("row-icon|%1|%2|%3|%4")
+                          .arg(svgPath, symbol)
+                          .arg(size)
+                          .arg(tint.rgba());
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap))
+    return pixmap;
+  pixmap = svgPath.isEmpty() ? AppIcons::material(symbol, size, tint)
+                             : AppIcons::svg(svgPath, {size, size}, tint);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
 QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<int> size) {
   const auto type = measurement.measurementType;
   const bool note = type == CanvasMeasurmentType::note;
@@ -70,7 +85,7 @@ QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<
                             : QStringLiteral("assets/svgs/canvas/linear.svg");
   const int side = size.value_or(note ? 22 : 20);
   const QColor tint = measurement.outlineColor.value_or(QColor::fromRgba(AppColors::counterDot));
-  return AppIcons::svg(asset, {side, side}, tint);
+  return cachedRowIcon(asset, side, tint);
 }
 
 MeasurementRowContent::MeasurementRowContent(QString title, QString value, QFont titleFont,

@@ -34,6 +34,11 @@ void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &colo
 // One dashed segment; nothing for zero length.
 void paintDashedLine(QPainter &painter, QPointF from, QPointF to);
 
+// AppIcons::svg, or, for an empty path, AppIcons::material of `symbol`; kept in the pixmap cache
+// because long lists draw the same few icons over and over.
+QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint,
+                      const QString &symbol = {});
+
 // The icon of a measurement's type tinted with its colour: `size` square, 22 for notes and 20
 // otherwise when none is given.
 QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<int> size = {});

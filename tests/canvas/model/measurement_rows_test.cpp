@@ -95,11 +95,11 @@ TEST(MeasurementRows, PerimeterLineNamesTheTotalWhenTheAreaHasParts) {
   ProjectPage page;
   page.scale = Scale{};
   const auto area = shape(CanvasMeasurmentType::areaMeasurement);
-  EXPECT_FALSE(MeasurementPerimeter::secondaryFor(area, std::nullopt, false));
+  EXPECT_FALSE(MeasurementPerimeter::secondaryFor(area, nullptr, false));
   EXPECT_FALSE(MeasurementPerimeter::secondaryFor(shape(CanvasMeasurmentType::linearMeasurement),
-                                                  page, false));
-  const auto plain = MeasurementPerimeter::secondaryFor(area, page, false);
-  const auto total = MeasurementPerimeter::secondaryFor(area, page, true);
+                                                  &page, false));
+  const auto plain = MeasurementPerimeter::secondaryFor(area, &page, false);
+  const auto total = MeasurementPerimeter::secondaryFor(area, &page, true);
   ASSERT_TRUE(plain && total);
   EXPECT_TRUE(plain->text.startsWith("Perimeter "));
   EXPECT_EQ(plain->tooltip, "Perimeter");
