@@ -102,7 +102,10 @@ void BM_BuildAndLayOut500Rows(benchmark::State &state) {
   RowsRig rows(500);
   for (auto _ : state) {
     auto column = rows.build();
-    benchmark::DoNotOptimize(column.get());
+    QCoreApplication::sendPostedEvents(); // the layout requests, as the event loop would
+    state.PauseTiming();
+    column.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_BuildAndLayOut500Rows)->Unit(benchmark::kMillisecond)->UseRealTime();

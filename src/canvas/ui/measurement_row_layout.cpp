@@ -106,6 +106,7 @@ void MeasurementRowContent::setTwoLines(bool twoLines) {
   if (twoLines == m_twoLines)
     return;
   m_twoLines = twoLines;
+  m_sizeHint.reset();
   updateGeometry();
   refreshTooltip();
   update();
@@ -119,6 +120,12 @@ void MeasurementRowContent::setTitleTappable(bool tappable) {
 }
 
 QSize MeasurementRowContent::sizeHint() const {
+  if (!m_sizeHint)
+    m_sizeHint = measuredSize();
+  return *m_sizeHint;
+}
+
+QSize MeasurementRowContent::measuredSize() const {
   const QFontMetricsF title(m_titleFont), value(m_valueFont),
       secondary(measurementSecondaryValueFont(m_valueFont));
   const double valueHeight = value.height() + (m_secondary ? secondary.height() : 0);

@@ -74,6 +74,7 @@ protected:
 
 private:
   QRectF titleRect() const;
+  QSize measuredSize() const;
   void refreshTooltip();
 
   QString m_title;
@@ -83,6 +84,7 @@ private:
   std::optional<MeasurementRowSecondary> m_secondary;
   bool m_twoLines = false;
   bool m_tappable = false;
+  mutable std::optional<QSize> m_sizeHint; // layouts ask often; the texts are fixed
 };
 
 // A child row under a measurement: the connector in a left gutter, the content, an optional
