@@ -203,22 +203,21 @@ void SaveMeasurementSidePanelWeb::rebuildParts() {
   const auto shownSystem = m_logic->measurementSystem();
   for (const auto &component : parts->components) {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     auto *field = new QLineEdit(m_logic->partName(component.partId).value_or(QString()));
     field->setPlaceholderText(hint + "-" + QString::number(component.number));
     field->setAccessibleName(QStringLiteral("Name of part %1").arg(component.number));
     field->installEventFilter(new PartFocusWatcher(*m_logic, component.partId, field));
     connect(field, &QLineEdit::textEdited, this,
             [this, id = component.partId](const QString &text) { m_logic->setPartName(id, text); });
-    layout->addWidget(field, 1);
-    auto *values = new QVBoxLayout;
-    auto *value = new QLabel(measurementComponentValue(component, type, shownSystem));
-    value->setAlignment(Qt::AlignRight);
-    values->addWidget(value);
+    layout->addWidget(field);
+    auto *values = new QHBoxLayout;
+    values->addWidget(new QLabel(measurementComponentValue(component, type, shownSystem)));
+    values->addStretch();
     if (const auto perimeter = partPerimeterLine(component, shownSystem)) {
       auto *line = new QLabel(perimeter->text);
-      line->setAlignment(Qt::AlignRight);
       followTextColor(line, &AppTheme::secondaryText);
       values->addWidget(line);
     }

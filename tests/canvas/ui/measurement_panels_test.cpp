@@ -155,4 +155,34 @@ TEST(SaveMeasurementSidePanelWeb, NewAndEditingScreens) {
   }
 }
 
+TEST(SaveMeasurementSidePanelWeb, PartsScreen) {
+  const std::vector<QPointF> room{{0, 0}, {200, 0}, {200, 100}, {0, 100}};
+  const std::vector<QPointF> bay{{200, 0}, {240, 0}, {240, 40}, {200, 40}};
+  auto area = panelArea();
+  area.parts = {
+      MeasurementPart::create({.points = room, .metric = 200, .id = QStringLiteral("m")}),
+      MeasurementPart::create({.points = bay, .relation = MeasurementRelation::add, .metric = 16,
+                               .id = QStringLiteral("b"), .name = "Bay window"})};
+  area.area = 216;
+  ProjectPage page;
+  page.uid = "P";
+  page.projectUID = "p1";
+  page.measurements = {area};
+  PageListRig rig(page);
+  rig.canvas.applyProjectMeasurements({area}, std::nullopt, MeasurementSystem::imperial);
+  walkScreen(measurementShot("save_panel_parts"), [&](QWidget &window) {
+    auto *panel = new SaveMeasurementSidePanelWeb(
+        {rig.providers, rig.canvas, rig.pageList, rig.snackbar},
+        CanvasMeasurmentType::areaMeasurement, area);
+    panel->setFixedWidth(380);
+    window.layout()->addWidget(panel);
+    const auto fields = panel->findChildren<QLineEdit *>();
+    const auto bayField = std::find_if(fields.begin(), fields.end(), [](QLineEdit *field) {
+      return field->accessibleName() == "Name of part 2";
+    });
+    ASSERT_NE(bayField, fields.end());
+    EXPECT_EQ((*bayField)->text(), "Bay window");
+  });
+}
+
 } // namespace
