@@ -5,16 +5,19 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/home_notifier.h"
 #include "canvas/model/scale_form_rules.h"
+#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/toolbar_button.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace tavrin {
 
 namespace {
+
+// Elevation 10: black at 10 %.
+constexpr CardShadow kToolbarShadow{.radius = 20, .blur = 20, .offsetY = 4, .alpha = 26};
 
 struct ToolEntry {
   CanvasMeasurmentType tool;
@@ -39,13 +42,8 @@ CanvasBottomToolbarDesktop::CanvasBottomToolbarDesktop(CanvasSession &session, H
     : QWidget(parent), m_session(session), m_home(home), m_snackbar(snackbar),
       m_ruler(new RulerWithCheckBadge(false, 24, 16)) {
   setObjectName("canvasBottomToolbar");
-  auto *shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(QColor(0, 0, 0, 26));
-  shadow->setBlurRadius(20);
-  shadow->setOffset(0, 4);
-  setGraphicsEffect(shadow);
   auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(18, 20, 18, 20);
+  row->setContentsMargins(QMargins(18, 20, 18, 20) + kToolbarShadow.margins());
   row->setSpacing(kGap);
   for (int i = 0; i < 4; ++i) {
     const ToolEntry &entry = kTools[i];
@@ -98,11 +96,7 @@ void CanvasBottomToolbarDesktop::refresh() {
 
 void CanvasBottomToolbarDesktop::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const AppTheme &theme = AppTheme::current();
-  painter.setPen(QPen(theme.border, 1));
-  painter.setBrush(theme.card);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+  kToolbarShadow.paint(painter, rect());
 }
 
 } // namespace tavrin

@@ -6,12 +6,12 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/tool_actions.h"
+#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/directional_pad.h"
 #include "canvas/ui/measurement_value_chip.h"
 #include "canvas/ui/toolbar_button.h"
 #include "support/clock.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +22,8 @@ namespace tavrin {
 
 namespace {
 
+// Black at 8 %, blur 18, 8 down.
+constexpr CardShadow kPanelShadow{.radius = 24, .blur = 18, .offsetY = 8, .alpha = 20};
 
 } // namespace
 
@@ -36,15 +38,9 @@ CanvasMeasureToolPanelDesktop::CanvasMeasureToolPanelDesktop(CanvasSession &sess
   ensureCanvasUiAssets();
   setObjectName("canvasMeasureToolPanel");
   setAccessibleName("Measure tool panel");
-  setMaximumWidth(kMaxWidth);
-  auto *shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(QColor(0, 0, 0, 20));
-  shadow->setBlurRadius(18);
-  shadow->setOffset(0, 8);
-  setGraphicsEffect(shadow);
-
+  setMaximumWidth(kMaxWidth + kPanelShadow.margins().left() + kPanelShadow.margins().right());
   auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(QMargins(16, 16, 16, 16) + kPanelShadow.margins());
   column->setSpacing(0);
   auto *top = new QHBoxLayout;
   top->setSpacing(0);
@@ -53,7 +49,7 @@ CanvasMeasureToolPanelDesktop::CanvasMeasureToolPanelDesktop(CanvasSession &sess
   m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   top->addWidget(m_title);
   top->addSpacing(24);
-  top->addWidget(m_chip, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  top->addWidget(m_chip, 1, Qt::AlignVCenter);
   auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, 32);
   close->setAccessibleName("Close tool");
   close->setCursor(Qt::PointingHandCursor);
@@ -159,11 +155,7 @@ void CanvasMeasureToolPanelDesktop::leave() { leaveTool(m_session.canvas()); }
 
 void CanvasMeasureToolPanelDesktop::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const AppTheme &theme = AppTheme::current();
-  painter.setPen(QPen(theme.border, 1));
-  painter.setBrush(theme.card);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+  kPanelShadow.paint(painter, rect());
 }
 
 } // namespace tavrin

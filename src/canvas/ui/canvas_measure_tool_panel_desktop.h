@@ -21,7 +21,7 @@ class MeasurementValueChip;
 class CanvasMeasureToolPanelDesktop : public QWidget {
   Q_OBJECT
 public:
-  static constexpr int kMaxWidth = 290;
+  static constexpr int kMaxWidth = 290; // the card; its shadow lies around it
 
   // Follows the canvas mode; shows nothing for a mode without a panel.
   explicit CanvasMeasureToolPanelDesktop(CanvasSession &session, QWidget *parent = nullptr);

@@ -133,7 +133,7 @@ void CanvasScreenDesktop::placeFloating() {
   if (m_panel->isHidden())
     return;
   m_panel->setMaximumHeight(std::max(320, height() - 64));
-  const int panelWidth = std::min(CanvasMeasureToolPanelDesktop::kMaxWidth, m_panel->sizeHint().width());
+  const int panelWidth = std::min(m_panel->maximumWidth(), m_panel->sizeHint().width());
   const int panelHeight = std::min(m_panel->maximumHeight(), m_panel->heightForWidth(panelWidth) > 0
                                                                  ? m_panel->heightForWidth(panelWidth)
                                                                  : m_panel->sizeHint().height());

@@ -34,7 +34,8 @@ bool collapses(const QFontMetricsF &metrics, const QString &text, const QString 
 
 MeasurementValueChip::MeasurementValueChip(Settings settings, QWidget *parent)
     : QWidget(parent), m_settings(settings) {
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Takes the width it is given: the pair shares it, or collapses when it runs short.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName("Measurement value");
 }
 

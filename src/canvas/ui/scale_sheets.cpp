@@ -9,12 +9,12 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
+#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/suffix_input.h"
 #include "canvas/ui/toolbar_button.h"
 #include "geometry/page_orientation.h"
 #include "projects/ui/sheet_support.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +28,8 @@ namespace tavrin {
 namespace {
 
 constexpr QRgb kGreen = 0xFF00B51E;
+// The prompt's card: black at 8 %, blur 18, 8 down.
+constexpr CardShadow kPromptShadow{.radius = 24, .blur = 18, .offsetY = 8, .alpha = 20};
 constexpr QRgb kNeutral300 = 0xFF767676;
 constexpr QRgb kNeutral200 = 0xFFA3A3A3;
 constexpr QRgb kWarning = 0xFFFFB400;
@@ -534,14 +536,9 @@ void CurrentSetScaleSheet::refresh() {
 CanvasScaleNotSetView::CanvasScaleNotSetView(ScaleServices services, QWidget *parent)
     : QWidget(parent), m_setScale(new PrimaryButton("Set Scale")) {
   setObjectName("canvasScaleNotSetView");
-  auto *shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(QColor(0, 0, 0, 20));
-  shadow->setBlurRadius(18);
-  shadow->setOffset(0, 8);
-  setGraphicsEffect(shadow);
   followTheme(this, [this] { update(); });
   auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 12, 24, 24);
+  column->setContentsMargins(QMargins(24, 12, 24, 24) + kPromptShadow.margins());
   column->setSpacing(0);
   column->addWidget(new BottomSheetHandle, 0, Qt::AlignHCenter);
   column->addSpacing(24);
@@ -573,17 +570,14 @@ CanvasScaleNotSetView::CanvasScaleNotSetView(ScaleServices services, QWidget *pa
 void CanvasScaleNotSetView::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   m_close->resize(m_close->sizeHint());
-  m_close->move(width() - 20 - m_close->width(), 28);
+  const QMargins shadow = kPromptShadow.margins();
+  m_close->move(width() - shadow.right() - 20 - m_close->width(), shadow.top() + 28);
   m_close->raise();
 }
 
 void CanvasScaleNotSetView::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const AppTheme &theme = AppTheme::current();
-  painter.setPen(QPen(theme.border, 1));
-  painter.setBrush(theme.card);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+  kPromptShadow.paint(painter, rect());
 }
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 // Resources of a static library are not registered by themselves.
@@ -108,6 +109,12 @@ void ToolbarButton::resizeEvent(QResizeEvent *event) {
                QPoint(1, 1));
 }
 
+void ToolbarButton::focusInEvent(QFocusEvent *event) {
+  m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
+                    event->reason() == Qt::BacktabFocusReason;
+  QAbstractButton::focusInEvent(event);
+}
+
 void ToolbarButton::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -124,7 +131,7 @@ void ToolbarButton::paintEvent(QPaintEvent *) {
     painter.setBrush(ink);
     painter.drawRoundedRect(iconBox(), 8, 8);
   }
-  if (hasFocus()) {
+  if (hasFocus() && m_keyboardFocus) {
     painter.setPen(QPen(QColor::fromRgba(kCanvasAccent), 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(iconBox()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);

@@ -77,9 +77,11 @@ protected:
   void nextCheckState() override {} // selection follows the canvas, not clicks
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
 
 private:
   QRect iconBox() const;
+  bool m_keyboardFocus = false; // the ring shows only for focus moved by keys
   ToolbarIcon *m_icon;
   QString m_label; // painted under the icon box
 };
