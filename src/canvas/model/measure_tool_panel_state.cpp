@@ -1,26 +1,13 @@
 #include "canvas/model/measure_tool_panel_state.h"
 
 #include "canvas/model/canvas_helper.h"
+#include "canvas/model/canvas_input_rules.h"
 
 namespace tavrin {
 
 namespace {
 
 const QString kAddIcon = QStringLiteral("assets/svgs/shared/add.svg");
-
-bool canFinish(const CanvasState &state, CanvasMeasurmentType mode) {
-  switch (mode) {
-  case CanvasMeasurmentType::setScale:
-  case CanvasMeasurmentType::idle:
-    return false;
-  case CanvasMeasurmentType::countMarker:
-    return state.inProgressCounterMeasurement &&
-           !state.inProgressCounterMeasurement->points.empty();
-  default:
-    return !CanvasHelper::canvasHasNoCurrentLines(state) &&
-           CanvasHelper::canvasCurrentLineHaveAtLeastTwoPoints(state);
-  }
-}
 
 } // namespace
 
@@ -47,7 +34,7 @@ std::optional<MeasureToolPanelState> MeasureToolPanelState::of(const CanvasState
   panel.title = config->second.title;
   panel.description =
       CanvasHelper::extraLinearRunCaption(state).value_or(config->second.description);
-  panel.doneEnabled = canFinish(state, mode);
+  panel.doneEnabled = mode == state.mode && canShowDone(state);
   panel.showsDpad = mode == CanvasMeasurmentType::setScale ||
                     mode == CanvasMeasurmentType::linearMeasurement ||
                     mode == CanvasMeasurmentType::areaMeasurement;

@@ -243,22 +243,23 @@ SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent
   header->addWidget(close);
   column->addLayout(header);
   column->addSpacing(16);
-  m_points = new ScaleOptionTile("assets/svgs/canvas/scale/calibrate_by_points.svg", kGreen,
-                                 "Calibrate by Points",
-                                 "Set scale using two endpoints of that dimension on the plan");
-  column->addWidget(m_points);
-  connect(m_points, &QAbstractButton::clicked, this, [this, services] {
-    openScaleForm(this, services, ScaleFormMode::calibrateByPoints, this);
-  });
+  const auto addTile = [&](const char *asset, QRgb accent, const char *title,
+                           const char *subtitle, ScaleFormMode mode) {
+    auto *tile = new ScaleOptionTile(asset, accent, title, subtitle);
+    column->addWidget(tile);
+    connect(tile, &QAbstractButton::clicked, this,
+            [this, services, mode] { openScaleForm(this, services, mode, this); });
+    return tile;
+  };
+  m_points = addTile("assets/svgs/canvas/scale/calibrate_by_points.svg", kGreen,
+                     "Calibrate by Points",
+                     "Set scale using two endpoints of that dimension on the plan",
+                     ScaleFormMode::calibrateByPoints);
   if (hasPdfGeometry(services.session.providers().activePage.value())) {
     column->addSpacing(16);
-    m_ratio = new ScaleOptionTile("assets/svgs/canvas/scale/direct_ratio.svg", kCanvasAccent,
-                                  "Direct Ratio",
-                                  "Uses the stored raster DPI of this image. No clicks needed.");
-    column->addWidget(m_ratio);
-    connect(m_ratio, &QAbstractButton::clicked, this, [this, services] {
-      openScaleForm(this, services, ScaleFormMode::directRatio, this);
-    });
+    m_ratio = addTile("assets/svgs/canvas/scale/direct_ratio.svg", kCanvasAccent, "Direct Ratio",
+                      "Uses the stored raster DPI of this image. No clicks needed.",
+                      ScaleFormMode::directRatio);
   }
 }
 
