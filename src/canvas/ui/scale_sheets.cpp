@@ -192,10 +192,11 @@ QCoro::Task<void> clearScaleLogged(QPointer<CanvasLocalNotifier> canvas) {
   }
 }
 
-// A picture page gets sizes in points when it loads, but no stored resolution to rely on.
+// A page taken from a PDF. An uploaded picture also gets sizes in points when it loads, but has
+// no source resolution to rely on.
 bool hasPdfGeometry(const std::optional<ProjectPage> &page) {
-  return page && page->type == ProjectFileType::pdf && page->pxPerPdfPoint &&
-         page->pdfPageWidthPts && page->pdfPageHeightPts;
+  return page && page->pdfPageIndex && page->pxPerPdfPoint && page->pdfPageWidthPts &&
+         page->pdfPageHeightPts;
 }
 
 } // namespace
@@ -211,7 +212,7 @@ void openScaleSheet(QWidget *context, ScaleServices services) {
   QWidget *sheet = isScaleSet(services.session.canvas().state().scale)
                        ? static_cast<QWidget *>(new CurrentSetScaleSheet(services))
                        : new SetScaleOptionSheet(services);
-  openScrollingSheet(context, sheet, scaleModalOptions());
+  Methods::openAdaptiveModal(context, sheet, scaleModalOptions());
 }
 
 void openScaleNotSetView(QWidget *context, ScaleServices services) {

@@ -2,9 +2,9 @@
 
 #include "app/ui/app_theme.h"
 #include "canvas/model/scale_form_rules.h"
+#include "canvas/ui/toolbar_button.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
@@ -54,10 +54,8 @@ SuffixInput::SuffixInput(const QString &text, const QString &hint, const QString
   m_suffix->setFont(appFont(14, 500));
   m_suffix->setVisible(!suffix.isEmpty());
   m_suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto *inside = new QHBoxLayout(m_edit);
-  inside->setContentsMargins(0, 0, 16, 0);
-  inside->addStretch();
-  inside->addWidget(m_suffix);
+  m_suffix->setParent(m_edit); // kept at the end of the box as it resizes
+  m_suffix->resize(m_suffix->sizeHint());
   m_edit->setTextMargins(8, 0, suffix.isEmpty() ? 8 : 16 + m_suffix->sizeHint().width(), 0);
   m_error->setObjectName("suffixInputError");
   m_error->setFont(appFont(12, 500));
@@ -77,10 +75,17 @@ SuffixInput::SuffixInput(const QString &text, const QString &hint, const QString
 void SuffixInput::restyle() {
   const AppTheme &theme = AppTheme::current();
   // The text colours come from the palette: a style sheet colour dims the placeholder.
-  m_edit->setStyleSheet(QString("#suffixInputField { background: %1; border: none; "
-                                "border-radius: %2px; padding: 0 8px; }")
-                            .arg(theme.fieldFill.name())
-                            .arg(kRadius));
+  // The theme's field fill; its border keeps a fill as light as the card visible.
+  // The heights keep the application's field style from shrinking the box (the border is
+  // outside them).
+  m_edit->setStyleSheet(QString("#suffixInputField { background: %1; border: 1px solid %2; "
+                                "border-radius: %3px; padding: 0 8px; min-height: %5px; "
+                                "max-height: %5px; }"
+                                "#suffixInputField:focus { border-color: %4; }")
+                            .arg(theme.fieldFill.name(), theme.border.name())
+                            .arg(kRadius)
+                            .arg(QColor::fromRgba(kCanvasAccent).name())
+                            .arg(kHeight - 2));
   m_suffix->setStyleSheet(QString("color: %1; background: transparent;")
                               .arg(theme.secondaryText.name()));
   m_error->setStyleSheet(QString("color: %1;").arg(theme.errorText.name()));
@@ -106,6 +111,9 @@ void SuffixInput::showError(const std::optional<QString> &error) {
 }
 
 bool SuffixInput::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_edit && event->type() == QEvent::Resize)
+    m_suffix->move(m_edit->width() - 16 - m_suffix->width(),
+                   (m_edit->height() - m_suffix->height()) / 2);
   if (watched == m_edit && event->type() == QEvent::FocusOut) {
     if (m_interacted)
       validate();

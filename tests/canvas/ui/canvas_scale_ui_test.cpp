@@ -147,6 +147,9 @@ TEST_F(ScaleUiTest, SuffixInputDropsWhatItDoesNotTake) {
   }
   SuffixInput required("", "", "ft", true, false,
                        [](const QString &text) { return requiredNumber(text); }, "Feet");
+  AppTheme::light().apply(); // under the application's field style the box keeps its height
+  required.show();
+  EXPECT_EQ(required.lineEdit()->height(), SuffixInput::kHeight);
   EXPECT_EQ(required.errorText(), ""); // nothing shows before the user typed
   QTest::keyClicks(required.lineEdit(), "3");
   QTest::keyClick(required.lineEdit(), Qt::Key_Backspace);
