@@ -27,12 +27,12 @@ std::vector<CanvasMeasurement> manyRuns() {
   for (int i = 0; i < kMeasurements; ++i) {
     const double x = 200 + (i % 40) * 120;
     const double y = 200 + (i / 40) * 120;
-    runs.push_back(CanvasMeasurement::create(
-        {.uid = QString::number(i + 1),
-         .fileId = "g1",
-         .measurementType = CanvasMeasurmentType::linearMeasurement,
-         .pointCount = 2,
-         .points = std::vector<QPointF>{{x, y}, {x + 100, y + 40}}}));
+    runs.push_back(
+        CanvasMeasurement::create({.uid = QString::number(i + 1),
+                                   .fileId = "g1",
+                                   .measurementType = CanvasMeasurmentType::linearMeasurement,
+                                   .pointCount = 2,
+                                   .points = std::vector<QPointF>{{x, y}, {x + 100, y + 40}}}));
   }
   return runs;
 }

@@ -24,9 +24,8 @@ const std::map<CanvasMeasurmentType, CanvasModeConfig> kCanvasMeasureModeConfigs
     {CanvasMeasurmentType::idle, {"Idle", "No active operation", "Start", kAddIcon}},
 };
 
-std::optional<MeasureToolPanelState> MeasureToolPanelState::of(const CanvasState &state,
-                                                               CanvasMeasurmentType mode,
-                                                               bool canCloseArea) {
+std::optional<MeasureToolPanelState>
+MeasureToolPanelState::of(const CanvasState &state, CanvasMeasurmentType mode, bool canCloseArea) {
   const auto config = kCanvasMeasureModeConfigs.find(mode);
   if (config == kCanvasMeasureModeConfigs.end())
     return std::nullopt;

@@ -120,8 +120,7 @@ std::optional<QString> inchesRollupWarning(const QString &feetText, const QStrin
   if (!(feet > 0) || inches < 12)
     return std::nullopt;
   QString text = "Inches over 12 roll into feet — this reads as " +
-                 feetInchesLabel(byPointsTotalFeet(feetText, inchesText, fractionText, true)) +
-                 ".";
+                 feetInchesLabel(byPointsTotalFeet(feetText, inchesText, fractionText, true)) + ".";
   if (!feetText.contains('.'))
     text += " If the plan says " + feetText.trimmed() + "." + inchesText.trimmed() +
             " ft, enter that in Feet.";
@@ -142,16 +141,16 @@ std::optional<QString> requiredNumber(const QString &text) {
 std::vector<ScaleFieldSpec> scaleFormFields(ScaleFormMode mode, bool imperial) {
   if (mode == ScaleFormMode::calibrateByPoints) {
     if (imperial)
-      return {{ScaleField::major, "Feet", "enter feet, e.g. 36 or 36.85", "ft", true, false,
-               ScaleFieldCheck::requiredNumber},
-              {ScaleField::minor, "Inches", "enter inches", "in", false, false,
-               ScaleFieldCheck::none},
-              {ScaleField::fraction, "Fraction", "¼, ½ or 1/8", "", false, true,
-               ScaleFieldCheck::none}};
-    return {{ScaleField::major, "Meters", "enter meters", "m", true, false,
-             ScaleFieldCheck::requiredNumber},
-            {ScaleField::minor, "Centimeters", "enter cm", "cm", true, false,
-             ScaleFieldCheck::none}};
+      return {
+          {ScaleField::major, "Feet", "enter feet, e.g. 36 or 36.85", "ft", true, false,
+           ScaleFieldCheck::requiredNumber},
+          {ScaleField::minor, "Inches", "enter inches", "in", false, false, ScaleFieldCheck::none},
+          {ScaleField::fraction, "Fraction", "¼, ½ or 1/8", "", false, true,
+           ScaleFieldCheck::none}};
+    return {
+        {ScaleField::major, "Meters", "enter meters", "m", true, false,
+         ScaleFieldCheck::requiredNumber},
+        {ScaleField::minor, "Centimeters", "enter cm", "cm", true, false, ScaleFieldCheck::none}};
   }
   const QString small = imperial ? "in" : "cm";
   const QString big = imperial ? "ft" : "m";
@@ -167,7 +166,7 @@ QString filterScaleInput(const QString &text, bool acceptsDecimal, bool acceptsF
   QString kept;
   for (const QChar c : text) {
     const bool digit = c >= '0' && c <= '9';
-    const bool takes = acceptsFraction ? digit || c == '/' || kFractionCharacters.contains(c)
+    const bool takes = acceptsFraction  ? digit || c == '/' || kFractionCharacters.contains(c)
                        : acceptsDecimal ? digit || c == '.'
                                         : digit;
     if (takes)

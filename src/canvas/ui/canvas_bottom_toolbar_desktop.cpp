@@ -47,9 +47,9 @@ CanvasBottomToolbarDesktop::CanvasBottomToolbarDesktop(CanvasSession &session, H
   row->setSpacing(kGap);
   for (int i = 0; i < 4; ++i) {
     const ToolEntry &entry = kTools[i];
-    ToolbarIcon *icon = entry.asset ? static_cast<ToolbarIcon *>(new AssetToolbarIcon(
-                                          entry.asset, QSize(24, 24)))
-                                    : m_ruler;
+    ToolbarIcon *icon =
+        entry.asset ? static_cast<ToolbarIcon *>(new AssetToolbarIcon(entry.asset, QSize(24, 24)))
+                    : m_ruler;
     auto *button = new ToolbarButton(icon, entry.label);
     button->setObjectName(entry.objectName);
     button->setFixedWidth(kButtonWidth);

@@ -21,8 +21,8 @@ public:
   static constexpr int kGap = 44;
 
   // Scale's sheets show messages through `snackbar`.
-  CanvasBottomToolbarDesktop(CanvasSession &session, HomeNotifier &home,
-                             SnackbarService &snackbar, QWidget *parent = nullptr);
+  CanvasBottomToolbarDesktop(CanvasSession &session, HomeNotifier &home, SnackbarService &snackbar,
+                             QWidget *parent = nullptr);
 
   // Null for a tool without a button.
   ToolbarButton *button(CanvasMeasurmentType tool) const;

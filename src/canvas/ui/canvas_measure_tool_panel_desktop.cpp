@@ -30,8 +30,8 @@ constexpr CardShadow kPanelShadow{.radius = 24, .blur = 18, .offsetY = 8, .alpha
 CanvasMeasureToolPanelDesktop::CanvasMeasureToolPanelDesktop(CanvasSession &session,
                                                              QWidget *parent)
     : QWidget(parent), m_session(session), m_title(new QLabel),
-      m_chip(new MeasurementValueChip({.fontSize = 13, .borderRadius = 999.0,
-                                       .collapseToSecondary = true})),
+      m_chip(new MeasurementValueChip(
+          {.fontSize = 13, .borderRadius = 999.0, .collapseToSecondary = true})),
       m_close(nullptr), m_description(new QLabel),
       m_pad(new DirectionalPad(session.canvas(), TimerFactory::system())),
       m_primary(new QPushButton), m_done(new QPushButton("Done")) {
@@ -101,7 +101,8 @@ CanvasMeasureToolPanelDesktop::CanvasMeasureToolPanelDesktop(CanvasSession &sess
                                   "QPushButton:disabled { color: %3; }"
                                   "QPushButton:focus { border-color: %4; }")
                               .arg(theme.onSurface.name(), theme.border.name(),
-                                   theme.disabledIcon.name(), QColor::fromRgba(kCanvasAccent).name()));
+                                   theme.disabledIcon.name(),
+                                   QColor::fromRgba(kCanvasAccent).name()));
     m_primary->setIcon(AppIcons::svg("assets/svgs/shared/add.svg", {22, 22}, Qt::white));
     update();
   });

@@ -70,6 +70,7 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   connect(&session.providers().draggableSheetMode, &StateHolderSignals::changed, this,
           &CanvasScreenDesktop::showToolPanel);
   m_panel->hide();
+  m_panel->installEventFilter(this); // placed again when its content changes size
   showToolPanel();
 
   std::function<QCoro::Task<void>(ProjectPage)> check;
@@ -116,6 +117,12 @@ void CanvasScreenDesktop::showToolPanel() {
   }
 }
 
+bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_panel && event->type() == QEvent::LayoutRequest)
+    placeFloating();
+  return QWidget::eventFilter(watched, event);
+}
+
 void CanvasScreenDesktop::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   placeFloating();
@@ -127,16 +134,17 @@ void CanvasScreenDesktop::placeFloating() {
   if (m_closed)
     return;
   const QSize toolbar = m_toolbar->sizeHint();
-  m_toolbar->setGeometry((width() - toolbar.width()) / 2, height() - kToolbarBottom - toolbar.height(),
-                         toolbar.width(), toolbar.height());
+  m_toolbar->setGeometry((width() - toolbar.width()) / 2,
+                         height() - kToolbarBottom - toolbar.height(), toolbar.width(),
+                         toolbar.height());
   m_toolbar->raise();
   if (m_panel->isHidden())
     return;
   m_panel->setMaximumHeight(std::max(320, height() - 64));
   const int panelWidth = std::min(m_panel->maximumWidth(), m_panel->sizeHint().width());
-  const int panelHeight = std::min(m_panel->maximumHeight(), m_panel->heightForWidth(panelWidth) > 0
-                                                                 ? m_panel->heightForWidth(panelWidth)
-                                                                 : m_panel->sizeHint().height());
+  const int wanted = m_panel->heightForWidth(panelWidth);
+  const int panelHeight =
+      std::min(m_panel->maximumHeight(), wanted > 0 ? wanted : m_panel->sizeHint().height());
   const int x = std::clamp(width() - panelWidth - kPanelRight, kPanelInset,
                            std::max(kPanelInset, width() - panelWidth - kPanelInset));
   const int y = std::clamp((height() - panelHeight) / 2, kPanelInset,

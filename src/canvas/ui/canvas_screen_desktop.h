@@ -38,6 +38,7 @@ public:
   CanvasMeasureToolPanelDesktop *toolPanel() const { return m_panel; }
 
 protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:

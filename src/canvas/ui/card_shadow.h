@@ -10,10 +10,10 @@ class QPainter;
 namespace tavrin {
 
 struct CardShadow {
-  double radius;     // of the card's corners
-  double blur;       // how far the shadow fades out
-  double offsetY;    // the shadow's drop
-  int alpha;         // black's opacity at the card's edge, 0…255
+  double radius;  // of the card's corners
+  double blur;    // how far the shadow fades out
+  double offsetY; // the shadow's drop
+  int alpha;      // black's opacity at the card's edge, 0…255
 
   // Room around the card the shadow needs inside the widget.
   QMargins margins() const;

@@ -87,8 +87,8 @@ void MeasurementValueChip::paintAt(QPainter &painter, QPointF topCentre, const Q
   const auto secondary = shown(secondaryText);
   const QSizeF size = pillSize(text, secondary, settings);
   paintPill(painter, QRectF(topCentre - QPointF(size.width() / 2, 0), size), text, secondary,
-            settings, settings.maxWidth ? std::optional(*settings.maxWidth - 2 * kPaddingX)
-                                        : std::nullopt);
+            settings,
+            settings.maxWidth ? std::optional(*settings.maxWidth - 2 * kPaddingX) : std::nullopt);
 }
 
 void MeasurementValueChip::paintEvent(QPaintEvent *) {
@@ -108,8 +108,7 @@ void MeasurementValueChip::paintPill(QPainter &painter, QRectF pill, const QStri
   painter.setRenderHint(QPainter::Antialiasing);
   const QFont font = chipFont(settings);
   const QFontMetricsF metrics(font);
-  const bool secondOnly =
-      secondary && collapses(metrics, text, *secondary, settings, available);
+  const bool secondOnly = secondary && collapses(metrics, text, *secondary, settings, available);
   if (secondOnly) {
     const double w = std::min(metrics.horizontalAdvance(*secondary), *available);
     pill.setWidth(w + 2 * kPaddingX);

@@ -1,7 +1,7 @@
 #include "canvas/ui/scale_sheets.h"
 
-#include "app/ui/app_icons.h"
 #include "app/model/snackbar_service.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
@@ -166,8 +166,8 @@ QPushButton *outlinedButton(const QString &text, int height, int radius, QRgb te
   button->setCursor(Qt::PointingHandCursor);
   followTheme(button, [button, radius, textColour] {
     const AppTheme &theme = AppTheme::current();
-    const QColor ink = textColour ? readableOn(QColor::fromRgba(textColour), theme.card)
-                                  : theme.onSurface;
+    const QColor ink =
+        textColour ? readableOn(QColor::fromRgba(textColour), theme.card) : theme.onSurface;
     button->setStyleSheet(QString("QPushButton { background: transparent; color: %1; "
                                   "border: 1px solid %2; border-radius: %3px; }"
                                   "QPushButton:focus { border-color: %4; }")
@@ -221,8 +221,7 @@ void openScaleNotSetView(QWidget *context, ScaleServices services) {
   Methods::openAdaptiveModal(context, new CanvasScaleNotSetView(services), options);
 }
 
-void openScaleForm(QWidget *context, ScaleServices services, ScaleFormMode mode,
-                   QWidget *beneath) {
+void openScaleForm(QWidget *context, ScaleServices services, ScaleFormMode mode, QWidget *beneath) {
   auto *form = new SetCanvasScaleFormView(mode, services, beneath);
   if (mode == ScaleFormMode::calibrateByPoints)
     capHeight(form, context);
@@ -244,18 +243,18 @@ SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent
   header->addWidget(close);
   column->addLayout(header);
   column->addSpacing(16);
-  const auto addTile = [&](const char *asset, QRgb accent, const char *title,
-                           const char *subtitle, ScaleFormMode mode) {
+  const auto addTile = [&](const char *asset, QRgb accent, const char *title, const char *subtitle,
+                           ScaleFormMode mode) {
     auto *tile = new ScaleOptionTile(asset, accent, title, subtitle);
     column->addWidget(tile);
     connect(tile, &QAbstractButton::clicked, this,
             [this, services, mode] { openScaleForm(this, services, mode, this); });
     return tile;
   };
-  m_points = addTile("assets/svgs/canvas/scale/calibrate_by_points.svg", kGreen,
-                     "Calibrate by Points",
-                     "Set scale using two endpoints of that dimension on the plan",
-                     ScaleFormMode::calibrateByPoints);
+  m_points =
+      addTile("assets/svgs/canvas/scale/calibrate_by_points.svg", kGreen, "Calibrate by Points",
+              "Set scale using two endpoints of that dimension on the plan",
+              ScaleFormMode::calibrateByPoints);
   if (hasPdfGeometry(services.session.providers().activePage.value())) {
     column->addSpacing(16);
     m_ratio = addTile("assets/svgs/canvas/scale/direct_ratio.svg", kCanvasAccent, "Direct Ratio",
@@ -266,9 +265,8 @@ SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent
 
 SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices services,
                                                QWidget *beneath, QWidget *parent)
-    : QWidget(parent), m_mode(mode), m_session(services.session),
-      m_snackbar(services.snackbar), m_beneath(beneath),
-      m_apply(new PrimaryButton("Set Scale")) {
+    : QWidget(parent), m_mode(mode), m_session(services.session), m_snackbar(services.snackbar),
+      m_beneath(beneath), m_apply(new PrimaryButton("Set Scale")) {
   setObjectName("setCanvasScaleFormView");
   const auto &page = m_session.providers().activePage.value();
   m_imperial = page && page->measurementSystem == MeasurementSystem::imperial;
@@ -314,9 +312,9 @@ SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices
       column->addSpacing(16);
     column->addWidget(label(spec.label, 14, 600, "scaleFieldLabel"));
     column->addSpacing(6);
-    auto *input = new SuffixInput(spec.field == ScaleField::drawing ? "1" : "", spec.hint,
-                                  spec.suffix, spec.acceptsDecimal, spec.acceptsFraction,
-                                  std::move(check), spec.label);
+    auto *input =
+        new SuffixInput(spec.field == ScaleField::drawing ? "1" : "", spec.hint, spec.suffix,
+                        spec.acceptsDecimal, spec.acceptsFraction, std::move(check), spec.label);
     m_fields[spec.field] = input;
     column->addWidget(input);
     connect(input, &SuffixInput::textChanged, this, &SetCanvasScaleFormView::validate);
@@ -350,8 +348,7 @@ SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices
           QString("#scaleReferencePreview { background: %1; border-radius: 12px; }")
               .arg(background.name()));
       caption->setStyleSheet(
-          QString("color: %1;")
-              .arg(readableOn(QColor::fromRgba(kNeutral300), background).name()));
+          QString("color: %1;").arg(readableOn(QColor::fromRgba(kNeutral300), background).name()));
     });
     column->addSpacing(16);
     column->addWidget(m_previewBox);
@@ -442,9 +439,9 @@ void SetCanvasScaleFormView::applyDirectRatio() {
   if (!(drawing > 0) || !(real > 0))
     return;
   const ImageBackground &background = *file.background;
-  const double feetPerUnit = directRatioFeetPerUnit(
-      drawing, real, background.image.height(), background.image.width(), background.height,
-      background.width, background.pixelRatio);
+  const double feetPerUnit =
+      directRatioFeetPerUnit(drawing, real, background.image.height(), background.image.width(),
+                             background.height, background.width, background.pixelRatio);
   const auto &page = m_session.providers().activePage.value();
   std::optional<QSizeF> sheet;
   if (file.pageGeometry && page && file.pageGeometry->pageId == page->uid &&
@@ -487,9 +484,8 @@ CurrentSetScaleSheet::CurrentSetScaleSheet(ScaleServices services, QWidget *pare
   column->addLayout(m_pills);
   column->addSpacing(42);
   m_reset->setFixedWidth(160);
-  connect(m_reset, &QPushButton::clicked, this, [this] {
-    clearScaleLogged(QPointer<CanvasLocalNotifier>(&m_session.canvas()));
-  });
+  connect(m_reset, &QPushButton::clicked, this,
+          [this] { clearScaleLogged(QPointer<CanvasLocalNotifier>(&m_session.canvas())); });
   column->addWidget(m_reset, 0, Qt::AlignLeft);
   connect(&m_session.canvas(), &CanvasNotifierMobile::stateChanged, this,
           &CurrentSetScaleSheet::refresh);

@@ -36,8 +36,7 @@ void openScaleSheet(QWidget *context, ScaleServices services);
 void openScaleNotSetView(QWidget *context, ScaleServices services);
 // The form; `beneath` (the option sheet or the prompt, may be null) closes with it once a scale
 // is applied. By points it is at most 0.9 of the window high.
-void openScaleForm(QWidget *context, ScaleServices services, ScaleFormMode mode,
-                   QWidget *beneath);
+void openScaleForm(QWidget *context, ScaleServices services, ScaleFormMode mode, QWidget *beneath);
 
 class SetScaleOptionSheet : public QWidget {
   Q_OBJECT

@@ -7,8 +7,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace tavrin {
 
@@ -86,8 +86,8 @@ void SuffixInput::restyle() {
                             .arg(kRadius)
                             .arg(QColor::fromRgba(kCanvasAccent).name())
                             .arg(kHeight - 2));
-  m_suffix->setStyleSheet(QString("color: %1; background: transparent;")
-                              .arg(theme.secondaryText.name()));
+  m_suffix->setStyleSheet(
+      QString("color: %1; background: transparent;").arg(theme.secondaryText.name()));
   m_error->setStyleSheet(QString("color: %1;").arg(theme.errorText.name()));
 }
 

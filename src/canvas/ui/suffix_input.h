@@ -22,9 +22,9 @@ public:
 
   // `acceptsFraction` (digits, "/" and ¼ ½ ¾ ⅛ ⅜ ⅝ ⅞) wins over `acceptsDecimal` (digits and
   // "."); with neither only digits pass. `accessibleName` names the text box.
-  SuffixInput(const QString &text, const QString &hint, const QString &suffix,
-              bool acceptsDecimal, bool acceptsFraction, Validator validator,
-              const QString &accessibleName, QWidget *parent = nullptr);
+  SuffixInput(const QString &text, const QString &hint, const QString &suffix, bool acceptsDecimal,
+              bool acceptsFraction, Validator validator, const QString &accessibleName,
+              QWidget *parent = nullptr);
 
   QString text() const;
   void setText(const QString &text);

@@ -66,14 +66,14 @@ void RulerWithCheckBadge::paintEvent(QPaintEvent *) {
   painter.save();
   painter.translate(centre);
   painter.rotate(180);
-  painter.drawPixmap(ruler.translated(-ruler.center()).topLeft(),
-                     AppIcons::svg("assets/svgs/canvas/ruler.svg", ruler.size().toSize(),
-                                   tintColour()));
+  painter.drawPixmap(
+      ruler.translated(-ruler.center()).topLeft(),
+      AppIcons::svg("assets/svgs/canvas/ruler.svg", ruler.size().toSize(), tintColour()));
   painter.restore();
   if (m_badge)
-    painter.drawPixmap(width() - m_badgeSize, 0,
-                       AppIcons::svg("assets/svgs/shared/check_rounded.svg",
-                                     QSize(m_badgeSize, m_badgeSize)));
+    painter.drawPixmap(
+        width() - m_badgeSize, 0,
+        AppIcons::svg("assets/svgs/shared/check_rounded.svg", QSize(m_badgeSize, m_badgeSize)));
 }
 
 ToolbarButton::ToolbarButton(ToolbarIcon *icon, const QString &label, QWidget *parent)
@@ -97,8 +97,8 @@ void ToolbarButton::setSelected(bool selected) {
 
 QSize ToolbarButton::sizeHint() const {
   const QFontMetrics metrics(appFont(12, 500));
-  return {std::max(kIconBox, metrics.horizontalAdvance(m_label)), kIconBox + kLabelGap +
-                                                                     metrics.height()};
+  return {std::max(kIconBox, metrics.horizontalAdvance(m_label)),
+          kIconBox + kLabelGap + metrics.height()};
 }
 
 QRect ToolbarButton::iconBox() const { return {(width() - kIconBox) / 2, 0, kIconBox, kIconBox}; }
@@ -110,8 +110,8 @@ void ToolbarButton::resizeEvent(QResizeEvent *event) {
 }
 
 void ToolbarButton::focusInEvent(QFocusEvent *event) {
-  m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
-                    event->reason() == Qt::BacktabFocusReason;
+  m_keyboardFocus =
+      event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
   QAbstractButton::focusInEvent(event);
 }
 

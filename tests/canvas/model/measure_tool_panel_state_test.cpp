@@ -89,8 +89,8 @@ TEST(MeasureToolPanelState, AnAddRunNamesItsMeasurement) {
 // none; nothing is written.
 TEST(CanvasScale, AnUnfinishedCalibrationPutsThePageScaleBack) {
   for (const bool closeTool : {true, false}) {
-    for (const std::optional<Scale> stored : {std::optional<Scale>(uniformScale(0.05)),
-                                              std::optional<Scale>()}) {
+    for (const std::optional<Scale> stored :
+         {std::optional<Scale>(uniformScale(0.05)), std::optional<Scale>()}) {
       CanvasRig rig;
       ProjectPage page;
       page.uid = "A";

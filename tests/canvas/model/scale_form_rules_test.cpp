@@ -10,8 +10,8 @@ TEST(ScaleFormRules, FractionsReadAsInches) {
   const struct {
     const char *text;
     double inches;
-  } cases[] = {{"¼", 0.25}, {"½", 0.5},  {"⅞", 0.875}, {" 3/8 ", 0.375}, {"1/2/3", 0},
-               {"1/0", 0},  {"x/4", 0},  {"3/x", 3},   {"abc", 0},      {"", 0}};
+  } cases[] = {{"¼", 0.25}, {"½", 0.5}, {"⅞", 0.875}, {" 3/8 ", 0.375}, {"1/2/3", 0},
+               {"1/0", 0},  {"x/4", 0}, {"3/x", 3},   {"abc", 0},       {"", 0}};
   for (const auto &c : cases)
     EXPECT_DOUBLE_EQ(parseFraction(QString::fromUtf8(c.text)), c.inches) << c.text;
 }
@@ -72,7 +72,8 @@ TEST(ScaleFormRules, InchesRollOverWarning) {
 TEST(ScaleFormRules, DrawingLengthsAndTheInputFilter) {
   EXPECT_DOUBLE_EQ(parseDrawingInches("1/4", true), 0.25);
   EXPECT_DOUBLE_EQ(parseDrawingInches("2", true), 2);
-  EXPECT_DOUBLE_EQ(parseDrawingInches(QString::fromUtf8("1½"), true), 0); // kept as the form reads it
+  EXPECT_DOUBLE_EQ(parseDrawingInches(QString::fromUtf8("1½"), true),
+                   0); // kept as the form reads it
   EXPECT_NEAR(parseDrawingInches("1", false), 0.3937008, 1e-9);
   EXPECT_EQ(filterScaleInput("a1b.2/3", false, false), "123");
   EXPECT_EQ(filterScaleInput("a1b.2/3", true, false), "1.23");
@@ -97,9 +98,9 @@ TEST(ScaleFormRules, FieldsByModeAndSystem) {
 TEST(ScaleFormRules, PillsOfTheCurrentScale) {
   EXPECT_EQ(currentScalePills(uniformScale(0.0521)),
             (std::vector<ScalePill>{{"Uniform", "1px = 0.0521 ft"}}));
-  EXPECT_EQ(currentScalePills(axisScale(0.05, 0.1)),
-            (std::vector<ScalePill>{{"Horizontal", "1px = 0.0500 ft"},
-                                    {"Vertical", "1px = 0.1000 ft"}}));
+  EXPECT_EQ(
+      currentScalePills(axisScale(0.05, 0.1)),
+      (std::vector<ScalePill>{{"Horizontal", "1px = 0.0500 ft"}, {"Vertical", "1px = 0.1000 ft"}}));
   Scale horizontalOnly;
   horizontalOnly.horizontalFactor = 0.05;
   EXPECT_TRUE(currentScalePills(horizontalOnly).empty());

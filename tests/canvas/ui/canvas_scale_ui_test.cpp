@@ -145,8 +145,8 @@ TEST_F(ScaleUiTest, SuffixInputDropsWhatItDoesNotTake) {
     pastedInto.lineEdit()->insert(QString::fromUtf8(c.typed)); // what a paste does
     EXPECT_EQ(pastedInto.text(), QString::fromUtf8(c.kept)) << c.typed;
   }
-  SuffixInput required("", "", "ft", true, false,
-                       [](const QString &text) { return requiredNumber(text); }, "Feet");
+  SuffixInput required(
+      "", "", "ft", true, false, [](const QString &text) { return requiredNumber(text); }, "Feet");
   AppTheme::light().apply(); // under the application's field style the box keeps its height
   required.show();
   EXPECT_EQ(required.lineEdit()->height(), SuffixInput::kHeight);
@@ -231,9 +231,9 @@ TEST_F(ScaleUiTest, DirectRatioSetsAQuarterInchToTheFootAndResetClearsIt) {
   EXPECT_EQ(findOpen<SetScaleOptionSheet>(), nullptr);
   ASSERT_TRUE(canvas().state().scale);
   EXPECT_NEAR(*canvas().state().scale->uniformFactor, 1.0 / 18, 1e-9);
-  EXPECT_EQ(MeasurementUtils::formatDistance(
-                MeasurementSystem::imperial,
-                MeasurementUtils::calculateDistanceInFeet({0, 0}, {252, 0}, canvas().state().scale)),
+  EXPECT_EQ(MeasurementUtils::formatDistance(MeasurementSystem::imperial,
+                                             MeasurementUtils::calculateDistanceInFeet(
+                                                 {0, 0}, {252, 0}, canvas().state().scale)),
             QString::fromUtf8("14’0’’"));
   EXPECT_TRUE(screen->toolbar()->scaleIcon()->hasBadge());
 
@@ -351,19 +351,19 @@ TEST_F(ScaleUiTest, ScreenshotsReadInBothThemes) {
   for (const auto system : {MeasurementSystem::imperial, MeasurementSystem::metric}) {
     const bool imperial = system == MeasurementSystem::imperial;
     providers.activePage.set(geometryPage(system));
-    walkScreen(kShots + (imperial ? "points_form_imperial" : "points_form_metric"),
-               [&](QWidget &window) {
-                 auto *form = new SetCanvasScaleFormView(ScaleFormMode::calibrateByPoints,
-                                                         services(), nullptr);
-                 inWindow(window, form);
-                 type(*form, ScaleField::major, imperial ? "36" : "2");
-                 type(*form, ScaleField::minor, imperial ? "85" : "50");
-               });
-    walkScreen(kShots + (imperial ? "ratio_form_imperial" : "ratio_form_metric"),
-               [&](QWidget &window) {
-                 inWindow(window, new SetCanvasScaleFormView(ScaleFormMode::directRatio,
-                                                             services(), nullptr));
-               });
+    walkScreen(
+        kShots + (imperial ? "points_form_imperial" : "points_form_metric"), [&](QWidget &window) {
+          auto *form =
+              new SetCanvasScaleFormView(ScaleFormMode::calibrateByPoints, services(), nullptr);
+          inWindow(window, form);
+          type(*form, ScaleField::major, imperial ? "36" : "2");
+          type(*form, ScaleField::minor, imperial ? "85" : "50");
+        });
+    walkScreen(
+        kShots + (imperial ? "ratio_form_imperial" : "ratio_form_metric"), [&](QWidget &window) {
+          inWindow(window,
+                   new SetCanvasScaleFormView(ScaleFormMode::directRatio, services(), nullptr));
+        });
   }
   for (const auto &[name, scale] : {std::pair{"current_scale_one_pill", uniformScale(0.0521)},
                                     std::pair{"current_scale_two_pills", axisScale(0.05, 0.1)}}) {
