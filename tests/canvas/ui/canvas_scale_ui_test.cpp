@@ -313,6 +313,21 @@ TEST_F(ScaleUiTest, TheToolPanelFollowsTheToolAndItsButtonsAct) {
   EXPECT_FALSE(panel->pad()->isVisible());
   EXPECT_EQ(panel->primaryButton()->text(), "Add Count");
 
+  canvas().setMode(CanvasMeasurmentType::areaMeasurement);
+  for (const auto direction : {DpadDirection::right, DpadDirection::down, DpadDirection::up}) {
+    QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
+    canvas().panCanvas(direction, 160, true);
+  }
+  canvas().panCanvas(DpadDirection::left, 160, true); // back over the first point
+  ASSERT_EQ(panel->primaryButton()->text(), "Close Shape");
+  QTest::mouseClick(panel->primaryButton(), Qt::LeftButton); // the outline goes to the editor
+  ASSERT_TRUE(providers.editingMeasurement.value().has_value());
+  EXPECT_EQ(providers.editingMeasurement.value()->measurementType,
+            CanvasMeasurmentType::areaMeasurement);
+  EXPECT_EQ(providers.draggableSheetMode.value(), MeasurementSheetMode::editing);
+  providers.editingMeasurement.set(std::nullopt);
+  canvasSession().pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::viewing);
+
   canvas().startUniformScaleMode(14, std::nullopt, 0, std::nullopt);
   EXPECT_EQ(canvas().state().mode, CanvasMeasurmentType::setScale);
   EXPECT_FALSE(panel->doneButton()->isEnabled());
