@@ -1,41 +1,30 @@
 #include "canvas/ui/canvas_screen_desktop.h"
 
 #include "app/model/snackbar_service.h"
-#include "app/ui/app_theme.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
+#include "canvas/model/scale_form_rules.h"
+#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
+#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/scale_sheets.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 
-#include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QInputDialog>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tavrin {
 namespace {
 
-struct ToolButton {
-  const char *text;
-  CanvasMeasurmentType tool;
-};
-
-constexpr ToolButton kTools[] = {
-    {"Select", CanvasMeasurmentType::idle},
-    {"Scale", CanvasMeasurmentType::setScale},
-    {"Linear", CanvasMeasurmentType::linearMeasurement},
-    {"Area", CanvasMeasurmentType::areaMeasurement},
-    {"Count", CanvasMeasurmentType::countMarker},
-    {"Note", CanvasMeasurmentType::note},
-};
+constexpr int kToolbarBottom = 30; // space under the toolbar
+constexpr int kPanelRight = 28;    // the tool panel's default gap to the right edge
+constexpr int kPanelInset = 16;    // the tool panel stays this far inside the canvas
 
 // Runs the opening to its end; a failure is logged, never thrown into the event loop.
 QCoro::Task<void> openLogged(CanvasSession &session, Project project, ProjectPage page,
@@ -58,45 +47,31 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
                                          ProjectPage page, QWidget *parent)
     : QWidget(parent), m_session(*canvas.session()), m_snackbar(snackbar),
       m_home(m_session.canvas()), m_canvas(new CanvasWidgetDesktop(m_session, preferences)),
-      m_tools(new QButtonGroup(this)) {
+      m_toolbar(new CanvasBottomToolbarDesktop(m_session, m_home, snackbar, this)),
+      m_panel(new CanvasMeasureToolPanelDesktop(m_session, this)) {
   setObjectName("canvasScreenDesktop");
   CanvasSession &session = m_session;
   connect(&canvas, &CanvasScope::closing, this, [this] {
     m_closed = true;
-    delete m_canvas; // it holds the session
+    delete m_toolbar; // they hold the session too
+    m_toolbar = nullptr;
+    delete m_panel;
+    m_panel = nullptr;
+    delete m_canvas;
     m_canvas = nullptr;
-    for (QAbstractButton *button : m_tools->buttons())
-      button->setEnabled(false);
   });
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto *row = new QHBoxLayout;
-  row->setContentsMargins(12, 6, 12, 6);
-  row->setSpacing(6);
-  for (const ToolButton &tool : kTools) {
-    auto *button = new QToolButton;
-    button->setText(tool.text);
-    button->setAccessibleName(QString(tool.text) + " tool");
-    button->setCheckable(true);
-    button->setFont(appFont(13, 600));
-    button->setStyleSheet(QString("QToolButton:checked { background: %1; color: white; }")
-                              .arg(AppColors::blue(600).name()));
-    m_tools->addButton(button, int(tool.tool));
-    row->addWidget(button);
-  }
-  row->addStretch();
-  m_tools->setExclusive(true);
-  connect(m_tools, &QButtonGroup::idClicked, this,
-          [this](int id) { chooseTool(CanvasMeasurmentType(id)); });
-  connect(&m_home, &HomeNotifier::scaleNotSet, this, [this] {
-    m_snackbar.show("Scale not set. Before you can perform measurements, set the page's scale.");
-  });
-  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
-          &CanvasScreenDesktop::showTool);
-  column->addLayout(row);
   column->addWidget(m_canvas, 1);
-  showTool();
+  connect(&m_home, &HomeNotifier::scaleNotSet, this,
+          [this] { openScaleNotSetView(this, {m_session, m_snackbar}); });
+  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
+          &CanvasScreenDesktop::showToolPanel);
+  connect(&session.providers().draggableSheetMode, &StateHolderSignals::changed, this,
+          &CanvasScreenDesktop::showToolPanel);
+  m_panel->hide();
+  m_panel->installEventFilter(this); // placed again when its content changes size
+  showToolPanel();
 
   std::function<QCoro::Task<void>(ProjectPage)> check;
   std::function<int(const ProjectPage &)> index;
@@ -126,36 +101,56 @@ CanvasScreenDesktop::~CanvasScreenDesktop() {
     m_session.closePage();
 }
 
-void CanvasScreenDesktop::chooseTool(CanvasMeasurmentType tool) {
+// The tool panel while a drawing tool is active and no measurement is being saved.
+void CanvasScreenDesktop::showToolPanel() {
   if (m_closed)
     return;
-  if (tool == CanvasMeasurmentType::setScale) {
-    askForScale();
-    return;
+  const CanvasLocalNotifier &canvas = m_session.canvas();
+  const bool show = canvas.shouldShowFAB() &&
+                    canvas.state().mode != CanvasMeasurmentType::idle &&
+                    m_session.providers().draggableSheetMode.value() !=
+                        MeasurementSheetMode::editing &&
+                    m_panel->shownState().has_value();
+  if (show == m_panel->isHidden()) {
+    m_panel->setVisible(show);
+    placeFloating();
   }
-  m_home.setCanvasScale(tool, !m_session.canvas().state().scale.has_value());
-  showTool();
 }
 
-// Until the scale sheet exists: the known length between the two points the user clicks next.
-void CanvasScreenDesktop::askForScale() {
-  bool ok = false;
-  const double feet =
-      QInputDialog::getDouble(this, "Set scale", "Length between the two points you click (ft)",
-                              10.0, 0.01, 100000.0, 2, &ok);
-  if (ok) {
-    const double whole = std::floor(feet);
-    m_session.canvas().startUniformScaleMode(int(whole), std::nullopt,
-                                             int(std::lround((feet - whole) * 12)), std::nullopt);
-  }
-  showTool();
+bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_panel && event->type() == QEvent::LayoutRequest)
+    placeFloating();
+  return QWidget::eventFilter(watched, event);
 }
 
-void CanvasScreenDesktop::showTool() {
+void CanvasScreenDesktop::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  placeFloating();
+}
+
+// The toolbar centred 30 above the bottom; the panel 28 from the right, centred vertically, kept
+// 16 inside.
+void CanvasScreenDesktop::placeFloating() {
   if (m_closed)
     return;
-  if (QAbstractButton *button = m_tools->button(int(m_session.canvas().state().mode)))
-    button->setChecked(true);
+  const QSize toolbar = m_toolbar->sizeHint();
+  m_toolbar->setGeometry((width() - toolbar.width()) / 2,
+                         height() - kToolbarBottom - toolbar.height(), toolbar.width(),
+                         toolbar.height());
+  m_toolbar->raise();
+  if (m_panel->isHidden())
+    return;
+  m_panel->setMaximumHeight(std::max(320, height() - 64));
+  const int panelWidth = std::min(m_panel->maximumWidth(), m_panel->sizeHint().width());
+  const int wanted = m_panel->heightForWidth(panelWidth);
+  const int panelHeight =
+      std::min(m_panel->maximumHeight(), wanted > 0 ? wanted : m_panel->sizeHint().height());
+  const int x = std::clamp(width() - panelWidth - kPanelRight, kPanelInset,
+                           std::max(kPanelInset, width() - panelWidth - kPanelInset));
+  const int y = std::clamp((height() - panelHeight) / 2, kPanelInset,
+                           std::max(kPanelInset, height() - panelHeight - kPanelInset));
+  m_panel->setGeometry(x, y, panelWidth, panelHeight);
+  m_panel->raise();
 }
 
 } // namespace tavrin

@@ -1,4 +1,5 @@
-// The desktop canvas screen of one page: the tool row and the canvas. Opening it opens the page
+// The desktop canvas screen of one page: the canvas with the tool row floating at its bottom
+// and the tool panel floating at its right. Opening it opens the page
 // on the canvas (measurements, picture, repairs, page index); closing it clears the canvas.
 #pragma once
 
@@ -10,10 +11,10 @@
 
 #include <functional>
 
-class QButtonGroup;
-
 namespace tavrin {
 
+class CanvasBottomToolbarDesktop;
+class CanvasMeasureToolPanelDesktop;
 class CanvasScope;
 class CanvasSession;
 class CanvasWidgetDesktop;
@@ -33,11 +34,16 @@ public:
 
   CanvasWidgetDesktop *canvasWidget() const { return m_canvas; }
   HomeNotifier &home() { return m_home; }
+  CanvasBottomToolbarDesktop *toolbar() const { return m_toolbar; }
+  CanvasMeasureToolPanelDesktop *toolPanel() const { return m_panel; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
-  void chooseTool(CanvasMeasurmentType tool);
-  void askForScale();
-  void showTool();
+  void showToolPanel();
+  void placeFloating();
 
   CanvasSession &m_session;
   bool m_closed = false; // the session went before the screen
@@ -45,7 +51,8 @@ private:
   SnackbarService &m_snackbar;
   HomeNotifier m_home;
   CanvasWidgetDesktop *m_canvas;
-  QButtonGroup *m_tools;
+  CanvasBottomToolbarDesktop *m_toolbar;
+  CanvasMeasureToolPanelDesktop *m_panel;
 };
 
 } // namespace tavrin

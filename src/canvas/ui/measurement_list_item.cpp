@@ -13,6 +13,7 @@
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/ui/measurement_row_layout.h"
+#include "canvas/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,18 +24,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-static void registerMeasurementRowAssets() { Q_INIT_RESOURCE(measurement_rows); }
-
 namespace tavrin {
 
 namespace {
 
 constexpr double kSwipeStart = 24; // pixels moved left before the pane opens
-
-void ensureAssets() {
-  static const bool registered = (registerMeasurementRowAssets(), true);
-  Q_UNUSED(registered);
-}
 
 const ScreenScale kUnscaled{LayoutSpec{}};
 
@@ -82,7 +76,7 @@ private:
 
 QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &svgPath,
                              const QString &symbol) {
-  ensureAssets();
+  ensureCanvasUiAssets();
   const QColor ink = AppTheme::current().onSurface;
   auto *action = menu->addAction(label);
   action->setIcon(svgPath.isEmpty() ? QIcon(AppIcons::material(symbol, 24, ink))
@@ -93,7 +87,7 @@ QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &s
 
 MoreMenuButton::MoreMenuButton(const QString &name, int iconSize, QColor tint, QWidget *parent)
     : QToolButton(parent) {
-  ensureAssets();
+  ensureCanvasUiAssets();
   makeAccessiblePress(this, name, [this] { entries()->popup(mapToGlobal(rect().bottomLeft())); });
   setAutoRaise(true);
   setToolTip(name);
@@ -401,7 +395,7 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
     : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
       m_index(index), m_page(std::move(page)), m_options(options), m_layout(new QVBoxLayout(this)),
       m_editor(nullptr), m_swipeDelete(nullptr) {
-  ensureAssets();
+  ensureCanvasUiAssets();
   m_layout->setContentsMargins(m_options.desktop ? 6 : 0, 0, m_options.desktop ? 6 : 0, 0);
   if (!m_page)
     connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
