@@ -56,15 +56,6 @@ QLabel *picture(const QString &asset, QSize size, std::optional<QColor> tint = {
   return shown;
 }
 
-// A picture in the theme's text colour, tinted again when the theme changes.
-QLabel *themedIcon(const QString &asset, QSize size) {
-  QLabel *shown = picture(asset, size);
-  followTheme(shown, [shown, asset, size] {
-    shown->setPixmap(AppIcons::svg(asset, size, AppTheme::current().onSurface));
-  });
-  return shown;
-}
-
 TavrinCircleIconButton *roundButton(const QString &asset, const QString &name, int size) {
   ensureCanvasUiAssets();
   auto *button = new TavrinCircleIconButton(asset, {}, size);

@@ -80,7 +80,7 @@ TEST(MeasurementLabelSidePanel, SaveRunsOnceAtATime) {
   EXPECT_TRUE(panel.isSaving());
   save->click();
   gate.open();
-  QTest::qWaitFor([&] { return !panel.isSaving(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSaving(); }));
   EXPECT_EQ(saves, 1);
 }
 
