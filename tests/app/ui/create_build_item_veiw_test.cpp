@@ -50,7 +50,7 @@ TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
   form->submitButton()->click(); // ignored while the first runs
   EXPECT_TRUE(form->isSubmitting());
   emit release.go();
-  QTest::qWaitFor([&] { return !form->isSubmitting(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isSubmitting(); }));
   ASSERT_TRUE(form); // a failed submission keeps the form open
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].name, "Bay");
@@ -59,8 +59,7 @@ TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
   fail = false;
   form->submitButton()->click();
   emit release.go();
-  QTest::qWaitFor([&] { return form.isNull(); });
-  EXPECT_TRUE(form.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
   EXPECT_EQ(seen.size(), 2u);
 }
 
