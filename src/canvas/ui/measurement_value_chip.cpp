@@ -10,6 +10,8 @@ namespace tavrin {
 
 namespace {
 
+constexpr double kFitSlack = 1.0; // layouts round widths to whole pixels
+
 QFont chipFont(const MeasurementValueChip::Settings &settings) {
   return appFont(int(settings.fontSize), 700);
 }
@@ -27,7 +29,8 @@ bool collapses(const QFontMetricsF &metrics, const QString &text, const QString 
     return false;
   const double w1 = metrics.horizontalAdvance(text);
   const double w2 = metrics.horizontalAdvance(secondary);
-  return w1 + MeasurementValueChip::kPairSpacing + w2 > *available && w2 <= *available;
+  return w1 + MeasurementValueChip::kPairSpacing + w2 > *available + kFitSlack &&
+         w2 <= *available;
 }
 
 } // namespace
@@ -120,9 +123,11 @@ void MeasurementValueChip::paintPill(QPainter &painter, QRectF pill, const QStri
   painter.setFont(font);
   painter.setPen(Qt::white);
   const QRectF content = pill.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+  // Elides only a text that is wider than its box, not one that fills it to a rounding.
   const auto draw = [&](const QRectF &box, const QString &value, Qt::Alignment align) {
+    const bool fits = metrics.horizontalAdvance(value) <= box.width() + kFitSlack;
     painter.drawText(box, align | Qt::AlignVCenter,
-                     metrics.elidedText(value, Qt::ElideRight, box.width()));
+                     fits ? value : metrics.elidedText(value, Qt::ElideRight, box.width()));
   };
   if (!secondary || secondOnly) {
     draw(content, secondOnly ? *secondary : text, Qt::AlignLeft);
@@ -131,8 +136,8 @@ void MeasurementValueChip::paintPill(QPainter &painter, QRectF pill, const QStri
   }
   double w1 = metrics.horizontalAdvance(text);
   double w2 = metrics.horizontalAdvance(*secondary);
-  if (available) {
-    const double rest = std::max(0.0, *available - kPairSpacing);
+  const double rest = available ? std::max(0.0, *available - kPairSpacing) : 0.0;
+  if (available && w1 + w2 > rest + kFitSlack) { // the pair shares what there is
     w1 = std::min(w1, 0.45 * rest);
     w2 = std::min(w2, 0.55 * rest);
   }

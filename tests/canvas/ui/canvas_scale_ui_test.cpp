@@ -347,6 +347,21 @@ TEST_F(ScaleUiTest, ChipCollapsesToTheTotalWhenNarrow) {
   EXPECT_FALSE(chip.secondaryText());
 }
 
+// A layout that rounds the chip a pixel under its wish still shows both texts whole.
+TEST_F(ScaleUiTest, ChipAPixelNarrowerThanItsWishElidesNothing) {
+  MeasurementValueChip chip({.fontSize = 13, .borderRadius = 999, .collapseToSecondary = true});
+  chip.setTexts("8’0’’", std::optional<QString>("8’0’’"));
+  const QSize wish = chip.sizeHint();
+  const auto firstHalf = [&](int width) {
+    chip.resize(width, wish.height());
+    QImage image(chip.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    chip.render(&image);
+    return image.copy(0, 0, wish.width() / 2, wish.height());
+  };
+  EXPECT_EQ(firstHalf(wish.width() - 1), firstHalf(wish.width() + 40));
+}
+
 // Screenshots of every sheet, form, panel and the toolbar, in both themes.
 TEST_F(ScaleUiTest, ScreenshotsReadInBothThemes) {
   const auto inWindow = [](QWidget &window, QWidget *child) {
