@@ -95,19 +95,20 @@ public:
   PageEditor(BenchCloud &cloud, const std::string &pageId)
       : m_cloud(cloud), m_client(loopbackClient(cloud.server->port())), m_pageId(pageId) {
     Map page = {{"uid", pageId}, {"projectUID", "p1"}, {"name", "Page " + pageId}};
-    page["measurements"] = Map::array();
     for (int i = 0; i < 100; ++i)
-      page["measurements"].push_back(measurement(i));
+      m_measurements.push_back(measurement(i));
+    page["measurements"] = m_measurements;
     DocumentWrite write;
     write.path = DocumentPath::document("users/" + cloud.uid + "/projects/p1/files/" + pageId);
     write.data = page;
     cloud.seed({write});
   }
 
+  // The client's own work is kept small (no text parsed to build a request), as the echo's is.
   void mutate() {
     const int index = m_edits++ % 100;
     Map op = {{"type", "upsert"},
-              {"measurement", measurement(index)},
+              {"measurement", m_measurements[index]},
               {"baseVersion", m_versions[index]},
               {"schema", 2}};
     op["measurement"]["label"] = "Edit " + std::to_string(m_edits);
@@ -127,6 +128,7 @@ private:
   BenchCloud &m_cloud;
   std::unique_ptr<httplib::Client> m_client;
   std::string m_pageId;
+  std::vector<Map> m_measurements;
   std::vector<int64_t> m_versions = std::vector<int64_t>(100, 0);
   int64_t m_pageVersion = 1;
   int m_edits = 0;

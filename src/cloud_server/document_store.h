@@ -214,7 +214,8 @@ private:
   };
   std::shared_ptr<const Map> parsed(const std::string &path, int64_t revision);
   Map measurementRows(const std::string &page);
-  std::string assembledText(const std::string &page, const std::string &headText);
+  std::string assembledText(SqlConnection &connection, const std::string &page,
+                            const std::string &headText);
   void remember(const std::string &path, int64_t revision, std::shared_ptr<const Map> data);
 
   CloudDatabase &m_db;
