@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -134,9 +135,25 @@ private:
   int m_edits = 0;
 };
 
-// Runs `roundTrip(client)` kRoundTrips times from each of `clients` threads per iteration.
+double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double processUserSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return seconds(usage.ru_utime);
+}
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs `roundTrip(client)` kRoundTrips times from each of `clients` threads per iteration. The
+// process's CPU time per round trip (server and clients alike) is a figure load on the machine
+// does not bend as it bends the rates.
 constexpr int kRoundTrips = 16;
 template <typename F> void runConcurrently(benchmark::State &state, int clients, F roundTrip) {
+  const double cpuBefore = processCpuSeconds();
+  const double userBefore = processUserSeconds();
   for (auto _ : state) {
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
@@ -147,7 +164,10 @@ template <typename F> void runConcurrently(benchmark::State &state, int clients,
     for (auto &thread : threads)
       thread.join();
   }
-  state.SetItemsProcessed(state.iterations() * kRoundTrips * clients);
+  const auto roundTrips = state.iterations() * kRoundTrips * clients;
+  state.SetItemsProcessed(roundTrips);
+  state.counters["cpu_us_per_request"] = (processCpuSeconds() - cpuBefore) * 1e6 / double(roundTrips);
+  state.counters["user_us_per_request"] = (processUserSeconds() - userBefore) * 1e6 / double(roundTrips);
 }
 
 // A loopback connection that has sent `request`; -1 when it could not.

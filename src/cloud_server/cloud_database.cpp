@@ -105,6 +105,7 @@ bool SqlStatement::isNull(int column) const {
 struct CloudDatabase::Batch {
   std::chrono::steady_clock::time_point opened;
   int jobs = 0;
+  std::vector<std::function<void()>> ended;
   bool done = false;   // under m_doneMutex
   bool failed = false; // under m_doneMutex
 };
@@ -154,6 +155,8 @@ void CloudDatabase::finishBatch() {
     }
   }
   const std::shared_ptr<Batch> batch = std::move(m_batch);
+  for (const auto &callback : batch->ended)
+    callback();
   {
     std::lock_guard lock(m_doneMutex);
     batch->done = true;
@@ -241,6 +244,10 @@ void CloudDatabase::exec(std::string_view sql) {
 }
 
 void CloudDatabase::run(std::string_view sql) { SqlStatement(*this, sql).run(); }
+
+void CloudDatabase::onBatchEnd(std::function<void()> callback) {
+  m_batch->ended.push_back(std::move(callback));
+}
 
 int64_t CloudDatabase::changes() const { return sqlite3_changes64(m_writer.db); }
 

@@ -129,6 +129,9 @@ public:
   // Runs a statement without parameters that recurs (the batches' and jobs' own), prepared once.
   void run(std::string_view sql);
   int64_t changes() const;
+  // Runs `callback` once the open batch has ended, committed or lost, before any of its jobs
+  // returns (the caller holds the lock).
+  void onBatchEnd(std::function<void()> callback);
 
   // Runs `body` as one unit of the held batch (the caller holds the lock): when it throws, its
   // writes are undone and the other jobs of the batch keep theirs.

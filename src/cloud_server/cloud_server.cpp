@@ -26,6 +26,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavrin {
 
@@ -217,16 +218,24 @@ public:
            std::chrono::steady_clock::time_point deadline)
         : m_hub(hub), m_paths(paths), m_timer(hub.m_context, deadline) {
       for (const auto &path : m_paths)
-        m_hub.m_waiting[path].insert(this);
+        if (auto &waiting = m_hub.m_waiting[path]; waiting.insert(this).second && waiting.size() == 1) {
+          std::lock_guard lock(m_hub.m_watchedMutex);
+          m_hub.m_watched.insert(path);
+        }
       m_hub.m_waiters.insert(this);
     }
     ~Waiter() {
       m_hub.m_waiters.erase(this);
       for (const auto &path : m_paths) {
         auto it = m_hub.m_waiting.find(path);
+        if (it == m_hub.m_waiting.end())
+          continue; // listed twice
         it->second.erase(this);
-        if (it->second.empty())
+        if (it->second.empty()) {
           m_hub.m_waiting.erase(it);
+          std::lock_guard lock(m_hub.m_watchedMutex);
+          m_hub.m_watched.erase(path);
+        }
       }
     }
     Waiter(const Waiter &) = delete;
@@ -254,8 +263,15 @@ public:
     bool m_woken = false;
   };
 
-  // From any thread, after a write of `paths`.
+  // From any thread, after a write of `paths`. A write of documents no watch covers costs the
+  // loop nothing: a watch that starts later reads after the write.
   void changed(std::vector<std::string> paths) {
+    {
+      std::lock_guard lock(m_watchedMutex);
+      std::erase_if(paths, [this](const std::string &path) { return !m_watched.contains(path); });
+    }
+    if (paths.empty())
+      return;
     asio::post(m_context, [this, paths = std::move(paths)] {
       for (const auto &path : paths)
         if (const auto it = m_waiting.find(path); it != m_waiting.end())
@@ -277,6 +293,9 @@ private:
   bool m_released = false;
   std::unordered_map<std::string, std::set<Waiter *>> m_waiting;
   std::set<Waiter *> m_waiters;
+  // The keys of m_waiting, for writers on other threads.
+  std::mutex m_watchedMutex;
+  std::unordered_set<std::string> m_watched;
 };
 
 // What one watch request covers.
