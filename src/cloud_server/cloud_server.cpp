@@ -324,7 +324,7 @@ struct CloudServer::State {
         mail(options.dataDirectory / "mail"), documents(db),
         accounts(db, mail, options.passwordCost, options.clock),
         files(db, options.dataDirectory / "storage"), functions(documents),
-        work(std::max(1u, options.workerThreads)),
+        work(std::max(1u, options.workerThreads)), queries(std::max(1u, options.queryThreads)),
         hashing(options.hashingThreads ? options.hashingThreads
                                        : std::max(1u, std::thread::hardware_concurrency())) {
     documents.setChangeObserver([this](const std::vector<std::string> &paths) {
@@ -382,7 +382,7 @@ struct CloudServer::State {
     documents.purgeExpired();
   }
 
-  enum class Work { store, hashing };
+  enum class Work { store, query, hashing };
   struct Route {
     std::string method, path;
     bool prefix = false; // `path` is a prefix: the rest is the endpoint's argument
@@ -401,7 +401,20 @@ struct CloudServer::State {
   std::vector<Route> routes;
   // Last: joined before the parts their jobs use go away.
   asio::thread_pool work;
+  asio::thread_pool queries;
   asio::thread_pool hashing;
+
+  asio::thread_pool &poolFor(Work kind) {
+    switch (kind) {
+    case Work::store:
+      return work;
+    case Work::query:
+      return queries;
+    case Work::hashing:
+      return hashing;
+    }
+    return work;
+  }
 
   std::mutex servingMutex;
   std::unique_ptr<Serving> serving;
@@ -496,8 +509,7 @@ struct CloudServer::State {
     if (req.path == "/v1/watch" && (req.method == "GET" || req.method == "POST")) {
       response = co_await watch(req, serving);
     } else if (const Route *route = routeFor(req)) {
-      response = co_await onPool(route->work == Work::hashing ? hashing : work,
-                                 [&] { return route->serve(req); });
+      response = co_await onPool(poolFor(route->work), [&] { return route->serve(req); });
     } else {
       response = errorResponse("not-found", "No such endpoint");
     }
@@ -664,15 +676,10 @@ void CloudServer::State::routeDocuments() {
     out["results"] = std::move(results);
     return out.dump();
   });
-  add("POST", "/v1/query", Work::store, [this](const HttpRequest &req) {
+  add("POST", "/v1/query", Work::query, [this](const HttpRequest &req) {
     const DocumentQuery query = parseQuery(jsonBody(req));
     checkAccess(query.collection, caller(req), DocumentAccess::read);
-    Map list = Map::array();
-    for (const auto &snapshot : documents.query(query))
-      list.push_back(snapshot.toMap());
-    Map out = Map::object();
-    out["documents"] = std::move(list);
-    return out.dump();
+    return documents.query(query);
   });
 }
 

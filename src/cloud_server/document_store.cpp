@@ -706,36 +706,36 @@ std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &wri
   });
 }
 
-std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
+std::string DocumentStore::query(const DocumentQuery &query) {
   for (const auto &cursor : {query.startAt, query.startAfter, query.endAt, query.endBefore})
     checkCursor(cursor, query.orderBy.size());
   if (query.limit && (*query.limit < 1 || *query.limit > 1000))
     throw CloudError("invalid-argument", "limit must lie between 1 and 1000");
-  // The rows' text is read over a read connection, which waits for no write, and parsed after.
-  std::vector<DocumentSnapshot> out;
-  std::vector<std::string> texts;
-  {
-    auto read = m_db.read();
-    read.keepSnapshot();
-    for (const QuerySql::Stage stage : QuerySql::stagesOf(query)) {
-      const auto left =
-          query.limit ? std::optional(*query.limit - int64_t(out.size())) : std::nullopt;
-      if (left && *left == 0)
-        break;
-      QuerySql sql(query, stage, left);
-      SqlStatement stmt(read.connection(), sql.text());
-      sql.bind(stmt);
-      while (stmt.step()) {
-        std::string path = stmt.text(0);
-        texts.push_back(stmt.integer(3) ? assembledText(read.connection(), path, stmt.text(2))
-                                        : stmt.text(2));
-        out.push_back({std::move(path), true, stmt.integer(1), {}});
-      }
+  // Read over a read connection, which waits for no write; stored text is spliced as it is.
+  std::string documents;
+  int64_t count = 0;
+  auto read = m_db.read();
+  read.keepSnapshot();
+  for (const QuerySql::Stage stage : QuerySql::stagesOf(query)) {
+    const auto left = query.limit ? std::optional(*query.limit - count) : std::nullopt;
+    if (left && *left == 0)
+      break;
+    QuerySql sql(query, stage, left);
+    SqlStatement stmt(read.connection(), sql.text());
+    sql.bind(stmt);
+    for (; stmt.step(); ++count) {
+      const std::string path = stmt.text(0);
+      // As DocumentSnapshot::toMap() gives it.
+      documents += std::string(count ? "," : "") + R"({"path":)" + Map(path).dump() +
+                   R"(,"id":)" + Map(path.substr(path.rfind('/') + 1)).dump() +
+                   R"(,"exists":true,"revision":)" + std::to_string(stmt.integer(1)) +
+                   R"(,"data":)" +
+                   (stmt.integer(3) ? assembledText(read.connection(), path, stmt.text(2))
+                                    : stmt.text(2)) +
+                   "}";
     }
   }
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i].data = parseStored(texts[i]);
-  return out;
+  return R"({"documents":[)" + documents + "]}";
 }
 
 std::string DocumentStore::queryPlan(const DocumentQuery &query) {
