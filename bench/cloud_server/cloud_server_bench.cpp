@@ -36,8 +36,9 @@ std::unique_ptr<httplib::Client> loopbackClient(int port) {
   return client;
 }
 
-Map postJson(httplib::Client &client, const std::string &token, const std::string &target,
-             const Map &body) {
+// The answer's text.
+std::string postText(httplib::Client &client, const std::string &token, const std::string &target,
+                     const Map &body) {
   httplib::Headers headers;
   if (!token.empty())
     headers.emplace("Authorization", "Bearer " + token);
@@ -45,7 +46,12 @@ Map postJson(httplib::Client &client, const std::string &token, const std::strin
   if (!reply || reply->status != 200)
     throw std::runtime_error("request failed: " +
                              (reply ? reply->body : std::string("no answer")));
-  return parseMap(reply->body);
+  return std::move(reply->body);
+}
+
+Map postJson(httplib::Client &client, const std::string &token, const std::string &target,
+             const Map &body) {
+  return parseMap(postText(client, token, target, body));
 }
 
 struct BenchCloud {
@@ -105,7 +111,8 @@ public:
     cloud.seed({write});
   }
 
-  // The client's own work is kept small (no text parsed to build a request), as the echo's is.
+  // The client does little beyond the round trip, as the echo's does: no text parsed to build a
+  // request, and of the answer only the page version read.
   void mutate() {
     const int index = m_edits++ % 100;
     Map op = {{"type", "upsert"},
@@ -116,10 +123,15 @@ public:
     Map data = {{"projectId", "p1"}, {"pageId", m_pageId}, {"pageBaseVersion", m_pageVersion}};
     data["operations"] = Map::array({op});
     const auto start = std::chrono::steady_clock::now();
-    const Map result = postJson(*m_client, m_cloud.token,
-                                "/v1/functions/applyMeasurementMutation", {{"data", data}});
+    const std::string result = postText(*m_client, m_cloud.token,
+                                        "/v1/functions/applyMeasurementMutation", {{"data", data}});
     latencies.push_back(std::chrono::steady_clock::now() - start);
-    m_pageVersion = result["result"]["pageVersion"];
+    // The answer starts {"result":{"pageVersion":N, ...: N is all this client reads of it.
+    constexpr std::string_view key = R"("pageVersion":)";
+    const size_t at = result.find(key);
+    if (at == std::string::npos)
+      throw std::runtime_error("no page version in " + result);
+    m_pageVersion = std::stoll(result.substr(at + key.size(), 20));
     m_versions[index] = m_pageVersion;
   }
 
@@ -237,11 +249,11 @@ std::string seedProjects(BenchCloud &cloud, int64_t count) {
   return collection;
 }
 
-// The page of 1,000 seeded projects, newest first, below project number `cursor`.
-Map projectsAfter(httplib::Client &client, const BenchCloud &cloud, int64_t cursor) {
+// The page of 1,000 seeded projects, newest first, below project number `cursor`, as text.
+std::string projectsAfter(httplib::Client &client, const BenchCloud &cloud, int64_t cursor) {
   const Map after =
       timestampValue(DateTime::fromMillisecondsSinceEpoch(1700000000000 + cursor * 60000));
-  return postJson(client, cloud.token, "/v1/query",
+  return postText(client, cloud.token, "/v1/query",
                   {{"collection", "users/" + cloud.uid + "/projects"},
                    {"orderBy", {{{"field", "created"}, {"direction", "desc"}}}},
                    {"startAfter", {after, "p" + std::to_string(cursor)}},
@@ -407,7 +419,7 @@ void BM_QueryPageOf1000(benchmark::State &state) {
   const std::string collection = seedProjects(cloud, count);
   const int64_t cursor = std::max<int64_t>(1000, count / 2);
   for (auto _ : state) {
-    const Map page = projectsAfter(*cloud.client, cloud, cursor);
+    const Map page = parseMap(projectsAfter(*cloud.client, cloud, cursor));
     if (page["documents"].size() != 1000)
       state.SkipWithError("the page is not full");
   }
