@@ -217,11 +217,13 @@ public:
     Waiter(WatchHub &hub, const std::vector<std::string> &paths,
            std::chrono::steady_clock::time_point deadline)
         : m_hub(hub), m_paths(paths), m_timer(hub.m_context, deadline) {
-      for (const auto &path : m_paths)
-        if (auto &waiting = m_hub.m_waiting[path]; waiting.insert(this).second && waiting.size() == 1) {
+      for (const auto &path : m_paths) {
+        auto &waiting = m_hub.m_waiting[path];
+        if (waiting.insert(this).second && waiting.size() == 1) {
           std::lock_guard lock(m_hub.m_watchedMutex);
           m_hub.m_watched.insert(path);
         }
+      }
       m_hub.m_waiters.insert(this);
     }
     ~Waiter() {
@@ -263,8 +265,9 @@ public:
     bool m_woken = false;
   };
 
-  // From any thread, after a write of `paths`. A write of documents no watch covers costs the
-  // loop nothing: a watch that starts later reads after the write.
+  // From any thread, after a write of `paths` (under the database lock). A write of documents
+  // no watch covers costs the loop nothing: a watch that starts later reads its documents under
+  // that lock, after the write.
   void changed(std::vector<std::string> paths) {
     {
       std::lock_guard lock(m_watchedMutex);

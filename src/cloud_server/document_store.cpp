@@ -726,13 +726,12 @@ std::string DocumentStore::query(const DocumentQuery &query) {
     for (; stmt.step(); ++count) {
       const std::string path = stmt.text(0);
       // As DocumentSnapshot::toMap() gives it.
-      documents += std::string(count ? "," : "") + R"({"path":)" + Map(path).dump() +
-                   R"(,"id":)" + Map(path.substr(path.rfind('/') + 1)).dump() +
-                   R"(,"exists":true,"revision":)" + std::to_string(stmt.integer(1)) +
-                   R"(,"data":)" +
-                   (stmt.integer(3) ? assembledText(read.connection(), path, stmt.text(2))
-                                    : stmt.text(2)) +
-                   "}";
+      documents +=
+          std::string(count ? "," : "") + R"({"path":)" + Map(path).dump() + R"(,"id":)" +
+          Map(path.substr(path.rfind('/') + 1)).dump() + R"(,"exists":true,"revision":)" +
+          std::to_string(stmt.integer(1)) + R"(,"data":)" +
+          (stmt.integer(3) ? assembledText(read.connection(), path, stmt.text(2)) : stmt.text(2)) +
+          "}";
     }
   }
   return R"({"documents":[)" + documents + "]}";
@@ -758,8 +757,9 @@ std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sin
   int64_t lastVersion = sinceVersion;
   {
     auto read = m_db.read();
-    SqlStatement stmt(read.connection(), "SELECT id, version, data, split, path FROM documents "
-                            "WHERE parent = ?1 AND version > ?2 ORDER BY version LIMIT ?3");
+    SqlStatement stmt(read.connection(),
+                      "SELECT id, version, data, split, path FROM documents "
+                      "WHERE parent = ?1 AND version > ?2 ORDER BY version LIMIT ?3");
     stmt.bind(1, collection.text()).bind(2, sinceVersion).bind(3, limit);
     while (stmt.step()) {
       if (!items.empty())

@@ -101,7 +101,8 @@ TEST_F(AccountsTest, TokensExpireRefreshAndEndAtSignOut) {
   EXPECT_EQ(cloud.get("/v1/accounts/me", fresh).status, 200);
 
   // A refresh ends the id token it replaces, even one still valid and in use.
-  const std::string renewed = account("refresh", {{"refreshToken", ann.refreshToken}}).body["idToken"];
+  const std::string renewed =
+      account("refresh", {{"refreshToken", ann.refreshToken}}).body["idToken"];
   EXPECT_EQ(cloud.get("/v1/accounts/me", fresh).code(), "unauthenticated");
   EXPECT_EQ(cloud.get("/v1/accounts/me", renewed).status, 200);
   fresh = renewed;
