@@ -321,7 +321,7 @@ TEST(HostileClientsTest, ConcurrentSignInsHashWithinBoundedMemory) {
 }
 
 TEST(PublicUrlTest, MailLinksIgnoreTheHostTheRequestNamed) {
-  for (const std::string publicUrl : {std::string(), std::string("https://cloud.example.com")}) {
+  for (const std::string &publicUrl : {std::string(), std::string("https://cloud.example.com")}) {
     SCOPED_TRACE(publicUrl);
     test::CloudFixture cloud([] { return DateTime::now(); },
                              [&](CloudServerOptions &options) { options.publicUrl = publicUrl; });

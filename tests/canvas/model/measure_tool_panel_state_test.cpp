@@ -89,7 +89,7 @@ TEST(MeasureToolPanelState, AnAddRunNamesItsMeasurement) {
 // none; nothing is written.
 TEST(CanvasScale, AnUnfinishedCalibrationPutsThePageScaleBack) {
   for (const bool closeTool : {true, false}) {
-    for (const std::optional<Scale> stored :
+    for (const std::optional<Scale> &stored :
          {std::optional<Scale>(uniformScale(0.05)), std::optional<Scale>()}) {
       CanvasRig rig;
       ProjectPage page;
