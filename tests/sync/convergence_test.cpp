@@ -6,7 +6,7 @@
 // every device drains and pulls, devices and server hold the same project, pages, measurements,
 // scales, prices and preferences, no acknowledged edit is lost and no task is left open.
 // TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20; TAVRIN_SYNC_SLOW_MS=<ms> is the
-// longest slow answer (default 200; 2000 for the long runs).
+// longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 keeps the log.
 #include "cloud_fixture.h"
 
 #include "accounts/model/account_preferences_repository.h"
@@ -132,8 +132,10 @@ const std::vector<std::string> kFaultPaths = {"/v1/functions/", "/v1/commit", "/
 
 class ConvergenceTest : public test::CloudClientTest, public ::testing::WithParamInterface<int> {
 protected:
+  // TAVRIN_SYNC_LOG=1 keeps the engines' log, to follow a failing seed.
   ConvergenceTest() {
-    setSyncLogSink([](const QString &, const QString &) {});
+    if (!qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG"))
+      setSyncLogSink([](const QString &, const QString &) {});
   }
   ~ConvergenceTest() override { setSyncLogSink({}); }
 
@@ -369,6 +371,10 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
              "ms";
   for (const std::string &s : steps)
     trace += "\n  " + s;
+  for (auto &d : devices)
+    for (const OutboxTaskEntity &task : outboxTasksWithStatus(d->db, OutboxTaskStatus::failed).findAll())
+      trace += "\n  failed on " + d->name + ": " + task.key.toStdString() + " " +
+               task.lastError.value_or("").toStdString();
   const auto where = [&](const Device &d, const QString &pageId) {
     return "seed " + std::to_string(seed) + " device " + d.name + " page " +
            pageId.toStdString() + trace;
