@@ -8,11 +8,17 @@
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
 #include "sync/sync_engine.h"
+#include "sync/outbox_writer.h"
 #include "sync/sync_log.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 namespace tavrin::bench {
 
@@ -71,6 +77,47 @@ struct Rig {
     }
     test::runTask(app->documents().waitForPendingWrites(), std::chrono::minutes(10));
   }
+
+  // The operations of one measurement save: `count` new measurements.
+  static std::vector<Map> measurementOps(int count) {
+    std::vector<Map> ops;
+    for (int m = 0; m < count; ++m)
+      ops.push_back({{"type", "upsert"},
+                     {"measurement", {{"uid", "m" + std::to_string(m)}, {"label", "Wall"}}},
+                     {"baseVersion", nullptr},
+                     {"schema", 2}});
+    return ops;
+  }
+
+  // One queued measurement task for each of pages g0 … g<pages-1>.
+  void queueMeasurementTasks(int pages, int measurements) {
+    OutboxWriter writer(*db, clock);
+    Map ops = Map::array();
+    for (Map &op : measurementOps(measurements))
+      ops.push_back(std::move(op));
+    db->writeTxn([&] {
+      for (int i = 0; i < pages; ++i) {
+        const QString page = QString("g%1").arg(i);
+        writer.enqueueOrMergeTask("updateMeasurements:" + page, OutboxTaskType::updateMeasurements,
+                                  "p1", page, Map{{"operations", ops}});
+      }
+    });
+  }
 };
+
+// Runs the event loop until `done` holds, looking every millisecond; false after `bound`.
+inline bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  QEventLoop loop;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (done() || std::chrono::steady_clock::now() > end)
+      loop.quit();
+  });
+  tick.start(1);
+  if (!done())
+    loop.exec();
+  return done();
+}
 
 } // namespace tavrin::bench
