@@ -8,12 +8,9 @@
 #include "sync/versioned_sync_api.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 
 namespace tavrin {
 namespace {
@@ -93,12 +90,7 @@ void BM_IdleWithARowInBackOff(benchmark::State &state) {
     });
     test::runTask(engine.processOutbox());
     state.ResumeTiming();
-    const std::clock_t cpuStart = std::clock();
-    // An event loop that sleeps until something is due (a polling loop would measure itself).
-    QEventLoop idle;
-    QTimer::singleShot(10'000, &idle, &QEventLoop::quit);
-    idle.exec();
-    state.counters["cpu_ms"] = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    state.counters["cpu_ms"] = bench::idleCpuMs(std::chrono::seconds(10));
     state.counters["timer_armed"] = engine.retryTimerArmed() ? 1 : 0;
   }
 }
@@ -111,14 +103,7 @@ void BM_ReconnectToFirstPushedEdit(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     Rig rig;
-    rig.seedCloudPages(1, 0);
-    test::runTask(rig.engine->pullFromServer(true));
-    rig.engine.reset(); // this one runs on the real clock
-    SyncEngine engine(SyncEngineServices{*rig.db, *rig.app, rig.online});
-    test::runTask(engine.start());
-    rig.server->setRefuseConnections(true);
-    rig.queueMeasurementTasks(1, 20);
-    engine.wake();
+    rig.editWhileAway(1, true);
     const auto doneCount = [&] {
       return outboxTasksWithStatus(*rig.db, OutboxTaskStatus::done).count();
     };
@@ -151,28 +136,15 @@ void BM_IdleWithRowsWaitingForTheNetwork(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     Rig rig;
-    rig.seedCloudPages(20, 0);
-    test::runTask(rig.engine->pullFromServer(true));
-    rig.engine.reset(); // this one runs on the real clock
-    SyncEngine engine(SyncEngineServices{*rig.db, *rig.app, rig.online});
-    test::runTask(engine.start());
-    if (state.range(0) == 0)
-      rig.online.online = false;
-    else
-      rig.server->setRefuseConnections(true);
-    rig.queueMeasurementTasks(20, 20);
-    engine.wake();
+    rig.editWhileAway(20, state.range(0) == 1);
     // The first attempt finds the network missing.
-    bench::pumpUntil([&] { return !engine.isWorking() && !engine.wakeDue(); },
+    bench::pumpUntil([&] { return !rig.engine->isWorking() && !rig.engine->wakeDue(); },
                      std::chrono::seconds(10));
     state.ResumeTiming();
-    const std::clock_t cpuStart = std::clock();
-    QEventLoop idle;
-    QTimer::singleShot(10'000, &idle, &QEventLoop::quit);
-    idle.exec();
-    state.counters["cpu_ms"] = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    state.counters["cpu_ms"] = bench::idleCpuMs(std::chrono::seconds(10));
     state.counters["budget_ms"] = 20;
-    state.counters["waiting"] = double(outboxTasksWithStatus(*rig.db, OutboxTaskStatus::done).count() == 0);
+    state.counters["still_waiting"] =
+        outboxTasksWithStatus(*rig.db, OutboxTaskStatus::done).count() == 0 ? 1 : 0;
   }
 }
 BENCHMARK(BM_IdleWithRowsWaitingForTheNetwork)

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 
 namespace tavrin::bench {
@@ -78,6 +79,23 @@ struct Rig {
     test::runTask(app->documents().waitForPendingWrites(), std::chrono::minutes(10));
   }
 
+  // `pages` cloud pages pulled by an engine on the real clock and timers (in place of the
+  // virtual one), then a measurement task for each made while the server is down or, without
+  // `serverDown`, the interface.
+  void editWhileAway(int pages, bool serverDown) {
+    seedCloudPages(pages, 0);
+    test::runTask(engine->pullFromServer(true));
+    engine.reset();
+    engine = std::make_unique<SyncEngine>(SyncEngineServices{*db, *app, online});
+    test::runTask(engine->start());
+    if (serverDown)
+      server->setRefuseConnections(true);
+    else
+      online.online = false;
+    queueMeasurementTasks(pages, 20);
+    engine->wake();
+  }
+
   // The operations of one measurement save: `count` new measurements.
   static std::vector<Map> measurementOps(int count) {
     std::vector<Map> ops;
@@ -104,6 +122,16 @@ struct Rig {
     });
   }
 };
+
+// CPU milliseconds the process spends while the event loop runs for `wall`, sleeping until
+// something is due (a polling loop would measure itself).
+inline double idleCpuMs(std::chrono::milliseconds wall) {
+  const std::clock_t start = std::clock();
+  QEventLoop idle;
+  QTimer::singleShot(wall, &idle, &QEventLoop::quit);
+  idle.exec();
+  return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+}
 
 // Runs the event loop until `done` holds, looking every millisecond; false after `bound`.
 inline bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds bound) {
