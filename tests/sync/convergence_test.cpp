@@ -6,7 +6,8 @@
 // every device drains and pulls, devices and server hold the same project, pages, measurements,
 // scales, prices and preferences, no acknowledged edit is lost and no task is left open.
 // TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20; TAVRIN_SYNC_SLOW_MS=<ms> is the
-// longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 keeps the log.
+// longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 prints the
+// log of a failing seed.
 #include "cloud_fixture.h"
 
 #include "accounts/model/account_preferences_repository.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -132,12 +134,19 @@ const std::vector<std::string> kFaultPaths = {"/v1/functions/", "/v1/commit", "/
 
 class ConvergenceTest : public test::CloudClientTest, public ::testing::WithParamInterface<int> {
 protected:
-  // TAVRIN_SYNC_LOG=1 keeps the engines' log, to follow a failing seed.
+  // TAVRIN_SYNC_LOG=1 keeps the engines' log and prints it when the seed fails.
   ConvergenceTest() {
-    if (!qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG"))
-      setSyncLogSink([](const QString &, const QString &) {});
+    const bool keep = qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG");
+    setSyncLogSink([this, keep](const QString &, const QString &line) {
+      if (keep)
+        m_log += line + '\n';
+    });
   }
-  ~ConvergenceTest() override { setSyncLogSink({}); }
+  ~ConvergenceTest() override {
+    if (HasFailure())
+      std::fputs(qPrintable(m_log), stderr);
+    setSyncLogSink({});
+  }
 
   std::unique_ptr<CloudApp> signedIn(const QString &name) {
     auto app = device(name);
@@ -181,6 +190,7 @@ protected:
   VirtualClock clock;
   VirtualTimerFactory timers{clock};
   QTemporaryDir dir;
+  QString m_log;
 };
 
 TEST_P(ConvergenceTest, DevicesAndServerAgree) {
