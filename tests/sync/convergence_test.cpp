@@ -139,12 +139,12 @@ protected:
     const bool keep = qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG");
     setSyncLogSink([this, keep](const QString &, const QString &line) {
       if (keep)
-        m_log += line + '\n';
+        keptLog += line + '\n';
     });
   }
   ~ConvergenceTest() override {
     if (HasFailure())
-      std::fputs(qPrintable(m_log), stderr);
+      std::fputs(qPrintable(keptLog), stderr);
     setSyncLogSink({});
   }
 
@@ -190,7 +190,7 @@ protected:
   VirtualClock clock;
   VirtualTimerFactory timers{clock};
   QTemporaryDir dir;
-  QString m_log;
+  QString keptLog;
 };
 
 TEST_P(ConvergenceTest, DevicesAndServerAgree) {
