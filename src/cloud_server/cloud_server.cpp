@@ -505,6 +505,11 @@ struct CloudServer::State {
   asio::awaitable<HttpResponse> handle(HttpRequest req, Serving &serving) {
     if (const auto fault = takeFault(req.path, false)) {
       co_await sleepFor(fault->delay);
+      if (fault->cutShort) {
+        HttpResponse cut = errorResponse("unavailable", "Injected fault");
+        cut.cutShort = true;
+        co_return cut;
+      }
       if (!fault->errorCode.empty())
         co_return errorResponse(fault->errorCode, "Injected fault");
     }
@@ -520,6 +525,7 @@ struct CloudServer::State {
       co_await sleepFor(fault->delay);
       if (!fault->errorCode.empty())
         response = errorResponse(fault->errorCode, "Injected fault");
+      response.cutShort = fault->cutShort;
     }
     co_return response;
   }

@@ -46,6 +46,8 @@ struct FaultRule {
   // Serve the request first and answer `errorCode` instead of its answer: it took effect,
   // but the client cannot know.
   bool afterServing = false;
+  // Cut the connection halfway through the answer instead of finishing it.
+  bool cutShort = false;
 };
 
 class CloudServer {
