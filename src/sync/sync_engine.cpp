@@ -29,7 +29,9 @@ int64_t secondsBetween(const DateTime &from, const DateTime &to) {
 SyncEngine::SyncEngine(SyncEngineServices services, QObject *parent)
     : QObject(parent), m_db(services.db), m_app(services.app),
       m_connectivity(services.connectivity), m_clock(services.clock), m_random(services.random),
-      m_writer(services.db, services.clock), m_api(services.app),
+      m_writer(services.db, services.clock),
+      m_ownApi(services.api ? nullptr : std::make_unique<VersionedSyncApi>(services.app)),
+      m_api(services.api ? *services.api : *m_ownApi),
       m_handlers(std::make_unique<Handlers>(*this)) {
   m_wakeTimer = services.timers.createTimer([this] { runCycle(); });
   m_retryTimer = services.timers.createTimer([this] { wake(); });

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 #endif
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,8 @@ struct SyncEngineServices {
   Clock &clock = Clock::system();
   TimerFactory &timers = TimerFactory::system();
   RandomSource &random = RandomSource::system();
+  // The versioned functions' client; one of its own over `app` when null.
+  VersionedSyncApi *api = nullptr;
 };
 
 class SyncEngine : public QObject {
@@ -120,6 +123,26 @@ private:
   QCoro::Task<void> pullPreferences(QString uid, int generation);
   QCoro::Task<ProjectDeltaSummary> projectDeltas(int limit, bool force, int generation);
   QCoro::Task<PageDeltaSummary> pageDeltas(QString projectId, bool force, int generation);
+  // One delta feed read page by page: each page's items and its cursor in one transaction.
+  struct DeltaFeed {
+    std::function<void(const QString &)> trace;
+    QString prefix;   // of every trace line
+    QString readWord; // before "since=" on the line of each page read
+    QString stallNote;
+    int limit = 0;
+    std::function<QCoro::Task<DeltaResult>(int64_t since)> fetch;
+    std::function<void(const DeltaResult &)> apply; // inside the write transaction
+  };
+  // Reads from `since` until a page falls short of the limit or a full page does not advance
+  // the version; answers whether any page had items.
+  QCoro::Task<bool> paginate(DeltaFeed feed, int64_t since, QString uid, int generation);
+  enum class ItemOutcome { none, updated, deleted, kept };
+  ItemOutcome applyProjectItem(const DeltaItem &item, const QString &uid, bool force,
+                               ProjectDeltaSummary &summary);
+  void applyPageItem(const QString &projectId, const DeltaItem &item, const QString &system,
+                     const QSet<QString> &banned, PageDeltaSummary &summary);
+  void updateProjectPageCount(const QString &projectId, int generation);
+  QCoro::Task<void> pageFallback(QString uid, QString projectId, int generation);
   QCoro::Task<void> kickBackfill();
   void healProcessingTasks();
   void armRetryTimer();
@@ -149,7 +172,8 @@ private:
   Clock &m_clock;
   RandomSource &m_random;
   OutboxWriter m_writer;
-  VersionedSyncApi m_api;
+  std::unique_ptr<VersionedSyncApi> m_ownApi;
+  VersionedSyncApi &m_api;
   std::unique_ptr<Handlers> m_handlers;
   std::unique_ptr<SingleShotTimer> m_wakeTimer;
   std::unique_ptr<SingleShotTimer> m_retryTimer;

@@ -80,10 +80,12 @@ public:
   static constexpr int kPageDeltaPageSize = 100;
 
   explicit VersionedSyncApi(CloudApp &app) : m_app(app) {}
+  virtual ~VersionedSyncApi() = default;
 
-  QCoro::Task<DeltaResult> fetchProjectDeltas(int64_t sinceVersion,
-                                              int limit = kProjectDeltaPageSize);
-  QCoro::Task<DeltaResult> fetchProjectPageDeltas(QString projectId, int64_t sinceVersion);
+  // The delta feeds can be replaced, as a server of an older kind answers them.
+  virtual QCoro::Task<DeltaResult> fetchProjectDeltas(int64_t sinceVersion,
+                                                      int limit = kProjectDeltaPageSize);
+  virtual QCoro::Task<DeltaResult> fetchProjectPageDeltas(QString projectId, int64_t sinceVersion);
   // Both answer the document's new version. `data` holds the changed fields.
   QCoro::Task<int64_t> applyProjectMutation(QString projectId, int64_t baseVersion, Map data);
   QCoro::Task<int64_t> applyPageMutation(QString projectId, QString pageId, int64_t baseVersion,
