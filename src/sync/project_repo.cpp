@@ -60,14 +60,6 @@ Map operationsPayload(const std::vector<Map> &operations) {
   return Map{{"operations", std::move(ops)}};
 }
 
-void setPreviewCount(ProjectEntity &project, const QString &pageId, int64_t count) {
-  for (PagePreviewEmb &preview : project.pagesPreview)
-    if (preview.uid == pageId) {
-      preview.measurementsCount = count;
-      return;
-    }
-}
-
 } // namespace
 
 void repoTrace(const QString &line) { syncLog("SYNC", line); }
@@ -108,6 +100,7 @@ ProjectRepo::ProjectRepo(ProjectRepoServices services)
     : m_db(services.db), m_app(services.app), m_connectivity(services.connectivity),
       m_engine(services.engine), m_files(services.files), m_raster(services.raster),
       m_clock(services.clock), m_api(services.app),
+      m_measurements(services.app, m_api, services.db, services.clock),
       m_writer(std::make_unique<OutboxWriter>(services.db, services.clock)) {
   // A drain settles the tasks that kept a deletion's files.
   m_afterDrain = QObject::connect(&m_engine, &SyncEngine::workFinished, [this] {
@@ -215,7 +208,10 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
                                                                     : MeasMapper::toEmb(m));
   }
 
+  QPointer<ProjectRepo> self(this);
   bool useOnline = co_await canUseOnlineForPage(page.uid);
+  if (!self)
+    co_return;
   DateTime now = m_clock.now();
   bool written = m_db.writeTxn([&] {
     auto row = m_db.pageEntitys().getByKey(page.uid);
@@ -229,7 +225,8 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
       row->pendingBaseVersion = row->serverVersion;
     m_db.pageEntitys().putByKey(*row);
     if (auto project = m_db.projectEntitys().getByKey(page.projectUID)) {
-      setPreviewCount(*project, page.uid, int64_t(desired.size()));
+      if (PagePreviewEmb *preview = previewFor(*project, page.uid))
+        preview->measurementsCount = int64_t(desired.size());
       project->lastEdited = project->updatedAt = now;
       if (!useOnline)
         markQueued(*project, now);
@@ -257,23 +254,25 @@ QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectI
                                                 std::vector<Map> operations,
                                                 std::vector<MeasurementEmb> previous,
                                                 int64_t previousCount) {
+  QPointer<ProjectRepo> self(this);
   QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  const auto &user = m_app.auth().currentUser();
+  MeasurementChange change{user ? user->uid : QString(), projectId, pageId, pageBase, operations};
   std::optional<Failure> failure;
   try {
-    MeasurementMutationResult result =
-        co_await m_api.applyMeasurementMutation(projectId, pageId, pageBase, operations);
-    applyMeasurementResultLocally(pageId, projectId, result);
     // The server stamps the page's version and times itself: nothing more to mirror.
+    co_await sendMeasurementChange(change);
     co_return;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
+  if (!self)
+    co_return;
   if (failure->versioned == VersionedSyncErrorReason::staleVersion) {
     repoTrace(tag + "stale page=" + pageId + " pageBaseVersion=" + QString::number(pageBase) +
               " firstOp={" + firstOperationText(operations) + "}");
     revertPageMeasurements(pageId, projectId, previous, previousCount);
-    co_await m_engine.resolveStaleVersion(projectId, pageId);
-    std::rethrow_exception(failure->error);
+    co_await passOnRejection(*failure, projectId, pageId);
   }
   // A transient function failure passes by itself: the edit waits in the outbox.
   bool deferrable = failure->versioned && (shouldDeferUnknownVersionedSyncError(failure->error) ||
@@ -285,7 +284,10 @@ QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectI
     wake();
     co_return;
   }
-  if (failure->versioned || co_await m_connectivity.isOnline()) {
+  bool online = failure->versioned || co_await m_connectivity.isOnline();
+  if (!self)
+    co_return;
+  if (online) {
     revertPageMeasurements(pageId, projectId, previous, previousCount);
     std::rethrow_exception(failure->error);
   }
@@ -293,31 +295,52 @@ QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectI
   wake();
 }
 
-void ProjectRepo::applyMeasurementResultLocally(const QString &pageId, const QString &projectId,
-                                                const MeasurementMutationResult &result) {
-  const DateTime now = m_clock.now();
-  m_db.writeTxn([&] {
-    auto page = m_db.pageEntitys().getByKey(pageId);
-    if (page) {
-      page->measurements = measurementsAfterResult(page->measurements, result);
-      page->measurementsCount = int64_t(page->measurements.size());
-      page->serverVersion = result.pageVersion;
-      settlePage(*page);
-      page->lastEdited = page->updatedAt = now;
-      page->lastServerEditedAt = now;
-      m_db.pageEntitys().putByKey(*page);
-    }
-    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
-      if (page)
-        setPreviewCount(*project, pageId, page->measurementsCount);
-      if (result.projectVersion)
-        project->serverVersion = *result.projectVersion;
-      settleProject(*project);
-      project->lastEdited = project->updatedAt = now;
-      project->lastServerEditedAt = now;
-      m_db.projectEntitys().putByKey(*project);
-    }
-  });
+QCoro::Task<MeasurementMutationResult>
+ProjectRepo::sendMeasurementChange(MeasurementChange &change) {
+  return m_measurements.send(
+      change, OnStaleVersion::surface, [this](const auto &body) { m_db.writeTxn(body); },
+      [self = QPointer<ProjectRepo>(this)] { return !self.isNull(); });
+}
+
+QCoro::Task<void> ProjectRepo::queueOrPassOn(Failure failure,
+                                             std::function<void(ChangeStep)> writeStep,
+                                             QString projectId, std::optional<QString> pageId) {
+  QPointer<ProjectRepo> self(this);
+  bool queues = co_await queuesAfterFailure(failure);
+  if (!self)
+    co_return;
+  if (!queues) {
+    writeStep(ChangeStep::revert);
+    co_await passOnRejection(failure, projectId, pageId);
+  }
+  writeStep(ChangeStep::queue);
+  wake();
+}
+
+QCoro::Task<void> ProjectRepo::passOnRejection(Failure failure, QString projectId,
+                                               std::optional<QString> pageId) {
+  if (failure.versioned != VersionedSyncErrorReason::staleVersion)
+    std::rethrow_exception(failure.error);
+  QPointer<ProjectRepo> self(this);
+  std::exception_ptr pullFailure;
+  try {
+    co_await m_engine.resolveStaleVersion(projectId, pageId);
+  } catch (...) {
+    pullFailure = std::current_exception();
+  }
+  if (!self || !pullFailure)
+    std::rethrow_exception(failure.error);
+  VersionedSyncException stale(VersionedSyncErrorReason::staleVersion, failure.message());
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (const VersionedSyncException &error) {
+    stale = error;
+  }
+  try {
+    std::rethrow_exception(pullFailure);
+  } catch (...) {
+    throw UnresolvedStaleVersion(stale);
+  }
 }
 
 void ProjectRepo::queueMeasurementMutationForRetry(const QString &pageId, const QString &projectId,
@@ -353,7 +376,8 @@ void ProjectRepo::revertPageMeasurements(const QString &pageId, const QString &p
       m_db.pageEntitys().putByKey(*page);
     }
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
-      setPreviewCount(*project, pageId, previousCount);
+      if (PagePreviewEmb *preview = previewFor(*project, pageId))
+        preview->measurementsCount = previousCount;
       settleProject(*project);
       project->lastEdited = project->updatedAt = now;
       m_db.projectEntitys().putByKey(*project);
@@ -422,8 +446,11 @@ QCoro::Task<void> ProjectRepo::sendPageWrite(PageWrite change) {
   auto stored = m_db.pageEntitys().getByKey(change.pageId);
   if (!stored)
     co_return;
+  QPointer<ProjectRepo> self(this);
   change.pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
   bool useOnline = co_await canUseOnlineForPage(change.pageId);
+  if (!self)
+    co_return;
   writePageChange(change, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();
@@ -431,21 +458,20 @@ QCoro::Task<void> ProjectRepo::sendPageWrite(PageWrite change) {
   }
   std::optional<Failure> failure;
   try {
-    const int64_t newVersion = co_await m_api.applyPageMutation(change.projectId, change.pageId,
-                                                                change.pageBase, change.payload);
+    int64_t newVersion = co_await m_api.applyPageMutation(change.projectId, change.pageId,
+                                                          change.pageBase, change.payload);
+    if (!self)
+      co_return;
     markPageMutationSynced(change.pageId, change.projectId, newVersion);
     co_return;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (!co_await queuesAfterFailure(*failure)) {
-    writePageChange(change, ChangeStep::revert, false);
-    if (failure->versioned == VersionedSyncErrorReason::staleVersion)
-      co_await m_engine.resolveStaleVersion(change.projectId, change.pageId);
-    std::rethrow_exception(failure->error);
-  }
-  writePageChange(change, ChangeStep::queue, true);
-  wake();
+  if (!self)
+    co_return;
+  co_await queueOrPassOn(
+      *failure, [&](ChangeStep step) { writePageChange(change, step, step == ChangeStep::queue); },
+      change.projectId, change.pageId);
 }
 
 void ProjectRepo::writePageChange(const PageWrite &change, ChangeStep step, bool queue) {

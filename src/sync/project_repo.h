@@ -16,9 +16,12 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
+#include "sync/measurement_sender.h"
+
 #include <QCoro/QCoroTask>
 #endif
 
@@ -52,10 +55,11 @@ struct PdfPageSize {
   double height = 0;
 };
 
-class ProjectRepo {
+class ProjectRepo : public QObject {
+  Q_OBJECT
 public:
   explicit ProjectRepo(ProjectRepoServices services);
-  ~ProjectRepo();
+  ~ProjectRepo() override;
 
   // --- projects and pages. Creating and adding fail with std::logic_error "No authenticated
   // user. A real uid is required." when nobody is signed in, storing nothing, and with
@@ -158,8 +162,17 @@ private:
   QCoro::Task<void> sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
                                      std::vector<Map> operations,
                                      std::vector<MeasurementEmb> previous, int64_t previousCount);
-  void applyMeasurementResultLocally(const QString &pageId, const QString &projectId,
-                                     const MeasurementMutationResult &result);
+  // Sends through the one measurement road and settles the rows; a rejection passes on.
+  QCoro::Task<MeasurementMutationResult> sendMeasurementChange(MeasurementChange &change);
+  // A failed online write waits in the outbox when the network or the server was away
+  // (`writeStep` queue); otherwise it is undone (`writeStep` revert) and passed on.
+  QCoro::Task<void> queueOrPassOn(Failure failure, std::function<void(ChangeStep)> writeStep,
+                                  QString projectId, std::optional<QString> pageId = std::nullopt);
+  // Passes a rejection on. A stale version first pulls the newer versions of the project (and
+  // page): the one place a rejected write does so. When that pull fails, the rejection passes
+  // on as UnresolvedStaleVersion nesting the pull's failure.
+  QCoro::Task<void> passOnRejection(Failure failure, QString projectId,
+                                    std::optional<QString> pageId = std::nullopt);
   void queueMeasurementMutationForRetry(const QString &pageId, const QString &projectId,
                                         int64_t pageBase, const std::vector<Map> &operations);
   void revertPageMeasurements(const QString &pageId, const QString &projectId,
@@ -205,6 +218,7 @@ private:
   const PdfRasterService &m_raster;
   Clock &m_clock;
   VersionedSyncApi m_api;
+  MeasurementSender m_measurements;
   std::unique_ptr<OutboxWriter> m_writer;
 };
 

@@ -318,8 +318,11 @@ QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
   auto stored = m_db.projectEntitys().getByKey(edit.projectId);
   if (!stored)
     co_return;
+  QPointer<ProjectRepo> self(this);
   edit.base = stored->pendingBaseVersion.value_or(stored->serverVersion);
   bool useOnline = co_await canUseOnlineForProject(edit.projectId);
+  if (!self)
+    co_return;
   writeProjectEdit(edit, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();
@@ -327,21 +330,20 @@ QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
   }
   std::optional<Failure> failure;
   try {
-    const int64_t newVersion =
+    int64_t newVersion =
         co_await m_api.applyProjectMutation(edit.projectId, edit.base, edit.payload);
+    if (!self)
+      co_return;
     confirmProjectEdit(edit, newVersion);
     co_return;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (!co_await queuesAfterFailure(*failure)) {
-    writeProjectEdit(edit, ChangeStep::revert, false);
-    if (failure->versioned == VersionedSyncErrorReason::staleVersion)
-      co_await m_engine.resolveStaleVersion(edit.projectId);
-    std::rethrow_exception(failure->error);
-  }
-  writeProjectEdit(edit, ChangeStep::queue, true);
-  wake();
+  if (!self)
+    co_return;
+  co_await queueOrPassOn(
+      *failure, [&](ChangeStep step) { writeProjectEdit(edit, step, step == ChangeStep::queue); },
+      edit.projectId);
 }
 
 void ProjectRepo::writeProjectEdit(const ProjectEdit &edit, ChangeStep step, bool queue) {

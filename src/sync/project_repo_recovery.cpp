@@ -270,9 +270,8 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
           buildMeasurementMutationPlan(*plan->measurements, server.measurements);
       repoTrace(tag + " " + mutation.summary());
       if (!mutation.operations.empty()) {
-        MeasurementMutationResult result = co_await m_api.applyMeasurementMutation(
-            projectId, pageId, version, mutation.operations);
-        applyMeasurementResultLocally(pageId, projectId, result);
+        MeasurementChange change{uid, projectId, pageId, version, mutation.operations};
+        MeasurementMutationResult result = co_await sendMeasurementChange(change);
         version = result.pageVersion;
       }
     }

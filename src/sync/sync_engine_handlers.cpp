@@ -106,7 +106,8 @@ std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote
 SyncEngine::Handlers::Handlers(SyncEngine &engine)
     : m_engine(engine), m_db(engine.m_db), m_app(engine.m_app),
       m_pricing(engine.m_app, engine.m_clock), m_volume(engine.m_app, engine.m_clock),
-      m_perimeter(engine.m_app) {}
+      m_perimeter(engine.m_app),
+      m_measurements(engine.m_app, engine.m_api, engine.m_db, engine.m_clock) {}
 
 QCoro::Task<HandlerOutcome> SyncEngine::Handlers::run(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
@@ -500,41 +501,18 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
     trace("[Sync][Measurements] no ops for page=" + pageId);
     co_return;
   }
-  int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
-                                     "[Sync][Measurements]", generation);
-  const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
-  const MeasurementMutationResult result =
-      co_await runWithStaleVersionRetry<MeasurementMutationResult>(
-          [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
-            const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
-            base = readTruncatedInt(doc.data, "version");
-            const Map *serverList = valueAt(doc.data, "measurements");
-            ops = rebaseMeasurementOperations(ops, serverList ? *serverList : Map::array());
-            trace("[Sync][Measurements] stale → rebased " + QString::number(ops.size()) +
-                  " ops on page version " + QString::number(base));
-          },
-          [&] { return m_engine.m_api.applyMeasurementMutation(projectId, pageId, base, ops); });
-
-  m_engine.write(generation, [&] {
-    const DateTime now = m_engine.m_clock.now();
-    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
-      page->measurements = measurementsAfterResult(page->measurements, result);
-      page->measurementsCount = int64_t(page->measurements.size());
-      page->serverVersion = result.pageVersion;
-      page->pendingBaseVersion.reset();
-      page->lastEdited = page->updatedAt = now;
-      page->lastServerEditedAt = now;
-      page->syncState = SyncState::synced;
-      m_db.pageEntitys().put(*page);
-    }
-    if (result.projectVersion)
-      if (auto project = m_db.projectEntitys().getByKey(projectId)) {
-        project->serverVersion = *result.projectVersion;
-        project->lastEdited = project->updatedAt = now;
-        project->lastServerEditedAt = now;
-        m_db.projectEntitys().put(*project);
-      }
-  });
+  const QPointer<SyncEngine> self(&m_engine);
+  const int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
+                                           "[Sync][Measurements]", generation);
+  if (!self)
+    co_return;
+  MeasurementChange change{uid, projectId, pageId, base, ops, task.id};
+  const MeasurementMutationResult result = co_await m_measurements.send(
+      change, OnStaleVersion::rebaseOnce,
+      [this, generation](const auto &body) { m_engine.write(generation, body); },
+      [self] { return !self.isNull(); });
+  if (!self)
+    co_return;
   co_await m_engine.recalcProjectSyncState(projectId);
   trace("[Sync][Measurements] page=" + pageId + " version=" + QString::number(result.pageVersion) +
         " updated=" + QString::number(result.updated.size()) +
@@ -640,8 +618,8 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
 QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task, QString uid,
                                                           int generation) {
   const std::optional<PreferencesEntity> local = readPreferencesRowSafely(m_db, uid, "sync");
-  const Map map = local ? PreferencesEntityLocalMapper::toRemote(*local).toMap()
-                        : task.payloadMap();
+  const Map map =
+      local ? PreferencesEntityLocalMapper::toRemote(*local).toMap() : task.payloadMap();
   if (map.empty()) {
     trace("[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid);
     co_return;
@@ -649,10 +627,9 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
   co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true, kWriteAcceptBound);
   const auto store = [&](bool keepLocal) {
     m_engine.write(generation, [&] {
-      PreferencesEntity row = keepLocal && local
-                                  ? *local
-                                  : PreferencesLocalMapper::toEntity(UserPreferences::fromMap(map),
-                                                                     uid);
+      PreferencesEntity row =
+          keepLocal && local ? *local
+                             : PreferencesLocalMapper::toEntity(UserPreferences::fromMap(map), uid);
       row.syncState = SyncState::synced;
       row.updatedAt = m_engine.m_clock.now();
       m_db.preferencesEntitys().putByKey(row);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sync/calculator_overlay_repository.h"
+#include "sync/measurement_sender.h"
 #include "sync/perimeter_pricing_repository.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
@@ -56,6 +57,7 @@ private:
   CalculatorOverlayRepository m_pricing;
   VolumeCalculatorOverlayRepository m_volume;
   PerimeterPricingRepository m_perimeter;
+  MeasurementSender m_measurements;
 };
 
 } // namespace tavrin

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,14 @@ public:
   // The function error's code it was mapped from ("failed-precondition", "unavailable", ...);
   // empty when the client raised it itself.
   QString code;
+};
+
+// A stale-version rejection whose newer versions could not be pulled afterwards; it nests the
+// pull's failure.
+class UnresolvedStaleVersion : public VersionedSyncException, public std::nested_exception {
+public:
+  explicit UnresolvedStaleVersion(const VersionedSyncException &stale)
+      : VersionedSyncException(stale) {}
 };
 
 // The versioned error of a callable-function error, by its code: "failed-precondition" is a
