@@ -19,7 +19,7 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
   Clock &clock = m_clock;
   const auto check = [&] {
     if (!ownerAlive())
-      throw OwnerGone{};
+      throw OwnerGone();
   };
   auto call = [&] {
     check();

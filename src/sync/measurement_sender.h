@@ -5,6 +5,7 @@
 
 #include "storage/local_database.h"
 #include "support/clock.h"
+#include "sync/owner_gone.h"
 #include "sync/versioned_sync_api.h"
 
 #include <QCoro/QCoroTask>
@@ -16,9 +17,6 @@
 namespace tavrin {
 
 class CloudApp;
-
-// The owner of a running coroutine went away while it waited.
-struct OwnerGone {};
 
 struct MeasurementChange {
   QString uid; // the signed-in user; needed to rebase

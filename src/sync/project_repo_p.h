@@ -2,6 +2,7 @@
 // are never const: GCC 12 can destroy const ones too early.
 #pragma once
 
+#include "sync/owner_gone.h"
 #include "sync/project_repo.h"
 
 #include <QHash>

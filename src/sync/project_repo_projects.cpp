@@ -60,31 +60,38 @@ QCoro::Task<void> ProjectRepo::saveRasterPage(RasterPage page, QString projectId
   file.heightPts = page.heightPts;
   file.sizeInBytes = double(page.pngBytes.size());
   file.path = co_await m_files.saveRaster(std::move(page.pngBytes), "png", file.number, projectId);
+  // The caller's list takes the file even when the repository closed meanwhile: it is its to
+  // remove.
   files->push_back(std::move(file));
 }
 
 QCoro::Task<std::vector<ProjectRepo::PageFile>>
 ProjectRepo::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type, QString projectId,
                             FileSlot slot, PageProgress progress) {
+  QPointer<ProjectRepo> self(this);
   std::vector<PageFile> files;
   try {
     if (type == ProjectFileType::pdf) {
       co_await m_raster.rasterizeEach(
           std::move(bytes),
-          [this, projectId, slot, out = &files](RasterPage page) {
-            return saveRasterPage(std::move(page), projectId, slot, out);
+          [self, projectId, slot, out = &files](RasterPage page) {
+            checkAlive(self);
+            return self->saveRasterPage(std::move(page), projectId, slot, out);
           },
           {}, std::move(progress));
+      checkAlive(self);
     } else {
       PageFile file = slot(std::nullopt);
       file.sizeInBytes = double(bytes.size());
       file.path = co_await m_files.saveRaster(std::move(bytes), ext, file.number, projectId);
       files.push_back(std::move(file));
+      checkAlive(self);
       if (progress)
         progress(1, 1);
     }
   } catch (...) {
-    removeFiles(files, {});
+    if (self)
+      removeFiles(files, {});
     throw;
   }
   co_return files;
@@ -114,25 +121,30 @@ void ProjectRepo::removeFiles(const std::vector<PageFile> &files,
 
 QCoro::Task<QString> ProjectRepo::defaultProjectName() {
   QString uid = requireUid();
+  QPointer<ProjectRepo> self(this);
   co_await refreshStatsBase(uid);
+  checkAlive(self);
   auto stats = m_db.userStatsEntitys().getByKey(uid).value_or(UserStatsEntity{});
   co_return "Project " +
       QString::number(stats.totalProjectsBase + stats.pendingProjectIncrements + 1);
 }
 
 QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
+  QPointer<ProjectRepo> self(this);
   QString path = FirebasePaths::userStatsDoc(uid);
   std::optional<CloudDocumentSnapshot> doc;
   try {
     doc = co_await m_app.documents().get(path, Source::cache);
   } catch (const std::exception &) {
   }
+  checkAlive(self);
   try {
     if (!doc || !doc->exists)
       doc = co_await m_app.documents().get(path, Source::server);
   } catch (const std::exception &) {
     co_return;
   }
+  checkAlive(self);
   if (!doc->exists)
     co_return;
   const Map *total = valueAt(doc->data, "totalProjects");
@@ -156,8 +168,10 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
   QString projectId = FirebaseIds::newProjectId(m_app);
   repoTrace("[CreateProject][Local] start project=" + projectId + " type=" +
             projectFileTypeName(type) + " ext=" + ext + " bytes=" + QString::number(bytes.size()));
+  QPointer<ProjectRepo> self(this);
   if (name.isEmpty())
     name = co_await defaultProjectName();
+  checkAlive(self);
   QString hash = sha256Hex(bytes);
   std::vector<PageFile> files = co_await writePageFiles(
       bytes, ext, type, projectId, sequentialSlots(projectId, 0), std::move(progress));
@@ -168,6 +182,7 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
   QString original;
   try {
     original = co_await m_files.saveOriginal(bytes, ext, projectId);
+    checkAlive(self);
     QString system = measurementSystemName(measurementSystem);
     m_db.writeTxn([&] {
       ProjectEntity project;
@@ -219,7 +234,8 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
       m_db.userStatsEntitys().putByKey(stats);
     });
   } catch (...) {
-    removeFiles(files, original.isEmpty() ? std::vector<QString>{} : std::vector{original});
+    if (self)
+      removeFiles(files, original.isEmpty() ? std::vector<QString>{} : std::vector{original});
     throw;
   }
   // The engine's outbox watcher sees the new tasks.

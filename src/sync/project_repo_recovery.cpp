@@ -156,7 +156,9 @@ QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray byt
     throw std::logic_error("hash-mismatch");
   }
 
+  QPointer<ProjectRepo> self(this);
   QString original = co_await m_files.saveOriginal(bytes, ext, projectId);
+  checkAlive(self);
   std::vector<PageFile> files =
       co_await writePageFiles(bytes, ext, type, projectId, recoverySlots(projectId, known, pdf));
   try {
@@ -230,7 +232,10 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
                                                                           int rasterWidth,
                                                                           int rasterHeight) {
   using Outcome = RotatedPageRepairOutcome;
-  if (!co_await canUseOnlineForPage(pageId))
+  QPointer<ProjectRepo> self(this);
+  bool online = co_await canUseOnlineForPage(pageId);
+  checkAlive(self);
+  if (!online)
     co_return Outcome::deferred;
   auto local = m_db.pageEntitys().getByKey(pageId);
   if (!local)
@@ -238,6 +243,7 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
   QString uid = requireUid();
   CloudDocumentSnapshot doc = co_await m_app.documents().get(
       FirebasePaths::fileDoc(uid, projectId, pageId), Source::server);
+  checkAlive(self);
   if (!doc.exists)
     co_return Outcome::notNeeded;
   ProjectPage server = ProjectPage::fromMap(doc.data);
@@ -278,7 +284,8 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
     Map data = {{"pdfPageWidthPts", plan->width}, {"pdfPageHeightPts", plan->height}};
     if (plan->scale)
       data["scale"] = plan->scale->toMap();
-    const int64_t newVersion = co_await m_api.applyPageMutation(projectId, pageId, version, data);
+    int64_t newVersion = co_await m_api.applyPageMutation(projectId, pageId, version, data);
+    checkAlive(self);
     std::optional<ScaleEmb> scale =
         plan->scale ? std::optional<ScaleEmb>(ScaleMapper::toEmb(*plan->scale)) : std::nullopt;
     m_db.writeTxn([&] {

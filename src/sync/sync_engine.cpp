@@ -60,8 +60,11 @@ QCoro::Task<void> SyncEngine::start() {
   if (m_started)
     co_return;
   m_started = true;
+  const QPointer<SyncEngine> self(this);
   trace("[Sync] start() → initial wake");
   co_await repairLocalFilePaths();
+  if (!self)
+    co_return;
   m_db.writeTxn(
       [&] {
         for (OutboxTaskEntity &row :
@@ -131,8 +134,8 @@ void SyncEngine::releaseTransientFailures(std::initializer_list<OutboxTaskStatus
 bool SyncEngine::rowsWaitForNetwork() {
   for (const OutboxTaskStatus status : {OutboxTaskStatus::pending, OutboxTaskStatus::failed})
     for (const OutboxTaskEntity &row : outboxTasksWithStatus(m_db, status).findAll()) {
-      const bool deferred = status == OutboxTaskStatus::pending && m_lastDrainOffline &&
-                            !runsOffline(*row.type);
+      const bool deferred =
+          status == OutboxTaskStatus::pending && m_lastDrainOffline && !runsOffline(*row.type);
       if (deferred || waitsOutTransientFailure(row))
         return true;
     }
@@ -213,6 +216,7 @@ void SyncEngine::runCycle() {
 }
 
 QCoro::Task<void> SyncEngine::cycle(bool force) {
+  const QPointer<SyncEngine> self(this);
   ++m_cyclesRunning;
   try {
     trace(QString("[Sync] wake() → processOutbox + pullFromServer + backfill (force=") +
@@ -222,12 +226,15 @@ QCoro::Task<void> SyncEngine::cycle(bool force) {
       m_wokenDuringDrain = true;
     else
       processOutbox();
-    if (co_await shouldRunPull(force)) {
-      if (force || !m_pullRunning)
-        pullFromServer(force);
-    }
+    const bool runPull = co_await shouldRunPull(force);
+    if (!self)
+      co_return;
+    if (runPull && (force || !m_pullRunning))
+      pullFromServer(force);
     kickBackfill();
   } catch (const std::exception &error) {
+    if (!self)
+      co_return;
     trace(QString("[Sync] wake cycle failed: ") + error.what());
   }
   --m_cyclesRunning;
@@ -276,18 +283,25 @@ QCoro::Task<void> SyncEngine::processOutbox() {
     co_return;
   }
   m_outboxRunning = true;
+  const QPointer<SyncEngine> self(this);
   const int generation = m_generation;
   try {
     do {
       m_wokenDuringDrain = false;
       co_await drain(generation);
+      if (!self)
+        co_return;
     } while (m_wokenDuringDrain && generation == m_generation);
     noteOutcome(nullptr);
   } catch (const Superseded &) {
   } catch (const std::exception &error) {
+    if (!self)
+      co_return;
     trace(QString("[Sync][Outbox] fatal error: ") + error.what());
     noteOutcome(&error);
   }
+  if (!self)
+    co_return;
   m_outboxRunning = false;
   if (generation == m_generation) {
     armRetryTimer();
@@ -300,9 +314,12 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
   const auto uid = currentUid();
   if (!uid)
     co_return;
+  const QPointer<SyncEngine> self(this);
   const std::vector<OutboxTaskEntity> rows =
       outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll();
   const bool online = co_await m_connectivity.isOnline();
+  if (!self)
+    co_return;
   m_lastDrainOffline = !online;
   trace("[Sync][Outbox] pending=" + QString::number(rows.size()) +
         " online=" + (online ? "true" : "false"));
@@ -326,6 +343,8 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       continue;
     }
     co_await runTask(row, *uid, generation);
+    if (!self)
+      co_return;
   }
 }
 
@@ -375,15 +394,19 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
   trace("[Sync][Outbox] run " + typeName + " key=" + task.key +
         " attempt=" + QString::number(task.attemptCount));
 
+  const QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
   HandlerOutcome outcome = HandlerOutcome::completed;
   try {
     outcome = co_await m_handlers->run(task, uid, generation);
   } catch (const Superseded &) {
-    throw;
+    if (self)
+      throw;
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!self)
+    co_return;
 
   if (!failure && outcome == HandlerOutcome::notCompleted) {
     write(generation, [&] {
@@ -404,6 +427,8 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     }
     if (type == OutboxTaskType::updatePerimeterPricing && task.projectUID)
       co_await recalcProjectSyncState(*task.projectUID);
+    if (!self)
+      co_return;
     trace("[Sync][Outbox] " + typeName + " → done");
     co_return;
   }

@@ -139,13 +139,16 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::run(OutboxTaskEntity &task, QS
 QCoro::Task<QString> SyncEngine::Handlers::uploadToStorage(QString uid, QString projectId,
                                                            QString fileName, QByteArray bytes,
                                                            QString contentType) {
+  const QPointer<SyncEngine> self(&m_engine);
   const StorageObject stored = co_await m_app.storage().putData(
       FirebasePaths::storageObjectName(uid, projectId, fileName), std::move(bytes), contentType);
+  checkAlive(self);
   co_return stored.downloadUrl;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row) {
@@ -162,6 +165,7 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
   map["isDeleted"] = false;
   map["deletedAt"] = nullptr;
   co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId), std::move(map), true);
+  checkAlive(self);
   m_engine.write(generation, [&] {
     auto project = m_db.projectEntitys().getByKey(projectId);
     if (!project)
@@ -173,11 +177,14 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
     m_db.projectEntitys().put(*project);
   });
   co_await ensureFilesExistRemote(uid, projectId, generation);
+  checkAlive(self);
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row)
@@ -191,6 +198,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
                 {"status", payload.contains("status") ? payload["status"] : local["status"]}};
   co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId), std::move(update),
                                     kWriteAcceptBound);
+  checkAlive(self);
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       project->syncState = SyncState::synced;
@@ -198,24 +206,29 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
     }
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][UpdateProject] project=" + projectId + " updated on server");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId),
                                  {{"isDeleted", true},
                                   {"deletedAt", serverTimestampValue()},
                                   {"lastEdited", serverTimestampValue()}},
                                  true, kWriteAcceptBound);
+  checkAlive(self);
   m_engine.write(generation, [&] { m_db.projectEntitys().deleteByKey(projectId); });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][DeleteProject] project=" + projectId + " deleted remotely & locally");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QString uid,
                                                    int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   if (!m_db.pageEntitys().getByKey(pageId))
@@ -249,12 +262,15 @@ QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QStri
                              {"pagesPreview", arrayOf(previews)},
                              {"lastEdited", serverTimestampValue()}});
   });
+  checkAlive(self);
   m_engine.write(generation, [&] { m_db.pageEntitys().deleteByKey(pageId); });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][DeletePage] page=" + pageId + " deleted remotely & locally");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectPath = FirebasePaths::projectDoc(uid, page.projectUID);
   const Map preview = PageEntityMapper::toRemote(page).toMap();
   const double size = page.sizeInBytes;
@@ -272,12 +288,15 @@ QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const
                              {"pagesPreview", arrayOf(previews)},
                              {"lastEdited", serverTimestampValue()}});
   });
+  checkAlive(self);
 }
 
 QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, PageEntity page,
                                                                    bool overwrite) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString path = FirebasePaths::fileDoc(uid, page.projectUID, page.uid);
   const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+  checkAlive(self);
   const auto write = backfillPageWrite(
       cloudPageMap(page), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, overwrite);
   if (!write) {
@@ -285,19 +304,23 @@ QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, 
     co_return;
   }
   co_await m_app.documents().set(path, *write, true);
+  checkAlive(self);
   trace("[Sync][WritePage] upsert page=" + page.uid +
         " existed=" + (doc.exists ? "true" : "false"));
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, page);
+    checkAlive(self);
     trace("[Sync][WritePage] bumped counters for " + page.projectUID);
   } else {
     co_await m_app.documents().update(FirebasePaths::projectDoc(uid, page.projectUID),
                                       {{"lastEdited", serverTimestampValue()}});
+    checkAlive(self);
   }
 }
 
 QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString uid,
                                                 int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   auto row = m_db.pageEntitys().getByKey(pageId);
@@ -336,18 +359,22 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
       FirebasePaths::pageFileName(pageId, m_engine.m_clock.now().millisecondsSinceEpoch(),
                                   FirebasePaths::pageFileExtension(row->type, row->localPath));
   row->serverPath = co_await uploadToStorage(uid, projectId, name, bytes, QString());
+  checkAlive(self);
 
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
   const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+  checkAlive(self);
   if (const auto write = backfillPageWrite(
           cloudPageMap(*row), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, true))
     co_await m_app.documents().set(path, *write, true);
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, *row);
+    checkAlive(self);
     trace("[Sync][AddPage] bumped counters for " + projectId);
   } else {
     co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
                                       {{"lastEdited", serverTimestampValue()}});
+    checkAlive(self);
   }
   m_engine.write(generation, [&] {
     auto page = m_db.pageEntitys().getByKey(pageId);
@@ -377,17 +404,20 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     m_db.projectEntitys().put(*project);
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][AddPage] page=" + pageId + " uploaded ok (size=" + QString::number(bytes.size()) +
         ")");
 }
 
 QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QString uid,
                                                       int64_t base, QString tag, int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString pageId = *task.pageUID;
   const QString path = FirebasePaths::fileDoc(uid, *task.projectUID, pageId);
   std::optional<int64_t> server;
   try {
     const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+    checkAlive(self);
     server = readTruncatedInt(doc.data, "version");
   } catch (const CloudException &error) {
     trace(tag + " server fetch failed (" + error.code + ") → using base=" + QString::number(base));
@@ -411,6 +441,7 @@ QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QS
 
 QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QString uid,
                                                    int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   const auto row = m_db.pageEntitys().getByKey(pageId);
@@ -432,14 +463,17 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   }
   int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
                                      "[Sync][UpdatePage]", generation);
+  checkAlive(self);
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
   const int64_t newVersion = co_await runWithStaleVersionRetry<int64_t>(
       [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
         const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+        checkAlive(self);
         base = readTruncatedInt(doc.data, "version");
         trace("[Sync][UpdatePage] stale → retry on page version " + QString::number(base));
       },
       [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); });
+  checkAlive(self);
 
   const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
   const Map now = timestampValue(m_engine.m_clock.now());
@@ -461,6 +495,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
     txn.update(projectPath,
                {{"pagesPreview", arrayOf(previews)}, {"lastEdited", serverTimestampValue()}});
   });
+  checkAlive(self);
   m_engine.write(generation, [&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
       page->serverVersion = newVersion;
@@ -478,11 +513,13 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
       }
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][UpdatePage] page=" + pageId + " updated via callable");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task, QString uid,
                                                            int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   const auto row = m_db.pageEntitys().getByKey(pageId);
@@ -498,10 +535,10 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
       }
     });
     co_await m_engine.recalcProjectSyncState(projectId);
+    checkAlive(self);
     trace("[Sync][Measurements] no ops for page=" + pageId);
     co_return;
   }
-  const QPointer<SyncEngine> self(&m_engine);
   const int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
                                            "[Sync][Measurements]", generation);
   if (!self)
@@ -511,8 +548,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
       change, OnStaleVersion::rebaseOnce,
       [this, generation](const auto &body) { m_engine.write(generation, body); },
       [self] { return !self.isNull(); });
-  if (!self)
-    co_return;
+  checkAlive(self);
   co_await m_engine.recalcProjectSyncState(projectId);
   trace("[Sync][Measurements] page=" + pageId + " version=" + QString::number(result.pageVersion) +
         " updated=" + QString::number(result.updated.size()) +
@@ -521,6 +557,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
 
 QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, QString uid,
                                                        int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row || isUrl(row->originalSourceUrl))
@@ -547,11 +584,13 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
                                FirebasePaths::sourceFileName(
                                    projectId, m_engine.m_clock.now().millisecondsSinceEpoch(), ext),
                                bytes, contentTypeForExt(ext));
+  checkAlive(self);
   co_await m_app.documents().update(
       FirebasePaths::projectDoc(uid, projectId),
       {{"originalSourceUrl", toStd(url)},
        {"totalStorageSizeInBytes", incrementValue(double(bytes.size()))},
        {"lastEdited", serverTimestampValue()}});
+  checkAlive(self);
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       project->originalSourceUrl = url;
@@ -560,12 +599,16 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
     }
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][UploadOriginal] updated project=" + projectId);
 }
 
 QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntity &task,
                                                                  QString uid, int generation) {
-  if (!co_await m_engine.m_connectivity.isOnline()) {
+  const QPointer<SyncEngine> self(&m_engine);
+  const bool online = co_await m_engine.m_connectivity.isOnline();
+  checkAlive(self);
+  if (!online) {
     trace("[Sync][Stats] offline → leave pending");
     co_return HandlerOutcome::notCompleted;
   }
@@ -584,6 +627,7 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
         txn.set(stats, {{"totalProjects", 1}});
       txn.set(guard, {{"countedAt", serverTimestampValue()}});
     });
+    checkAlive(self);
   } catch (const CloudException &error) {
     // A transient failure is worth another attempt; only a refusal counts as done.
     if (isTransientCloudCode(error.code))
@@ -617,6 +661,7 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
 // is recovered first.
 QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task, QString uid,
                                                           int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const std::optional<PreferencesEntity> local = readPreferencesRowSafely(m_db, uid, "sync");
   const Map map =
       local ? PreferencesEntityLocalMapper::toRemote(*local).toMap() : task.payloadMap();
@@ -625,6 +670,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
     co_return;
   }
   co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true, kWriteAcceptBound);
+  checkAlive(self);
   const auto store = [&](bool keepLocal) {
     m_engine.write(generation, [&] {
       PreferencesEntity row =
@@ -652,6 +698,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
 
 QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity &task, QString uid,
                                                                 int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   Q_UNUSED(generation);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
@@ -681,6 +728,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
       for (const auto &[id, value] : source.items())
         rows.set(QString::fromStdString(id), VolumeCalculatorRow::fromMap(coerceMap(&value)));
     co_await m_volume.upsertEntries(rows, pageId, projectId, rowOrder, uid);
+    checkAlive(self);
   } else {
     OrderedMap<CalculatorRow> rows;
     if (entries != nullptr && entries->is_object()) {
@@ -691,8 +739,10 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
         rows.set(entry.measurementUid, CalculatorRow{.cost = entry.cost, .markup = entry.markup});
     }
     co_await m_pricing.upsertEntries(rows, pageId, projectId, rowOrder, uid);
+    checkAlive(self);
   }
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace(QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
         (volume ? "volume" : "pricing") + " page=" + pageId + " updated");
 }

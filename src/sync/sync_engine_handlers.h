@@ -3,6 +3,7 @@
 
 #include "sync/calculator_overlay_repository.h"
 #include "sync/measurement_sender.h"
+#include "sync/owner_gone.h"
 #include "sync/perimeter_pricing_repository.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"

@@ -154,15 +154,22 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
     co_return;
   }
   m_pullRunning = true;
+  const QPointer<SyncEngine> self(this);
   const int generation = m_generation;
   try {
     co_await pull(force, generation);
+    if (!self)
+      co_return;
     noteOutcome(nullptr);
   } catch (const Superseded &) {
   } catch (const std::exception &error) {
+    if (!self)
+      co_return;
     trace(QString("[Sync][Pull] fatal error: ") + error.what());
     noteOutcome(&error);
   }
+  if (!self)
+    co_return;
   m_pullRunning = false;
   m_lastPullAt = m_clock.now();
   if (m_queuedForcePull && generation == m_generation) {
@@ -174,9 +181,12 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
 
 // The cloud preferences become the local row, unless a local change is still on its way.
 QCoro::Task<void> SyncEngine::pullPreferences(QString uid, int generation) {
+  const QPointer<SyncEngine> self(this);
   try {
     const CloudDocumentSnapshot doc =
         co_await m_app.documents().get(FirebasePaths::userPrefsDoc(uid), Source::server);
+    if (!self)
+      co_return;
     const auto task = m_db.outboxTaskEntitys().getByKey("prefs:" + uid);
     const bool open = task && (task->status == OutboxTaskStatus::pending ||
                                task->status == OutboxTaskStatus::processing);
@@ -191,25 +201,34 @@ QCoro::Task<void> SyncEngine::pullPreferences(QString uid, int generation) {
     readPreferencesRowSafely(m_db, uid, "pull");
     write(generation, [&] { m_db.preferencesEntitys().putByKey(row); });
   } catch (const std::exception &error) {
-    trace(QString("[Sync][Pull] prefs error: ") + error.what());
+    if (self)
+      trace(QString("[Sync][Pull] prefs error: ") + error.what());
   }
 }
 
 QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
+  const QPointer<SyncEngine> self(this);
   const auto uid = currentUid();
   if (!uid) {
     trace("[Sync][Pull] user = null → skip");
     co_return;
   }
-  if (!co_await m_connectivity.isOnline()) {
+  const bool online = co_await m_connectivity.isOnline();
+  if (!self)
+    co_return;
+  if (!online) {
     trace("[Sync][Pull] offline → skip");
     co_return;
   }
   trace("[Sync][Pull] start for uid=" + *uid + " force=" + (force ? "true" : "false"));
   co_await pullPreferences(*uid, generation);
+  if (!self)
+    co_return;
   try {
     const CloudDocumentSnapshot stats =
         co_await m_app.documents().get(FirebasePaths::userStatsDoc(*uid), Source::server);
+    if (!self)
+      co_return;
     trace(QString("[Sync][Pull] stats exists=") + (stats.exists ? "true" : "false"));
     if (stats.exists) {
       const int64_t total = readTruncatedInt(stats.data, "totalProjects");
@@ -225,9 +244,13 @@ QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
       });
     }
   } catch (const CloudException &error) {
+    if (!self)
+      co_return;
     trace(QString("[Sync][Pull] stats error: ") + error.what());
   }
   const ProjectDeltaSummary summary = co_await projectDeltas(50, force, generation);
+  if (!self)
+    co_return;
   // The server answered: failures the network caused may go again.
   reviveTransientFailures();
   QStringList ids;
@@ -240,13 +263,18 @@ QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
     if (generation != m_generation)
       throw Superseded{};
     co_await pageDeltas(projectId, force, generation);
+    if (!self)
+      co_return;
   }
 }
 
 QCoro::Task<ProjectDeltaSummary> SyncEngine::fetchProjectDeltas(int limit, bool force) {
   // Counted as the engine's work, so a shutdown waits for it like for its own pulls.
   ++m_projectFetchesRunning;
-  const auto done = qScopeGuard([this] { --m_projectFetchesRunning; });
+  const auto done = qScopeGuard([self = QPointer<SyncEngine>(this)] {
+    if (self)
+      --self->m_projectFetchesRunning;
+  });
   co_return co_await projectDeltas(limit, force, m_generation);
 }
 
@@ -254,8 +282,7 @@ QCoro::Task<PageDeltaSummary> SyncEngine::fetchPageDeltas(QString projectId, boo
   co_return co_await pageDeltas(std::move(projectId), force, m_generation);
 }
 
-QCoro::Task<bool> SyncEngine::paginate(DeltaFeed feed, int64_t since, QString uid,
-                                       int generation) {
+QCoro::Task<bool> SyncEngine::paginate(DeltaFeed feed, int64_t since, QString uid, int generation) {
   const QPointer<SyncEngine> self(this);
   bool hadChanges = false;
   for (;;) {
@@ -273,9 +300,10 @@ QCoro::Task<bool> SyncEngine::paginate(DeltaFeed feed, int64_t since, QString ui
     if (int(result.items.size()) < feed.limit)
       break;
     if (result.lastVersion <= since) {
-      feed.trace(feed.prefix + "cursor stalled at " + QString::number(since) + " with a full page (" +
-                 QString::number(result.items.size()) + " items share version " +
-                 QString::number(result.lastVersion) + "); stopping pagination." + feed.stallNote);
+      feed.trace(feed.prefix + "cursor stalled at " + QString::number(since) +
+                 " with a full page (" + QString::number(result.items.size()) +
+                 " items share version " + QString::number(result.lastVersion) +
+                 "); stopping pagination." + feed.stallNote);
       break;
     }
     since = result.lastVersion;
@@ -322,10 +350,10 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::projectDeltas(int limit, bool force
   summary.hadChanges = co_await paginate(std::move(feed), since, *uid, generation);
   if (!self)
     co_return summary;
-  traceProjects("[Sync][Delta][Projects] summary updated=" + QString::number(summary.updated.size()) +
-                " deleted=" + QString::number(summary.deleted.size()) +
-                " hadChanges=" + (summary.hadChanges ? "true" : "false") +
-                " cursor=" + QString::number(summary.cursor));
+  traceProjects(
+      "[Sync][Delta][Projects] summary updated=" + QString::number(summary.updated.size()) +
+      " deleted=" + QString::number(summary.deleted.size()) + " hadChanges=" +
+      (summary.hadChanges ? "true" : "false") + " cursor=" + QString::number(summary.cursor));
   co_return summary;
 }
 
@@ -451,9 +479,8 @@ QCoro::Task<PageDeltaSummary> SyncEngine::pageDeltas(QString projectId, bool for
       co_return summary;
   }
   const int64_t localCount = livePagesOfProject(m_db, projectId).count();
-  tracePages(prefix + "localCount=" + QString::number(localCount) +
-             " hadChanges=" + (summary.hadChanges ? "true" : "false") +
-             " force=" + (force ? "true" : "false"));
+  tracePages(prefix + "localCount=" + QString::number(localCount) + " hadChanges=" +
+             (summary.hadChanges ? "true" : "false") + " force=" + (force ? "true" : "false"));
   if (force && localCount == 0) {
     tracePages(prefix + "local empty after delta → fallback");
     co_await pageFallback(*uid, projectId, generation);
@@ -634,12 +661,18 @@ QCoro::Task<void> SyncEngine::pageFallback(QString uid, QString projectId, int g
 QCoro::Task<void> SyncEngine::resolveStaleVersion(QString projectId,
                                                   std::optional<QString> pageId) {
   trace("[Sync][Delta] resolve stale project=" + projectId + " page=" + pageId.value_or("-"));
+  const QPointer<SyncEngine> self(this);
   co_await fetchProjectDeltas(50, true);
-  co_await fetchPageDeltas(projectId, true);
+  if (self)
+    co_await fetchPageDeltas(projectId, true);
 }
 
 QCoro::Task<void> SyncEngine::kickBackfill() {
-  if (!co_await m_connectivity.isOnline()) {
+  const QPointer<SyncEngine> self(this);
+  const bool online = co_await m_connectivity.isOnline();
+  if (!self)
+    co_return;
+  if (!online) {
     trace("[Sync][Backfill] offline → skip");
     co_return;
   }
@@ -664,6 +697,8 @@ QCoro::Task<void> SyncEngine::kickBackfill() {
     } catch (...) {
       failure = std::current_exception();
     }
+    if (!self)
+      co_return;
     m_backfillRunning.remove(project.uid);
     if (failure) {
       try {
@@ -680,7 +715,10 @@ QCoro::Task<void> SyncEngine::kickBackfill() {
 
 QCoro::Task<void> SyncEngine::Handlers::ensureFilesExistRemote(QString uid, QString projectId,
                                                                int generation) {
-  if (!co_await m_engine.m_connectivity.isOnline()) {
+  const QPointer<SyncEngine> self(&m_engine);
+  const bool online = co_await m_engine.m_connectivity.isOnline();
+  checkAlive(self);
+  if (!online) {
     trace("[Sync][Backfill] offline → skip " + projectId);
     co_return;
   }
@@ -708,6 +746,7 @@ QCoro::Task<void> SyncEngine::Handlers::ensureFilesExistRemote(QString uid, QStr
     if (page.serverPath.startsWith("http://") || page.serverPath.startsWith("https://")) {
       // An existing document keeps what other devices wrote; only a missing URL is filled in.
       co_await writePageDocAndBumpProject(uid, page, false);
+      checkAlive(self);
       continue;
     }
     if (page.localPath.isEmpty() || !QFileInfo(page.localPath).isFile()) {
@@ -732,7 +771,9 @@ QCoro::Task<void> SyncEngine::Handlers::ensureFilesExistRemote(QString uid, QStr
                                 : ext == "pdf"                  ? "application/pdf"
                                                                 : "application/octet-stream";
     page.serverPath = co_await uploadToStorage(uid, projectId, name, file.readAll(), contentType);
+    checkAlive(self);
     co_await writePageDocAndBumpProject(uid, page, false);
+    checkAlive(self);
     m_engine.write(generation, [&] {
       if (auto row = m_db.pageEntitys().getByKey(page.uid)) {
         row->serverPath = page.serverPath;
@@ -812,8 +853,12 @@ QCoro::Task<void> SyncEngine::repairLocalFilePaths() {
         }
       },
       this);
-  for (const QString &id : projectIds)
+  const QPointer<SyncEngine> self(this);
+  for (const QString &id : projectIds) {
     co_await recalcProjectSyncState(id);
+    if (!self)
+      co_return;
+  }
   trace("[RepairPaths] done ALL");
 }
 
