@@ -6,7 +6,9 @@
 #include "sync/connectivity_check.h"
 #include "sync/outbox_retry_policy.h"
 #include "sync/perimeter_outbox_runner.h"
+#include "sync/sync_engine_backfill.h"
 #include "sync/sync_engine_handlers.h"
+#include "sync/sync_engine_pull.h"
 #include "sync/sync_log.h"
 
 namespace tavrin {
@@ -32,7 +34,8 @@ SyncEngine::SyncEngine(SyncEngineServices services, QObject *parent)
       m_writer(services.db, services.clock),
       m_ownApi(services.api ? nullptr : std::make_unique<VersionedSyncApi>(services.app)),
       m_api(services.api ? *services.api : *m_ownApi),
-      m_handlers(std::make_unique<Handlers>(*this)) {
+      m_handlers(std::make_unique<Handlers>(*this)), m_backfill(std::make_unique<Backfill>(*this)),
+      m_pull(std::make_unique<DeltaPull>(*this)) {
   m_wakeTimer = services.timers.createTimer([this] { runCycle(); });
   m_retryTimer = services.timers.createTimer([this] { wake(); });
   m_probeTimer = services.timers.createTimer([this] { probeCloud(); });
@@ -55,6 +58,8 @@ bool SyncEngine::wakeDue() const { return m_wakeTimer->isActive(); }
 bool SyncEngine::retryTimerArmed() const { return m_retryTimer->isActive(); }
 
 bool SyncEngine::cloudProbeArmed() const { return m_probeTimer->isActive(); }
+
+QCoro::Task<void> SyncEngine::repairLocalFilePaths() { return m_backfill->repairLocalFilePaths(); }
 
 QCoro::Task<void> SyncEngine::start() {
   if (m_started)
@@ -231,7 +236,7 @@ QCoro::Task<void> SyncEngine::cycle(bool force) {
       co_return;
     if (runPull && (force || !m_pullRunning))
       pullFromServer(force);
-    kickBackfill();
+    m_backfill->kick();
   } catch (const std::exception &error) {
     if (!self)
       co_return;

@@ -110,7 +110,8 @@ signals:
 
 private:
   class Handlers;
-  friend class Handlers;
+  class Backfill;
+  class DeltaPull;
   struct Superseded {};
 
   std::optional<QString> currentUid() const;
@@ -119,31 +120,6 @@ private:
   QCoro::Task<void> drain(int generation);
   QCoro::Task<void> runTask(OutboxTaskEntity row, QString uid, int generation);
   QCoro::Task<bool> shouldRunPull(bool force);
-  QCoro::Task<void> pull(bool force, int generation);
-  QCoro::Task<void> pullPreferences(QString uid, int generation);
-  QCoro::Task<ProjectDeltaSummary> projectDeltas(int limit, bool force, int generation);
-  QCoro::Task<PageDeltaSummary> pageDeltas(QString projectId, bool force, int generation);
-  // One delta feed read page by page: each page's items and its cursor in one transaction.
-  struct DeltaFeed {
-    std::function<void(const QString &)> trace;
-    QString prefix;   // of every trace line
-    QString readWord; // before "since=" on the line of each page read
-    QString stallNote;
-    int limit = 0;
-    std::function<QCoro::Task<DeltaResult>(int64_t since)> fetch;
-    std::function<void(const DeltaResult &)> apply; // inside the write transaction
-  };
-  // Reads from `since` until a page falls short of the limit or a full page does not advance
-  // the version; answers whether any page had items.
-  QCoro::Task<bool> paginate(DeltaFeed feed, int64_t since, QString uid, int generation);
-  enum class ItemOutcome { none, updated, deleted, kept };
-  ItemOutcome applyProjectItem(const DeltaItem &item, const QString &uid, bool force,
-                               ProjectDeltaSummary &summary);
-  void applyPageItem(const QString &projectId, const DeltaItem &item, const QString &system,
-                     const QSet<QString> &banned, PageDeltaSummary &summary);
-  void updateProjectPageCount(const QString &projectId, int generation);
-  QCoro::Task<void> pageFallback(QString uid, QString projectId, int generation);
-  QCoro::Task<void> kickBackfill();
   void healProcessingTasks();
   void armRetryTimer();
   // Rows of `statuses` whose last failure was transient run at the next drain, attempts reset
@@ -175,6 +151,8 @@ private:
   std::unique_ptr<VersionedSyncApi> m_ownApi;
   VersionedSyncApi &m_api;
   std::unique_ptr<Handlers> m_handlers;
+  std::unique_ptr<Backfill> m_backfill;
+  std::unique_ptr<DeltaPull> m_pull;
   std::unique_ptr<SingleShotTimer> m_wakeTimer;
   std::unique_ptr<SingleShotTimer> m_retryTimer;
   std::unique_ptr<SingleShotTimer> m_probeTimer;

@@ -9,6 +9,7 @@
 #include "sync/measurement_mutation_plan.h"
 #include "sync/perimeter_outbox_runner.h"
 #include "sync/preferences_recovery.h"
+#include "sync/sync_engine_backfill.h"
 #include "sync/sync_log.h"
 
 #include <QFile>
@@ -27,26 +28,7 @@ bool isUrl(const std::optional<QString> &text) {
 
 QString extFromPath(const QString &path) { return QFileInfo(path).suffix().toLower(); }
 
-QString contentTypeForExt(const QString &ext) {
-  if (ext == "png")
-    return "image/png";
-  if (ext == "webp")
-    return "image/webp";
-  if (ext == "jpg" || ext == "jpeg")
-    return "image/jpeg";
-  if (ext == "pdf")
-    return "application/pdf";
-  return "application/octet-stream";
-}
-
 bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error("cannot read " + path.toStdString());
-  return file.readAll();
-}
 
 QString requireProject(const OutboxTaskEntity &task) {
   if (!task.projectUID || task.projectUID->isEmpty())
@@ -84,6 +66,25 @@ Map arrayOf(const std::vector<Map> &maps) {
 }
 
 } // namespace
+
+QString contentTypeForExt(const QString &ext) {
+  if (ext == "png")
+    return "image/png";
+  if (ext == "webp")
+    return "image/webp";
+  if (ext == "jpg" || ext == "jpeg")
+    return "image/jpeg";
+  if (ext == "pdf")
+    return "application/pdf";
+  return "application/octet-stream";
+}
+
+QByteArray readFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
+  return file.readAll();
+}
 
 std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote, bool overwrite) {
   local.erase("localPath");
@@ -176,7 +177,7 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
     project->deletedAt.reset();
     m_db.projectEntitys().put(*project);
   });
-  co_await ensureFilesExistRemote(uid, projectId, generation);
+  co_await m_engine.m_backfill->ensureFilesExistRemote(uid, projectId, generation);
   checkAlive(self);
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);

@@ -1,6 +1,5 @@
-// The pull of other devices' changes, the project sync-state recount, the page-file back-fill
-// and the start-up path repair.
-#include "sync/sync_engine.h"
+// The pull of other devices' changes and the project sync-state recount.
+#include "sync/sync_engine_pull.h"
 
 #include "cloud/cloud_app.h"
 #include "storage/local_queries.h"
@@ -104,6 +103,10 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
 
 } // namespace
 
+SyncEngine::DeltaPull::DeltaPull(SyncEngine &engine)
+    : m_engine(engine), m_db(engine.m_db), m_app(engine.m_app),
+      m_connectivity(engine.m_connectivity), m_clock(engine.m_clock), m_api(engine.m_api) {}
+
 QCoro::Task<void> SyncEngine::recalcProjectSyncState(QString projectId) {
   const auto project = m_db.projectEntitys().getByKey(projectId);
   if (!project)
@@ -157,7 +160,7 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   const QPointer<SyncEngine> self(this);
   const int generation = m_generation;
   try {
-    co_await pull(force, generation);
+    co_await m_pull->pull(force, generation);
     if (!self)
       co_return;
     noteOutcome(nullptr);
@@ -180,8 +183,8 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
 }
 
 // The cloud preferences become the local row, unless a local change is still on its way.
-QCoro::Task<void> SyncEngine::pullPreferences(QString uid, int generation) {
-  const QPointer<SyncEngine> self(this);
+QCoro::Task<void> SyncEngine::DeltaPull::pullPreferences(QString uid, int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   try {
     const CloudDocumentSnapshot doc =
         co_await m_app.documents().get(FirebasePaths::userPrefsDoc(uid), Source::server);
@@ -199,16 +202,16 @@ QCoro::Task<void> SyncEngine::pullPreferences(QString uid, int generation) {
     row.syncState = SyncState::synced;
     row.updatedAt = m_clock.now();
     readPreferencesRowSafely(m_db, uid, "pull");
-    write(generation, [&] { m_db.preferencesEntitys().putByKey(row); });
+    m_engine.write(generation, [&] { m_db.preferencesEntitys().putByKey(row); });
   } catch (const std::exception &error) {
     if (self)
       trace(QString("[Sync][Pull] prefs error: ") + error.what());
   }
 }
 
-QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
-  const QPointer<SyncEngine> self(this);
-  const auto uid = currentUid();
+QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
+  const auto uid = m_engine.currentUid();
   if (!uid) {
     trace("[Sync][Pull] user = null → skip");
     co_return;
@@ -232,7 +235,7 @@ QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
     trace(QString("[Sync][Pull] stats exists=") + (stats.exists ? "true" : "false"));
     if (stats.exists) {
       const int64_t total = readTruncatedInt(stats.data, "totalProjects");
-      write(generation, [&] {
+      m_engine.write(generation, [&] {
         UserStatsEntity row;
         row.uid = *uid;
         for (const UserStatsEntity &existing : m_db.userStatsEntitys().query().findAll())
@@ -252,7 +255,7 @@ QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
   if (!self)
     co_return;
   // The server answered: failures the network caused may go again.
-  reviveTransientFailures();
+  m_engine.reviveTransientFailures();
   QStringList ids;
   for (const ProjectEntity &p : liveProjectsNewestFirst(m_db).findAll())
     ids << p.uid;
@@ -260,7 +263,7 @@ QCoro::Task<void> SyncEngine::pull(bool force, int generation) {
         " deleted=" + QString::number(summary.deleted.size()) + " will fetch pages for " +
         QString::number(ids.size()) + " projects: [" + ids.join(", ") + "]");
   for (const QString &projectId : ids) {
-    if (generation != m_generation)
+    if (generation != m_engine.m_generation)
       throw Superseded{};
     co_await pageDeltas(projectId, force, generation);
     if (!self)
@@ -275,26 +278,27 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::fetchProjectDeltas(int limit, bool 
     if (self)
       --self->m_projectFetchesRunning;
   });
-  co_return co_await projectDeltas(limit, force, m_generation);
+  co_return co_await m_pull->projectDeltas(limit, force, m_generation);
 }
 
 QCoro::Task<PageDeltaSummary> SyncEngine::fetchPageDeltas(QString projectId, bool force) {
-  co_return co_await pageDeltas(std::move(projectId), force, m_generation);
+  co_return co_await m_pull->pageDeltas(std::move(projectId), force, m_generation);
 }
 
-QCoro::Task<bool> SyncEngine::paginate(DeltaFeed feed, int64_t since, QString uid, int generation) {
-  const QPointer<SyncEngine> self(this);
+QCoro::Task<bool> SyncEngine::DeltaPull::paginate(DeltaFeed feed, int64_t since, QString uid,
+                                                  int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   bool hadChanges = false;
   for (;;) {
     const DeltaResult result = co_await feed.fetch(since);
     if (!self)
       co_return hadChanges;
-    if (currentUid() != uid)
+    if (m_engine.currentUid() != uid)
       throw Superseded{};
     feed.trace(feed.prefix + feed.readWord + "since=" + QString::number(since) +
                " items=" + QString::number(result.items.size()) +
                " last=" + QString::number(result.lastVersion));
-    write(generation, [&] { feed.apply(result); });
+    m_engine.write(generation, [&] { feed.apply(result); });
     if (!result.items.empty())
       hadChanges = true;
     if (int(result.items.size()) < feed.limit)
@@ -311,10 +315,11 @@ QCoro::Task<bool> SyncEngine::paginate(DeltaFeed feed, int64_t since, QString ui
   co_return hadChanges;
 }
 
-QCoro::Task<ProjectDeltaSummary> SyncEngine::projectDeltas(int limit, bool force, int generation) {
+QCoro::Task<ProjectDeltaSummary> SyncEngine::DeltaPull::projectDeltas(int limit, bool force,
+                                                                      int generation) {
   ProjectDeltaSummary summary;
-  const QPointer<SyncEngine> self(this);
-  const auto uid = currentUid();
+  const QPointer<SyncEngine> self(&m_engine);
+  const auto uid = m_engine.currentUid();
   if (!uid) {
     traceProjects("[Sync][Delta][Projects] user=null → skip");
     co_return summary;
@@ -357,8 +362,9 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::projectDeltas(int limit, bool force
   co_return summary;
 }
 
-SyncEngine::ItemOutcome SyncEngine::applyProjectItem(const DeltaItem &item, const QString &uid,
-                                                     bool force, ProjectDeltaSummary &summary) {
+SyncEngine::DeltaPull::ItemOutcome
+SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &uid, bool force,
+                                        ProjectDeltaSummary &summary) {
   Map data = item.data;
   const QString id = itemIdOf(item);
   if (id.isEmpty()) {
@@ -422,20 +428,20 @@ SyncEngine::ItemOutcome SyncEngine::applyProjectItem(const DeltaItem &item, cons
   return ItemOutcome::updated;
 }
 
-QCoro::Task<PageDeltaSummary> SyncEngine::pageDeltas(QString projectId, bool force,
-                                                     int generation) {
+QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectId, bool force,
+                                                                int generation) {
   PageDeltaSummary summary;
-  const QPointer<SyncEngine> self(this);
-  const auto uid = currentUid();
+  const QPointer<SyncEngine> self(&m_engine);
+  const auto uid = m_engine.currentUid();
   if (!uid) {
     tracePages("[Sync][Delta][Pages] user=null → skip for project=" + projectId);
     co_return summary;
   }
-  if (m_pageDeltaRunning.contains(projectId)) {
+  if (m_engine.m_pageDeltaRunning.contains(projectId)) {
     tracePages("[Sync][Delta][Pages] already running for " + projectId);
     co_return summary;
   }
-  m_pageDeltaRunning.insert(projectId);
+  m_engine.m_pageDeltaRunning.insert(projectId);
   const auto running = qScopeGuard([self, projectId] {
     if (self)
       self->m_pageDeltaRunning.remove(projectId);
@@ -474,7 +480,7 @@ QCoro::Task<PageDeltaSummary> SyncEngine::pageDeltas(QString projectId, bool for
     co_return summary;
   if (summary.hadChanges || force) {
     updateProjectPageCount(projectId, generation);
-    co_await recalcProjectSyncState(projectId);
+    co_await m_engine.recalcProjectSyncState(projectId);
     if (!self)
       co_return summary;
   }
@@ -494,8 +500,8 @@ QCoro::Task<PageDeltaSummary> SyncEngine::pageDeltas(QString projectId, bool for
   co_return summary;
 }
 
-void SyncEngine::updateProjectPageCount(const QString &projectId, int generation) {
-  write(generation, [&] {
+void SyncEngine::DeltaPull::updateProjectPageCount(const QString &projectId, int generation) {
+  m_engine.write(generation, [&] {
     if (auto row = m_db.projectEntitys().getByKey(projectId)) {
       row->totalPages = livePagesOfProject(m_db, projectId).count();
       row->updatedAt = m_clock.now();
@@ -504,9 +510,9 @@ void SyncEngine::updateProjectPageCount(const QString &projectId, int generation
   });
 }
 
-void SyncEngine::applyPageItem(const QString &projectId, const DeltaItem &item,
-                               const QString &system, const QSet<QString> &banned,
-                               PageDeltaSummary &summary) {
+void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaItem &item,
+                                          const QString &system, const QSet<QString> &banned,
+                                          PageDeltaSummary &summary) {
   Map data = item.data;
   const QString id = itemIdOf(item);
   const QString prefix = "[Sync][Delta][Pages] project=" + projectId + " ";
@@ -585,8 +591,9 @@ void SyncEngine::applyPageItem(const QString &projectId, const DeltaItem &item,
 
 // The pages of a project read from their documents, for a project whose pages the delta feed
 // did not bring. Never throws.
-QCoro::Task<void> SyncEngine::pageFallback(QString uid, QString projectId, int generation) {
-  const QPointer<SyncEngine> self(this);
+QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString projectId,
+                                                      int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString prefix = "[Sync][FallbackPages] project=" + projectId + " ";
   try {
     trace(prefix + "start");
@@ -609,7 +616,7 @@ QCoro::Task<void> SyncEngine::pageFallback(QString uid, QString projectId, int g
       if (!self)
         co_return;
     }
-    if (currentUid() != uid)
+    if (m_engine.currentUid() != uid)
       co_return;
     if (docs.empty()) {
       trace(prefix + "remote=0 → skip");
@@ -617,7 +624,7 @@ QCoro::Task<void> SyncEngine::pageFallback(QString uid, QString projectId, int g
     }
     trace(prefix + "remote=" + QString::number(docs.size()));
     int inserted = 0;
-    write(generation, [&] {
+    m_engine.write(generation, [&] {
       const auto project = m_db.projectEntitys().getByKey(projectId);
       const QString system = project ? project->measurementSystem : QStringLiteral("imperial");
       const QSet<QString> banned = bannedPageIds(m_db, projectId);
@@ -646,7 +653,7 @@ QCoro::Task<void> SyncEngine::pageFallback(QString uid, QString projectId, int g
         trace(prefix + "put " + row->uid + " version=" + QString::number(version));
       }
     });
-    co_await recalcProjectSyncState(projectId);
+    co_await m_engine.recalcProjectSyncState(projectId);
     if (!self)
       co_return;
     updateProjectPageCount(projectId, generation);
@@ -665,201 +672,6 @@ QCoro::Task<void> SyncEngine::resolveStaleVersion(QString projectId,
   co_await fetchProjectDeltas(50, true);
   if (self)
     co_await fetchPageDeltas(projectId, true);
-}
-
-QCoro::Task<void> SyncEngine::kickBackfill() {
-  const QPointer<SyncEngine> self(this);
-  const bool online = co_await m_connectivity.isOnline();
-  if (!self)
-    co_return;
-  if (!online) {
-    trace("[Sync][Backfill] offline → skip");
-    co_return;
-  }
-  const auto uid = currentUid();
-  if (!uid) {
-    trace("[Sync][Backfill] no user → skip");
-    co_return;
-  }
-  const int generation = m_generation;
-  const std::vector<ProjectEntity> projects = projectsWithPendingOutbox(m_db).findAll();
-  trace("[Sync][Backfill] projects needing backfill = " + QString::number(projects.size()));
-  for (const ProjectEntity &project : projects) {
-    if (m_backfillRunning.contains(project.uid)) {
-      trace("[Sync][Backfill] already running for " + project.uid + " → skip");
-      continue;
-    }
-    m_backfillRunning.insert(project.uid);
-    std::exception_ptr failure;
-    try {
-      trace("[Sync][Backfill] ensure files for project=" + project.uid);
-      co_await m_handlers->ensureFilesExistRemote(*uid, project.uid, generation);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!self)
-      co_return;
-    m_backfillRunning.remove(project.uid);
-    if (failure) {
-      try {
-        std::rethrow_exception(failure);
-      } catch (const Superseded &) {
-      } catch (const std::exception &error) {
-        trace(QString("[Sync][Backfill] error: ") + error.what());
-      }
-      break;
-    }
-  }
-  emit workFinished();
-}
-
-QCoro::Task<void> SyncEngine::Handlers::ensureFilesExistRemote(QString uid, QString projectId,
-                                                               int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
-  const bool online = co_await m_engine.m_connectivity.isOnline();
-  checkAlive(self);
-  if (!online) {
-    trace("[Sync][Backfill] offline → skip " + projectId);
-    co_return;
-  }
-  int addPageTasks = 0;
-  QSet<QString> pendingDelete;
-  for (const OutboxTaskEntity &task : outboxTasksOfProject(m_db, projectId).findAll()) {
-    if (task.type == OutboxTaskType::addPage && task.status == OutboxTaskStatus::pending)
-      ++addPageTasks;
-    if (task.type == OutboxTaskType::deletePage && task.pageUID &&
-        (task.status == OutboxTaskStatus::pending || task.status == OutboxTaskStatus::processing))
-      pendingDelete.insert(*task.pageUID);
-  }
-  if (addPageTasks > 0) {
-    trace("[Sync][Backfill] addPage tasks present (" + QString::number(addPageTasks) + ")");
-    co_return;
-  }
-  const std::vector<PageEntity> pages = livePagesOfProject(m_db, projectId).findAll();
-  trace("[Sync][Backfill] pages to push=" + QString::number(pages.size()) +
-        " for project=" + projectId);
-  for (PageEntity page : pages) {
-    if (pendingDelete.contains(page.uid)) {
-      trace("[Sync][Backfill] skip page=" + page.uid + " (pending delete task)");
-      continue;
-    }
-    if (page.serverPath.startsWith("http://") || page.serverPath.startsWith("https://")) {
-      // An existing document keeps what other devices wrote; only a missing URL is filled in.
-      co_await writePageDocAndBumpProject(uid, page, false);
-      checkAlive(self);
-      continue;
-    }
-    if (page.localPath.isEmpty() || !QFileInfo(page.localPath).isFile()) {
-      trace("[Sync][Backfill] missing source for page=" + page.uid + " → mark missingSource");
-      m_engine.write(generation, [&] {
-        if (auto row = m_db.pageEntitys().getByKey(page.uid)) {
-          row->syncState = SyncState::missingSource;
-          m_db.pageEntitys().put(*row);
-        }
-      });
-      continue;
-    }
-    QFile file(page.localPath);
-    if (!file.open(QIODevice::ReadOnly))
-      throw std::runtime_error("cannot read " + page.localPath.toStdString());
-    const QString ext = QFileInfo(page.localPath).suffix().toLower();
-    const QString name =
-        FirebasePaths::pageFileName(page.uid, m_engine.m_clock.now().millisecondsSinceEpoch(), ext);
-    const QString contentType = ext == "png"                    ? "image/png"
-                                : ext == "webp"                 ? "image/webp"
-                                : ext == "jpg" || ext == "jpeg" ? "image/jpeg"
-                                : ext == "pdf"                  ? "application/pdf"
-                                                                : "application/octet-stream";
-    page.serverPath = co_await uploadToStorage(uid, projectId, name, file.readAll(), contentType);
-    checkAlive(self);
-    co_await writePageDocAndBumpProject(uid, page, false);
-    checkAlive(self);
-    m_engine.write(generation, [&] {
-      if (auto row = m_db.pageEntitys().getByKey(page.uid)) {
-        row->serverPath = page.serverPath;
-        row->syncState = SyncState::synced;
-        m_db.pageEntitys().put(*row);
-      }
-    });
-    trace("[Sync][Backfill] uploaded page=" + page.uid);
-  }
-  // The flag follows the open tasks: clearing it while tasks stay open would let a pull
-  // overwrite unsent edits.
-  const bool open = hasOpenTasksForProject(m_db, projectId);
-  m_engine.write(generation, [&] {
-    if (auto row = m_db.projectEntitys().getByKey(projectId)) {
-      row->hasPendingOutbox = open;
-      m_db.projectEntitys().put(*row);
-    }
-  });
-  trace("[Sync][Backfill] project=" + projectId + " pendingOutbox=" + (open ? "true" : "false"));
-}
-
-QCoro::Task<void> SyncEngine::repairLocalFilePaths() {
-  trace("[RepairPaths] begin ALL");
-  const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  auto rehydrate = [&](const std::optional<QString> &path) -> std::optional<QString> {
-    if (!path || path->isEmpty())
-      return std::nullopt;
-    if (QFileInfo(*path).isFile())
-      return path;
-    const QString name = QFileInfo(*path).fileName();
-    const QString candidate = QDir(support).filePath(name);
-    if (!name.isEmpty() && QFileInfo(candidate).isFile())
-      return candidate;
-    if (path->startsWith("files/")) {
-      const QString relative = QDir(support).filePath(path->mid(6));
-      if (QFileInfo(relative).isFile())
-        return relative;
-    }
-    return std::nullopt;
-  };
-  std::vector<QString> projectIds;
-  m_db.writeTxn(
-      [&] {
-        QHash<QString, QString> moved;
-        for (PageEntity &page : m_db.pageEntitys().query().findAll()) {
-          const auto local = rehydrate(page.localPath);
-          const auto source = rehydrate(page.localSourcePath);
-          const bool localChanged = local && *local != page.localPath;
-          const bool sourceChanged = source && source != page.localSourcePath;
-          if (!localChanged && !sourceChanged)
-            continue;
-          if (localChanged) {
-            page.localPath = *local;
-            moved.insert(page.uid, *local);
-          }
-          if (sourceChanged)
-            page.localSourcePath = source;
-          m_db.pageEntitys().put(page);
-          trace("[RepairPaths] page=" + page.uid + " paths repaired");
-        }
-        for (ProjectEntity &project : m_db.projectEntitys().query().findAll()) {
-          projectIds.push_back(project.uid);
-          bool changed = false;
-          if (const auto p = rehydrate(project.originalLocalPath);
-              p && p != project.originalLocalPath) {
-            project.originalLocalPath = p;
-            changed = true;
-            trace("[RepairPaths] project=" + project.uid + " original → " + *p);
-          }
-          for (PagePreviewEmb &preview : project.pagesPreview)
-            if (moved.contains(preview.uid) && preview.localPath != moved.value(preview.uid)) {
-              preview.localPath = moved.value(preview.uid);
-              changed = true;
-            }
-          if (changed)
-            m_db.projectEntitys().put(project);
-        }
-      },
-      this);
-  const QPointer<SyncEngine> self(this);
-  for (const QString &id : projectIds) {
-    co_await recalcProjectSyncState(id);
-    if (!self)
-      co_return;
-  }
-  trace("[RepairPaths] done ALL");
 }
 
 } // namespace tavrin
