@@ -18,8 +18,9 @@
 #include <QFile>
 
 namespace tavrin {
-PageEntity ProjectRepo::newPageRow(const QString &projectId, const QString &name,
-                                   const QString &measurementSystem, const DateTime &createdAt) {
+PageEntity ProjectRepoBase::newPageRow(const QString &projectId, const QString &name,
+                                       const QString &measurementSystem,
+                                       const DateTime &createdAt) {
   PageEntity page;
   page.uid = FirebaseIds::newPageId(m_app, projectId);
   page.projectUID = projectId;
@@ -32,7 +33,7 @@ PageEntity ProjectRepo::newPageRow(const QString &projectId, const QString &name
   return page;
 }
 
-void ProjectRepo::linkPageFile(PageEntity &page, const PageFile &file) {
+void ProjectRepoBase::linkPageFile(PageEntity &page, const PageFile &file) {
   page.localPath = file.path;
   page.sizeInBytes = file.sizeInBytes;
   if (file.pdfPageIndex) {
@@ -43,7 +44,7 @@ void ProjectRepo::linkPageFile(PageEntity &page, const PageFile &file) {
 
 // --- page files
 
-int64_t ProjectRepo::highestPageFileNumber(const QString &projectId) const {
+int64_t ProjectRepoBase::highestPageFileNumber(const QString &projectId) const {
   int64_t highest = 0;
   for (const PageEntity &page : pagesOfProject(m_db, projectId).without("measurements").findAll())
     highest =
@@ -51,8 +52,8 @@ int64_t ProjectRepo::highestPageFileNumber(const QString &projectId) const {
   return highest;
 }
 
-QCoro::Task<void> ProjectRepo::saveRasterPage(RasterPage page, QString projectId, FileSlot slot,
-                                              std::vector<PageFile> *files) {
+QCoro::Task<void> ProjectRepoBase::saveRasterPage(RasterPage page, QString projectId, FileSlot slot,
+                                                  std::vector<PageFile> *files) {
   PageFile file = slot(page.pdfPageIndex);
   file.pdfPageIndex = page.pdfPageIndex;
   file.pxPerPdfPoint = page.pxPerPdfPoint;
@@ -65,10 +66,10 @@ QCoro::Task<void> ProjectRepo::saveRasterPage(RasterPage page, QString projectId
   files->push_back(std::move(file));
 }
 
-QCoro::Task<std::vector<ProjectRepo::PageFile>>
-ProjectRepo::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type, QString projectId,
-                            FileSlot slot, PageProgress progress) {
-  QPointer<ProjectRepo> self(this);
+QCoro::Task<std::vector<ProjectRepoBase::PageFile>>
+ProjectRepoBase::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type,
+                                QString projectId, FileSlot slot, PageProgress progress) {
+  QPointer<ProjectRepoBase> self(this);
   std::vector<PageFile> files;
   try {
     if (type == ProjectFileType::pdf) {
@@ -97,7 +98,8 @@ ProjectRepo::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type,
   co_return files;
 }
 
-ProjectRepo::FileSlot ProjectRepo::sequentialSlots(const QString &projectId, int64_t above) const {
+ProjectRepoBase::FileSlot ProjectRepoBase::sequentialSlots(const QString &projectId,
+                                                           int64_t above) const {
   auto last = std::make_shared<int64_t>(above);
   return [this, projectId, above, last](std::optional<int64_t> pdfPageIndex) {
     const int64_t wanted = std::max(above + pdfPageIndex.value_or(1), *last + 1);
@@ -108,8 +110,8 @@ ProjectRepo::FileSlot ProjectRepo::sequentialSlots(const QString &projectId, int
   };
 }
 
-void ProjectRepo::removeFiles(const std::vector<PageFile> &files,
-                              const std::vector<QString> &others) const {
+void ProjectRepoBase::removeFiles(const std::vector<PageFile> &files,
+                                  const std::vector<QString> &others) const {
   for (const PageFile &file : files)
     if (file.isNew && !file.path.isEmpty())
       QFile::remove(file.path);
@@ -119,9 +121,9 @@ void ProjectRepo::removeFiles(const std::vector<PageFile> &files,
 
 // --- create project, add page
 
-QCoro::Task<QString> ProjectRepo::defaultProjectName() {
+QCoro::Task<QString> ProjectWrites::defaultProjectName() {
   QString uid = requireUid();
-  QPointer<ProjectRepo> self(this);
+  QPointer<ProjectRepoBase> self(this);
   co_await refreshStatsBase(uid);
   checkAlive(self);
   auto stats = m_db.userStatsEntitys().getByKey(uid).value_or(UserStatsEntity{});
@@ -129,8 +131,8 @@ QCoro::Task<QString> ProjectRepo::defaultProjectName() {
       QString::number(stats.totalProjectsBase + stats.pendingProjectIncrements + 1);
 }
 
-QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
-  QPointer<ProjectRepo> self(this);
+QCoro::Task<void> ProjectWrites::refreshStatsBase(QString uid) {
+  QPointer<ProjectRepoBase> self(this);
   QString path = FirebasePaths::userStatsDoc(uid);
   std::optional<CloudDocumentSnapshot> doc;
   try {
@@ -159,16 +161,16 @@ QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
   });
 }
 
-QCoro::Task<void> ProjectRepo::createProject(QString description,
-                                             MeasurementSystem measurementSystem, QString name,
-                                             QByteArray bytes, QString ext, ProjectFileType type,
-                                             QString sourcePath, PageProgress progress) {
+QCoro::Task<void> ProjectWrites::createProject(QString description,
+                                               MeasurementSystem measurementSystem, QString name,
+                                               QByteArray bytes, QString ext, ProjectFileType type,
+                                               QString sourcePath, PageProgress progress) {
   QString uid = requireUid();
   DateTime now = m_clock.now();
   QString projectId = FirebaseIds::newProjectId(m_app);
   repoTrace("[CreateProject][Local] start project=" + projectId + " type=" +
             projectFileTypeName(type) + " ext=" + ext + " bytes=" + QString::number(bytes.size()));
-  QPointer<ProjectRepo> self(this);
+  QPointer<ProjectRepoBase> self(this);
   if (name.isEmpty())
     name = co_await defaultProjectName();
   checkAlive(self);
@@ -243,9 +245,9 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
             " pages=" + QString::number(files.size()));
 }
 
-QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, ProjectFileType type,
-                                              QString sourcePath, Project project,
-                                              PageProgress progress) {
+QCoro::Task<ProjectPage> ProjectWrites::addPage(QByteArray bytes, QString ext, ProjectFileType type,
+                                                QString sourcePath, Project project,
+                                                PageProgress progress) {
   requireUid();
   DateTime now = m_clock.now();
   const int64_t m = project.totalPages;
@@ -290,9 +292,9 @@ QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, Pro
 
 // --- project edits
 
-QCoro::Task<void> ProjectRepo::updateProjectName(QString projectId, QString name,
-                                                 QString description,
-                                                 MeasurementSystem measurementSystem) {
+QCoro::Task<void> ProjectWrites::updateProjectName(QString projectId, QString name,
+                                                   QString description,
+                                                   MeasurementSystem measurementSystem) {
   auto stored = m_db.projectEntitys().getByKey(projectId);
   if (!stored)
     co_return;
@@ -317,7 +319,7 @@ QCoro::Task<void> ProjectRepo::updateProjectName(QString projectId, QString name
   co_await editProject(std::move(edit));
 }
 
-QCoro::Task<void> ProjectRepo::updateProjectStatus(Project project, ProjectStatus status) {
+QCoro::Task<void> ProjectWrites::updateProjectStatus(Project project, ProjectStatus status) {
   auto stored = m_db.projectEntitys().getByKey(project.uid);
   if (!stored)
     co_return;
@@ -330,11 +332,11 @@ QCoro::Task<void> ProjectRepo::updateProjectStatus(Project project, ProjectStatu
   co_await editProject(std::move(edit));
 }
 
-QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
+QCoro::Task<void> ProjectWrites::editProject(ProjectEdit edit) {
   auto stored = m_db.projectEntitys().getByKey(edit.projectId);
   if (!stored)
     co_return;
-  QPointer<ProjectRepo> self(this);
+  QPointer<ProjectRepoBase> self(this);
   edit.base = stored->pendingBaseVersion.value_or(stored->serverVersion);
   bool useOnline = co_await canUseOnlineForProject(edit.projectId);
   if (!self)
@@ -362,7 +364,7 @@ QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
       edit.projectId);
 }
 
-void ProjectRepo::writeProjectEdit(const ProjectEdit &edit, ChangeStep step, bool queue) {
+void ProjectWrites::writeProjectEdit(const ProjectEdit &edit, ChangeStep step, bool queue) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto project = m_db.projectEntitys().getByKey(edit.projectId)) {
@@ -399,7 +401,7 @@ void ProjectRepo::writeProjectEdit(const ProjectEdit &edit, ChangeStep step, boo
   });
 }
 
-void ProjectRepo::confirmProjectEdit(const ProjectEdit &edit, int64_t newVersion) {
+void ProjectWrites::confirmProjectEdit(const ProjectEdit &edit, int64_t newVersion) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto project = m_db.projectEntitys().getByKey(edit.projectId)) {
@@ -432,7 +434,7 @@ bool anyOpenWork(Query<OutboxTaskEntity> tasks) {
 
 } // namespace
 
-void ProjectRepo::removeFilesOfDeletions() {
+void ProjectWrites::removeFilesOfDeletions() {
   // A page's path is cleared before its file goes: a later page may be given the same name.
   std::vector<QString> images;
   m_db.writeTxn([&] {
@@ -452,7 +454,7 @@ void ProjectRepo::removeFilesOfDeletions() {
       m_files.removeProjectFiles(*deletion.projectUID);
 }
 
-void ProjectRepo::deleteProject(const Project &project) {
+void ProjectWrites::deleteProject(const Project &project) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto row = m_db.projectEntitys().getByKey(project.uid)) {
@@ -475,7 +477,7 @@ void ProjectRepo::deleteProject(const Project &project) {
   removeFilesOfDeletions();
 }
 
-void ProjectRepo::deleteProjectPage(const ProjectPage &page) {
+void ProjectWrites::deleteProjectPage(const ProjectPage &page) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto row = m_db.pageEntitys().getByKey(page.uid)) {

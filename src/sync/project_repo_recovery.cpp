@@ -88,8 +88,8 @@ std::optional<QString> ProjectRepo::extFromPath(const QString &path) {
 
 // --- source recovery
 
-ProjectRepo::FileSlot ProjectRepo::recoverySlots(const QString &projectId, const QString &known,
-                                                 bool pdf) const {
+ProjectRepoBase::FileSlot SourceRecovery::recoverySlots(const QString &projectId,
+                                                        const QString &known, bool pdf) const {
   // Only rows made from this source are relinked: pages added from other files keep theirs.
   std::vector<PageEntity> candidates;
   for (PageEntity &page : pagesOfProject(m_db, projectId).without("measurements").findAll())
@@ -119,9 +119,9 @@ ProjectRepo::FileSlot ProjectRepo::recoverySlots(const QString &projectId, const
   };
 }
 
-QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray bytes, QString ext,
-                                                    ProjectFileType type, QString sourcePath,
-                                                    Project project) {
+QCoro::Task<void> SourceRecovery::recoverProjectSource(QString hash, QByteArray bytes, QString ext,
+                                                       ProjectFileType type, QString sourcePath,
+                                                       Project project) {
   DateTime now = m_clock.now();
   bool pdf = type == ProjectFileType::pdf;
   ext = LocalFileService::normExt(ext, pdf ? "pdf" : "png");
@@ -156,7 +156,7 @@ QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray byt
     throw std::logic_error("hash-mismatch");
   }
 
-  QPointer<ProjectRepo> self(this);
+  QPointer<ProjectRepoBase> self(this);
   QString original = co_await m_files.saveOriginal(bytes, ext, projectId);
   checkAlive(self);
   std::vector<PageFile> files =
@@ -227,12 +227,12 @@ QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray byt
 
 // --- rotated-page repair
 
-QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QString pageId,
-                                                                          QString projectId,
-                                                                          int rasterWidth,
-                                                                          int rasterHeight) {
+QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QString pageId,
+                                                                             QString projectId,
+                                                                             int rasterWidth,
+                                                                             int rasterHeight) {
   using Outcome = RotatedPageRepairOutcome;
-  QPointer<ProjectRepo> self(this);
+  QPointer<ProjectRepoBase> self(this);
   bool online = co_await canUseOnlineForPage(pageId);
   checkAlive(self);
   if (!online)
@@ -321,8 +321,8 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
 
 // --- local search
 
-std::vector<Project> ProjectRepo::searchProjects(std::optional<ProjectStatus> status,
-                                                 const QString &query, SortOption sort) {
+std::vector<Project> SourceRecovery::searchProjects(std::optional<ProjectStatus> status,
+                                                    const QString &query, SortOption sort) {
   const QString q = query.trimmed();
   const QString norm = normalizeSearchText(q);
   const int64_t total = m_db.projectEntitys().count();
@@ -401,8 +401,8 @@ std::vector<Project> ProjectRepo::searchProjects(std::optional<ProjectStatus> st
   return pinDemoProjectsFirst(std::move(projects));
 }
 
-void ProjectRepo::debugExplainSearch(const QString &query, std::optional<ProjectStatus> status,
-                                     SortOption sort) {
+void SourceRecovery::debugExplainSearch(const QString &query, std::optional<ProjectStatus> status,
+                                        SortOption sort) {
   const QString q = query.trimmed();
   const QString norm = normalizeSearchText(q);
   const std::optional<QString> statusText =
