@@ -60,14 +60,6 @@ Map operationsPayload(const std::vector<Map> &operations) {
   return Map{{"operations", std::move(ops)}};
 }
 
-void setPreviewCount(ProjectEntity &project, const QString &pageId, int64_t count) {
-  for (PagePreviewEmb &preview : project.pagesPreview)
-    if (preview.uid == pageId) {
-      preview.measurementsCount = count;
-      return;
-    }
-}
-
 } // namespace
 
 void repoTrace(const QString &line) { syncLog("SYNC", line); }
@@ -83,7 +75,7 @@ PagePreviewEmb *previewFor(ProjectEntity &project, const QString &pageId) {
   return nullptr;
 }
 
-std::optional<ProjectRepo::Failure> ProjectRepo::Failure::of(std::exception_ptr error) {
+std::optional<ProjectRepoBase::Failure> ProjectRepoBase::Failure::of(std::exception_ptr error) {
   Failure failure{std::move(error)};
   try {
     std::rethrow_exception(failure.error);
@@ -94,7 +86,7 @@ std::optional<ProjectRepo::Failure> ProjectRepo::Failure::of(std::exception_ptr 
   return failure;
 }
 
-QString ProjectRepo::Failure::message() const {
+QString ProjectRepoBase::Failure::message() const {
   try {
     std::rethrow_exception(error);
   } catch (const VersionedSyncException &e) {
@@ -104,15 +96,23 @@ QString ProjectRepo::Failure::message() const {
   return {};
 }
 
-ProjectRepo::ProjectRepo(ProjectRepoServices services)
+ProjectRepoBase::ProjectRepoBase(ProjectRepoServices services)
     : m_db(services.db), m_app(services.app), m_connectivity(services.connectivity),
       m_engine(services.engine), m_files(services.files), m_raster(services.raster),
       m_clock(services.clock), m_api(services.app),
-      m_writer(std::make_unique<OutboxWriter>(services.db, services.clock)) {
+      m_measurements(services.app, m_api, services.db, services.clock),
+      m_writer(std::make_unique<OutboxWriter>(services.db, services.clock)) {}
+
+ProjectRepoBase::~ProjectRepoBase() = default;
+
+ProjectRepo::ProjectRepo(ProjectRepoServices services)
+    : m_projects(std::make_unique<ProjectWrites>(services)),
+      m_pages(std::make_unique<PageMeasurementWrites>(services)),
+      m_recovery(std::make_unique<SourceRecovery>(services)) {
   // A drain settles the tasks that kept a deletion's files.
-  m_afterDrain = QObject::connect(&m_engine, &SyncEngine::workFinished, [this] {
+  m_afterDrain = QObject::connect(&services.engine, &SyncEngine::workFinished, [this] {
     try {
-      removeFilesOfDeletions();
+      m_projects->removeFilesOfDeletions();
     } catch (const std::exception &error) {
       qWarning().noquote() << "[ProjectRepo] removing deleted files failed: " +
                                   QString::fromUtf8(error.what());
@@ -122,26 +122,104 @@ ProjectRepo::ProjectRepo(ProjectRepoServices services)
 
 ProjectRepo::~ProjectRepo() { QObject::disconnect(m_afterDrain); }
 
-QString ProjectRepo::requireUid() const {
+QCoro::Task<void> ProjectRepo::createProject(QString description,
+                                             MeasurementSystem measurementSystem, QString name,
+                                             QByteArray bytes, QString ext, ProjectFileType type,
+                                             QString sourcePath, PageProgress progress) {
+  return m_projects->createProject(std::move(description), measurementSystem, std::move(name),
+                                   std::move(bytes), std::move(ext), type, std::move(sourcePath),
+                                   std::move(progress));
+}
+
+QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, ProjectFileType type,
+                                              QString sourcePath, Project project,
+                                              PageProgress progress) {
+  return m_projects->addPage(std::move(bytes), std::move(ext), type, std::move(sourcePath),
+                             std::move(project), std::move(progress));
+}
+
+QCoro::Task<QString> ProjectRepo::defaultProjectName() { return m_projects->defaultProjectName(); }
+
+QCoro::Task<void> ProjectRepo::updateProjectName(QString projectId, QString name,
+                                                 QString description,
+                                                 MeasurementSystem measurementSystem) {
+  return m_projects->updateProjectName(std::move(projectId), std::move(name),
+                                       std::move(description), measurementSystem);
+}
+
+QCoro::Task<void> ProjectRepo::updateProjectStatus(Project project, ProjectStatus status) {
+  return m_projects->updateProjectStatus(std::move(project), status);
+}
+
+QCoro::Task<void> ProjectRepo::updateProjectPageName(QString pageId, QString projectId,
+                                                     QString name) {
+  return m_pages->updateProjectPageName(std::move(pageId), std::move(projectId), std::move(name));
+}
+
+void ProjectRepo::deleteProject(const Project &project) { m_projects->deleteProject(project); }
+
+void ProjectRepo::deleteProjectPage(const ProjectPage &page) {
+  m_projects->deleteProjectPage(page);
+}
+
+void ProjectRepo::removeFilesOfDeletions() { m_projects->removeFilesOfDeletions(); }
+
+QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
+  return m_pages->updateProjectPageMeasurements(std::move(page));
+}
+
+QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString projectId,
+                                                   std::optional<Scale> scale,
+                                                   std::optional<PdfPageSize> pdfPageSize) {
+  return m_pages->setProjectPageScale(std::move(pageId), std::move(projectId), std::move(scale),
+                                      pdfPageSize);
+}
+
+QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray bytes, QString ext,
+                                                    ProjectFileType type, QString sourcePath,
+                                                    Project project) {
+  return m_recovery->recoverProjectSource(std::move(hash), std::move(bytes), std::move(ext), type,
+                                          std::move(sourcePath), std::move(project));
+}
+
+QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QString pageId,
+                                                                          QString projectId,
+                                                                          int rasterWidth,
+                                                                          int rasterHeight) {
+  return m_recovery->applyRotatedPageRepair(std::move(pageId), std::move(projectId), rasterWidth,
+                                            rasterHeight);
+}
+
+std::vector<Project> ProjectRepo::searchProjects(std::optional<ProjectStatus> status,
+                                                 const QString &query, SortOption sort) {
+  return m_recovery->searchProjects(status, query, sort);
+}
+
+void ProjectRepo::debugExplainSearch(const QString &query, std::optional<ProjectStatus> status,
+                                     SortOption sort) {
+  m_recovery->debugExplainSearch(query, status, sort);
+}
+
+QString ProjectRepoBase::requireUid() const {
   const auto &user = m_app.auth().currentUser();
   if (!user || user->uid.isEmpty())
     throw std::logic_error("No authenticated user. A real uid is required.");
   return user->uid;
 }
 
-QCoro::Task<bool> ProjectRepo::canUseOnlineForPage(QString pageId) {
+QCoro::Task<bool> ProjectRepoBase::canUseOnlineForPage(QString pageId) {
   if (hasOpenTasksForPage(m_db, pageId))
     co_return false;
   co_return co_await m_connectivity.isOnline();
 }
 
-QCoro::Task<bool> ProjectRepo::canUseOnlineForProject(QString projectId) {
+QCoro::Task<bool> ProjectRepoBase::canUseOnlineForProject(QString projectId) {
   if (hasOpenTasksForProject(m_db, projectId))
     co_return false;
   co_return co_await m_connectivity.isOnline();
 }
 
-QCoro::Task<bool> ProjectRepo::queuesAfterFailure(const Failure &failure) {
+QCoro::Task<bool> ProjectRepoBase::queuesAfterFailure(const Failure &failure) {
   if (isNetworkFailure(failure.error))
     co_return true;
   if (failure.versioned)
@@ -149,16 +227,16 @@ QCoro::Task<bool> ProjectRepo::queuesAfterFailure(const Failure &failure) {
   co_return !co_await m_connectivity.isOnline();
 }
 
-void ProjectRepo::wake() { m_engine.wake(); }
+void ProjectRepoBase::wake() { m_engine.wake(); }
 
-void ProjectRepo::settlePage(PageEntity &page) {
+void ProjectRepoBase::settlePage(PageEntity &page) {
   const bool open = hasOpenTasksForPage(m_db, page.uid);
   page.syncState = open ? SyncState::pending : SyncState::synced;
   if (!open)
     page.pendingBaseVersion.reset();
 }
 
-void ProjectRepo::settleProject(ProjectEntity &project) {
+void ProjectRepoBase::settleProject(ProjectEntity &project) {
   const bool open = hasOpenTasksForProject(m_db, project.uid);
   project.hasPendingOutbox = open;
   if (!open) {
@@ -167,7 +245,7 @@ void ProjectRepo::settleProject(ProjectEntity &project) {
   }
 }
 
-void ProjectRepo::markQueued(ProjectEntity &project, const DateTime &now) {
+void ProjectRepoBase::markQueued(ProjectEntity &project, const DateTime &now) {
   project.hasPendingOutbox = true;
   if (!project.pendingBaseVersion)
     project.pendingBaseVersion = project.serverVersion;
@@ -176,7 +254,7 @@ void ProjectRepo::markQueued(ProjectEntity &project, const DateTime &now) {
 
 // --- measurement save
 
-QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
+QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPage page) {
   auto stored = m_db.pageEntitys().getByKey(page.uid);
   if (!stored)
     co_return;
@@ -215,7 +293,10 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
                                                                     : MeasMapper::toEmb(m));
   }
 
+  QPointer<ProjectRepoBase> self(this);
   bool useOnline = co_await canUseOnlineForPage(page.uid);
+  if (!self)
+    co_return;
   DateTime now = m_clock.now();
   bool written = m_db.writeTxn([&] {
     auto row = m_db.pageEntitys().getByKey(page.uid);
@@ -229,7 +310,8 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
       row->pendingBaseVersion = row->serverVersion;
     m_db.pageEntitys().putByKey(*row);
     if (auto project = m_db.projectEntitys().getByKey(page.projectUID)) {
-      setPreviewCount(*project, page.uid, int64_t(desired.size()));
+      if (PagePreviewEmb *preview = previewFor(*project, page.uid))
+        preview->measurementsCount = int64_t(desired.size());
       project->lastEdited = project->updatedAt = now;
       if (!useOnline)
         markQueued(*project, now);
@@ -253,27 +335,30 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
                             stored->measurements, stored->measurementsCount);
 }
 
-QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
-                                                std::vector<Map> operations,
-                                                std::vector<MeasurementEmb> previous,
-                                                int64_t previousCount) {
+QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QString projectId,
+                                                          int64_t pageBase,
+                                                          std::vector<Map> operations,
+                                                          std::vector<MeasurementEmb> previous,
+                                                          int64_t previousCount) {
+  QPointer<ProjectRepoBase> self(this);
   QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  const auto &user = m_app.auth().currentUser();
+  MeasurementChange change{user ? user->uid : QString(), projectId, pageId, pageBase, operations};
   std::optional<Failure> failure;
   try {
-    MeasurementMutationResult result =
-        co_await m_api.applyMeasurementMutation(projectId, pageId, pageBase, operations);
-    applyMeasurementResultLocally(pageId, projectId, result);
     // The server stamps the page's version and times itself: nothing more to mirror.
+    co_await sendMeasurementChange(change);
     co_return;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
+  if (!self)
+    co_return;
   if (failure->versioned == VersionedSyncErrorReason::staleVersion) {
     repoTrace(tag + "stale page=" + pageId + " pageBaseVersion=" + QString::number(pageBase) +
               " firstOp={" + firstOperationText(operations) + "}");
     revertPageMeasurements(pageId, projectId, previous, previousCount);
-    co_await m_engine.resolveStaleVersion(projectId, pageId);
-    std::rethrow_exception(failure->error);
+    co_await passOnRejection(*failure, projectId, pageId);
   }
   // A transient function failure passes by itself: the edit waits in the outbox.
   bool deferrable = failure->versioned && (shouldDeferUnknownVersionedSyncError(failure->error) ||
@@ -285,7 +370,10 @@ QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectI
     wake();
     co_return;
   }
-  if (failure->versioned || co_await m_connectivity.isOnline()) {
+  bool online = failure->versioned || co_await m_connectivity.isOnline();
+  if (!self)
+    co_return;
+  if (online) {
     revertPageMeasurements(pageId, projectId, previous, previousCount);
     std::rethrow_exception(failure->error);
   }
@@ -293,36 +381,58 @@ QCoro::Task<void> ProjectRepo::sendMeasurements(QString pageId, QString projectI
   wake();
 }
 
-void ProjectRepo::applyMeasurementResultLocally(const QString &pageId, const QString &projectId,
-                                                const MeasurementMutationResult &result) {
-  const DateTime now = m_clock.now();
-  m_db.writeTxn([&] {
-    auto page = m_db.pageEntitys().getByKey(pageId);
-    if (page) {
-      page->measurements = measurementsAfterResult(page->measurements, result);
-      page->measurementsCount = int64_t(page->measurements.size());
-      page->serverVersion = result.pageVersion;
-      settlePage(*page);
-      page->lastEdited = page->updatedAt = now;
-      page->lastServerEditedAt = now;
-      m_db.pageEntitys().putByKey(*page);
-    }
-    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
-      if (page)
-        setPreviewCount(*project, pageId, page->measurementsCount);
-      if (result.projectVersion)
-        project->serverVersion = *result.projectVersion;
-      settleProject(*project);
-      project->lastEdited = project->updatedAt = now;
-      project->lastServerEditedAt = now;
-      m_db.projectEntitys().putByKey(*project);
-    }
-  });
+QCoro::Task<MeasurementMutationResult>
+ProjectRepoBase::sendMeasurementChange(MeasurementChange &change) {
+  return m_measurements.send(
+      change, OnStaleVersion::surface, [this](const auto &body) { m_db.writeTxn(body); },
+      [self = QPointer<ProjectRepoBase>(this)] { return !self.isNull(); });
 }
 
-void ProjectRepo::queueMeasurementMutationForRetry(const QString &pageId, const QString &projectId,
-                                                   int64_t pageBase,
-                                                   const std::vector<Map> &operations) {
+QCoro::Task<void> ProjectRepoBase::queueOrPassOn(Failure failure,
+                                                 std::function<void(ChangeStep)> writeStep,
+                                                 QString projectId, std::optional<QString> pageId) {
+  QPointer<ProjectRepoBase> self(this);
+  bool queues = co_await queuesAfterFailure(failure);
+  if (!self)
+    co_return;
+  if (!queues) {
+    writeStep(ChangeStep::revert);
+    co_await passOnRejection(failure, projectId, pageId);
+  }
+  writeStep(ChangeStep::queue);
+  wake();
+}
+
+QCoro::Task<void> ProjectRepoBase::passOnRejection(Failure failure, QString projectId,
+                                                   std::optional<QString> pageId) {
+  if (failure.versioned != VersionedSyncErrorReason::staleVersion)
+    std::rethrow_exception(failure.error);
+  QPointer<ProjectRepoBase> self(this);
+  std::exception_ptr pullFailure;
+  try {
+    co_await m_engine.resolveStaleVersion(projectId, pageId);
+  } catch (...) {
+    pullFailure = std::current_exception();
+  }
+  if (!self || !pullFailure)
+    std::rethrow_exception(failure.error);
+  VersionedSyncException stale(VersionedSyncErrorReason::staleVersion, failure.message());
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (const VersionedSyncException &error) {
+    stale = error;
+  }
+  try {
+    std::rethrow_exception(pullFailure);
+  } catch (...) {
+    throw UnresolvedStaleVersion(stale);
+  }
+}
+
+void PageMeasurementWrites::queueMeasurementMutationForRetry(const QString &pageId,
+                                                             const QString &projectId,
+                                                             int64_t pageBase,
+                                                             const std::vector<Map> &operations) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
@@ -340,9 +450,9 @@ void ProjectRepo::queueMeasurementMutationForRetry(const QString &pageId, const 
   });
 }
 
-void ProjectRepo::revertPageMeasurements(const QString &pageId, const QString &projectId,
-                                         const std::vector<MeasurementEmb> &previous,
-                                         int64_t previousCount) {
+void PageMeasurementWrites::revertPageMeasurements(const QString &pageId, const QString &projectId,
+                                                   const std::vector<MeasurementEmb> &previous,
+                                                   int64_t previousCount) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
@@ -353,7 +463,8 @@ void ProjectRepo::revertPageMeasurements(const QString &pageId, const QString &p
       m_db.pageEntitys().putByKey(*page);
     }
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
-      setPreviewCount(*project, pageId, previousCount);
+      if (PagePreviewEmb *preview = previewFor(*project, pageId))
+        preview->measurementsCount = previousCount;
       settleProject(*project);
       project->lastEdited = project->updatedAt = now;
       m_db.projectEntitys().putByKey(*project);
@@ -363,9 +474,10 @@ void ProjectRepo::revertPageMeasurements(const QString &pageId, const QString &p
 
 // --- page writes: scale and name
 
-QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString projectId,
-                                                   std::optional<Scale> scale,
-                                                   std::optional<PdfPageSize> pdfPageSize) {
+QCoro::Task<void>
+PageMeasurementWrites::setProjectPageScale(QString pageId, QString projectId,
+                                           std::optional<Scale> scale,
+                                           std::optional<PdfPageSize> pdfPageSize) {
   auto stored = m_db.pageEntitys().getByKey(pageId);
   if (!stored)
     co_return;
@@ -398,8 +510,8 @@ QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString proje
   co_await sendPageWrite(std::move(change));
 }
 
-QCoro::Task<void> ProjectRepo::updateProjectPageName(QString pageId, QString projectId,
-                                                     QString name) {
+QCoro::Task<void> PageMeasurementWrites::updateProjectPageName(QString pageId, QString projectId,
+                                                               QString name) {
   auto stored = m_db.pageEntitys().getByKey(pageId);
   if (!stored)
     co_return;
@@ -418,12 +530,15 @@ QCoro::Task<void> ProjectRepo::updateProjectPageName(QString pageId, QString pro
   co_await sendPageWrite(std::move(change));
 }
 
-QCoro::Task<void> ProjectRepo::sendPageWrite(PageWrite change) {
+QCoro::Task<void> PageMeasurementWrites::sendPageWrite(PageWrite change) {
   auto stored = m_db.pageEntitys().getByKey(change.pageId);
   if (!stored)
     co_return;
+  QPointer<ProjectRepoBase> self(this);
   change.pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
   bool useOnline = co_await canUseOnlineForPage(change.pageId);
+  if (!self)
+    co_return;
   writePageChange(change, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();
@@ -431,24 +546,23 @@ QCoro::Task<void> ProjectRepo::sendPageWrite(PageWrite change) {
   }
   std::optional<Failure> failure;
   try {
-    const int64_t newVersion = co_await m_api.applyPageMutation(change.projectId, change.pageId,
-                                                                change.pageBase, change.payload);
+    int64_t newVersion = co_await m_api.applyPageMutation(change.projectId, change.pageId,
+                                                          change.pageBase, change.payload);
+    if (!self)
+      co_return;
     markPageMutationSynced(change.pageId, change.projectId, newVersion);
     co_return;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (!co_await queuesAfterFailure(*failure)) {
-    writePageChange(change, ChangeStep::revert, false);
-    if (failure->versioned == VersionedSyncErrorReason::staleVersion)
-      co_await m_engine.resolveStaleVersion(change.projectId, change.pageId);
-    std::rethrow_exception(failure->error);
-  }
-  writePageChange(change, ChangeStep::queue, true);
-  wake();
+  if (!self)
+    co_return;
+  co_await queueOrPassOn(
+      *failure, [&](ChangeStep step) { writePageChange(change, step, step == ChangeStep::queue); },
+      change.projectId, change.pageId);
 }
 
-void ProjectRepo::writePageChange(const PageWrite &change, ChangeStep step, bool queue) {
+void PageMeasurementWrites::writePageChange(const PageWrite &change, ChangeStep step, bool queue) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto page = m_db.pageEntitys().getByKey(change.pageId)) {
@@ -485,8 +599,8 @@ void ProjectRepo::writePageChange(const PageWrite &change, ChangeStep step, bool
   });
 }
 
-void ProjectRepo::markPageMutationSynced(const QString &pageId, const QString &projectId,
-                                         int64_t newVersion) {
+void ProjectRepoBase::markPageMutationSynced(const QString &pageId, const QString &projectId,
+                                             int64_t newVersion) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {

@@ -18,9 +18,7 @@
 #include <QObject>
 #include <QString>
 
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
 #include <QCoro/QCoroTask>
-#endif
 
 #include <functional>
 #include <memory>
@@ -52,6 +50,12 @@ struct PdfPageSize {
   double height = 0;
 };
 
+class ProjectWrites;
+class PageMeasurementWrites;
+class SourceRecovery;
+
+// Its work is done by three parts, one per job: project writes, page and measurement writes,
+// and source recovery with the rotated-page repair and the search.
 class ProjectRepo {
 public:
   explicit ProjectRepo(ProjectRepoServices services);
@@ -122,90 +126,10 @@ public:
   static std::optional<QString> extFromPath(const QString &path);
 
 private:
-  struct Failure;
-  struct PageWrite;
-  struct ProjectEdit;
-  enum class ChangeStep;
-  // A page file written before its row: where it went and what the rendering measured.
-  struct PageFile {
-    QString path;
-    int64_t number = 0;
-    bool isNew = true;               // no file of that number existed before
-    std::optional<QString> reuseUid; // recovery: the row the file is relinked to
-    double sizeInBytes = 0;
-    std::optional<int64_t> pdfPageIndex; // PDF pages only, with the three measures
-    std::optional<double> pxPerPdfPoint;
-    std::optional<double> widthPts;
-    std::optional<double> heightPts;
-  };
-  // Picks the file number (and for recovery the row) of a page; none for an image source.
-  using FileSlot = std::function<PageFile(std::optional<int64_t> pdfPageIndex)>;
-
-  QString requireUid() const;
-  QCoro::Task<bool> canUseOnlineForPage(QString pageId);
-  QCoro::Task<bool> canUseOnlineForProject(QString projectId);
-  // Whether a failed online write waits in the outbox instead of being undone: the network or
-  // the server is away (unavailable, refused or reset, time-out, 502-504), or the device went
-  // offline meanwhile.
-  QCoro::Task<bool> queuesAfterFailure(const Failure &failure);
-  void wake();
-  // Sync state and pendingBaseVersion from the row's open tasks; hasPendingOutbox too.
-  void settlePage(PageEntity &page);
-  void settleProject(ProjectEntity &project);
-  // A task for the project is queued: hasPendingOutbox, its base fixed, edit times.
-  void markQueued(ProjectEntity &project, const DateTime &now);
-
-  QCoro::Task<void> sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
-                                     std::vector<Map> operations,
-                                     std::vector<MeasurementEmb> previous, int64_t previousCount);
-  void applyMeasurementResultLocally(const QString &pageId, const QString &projectId,
-                                     const MeasurementMutationResult &result);
-  void queueMeasurementMutationForRetry(const QString &pageId, const QString &projectId,
-                                        int64_t pageBase, const std::vector<Map> &operations);
-  void revertPageMeasurements(const QString &pageId, const QString &projectId,
-                              const std::vector<MeasurementEmb> &previous, int64_t previousCount);
-
-  QCoro::Task<void> sendPageWrite(PageWrite change);
-  void writePageChange(const PageWrite &change, ChangeStep step, bool queue);
-  void markPageMutationSynced(const QString &pageId, const QString &projectId, int64_t newVersion);
-
-  QCoro::Task<void> editProject(ProjectEdit edit);
-  void writeProjectEdit(const ProjectEdit &edit, ChangeStep step, bool queue);
-  void confirmProjectEdit(const ProjectEdit &edit, int64_t newVersion);
-
-  QCoro::Task<void> refreshStatsBase(QString uid);
-
-  // A new pending page row of type image with a new id.
-  PageEntity newPageRow(const QString &projectId, const QString &name,
-                        const QString &measurementSystem, const DateTime &createdAt);
-  static void linkPageFile(PageEntity &page, const PageFile &file);
-  // The highest page file number any row of the project uses, deleted rows included.
-  int64_t highestPageFileNumber(const QString &projectId) const;
-  // Numbers above `above` (the page's own number added when it has one), skipping used ones.
-  FileSlot sequentialSlots(const QString &projectId, int64_t above) const;
-  // Rows made from the source with digest `known` (all rows when empty) keep their files;
-  // other pages take new numbers.
-  FileSlot recoverySlots(const QString &projectId, const QString &known, bool pdf) const;
-  // Files first: every page image of the source, numbered by `slot`. An empty list for a PDF
-  // without a page; on failure the new files are removed. `progress` as for createProject.
-  QCoro::Task<std::vector<PageFile>> writePageFiles(QByteArray bytes, QString ext,
-                                                    ProjectFileType type, QString projectId,
-                                                    FileSlot slot, PageProgress progress = {});
-  QCoro::Task<void> saveRasterPage(RasterPage page, QString projectId, FileSlot slot,
-                                   std::vector<PageFile> *files);
-  // Removes the new files among `files` and every path of `others`.
-  void removeFiles(const std::vector<PageFile> &files, const std::vector<QString> &others) const;
-
-  LocalDatabase &m_db;
-  CloudApp &m_app;
-  ConnectivityCheck &m_connectivity;
-  SyncEngine &m_engine;
+  std::unique_ptr<ProjectWrites> m_projects;
+  std::unique_ptr<PageMeasurementWrites> m_pages;
+  std::unique_ptr<SourceRecovery> m_recovery;
   QMetaObject::Connection m_afterDrain;
-  const LocalFileService &m_files;
-  const PdfRasterService &m_raster;
-  Clock &m_clock;
-  VersionedSyncApi m_api;
-  std::unique_ptr<OutboxWriter> m_writer;
 };
 
 } // namespace tavrin

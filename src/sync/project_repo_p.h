@@ -2,14 +2,175 @@
 // are never const: GCC 12 can destroy const ones too early.
 #pragma once
 
+#include "sync/measurement_sender.h"
+#include "sync/owner_gone.h"
 #include "sync/project_repo.h"
 
 #include <QHash>
+#include <QObject>
+#include <QPointer>
 
 #include <exception>
 #include <functional>
 
 namespace tavrin {
+
+// What the parts of the repository share: the services, the online-or-queue decision, the
+// settle steps, the road of a rejected write and the writing of page files. Each part's
+// coroutines check after every wait that the part is still alive.
+class ProjectRepoBase : public QObject {
+public:
+  explicit ProjectRepoBase(ProjectRepoServices services);
+  ~ProjectRepoBase() override;
+
+protected:
+  using PageProgress = ProjectRepo::PageProgress;
+  struct Failure;
+  struct PageWrite;
+  struct ProjectEdit;
+  enum class ChangeStep;
+  // A page file written before its row: where it went and what the rendering measured.
+  struct PageFile {
+    QString path;
+    int64_t number = 0;
+    bool isNew = true;               // no file of that number existed before
+    std::optional<QString> reuseUid; // recovery: the row the file is relinked to
+    double sizeInBytes = 0;
+    std::optional<int64_t> pdfPageIndex; // PDF pages only, with the three measures
+    std::optional<double> pxPerPdfPoint;
+    std::optional<double> widthPts;
+    std::optional<double> heightPts;
+  };
+  // Picks the file number (and for recovery the row) of a page; none for an image source.
+  using FileSlot = std::function<PageFile(std::optional<int64_t> pdfPageIndex)>;
+
+  QString requireUid() const;
+  QCoro::Task<bool> canUseOnlineForPage(QString pageId);
+  QCoro::Task<bool> canUseOnlineForProject(QString projectId);
+  // Whether a failed online write waits in the outbox instead of being undone: the network or
+  // the server is away (unavailable, refused or reset, time-out, 502-504), or the device went
+  // offline meanwhile.
+  QCoro::Task<bool> queuesAfterFailure(const Failure &failure);
+  void wake();
+  // Sync state and pendingBaseVersion from the row's open tasks; hasPendingOutbox too.
+  void settlePage(PageEntity &page);
+  void settleProject(ProjectEntity &project);
+  // A task for the project is queued: hasPendingOutbox, its base fixed, edit times.
+  void markQueued(ProjectEntity &project, const DateTime &now);
+
+  // Sends through the one measurement road and settles the rows; a rejection passes on.
+  QCoro::Task<MeasurementMutationResult> sendMeasurementChange(MeasurementChange &change);
+  // A failed online write waits in the outbox when the network or the server was away
+  // (`writeStep` queue); otherwise it is undone (`writeStep` revert) and passed on.
+  QCoro::Task<void> queueOrPassOn(Failure failure, std::function<void(ChangeStep)> writeStep,
+                                  QString projectId, std::optional<QString> pageId = std::nullopt);
+  // Passes a rejection on. A stale version first pulls the newer versions of the project (and
+  // page): the one place a rejected write does so. When that pull fails, the rejection passes
+  // on as UnresolvedStaleVersion nesting the pull's failure.
+  QCoro::Task<void> passOnRejection(Failure failure, QString projectId,
+                                    std::optional<QString> pageId = std::nullopt);
+
+  void markPageMutationSynced(const QString &pageId, const QString &projectId, int64_t newVersion);
+
+  // A new pending page row of type image with a new id.
+  PageEntity newPageRow(const QString &projectId, const QString &name,
+                        const QString &measurementSystem, const DateTime &createdAt);
+  static void linkPageFile(PageEntity &page, const PageFile &file);
+  // The highest page file number any row of the project uses, deleted rows included.
+  int64_t highestPageFileNumber(const QString &projectId) const;
+  // Numbers above `above` (the page's own number added when it has one), skipping used ones.
+  FileSlot sequentialSlots(const QString &projectId, int64_t above) const;
+  // Files first: every page image of the source, numbered by `slot`. An empty list for a PDF
+  // without a page; on failure the new files are removed. `progress` as for createProject.
+  QCoro::Task<std::vector<PageFile>> writePageFiles(QByteArray bytes, QString ext,
+                                                    ProjectFileType type, QString projectId,
+                                                    FileSlot slot, PageProgress progress = {});
+  QCoro::Task<void> saveRasterPage(RasterPage page, QString projectId, FileSlot slot,
+                                   std::vector<PageFile> *files);
+  // Removes the new files among `files` and every path of `others`.
+  void removeFiles(const std::vector<PageFile> &files, const std::vector<QString> &others) const;
+
+  LocalDatabase &m_db;
+  CloudApp &m_app;
+  ConnectivityCheck &m_connectivity;
+  SyncEngine &m_engine;
+  const LocalFileService &m_files;
+  const PdfRasterService &m_raster;
+  Clock &m_clock;
+  VersionedSyncApi m_api;
+  MeasurementSender m_measurements;
+  std::unique_ptr<OutboxWriter> m_writer;
+};
+
+// Projects and page additions: creation, names, status, deletions and their files.
+class ProjectWrites : public ProjectRepoBase {
+public:
+  using ProjectRepoBase::ProjectRepoBase;
+
+  QCoro::Task<void> createProject(QString description, MeasurementSystem measurementSystem,
+                                  QString name, QByteArray bytes, QString ext, ProjectFileType type,
+                                  QString sourcePath, PageProgress progress);
+  QCoro::Task<ProjectPage> addPage(QByteArray bytes, QString ext, ProjectFileType type,
+                                   QString sourcePath, Project project, PageProgress progress);
+  QCoro::Task<QString> defaultProjectName();
+  QCoro::Task<void> updateProjectName(QString projectId, QString name, QString description,
+                                      MeasurementSystem measurementSystem);
+  QCoro::Task<void> updateProjectStatus(Project project, ProjectStatus status);
+  void deleteProject(const Project &project);
+  void deleteProjectPage(const ProjectPage &page);
+  void removeFilesOfDeletions();
+
+private:
+  QCoro::Task<void> editProject(ProjectEdit edit);
+  void writeProjectEdit(const ProjectEdit &edit, ChangeStep step, bool queue);
+  void confirmProjectEdit(const ProjectEdit &edit, int64_t newVersion);
+
+  QCoro::Task<void> refreshStatsBase(QString uid);
+};
+
+// A page's own writes: its measurement list, its scale and its name.
+class PageMeasurementWrites : public ProjectRepoBase {
+public:
+  using ProjectRepoBase::ProjectRepoBase;
+
+  QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page);
+  QCoro::Task<void> setProjectPageScale(QString pageId, QString projectId,
+                                        std::optional<Scale> scale,
+                                        std::optional<PdfPageSize> pdfPageSize);
+  QCoro::Task<void> updateProjectPageName(QString pageId, QString projectId, QString name);
+
+private:
+  QCoro::Task<void> sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
+                                     std::vector<Map> operations,
+                                     std::vector<MeasurementEmb> previous, int64_t previousCount);
+  void queueMeasurementMutationForRetry(const QString &pageId, const QString &projectId,
+                                        int64_t pageBase, const std::vector<Map> &operations);
+  void revertPageMeasurements(const QString &pageId, const QString &projectId,
+                              const std::vector<MeasurementEmb> &previous, int64_t previousCount);
+
+  QCoro::Task<void> sendPageWrite(PageWrite change);
+  void writePageChange(const PageWrite &change, ChangeStep step, bool queue);
+};
+
+// Source recovery, the rotated-page repair and the local search.
+class SourceRecovery : public ProjectRepoBase {
+public:
+  using ProjectRepoBase::ProjectRepoBase;
+
+  QCoro::Task<void> recoverProjectSource(QString hash, QByteArray bytes, QString ext,
+                                         ProjectFileType type, QString sourcePath, Project project);
+  QCoro::Task<RotatedPageRepairOutcome> applyRotatedPageRepair(QString pageId, QString projectId,
+                                                               int rasterWidth, int rasterHeight);
+  std::vector<Project> searchProjects(std::optional<ProjectStatus> status, const QString &query,
+                                      SortOption sort);
+  void debugExplainSearch(const QString &query, std::optional<ProjectStatus> status,
+                          SortOption sort);
+
+private:
+  // Rows made from the source with digest `known` (all rows when empty) keep their files;
+  // other pages take new numbers.
+  FileSlot recoverySlots(const QString &projectId, const QString &known, bool pdf) const;
+};
 
 void repoTrace(const QString &line);
 DateTime plusMilliseconds(const DateTime &time, int64_t ms);
@@ -17,7 +178,7 @@ DateTime plusMilliseconds(const DateTime &time, int64_t ms);
 PagePreviewEmb *previewFor(ProjectEntity &project, const QString &pageId);
 
 // An error a cloud write failed with, sorted by what the repository does about it.
-struct ProjectRepo::Failure {
+struct ProjectRepoBase::Failure {
   std::exception_ptr error;
   std::optional<VersionedSyncErrorReason> versioned; // none for other errors
 
@@ -26,11 +187,11 @@ struct ProjectRepo::Failure {
   QString message() const;
 };
 
-enum class ProjectRepo::ChangeStep { apply, queue, revert };
+enum class ProjectRepoBase::ChangeStep { apply, queue, revert };
 
 // One change of a page's own fields sent through applyPageMutation. `apply` writes the new
 // values, `restore` the kept ones, onto the page row and onto its preview; either may be null.
-struct ProjectRepo::PageWrite {
+struct ProjectRepoBase::PageWrite {
   QString pageId;
   QString projectId;
   QString key;
@@ -42,7 +203,7 @@ struct ProjectRepo::PageWrite {
 };
 
 // One change of a project's own fields sent through applyProjectMutation.
-struct ProjectRepo::ProjectEdit {
+struct ProjectRepoBase::ProjectEdit {
   QString projectId;
   QString key;
   Map payload = Map::object();

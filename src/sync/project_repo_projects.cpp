@@ -18,8 +18,9 @@
 #include <QFile>
 
 namespace tavrin {
-PageEntity ProjectRepo::newPageRow(const QString &projectId, const QString &name,
-                                   const QString &measurementSystem, const DateTime &createdAt) {
+PageEntity ProjectRepoBase::newPageRow(const QString &projectId, const QString &name,
+                                       const QString &measurementSystem,
+                                       const DateTime &createdAt) {
   PageEntity page;
   page.uid = FirebaseIds::newPageId(m_app, projectId);
   page.projectUID = projectId;
@@ -32,7 +33,7 @@ PageEntity ProjectRepo::newPageRow(const QString &projectId, const QString &name
   return page;
 }
 
-void ProjectRepo::linkPageFile(PageEntity &page, const PageFile &file) {
+void ProjectRepoBase::linkPageFile(PageEntity &page, const PageFile &file) {
   page.localPath = file.path;
   page.sizeInBytes = file.sizeInBytes;
   if (file.pdfPageIndex) {
@@ -43,7 +44,7 @@ void ProjectRepo::linkPageFile(PageEntity &page, const PageFile &file) {
 
 // --- page files
 
-int64_t ProjectRepo::highestPageFileNumber(const QString &projectId) const {
+int64_t ProjectRepoBase::highestPageFileNumber(const QString &projectId) const {
   int64_t highest = 0;
   for (const PageEntity &page : pagesOfProject(m_db, projectId).without("measurements").findAll())
     highest =
@@ -51,8 +52,8 @@ int64_t ProjectRepo::highestPageFileNumber(const QString &projectId) const {
   return highest;
 }
 
-QCoro::Task<void> ProjectRepo::saveRasterPage(RasterPage page, QString projectId, FileSlot slot,
-                                              std::vector<PageFile> *files) {
+QCoro::Task<void> ProjectRepoBase::saveRasterPage(RasterPage page, QString projectId, FileSlot slot,
+                                                  std::vector<PageFile> *files) {
   PageFile file = slot(page.pdfPageIndex);
   file.pdfPageIndex = page.pdfPageIndex;
   file.pxPerPdfPoint = page.pxPerPdfPoint;
@@ -60,37 +61,45 @@ QCoro::Task<void> ProjectRepo::saveRasterPage(RasterPage page, QString projectId
   file.heightPts = page.heightPts;
   file.sizeInBytes = double(page.pngBytes.size());
   file.path = co_await m_files.saveRaster(std::move(page.pngBytes), "png", file.number, projectId);
+  // The caller's list takes the file even when the repository closed meanwhile: it is its to
+  // remove.
   files->push_back(std::move(file));
 }
 
-QCoro::Task<std::vector<ProjectRepo::PageFile>>
-ProjectRepo::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type, QString projectId,
-                            FileSlot slot, PageProgress progress) {
+QCoro::Task<std::vector<ProjectRepoBase::PageFile>>
+ProjectRepoBase::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type,
+                                QString projectId, FileSlot slot, PageProgress progress) {
+  QPointer<ProjectRepoBase> self(this);
   std::vector<PageFile> files;
   try {
     if (type == ProjectFileType::pdf) {
       co_await m_raster.rasterizeEach(
           std::move(bytes),
-          [this, projectId, slot, out = &files](RasterPage page) {
-            return saveRasterPage(std::move(page), projectId, slot, out);
+          [self, projectId, slot, out = &files](RasterPage page) {
+            checkAlive(self);
+            return self->saveRasterPage(std::move(page), projectId, slot, out);
           },
           {}, std::move(progress));
+      checkAlive(self);
     } else {
       PageFile file = slot(std::nullopt);
       file.sizeInBytes = double(bytes.size());
       file.path = co_await m_files.saveRaster(std::move(bytes), ext, file.number, projectId);
       files.push_back(std::move(file));
+      checkAlive(self);
       if (progress)
         progress(1, 1);
     }
   } catch (...) {
-    removeFiles(files, {});
+    if (self)
+      removeFiles(files, {});
     throw;
   }
   co_return files;
 }
 
-ProjectRepo::FileSlot ProjectRepo::sequentialSlots(const QString &projectId, int64_t above) const {
+ProjectRepoBase::FileSlot ProjectRepoBase::sequentialSlots(const QString &projectId,
+                                                           int64_t above) const {
   auto last = std::make_shared<int64_t>(above);
   return [this, projectId, above, last](std::optional<int64_t> pdfPageIndex) {
     const int64_t wanted = std::max(above + pdfPageIndex.value_or(1), *last + 1);
@@ -101,8 +110,8 @@ ProjectRepo::FileSlot ProjectRepo::sequentialSlots(const QString &projectId, int
   };
 }
 
-void ProjectRepo::removeFiles(const std::vector<PageFile> &files,
-                              const std::vector<QString> &others) const {
+void ProjectRepoBase::removeFiles(const std::vector<PageFile> &files,
+                                  const std::vector<QString> &others) const {
   for (const PageFile &file : files)
     if (file.isNew && !file.path.isEmpty())
       QFile::remove(file.path);
@@ -112,27 +121,32 @@ void ProjectRepo::removeFiles(const std::vector<PageFile> &files,
 
 // --- create project, add page
 
-QCoro::Task<QString> ProjectRepo::defaultProjectName() {
+QCoro::Task<QString> ProjectWrites::defaultProjectName() {
   QString uid = requireUid();
+  QPointer<ProjectRepoBase> self(this);
   co_await refreshStatsBase(uid);
+  checkAlive(self);
   auto stats = m_db.userStatsEntitys().getByKey(uid).value_or(UserStatsEntity{});
   co_return "Project " +
       QString::number(stats.totalProjectsBase + stats.pendingProjectIncrements + 1);
 }
 
-QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
+QCoro::Task<void> ProjectWrites::refreshStatsBase(QString uid) {
+  QPointer<ProjectRepoBase> self(this);
   QString path = FirebasePaths::userStatsDoc(uid);
   std::optional<CloudDocumentSnapshot> doc;
   try {
     doc = co_await m_app.documents().get(path, Source::cache);
   } catch (const std::exception &) {
   }
+  checkAlive(self);
   try {
     if (!doc || !doc->exists)
       doc = co_await m_app.documents().get(path, Source::server);
   } catch (const std::exception &) {
     co_return;
   }
+  checkAlive(self);
   if (!doc->exists)
     co_return;
   const Map *total = valueAt(doc->data, "totalProjects");
@@ -147,17 +161,19 @@ QCoro::Task<void> ProjectRepo::refreshStatsBase(QString uid) {
   });
 }
 
-QCoro::Task<void> ProjectRepo::createProject(QString description,
-                                             MeasurementSystem measurementSystem, QString name,
-                                             QByteArray bytes, QString ext, ProjectFileType type,
-                                             QString sourcePath, PageProgress progress) {
+QCoro::Task<void> ProjectWrites::createProject(QString description,
+                                               MeasurementSystem measurementSystem, QString name,
+                                               QByteArray bytes, QString ext, ProjectFileType type,
+                                               QString sourcePath, PageProgress progress) {
   QString uid = requireUid();
   DateTime now = m_clock.now();
   QString projectId = FirebaseIds::newProjectId(m_app);
   repoTrace("[CreateProject][Local] start project=" + projectId + " type=" +
             projectFileTypeName(type) + " ext=" + ext + " bytes=" + QString::number(bytes.size()));
+  QPointer<ProjectRepoBase> self(this);
   if (name.isEmpty())
     name = co_await defaultProjectName();
+  checkAlive(self);
   QString hash = sha256Hex(bytes);
   std::vector<PageFile> files = co_await writePageFiles(
       bytes, ext, type, projectId, sequentialSlots(projectId, 0), std::move(progress));
@@ -168,6 +184,7 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
   QString original;
   try {
     original = co_await m_files.saveOriginal(bytes, ext, projectId);
+    checkAlive(self);
     QString system = measurementSystemName(measurementSystem);
     m_db.writeTxn([&] {
       ProjectEntity project;
@@ -219,7 +236,8 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
       m_db.userStatsEntitys().putByKey(stats);
     });
   } catch (...) {
-    removeFiles(files, original.isEmpty() ? std::vector<QString>{} : std::vector{original});
+    if (self)
+      removeFiles(files, original.isEmpty() ? std::vector<QString>{} : std::vector{original});
     throw;
   }
   // The engine's outbox watcher sees the new tasks.
@@ -227,9 +245,9 @@ QCoro::Task<void> ProjectRepo::createProject(QString description,
             " pages=" + QString::number(files.size()));
 }
 
-QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, ProjectFileType type,
-                                              QString sourcePath, Project project,
-                                              PageProgress progress) {
+QCoro::Task<ProjectPage> ProjectWrites::addPage(QByteArray bytes, QString ext, ProjectFileType type,
+                                                QString sourcePath, Project project,
+                                                PageProgress progress) {
   requireUid();
   DateTime now = m_clock.now();
   const int64_t m = project.totalPages;
@@ -274,9 +292,9 @@ QCoro::Task<ProjectPage> ProjectRepo::addPage(QByteArray bytes, QString ext, Pro
 
 // --- project edits
 
-QCoro::Task<void> ProjectRepo::updateProjectName(QString projectId, QString name,
-                                                 QString description,
-                                                 MeasurementSystem measurementSystem) {
+QCoro::Task<void> ProjectWrites::updateProjectName(QString projectId, QString name,
+                                                   QString description,
+                                                   MeasurementSystem measurementSystem) {
   auto stored = m_db.projectEntitys().getByKey(projectId);
   if (!stored)
     co_return;
@@ -301,7 +319,7 @@ QCoro::Task<void> ProjectRepo::updateProjectName(QString projectId, QString name
   co_await editProject(std::move(edit));
 }
 
-QCoro::Task<void> ProjectRepo::updateProjectStatus(Project project, ProjectStatus status) {
+QCoro::Task<void> ProjectWrites::updateProjectStatus(Project project, ProjectStatus status) {
   auto stored = m_db.projectEntitys().getByKey(project.uid);
   if (!stored)
     co_return;
@@ -314,12 +332,15 @@ QCoro::Task<void> ProjectRepo::updateProjectStatus(Project project, ProjectStatu
   co_await editProject(std::move(edit));
 }
 
-QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
+QCoro::Task<void> ProjectWrites::editProject(ProjectEdit edit) {
   auto stored = m_db.projectEntitys().getByKey(edit.projectId);
   if (!stored)
     co_return;
+  QPointer<ProjectRepoBase> self(this);
   edit.base = stored->pendingBaseVersion.value_or(stored->serverVersion);
   bool useOnline = co_await canUseOnlineForProject(edit.projectId);
+  if (!self)
+    co_return;
   writeProjectEdit(edit, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();
@@ -327,24 +348,23 @@ QCoro::Task<void> ProjectRepo::editProject(ProjectEdit edit) {
   }
   std::optional<Failure> failure;
   try {
-    const int64_t newVersion =
+    int64_t newVersion =
         co_await m_api.applyProjectMutation(edit.projectId, edit.base, edit.payload);
+    if (!self)
+      co_return;
     confirmProjectEdit(edit, newVersion);
     co_return;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (!co_await queuesAfterFailure(*failure)) {
-    writeProjectEdit(edit, ChangeStep::revert, false);
-    if (failure->versioned == VersionedSyncErrorReason::staleVersion)
-      co_await m_engine.resolveStaleVersion(edit.projectId);
-    std::rethrow_exception(failure->error);
-  }
-  writeProjectEdit(edit, ChangeStep::queue, true);
-  wake();
+  if (!self)
+    co_return;
+  co_await queueOrPassOn(
+      *failure, [&](ChangeStep step) { writeProjectEdit(edit, step, step == ChangeStep::queue); },
+      edit.projectId);
 }
 
-void ProjectRepo::writeProjectEdit(const ProjectEdit &edit, ChangeStep step, bool queue) {
+void ProjectWrites::writeProjectEdit(const ProjectEdit &edit, ChangeStep step, bool queue) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto project = m_db.projectEntitys().getByKey(edit.projectId)) {
@@ -381,7 +401,7 @@ void ProjectRepo::writeProjectEdit(const ProjectEdit &edit, ChangeStep step, boo
   });
 }
 
-void ProjectRepo::confirmProjectEdit(const ProjectEdit &edit, int64_t newVersion) {
+void ProjectWrites::confirmProjectEdit(const ProjectEdit &edit, int64_t newVersion) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto project = m_db.projectEntitys().getByKey(edit.projectId)) {
@@ -414,7 +434,7 @@ bool anyOpenWork(Query<OutboxTaskEntity> tasks) {
 
 } // namespace
 
-void ProjectRepo::removeFilesOfDeletions() {
+void ProjectWrites::removeFilesOfDeletions() {
   // A page's path is cleared before its file goes: a later page may be given the same name.
   std::vector<QString> images;
   m_db.writeTxn([&] {
@@ -434,7 +454,7 @@ void ProjectRepo::removeFilesOfDeletions() {
       m_files.removeProjectFiles(*deletion.projectUID);
 }
 
-void ProjectRepo::deleteProject(const Project &project) {
+void ProjectWrites::deleteProject(const Project &project) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto row = m_db.projectEntitys().getByKey(project.uid)) {
@@ -457,7 +477,7 @@ void ProjectRepo::deleteProject(const Project &project) {
   removeFilesOfDeletions();
 }
 
-void ProjectRepo::deleteProjectPage(const ProjectPage &page) {
+void ProjectWrites::deleteProjectPage(const ProjectPage &page) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto row = m_db.pageEntitys().getByKey(page.uid)) {

@@ -88,8 +88,8 @@ std::optional<QString> ProjectRepo::extFromPath(const QString &path) {
 
 // --- source recovery
 
-ProjectRepo::FileSlot ProjectRepo::recoverySlots(const QString &projectId, const QString &known,
-                                                 bool pdf) const {
+ProjectRepoBase::FileSlot SourceRecovery::recoverySlots(const QString &projectId,
+                                                        const QString &known, bool pdf) const {
   // Only rows made from this source are relinked: pages added from other files keep theirs.
   std::vector<PageEntity> candidates;
   for (PageEntity &page : pagesOfProject(m_db, projectId).without("measurements").findAll())
@@ -119,9 +119,9 @@ ProjectRepo::FileSlot ProjectRepo::recoverySlots(const QString &projectId, const
   };
 }
 
-QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray bytes, QString ext,
-                                                    ProjectFileType type, QString sourcePath,
-                                                    Project project) {
+QCoro::Task<void> SourceRecovery::recoverProjectSource(QString hash, QByteArray bytes, QString ext,
+                                                       ProjectFileType type, QString sourcePath,
+                                                       Project project) {
   DateTime now = m_clock.now();
   bool pdf = type == ProjectFileType::pdf;
   ext = LocalFileService::normExt(ext, pdf ? "pdf" : "png");
@@ -156,7 +156,9 @@ QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray byt
     throw std::logic_error("hash-mismatch");
   }
 
+  QPointer<ProjectRepoBase> self(this);
   QString original = co_await m_files.saveOriginal(bytes, ext, projectId);
+  checkAlive(self);
   std::vector<PageFile> files =
       co_await writePageFiles(bytes, ext, type, projectId, recoverySlots(projectId, known, pdf));
   try {
@@ -225,12 +227,15 @@ QCoro::Task<void> ProjectRepo::recoverProjectSource(QString hash, QByteArray byt
 
 // --- rotated-page repair
 
-QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QString pageId,
-                                                                          QString projectId,
-                                                                          int rasterWidth,
-                                                                          int rasterHeight) {
+QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QString pageId,
+                                                                             QString projectId,
+                                                                             int rasterWidth,
+                                                                             int rasterHeight) {
   using Outcome = RotatedPageRepairOutcome;
-  if (!co_await canUseOnlineForPage(pageId))
+  QPointer<ProjectRepoBase> self(this);
+  bool online = co_await canUseOnlineForPage(pageId);
+  checkAlive(self);
+  if (!online)
     co_return Outcome::deferred;
   auto local = m_db.pageEntitys().getByKey(pageId);
   if (!local)
@@ -238,6 +243,7 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
   QString uid = requireUid();
   CloudDocumentSnapshot doc = co_await m_app.documents().get(
       FirebasePaths::fileDoc(uid, projectId, pageId), Source::server);
+  checkAlive(self);
   if (!doc.exists)
     co_return Outcome::notNeeded;
   ProjectPage server = ProjectPage::fromMap(doc.data);
@@ -270,16 +276,16 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
           buildMeasurementMutationPlan(*plan->measurements, server.measurements);
       repoTrace(tag + " " + mutation.summary());
       if (!mutation.operations.empty()) {
-        MeasurementMutationResult result = co_await m_api.applyMeasurementMutation(
-            projectId, pageId, version, mutation.operations);
-        applyMeasurementResultLocally(pageId, projectId, result);
+        MeasurementChange change{uid, projectId, pageId, version, mutation.operations};
+        MeasurementMutationResult result = co_await sendMeasurementChange(change);
         version = result.pageVersion;
       }
     }
     Map data = {{"pdfPageWidthPts", plan->width}, {"pdfPageHeightPts", plan->height}};
     if (plan->scale)
       data["scale"] = plan->scale->toMap();
-    const int64_t newVersion = co_await m_api.applyPageMutation(projectId, pageId, version, data);
+    int64_t newVersion = co_await m_api.applyPageMutation(projectId, pageId, version, data);
+    checkAlive(self);
     std::optional<ScaleEmb> scale =
         plan->scale ? std::optional<ScaleEmb>(ScaleMapper::toEmb(*plan->scale)) : std::nullopt;
     m_db.writeTxn([&] {
@@ -315,8 +321,8 @@ QCoro::Task<RotatedPageRepairOutcome> ProjectRepo::applyRotatedPageRepair(QStrin
 
 // --- local search
 
-std::vector<Project> ProjectRepo::searchProjects(std::optional<ProjectStatus> status,
-                                                 const QString &query, SortOption sort) {
+std::vector<Project> SourceRecovery::searchProjects(std::optional<ProjectStatus> status,
+                                                    const QString &query, SortOption sort) {
   const QString q = query.trimmed();
   const QString norm = normalizeSearchText(q);
   const int64_t total = m_db.projectEntitys().count();
@@ -395,8 +401,8 @@ std::vector<Project> ProjectRepo::searchProjects(std::optional<ProjectStatus> st
   return pinDemoProjectsFirst(std::move(projects));
 }
 
-void ProjectRepo::debugExplainSearch(const QString &query, std::optional<ProjectStatus> status,
-                                     SortOption sort) {
+void SourceRecovery::debugExplainSearch(const QString &query, std::optional<ProjectStatus> status,
+                                        SortOption sort) {
   const QString q = query.trimmed();
   const QString norm = normalizeSearchText(q);
   const std::optional<QString> statusText =

@@ -174,3 +174,55 @@ std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<Measuremen
 }
 
 } // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+bool hasOtherOpenTasks(Query<OutboxTaskEntity> tasks, std::optional<int64_t> runningTaskId) {
+  for (const OutboxTaskEntity &task : tasks.filter(isOpenTask()).findAll())
+    if (task.id != runningTaskId)
+      return true;
+  return false;
+}
+
+} // namespace
+
+void settleMeasurementResult(LocalDatabase &db, const QString &projectId, const QString &pageId,
+                             const MeasurementMutationResult &result, const DateTime &now,
+                             std::optional<int64_t> runningTaskId) {
+  auto page = db.pageEntitys().getByKey(pageId);
+  if (page) {
+    page->measurements = measurementsAfterResult(page->measurements, result);
+    page->measurementsCount = int64_t(page->measurements.size());
+    page->serverVersion = result.pageVersion;
+    const bool open = hasOtherOpenTasks(outboxTasksOfPage(db, pageId), runningTaskId);
+    page->syncState = open ? SyncState::pending : SyncState::synced;
+    if (!open)
+      page->pendingBaseVersion.reset();
+    page->lastEdited = page->updatedAt = now;
+    page->lastServerEditedAt = now;
+    db.pageEntitys().putByKey(*page);
+  }
+  auto project = db.projectEntitys().getByKey(projectId);
+  if (!project)
+    return;
+  if (page)
+    for (PagePreviewEmb &preview : project->pagesPreview)
+      if (preview.uid == pageId) {
+        preview.measurementsCount = page->measurementsCount;
+        break;
+      }
+  if (result.projectVersion)
+    project->serverVersion = *result.projectVersion;
+  const bool open = hasOtherOpenTasks(outboxTasksOfProject(db, projectId), runningTaskId);
+  project->hasPendingOutbox = open;
+  if (!open) {
+    project->pendingBaseVersion.reset();
+    project->syncState = SyncState::synced;
+  }
+  project->lastEdited = project->updatedAt = now;
+  project->lastServerEditedAt = now;
+  db.projectEntitys().putByKey(*project);
+}
+
+} // namespace tavrin

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tavrin {
@@ -51,5 +52,13 @@ std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &p
 // and the updated rows it did not hold appended in the answer's order.
 std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<MeasurementEmb> &stored,
                                                     const MeasurementMutationResult &result);
+
+// The page and project rows once the server applied a measurement mutation, inside the
+// caller's write transaction: the answer laid into the page's list, the page's and project's
+// versions, edit times and preview count; each row stays pending only while open tasks other
+// than `runningTaskId` (the task being sent) remain.
+void settleMeasurementResult(LocalDatabase &db, const QString &projectId, const QString &pageId,
+                             const MeasurementMutationResult &result, const DateTime &now,
+                             std::optional<int64_t> runningTaskId = std::nullopt);
 
 } // namespace tavrin

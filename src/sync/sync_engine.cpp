@@ -6,7 +6,9 @@
 #include "sync/connectivity_check.h"
 #include "sync/outbox_retry_policy.h"
 #include "sync/perimeter_outbox_runner.h"
+#include "sync/sync_engine_backfill.h"
 #include "sync/sync_engine_handlers.h"
+#include "sync/sync_engine_pull.h"
 #include "sync/sync_log.h"
 
 namespace tavrin {
@@ -29,8 +31,11 @@ int64_t secondsBetween(const DateTime &from, const DateTime &to) {
 SyncEngine::SyncEngine(SyncEngineServices services, QObject *parent)
     : QObject(parent), m_db(services.db), m_app(services.app),
       m_connectivity(services.connectivity), m_clock(services.clock), m_random(services.random),
-      m_writer(services.db, services.clock), m_api(services.app),
-      m_handlers(std::make_unique<Handlers>(*this)) {
+      m_writer(services.db, services.clock),
+      m_ownApi(services.api ? nullptr : std::make_unique<VersionedSyncApi>(services.app)),
+      m_api(services.api ? *services.api : *m_ownApi),
+      m_handlers(std::make_unique<Handlers>(*this)), m_backfill(std::make_unique<Backfill>(*this)),
+      m_pull(std::make_unique<DeltaPull>(*this)) {
   m_wakeTimer = services.timers.createTimer([this] { runCycle(); });
   m_retryTimer = services.timers.createTimer([this] { wake(); });
   m_probeTimer = services.timers.createTimer([this] { probeCloud(); });
@@ -54,12 +59,17 @@ bool SyncEngine::retryTimerArmed() const { return m_retryTimer->isActive(); }
 
 bool SyncEngine::cloudProbeArmed() const { return m_probeTimer->isActive(); }
 
+QCoro::Task<void> SyncEngine::repairLocalFilePaths() { return m_backfill->repairLocalFilePaths(); }
+
 QCoro::Task<void> SyncEngine::start() {
   if (m_started)
     co_return;
   m_started = true;
+  const QPointer<SyncEngine> self(this);
   trace("[Sync] start() → initial wake");
   co_await repairLocalFilePaths();
+  if (!self)
+    co_return;
   m_db.writeTxn(
       [&] {
         for (OutboxTaskEntity &row :
@@ -129,8 +139,8 @@ void SyncEngine::releaseTransientFailures(std::initializer_list<OutboxTaskStatus
 bool SyncEngine::rowsWaitForNetwork() {
   for (const OutboxTaskStatus status : {OutboxTaskStatus::pending, OutboxTaskStatus::failed})
     for (const OutboxTaskEntity &row : outboxTasksWithStatus(m_db, status).findAll()) {
-      const bool deferred = status == OutboxTaskStatus::pending && m_lastDrainOffline &&
-                            !runsOffline(*row.type);
+      const bool deferred =
+          status == OutboxTaskStatus::pending && m_lastDrainOffline && !runsOffline(*row.type);
       if (deferred || waitsOutTransientFailure(row))
         return true;
     }
@@ -211,6 +221,7 @@ void SyncEngine::runCycle() {
 }
 
 QCoro::Task<void> SyncEngine::cycle(bool force) {
+  const QPointer<SyncEngine> self(this);
   ++m_cyclesRunning;
   try {
     trace(QString("[Sync] wake() → processOutbox + pullFromServer + backfill (force=") +
@@ -220,12 +231,15 @@ QCoro::Task<void> SyncEngine::cycle(bool force) {
       m_wokenDuringDrain = true;
     else
       processOutbox();
-    if (co_await shouldRunPull(force)) {
-      if (force || !m_pullRunning)
-        pullFromServer(force);
-    }
-    kickBackfill();
+    const bool runPull = co_await shouldRunPull(force);
+    if (!self)
+      co_return;
+    if (runPull && (force || !m_pullRunning))
+      pullFromServer(force);
+    m_backfill->kick();
   } catch (const std::exception &error) {
+    if (!self)
+      co_return;
     trace(QString("[Sync] wake cycle failed: ") + error.what());
   }
   --m_cyclesRunning;
@@ -274,18 +288,25 @@ QCoro::Task<void> SyncEngine::processOutbox() {
     co_return;
   }
   m_outboxRunning = true;
+  const QPointer<SyncEngine> self(this);
   const int generation = m_generation;
   try {
     do {
       m_wokenDuringDrain = false;
       co_await drain(generation);
+      if (!self)
+        co_return;
     } while (m_wokenDuringDrain && generation == m_generation);
     noteOutcome(nullptr);
   } catch (const Superseded &) {
   } catch (const std::exception &error) {
+    if (!self)
+      co_return;
     trace(QString("[Sync][Outbox] fatal error: ") + error.what());
     noteOutcome(&error);
   }
+  if (!self)
+    co_return;
   m_outboxRunning = false;
   if (generation == m_generation) {
     armRetryTimer();
@@ -298,9 +319,12 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
   const auto uid = currentUid();
   if (!uid)
     co_return;
+  const QPointer<SyncEngine> self(this);
   const std::vector<OutboxTaskEntity> rows =
       outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll();
   const bool online = co_await m_connectivity.isOnline();
+  if (!self)
+    co_return;
   m_lastDrainOffline = !online;
   trace("[Sync][Outbox] pending=" + QString::number(rows.size()) +
         " online=" + (online ? "true" : "false"));
@@ -324,6 +348,8 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       continue;
     }
     co_await runTask(row, *uid, generation);
+    if (!self)
+      co_return;
   }
 }
 
@@ -373,15 +399,19 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
   trace("[Sync][Outbox] run " + typeName + " key=" + task.key +
         " attempt=" + QString::number(task.attemptCount));
 
+  const QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
   HandlerOutcome outcome = HandlerOutcome::completed;
   try {
     outcome = co_await m_handlers->run(task, uid, generation);
   } catch (const Superseded &) {
-    throw;
+    if (self)
+      throw;
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!self)
+    co_return;
 
   if (!failure && outcome == HandlerOutcome::notCompleted) {
     write(generation, [&] {
@@ -402,6 +432,8 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     }
     if (type == OutboxTaskType::updatePerimeterPricing && task.projectUID)
       co_await recalcProjectSyncState(*task.projectUID);
+    if (!self)
+      co_return;
     trace("[Sync][Outbox] " + typeName + " → done");
     co_return;
   }

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 #endif
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,8 @@ struct SyncEngineServices {
   Clock &clock = Clock::system();
   TimerFactory &timers = TimerFactory::system();
   RandomSource &random = RandomSource::system();
+  // The versioned functions' client; one of its own over `app` when null.
+  VersionedSyncApi *api = nullptr;
 };
 
 class SyncEngine : public QObject {
@@ -107,7 +110,8 @@ signals:
 
 private:
   class Handlers;
-  friend class Handlers;
+  class Backfill;
+  class DeltaPull;
   struct Superseded {};
 
   std::optional<QString> currentUid() const;
@@ -116,11 +120,6 @@ private:
   QCoro::Task<void> drain(int generation);
   QCoro::Task<void> runTask(OutboxTaskEntity row, QString uid, int generation);
   QCoro::Task<bool> shouldRunPull(bool force);
-  QCoro::Task<void> pull(bool force, int generation);
-  QCoro::Task<void> pullPreferences(QString uid, int generation);
-  QCoro::Task<ProjectDeltaSummary> projectDeltas(int limit, bool force, int generation);
-  QCoro::Task<PageDeltaSummary> pageDeltas(QString projectId, bool force, int generation);
-  QCoro::Task<void> kickBackfill();
   void healProcessingTasks();
   void armRetryTimer();
   // Rows of `statuses` whose last failure was transient run at the next drain, attempts reset
@@ -149,8 +148,11 @@ private:
   Clock &m_clock;
   RandomSource &m_random;
   OutboxWriter m_writer;
-  VersionedSyncApi m_api;
+  std::unique_ptr<VersionedSyncApi> m_ownApi;
+  VersionedSyncApi &m_api;
   std::unique_ptr<Handlers> m_handlers;
+  std::unique_ptr<Backfill> m_backfill;
+  std::unique_ptr<DeltaPull> m_pull;
   std::unique_ptr<SingleShotTimer> m_wakeTimer;
   std::unique_ptr<SingleShotTimer> m_retryTimer;
   std::unique_ptr<SingleShotTimer> m_probeTimer;

@@ -9,6 +9,7 @@
 #include "sync/measurement_mutation_plan.h"
 #include "sync/perimeter_outbox_runner.h"
 #include "sync/preferences_recovery.h"
+#include "sync/sync_engine_backfill.h"
 #include "sync/sync_log.h"
 
 #include <QFile>
@@ -27,26 +28,7 @@ bool isUrl(const std::optional<QString> &text) {
 
 QString extFromPath(const QString &path) { return QFileInfo(path).suffix().toLower(); }
 
-QString contentTypeForExt(const QString &ext) {
-  if (ext == "png")
-    return "image/png";
-  if (ext == "webp")
-    return "image/webp";
-  if (ext == "jpg" || ext == "jpeg")
-    return "image/jpeg";
-  if (ext == "pdf")
-    return "application/pdf";
-  return "application/octet-stream";
-}
-
 bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error("cannot read " + path.toStdString());
-  return file.readAll();
-}
 
 QString requireProject(const OutboxTaskEntity &task) {
   if (!task.projectUID || task.projectUID->isEmpty())
@@ -85,6 +67,25 @@ Map arrayOf(const std::vector<Map> &maps) {
 
 } // namespace
 
+QString contentTypeForExt(const QString &ext) {
+  if (ext == "png")
+    return "image/png";
+  if (ext == "webp")
+    return "image/webp";
+  if (ext == "jpg" || ext == "jpeg")
+    return "image/jpeg";
+  if (ext == "pdf")
+    return "application/pdf";
+  return "application/octet-stream";
+}
+
+QByteArray readFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
+  return file.readAll();
+}
+
 std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote, bool overwrite) {
   local.erase("localPath");
   if (!remote) {
@@ -106,7 +107,8 @@ std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote
 SyncEngine::Handlers::Handlers(SyncEngine &engine)
     : m_engine(engine), m_db(engine.m_db), m_app(engine.m_app),
       m_pricing(engine.m_app, engine.m_clock), m_volume(engine.m_app, engine.m_clock),
-      m_perimeter(engine.m_app) {}
+      m_perimeter(engine.m_app),
+      m_measurements(engine.m_app, engine.m_api, engine.m_db, engine.m_clock) {}
 
 QCoro::Task<HandlerOutcome> SyncEngine::Handlers::run(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
@@ -138,13 +140,16 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::run(OutboxTaskEntity &task, QS
 QCoro::Task<QString> SyncEngine::Handlers::uploadToStorage(QString uid, QString projectId,
                                                            QString fileName, QByteArray bytes,
                                                            QString contentType) {
+  const QPointer<SyncEngine> self(&m_engine);
   const StorageObject stored = co_await m_app.storage().putData(
       FirebasePaths::storageObjectName(uid, projectId, fileName), std::move(bytes), contentType);
+  checkAlive(self);
   co_return stored.downloadUrl;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row) {
@@ -161,6 +166,7 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
   map["isDeleted"] = false;
   map["deletedAt"] = nullptr;
   co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId), std::move(map), true);
+  checkAlive(self);
   m_engine.write(generation, [&] {
     auto project = m_db.projectEntitys().getByKey(projectId);
     if (!project)
@@ -171,12 +177,15 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
     project->deletedAt.reset();
     m_db.projectEntitys().put(*project);
   });
-  co_await ensureFilesExistRemote(uid, projectId, generation);
+  co_await m_engine.m_backfill->ensureFilesExistRemote(uid, projectId, generation);
+  checkAlive(self);
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row)
@@ -190,6 +199,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
                 {"status", payload.contains("status") ? payload["status"] : local["status"]}};
   co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId), std::move(update),
                                     kWriteAcceptBound);
+  checkAlive(self);
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       project->syncState = SyncState::synced;
@@ -197,24 +207,29 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
     }
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][UpdateProject] project=" + projectId + " updated on server");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId),
                                  {{"isDeleted", true},
                                   {"deletedAt", serverTimestampValue()},
                                   {"lastEdited", serverTimestampValue()}},
                                  true, kWriteAcceptBound);
+  checkAlive(self);
   m_engine.write(generation, [&] { m_db.projectEntitys().deleteByKey(projectId); });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][DeleteProject] project=" + projectId + " deleted remotely & locally");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QString uid,
                                                    int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   if (!m_db.pageEntitys().getByKey(pageId))
@@ -248,12 +263,15 @@ QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QStri
                              {"pagesPreview", arrayOf(previews)},
                              {"lastEdited", serverTimestampValue()}});
   });
+  checkAlive(self);
   m_engine.write(generation, [&] { m_db.pageEntitys().deleteByKey(pageId); });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][DeletePage] page=" + pageId + " deleted remotely & locally");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectPath = FirebasePaths::projectDoc(uid, page.projectUID);
   const Map preview = PageEntityMapper::toRemote(page).toMap();
   const double size = page.sizeInBytes;
@@ -271,12 +289,15 @@ QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const
                              {"pagesPreview", arrayOf(previews)},
                              {"lastEdited", serverTimestampValue()}});
   });
+  checkAlive(self);
 }
 
 QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, PageEntity page,
                                                                    bool overwrite) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString path = FirebasePaths::fileDoc(uid, page.projectUID, page.uid);
   const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+  checkAlive(self);
   const auto write = backfillPageWrite(
       cloudPageMap(page), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, overwrite);
   if (!write) {
@@ -284,19 +305,23 @@ QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, 
     co_return;
   }
   co_await m_app.documents().set(path, *write, true);
+  checkAlive(self);
   trace("[Sync][WritePage] upsert page=" + page.uid +
         " existed=" + (doc.exists ? "true" : "false"));
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, page);
+    checkAlive(self);
     trace("[Sync][WritePage] bumped counters for " + page.projectUID);
   } else {
     co_await m_app.documents().update(FirebasePaths::projectDoc(uid, page.projectUID),
                                       {{"lastEdited", serverTimestampValue()}});
+    checkAlive(self);
   }
 }
 
 QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString uid,
                                                 int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   auto row = m_db.pageEntitys().getByKey(pageId);
@@ -335,9 +360,11 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
       FirebasePaths::pageFileName(pageId, m_engine.m_clock.now().millisecondsSinceEpoch(),
                                   FirebasePaths::pageFileExtension(row->type, row->localPath));
   row->serverPath = co_await uploadToStorage(uid, projectId, name, bytes, QString());
+  checkAlive(self);
 
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
   const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+  checkAlive(self);
   if (auto write = backfillPageWrite(
           cloudPageMap(*row), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, true)) {
     // A document already there (an earlier run's) keeps the measurements other devices wrote
@@ -350,10 +377,12 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   }
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, *row);
+    checkAlive(self);
     trace("[Sync][AddPage] bumped counters for " + projectId);
   } else {
     co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
                                       {{"lastEdited", serverTimestampValue()}});
+    checkAlive(self);
   }
   m_engine.write(generation, [&] {
     auto page = m_db.pageEntitys().getByKey(pageId);
@@ -383,17 +412,20 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     m_db.projectEntitys().put(*project);
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][AddPage] page=" + pageId + " uploaded ok (size=" + QString::number(bytes.size()) +
         ")");
 }
 
 QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QString uid,
                                                       int64_t base, QString tag, int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString pageId = *task.pageUID;
   const QString path = FirebasePaths::fileDoc(uid, *task.projectUID, pageId);
   std::optional<int64_t> server;
   try {
     const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+    checkAlive(self);
     server = readTruncatedInt(doc.data, "version");
   } catch (const CloudException &error) {
     trace(tag + " server fetch failed (" + error.code + ") → using base=" + QString::number(base));
@@ -417,6 +449,7 @@ QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QS
 
 QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QString uid,
                                                    int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   const auto row = m_db.pageEntitys().getByKey(pageId);
@@ -438,14 +471,17 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   }
   int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
                                      "[Sync][UpdatePage]", generation);
+  checkAlive(self);
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
   const int64_t newVersion = co_await runWithStaleVersionRetry<int64_t>(
       [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
         const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
+        checkAlive(self);
         base = readTruncatedInt(doc.data, "version");
         trace("[Sync][UpdatePage] stale → retry on page version " + QString::number(base));
       },
       [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); });
+  checkAlive(self);
 
   const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
   const Map now = timestampValue(m_engine.m_clock.now());
@@ -467,6 +503,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
     txn.update(projectPath,
                {{"pagesPreview", arrayOf(previews)}, {"lastEdited", serverTimestampValue()}});
   });
+  checkAlive(self);
   m_engine.write(generation, [&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
       page->serverVersion = newVersion;
@@ -484,11 +521,13 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
       }
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][UpdatePage] page=" + pageId + " updated via callable");
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task, QString uid,
                                                            int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   const auto row = m_db.pageEntitys().getByKey(pageId);
@@ -504,44 +543,20 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
       }
     });
     co_await m_engine.recalcProjectSyncState(projectId);
+    checkAlive(self);
     trace("[Sync][Measurements] no ops for page=" + pageId);
     co_return;
   }
-  int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
-                                     "[Sync][Measurements]", generation);
-  const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
-  const MeasurementMutationResult result =
-      co_await runWithStaleVersionRetry<MeasurementMutationResult>(
-          [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
-            const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
-            base = readTruncatedInt(doc.data, "version");
-            const Map *serverList = valueAt(doc.data, "measurements");
-            ops = rebaseMeasurementOperations(ops, serverList ? *serverList : Map::array());
-            trace("[Sync][Measurements] stale → rebased " + QString::number(ops.size()) +
-                  " ops on page version " + QString::number(base));
-          },
-          [&] { return m_engine.m_api.applyMeasurementMutation(projectId, pageId, base, ops); });
-
-  m_engine.write(generation, [&] {
-    const DateTime now = m_engine.m_clock.now();
-    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
-      page->measurements = measurementsAfterResult(page->measurements, result);
-      page->measurementsCount = int64_t(page->measurements.size());
-      page->serverVersion = result.pageVersion;
-      page->pendingBaseVersion.reset();
-      page->lastEdited = page->updatedAt = now;
-      page->lastServerEditedAt = now;
-      page->syncState = SyncState::synced;
-      m_db.pageEntitys().put(*page);
-    }
-    if (result.projectVersion)
-      if (auto project = m_db.projectEntitys().getByKey(projectId)) {
-        project->serverVersion = *result.projectVersion;
-        project->lastEdited = project->updatedAt = now;
-        project->lastServerEditedAt = now;
-        m_db.projectEntitys().put(*project);
-      }
-  });
+  const int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
+                                           "[Sync][Measurements]", generation);
+  if (!self)
+    co_return;
+  MeasurementChange change{uid, projectId, pageId, base, ops, task.id};
+  const MeasurementMutationResult result = co_await m_measurements.send(
+      change, OnStaleVersion::rebaseOnce,
+      [this, generation](const auto &body) { m_engine.write(generation, body); },
+      [self] { return !self.isNull(); });
+  checkAlive(self);
   co_await m_engine.recalcProjectSyncState(projectId);
   trace("[Sync][Measurements] page=" + pageId + " version=" + QString::number(result.pageVersion) +
         " updated=" + QString::number(result.updated.size()) +
@@ -550,6 +565,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
 
 QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, QString uid,
                                                        int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row || isUrl(row->originalSourceUrl))
@@ -576,11 +592,13 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
                                FirebasePaths::sourceFileName(
                                    projectId, m_engine.m_clock.now().millisecondsSinceEpoch(), ext),
                                bytes, contentTypeForExt(ext));
+  checkAlive(self);
   co_await m_app.documents().update(
       FirebasePaths::projectDoc(uid, projectId),
       {{"originalSourceUrl", toStd(url)},
        {"totalStorageSizeInBytes", incrementValue(double(bytes.size()))},
        {"lastEdited", serverTimestampValue()}});
+  checkAlive(self);
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       project->originalSourceUrl = url;
@@ -589,12 +607,16 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
     }
   });
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace("[Sync][UploadOriginal] updated project=" + projectId);
 }
 
 QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntity &task,
                                                                  QString uid, int generation) {
-  if (!co_await m_engine.m_connectivity.isOnline()) {
+  const QPointer<SyncEngine> self(&m_engine);
+  const bool online = co_await m_engine.m_connectivity.isOnline();
+  checkAlive(self);
+  if (!online) {
     trace("[Sync][Stats] offline → leave pending");
     co_return HandlerOutcome::notCompleted;
   }
@@ -613,6 +635,7 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
         txn.set(stats, {{"totalProjects", 1}});
       txn.set(guard, {{"countedAt", serverTimestampValue()}});
     });
+    checkAlive(self);
   } catch (const CloudException &error) {
     // A transient failure is worth another attempt; only a refusal counts as done.
     if (isTransientCloudCode(error.code))
@@ -646,20 +669,21 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
 // is recovered first.
 QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task, QString uid,
                                                           int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   const std::optional<PreferencesEntity> local = readPreferencesRowSafely(m_db, uid, "sync");
-  const Map map = local ? PreferencesEntityLocalMapper::toRemote(*local).toMap()
-                        : task.payloadMap();
+  const Map map =
+      local ? PreferencesEntityLocalMapper::toRemote(*local).toMap() : task.payloadMap();
   if (map.empty()) {
     trace("[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid);
     co_return;
   }
   co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true, kWriteAcceptBound);
+  checkAlive(self);
   const auto store = [&](bool keepLocal) {
     m_engine.write(generation, [&] {
-      PreferencesEntity row = keepLocal && local
-                                  ? *local
-                                  : PreferencesLocalMapper::toEntity(UserPreferences::fromMap(map),
-                                                                     uid);
+      PreferencesEntity row =
+          keepLocal && local ? *local
+                             : PreferencesLocalMapper::toEntity(UserPreferences::fromMap(map), uid);
       row.syncState = SyncState::synced;
       row.updatedAt = m_engine.m_clock.now();
       m_db.preferencesEntitys().putByKey(row);
@@ -682,6 +706,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
 
 QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity &task, QString uid,
                                                                 int generation) {
+  const QPointer<SyncEngine> self(&m_engine);
   Q_UNUSED(generation);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
@@ -711,6 +736,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
       for (const auto &[id, value] : source.items())
         rows.set(QString::fromStdString(id), VolumeCalculatorRow::fromMap(coerceMap(&value)));
     co_await m_volume.upsertEntries(rows, pageId, projectId, rowOrder, uid);
+    checkAlive(self);
   } else {
     OrderedMap<CalculatorRow> rows;
     if (entries != nullptr && entries->is_object()) {
@@ -721,8 +747,10 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
         rows.set(entry.measurementUid, CalculatorRow{.cost = entry.cost, .markup = entry.markup});
     }
     co_await m_pricing.upsertEntries(rows, pageId, projectId, rowOrder, uid);
+    checkAlive(self);
   }
   co_await m_engine.recalcProjectSyncState(projectId);
+  checkAlive(self);
   trace(QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
         (volume ? "volume" : "pricing") + " page=" + pageId + " updated");
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "sync/calculator_overlay_repository.h"
+#include "sync/measurement_sender.h"
+#include "sync/owner_gone.h"
 #include "sync/perimeter_pricing_repository.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
@@ -17,14 +19,21 @@ enum class HandlerOutcome { completed, notCompleted };
 // `overwrite` false an existing document only gets the local download URL when it has none.
 std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote, bool overwrite);
 
+// "image/png" and so on for a file extension; "application/octet-stream" when unknown.
+QString contentTypeForExt(const QString &ext);
+// The file's bytes; throws std::runtime_error when it cannot be read.
+QByteArray readFile(const QString &path);
+
 class SyncEngine::Handlers {
 public:
   explicit Handlers(SyncEngine &engine);
 
   QCoro::Task<HandlerOutcome> run(OutboxTaskEntity &task, QString uid, int generation);
 
-  // The back-fill of one project's page files.
-  QCoro::Task<void> ensureFilesExistRemote(QString uid, QString projectId, int generation);
+  // Creates or refreshes a page document; a new one bumps the project's counters.
+  QCoro::Task<void> writePageDocAndBumpProject(QString uid, PageEntity page, bool overwrite);
+  QCoro::Task<QString> uploadToStorage(QString uid, QString projectId, QString fileName,
+                                       QByteArray bytes, QString contentType);
 
 private:
   QCoro::Task<void> createProject(OutboxTaskEntity &task, QString uid, int generation);
@@ -43,12 +52,8 @@ private:
   // (and stored on the row and the task) when they differ; the queued base when the read fails.
   QCoro::Task<int64_t> serverBase(OutboxTaskEntity &task, QString uid, int64_t base, QString tag,
                                   int generation);
-  // Creates or refreshes a page document; a new one bumps the project's counters.
-  QCoro::Task<void> writePageDocAndBumpProject(QString uid, PageEntity page, bool overwrite);
   // Appends a page to the project document's previews (last 3) and counts it.
   QCoro::Task<void> bumpProjectForNewPage(QString uid, const PageEntity &page);
-  QCoro::Task<QString> uploadToStorage(QString uid, QString projectId, QString fileName,
-                                       QByteArray bytes, QString contentType);
 
   SyncEngine &m_engine;
   LocalDatabase &m_db;
@@ -56,6 +61,7 @@ private:
   CalculatorOverlayRepository m_pricing;
   VolumeCalculatorOverlayRepository m_volume;
   PerimeterPricingRepository m_perimeter;
+  MeasurementSender m_measurements;
 };
 
 } // namespace tavrin

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,14 @@ public:
   // The function error's code it was mapped from ("failed-precondition", "unavailable", ...);
   // empty when the client raised it itself.
   QString code;
+};
+
+// A stale-version rejection whose newer versions could not be pulled afterwards; it nests the
+// pull's failure.
+class UnresolvedStaleVersion : public VersionedSyncException, public std::nested_exception {
+public:
+  explicit UnresolvedStaleVersion(const VersionedSyncException &stale)
+      : VersionedSyncException(stale) {}
 };
 
 // The versioned error of a callable-function error, by its code: "failed-precondition" is a
@@ -80,10 +89,12 @@ public:
   static constexpr int kPageDeltaPageSize = 100;
 
   explicit VersionedSyncApi(CloudApp &app) : m_app(app) {}
+  virtual ~VersionedSyncApi() = default;
 
-  QCoro::Task<DeltaResult> fetchProjectDeltas(int64_t sinceVersion,
-                                              int limit = kProjectDeltaPageSize);
-  QCoro::Task<DeltaResult> fetchProjectPageDeltas(QString projectId, int64_t sinceVersion);
+  // The delta feeds can be replaced, as a server of an older kind answers them.
+  virtual QCoro::Task<DeltaResult> fetchProjectDeltas(int64_t sinceVersion,
+                                                      int limit = kProjectDeltaPageSize);
+  virtual QCoro::Task<DeltaResult> fetchProjectPageDeltas(QString projectId, int64_t sinceVersion);
   // Both answer the document's new version. `data` holds the changed fields.
   QCoro::Task<int64_t> applyProjectMutation(QString projectId, int64_t baseVersion, Map data);
   QCoro::Task<int64_t> applyPageMutation(QString projectId, QString pageId, int64_t baseVersion,

@@ -254,8 +254,7 @@ TEST_P(ServerAwayTest, ProjectAndPageWritesWaitForTheServer) {
   };
   EXPECT_EQ(attempt(repo->updateProjectName("p1", "Renamed", "", MeasurementSystem::imperial)),
             !c.kept);
-  EXPECT_EQ(attempt(repo->updateProjectStatus(projectOf("p1"), ProjectStatus::completed)),
-            !c.kept);
+  EXPECT_EQ(attempt(repo->updateProjectStatus(projectOf("p1"), ProjectStatus::completed)), !c.kept);
   EXPECT_EQ(attempt(repo->updateProjectPageName("g1", "p1", "Ground floor")), !c.kept);
   EXPECT_EQ(attempt(repo->setProjectPageScale("g1", "p1", scale, std::nullopt)), !c.kept);
   server().clearFaults();
@@ -267,8 +266,8 @@ TEST_P(ServerAwayTest, ProjectAndPageWritesWaitForTheServer) {
   EXPECT_EQ(project.status == "Completed", c.kept);
   EXPECT_EQ(page.name == "Ground floor", c.kept);
   EXPECT_EQ(page.scale.has_value(), c.kept);
-  for (const char *key : {"updateProject:p1", "updateProjectStatus:p1", "updatePageName:g1",
-                          "updatePageScale:g1"})
+  for (const char *key :
+       {"updateProject:p1", "updateProjectStatus:p1", "updatePageName:g1", "updatePageScale:g1"})
     EXPECT_EQ(db->outboxTaskEntitys().getByKey(key).has_value(), c.kept) << key;
   EXPECT_EQ(project.syncState, c.kept ? SyncState::pending : SyncState::synced);
   EXPECT_EQ(page.syncState, c.kept ? SyncState::pending : SyncState::synced);
@@ -471,6 +470,46 @@ TEST_F(ProjectRepoTest, AStaleScaleChangeIsUndone) {
   EXPECT_EQ(page.scale->uniformFactor, 0.75);
   EXPECT_EQ(page.syncState, SyncState::synced);
   EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+}
+
+} // namespace
+} // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Closed while the cloud answers slowly: the repository's save and the engine's drain stop where
+// they are and write nothing once their owner is gone.
+TEST_F(ProjectRepoTest, WorkClosedWhileTheCloudAnswersWritesNothingAfterwards) {
+  for (const bool closeEngine : {false, true}) {
+    SCOPED_TRACE(closeEngine ? "engine" : "repository");
+    const QString project = closeEngine ? "p2" : "p1";
+    const QString page = closeEngine ? "g2" : "g1";
+    syncedProject(project);
+    syncedPage(project, page);
+    const PageEntity before = db->pageEntitys().getByKey(page).value();
+    server().injectFault(
+        {"/v1/functions/applyMeasurementMutation", std::chrono::milliseconds(200), "", 1});
+    QCoro::Task<void> running;
+    if (closeEngine) {
+      queue("updateMeasurements:" + page, OutboxTaskType::updateMeasurements, project, page,
+            Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+      running = engine->processOutbox();
+      repo.reset(); // it watches the engine
+      engine.reset();
+    } else {
+      running = repo->updateProjectPageMeasurements(pageWith(page, {line("m1", "Wall")}));
+      repo.reset();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return running.isReady(); }));
+    const PageEntity after = db->pageEntitys().getByKey(page).value();
+    EXPECT_EQ(after.serverVersion, before.serverVersion); // the answer was not settled
+    if (closeEngine)
+      EXPECT_EQ(task("updateMeasurements:" + page).status, OutboxTaskStatus::processing);
+    else
+      EXPECT_EQ(after.syncState, SyncState::pending);
+    server().clearFaults();
+  }
 }
 
 } // namespace

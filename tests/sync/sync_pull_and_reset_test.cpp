@@ -158,6 +158,79 @@ TEST_F(SyncPullTest, AnOlderPageSnapshotNeverReplacesANewerLocalRow) {
   EXPECT_EQ(stored->serverVersion, page.serverVersion);
 }
 
+// A server whose page feed leaves out one project's pages, as an older one may.
+class FeedWithoutPagesOf : public VersionedSyncApi {
+public:
+  FeedWithoutPagesOf(CloudApp &app, QString projectId)
+      : VersionedSyncApi(app), m_projectId(std::move(projectId)) {}
+  QCoro::Task<DeltaResult> fetchProjectPageDeltas(QString projectId, int64_t since) override {
+    if (projectId == m_projectId)
+      co_return DeltaResult{{}, since};
+    co_return co_await VersionedSyncApi::fetchProjectPageDeltas(projectId, since);
+  }
+
+private:
+  QString m_projectId;
+};
+
+// The pages the feed does not bring are read from their documents on a forced pull; a page the
+// user deleted here stays deleted, and an unforced pull does not read them.
+TEST_F(SyncPullTest, AForcedPullReadsThePagesTheFeedLeavesOut) {
+  FeedWithoutPagesOf feed(*app, "p9");
+  engine = std::make_unique<SyncEngine>(
+      SyncEngineServices{*db, *app, connectivity, clock, timers, random, &feed});
+  auto other = device("b");
+  signIn(*other);
+  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
+                                 {{"uid", "p9"},
+                                  {"name", "Elsewhere"},
+                                  {"status", "Ongoing"},
+                                  {"measurementSystem", "metric"}}));
+  int64_t day = 0;
+  for (const char *id : {"g1", "g2", "g3"})
+    runTask(other->documents().set(FirebasePaths::fileDoc(uid, "p9", id),
+                                   {{"uid", id},
+                                    {"createdAt", timestampValue(DateTime::utc(2024, 1, ++day))},
+                                    {"name", "Sheet " + std::string(id)},
+                                    {"projectUID", "p9"},
+                                    {"isDeleted", false},
+                                    {"serverPath", "https://files.example/" + std::string(id)}}));
+  runTask(other->documents().set(FirebasePaths::fileDoc(uid, "p9", "g4"),
+                                 {{"uid", "g4"},
+                                  {"createdAt", timestampValue(DateTime::utc(2024, 2, 1))},
+                                  {"projectUID", "p9"},
+                                  {"isDeleted", true}}));
+
+  runTask(engine->pullFromServer());
+  EXPECT_EQ(livePagesOfProject(*db, "p9").count(), 0);
+
+  runTask(engine->pullFromServer(true));
+  const auto page = db->pageEntitys().getByKey("g2");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->name, "Sheet g2");
+  EXPECT_EQ(page->measurementSystem, "metric");
+  EXPECT_EQ(page->syncState, SyncState::synced);
+  EXPECT_EQ(page->serverVersion,
+            readTruncatedInt(serverDocument(FirebasePaths::fileDoc(uid, "p9", "g2")), "version"));
+  EXPECT_FALSE(db->pageEntitys().getByKey("g4"));
+  const auto project = db->projectEntitys().getByKey("p9");
+  EXPECT_EQ(project->totalPages, 3);
+  EXPECT_EQ(project->pagesPreview.size(), 3u);
+  EXPECT_EQ(tracedCount("[Sync][FallbackPages] project=p9 inserted=3 cached=3"), 1);
+
+  // Deleted here while the deletion waits to be sent: the fallback leaves it out.
+  db->writeTxn([&] {
+    for (PageEntity &row : pagesOfProject(*db, "p9").findAll())
+      db->pageEntitys().deleteByKey(row.uid);
+  });
+  queue("deletePage:g1", OutboxTaskType::deletePage, "p9", QString("g1"), std::nullopt);
+  runTask(engine->fetchPageDeltas("p9", true));
+  EXPECT_FALSE(db->pageEntitys().getByKey("g1"));
+  EXPECT_TRUE(db->pageEntitys().getByKey("g2"));
+  EXPECT_EQ(db->projectEntitys().getByKey("p9")->totalPages, 2);
+  engine.reset(); // before the feed it reads
+}
+
 TEST(BackfillPageWriteTest, MergeRules) {
   const Map local = {
       {"uid", "g"}, {"localPath", "/x.png"}, {"serverPath", "https://a/g.png"}, {"name", "Mine"}};

@@ -12,7 +12,6 @@
 #include "support/bytes_hash.h"
 #include "support/clock.h"
 #include "sync/outbox_retry_policy.h"
-#include "sync/sync_engine.h"
 #include "sync/versioned_sync_api.h"
 
 #include <QDebug>
@@ -48,6 +47,17 @@ QString recoveryMessage(const QString &text) {
     return "That is not the original file for this project. Please select the exact same file "
            "used originally.";
   return text;
+}
+
+// The failure of the pull after a stale rejection; null when it succeeded.
+std::exception_ptr pullFailureOf(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const UnresolvedStaleVersion &unresolved) {
+    return unresolved.nested_ptr();
+  } catch (...) {
+  }
+  return nullptr;
 }
 
 } // namespace
@@ -90,7 +100,8 @@ ProjectLocalController::ProjectLocalController(ProjectLocalServices services, QO
 
 ProjectLocalController::~ProjectLocalController() = default;
 
-ProjectLocalController &ProjectLocalController::alive(const QPointer<ProjectLocalController> &self) {
+ProjectLocalController &
+ProjectLocalController::alive(const QPointer<ProjectLocalController> &self) {
   if (!self)
     throw CustomException(QString::fromUtf8(kClosedMessage));
   return *self;
@@ -231,18 +242,15 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
         " suppressStale=" + flag(suppressStaleErrors) + " error=" + errorTextOf(error));
 
   if (stale) {
+    // The repository pulled the newer versions already; its failure to do so is nested.
     std::optional<ProjectPage> latest;
-    std::exception_ptr refreshError;
+    std::exception_ptr refreshError = pullFailureOf(error);
     try {
-      co_await m_services.engine.resolveStaleVersion(page.projectUID, page.uid);
-      if (!self)
-        co_return;
-      latest = reloadLatestPage(page.uid, page.projectUID, 1);
+      if (!refreshError)
+        latest = reloadLatestPage(page.uid, page.projectUID, 1);
     } catch (...) {
       refreshError = std::current_exception();
     }
-    if (!self)
-      co_return;
     if (latest) {
       setState(m_state.copyWith(false));
       if (!suppressStaleErrors)
@@ -318,8 +326,8 @@ ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
   QPointer<ProjectLocalController> self(this);
   try {
     const QString projectId = page.projectUID;
-    const int changed = co_await refreshTotalsAfterScaleChange(
-        page.uid, pageFetch(self, projectId), scale, pageWrite(self));
+    const int changed = co_await refreshTotalsAfterScaleChange(page.uid, pageFetch(self, projectId),
+                                                               scale, pageWrite(self));
     print("[ScaleTotals] page=" + page.uid + " changed=" + QString::number(changed));
     if (changed == 0 || !self)
       co_return;

@@ -34,13 +34,11 @@ class OpenPageCanvas;
 class PageGeometrySource;
 class ProjectPagesControllers;
 class SnackbarService;
-class SyncEngine;
 
 // What the controller uses; all must outlive it.
 struct ProjectLocalServices {
   LocalDatabase &db;
   ProjectRepo &repo;
-  SyncEngine &engine;
   ProjectPagesControllers &pageLists;
   ProjectActiveHolder &projectActive;
   StateHolder<std::optional<ProjectPage>> &activePage;

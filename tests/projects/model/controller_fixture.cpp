@@ -11,14 +11,12 @@ ControllerFixture::ControllerFixture() {
   waitUntil([&] { return !engine->isWorking(); });
 }
 
-ControllerFixture::~ControllerFixture() {
-  controller.reset();
-}
+ControllerFixture::~ControllerFixture() { controller.reset(); }
 
 void ControllerFixture::makeController() {
   controller = std::make_unique<ProjectLocalController>(
-      ProjectLocalServices{*db, *repo, *engine, *pageLists, projectActive, activePage, canvas,
-                           geometry, snackbar, picker, clock});
+      ProjectLocalServices{*db, *repo, *pageLists, projectActive, activePage, canvas, geometry,
+                           snackbar, picker, clock});
 }
 
 void ControllerFixture::open(const QString &pageId) {

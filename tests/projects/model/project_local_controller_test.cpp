@@ -142,8 +142,13 @@ TEST_F(ControllerTest, AStaleSaveReloadsTheLatestPage) {
     SCOPED_TRACE(suppress);
     staleSetup();
     snackbar.shown.clear();
+    const auto pulls = [&] {
+      return tracedCount("[Sync][Delta] resolve stale project=p1 page=g1");
+    };
+    const auto pullsBefore = pulls();
     runTask(controller->updateProjectPageMeasurements(
         pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")}), "edit", suppress));
+    EXPECT_EQ(pulls() - pullsBefore, 1); // one forced re-pull per conflict
     ASSERT_EQ(activePage.value()->measurements.size(), 1u);
     EXPECT_EQ(activePage.value()->measurements[0].label, "Elsewhere");
     EXPECT_EQ(canvas.measurements[0].label, "Elsewhere");
@@ -175,14 +180,9 @@ TEST_F(ControllerTest, AFailedSaveRollsBackTheOpenPageAndItsCount) {
     SCOPED_TRACE(c.name);
     staleSetup();
     const ProjectPage before = *activePage.value();
-    // The rollback of the open page comes right before the controller's own stale resolve:
-    // from then on the pulls fail.
-    QObject hook;
+    // The save itself pulls nothing: only the pull of the newer versions meets the fault.
     if (c.stale)
-      QObject::connect(&activePage, &StateHolderSignals::changed, &hook, [&] {
-        if (activePage.value() == before)
-          server().injectFault({"/v1/functions/getProject", milliseconds(0), "permission-denied"});
-      });
+      server().injectFault({"/v1/functions/getProject", milliseconds(0), "permission-denied"});
     else
       server().injectFault(
           {kMeasurementFunction.toStdString(), milliseconds(0), "permission-denied", 1});

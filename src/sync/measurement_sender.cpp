@@ -1,0 +1,56 @@
+#include "sync/measurement_sender.h"
+
+#include "cloud/cloud_app.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+#include "sync/measurement_mutation_plan.h"
+#include "sync/project_rows.h"
+#include "sync/sync_log.h"
+
+namespace tavrin {
+
+QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange &change,
+                                                               OnStaleVersion onStale, Write write,
+                                                               std::function<bool()> ownerAlive) {
+  // The sender goes with its owner: what it holds is kept in this frame.
+  CloudApp &app = m_app;
+  VersionedSyncApi &api = m_api;
+  LocalDatabase &db = m_db;
+  Clock &clock = m_clock;
+  const auto check = [&] {
+    if (!ownerAlive())
+      throw OwnerGone();
+  };
+  auto call = [&] {
+    check();
+    return api.applyMeasurementMutation(change.projectId, change.pageId, change.pageBase,
+                                        change.operations);
+  };
+  MeasurementMutationResult result;
+  if (onStale == OnStaleVersion::surface) {
+    result = co_await call();
+  } else {
+    const QString path = FirebasePaths::fileDoc(change.uid, change.projectId, change.pageId);
+    result = co_await runWithStaleVersionRetry<MeasurementMutationResult>(
+        [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
+          const CloudDocumentSnapshot doc = co_await app.documents().get(path, Source::server);
+          check();
+          change.pageBase = readTruncatedInt(doc.data, "version");
+          const Map *serverList = valueAt(doc.data, "measurements");
+          change.operations = rebaseMeasurementOperations(change.operations,
+                                                          serverList ? *serverList : Map::array());
+          syncLog("SYNC", "[Sync][Measurements] stale → rebased " +
+                              QString::number(change.operations.size()) + " ops on page version " +
+                              QString::number(change.pageBase));
+        },
+        call);
+  }
+  check();
+  write([&] {
+    settleMeasurementResult(db, change.projectId, change.pageId, result, clock.now(),
+                            change.runningTaskId);
+  });
+  co_return result;
+}
+
+} // namespace tavrin
