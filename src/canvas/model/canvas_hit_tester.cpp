@@ -1,5 +1,6 @@
 #include "canvas/model/canvas_hit_tester.h"
 
+#include "canvas/model/canvas_scene_cache.h"
 #include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
 #include "geometry/linear_polyline.h"
@@ -105,9 +106,13 @@ bool CanvasHitTester::isLabelResizeHandleHit(QPointF p, const QRectF &label) {
 }
 
 std::optional<PointSelection> CanvasHitTester::hitTestMeasurementLabel(
-    const CanvasState &state, const std::optional<CanvasMeasurement> &labelDraft, QPointF p) {
+    const CanvasState &state, const std::optional<CanvasMeasurement> &labelDraft, QPointF p,
+    const CanvasSceneCache *scene) {
   const auto test = [&](const std::vector<CanvasMeasurement> &list,
                         bool area) -> std::optional<PointSelection> {
+    const auto *shapes = scene ? (area ? &scene->areas() : &scene->linear()) : nullptr;
+    if (shapes && shapes->size() != list.size())
+      shapes = nullptr;
     for (int i = int(list.size()) - 1; i >= 0; --i) {
       const CanvasMeasurement &stored = list[std::size_t(i)];
       const bool edited = labelDraft && !labelDraft->uid.isEmpty() &&
@@ -116,8 +121,11 @@ std::optional<PointSelection> CanvasHitTester::hitTestMeasurementLabel(
       const CanvasMeasurement &m = edited ? *labelDraft : stored;
       if (!MeasurementLabelLayout::isVisible(m))
         continue;
+      const auto &cached = shapes && !edited ? (*shapes)[std::size_t(i)].label : std::nullopt;
       const QRectF rect =
-          MeasurementLabelLayout::geometryFor(m, state.measurementSystem, state.scale).rect;
+          cached ? cached->rect
+                 : MeasurementLabelLayout::geometryFor(m, state.measurementSystem, state.scale)
+                       .rect;
       PointSelection selection;
       selection.shapeIndex = i;
       selection.isArea = area;
@@ -140,7 +148,8 @@ std::optional<PointSelection> CanvasHitTester::hitTestMeasurementLabel(
 }
 
 std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
-                                                       const QTransform &view, QPointF local) {
+                                                       const QTransform &view, QPointF local,
+                                                       const CanvasSceneCache *scene) {
   using Kind = EditHit::Kind;
   const auto &lines = state.allLinearLines;
   const auto &areas = state.allAreaLines;
@@ -204,14 +213,19 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
     return best->hit;
   // Inside an area: all its closed outlines under the even-odd rule.
   const QPointF p = view.inverted().map(local);
-  for (int m = 0; m < int(areas.size()); ++m) {
+  const bool cached = scene && scene->areas().size() == areas.size();
+  const auto outlineOf = [&](int m) {
+    if (cached)
+      return scene->areas()[std::size_t(m)].outline;
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     for (const MeasurementPart &part : areas[std::size_t(m)].parts)
       path.addPath(MeasurementSegmentGeometry::buildPath(true, part.points, part.segments));
-    if (path.contains(p))
+    return path;
+  };
+  for (int m = 0; m < int(areas.size()); ++m)
+    if (outlineOf(m).contains(p))
       return EditHit{Kind::areaInside, m, 0, 0, -1, p};
-  }
   return std::nullopt;
 }
 

@@ -47,6 +47,11 @@ QPen roundPen(const QColor &color, double width) {
 }
 
 // The measurements of `list` drawn: a repeated non-empty uid only the first time.
+// A straight run has an empty rectangle as its bounds; bounds of no area show anywhere.
+bool mayShow(const QRectF &bounds, const QRectF &visible) {
+  return bounds.isNull() || visible.intersects(bounds.adjusted(-1, -1, 1, 1));
+}
+
 template <typename F> void forEachDistinct(const std::vector<CanvasMeasurement> &list, F draw) {
   std::set<QString> seen;
   for (int i = 0; i < int(list.size()); ++i) {
@@ -96,18 +101,18 @@ bool CanvasPainterMobile::shouldRepaint(const CanvasPainterMobile &old) const {
       m_in.noteEditorDraft == o.noteEditorDraft && m_in.editingMeasurement == o.editingMeasurement);
 }
 
-bool CanvasPainterMobile::mayShow(const QRectF &bounds) const {
-  // A straight run has an empty rectangle as its bounds; bounds of no area show anywhere.
-  return bounds.isNull() || m_visible.intersects(bounds.adjusted(-1, -1, 1, 1));
-}
 
 bool CanvasPainterMobile::isLive(const CanvasMeasurement &measurement) const {
   return m_in.editingMeasurement && !m_in.editingMeasurement->uid.isEmpty() &&
          m_in.editingMeasurement->uid == measurement.uid;
 }
 
-bool CanvasPainterMobile::wanted(const CanvasMeasurement &measurement, CanvasLayers layers) const {
-  return layers.testFlag(isLive(measurement) ? CanvasLayer::live : CanvasLayer::finished);
+bool CanvasPainterMobile::wanted(const CanvasMeasurement &measurement, CanvasLayers layers,
+                                 Pass &pass) const {
+  const bool live = isLive(measurement);
+  pass.bodies = layers.testFlag(live ? CanvasLayer::live : CanvasLayer::finished);
+  pass.texts = layers.testFlag(live ? CanvasLayer::live : CanvasLayer::finishedTexts);
+  return pass.bodies || pass.texts;
 }
 
 void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
@@ -120,7 +125,7 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
           ? painter.clipBoundingRect()
           : painter.worldTransform().inverted().mapRect(QRectF(
                 0, 0, painter.device()->width(), painter.device()->height()));
-  m_visible = device.adjusted(-kShapeMargin, -kShapeMargin, kShapeMargin, kShapeMargin);
+  Pass pass{.visible = device.adjusted(-kShapeMargin, -kShapeMargin, kShapeMargin, kShapeMargin)};
   const CanvasState &state = m_in.state;
   const bool live = layers.testFlag(CanvasLayer::live);
   const bool sceneHolds = m_in.scene && m_in.measurementSystem == state.measurementSystem;
@@ -131,28 +136,28 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
   if (live)
     paintScaleGuide(painter);
   forEachDistinct(state.allLinearLines, [&](const CanvasMeasurement &m, int i) {
-    if (wanted(m, layers))
+    if (wanted(m, layers, pass))
       withShape(linear, state.allLinearLines, i, state, m_in.measurementSystem,
-                [&](const CanvasSceneShape &shape) { paintLinear(painter, shape, i); });
+                [&](const CanvasSceneShape &shape) { paintLinear(painter, shape, i, pass); });
   });
   if (live) {
     paintLineInProgress(painter);
     paintLinearPreview(painter);
   }
   forEachDistinct(state.allAreaLines, [&](const CanvasMeasurement &m, int i) {
-    if (wanted(m, layers))
+    if (wanted(m, layers, pass))
       withShape(areas, state.allAreaLines, i, state, m_in.measurementSystem,
-                [&](const CanvasSceneShape &shape) { paintArea(painter, shape, i); });
+                [&](const CanvasSceneShape &shape) { paintArea(painter, shape, i, pass); });
   });
   if (live)
     paintAreaInProgress(painter);
   for (const CanvasMeasurement &counter : state.allCounterMarkers)
-    if (wanted(counter, layers))
+    if (wanted(counter, layers, pass) && pass.bodies)
       paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius));
   if (live && state.inProgressCounterMeasurement &&
       !state.inProgressCounterMeasurement->points.empty())
     paintCounter(painter, *state.inProgressCounterMeasurement, kCountDotRadius);
-  paintNotes(painter, layers);
+  paintNotes(painter, layers, pass);
   if (live)
     paintClosingHint(painter);
   painter.restore();
@@ -280,13 +285,17 @@ void CanvasPainterMobile::paintLabel(QPainter &painter, const CanvasSceneShape &
 }
 
 void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape &shape,
-                                      int index) const {
+                                      int index, const Pass &pass) const {
   const CanvasMeasurement &m = shape.value;
-  if (m.points.empty() || !mayShow(shape.bounds))
+  if (m.points.empty() || !mayShow(shape.bounds, pass.visible))
     return;
   const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.linearStrokeWidth));
   const QColor color = m.outlineColor.value_or(kBlack);
   const std::vector<LinearPolyline> &runs = shape.runs;
+  if (!pass.bodies) {
+    paintShapeTexts(painter, shape);
+    return;
+  }
   painter.save();
   painter.setBrush(Qt::NoBrush);
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
@@ -302,7 +311,8 @@ void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape 
     painter.setPen(pen);
     painter.drawPath(shape.runPaths[k]);
   }
-  paintShapeTexts(painter, shape);
+  if (pass.texts)
+    paintShapeTexts(painter, shape);
   const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
                        !m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
   paintLabel(painter, shape, hovered);
@@ -376,14 +386,18 @@ void CanvasPainterMobile::paintLinearPreview(QPainter &painter) const {
 }
 
 void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &shape,
-                                    int index) const {
+                                    int index, const Pass &pass) const {
   const CanvasMeasurement &m = shape.value;
-  if (!mayShow(shape.bounds))
+  if (!mayShow(shape.bounds, pass.visible))
     return;
   const QColor outline = m.outlineColor.value_or(kBlack);
   const QColor fill = m.fillColor.value_or(kAreaFill);
   const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.areaStrokeWidth));
   const QPainterPath &path = shape.outline;
+  if (!pass.bodies) {
+    paintShapeTexts(painter, shape);
+    return;
+  }
   painter.save();
   painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
   painter.strokePath(path, roundPen(outline, width));
@@ -397,7 +411,8 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
       painter.strokePath(one, roundPen(outline, 2 * width));
     }
   }
-  paintShapeTexts(painter, shape);
+  if (pass.texts)
+    paintShapeTexts(painter, shape);
   const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
                        m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
   paintLabel(painter, shape, hovered);
@@ -504,15 +519,16 @@ void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasuremen
   painter.restore();
 }
 
-void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers) const {
+void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const {
   const std::vector<CanvasMeasurement> notes =
       MeasurementNoteLayout::visibleNotes(m_in.noteEditorDraft, m_in.state.allNotes);
   for (int i = 0; i < int(notes.size()); ++i) {
     const CanvasMeasurement &note = notes[std::size_t(i)];
-    if (note.measurementType != CanvasMeasurmentType::note || !wanted(note, layers))
+    if (note.measurementType != CanvasMeasurmentType::note || !wanted(note, layers, pass) ||
+        !pass.bodies)
       continue;
     const QRectF rect = MeasurementNoteLayout::rectFor(note);
-    if (rect.width() <= 0 || rect.height() <= 0 || !mayShow(rect))
+    if (rect.width() <= 0 || rect.height() <= 0 || !mayShow(rect, pass.visible))
       continue;
     const CanvasMeasurementNoteConfig &config = note.noteConfig;
     const QColor outline = note.outlineColor.value_or(config.backgroundColor);

@@ -25,12 +25,12 @@ struct CanvasSceneShape;
 class PlanImagePyramid;
 
 // What a paint call draws. The picture and the finished measurements change rarely and suit a
-// cached layer; the live layer holds the scale guide, what is being drawn, the measurement being
-// edited and the closing hint.
-enum class CanvasLayer { picture = 0x1, finished = 0x2, live = 0x4 };
+// cached layer (their length texts apart, for a painter that lays them out once); the live layer
+// holds the scale guide, what is being drawn, the measurement being edited and the closing hint.
+enum class CanvasLayer { picture = 0x1, finished = 0x2, finishedTexts = 0x4, live = 0x8 };
 Q_DECLARE_FLAGS(CanvasLayers, CanvasLayer)
 Q_DECLARE_OPERATORS_FOR_FLAGS(CanvasLayers)
-inline constexpr CanvasLayers kAllCanvasLayers{0x7};
+inline constexpr CanvasLayers kAllCanvasLayers{0xF};
 
 // The painter's inputs; it holds no other state.
 struct CanvasPainterInputs {
@@ -79,13 +79,21 @@ public:
 private:
   void paintBackground(QPainter &painter) const;
   void paintScaleGuide(QPainter &painter) const;
-  void paintLinear(QPainter &painter, const CanvasSceneShape &shape, int index) const;
+  // What one paint call draws of a shape; painters on several threads share this object.
+  struct Pass {
+    QRectF visible;     // canvas units that can show, with a margin
+    bool bodies = true; // outlines, fills, labels
+    bool texts = true;  // length texts
+  };
+  void paintLinear(QPainter &painter, const CanvasSceneShape &shape, int index,
+                   const Pass &pass) const;
   void paintLineInProgress(QPainter &painter) const;
   void paintLinearPreview(QPainter &painter) const;
-  void paintArea(QPainter &painter, const CanvasSceneShape &shape, int index) const;
+  void paintArea(QPainter &painter, const CanvasSceneShape &shape, int index,
+                 const Pass &pass) const;
   void paintAreaInProgress(QPainter &painter) const;
   void paintCounter(QPainter &painter, const CanvasMeasurement &counter, double radius) const;
-  void paintNotes(QPainter &painter, CanvasLayers layers) const;
+  void paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const;
   void paintClosingHint(QPainter &painter) const;
   void paintLabel(QPainter &painter, const CanvasSceneShape &shape, bool hovered) const;
   // The shape's length texts; of one run or part only when `run` is given.
@@ -94,14 +102,13 @@ private:
   void paintSegmentTexts(QPainter &painter, bool closed, const std::vector<QPointF> &points,
                          const std::vector<CanvasMeasurementSegment> &segments,
                          const QColor &color) const;
-  bool wanted(const CanvasMeasurement &measurement, CanvasLayers layers) const;
-  bool mayShow(const QRectF &bounds) const;
+  // Sets what `pass` draws of `measurement`; false for nothing.
+  bool wanted(const CanvasMeasurement &measurement, CanvasLayers layers, Pass &pass) const;
   void paintHandle(QPainter &painter, QPointF at, double radius, const QColor &ring,
                    double ringWidth) const;
   double corrected(double base) const;
 
   CanvasPainterInputs m_in;
-  mutable QRectF m_visible; // canvas units that can show, with a margin; set by paint
 };
 
 } // namespace tavrin

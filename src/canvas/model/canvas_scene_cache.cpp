@@ -18,6 +18,18 @@ bool validSegment(const CanvasMeasurementSegment &segment, std::size_t pointCoun
          segment.endIndex < n;
 }
 
+// A path keeps lazily made copies of its points for the paint engine; making them here lets
+// painters on other threads read the shared path without writing to it.
+void prepareForThreads(const QPainterPath &path) {
+  static thread_local QImage scratch(4, 4, QImage::Format_ARGB32_Premultiplied);
+  path.boundingRect();
+  path.controlPointRect();
+  QPainter painter(&scratch);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::black);
+  painter.drawPath(path);
+}
+
 } // namespace
 
 void CanvasSceneShape::addTexts(std::vector<CanvasSceneText> &texts, bool closed,
@@ -115,6 +127,11 @@ bool CanvasSceneCache::sync(std::vector<CanvasSceneShape> &shapes,
     if (!rebuildAll && shapes[i].revision != 0 && shapes[i].value == list[i])
       continue;
     shapes[i] = CanvasSceneShape::build(list[i], m_scale, m_system);
+    // The layer paints these from several threads.
+    for (const auto *paths : {&shapes[i].runPaths, &shapes[i].partPaths})
+      for (const QPainterPath &path : *paths)
+        prepareForThreads(path);
+    prepareForThreads(shapes[i].outline);
     shapes[i].revision = m_revision + 1;
     changed = true;
   }

@@ -39,7 +39,10 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
           &InteractiveCanvas::pictureChanged);
   pictureChanged();
-  connect(&m_pyramid, &PlanImagePyramid::levelsReady, this, repaint);
+  connect(&m_pyramid, &PlanImagePyramid::levelsReady, this, [this] {
+    m_layer.invalidate();
+    update();
+  });
   CanvasProviders &providers = session.providers();
   for (StateHolderSignals *holder : std::initializer_list<StateHolderSignals *>{
            &providers.editingMeasurement, &providers.draggableSheetMode,
@@ -58,6 +61,7 @@ InteractiveCanvas::~InteractiveCanvas() = default;
 void InteractiveCanvas::pictureChanged() {
   const auto &background = m_session.fileProcessing().state().background;
   m_pyramid.setImage(background ? background->image : QImage());
+  m_layer.invalidate();
   fitWhenDue();
   update();
 }
@@ -68,6 +72,11 @@ QTransform InteractiveCanvas::view() const {
 
 QPointF InteractiveCanvas::toCanvas(QPointF local) const { return view().inverted().map(local); }
 
+const CanvasSceneCache &InteractiveCanvas::scene() const {
+  m_scene.update(m_session.canvas().state());
+  return m_scene;
+}
+
 CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   const CanvasProviders &providers = m_session.providers();
   const auto &background = m_session.fileProcessing().state().background;
@@ -76,6 +85,7 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   in.state = m_session.canvas().state();
   in.background = background ? &*background : nullptr;
   in.pyramid = &m_pyramid;
+  in.scene = &scene();
   in.zoom = viewScaleOf(view());
   in.devicePixelRatio = devicePixelRatioF();
   in.editingMeasurement = providers.editingMeasurement.value();
@@ -93,10 +103,15 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
 }
 
 void InteractiveCanvas::paintEvent(QPaintEvent *) {
+  const QColor fill =
+      AppTheme::current().isDark ? QColor(0x12, 0x14, 0x18) : QColor(0xEE, 0xEF, 0xF1);
+  const CanvasPainterInputs inputs = painterInputs();
+  const QImage &below = m_layer.render(inputs, view(), size(), devicePixelRatioF(), fill);
   QPainter painter(this);
-  painter.fillRect(rect(), AppTheme::current().isDark ? QColor(0x12, 0x14, 0x18)
-                                                      : QColor(0xEE, 0xEF, 0xF1));
-  CanvasPainterMobile(painterInputs()).paint(painter, view());
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPointF(0, 0), below);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  CanvasPainterMobile(inputs).paint(painter, view(), CanvasLayer::live);
 }
 
 void InteractiveCanvas::resizeEvent(QResizeEvent *event) {
@@ -162,7 +177,8 @@ void InteractiveCanvas::dispatchPress(QPointF local) {
   std::optional<CanvasMeasurement> labelDraft;
   if (const auto &session = providers.measurementLabelEditor.value())
     labelDraft = session->draft;
-  if (const auto label = CanvasHitTester::hitTestMeasurementLabel(state, labelDraft, p)) {
+  if (const auto label =
+          CanvasHitTester::hitTestMeasurementLabel(state, labelDraft, p, &scene())) {
     const auto &list = label->isArea ? state.allAreaLines : state.allLinearLines;
     if (label->shapeIndex < int(list.size())) {
       const CanvasMeasurement hit = list[std::size_t(label->shapeIndex)];
@@ -176,7 +192,7 @@ void InteractiveCanvas::dispatchPress(QPointF local) {
   m_doubleClick.clear();
   if (providers.draggableSheetMode.value() != MeasurementSheetMode::editing)
     return;
-  const auto hit = CanvasHitTester::hitTestForEdit(state, view(), local);
+  const auto hit = CanvasHitTester::hitTestForEdit(state, view(), local, &scene());
   if (!hit)
     return;
   const auto &list = hit->isArea() ? state.allAreaLines : state.allLinearLines;
@@ -271,8 +287,8 @@ void InteractiveCanvas::hover(QPointF local) {
   std::optional<CanvasMeasurement> labelDraft;
   if (const auto &session = m_session.providers().measurementLabelEditor.value())
     labelDraft = session->draft;
-  const auto hovered =
-      CanvasHitTester::hitTestMeasurementLabel(canvas.state(), labelDraft, toCanvas(local));
+  const auto hovered = CanvasHitTester::hitTestMeasurementLabel(canvas.state(), labelDraft,
+                                                                toCanvas(local), &scene());
   if (hovered == m_hoveredLabel)
     return;
   m_hoveredLabel = hovered;
