@@ -8,10 +8,15 @@
 #include "support/clock.h"
 
 #include <QLineF>
+
+#include <cmath>
 #include <QPainterPath>
 
 namespace tavrin {
 namespace {
+
+const std::vector<LinearPolyline> kNoRuns;
+const std::vector<MeasurementPart> kNoParts;
 
 // Half-open: left <= x < right, top <= y < bottom.
 bool holds(const QRectF &rect, QPointF p) {
@@ -153,27 +158,49 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
   using Kind = EditHit::Kind;
   const auto &lines = state.allLinearLines;
   const auto &areas = state.allAreaLines;
+  // With the scene, shapes whose bounds lie beyond every reach are passed over.
+  const bool cachedLines = scene && scene->linear().size() == lines.size();
+  const bool cachedAreas = scene && scene->areas().size() == areas.size();
+  const QPointF at = view.inverted().map(local);
+  const double scale = std::sqrt(std::abs(view.determinant()));
+  const double reach = scale > 0 ? kAreaVertexReach / scale : 0;
+  const auto near = [&](const QRectF &bounds) {
+    return bounds.isNull() || bounds.adjusted(-reach, -reach, reach, reach).contains(at);
+  };
+  const auto lineNear = [&](int m) {
+    return !cachedLines || near(scene->linear()[std::size_t(m)].bounds);
+  };
+  const auto areaNear = [&](int m) {
+    return !cachedAreas || near(scene->areas()[std::size_t(m)].bounds);
+  };
+  std::vector<LinearPolyline> derived;
+  const auto runsOf = [&](int m) -> const std::vector<LinearPolyline> & {
+    if (cachedLines)
+      return scene->linear()[std::size_t(m)].runs;
+    derived = linearPolylines(lines[std::size_t(m)]);
+    return derived;
+  };
   // Arc controls: linear runs, then area parts.
   for (int m = 0; m < int(lines.size()); ++m)
-    for (const LinearPolyline &run : linearPolylines(lines[std::size_t(m)]))
+    for (const LinearPolyline &run : lineNear(m) ? runsOf(m) : kNoRuns)
       if (const auto s = arcControlAt(run.segments, view, local))
         return EditHit{Kind::linearArcControl, m, run.index, -1, *s, {}};
   for (int m = 0; m < int(areas.size()); ++m) {
-    const auto &parts = areas[std::size_t(m)].parts;
+    const auto &parts = areaNear(m) ? areas[std::size_t(m)].parts : kNoParts;
     for (int k = 0; k < int(parts.size()); ++k)
       if (const auto s = arcControlAt(parts[std::size_t(k)].segments, view, local))
         return EditHit{Kind::areaArcControl, m, k, -1, *s, {}};
   }
   // Straight midpoints of consecutive points: linear runs, then area edges with the closing one.
   for (int m = 0; m < int(lines.size()); ++m)
-    for (const LinearPolyline &run : linearPolylines(lines[std::size_t(m)]))
+    for (const LinearPolyline &run : lineNear(m) ? runsOf(m) : kNoRuns)
       for (std::size_t k = 0; k + 1 < run.points.size(); ++k) {
         const QPointF mid = (run.points[k] + run.points[k + 1]) / 2;
         if (screenDistance(view, mid, local) <= kHandleReach)
           return EditHit{Kind::linearMidpoint, m, run.index, int(k) + 1, -1, mid};
       }
   for (int m = 0; m < int(areas.size()); ++m) {
-    const auto &parts = areas[std::size_t(m)].parts;
+    const auto &parts = areaNear(m) ? areas[std::size_t(m)].parts : kNoParts;
     for (int p = 0; p < int(parts.size()); ++p) {
       const auto &points = parts[std::size_t(p)].points;
       const std::size_t n = points.size();
@@ -187,12 +214,14 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
   // Nearest linear vertex of the runs, else of each measurement's own points.
   std::optional<Nearest> best;
   for (int m = 0; m < int(lines.size()); ++m)
-    for (const LinearPolyline &run : linearPolylines(lines[std::size_t(m)]))
+    for (const LinearPolyline &run : lineNear(m) ? runsOf(m) : kNoRuns)
       for (int k = 0; k < int(run.points.size()); ++k)
         keepNearer(best, screenDistance(view, run.points[std::size_t(k)], local), kHandleReach,
                    EditHit{Kind::linearVertex, m, run.index, k, -1, run.points[std::size_t(k)]});
   if (!best)
     for (int m = 0; m < int(lines.size()); ++m) {
+      if (!lineNear(m))
+        continue;
       const auto &points = lines[std::size_t(m)].points;
       for (int k = 0; k < int(points.size()); ++k)
         keepNearer(best, screenDistance(view, points[std::size_t(k)], local), kHandleReach,
@@ -201,7 +230,7 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
   if (best)
     return best->hit;
   for (int m = 0; m < int(areas.size()); ++m) {
-    const auto &parts = areas[std::size_t(m)].parts;
+    const auto &parts = areaNear(m) ? areas[std::size_t(m)].parts : kNoParts;
     for (int p = 0; p < int(parts.size()); ++p) {
       const auto &points = parts[std::size_t(p)].points;
       for (int k = 0; k < int(points.size()); ++k)
@@ -212,10 +241,9 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
   if (best)
     return best->hit;
   // Inside an area: all its closed outlines under the even-odd rule.
-  const QPointF p = view.inverted().map(local);
-  const bool cached = scene && scene->areas().size() == areas.size();
+  const QPointF p = at;
   const auto outlineOf = [&](int m) {
-    if (cached)
+    if (cachedAreas)
       return scene->areas()[std::size_t(m)].outline;
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);

@@ -219,17 +219,21 @@ void CanvasPainterMobile::paintSegmentTexts(QPainter &painter, bool closed,
   std::vector<CanvasSceneText> texts;
   CanvasSceneShape::addTexts(texts, closed, points, segments, *m_in.state.scale,
                              m_in.measurementSystem, color, {}, 0);
+  CanvasSceneTextRun run(painter, m_in.zoom);
   for (const CanvasSceneText &text : texts)
-    text.paint(painter, m_in.zoom);
+    run.draw(text);
 }
 
 void CanvasPainterMobile::paintShapeTexts(QPainter &painter, const CanvasSceneShape &shape,
                                           std::optional<int> run) const {
   if (!m_in.showMeasurementText || !m_in.state.scale)
     return;
+  if (shape.texts.empty())
+    return;
+  CanvasSceneTextRun texts(painter, m_in.zoom);
   for (const CanvasSceneText &text : shape.texts)
     if (!run || text.run == *run)
-      text.paint(painter, m_in.zoom);
+      texts.draw(text);
 }
 
 void CanvasPainterMobile::paintHandle(QPainter &painter, QPointF at, double radius,

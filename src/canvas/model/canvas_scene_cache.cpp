@@ -62,22 +62,28 @@ QFont CanvasSceneText::font() {
 
 CanvasSceneText::CanvasSceneText(const QString &shown, QPointF at, QColor colour, int runIndex)
     : text(shown), midpoint(at), color(colour), run(runIndex) {
+  static const QFontMetricsF kMetrics(font());
   text.setTextFormat(Qt::PlainText);
-  text.setPerformanceHint(QStaticText::AggressiveCaching);
+  offset = QPointF(-kMetrics.horizontalAdvance(shown) / 2,
+                   -5 - kMetrics.descent() - kMetrics.ascent());
 }
 
-void CanvasSceneText::paint(QPainter &painter, double zoom) const {
-  static const QFont kFont = font();
-  static const QFontMetricsF kMetrics(kFont);
-  painter.save();
-  painter.translate(midpoint);
-  if (zoom > 5)
-    painter.scale(5 / zoom, 5 / zoom);
-  painter.setFont(kFont);
-  painter.setPen(color);
-  const double width = kMetrics.horizontalAdvance(text.text());
-  painter.drawStaticText(QPointF(-width / 2, -5 - kMetrics.descent() - kMetrics.ascent()), text);
-  painter.restore();
+CanvasSceneTextRun::CanvasSceneTextRun(QPainter &painter, double zoom)
+    : m_painter(painter), m_shrink(zoom > 5 ? 5 / zoom : 1.0) {
+  static const QFont kFont = CanvasSceneText::font();
+  m_painter.save();
+  m_painter.scale(m_shrink, m_shrink);
+  m_painter.setFont(kFont);
+}
+
+CanvasSceneTextRun::~CanvasSceneTextRun() { m_painter.restore(); }
+
+void CanvasSceneTextRun::draw(const CanvasSceneText &text) {
+  if (text.color != m_pen) {
+    m_pen = text.color;
+    m_painter.setPen(m_pen);
+  }
+  m_painter.drawStaticText(text.midpoint / m_shrink + text.offset, text.text);
 }
 
 CanvasSceneShape CanvasSceneShape::build(const CanvasMeasurement &m, const std::optional<Scale> &scale,

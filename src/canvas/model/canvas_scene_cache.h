@@ -22,14 +22,28 @@ namespace tavrin {
 struct CanvasSceneText {
   QStaticText text;
   QPointF midpoint; // canvas units
+  QPointF offset;   // from the midpoint to the text's top-left corner, unshrunk
   QColor color;
   int run = 0; // the linear run or area part it belongs to
 
   CanvasSceneText(const QString &shown, QPointF at, QColor colour, int runIndex);
-  // Draws it as CanvasHelper::drawLengthText does: shrunk by 5 ÷ zoom about the midpoint past
-  // zoom 5.
-  void paint(QPainter &painter, double zoom) const;
   static QFont font();
+};
+
+// Draws length texts as CanvasHelper::drawLengthText does (shrunk by 5 ÷ zoom about the
+// midpoint past zoom 5), under one transform, font and saved state for all of them.
+class CanvasSceneTextRun {
+public:
+  CanvasSceneTextRun(QPainter &painter, double zoom);
+  ~CanvasSceneTextRun();
+  CanvasSceneTextRun(const CanvasSceneTextRun &) = delete;
+  CanvasSceneTextRun &operator=(const CanvasSceneTextRun &) = delete;
+  void draw(const CanvasSceneText &text);
+
+private:
+  QPainter &m_painter;
+  double m_shrink;
+  QColor m_pen;
 };
 
 struct CanvasSceneShape {

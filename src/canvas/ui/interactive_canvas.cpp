@@ -34,7 +34,10 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
   setAttribute(Qt::WA_OpaquePaintEvent);
   const auto repaint = [this] { update(); };
   CanvasLocalNotifier &canvas = session.canvas();
-  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, repaint);
+  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, [this] {
+    m_sceneStale = true;
+    update();
+  });
   connect(&canvas.transformationController(), &ViewTransformController::changed, this, repaint);
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
           &InteractiveCanvas::pictureChanged);
@@ -73,7 +76,10 @@ QTransform InteractiveCanvas::view() const {
 QPointF InteractiveCanvas::toCanvas(QPointF local) const { return view().inverted().map(local); }
 
 const CanvasSceneCache &InteractiveCanvas::scene() const {
-  m_scene.update(m_session.canvas().state());
+  if (m_sceneStale) {
+    m_scene.update(m_session.canvas().state());
+    m_sceneStale = false;
+  }
   return m_scene;
 }
 

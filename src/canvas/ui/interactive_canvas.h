@@ -65,7 +65,9 @@ private:
   std::optional<PointSelection> m_hoveredLabel;
   LabelDoubleClickTracker m_doubleClick;
   PlanImagePyramid m_pyramid;
-  mutable CanvasSceneCache m_scene; // follows the notifier's state whenever it is read
+  // Follows the notifier's state when read after the state changed.
+  mutable CanvasSceneCache m_scene;
+  mutable bool m_sceneStale = true;
   CanvasSceneLayer m_layer;
 };
 
