@@ -1,7 +1,8 @@
 // The picture and the finished measurements painted once into an image of the view's size and
 // reused while only the live layer changes. A pan moves the image and paints the strips it
 // uncovers; a full repaint runs in horizontal bands on a small thread pool of its own, the length
-// texts after them on the calling thread.
+// texts after them on the calling thread (laid-out text is not shared between threads), so they
+// show above the finished shapes. The measurement being edited is drawn live, above them all.
 #pragma once
 
 #include "canvas/model/canvas_painter_mobile.h"
