@@ -117,11 +117,7 @@ struct Scene {
 
   explicit Scene(int zoom, bool withPlan = false) {
     inputs.state = scene();
-    inputs.showMeasurementText = !qEnvironmentVariableIsSet("NOTEXT");
-    if (qEnvironmentVariableIsSet("NONOTES")) inputs.state.allNotes.clear();
-    if (qEnvironmentVariableIsSet("NOAREAS")) inputs.state.allAreaLines.clear();
-    if (qEnvironmentVariableIsSet("NOLINES")) inputs.state.allLinearLines.clear();
-    if (qEnvironmentVariableIsSet("NOCOUNTS")) inputs.state.allCounterMarkers.clear();
+    inputs.showMeasurementText = true;
     if (withPlan) {
       background.image = plan();
       background.width = kPageWidth;

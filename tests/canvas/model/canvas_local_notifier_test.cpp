@@ -45,8 +45,10 @@ struct LocalRig {
   FakePageMeasurements pageMeasurements;
   FakeMeasurementStore store;
   SeededRandomSource random{3};
-  CanvasLocalNotifier canvas{providers, localUndoRedo, pageStore, random, store,
-                             MeasurementSystem::imperial};
+  // Owned so that a test can destroy it early.
+  std::unique_ptr<CanvasLocalNotifier> owned = std::make_unique<CanvasLocalNotifier>(
+      providers, localUndoRedo, pageStore, random, store, MeasurementSystem::imperial);
+  CanvasLocalNotifier &canvas = *owned;
 
   LocalRig() { canvas.setPageMeasurements(&pageMeasurements); }
 
@@ -122,20 +124,11 @@ TEST(CanvasLocal, APageWithoutRowsLoadsNothing) {
 // The canvas is destroyed while a write it started waits; when the write ends, nothing of the
 // canvas runs and nothing else changes.
 TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
-  struct Rig {
-    CanvasProviders providers;
-    LocalUndoRedoNotifier localUndoRedo;
-    FakePageStore pageStore;
-    FakePageMeasurements pageMeasurements;
-    FakeMeasurementStore store;
-    SeededRandomSource random{3};
-    std::unique_ptr<CanvasLocalNotifier> canvas = std::make_unique<CanvasLocalNotifier>(
-        providers, localUndoRedo, pageStore, random, store, MeasurementSystem::imperial);
-  };
+  using Rig = LocalRig;
   const auto drawn = [](Rig &rig, CanvasMeasurmentType mode, std::vector<QPointF> points) {
-    rig.canvas->setMode(mode);
+    rig.canvas.setMode(mode);
     for (const QPointF point : points)
-      rig.canvas->addPointAt(point);
+      rig.canvas.addPointAt(point);
   };
   const struct {
     const char *name;
@@ -148,7 +141,7 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
        [](Rig &rig) -> std::optional<QCoro::Task<void>> {
          rig.pageStore.scaleGate.closed = true;
          rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
-         rig.canvas->applyDirectUniformScale(Scale{.uniformFactor = 0.2}, std::nullopt, "1:96");
+         rig.canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.2}, std::nullopt, "1:96");
          return std::nullopt;
        },
        [](Rig &rig) -> Gate & { return rig.pageStore.scaleGate; },
@@ -158,7 +151,7 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
       {"a scale clear",
        [](Rig &rig) -> std::optional<QCoro::Task<void>> {
          rig.pageStore.scaleGate.closed = true;
-         return rig.canvas->clearScale();
+         return rig.canvas.clearScale();
        },
        [](Rig &rig) -> Gate & { return rig.pageStore.scaleGate; },
        [](Rig &rig) { EXPECT_TRUE(rig.store.clearedScales.empty()); }},
@@ -166,7 +159,7 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
        [&](Rig &rig) -> std::optional<QCoro::Task<void>> {
          rig.pageMeasurements.addGate.closed = true;
          drawn(rig, CanvasMeasurmentType::areaMeasurement, {{0, 0}, {50, 0}, {50, 50}});
-         return rig.canvas->finalizeArea(CanvasHelper::defaultAreaMeasurement(rig.canvas->state()));
+         return rig.canvas.finalizeArea(CanvasHelper::defaultAreaMeasurement(rig.canvas.state()));
        },
        [](Rig &rig) -> Gate & { return rig.pageMeasurements.addGate; },
        [](Rig &rig) {
@@ -178,7 +171,7 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
        [&](Rig &rig) -> std::optional<QCoro::Task<void>> {
          rig.pageMeasurements.addGate.closed = true;
          drawn(rig, CanvasMeasurmentType::linearMeasurement, {{0, 0}, {10, 0}});
-         rig.canvas->setMode(CanvasMeasurmentType::idle);
+         rig.canvas.setMode(CanvasMeasurmentType::idle);
          return std::nullopt;
        },
        [](Rig &rig) -> Gate & { return rig.pageMeasurements.addGate; },
@@ -190,14 +183,9 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.canvas->setPageMeasurements(&rig.pageMeasurements);
-    ProjectPage page;
-    page.uid = "A";
-    page.scale = Scale{.uniformFactor = 1};
-    rig.providers.activePage.set(page);
-    rig.canvas->applyProjectMeasurements({}, page.scale, MeasurementSystem::imperial);
+    rig.openPage("A", Scale{.uniformFactor = 1});
     auto held = c.start(rig);
-    rig.canvas.reset();
+    rig.owned.reset();
     c.gate(rig).open();
     if (held)
       runTask(std::move(*held));
