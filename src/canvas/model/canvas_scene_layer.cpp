@@ -20,8 +20,8 @@ bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 } // namespace
 
 CanvasSceneLayer::CanvasSceneLayer() {
-  // The calling thread paints a band too.
-  m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxBands) - 1);
+  // The calling thread paints a band too; with one core it paints them all.
+  m_pool.setMaxThreadCount(std::max(1, m_bands - 1));
   m_pool.setExpiryTimeout(30'000);
 }
 
@@ -88,10 +88,9 @@ void CanvasSceneLayer::paintRects(const CanvasPainterMobile &painter, const QTra
                                   const std::vector<QRect> &rects, QColor fill) {
   const double ratio = m_image.devicePixelRatio();
   std::vector<QRect> bands;
-  const int count = m_pool.maxThreadCount() + 1;
   for (const QRect &rect : rects) {
     const int pieces =
-        qint64(rect.width()) * rect.height() < kBandMinimum ? 1 : std::min(count, rect.height());
+        qint64(rect.width()) * rect.height() < kBandMinimum ? 1 : std::min(m_bands, rect.height());
     const int step = (rect.height() + pieces - 1) / pieces;
     for (int top = rect.top(); top <= rect.bottom(); top += step)
       bands.push_back(QRect(rect.left(), top, rect.width(), std::min(step, rect.bottom() + 1 - top)));
@@ -111,7 +110,10 @@ void CanvasSceneLayer::paintRects(const CanvasPainterMobile &painter, const QTra
     painter.paint(p, view * QTransform::fromTranslate(-band.left() / ratio, -band.top() / ratio),
                   CanvasLayer::picture | CanvasLayer::finished);
   };
-  QtConcurrent::blockingMap(&m_pool, bands, paintBand);
+  if (bands.size() > 1)
+    QtConcurrent::blockingMap(&m_pool, bands, paintBand);
+  else
+    std::for_each(bands.begin(), bands.end(), paintBand);
   // Length texts share laid-out glyphs, so they are painted here, one rectangle at a time.
   if (!painter.inputs().showMeasurementText || !painter.inputs().state.scale)
     return;

@@ -10,7 +10,10 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -65,6 +68,7 @@ private:
   std::optional<QPoint> panBetween(const QTransform &from, const QTransform &to) const;
   void shift(QPoint by);
 
+  const int m_bands = std::clamp(QThread::idealThreadCount(), 1, kMaxBands);
   QThreadPool m_pool;
   QImage m_image;
   std::optional<Key> m_key;
