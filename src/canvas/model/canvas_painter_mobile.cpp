@@ -46,6 +46,20 @@ QPen roundPen(const QColor &color, double width) {
   return pen;
 }
 
+// Device pixels below which an outline is stroked as a thin line of that width: its caps and
+// joins are too small to see and a thin line is much quicker to draw.
+constexpr double kThinOutline = 1.5;
+
+// A finished shape's outline pen; `deviceScale`: device pixels per canvas unit.
+QPen outlinePen(const QColor &color, double width, double deviceScale) {
+  QPen pen = roundPen(color, width);
+  if (width * deviceScale < kThinOutline) {
+    pen.setCosmetic(true);
+    pen.setWidthF(width * deviceScale);
+  }
+  return pen;
+}
+
 // The measurements of `list` drawn: a repeated non-empty uid only the first time.
 // A straight run has an empty rectangle as its bounds; bounds of no area show anywhere.
 bool mayShow(const QRectF &bounds, const QRectF &visible) {
@@ -125,7 +139,8 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
           ? painter.clipBoundingRect()
           : painter.worldTransform().inverted().mapRect(QRectF(
                 0, 0, painter.device()->width(), painter.device()->height()));
-  Pass pass{.visible = device.adjusted(-kShapeMargin, -kShapeMargin, kShapeMargin, kShapeMargin)};
+  Pass pass{.visible = device.adjusted(-kShapeMargin, -kShapeMargin, kShapeMargin, kShapeMargin),
+            .deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()))};
   const CanvasState &state = m_in.state;
   const bool live = layers.testFlag(CanvasLayer::live);
   const bool sceneHolds = m_in.scene && m_in.measurementSystem == state.measurementSystem;
@@ -309,7 +324,7 @@ void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape 
         painter.drawPath(shape.runPaths[k]);
   }
   for (std::size_t k = 0; k < runs.size(); ++k) {
-    QPen pen = roundPen(color, width);
+    QPen pen = outlinePen(color, width, pass.deviceScale);
     if (runs[k].relation == MeasurementRelation::subtract)
       pen.setDashPattern({4, 3}); // in pen widths: dashes 4w, gaps 3w
     painter.setPen(pen);
@@ -404,7 +419,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
   }
   painter.save();
   painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
-  painter.strokePath(path, roundPen(outline, width));
+  painter.strokePath(path, outlinePen(outline, width, pass.deviceScale));
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
     for (std::size_t k = 0; k < m.parts.size(); ++k) {
       const MeasurementPart &part = m.parts[k];

@@ -84,6 +84,7 @@ private:
     QRectF visible;     // canvas units that can show, with a margin
     bool bodies = true; // outlines, fills, labels
     bool texts = true;  // length texts
+    double deviceScale = 1; // device pixels per canvas unit
   };
   void paintLinear(QPainter &painter, const CanvasSceneShape &shape, int index,
                    const Pass &pass) const;
