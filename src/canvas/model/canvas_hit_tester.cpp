@@ -1,5 +1,6 @@
 #include "canvas/model/canvas_hit_tester.h"
 
+#include "canvas/model/canvas_scene_cache.h"
 #include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
 #include "geometry/linear_polyline.h"
@@ -7,10 +8,15 @@
 #include "support/clock.h"
 
 #include <QLineF>
+
+#include <cmath>
 #include <QPainterPath>
 
 namespace tavrin {
 namespace {
+
+const std::vector<LinearPolyline> kNoRuns;
+const std::vector<MeasurementPart> kNoParts;
 
 // Half-open: left <= x < right, top <= y < bottom.
 bool holds(const QRectF &rect, QPointF p) {
@@ -105,9 +111,13 @@ bool CanvasHitTester::isLabelResizeHandleHit(QPointF p, const QRectF &label) {
 }
 
 std::optional<PointSelection> CanvasHitTester::hitTestMeasurementLabel(
-    const CanvasState &state, const std::optional<CanvasMeasurement> &labelDraft, QPointF p) {
+    const CanvasState &state, const std::optional<CanvasMeasurement> &labelDraft, QPointF p,
+    const CanvasSceneCache *scene) {
   const auto test = [&](const std::vector<CanvasMeasurement> &list,
                         bool area) -> std::optional<PointSelection> {
+    const auto *shapes = scene ? (area ? &scene->areas() : &scene->linear()) : nullptr;
+    if (shapes && shapes->size() != list.size())
+      shapes = nullptr;
     for (int i = int(list.size()) - 1; i >= 0; --i) {
       const CanvasMeasurement &stored = list[std::size_t(i)];
       const bool edited = labelDraft && !labelDraft->uid.isEmpty() &&
@@ -116,8 +126,11 @@ std::optional<PointSelection> CanvasHitTester::hitTestMeasurementLabel(
       const CanvasMeasurement &m = edited ? *labelDraft : stored;
       if (!MeasurementLabelLayout::isVisible(m))
         continue;
+      const auto &cached = shapes && !edited ? (*shapes)[std::size_t(i)].label : std::nullopt;
       const QRectF rect =
-          MeasurementLabelLayout::geometryFor(m, state.measurementSystem, state.scale).rect;
+          cached ? cached->rect
+                 : MeasurementLabelLayout::geometryFor(m, state.measurementSystem, state.scale)
+                       .rect;
       PointSelection selection;
       selection.shapeIndex = i;
       selection.isArea = area;
@@ -140,31 +153,54 @@ std::optional<PointSelection> CanvasHitTester::hitTestMeasurementLabel(
 }
 
 std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
-                                                       const QTransform &view, QPointF local) {
+                                                       const QTransform &view, QPointF local,
+                                                       const CanvasSceneCache *scene) {
   using Kind = EditHit::Kind;
   const auto &lines = state.allLinearLines;
   const auto &areas = state.allAreaLines;
+  // With the scene, shapes whose bounds lie beyond every reach are passed over.
+  const bool cachedLines = scene && scene->linear().size() == lines.size();
+  const bool cachedAreas = scene && scene->areas().size() == areas.size();
+  const QPointF at = view.inverted().map(local);
+  const double scale = std::sqrt(std::abs(view.determinant()));
+  const double reach = scale > 0 ? kAreaVertexReach / scale : 0;
+  const auto near = [&](const QRectF &bounds) {
+    return bounds.isNull() || bounds.adjusted(-reach, -reach, reach, reach).contains(at);
+  };
+  const auto lineNear = [&](int m) {
+    return !cachedLines || near(scene->linear()[std::size_t(m)].bounds);
+  };
+  const auto areaNear = [&](int m) {
+    return !cachedAreas || near(scene->areas()[std::size_t(m)].bounds);
+  };
+  std::vector<LinearPolyline> derived;
+  const auto runsOf = [&](int m) -> const std::vector<LinearPolyline> & {
+    if (cachedLines)
+      return scene->linear()[std::size_t(m)].runs;
+    derived = linearPolylines(lines[std::size_t(m)]);
+    return derived;
+  };
   // Arc controls: linear runs, then area parts.
   for (int m = 0; m < int(lines.size()); ++m)
-    for (const LinearPolyline &run : linearPolylines(lines[std::size_t(m)]))
+    for (const LinearPolyline &run : lineNear(m) ? runsOf(m) : kNoRuns)
       if (const auto s = arcControlAt(run.segments, view, local))
         return EditHit{Kind::linearArcControl, m, run.index, -1, *s, {}};
   for (int m = 0; m < int(areas.size()); ++m) {
-    const auto &parts = areas[std::size_t(m)].parts;
+    const auto &parts = areaNear(m) ? areas[std::size_t(m)].parts : kNoParts;
     for (int k = 0; k < int(parts.size()); ++k)
       if (const auto s = arcControlAt(parts[std::size_t(k)].segments, view, local))
         return EditHit{Kind::areaArcControl, m, k, -1, *s, {}};
   }
   // Straight midpoints of consecutive points: linear runs, then area edges with the closing one.
   for (int m = 0; m < int(lines.size()); ++m)
-    for (const LinearPolyline &run : linearPolylines(lines[std::size_t(m)]))
+    for (const LinearPolyline &run : lineNear(m) ? runsOf(m) : kNoRuns)
       for (std::size_t k = 0; k + 1 < run.points.size(); ++k) {
         const QPointF mid = (run.points[k] + run.points[k + 1]) / 2;
         if (screenDistance(view, mid, local) <= kHandleReach)
           return EditHit{Kind::linearMidpoint, m, run.index, int(k) + 1, -1, mid};
       }
   for (int m = 0; m < int(areas.size()); ++m) {
-    const auto &parts = areas[std::size_t(m)].parts;
+    const auto &parts = areaNear(m) ? areas[std::size_t(m)].parts : kNoParts;
     for (int p = 0; p < int(parts.size()); ++p) {
       const auto &points = parts[std::size_t(p)].points;
       const std::size_t n = points.size();
@@ -178,12 +214,14 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
   // Nearest linear vertex of the runs, else of each measurement's own points.
   std::optional<Nearest> best;
   for (int m = 0; m < int(lines.size()); ++m)
-    for (const LinearPolyline &run : linearPolylines(lines[std::size_t(m)]))
+    for (const LinearPolyline &run : lineNear(m) ? runsOf(m) : kNoRuns)
       for (int k = 0; k < int(run.points.size()); ++k)
         keepNearer(best, screenDistance(view, run.points[std::size_t(k)], local), kHandleReach,
                    EditHit{Kind::linearVertex, m, run.index, k, -1, run.points[std::size_t(k)]});
   if (!best)
     for (int m = 0; m < int(lines.size()); ++m) {
+      if (!lineNear(m))
+        continue;
       const auto &points = lines[std::size_t(m)].points;
       for (int k = 0; k < int(points.size()); ++k)
         keepNearer(best, screenDistance(view, points[std::size_t(k)], local), kHandleReach,
@@ -192,7 +230,7 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
   if (best)
     return best->hit;
   for (int m = 0; m < int(areas.size()); ++m) {
-    const auto &parts = areas[std::size_t(m)].parts;
+    const auto &parts = areaNear(m) ? areas[std::size_t(m)].parts : kNoParts;
     for (int p = 0; p < int(parts.size()); ++p) {
       const auto &points = parts[std::size_t(p)].points;
       for (int k = 0; k < int(points.size()); ++k)
@@ -203,15 +241,19 @@ std::optional<EditHit> CanvasHitTester::hitTestForEdit(const CanvasState &state,
   if (best)
     return best->hit;
   // Inside an area: all its closed outlines under the even-odd rule.
-  const QPointF p = view.inverted().map(local);
-  for (int m = 0; m < int(areas.size()); ++m) {
+  const QPointF p = at;
+  const auto outlineOf = [&](int m) {
+    if (cachedAreas)
+      return scene->areas()[std::size_t(m)].outline;
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     for (const MeasurementPart &part : areas[std::size_t(m)].parts)
       path.addPath(MeasurementSegmentGeometry::buildPath(true, part.points, part.segments));
-    if (path.contains(p))
+    return path;
+  };
+  for (int m = 0; m < int(areas.size()); ++m)
+    if (outlineOf(m).contains(p))
       return EditHit{Kind::areaInside, m, 0, 0, -1, p};
-  }
   return std::nullopt;
 }
 

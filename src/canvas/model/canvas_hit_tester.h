@@ -15,6 +15,7 @@
 
 namespace tavrin {
 
+class CanvasSceneCache;
 class Clock;
 
 // Screen pixels.
@@ -57,17 +58,20 @@ public:
   hitTestNote(const CanvasState &state, const std::optional<CanvasMeasurement> &noteDraft,
               QPointF p);
   // The topmost label at `p`, areas before lines, each from the last; the label open in the
-  // editor (`labelDraft`) is tried at its corners first.
+  // editor (`labelDraft`) is tried at its corners first. `scene`, when it holds `state`'s
+  // shapes, saves laying the labels out again.
   static std::optional<PointSelection>
   hitTestMeasurementLabel(const CanvasState &state,
-                          const std::optional<CanvasMeasurement> &labelDraft, QPointF p);
+                          const std::optional<CanvasMeasurement> &labelDraft, QPointF p,
+                          const CanvasSceneCache *scene = nullptr);
   // `p` lies in the square around one of `label`'s corners.
   static bool isLabelResizeHandleHit(QPointF p, const QRectF &label);
   // In editing mode, the first of: arc control, linear midpoint, area midpoint, nearest linear
   // vertex, nearest area vertex, inside an area. `local` is in screen pixels, `view` maps canvas
   // units to them.
   static std::optional<EditHit> hitTestForEdit(const CanvasState &state, const QTransform &view,
-                                               QPointF local);
+                                               QPointF local,
+                                               const CanvasSceneCache *scene = nullptr);
 };
 
 // Two taps on the same selection within 350 ms and 12 canvas units make a double click.

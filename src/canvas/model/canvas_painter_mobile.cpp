@@ -2,6 +2,7 @@
 
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_scene_cache.h"
 #include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
 #include "canvas/model/plan_image_pyramid.h"
@@ -30,7 +31,8 @@ const QColor kClosingHint = QColor::fromRgba(0xFF4CAF50);
 const QColor kRemovalCross = QColor::fromRgba(0xFFF44336);
 constexpr double kCountDotRadius = 32.0;
 constexpr double kClosingReach = 3.0;
-const QString kMinus = QStringLiteral("\u2212");
+// Canvas units around a shape's outline that its strokes, handles and texts may reach.
+constexpr double kShapeMargin = 120.0;
 
 QColor withOpacity(QColor color, double opacity) {
   color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
@@ -44,7 +46,26 @@ QPen roundPen(const QColor &color, double width) {
   return pen;
 }
 
+// Device pixels below which an outline is stroked as a thin line of that width: its caps and
+// joins are too small to see and a thin line is much quicker to draw.
+constexpr double kThinOutline = 1.5;
+
+// A finished shape's outline pen; `deviceScale`: device pixels per canvas unit.
+QPen outlinePen(const QColor &color, double width, double deviceScale) {
+  QPen pen = roundPen(color, width);
+  if (width * deviceScale < kThinOutline) {
+    pen.setCosmetic(true);
+    pen.setWidthF(width * deviceScale);
+  }
+  return pen;
+}
+
 // The measurements of `list` drawn: a repeated non-empty uid only the first time.
+// A straight run has an empty rectangle as its bounds; bounds of no area show anywhere.
+bool mayShow(const QRectF &bounds, const QRectF &visible) {
+  return bounds.isNull() || visible.intersects(bounds.adjusted(-1, -1, 1, 1));
+}
+
 template <typename F> void forEachDistinct(const std::vector<CanvasMeasurement> &list, F draw) {
   std::set<QString> seen;
   for (int i = 0; i < int(list.size()); ++i) {
@@ -55,10 +76,15 @@ template <typename F> void forEachDistinct(const std::vector<CanvasMeasurement> 
   }
 }
 
-bool validSegment(const CanvasMeasurementSegment &segment, std::size_t pointCount) {
-  const auto n = int(pointCount);
-  return segment.startIndex >= 0 && segment.startIndex < n && segment.endIndex >= 0 &&
-         segment.endIndex < n;
+// The shape of list[i]: the scene's when it holds the list, else one derived now.
+template <typename F>
+void withShape(const std::vector<CanvasSceneShape> *shapes,
+               const std::vector<CanvasMeasurement> &list, int i, const CanvasState &state,
+               MeasurementSystem system, F draw) {
+  if (shapes && shapes->size() == list.size())
+    draw((*shapes)[std::size_t(i)]);
+  else
+    draw(CanvasSceneShape::build(list[std::size_t(i)], state.scale, system));
 }
 
 } // namespace
@@ -89,26 +115,66 @@ bool CanvasPainterMobile::shouldRepaint(const CanvasPainterMobile &old) const {
       m_in.noteEditorDraft == o.noteEditorDraft && m_in.editingMeasurement == o.editingMeasurement);
 }
 
-void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view) const {
+
+bool CanvasPainterMobile::isLive(const CanvasMeasurement &measurement) const {
+  return m_in.editingMeasurement && !m_in.editingMeasurement->uid.isEmpty() &&
+         m_in.editingMeasurement->uid == measurement.uid;
+}
+
+bool CanvasPainterMobile::wanted(const CanvasMeasurement &measurement, CanvasLayers layers,
+                                 Pass &pass) const {
+  const bool live = isLive(measurement);
+  pass.bodies = layers.testFlag(live ? CanvasLayer::live : CanvasLayer::finished);
+  pass.texts = layers.testFlag(live ? CanvasLayer::live : CanvasLayer::finishedTexts);
+  return pass.bodies || pass.texts;
+}
+
+void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
+                                CanvasLayers layers) const {
   painter.save();
   painter.setWorldTransform(view, true);
   painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF device =
+      painter.hasClipping()
+          ? painter.clipBoundingRect()
+          : painter.worldTransform().inverted().mapRect(QRectF(
+                0, 0, painter.device()->width(), painter.device()->height()));
+  Pass pass{.visible = device.adjusted(-kShapeMargin, -kShapeMargin, kShapeMargin, kShapeMargin),
+            .deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()))};
   const CanvasState &state = m_in.state;
-  paintBackground(painter);
-  paintScaleGuide(painter);
-  forEachDistinct(state.allLinearLines,
-                  [&](const CanvasMeasurement &m, int i) { paintLinear(painter, m, i); });
-  paintLineInProgress(painter);
-  paintLinearPreview(painter);
-  forEachDistinct(state.allAreaLines,
-                  [&](const CanvasMeasurement &m, int i) { paintArea(painter, m, i); });
-  paintAreaInProgress(painter);
+  const bool live = layers.testFlag(CanvasLayer::live);
+  const bool sceneHolds = m_in.scene && m_in.measurementSystem == state.measurementSystem;
+  const auto *linear = sceneHolds ? &m_in.scene->linear() : nullptr;
+  const auto *areas = sceneHolds ? &m_in.scene->areas() : nullptr;
+  if (layers.testFlag(CanvasLayer::picture))
+    paintBackground(painter);
+  if (live)
+    paintScaleGuide(painter);
+  forEachDistinct(state.allLinearLines, [&](const CanvasMeasurement &m, int i) {
+    if (wanted(m, layers, pass))
+      withShape(linear, state.allLinearLines, i, state, m_in.measurementSystem,
+                [&](const CanvasSceneShape &shape) { paintLinear(painter, shape, i, pass); });
+  });
+  if (live) {
+    paintLineInProgress(painter);
+    paintLinearPreview(painter);
+  }
+  forEachDistinct(state.allAreaLines, [&](const CanvasMeasurement &m, int i) {
+    if (wanted(m, layers, pass))
+      withShape(areas, state.allAreaLines, i, state, m_in.measurementSystem,
+                [&](const CanvasSceneShape &shape) { paintArea(painter, shape, i, pass); });
+  });
+  if (live)
+    paintAreaInProgress(painter);
   for (const CanvasMeasurement &counter : state.allCounterMarkers)
-    paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius));
-  if (state.inProgressCounterMeasurement && !state.inProgressCounterMeasurement->points.empty())
+    if (wanted(counter, layers, pass) && pass.bodies)
+      paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius));
+  if (live && state.inProgressCounterMeasurement &&
+      !state.inProgressCounterMeasurement->points.empty())
     paintCounter(painter, *state.inProgressCounterMeasurement, kCountDotRadius);
-  paintNotes(painter);
-  paintClosingHint(painter);
+  paintNotes(painter, layers, pass);
+  if (live)
+    paintClosingHint(painter);
   painter.restore();
 }
 
@@ -162,25 +228,27 @@ void CanvasPainterMobile::paintScaleGuide(QPainter &painter) const {
 void CanvasPainterMobile::paintSegmentTexts(QPainter &painter, bool closed,
                                             const std::vector<QPointF> &points,
                                             const std::vector<CanvasMeasurementSegment> &segments,
-                                            const QColor &color, const QString &prefix) const {
+                                            const QColor &color) const {
   if (!m_in.showMeasurementText || !m_in.state.scale)
     return;
-  for (const CanvasMeasurementSegment &segment :
-       MeasurementSegmentGeometry::effectiveSegments(closed, points, segments)) {
-    if (!validSegment(segment, points.size()))
-      continue;
-    const QPointF a = points[std::size_t(segment.startIndex)];
-    const QPointF b = points[std::size_t(segment.endIndex)];
-    std::vector<QPointF> ends{a, b};
-    std::vector<CanvasMeasurementSegment> one{segment};
-    one.front().startIndex = 0;
-    one.front().endIndex = 1;
-    const double feet =
-        MeasurementSegmentGeometry::calculateDistanceInFeet(false, ends, m_in.state.scale, one);
-    CanvasHelper::drawLengthText(
-        painter, prefix + MeasurementUtils::formatDistance(m_in.measurementSystem, feet),
-        (a + b) / 2, color, m_in.zoom);
-  }
+  std::vector<CanvasSceneText> texts;
+  CanvasSceneShape::addTexts(texts, closed, points, segments, *m_in.state.scale,
+                             m_in.measurementSystem, color, {}, 0);
+  CanvasSceneTextRun run(painter, m_in.zoom);
+  for (const CanvasSceneText &text : texts)
+    run.draw(text);
+}
+
+void CanvasPainterMobile::paintShapeTexts(QPainter &painter, const CanvasSceneShape &shape,
+                                          std::optional<int> run) const {
+  if (!m_in.showMeasurementText || !m_in.state.scale)
+    return;
+  if (shape.texts.empty())
+    return;
+  CanvasSceneTextRun texts(painter, m_in.zoom);
+  for (const CanvasSceneText &text : shape.texts)
+    if (!run || text.run == *run)
+      texts.draw(text);
 }
 
 void CanvasPainterMobile::paintHandle(QPainter &painter, QPointF at, double radius,
@@ -193,18 +261,19 @@ void CanvasPainterMobile::paintHandle(QPainter &painter, QPointF at, double radi
   painter.drawEllipse(at, radius, radius);
 }
 
-void CanvasPainterMobile::paintLabel(QPainter &painter, const CanvasMeasurement &measurement,
+void CanvasPainterMobile::paintLabel(QPainter &painter, const CanvasSceneShape &shape,
                                      bool hovered) const {
-  const CanvasMeasurement &shown =
-      m_in.labelEditorDraft && !m_in.labelEditorDraft->uid.isEmpty() &&
-              m_in.labelEditorDraft->uid == measurement.uid &&
-              m_in.labelEditorDraft->measurementType == measurement.measurementType
-          ? *m_in.labelEditorDraft
-          : measurement;
+  const CanvasMeasurement &measurement = shape.value;
+  const bool drafted = m_in.labelEditorDraft && !m_in.labelEditorDraft->uid.isEmpty() &&
+                       m_in.labelEditorDraft->uid == measurement.uid &&
+                       m_in.labelEditorDraft->measurementType == measurement.measurementType;
+  const CanvasMeasurement &shown = drafted ? *m_in.labelEditorDraft : measurement;
   if (!MeasurementLabelLayout::isVisible(shown))
     return;
   const MeasurementLabelGeometry geometry =
-      MeasurementLabelLayout::geometryFor(shown, m_in.measurementSystem, m_in.state.scale);
+      !drafted && shape.label
+          ? *shape.label
+          : MeasurementLabelLayout::geometryFor(shown, m_in.measurementSystem, m_in.state.scale);
   const CanvasMeasurementLabelConfig &config = shown.labelConfig;
   painter.save();
   painter.setPen(Qt::NoPen);
@@ -234,34 +303,38 @@ void CanvasPainterMobile::paintLabel(QPainter &painter, const CanvasMeasurement 
   painter.restore();
 }
 
-void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasMeasurement &m,
-                                      int index) const {
-  if (m.points.empty())
+void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape &shape,
+                                      int index, const Pass &pass) const {
+  const CanvasMeasurement &m = shape.value;
+  if (m.points.empty() || !mayShow(shape.bounds, pass.visible))
     return;
   const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.linearStrokeWidth));
   const QColor color = m.outlineColor.value_or(kBlack);
-  const std::vector<LinearPolyline> runs = linearPolylines(m);
+  const std::vector<LinearPolyline> &runs = shape.runs;
+  if (!pass.bodies) {
+    paintShapeTexts(painter, shape);
+    return;
+  }
   painter.save();
   painter.setBrush(Qt::NoBrush);
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
     painter.setPen(roundPen(withOpacity(color, 0.35), 3 * width));
-    for (const LinearPolyline &run : runs)
-      if (run.partId == partId)
-        painter.drawPath(MeasurementSegmentGeometry::buildPath(false, run.points, run.segments));
+    for (std::size_t k = 0; k < runs.size(); ++k)
+      if (runs[k].partId == partId)
+        painter.drawPath(shape.runPaths[k]);
   }
-  for (const LinearPolyline &run : runs) {
-    QPen pen = roundPen(color, width);
-    if (run.relation == MeasurementRelation::subtract)
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    QPen pen = outlinePen(color, width, pass.deviceScale);
+    if (runs[k].relation == MeasurementRelation::subtract)
       pen.setDashPattern({4, 3}); // in pen widths: dashes 4w, gaps 3w
     painter.setPen(pen);
-    painter.drawPath(MeasurementSegmentGeometry::buildPath(false, run.points, run.segments));
+    painter.drawPath(shape.runPaths[k]);
   }
-  for (const LinearPolyline &run : runs)
-    paintSegmentTexts(painter, false, run.points, run.segments, color,
-                      run.relation == MeasurementRelation::subtract ? kMinus : QString());
+  if (pass.texts)
+    paintShapeTexts(painter, shape);
   const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
                        !m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
-  paintLabel(painter, m, hovered);
+  paintLabel(painter, shape, hovered);
   if (m_in.editingMeasurement && m_in.editingMeasurement->uid == m.uid) {
     const double r = corrected(m_in.canvasDims.linearDotRadius);
     for (const LinearPolyline &run : runs) {
@@ -331,34 +404,37 @@ void CanvasPainterMobile::paintLinearPreview(QPainter &painter) const {
   painter.restore();
 }
 
-void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasMeasurement &m,
-                                    int index) const {
+void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &shape,
+                                    int index, const Pass &pass) const {
+  const CanvasMeasurement &m = shape.value;
+  if (!mayShow(shape.bounds, pass.visible))
+    return;
   const QColor outline = m.outlineColor.value_or(kBlack);
   const QColor fill = m.fillColor.value_or(kAreaFill);
   const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.areaStrokeWidth));
-  QPainterPath path;
-  path.setFillRule(Qt::OddEvenFill);
-  for (const MeasurementPart &part : m.parts)
-    if (part.points.size() >= 3)
-      path.addPath(MeasurementSegmentGeometry::buildPath(true, part.points, part.segments));
+  const QPainterPath &path = shape.outline;
+  if (!pass.bodies) {
+    paintShapeTexts(painter, shape);
+    return;
+  }
   painter.save();
   painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
-  painter.strokePath(path, roundPen(outline, width));
+  painter.strokePath(path, outlinePen(outline, width, pass.deviceScale));
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
-    for (const MeasurementPart &part : m.parts) {
+    for (std::size_t k = 0; k < m.parts.size(); ++k) {
+      const MeasurementPart &part = m.parts[k];
       if (part.id != *partId || part.points.size() < 3)
         continue;
-      const QPainterPath one =
-          MeasurementSegmentGeometry::buildPath(true, part.points, part.segments);
+      const QPainterPath &one = shape.partPaths[k];
       painter.fillPath(one, withOpacity(outline, 0.25));
       painter.strokePath(one, roundPen(outline, 2 * width));
     }
   }
-  for (const MeasurementPart &part : m.parts)
-    paintSegmentTexts(painter, true, part.points, part.segments, outline);
+  if (pass.texts)
+    paintShapeTexts(painter, shape);
   const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
                        m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
-  paintLabel(painter, m, hovered);
+  paintLabel(painter, shape, hovered);
   if (m_in.showDragHandles && m_in.editingMeasurement && m_in.editingMeasurement->uid == m.uid &&
       !m.parts.empty()) {
     int handled = 0;
@@ -378,7 +454,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasMeasurement &
     for (const CanvasMeasurementSegment &segment : part.segments)
       if (segment.controlPoint)
         paintHandle(painter, *segment.controlPoint, 0.8 * r, outline, ring);
-    paintSegmentTexts(painter, true, part.points, part.segments, outline);
+    paintShapeTexts(painter, shape, handled);
   }
   painter.restore();
 }
@@ -462,15 +538,16 @@ void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasuremen
   painter.restore();
 }
 
-void CanvasPainterMobile::paintNotes(QPainter &painter) const {
+void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const {
   const std::vector<CanvasMeasurement> notes =
       MeasurementNoteLayout::visibleNotes(m_in.noteEditorDraft, m_in.state.allNotes);
   for (int i = 0; i < int(notes.size()); ++i) {
     const CanvasMeasurement &note = notes[std::size_t(i)];
-    if (note.measurementType != CanvasMeasurmentType::note)
+    if (note.measurementType != CanvasMeasurmentType::note || !wanted(note, layers, pass) ||
+        !pass.bodies)
       continue;
     const QRectF rect = MeasurementNoteLayout::rectFor(note);
-    if (rect.width() <= 0 || rect.height() <= 0)
+    if (rect.width() <= 0 || rect.height() <= 0 || !mayShow(rect, pass.visible))
       continue;
     const CanvasMeasurementNoteConfig &config = note.noteConfig;
     const QColor outline = note.outlineColor.value_or(config.backgroundColor);

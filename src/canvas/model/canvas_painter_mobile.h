@@ -9,6 +9,8 @@
 #include "domain/measurement_part.h"
 #include "domain/point_selection.h"
 
+#include <QFlags>
+#include <QRectF>
 #include <QTransform>
 
 #include <functional>
@@ -18,13 +20,25 @@ class QPainter;
 
 namespace tavrin {
 
+class CanvasSceneCache;
+struct CanvasSceneShape;
 class PlanImagePyramid;
+
+// What a paint call draws. The picture and the finished measurements change rarely and suit a
+// cached layer (their length texts apart, for a painter that lays them out once); the live layer
+// holds the scale guide, what is being drawn, the measurement being edited and the closing hint.
+enum class CanvasLayer { picture = 0x1, finished = 0x2, finishedTexts = 0x4, live = 0x8 };
+Q_DECLARE_FLAGS(CanvasLayers, CanvasLayer)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CanvasLayers)
+inline constexpr CanvasLayers kAllCanvasLayers{0xF};
 
 // The painter's inputs; it holds no other state.
 struct CanvasPainterInputs {
   CanvasState state;
   const ImageBackground *background = nullptr; // not owned; none draws no picture
   const PlanImagePyramid *pyramid = nullptr;   // halvings of the picture, when the view has them
+  // Shapes already derived from `state` (not owned); without it each is derived while painting.
+  const CanvasSceneCache *scene = nullptr;
   double zoom = 1.0;
   double devicePixelRatio = 1.0; // for a picture without a ratio of its own
   CanvasDims canvasDims;
@@ -47,8 +61,12 @@ public:
   const CanvasPainterInputs &inputs() const { return m_in; }
 
   // Draws the eleven layers in order through `view` (canvas units to device pixels) on top of
-  // the painter's own transform.
-  void paint(QPainter &painter, const QTransform &view) const;
+  // the painter's own transform; with fewer than all `layers`, only what belongs to them, each
+  // in the same order. Shapes wholly outside the painter's clip (or device) are skipped.
+  void paint(QPainter &painter, const QTransform &view,
+             CanvasLayers layers = kAllCanvasLayers) const;
+  // The measurement drawn in the live layer: the one being edited.
+  bool isLive(const CanvasMeasurement &measurement) const;
   // False only when everything drawn is unchanged: the state, hover and highlight by value, the
   // picture and the editor measurements as the same values, the zoom and both flags equal.
   bool shouldRepaint(const CanvasPainterMobile &old) const;
@@ -61,18 +79,32 @@ public:
 private:
   void paintBackground(QPainter &painter) const;
   void paintScaleGuide(QPainter &painter) const;
-  void paintLinear(QPainter &painter, const CanvasMeasurement &measurement, int index) const;
+  // What one paint call draws of a shape; painters on several threads share this object.
+  struct Pass {
+    QRectF visible;     // canvas units that can show, with a margin
+    bool bodies = true; // outlines, fills, labels
+    bool texts = true;  // length texts
+    double deviceScale = 1; // device pixels per canvas unit
+  };
+  void paintLinear(QPainter &painter, const CanvasSceneShape &shape, int index,
+                   const Pass &pass) const;
   void paintLineInProgress(QPainter &painter) const;
   void paintLinearPreview(QPainter &painter) const;
-  void paintArea(QPainter &painter, const CanvasMeasurement &measurement, int index) const;
+  void paintArea(QPainter &painter, const CanvasSceneShape &shape, int index,
+                 const Pass &pass) const;
   void paintAreaInProgress(QPainter &painter) const;
   void paintCounter(QPainter &painter, const CanvasMeasurement &counter, double radius) const;
-  void paintNotes(QPainter &painter) const;
+  void paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const;
   void paintClosingHint(QPainter &painter) const;
-  void paintLabel(QPainter &painter, const CanvasMeasurement &measurement, bool hovered) const;
+  void paintLabel(QPainter &painter, const CanvasSceneShape &shape, bool hovered) const;
+  // The shape's length texts; of one run or part only when `run` is given.
+  void paintShapeTexts(QPainter &painter, const CanvasSceneShape &shape,
+                       std::optional<int> run = std::nullopt) const;
   void paintSegmentTexts(QPainter &painter, bool closed, const std::vector<QPointF> &points,
-                         const std::vector<CanvasMeasurementSegment> &segments, const QColor &color,
-                         const QString &prefix = {}) const;
+                         const std::vector<CanvasMeasurementSegment> &segments,
+                         const QColor &color) const;
+  // Sets what `pass` draws of `measurement`; false for nothing.
+  bool wanted(const CanvasMeasurement &measurement, CanvasLayers layers, Pass &pass) const;
   void paintHandle(QPainter &painter, QPointF at, double radius, const QColor &ring,
                    double ringWidth) const;
   double corrected(double base) const;

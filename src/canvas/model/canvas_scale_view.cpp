@@ -166,15 +166,20 @@ QCoro::Task<std::optional<QString>> CanvasNotifierMobile::clearCanvasScale() {
   if (!page)
     co_return std::nullopt;
   m_providers.activePage.set(page->copyWith({.clearCanvasScale = true}));
+  const QPointer<CanvasNotifierMobile> self(this);
   try {
     co_await m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt);
   } catch (const PageWriteRejected &error) {
+    if (!self)
+      co_return std::nullopt; // the canvas went while the write waited
     putBackScale(page->uid, previous);
     if (!error.staleVersion())
       qCWarning(lcCanvas).noquote() << "[SCALE] clearScale rejected: " +
                                            QString::fromUtf8(error.what());
     co_return std::nullopt;
   }
+  if (!self)
+    co_return std::nullopt;
   const auto &open = m_providers.activePage.value();
   applyProjectMeasurements(open ? open->measurements : std::vector<CanvasMeasurement>{},
                            open ? open->scale : std::nullopt,

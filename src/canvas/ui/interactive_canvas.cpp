@@ -34,12 +34,18 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
   setAttribute(Qt::WA_OpaquePaintEvent);
   const auto repaint = [this] { update(); };
   CanvasLocalNotifier &canvas = session.canvas();
-  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, repaint);
+  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, [this] {
+    m_sceneStale = true;
+    update();
+  });
   connect(&canvas.transformationController(), &ViewTransformController::changed, this, repaint);
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
           &InteractiveCanvas::pictureChanged);
   pictureChanged();
-  connect(&m_pyramid, &PlanImagePyramid::levelsReady, this, repaint);
+  connect(&m_pyramid, &PlanImagePyramid::levelsReady, this, [this] {
+    m_layer.invalidate();
+    update();
+  });
   CanvasProviders &providers = session.providers();
   for (StateHolderSignals *holder : std::initializer_list<StateHolderSignals *>{
            &providers.editingMeasurement, &providers.draggableSheetMode,
@@ -58,6 +64,7 @@ InteractiveCanvas::~InteractiveCanvas() = default;
 void InteractiveCanvas::pictureChanged() {
   const auto &background = m_session.fileProcessing().state().background;
   m_pyramid.setImage(background ? background->image : QImage());
+  m_layer.invalidate();
   fitWhenDue();
   update();
 }
@@ -68,6 +75,14 @@ QTransform InteractiveCanvas::view() const {
 
 QPointF InteractiveCanvas::toCanvas(QPointF local) const { return view().inverted().map(local); }
 
+const CanvasSceneCache &InteractiveCanvas::scene() const {
+  if (m_sceneStale) {
+    m_scene.update(m_session.canvas().state());
+    m_sceneStale = false;
+  }
+  return m_scene;
+}
+
 CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   const CanvasProviders &providers = m_session.providers();
   const auto &background = m_session.fileProcessing().state().background;
@@ -76,6 +91,7 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   in.state = m_session.canvas().state();
   in.background = background ? &*background : nullptr;
   in.pyramid = &m_pyramid;
+  in.scene = &scene();
   in.zoom = viewScaleOf(view());
   in.devicePixelRatio = devicePixelRatioF();
   in.editingMeasurement = providers.editingMeasurement.value();
@@ -93,10 +109,15 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
 }
 
 void InteractiveCanvas::paintEvent(QPaintEvent *) {
+  const QColor fill =
+      AppTheme::current().isDark ? QColor(0x12, 0x14, 0x18) : QColor(0xEE, 0xEF, 0xF1);
+  const CanvasPainterInputs inputs = painterInputs();
+  const QImage &below = m_layer.render(inputs, view(), size(), devicePixelRatioF(), fill);
   QPainter painter(this);
-  painter.fillRect(rect(), AppTheme::current().isDark ? QColor(0x12, 0x14, 0x18)
-                                                      : QColor(0xEE, 0xEF, 0xF1));
-  CanvasPainterMobile(painterInputs()).paint(painter, view());
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPointF(0, 0), below);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  CanvasPainterMobile(inputs).paint(painter, view(), CanvasLayer::live);
 }
 
 void InteractiveCanvas::resizeEvent(QResizeEvent *event) {
@@ -162,7 +183,8 @@ void InteractiveCanvas::dispatchPress(QPointF local) {
   std::optional<CanvasMeasurement> labelDraft;
   if (const auto &session = providers.measurementLabelEditor.value())
     labelDraft = session->draft;
-  if (const auto label = CanvasHitTester::hitTestMeasurementLabel(state, labelDraft, p)) {
+  if (const auto label =
+          CanvasHitTester::hitTestMeasurementLabel(state, labelDraft, p, &scene())) {
     const auto &list = label->isArea ? state.allAreaLines : state.allLinearLines;
     if (label->shapeIndex < int(list.size())) {
       const CanvasMeasurement hit = list[std::size_t(label->shapeIndex)];
@@ -176,7 +198,7 @@ void InteractiveCanvas::dispatchPress(QPointF local) {
   m_doubleClick.clear();
   if (providers.draggableSheetMode.value() != MeasurementSheetMode::editing)
     return;
-  const auto hit = CanvasHitTester::hitTestForEdit(state, view(), local);
+  const auto hit = CanvasHitTester::hitTestForEdit(state, view(), local, &scene());
   if (!hit)
     return;
   const auto &list = hit->isArea() ? state.allAreaLines : state.allLinearLines;
@@ -271,8 +293,8 @@ void InteractiveCanvas::hover(QPointF local) {
   std::optional<CanvasMeasurement> labelDraft;
   if (const auto &session = m_session.providers().measurementLabelEditor.value())
     labelDraft = session->draft;
-  const auto hovered =
-      CanvasHitTester::hitTestMeasurementLabel(canvas.state(), labelDraft, toCanvas(local));
+  const auto hovered = CanvasHitTester::hitTestMeasurementLabel(canvas.state(), labelDraft,
+                                                                toCanvas(local), &scene());
   if (hovered == m_hoveredLabel)
     return;
   m_hoveredLabel = hovered;

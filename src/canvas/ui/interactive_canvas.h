@@ -5,6 +5,8 @@
 
 #include "canvas/model/canvas_hit_tester.h"
 #include "canvas/model/canvas_painter_mobile.h"
+#include "canvas/model/canvas_scene_cache.h"
+#include "canvas/model/canvas_scene_layer.h"
 #include "canvas/model/plan_image_pyramid.h"
 
 #include <QPointF>
@@ -28,8 +30,10 @@ public:
   // Whether a press drags the plan; the desktop canvas sets it before each press reaches here.
   void setPanEnabled(bool enabled) { m_panEnabled = enabled; }
   bool panEnabled() const { return m_panEnabled; }
-  // The painter's inputs as the view stands now.
+  // The painter's inputs as the view stands now, with the scene brought up to date.
   CanvasPainterInputs painterInputs() const;
+  // The shapes of the finished measurements as they stand now.
+  const CanvasSceneCache &scene() const;
   const std::optional<PointSelection> &hoveredLabel() const { return m_hoveredLabel; }
   // Canvas units under a point of this widget.
   QPointF toCanvas(QPointF local) const;
@@ -61,6 +65,10 @@ private:
   std::optional<PointSelection> m_hoveredLabel;
   LabelDoubleClickTracker m_doubleClick;
   PlanImagePyramid m_pyramid;
+  // Follows the notifier's state when read after the state changed.
+  mutable CanvasSceneCache m_scene;
+  mutable bool m_sceneStale = true;
+  CanvasSceneLayer m_layer;
 };
 
 } // namespace tavrin

@@ -26,11 +26,26 @@
 
 namespace tavrin::test {
 
+// Holds an awaiting fake until `open` is called.
+class Gate : public QObject {
+  Q_OBJECT
+public:
+  bool closed = false;
+  void open() {
+    closed = false;
+    emit opened();
+  }
+signals:
+  void opened();
+};
+
 // Gives each added measurement the uid "m<n>"; `onAdd` runs before the add completes (a page
-// list refreshes the canvas there).
+// list refreshes the canvas there). While `addGate` is closed an add waits for it.
 class FakePageMeasurements : public PageMeasurements {
 public:
   QCoro::Task<CanvasMeasurement> addMeasurement(CanvasMeasurement measurement) override {
+    if (addGate.closed)
+      co_await qCoro(&addGate, &Gate::opened);
     if (failAdds)
       throw std::runtime_error("offline");
     measurement.uid = QStringLiteral("m%1").arg(++m_next);
@@ -50,6 +65,7 @@ public:
   std::vector<MeasurementSheetMode> sheetModes;
   std::function<void(const CanvasMeasurement &)> onAdd;
   bool failAdds = false;
+  Gate addGate;
 
 private:
   int m_next = 0;
@@ -70,25 +86,14 @@ public:
   bool online = true;
 };
 
-// Holds an awaiting fake until `open` is called.
-class Gate : public QObject {
-  Q_OBJECT
-public:
-  bool closed = false;
-  void open() {
-    closed = false;
-    emit opened();
-  }
-signals:
-  void opened();
-};
-
-// Page writes succeed unless `scaleFailure` is set; while `scaleGate` is closed a scale write
-// waits for it.
+// Page writes succeed unless `scaleFailure` is set; while `scaleGate` or `measurementsGate` is
+// closed a write of that kind waits for it.
 class FakePageStore : public PageStore {
 public:
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason, bool) override {
     measurementWrites.push_back({page, reason});
+    if (measurementsGate.closed)
+      co_await qCoro(&measurementsGate, &Gate::opened);
     if (onMeasurementsWrite)
       onMeasurementsWrite(page, reason);
     else
@@ -132,6 +137,7 @@ public:
   std::vector<ProjectPage> pages;
   std::exception_ptr scaleFailure;
   Gate scaleGate;
+  Gate measurementsGate;
   // Replaces the store's own handling of a measurements write (which keeps the page).
   std::function<void(const ProjectPage &, const QString &)> onMeasurementsWrite;
 };

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -42,8 +45,10 @@ struct LocalRig {
   FakePageMeasurements pageMeasurements;
   FakeMeasurementStore store;
   SeededRandomSource random{3};
-  CanvasLocalNotifier canvas{providers, localUndoRedo, pageStore, random, store,
-                             MeasurementSystem::imperial};
+  // Owned so that a test can destroy it early.
+  std::unique_ptr<CanvasLocalNotifier> owned = std::make_unique<CanvasLocalNotifier>(
+      providers, localUndoRedo, pageStore, random, store, MeasurementSystem::imperial);
+  CanvasLocalNotifier &canvas = *owned;
 
   LocalRig() { canvas.setPageMeasurements(&pageMeasurements); }
 
@@ -114,6 +119,79 @@ TEST(CanvasLocal, AScaleClearGoesToThePageItStartedOn) {
 TEST(CanvasLocal, APageWithoutRowsLoadsNothing) {
   LocalRig rig;
   EXPECT_TRUE(runTask(rig.canvas.loadPersistedMeasurementsForPage("none")).empty());
+}
+
+// The canvas is destroyed while a write it started waits; when the write ends, nothing of the
+// canvas runs and nothing else changes.
+TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
+  using Rig = LocalRig;
+  const auto drawn = [](Rig &rig, CanvasMeasurmentType mode, std::vector<QPointF> points) {
+    rig.canvas.setMode(mode);
+    for (const QPointF point : points)
+      rig.canvas.addPointAt(point);
+  };
+  const struct {
+    const char *name;
+    // Starts the write with its gate closed; returns the task when the test holds it.
+    std::function<std::optional<QCoro::Task<void>>(Rig &)> start;
+    std::function<Gate &(Rig &)> gate;
+    std::function<void(Rig &)> check;
+  } cases[] = {
+      {"a refused scale write",
+       [](Rig &rig) -> std::optional<QCoro::Task<void>> {
+         rig.pageStore.scaleGate.closed = true;
+         rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
+         rig.canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.2}, std::nullopt, "1:96");
+         return std::nullopt;
+       },
+       [](Rig &rig) -> Gate & { return rig.pageStore.scaleGate; },
+       [](Rig &rig) { // the scale is not put back
+         EXPECT_EQ(rig.providers.activePage.value()->scale, Scale{.uniformFactor = 0.2});
+       }},
+      {"a scale clear",
+       [](Rig &rig) -> std::optional<QCoro::Task<void>> {
+         rig.pageStore.scaleGate.closed = true;
+         return rig.canvas.clearScale();
+       },
+       [](Rig &rig) -> Gate & { return rig.pageStore.scaleGate; },
+       [](Rig &rig) { EXPECT_TRUE(rig.store.clearedScales.empty()); }},
+      {"a finished area",
+       [&](Rig &rig) -> std::optional<QCoro::Task<void>> {
+         rig.pageMeasurements.addGate.closed = true;
+         drawn(rig, CanvasMeasurmentType::areaMeasurement, {{0, 0}, {50, 0}, {50, 50}});
+         return rig.canvas.finalizeArea(CanvasHelper::defaultAreaMeasurement(rig.canvas.state()));
+       },
+       [](Rig &rig) -> Gate & { return rig.pageMeasurements.addGate; },
+       [](Rig &rig) {
+         EXPECT_TRUE(rig.store.rows.empty());
+         EXPECT_FALSE(rig.providers.editingMeasurement.value());
+         EXPECT_TRUE(rig.pageMeasurements.sheetModes.empty());
+       }},
+      {"a finished line",
+       [&](Rig &rig) -> std::optional<QCoro::Task<void>> {
+         rig.pageMeasurements.addGate.closed = true;
+         drawn(rig, CanvasMeasurmentType::linearMeasurement, {{0, 0}, {10, 0}});
+         rig.canvas.setMode(CanvasMeasurmentType::idle);
+         return std::nullopt;
+       },
+       [](Rig &rig) -> Gate & { return rig.pageMeasurements.addGate; },
+       [](Rig &rig) {
+         EXPECT_EQ(rig.pageMeasurements.added.size(), 1u);
+         EXPECT_TRUE(rig.store.rows.empty());
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.openPage("A", Scale{.uniformFactor = 1});
+    auto held = c.start(rig);
+    rig.owned.reset();
+    c.gate(rig).open();
+    if (held)
+      runTask(std::move(*held));
+    QCoreApplication::processEvents();
+    c.check(rig);
+  }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -212,3 +214,18 @@ TEST(PageList, PartChangeMessages) {
 }
 
 } // namespace
+
+// The page list is destroyed while its write waits: the add ends with an error and nothing of
+// the page list runs after the write.
+TEST(PageList, APageListDestroyedWhileItsWriteWaitsEndsTheAddWithAnError) {
+  PageListRig rig(page("A"));
+  auto pageList = std::make_unique<FileMeasurementsLocalNotifier>(FileMeasurementsLocalNotifier::Services{
+      rig.providers, rig.canvas, rig.history, rig.pageStore, rig.clock, rig.snackbar,
+      rig.connectivity});
+  rig.pageStore.measurementsGate.closed = true;
+  auto adding = pageList->addMeasurement(line(""));
+  pageList.reset();
+  rig.pageStore.measurementsGate.open();
+  EXPECT_THROW(runTask(std::move(adding)), std::runtime_error);
+  EXPECT_TRUE(rig.snackbar.shown.empty());
+}

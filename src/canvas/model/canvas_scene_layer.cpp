@@ -1,0 +1,170 @@
+#include "canvas/model/canvas_scene_layer.h"
+
+#include "canvas/model/canvas_scene_cache.h"
+
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tavrin {
+namespace {
+
+// Rectangles smaller than this many device pixels are painted in one piece.
+constexpr qint64 kBandMinimum = 64 * 1024;
+
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+} // namespace
+
+CanvasSceneLayer::CanvasSceneLayer() {
+  // The calling thread paints a band too; with one core it paints them all.
+  m_pool.setMaxThreadCount(std::max(1, m_bands - 1));
+  m_pool.setExpiryTimeout(30'000);
+}
+
+CanvasSceneLayer::~CanvasSceneLayer() { m_pool.waitForDone(); }
+
+CanvasSceneLayer::Key CanvasSceneLayer::keyOf(const CanvasPainterInputs &in, QSize size,
+                                              double devicePixelRatio, QColor fill) {
+  const QString live = in.editingMeasurement ? in.editingMeasurement->uid : QString();
+  return Key{.scene = in.scene,
+             .revision = in.scene ? in.scene->revisionApartFrom(live) : 0,
+             .liveUid = live,
+             .size = size,
+             .devicePixelRatio = devicePixelRatio,
+             .fill = fill.rgba(),
+             .picture = in.background ? in.background->image.cacheKey() : 0,
+             .zoom = in.zoom,
+             .canvasDims = in.canvasDims,
+             .measurementSystem = in.measurementSystem,
+             .showFillAreaColor = in.showFillAreaColor,
+             .showMeasurementText = in.showMeasurementText,
+             .showDragHandles = in.showDragHandles,
+             .hoveredLabel = in.hoveredLabel,
+             .highlightedPart = in.highlightedPart,
+             .labelEditorDraft = in.labelEditorDraft,
+             .noteEditorDraft = in.noteEditorDraft};
+}
+
+std::optional<QPoint> CanvasSceneLayer::panBetween(const QTransform &from,
+                                                   const QTransform &to) const {
+  if (from.m11() != to.m11() || from.m12() != to.m12() || from.m21() != to.m21() ||
+      from.m22() != to.m22() || from.type() > QTransform::TxScale)
+    return std::nullopt;
+  const double ratio = m_image.devicePixelRatio();
+  const double dx = (to.dx() - from.dx()) * ratio;
+  const double dy = (to.dy() - from.dy()) * ratio;
+  if (!whole(dx) || !whole(dy) || std::abs(dx) >= m_image.width() ||
+      std::abs(dy) >= m_image.height())
+    return std::nullopt;
+  return QPoint(int(std::lround(dx)), int(std::lround(dy)));
+}
+
+void CanvasSceneLayer::shift(QPoint by) {
+  const int width = m_image.width();
+  const int height = m_image.height();
+  const qsizetype line = m_image.bytesPerLine();
+  const int pixel = m_image.depth() / 8;
+  uchar *bits = m_image.bits();
+  const int columns = width - std::abs(by.x());
+  const int fromX = std::max(0, -by.x());
+  const int toX = std::max(0, by.x());
+  const auto moveRow = [&](int from, int to) {
+    std::memmove(bits + to * line + toX * pixel, bits + from * line + fromX * pixel,
+                 std::size_t(columns * pixel));
+  };
+  if (by.y() > 0)
+    for (int y = height - 1; y >= by.y(); --y)
+      moveRow(y - by.y(), y);
+  else
+    for (int y = 0; y < height + by.y(); ++y)
+      moveRow(y - by.y(), y);
+}
+
+void CanvasSceneLayer::paintRects(const CanvasPainterMobile &painter, const QTransform &view,
+                                  const std::vector<QRect> &rects, QColor fill) {
+  const double ratio = m_image.devicePixelRatio();
+  std::vector<QRect> bands;
+  for (const QRect &rect : rects) {
+    const int pieces =
+        qint64(rect.width()) * rect.height() < kBandMinimum ? 1 : std::min(m_bands, rect.height());
+    const int step = (rect.height() + pieces - 1) / pieces;
+    for (int top = rect.top(); top <= rect.bottom(); top += step)
+      bands.push_back(QRect(rect.left(), top, rect.width(), std::min(step, rect.bottom() + 1 - top)));
+  }
+  uchar *bits = m_image.bits();
+  const qsizetype line = m_image.bytesPerLine();
+  const int pixel = m_image.depth() / 8;
+  // Each band paints its own rows through an image over the layer's memory.
+  const auto paintBand = [&](const QRect &band) {
+    QImage part(bits + band.top() * line + band.left() * pixel, band.width(), band.height(), line,
+                m_image.format());
+    part.setDevicePixelRatio(ratio);
+    QPainter p(&part);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRectF(0, 0, band.width() / ratio, band.height() / ratio), fill);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.paint(p, view * QTransform::fromTranslate(-band.left() / ratio, -band.top() / ratio),
+                  CanvasLayer::picture | CanvasLayer::finished);
+  };
+  if (bands.size() > 1)
+    QtConcurrent::blockingMap(&m_pool, bands, paintBand);
+  else
+    std::for_each(bands.begin(), bands.end(), paintBand);
+  // Length texts share laid-out glyphs, so they are painted here, one rectangle at a time.
+  if (!painter.inputs().showMeasurementText || !painter.inputs().state.scale)
+    return;
+  QPainter p(&m_image);
+  for (const QRect &rect : rects) {
+    p.setClipRect(QRectF(rect.left() / ratio, rect.top() / ratio, rect.width() / ratio,
+                         rect.height() / ratio));
+    painter.paint(p, view, CanvasLayer::finishedTexts);
+  }
+}
+
+const QImage &CanvasSceneLayer::render(const CanvasPainterInputs &inputs, const QTransform &view,
+                                       QSize size, double devicePixelRatio, QColor fill) {
+  const Key key = keyOf(inputs, size, devicePixelRatio, fill);
+  const QSize device(int(std::ceil(size.width() * devicePixelRatio)),
+                     int(std::ceil(size.height() * devicePixelRatio)));
+  m_lastPainted = 0;
+  if (device.isEmpty())
+    return m_image = QImage();
+  const bool reusable = inputs.scene && m_key && *m_key == key && !m_image.isNull();
+  if (reusable && view == m_view)
+    return m_image;
+  const CanvasPainterMobile painter(inputs);
+  std::vector<QRect> rects;
+  const std::optional<QPoint> pan = reusable ? panBetween(m_view, view) : std::nullopt;
+  if (pan) {
+    shift(*pan);
+    const int w = device.width();
+    const int h = device.height();
+    if (pan->x() > 0)
+      rects.push_back(QRect(0, 0, pan->x(), h));
+    else if (pan->x() < 0)
+      rects.push_back(QRect(w + pan->x(), 0, -pan->x(), h));
+    const int left = std::max(0, pan->x());
+    const int width = w - std::abs(pan->x());
+    if (pan->y() > 0)
+      rects.push_back(QRect(left, 0, width, pan->y()));
+    else if (pan->y() < 0)
+      rects.push_back(QRect(left, h + pan->y(), width, -pan->y()));
+  } else {
+    if (m_image.size() != device)
+      m_image = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    m_image.setDevicePixelRatio(devicePixelRatio);
+    rects.push_back(QRect(QPoint(0, 0), device));
+  }
+  paintRects(painter, view, rects, fill);
+  for (const QRect &rect : rects)
+    m_lastPainted += qint64(rect.width()) * rect.height();
+  m_key = key;
+  m_view = view;
+  return m_image;
+}
+
+} // namespace tavrin

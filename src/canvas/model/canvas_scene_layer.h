@@ -1,0 +1,79 @@
+// The picture and the finished measurements painted once into an image of the view's size and
+// reused while only the live layer changes. A pan moves the image and paints the strips it
+// uncovers; a full repaint runs in horizontal bands on a small thread pool of its own, the length
+// texts after them on the calling thread (laid-out text is not shared between threads), so they
+// show above the finished shapes. The measurement being edited is drawn live, above them all.
+#pragma once
+
+#include "canvas/model/canvas_painter_mobile.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+#include <optional>
+
+namespace tavrin {
+
+class CanvasSceneLayer {
+public:
+  static constexpr int kMaxBands = 8;
+
+  CanvasSceneLayer();
+  ~CanvasSceneLayer();
+  CanvasSceneLayer(const CanvasSceneLayer &) = delete;
+  CanvasSceneLayer &operator=(const CanvasSceneLayer &) = delete;
+
+  // The layer of `inputs` through `view` (canvas units to logical pixels) on `size` logical
+  // pixels at `devicePixelRatio`, `fill` under the picture. Reused when only the live layer
+  // changed; needs `inputs.scene` to know that, and repaints fully without it.
+  const QImage &render(const CanvasPainterInputs &inputs, const QTransform &view, QSize size,
+                       double devicePixelRatio, QColor fill);
+  // The picture changed in a way the inputs do not show (a new halving is ready).
+  void invalidate() { m_key.reset(); }
+  // Device pixels the last render painted: none when it reused the image.
+  qint64 lastPaintedPixels() const { return m_lastPainted; }
+
+private:
+  struct Key {
+    const CanvasSceneCache *scene = nullptr;
+    quint64 revision = 0;
+    QString liveUid;
+    QSize size;
+    double devicePixelRatio = 1;
+    QRgb fill = 0;
+    qint64 picture = 0;
+    double zoom = 1;
+    CanvasDims canvasDims;
+    MeasurementSystem measurementSystem = MeasurementSystem::imperial;
+    bool showFillAreaColor = true;
+    bool showMeasurementText = false;
+    bool showDragHandles = false;
+    std::optional<PointSelection> hoveredLabel;
+    std::optional<MeasurementPartRef> highlightedPart;
+    std::optional<CanvasMeasurement> labelEditorDraft;
+    std::optional<CanvasMeasurement> noteEditorDraft;
+    bool operator==(const Key &) const = default;
+  };
+  static Key keyOf(const CanvasPainterInputs &inputs, QSize size, double devicePixelRatio,
+                   QColor fill);
+  // Paints `rects` (device pixels) of the image through `view`, in bands.
+  void paintRects(const CanvasPainterMobile &painter, const QTransform &view,
+                  const std::vector<QRect> &rects, QColor fill);
+  // Moves the image by whole device pixels; false when the views differ otherwise.
+  std::optional<QPoint> panBetween(const QTransform &from, const QTransform &to) const;
+  void shift(QPoint by);
+
+  const int m_bands = std::clamp(QThread::idealThreadCount(), 1, kMaxBands);
+  QThreadPool m_pool;
+  QImage m_image;
+  std::optional<Key> m_key;
+  QTransform m_view;
+  qint64 m_lastPainted = 0;
+};
+
+} // namespace tavrin
