@@ -2,7 +2,6 @@
 // a hole), 100 counts of 10 and 100 notes, length texts on. Each fast figure has the plain
 // painter's frame of the same scene beside it (the Plain* benchmarks).
 #include "app/model/desktop_section.h"
-#include "bench_main.h"
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_scene_cache.h"
 #include "canvas/model/canvas_scene_layer.h"
@@ -264,8 +263,3 @@ void BM_PressDispatch(benchmark::State &state) {
 BENCHMARK(BM_PressDispatch)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-  return runBenchmarks<QApplication>(argc, argv,
-                                     "tavrin.canvas.info=false\ntavrin.canvas.debug=false");
-}

@@ -1,7 +1,6 @@
 // Desktop canvas tool figures: the tool panel following the crosshair, and the Scale button
 // opening its sheet.
 #include "app/ui/modals.h"
-#include "bench_main.h"
 #include "canvas/model/canvas_fakes.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/home_notifier.h"
@@ -116,8 +115,3 @@ void BM_ScaleClickToPaintedSheet(benchmark::State &state) {
 BENCHMARK(BM_ScaleClickToPaintedSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv) {
-  return runBenchmarks<QApplication>(argc, argv,
-                                     "tavrin.canvas.info=false\ntavrin.canvas.debug=false");
-}

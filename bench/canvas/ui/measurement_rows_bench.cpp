@@ -1,6 +1,5 @@
 // Measurement list figures: building and laying out a long list, repainting it after one label
 // changes, the two-line decision, and loading the save editor on a full page.
-#include "bench_main.h"
 #include "canvas/model/canvas_fakes.h"
 #include "canvas/model/save_measurement_editor_logic.h"
 #include "canvas/ui/measurement_list_item.h"
@@ -162,9 +161,3 @@ void BM_EditorLoadOnAFullPage(benchmark::State &state) {
 BENCHMARK(BM_EditorLoadOnAFullPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv) {
-  return runBenchmarks<QApplication>(
-      argc, argv,
-      "tavrin.canvas.info=false\ntavrin.canvas.debug=false\nSaveMeasurementEditor.info=false");
-}

@@ -1,0 +1,9 @@
+#include "bench_main.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+  return tavrin::runBenchmarks<QApplication>(
+      argc, argv,
+      "tavrin.canvas.info=false\ntavrin.canvas.debug=false\nSaveMeasurementEditor.info=false");
+}
