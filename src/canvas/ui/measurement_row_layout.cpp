@@ -131,7 +131,7 @@ QSize MeasurementRowContent::measuredSize() const {
   const double valueHeight = value.height() + (m_secondary ? secondary.height() : 0);
   const double height = m_twoLines ? title.height() + 1 + valueHeight
                                    : std::max(title.height(), valueHeight);
-  const double width = title.horizontalAdvance(m_title) + kMeasurementRowValueGap +
+  const double width = measureMeasurementRowText(m_title, m_titleFont) + kMeasurementRowValueGap +
                        measurementValueColumnWidth({m_title, m_titleFont, m_value, m_valueFont,
                                                     m_secondary, 0});
   return {int(std::ceil(width)), int(std::ceil(height)) + 4};
@@ -153,7 +153,10 @@ QRectF MeasurementRowContent::titleRect() const {
 }
 
 QString MeasurementRowContent::shownTitle() const {
-  return QFontMetricsF(m_titleFont).elidedText(m_title, Qt::ElideRight, titleRect().width());
+  const double room = titleRect().width();
+  if (measureMeasurementRowText(m_title, m_titleFont) <= room)
+    return m_title;
+  return QFontMetricsF(m_titleFont).elidedText(m_title, Qt::ElideRight, room);
 }
 
 void MeasurementRowContent::refreshTooltip() {
