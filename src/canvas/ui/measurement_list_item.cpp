@@ -15,12 +15,14 @@
 #include "canvas/ui/measurement_row_layout.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 static void registerMeasurementRowAssets() { Q_INIT_RESOURCE(measurement_rows); }
@@ -76,6 +78,27 @@ private:
   QColor m_color;
   double m_radius;
   std::function<void()> m_onTap;
+};
+
+// The measurement's own line: paints the type icon in its leading column, which the layout keeps
+// free as a spacer.
+class ParentRow : public QWidget {
+public:
+  ParentRow(QPixmap icon, int iconColumn) : m_icon(std::move(icon)), m_iconColumn(iconColumn) {}
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    const QRect inner = rect().marginsRemoved(layout()->contentsMargins());
+    const QRect column(inner.left(), inner.top(), m_iconColumn, inner.height());
+    QPainter painter(this);
+    painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter,
+                                           m_icon.deviceIndependentSize().toSize(), column),
+                       m_icon);
+  }
+
+private:
+  QPixmap m_icon;
+  int m_iconColumn;
 };
 
 } // namespace
@@ -333,6 +356,7 @@ QCoro::Task<void> MeasurementBreakdownRows::remove(MeasurementComponent componen
 
 MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
                                          const CanvasMeasurement &measurement,
+                                         std::optional<MeasurementBreakdown> breakdown,
                                          const ProjectPage *page,
                                          const MeasurementRowMetrics &metrics, bool desktop,
                                          QWidget *parentRow, MeasurementRowContent *parentContent,
@@ -350,9 +374,8 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
 
   std::vector<SidebarWall> walls;
   if (page && services.pricingDoc)
-    if (const auto doc = services.pricingDoc(*page))
+    if (const PerimeterPricingDoc *doc = services.pricingDoc(*page))
       walls = sidebarWallsFor(*doc, measurement, page->scale);
-  const auto breakdown = measurementBreakdownFor(measurement, page ? page->scale : std::nullopt);
 
   m_texts.push_back({parentContent->title(), MeasurementRowStyles::name(metrics.fontSize),
                      parentContent->value(), valueFont, parentContent->secondary(), leading});
@@ -399,10 +422,9 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
                                          std::optional<ProjectPage> page, Options options,
                                          QWidget *parent)
     : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
-      m_index(index), m_page(std::move(page)), m_options(options), m_layout(new QVBoxLayout(this)),
-      m_editor(nullptr), m_swipeDelete(nullptr) {
+      m_index(index), m_page(std::move(page)), m_options(options),
+      m_margin(m_options.desktop ? 6 : 0), m_editor(nullptr), m_swipeDelete(nullptr) {
   ensureAssets();
-  m_layout->setContentsMargins(m_options.desktop ? 6 : 0, 0, m_options.desktop ? 6 : 0, 0);
   if (!m_page)
     connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
             &MeasurementListItem::rebuild);
@@ -427,7 +449,6 @@ void MeasurementListItem::rebuild() {
     m_editor->setVisible(false);
   }
   if (m_group) {
-    m_layout->removeWidget(m_group);
     delete m_group;
     m_group = nullptr;
     m_menu = nullptr;
@@ -437,19 +458,18 @@ void MeasurementListItem::rebuild() {
   const auto metrics = MeasurementRowMetrics::compute(m_options.desktop, false, actions, kUnscaled);
   const double swatch = MeasurementRowMetrics::swatchSize(m_options.desktop, kUnscaled);
 
-  auto *parentRow = new QWidget;
+  const QPixmap icon = measurementTypeIcon(m_measurement);
+  auto *parentRow = new ParentRow(icon, int(metrics.iconColumn));
   auto *row = new QHBoxLayout(parentRow);
   row->setContentsMargins(int(metrics.contentIndent) - (m_options.desktop ? 6 : 0), 4, 0, 4);
   row->setSpacing(0);
-  auto *icon = new QLabel;
-  icon->setPixmap(measurementTypeIcon(m_measurement));
-  icon->setFixedWidth(int(metrics.iconColumn));
-  icon->setAlignment(Qt::AlignCenter);
-  row->addWidget(icon);
+  row->addSpacerItem(new QSpacerItem(int(metrics.iconColumn),
+                                     icon.deviceIndependentSize().toSize().height(),
+                                     QSizePolicy::Fixed, QSizePolicy::Minimum));
   row->addSpacing(int(metrics.iconGap));
-  const bool hasParts =
-      measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt)
-          .has_value();
+  auto breakdown =
+      measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt);
+  const bool hasParts = breakdown.has_value();
   auto *content = new MeasurementRowContent(
       measurementRowTitle(m_measurement), measurementRowValue(m_measurement, currentPage),
       MeasurementRowStyles::name(metrics.fontSize), MeasurementRowStyles::value(metrics.fontSize),
@@ -479,11 +499,37 @@ void MeasurementListItem::rebuild() {
   row->addSpacing(m_options.desktop ? 7 : 1);
   const double leading = metrics.contentIndent + metrics.iconColumn + metrics.iconGap +
                          metrics.trailingReserve;
-  m_group = new MeasurementRowGroup(m_services, m_measurement, currentPage, metrics,
-                                    m_options.desktop, parentRow, content, leading);
-  m_layout->addWidget(m_group);
+  m_group = new MeasurementRowGroup(m_services, m_measurement, std::move(breakdown), currentPage,
+                                    metrics, m_options.desktop, parentRow, content, leading);
+  m_group->setParent(this);
+  placeGroup();
+  if (isVisible())
+    m_group->show(); // else with the row
+  updateGeometry();
   if (m_swipeDelete)
     m_swipeDelete->raise();
+}
+
+// The group fills the row between the side margins; without a layout of its own the row
+// passes the group's size requests on.
+void MeasurementListItem::placeGroup() {
+  m_group->setGeometry(m_margin, 0, std::max(0, width() - 2 * m_margin), height());
+}
+
+QSize MeasurementListItem::sizeHint() const {
+  return m_group->sizeHint() + QSize(2 * m_margin, 0);
+}
+
+QSize MeasurementListItem::minimumSizeHint() const {
+  return m_group->minimumSizeHint() + QSize(2 * m_margin, 0);
+}
+
+bool MeasurementListItem::event(QEvent *event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeGroup();
+  }
+  return QWidget::event(event);
 }
 
 void MeasurementListItem::startLabelEdit() {
@@ -611,6 +657,7 @@ void MeasurementListItem::mouseMoveEvent(QMouseEvent *event) {
 
 void MeasurementListItem::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
+  placeGroup();
   if (m_swipeDelete && m_swipeDelete->isVisible())
     openSwipePane();
 }

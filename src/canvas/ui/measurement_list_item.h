@@ -33,8 +33,9 @@ struct MeasurementRowServices {
   CanvasNotifierMobile &canvas;
   FileMeasurementsLocalNotifier &pageMeasurements;
   SnackbarService &snackbar;
-  // The page's loaded perimeter-pricing document; none while it loads or without pricing.
-  std::function<std::optional<PerimeterPricingDoc>(const ProjectPage &)> pricingDoc;
+  // The page's loaded perimeter-pricing document, read at once; null while it loads or without
+  // pricing.
+  std::function<const PerimeterPricingDoc *(const ProjectPage &)> pricingDoc;
 };
 
 // What the part actions need of the page.
@@ -144,9 +145,10 @@ private:
 class MeasurementRowGroup : public QWidget {
   Q_OBJECT
 public:
-  // `parentRow` holds `parentContent`; `leading` is what the parent row takes besides its text.
+  // `parentRow` holds `parentContent`; `leading` is what the parent row takes besides its text;
+  // `breakdown` is the measurement's on the page.
   MeasurementRowGroup(MeasurementRowServices services, const CanvasMeasurement &measurement,
-                      const ProjectPage *page, const MeasurementRowMetrics &metrics,
+                      std::optional<MeasurementBreakdown> breakdown, const ProjectPage *page, const MeasurementRowMetrics &metrics,
                       bool desktop, QWidget *parentRow, MeasurementRowContent *parentContent,
                       double leading, QWidget *parent = nullptr);
   bool twoLines() const { return m_twoLines; }
@@ -192,12 +194,15 @@ public:
   void closeSwipePane();
 
   static constexpr double kSwipeExtent = 0.35;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 signals:
   void deleteRequested(int index);
   void editRequested(const tavrin::CanvasMeasurement &measurement);
 
 protected:
+  bool event(QEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -206,6 +211,7 @@ private:
   // The given page, else the open one; null without either.
   const ProjectPage *page() const;
   void rebuild();
+  void placeGroup();
   void commitLabelEdit();
   void handleMenuAction(MeasurementAction action);
   void expandBreakdown();
@@ -217,7 +223,7 @@ private:
   std::optional<ProjectPage> m_page;
   Options m_options;
   bool m_editing = false;
-  QVBoxLayout *m_layout;
+  int m_margin; // left and right of the group
   MeasurementRowGroup *m_group = nullptr;
   MeasurementOptionsMenuButton *m_menu = nullptr;
   QLineEdit *m_editor;

@@ -5,7 +5,6 @@
 #include "app/ui/app_theme.h"
 
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -62,10 +61,8 @@ void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &colo
 }
 
 QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint, const QString &symbol) {
-  const QString key = QStringLiteral("row-icon|%1|%2|%3|%4")
-                          .arg(svgPath, symbol)
-                          .arg(size)
-                          .arg(tint.rgba());
+  const QString key = QStringLiteral("row-icon|") + svgPath + u'|' + symbol + u'|' +
+                      QString::number(size) + u'|' + QString::number(tint.rgba(), 16);
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap))
     return pixmap;
@@ -211,19 +208,77 @@ void MeasurementRowContent::mouseReleaseEvent(QMouseEvent *event) {
   QWidget::mouseReleaseEvent(event);
 }
 
+namespace {
+constexpr int kDerivedTop = 2;      // above the content
+constexpr int kDerivedSpacing = 6;  // between the content and the trailing control
+constexpr int kDerivedNoTrailing = 16;
+} // namespace
+
 DerivedMeasurementRow::DerivedMeasurementRow(MeasurementRowContent *content, double gutter,
                                              bool lastChild, double connectorStart,
                                              QWidget *trailing, QWidget *parent)
-    : QWidget(parent), m_content(content), m_gutter(gutter), m_lastChild(lastChild),
-      m_connectorStart(connectorStart) {
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(int(gutter), 2, 0, 0);
-  row->setSpacing(6);
-  row->addWidget(content, 1);
+    : QWidget(parent), m_content(content), m_trailing(trailing), m_gutter(gutter),
+      m_lastChild(lastChild), m_connectorStart(connectorStart) {
+  content->setParent(this);
   if (trailing)
-    row->addWidget(trailing);
-  else
-    row->addSpacing(16);
+    trailing->setParent(this);
+}
+
+QSize DerivedMeasurementRow::trailingHint() const {
+  if (!m_trailing)
+    return {kDerivedNoTrailing, 0};
+  return m_trailing->sizeHint()
+      .expandedTo(m_trailing->minimumSizeHint())
+      .expandedTo(m_trailing->minimumSize())
+      .boundedTo(m_trailing->maximumSize());
+}
+
+// The trailing control and the spacing before it; a bare gap when there is none.
+int DerivedMeasurementRow::trailingReserve() const {
+  return m_trailing ? kDerivedSpacing + trailingHint().width() : kDerivedNoTrailing;
+}
+
+QSize DerivedMeasurementRow::sizeHint() const {
+  const QSize content = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+  const QSize trailing = trailingHint();
+  return {int(m_gutter) + content.width() + trailingReserve(),
+          kDerivedTop + std::max(content.height(), trailing.height())};
+}
+
+QSize DerivedMeasurementRow::minimumSizeHint() const {
+  const QSize content = m_content->minimumSizeHint();
+  const QSize trailing = trailingHint();
+  return {int(m_gutter) + content.width() + trailingReserve(),
+          kDerivedTop + std::max(content.height(), trailing.height())};
+}
+
+// The content takes the width the trailing control leaves, at full height; the control keeps
+// its own height, centred.
+void DerivedMeasurementRow::place() {
+  const QRect box = rect().adjusted(int(m_gutter), kDerivedTop, 0, 0);
+  const QSize trailing = trailingHint();
+  const int contentWidth = std::max(0, box.width() - trailingReserve());
+  m_content->setGeometry(box.left(), box.top(), contentWidth, box.height());
+  if (m_trailing) {
+    const int height = std::min(box.height(), trailing.height());
+    m_trailing->setGeometry(box.left() + contentWidth + kDerivedSpacing,
+                            box.top() + (box.height() - height) / 2, trailing.width(), height);
+  }
+}
+
+void DerivedMeasurementRow::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+// Without a layout, the row passes its children's size requests on; one made while it was
+// hidden reaches it when it shows.
+bool DerivedMeasurementRow::event(QEvent *event) {
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+    updateGeometry();
+    place();
+  }
+  return QWidget::event(event);
 }
 
 void DerivedMeasurementRow::setLastChild(bool last) {

@@ -98,16 +98,25 @@ public:
   MeasurementRowContent *content() const { return m_content; }
   void setLastChild(bool last);
   void setHighlighted(bool highlighted);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 signals:
   void tapped();
 
 protected:
+  bool event(QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
+  QSize trailingHint() const;
+  int trailingReserve() const;
+  void place();
+
   MeasurementRowContent *m_content;
+  QWidget *m_trailing;
   double m_gutter;
   bool m_lastChild;
   double m_connectorStart;
