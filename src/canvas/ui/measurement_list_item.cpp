@@ -14,11 +14,9 @@
 #include "canvas/model/canvas_providers.h"
 #include "canvas/ui/measurement_row_layout.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -80,16 +78,64 @@ private:
   std::function<void()> m_onTap;
 };
 
-// The measurement's own line: paints the type icon in its leading column, which the layout keeps
-// free as a spacer.
-class ParentRow : public QWidget {
+// The measurement's own line: the type icon (painted), the content or its rename field, the
+// colour swatch and the options button, placed by hand.
+class ParentRow : public PlacedChildrenWidget {
 public:
-  ParentRow(QPixmap icon, int iconColumn) : m_icon(std::move(icon)), m_iconColumn(iconColumn) {}
+  struct Columns {
+    int left = 0;
+    int icon = 0;
+    int iconGap = 0;
+    int right = 0; // after the last control
+  };
+  ParentRow(QPixmap icon, Columns columns, QWidget *content, QWidget *swatch, QWidget *menu)
+      : m_icon(std::move(icon)), m_columns(columns), m_content(content), m_swatch(swatch),
+        m_menu(menu) {
+    content->setParent(this);
+    swatch->setParent(this);
+    if (menu)
+      menu->setParent(this);
+  }
+  // Shown instead of the content while set.
+  void setEditor(QWidget *editor) {
+    m_editor = editor;
+    if (editor) {
+      editor->setParent(this);
+      editor->show();
+    }
+    m_content->setVisible(!editor);
+    updateGeometry();
+    place();
+  }
+  QSize sizeHint() const override { return measured(hintOf(text())); }
+  QSize minimumSizeHint() const override { return measured(text()->minimumSizeHint()); }
 
 protected:
+  void place() override {
+    const QRect inner = this->inner();
+    const int textLeft = inner.left() + m_columns.icon + m_columns.iconGap;
+    const int textWidth = std::max(0, inner.right() + 1 - m_columns.right - trailingWidth() -
+                                          kControlGap - textLeft);
+    QWidget *shown = text();
+    const QSize textHint = hintOf(shown);
+    const int textHeight = shown->sizePolicy().verticalPolicy() == QSizePolicy::Fixed
+                               ? std::min(inner.height(), textHint.height())
+                               : inner.height();
+    shown->setGeometry(textLeft, inner.top() + (inner.height() - textHeight) / 2, textWidth,
+                       textHeight);
+    int x = textLeft + textWidth + kControlGap;
+    for (QWidget *control : {m_swatch, m_menu}) {
+      if (!control)
+        continue;
+      const QSize size = hintOf(control);
+      const int height = std::min(inner.height(), size.height());
+      control->setGeometry(x, inner.top() + (inner.height() - height) / 2, size.width(), height);
+      x += size.width() + kControlGap;
+    }
+  }
   void paintEvent(QPaintEvent *) override {
-    const QRect inner = rect().marginsRemoved(layout()->contentsMargins());
-    const QRect column(inner.left(), inner.top(), m_iconColumn, inner.height());
+    const QRect inner = this->inner();
+    const QRect column(inner.left(), inner.top(), m_columns.icon, inner.height());
     QPainter painter(this);
     painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter,
                                            m_icon.deviceIndependentSize().toSize(), column),
@@ -97,8 +143,39 @@ protected:
   }
 
 private:
+  static constexpr int kControlGap = 12; // before the swatch and between it and the button
+  static constexpr int kVertical = 4;    // above and below
+
+  QWidget *text() const { return m_editor ? m_editor : m_content; }
+  QRect inner() const {
+    return rect().adjusted(m_columns.left, kVertical, 0, -kVertical);
+  }
+  static QSize hintOf(const QWidget *widget) {
+    widget->ensurePolished(); // as a layout would: a style sheet changes the hint
+    return widget->sizeHint()
+        .expandedTo(widget->minimumSizeHint())
+        .expandedTo(widget->minimumSize())
+        .boundedTo(widget->maximumSize());
+  }
+  int trailingWidth() const {
+    return hintOf(m_swatch).width() + (m_menu ? kControlGap + hintOf(m_menu).width() : 0);
+  }
+  QSize measured(QSize text) const {
+    int height = std::max(m_icon.deviceIndependentSize().toSize().height(), text.height());
+    for (QWidget *control : {m_swatch, m_menu})
+      if (control)
+        height = std::max(height, hintOf(control).height());
+    return {m_columns.left + m_columns.icon + m_columns.iconGap + text.width() + kControlGap +
+                trailingWidth() + m_columns.right,
+            height + 2 * kVertical};
+  }
+
   QPixmap m_icon;
-  int m_iconColumn;
+  Columns m_columns;
+  QWidget *m_content;
+  QWidget *m_swatch;
+  QWidget *m_menu;
+  QWidget *m_editor = nullptr;
 };
 
 } // namespace
@@ -421,7 +498,7 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
                                          CanvasMeasurement measurement, int index,
                                          std::optional<ProjectPage> page, Options options,
                                          QWidget *parent)
-    : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
+    : PlacedChildrenWidget(parent), m_services(services), m_measurement(std::move(measurement)),
       m_index(index), m_page(std::move(page)), m_options(options),
       m_margin(m_options.desktop ? 6 : 0), m_editor(nullptr), m_swipeDelete(nullptr) {
   ensureAssets();
@@ -458,15 +535,6 @@ void MeasurementListItem::rebuild() {
   const auto metrics = MeasurementRowMetrics::compute(m_options.desktop, false, actions, kUnscaled);
   const double swatch = MeasurementRowMetrics::swatchSize(m_options.desktop, kUnscaled);
 
-  const QPixmap icon = measurementTypeIcon(m_measurement);
-  auto *parentRow = new ParentRow(icon, int(metrics.iconColumn));
-  auto *row = new QHBoxLayout(parentRow);
-  row->setContentsMargins(int(metrics.contentIndent) - (m_options.desktop ? 6 : 0), 4, 0, 4);
-  row->setSpacing(0);
-  row->addSpacerItem(new QSpacerItem(int(metrics.iconColumn),
-                                     icon.deviceIndependentSize().toSize().height(),
-                                     QSizePolicy::Fixed, QSizePolicy::Minimum));
-  row->addSpacing(int(metrics.iconGap));
   auto breakdown =
       measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt);
   const bool hasParts = breakdown.has_value();
@@ -476,33 +544,32 @@ void MeasurementListItem::rebuild() {
       MeasurementPerimeter::secondaryFor(m_measurement, currentPage, hasParts));
   content->setTitleTappable(true);
   connect(content, &MeasurementRowContent::titleTapped, this, &MeasurementListItem::startLabelEdit);
-  row->addWidget(content, 1);
-  if (m_editing) {
-    content->hide();
-    row->addWidget(m_editor, 1);
-    m_editor->show();
-  }
-  row->addSpacing(12);
-  row->addWidget(new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8,
-                               [this] {
-                                 if (m_options.canEdit)
-                                   emit editRequested(m_measurement);
-                               }));
-  row->addSpacing(12);
+  auto *swatchControl =
+      new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8, [this] {
+        if (m_options.canEdit)
+          emit editRequested(m_measurement);
+      });
   if (actions) {
     m_menu = new MeasurementOptionsMenuButton(m_measurement.measurementType,
                                               m_measurement.labelConfig.show);
     connect(m_menu, &MeasurementOptionsMenuButton::selected, this,
             &MeasurementListItem::handleMenuAction);
-    row->addWidget(m_menu);
   }
-  row->addSpacing(m_options.desktop ? 7 : 1);
+  const int edge = m_options.desktop ? 7 : 1;
+  auto *parentRow = new ParentRow(measurementTypeIcon(m_measurement),
+                                  {.left = int(metrics.contentIndent) - (m_options.desktop ? 6 : 0),
+                                   .icon = int(metrics.iconColumn),
+                                   .iconGap = int(metrics.iconGap),
+                                   .right = actions ? edge : edge + 12},
+                                  content, swatchControl, m_menu);
+  if (m_editing)
+    parentRow->setEditor(m_editor);
   const double leading = metrics.contentIndent + metrics.iconColumn + metrics.iconGap +
                          metrics.trailingReserve;
   m_group = new MeasurementRowGroup(m_services, m_measurement, std::move(breakdown), currentPage,
                                     metrics, m_options.desktop, parentRow, content, leading);
   m_group->setParent(this);
-  placeGroup();
+  place();
   if (isVisible())
     m_group->show(); // else with the row
   updateGeometry();
@@ -510,10 +577,10 @@ void MeasurementListItem::rebuild() {
     m_swipeDelete->raise();
 }
 
-// The group fills the row between the side margins; without a layout of its own the row
-// passes the group's size requests on.
-void MeasurementListItem::placeGroup() {
-  m_group->setGeometry(m_margin, 0, std::max(0, width() - 2 * m_margin), height());
+// The group fills the row between the side margins.
+void MeasurementListItem::place() {
+  if (m_group)
+    m_group->setGeometry(m_margin, 0, std::max(0, width() - 2 * m_margin), height());
 }
 
 QSize MeasurementListItem::sizeHint() const {
@@ -522,14 +589,6 @@ QSize MeasurementListItem::sizeHint() const {
 
 QSize MeasurementListItem::minimumSizeHint() const {
   return m_group->minimumSizeHint() + QSize(2 * m_margin, 0);
-}
-
-bool MeasurementListItem::event(QEvent *event) {
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    placeGroup();
-  }
-  return QWidget::event(event);
 }
 
 void MeasurementListItem::startLabelEdit() {
@@ -656,8 +715,7 @@ void MeasurementListItem::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void MeasurementListItem::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  placeGroup();
+  PlacedChildrenWidget::resizeEvent(event);
   if (m_swipeDelete && m_swipeDelete->isVisible())
     openSwipePane();
 }

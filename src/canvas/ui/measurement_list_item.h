@@ -5,6 +5,7 @@
 
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/measurement_rows.h"
+#include "canvas/ui/measurement_row_layout.h"
 #include "domain/perimeter_pricing_doc.h"
 
 #include <QCoro/QCoroTask>
@@ -166,7 +167,7 @@ private:
   bool m_twoLines = false;
 };
 
-class MeasurementListItem : public QWidget {
+class MeasurementListItem : public PlacedChildrenWidget {
   Q_OBJECT
 public:
   struct Options {
@@ -202,7 +203,7 @@ signals:
   void editRequested(const tavrin::CanvasMeasurement &measurement);
 
 protected:
-  bool event(QEvent *event) override;
+  void place() override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -211,7 +212,6 @@ private:
   // The given page, else the open one; null without either.
   const ProjectPage *page() const;
   void rebuild();
-  void placeGroup();
   void commitLabelEdit();
   void handleMenuAction(MeasurementAction action);
   void expandBreakdown();

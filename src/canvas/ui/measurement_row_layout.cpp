@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace tavrin {
@@ -20,9 +21,22 @@ constexpr double kGap = 3.0;
 
 bool dark() { return AppTheme::current().isDark; }
 
+// Rows ask for the same few fonts over and over; shared copies also compare equal at once.
 QFont sized(double size, int weight) {
+  struct Made {
+    double size;
+    int weight;
+    QFont font;
+  };
+  thread_local std::vector<Made> made;
+  for (const Made &font : made)
+    if (font.size == size && font.weight == weight)
+      return font.font;
   QFont font = appFont(int(std::lround(size)), weight);
   font.setPointSizeF(size);
+  if (made.size() >= 16)
+    made.clear();
+  made.push_back({size, weight, font});
   return font;
 }
 } // namespace
@@ -208,6 +222,19 @@ void MeasurementRowContent::mouseReleaseEvent(QMouseEvent *event) {
   QWidget::mouseReleaseEvent(event);
 }
 
+bool PlacedChildrenWidget::event(QEvent *event) {
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+    updateGeometry();
+    place();
+  }
+  return QWidget::event(event);
+}
+
+void PlacedChildrenWidget::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
 namespace {
 constexpr int kDerivedTop = 2;      // above the content
 constexpr int kDerivedSpacing = 6;  // between the content and the trailing control
@@ -217,7 +244,7 @@ constexpr int kDerivedNoTrailing = 16;
 DerivedMeasurementRow::DerivedMeasurementRow(MeasurementRowContent *content, double gutter,
                                              bool lastChild, double connectorStart,
                                              QWidget *trailing, QWidget *parent)
-    : QWidget(parent), m_content(content), m_trailing(trailing), m_gutter(gutter),
+    : PlacedChildrenWidget(parent), m_content(content), m_trailing(trailing), m_gutter(gutter),
       m_lastChild(lastChild), m_connectorStart(connectorStart) {
   content->setParent(this);
   if (trailing)
@@ -264,21 +291,6 @@ void DerivedMeasurementRow::place() {
     m_trailing->setGeometry(box.left() + contentWidth + kDerivedSpacing,
                             box.top() + (box.height() - height) / 2, trailing.width(), height);
   }
-}
-
-void DerivedMeasurementRow::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  place();
-}
-
-// Without a layout, the row passes its children's size requests on; one made while it was
-// hidden reaches it when it shows.
-bool DerivedMeasurementRow::event(QEvent *event) {
-  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
-    updateGeometry();
-    place();
-  }
-  return QWidget::event(event);
 }
 
 void DerivedMeasurementRow::setLastChild(bool last) {

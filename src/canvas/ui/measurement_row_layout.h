@@ -43,6 +43,19 @@ QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint,
 // otherwise when none is given.
 QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<int> size = {});
 
+// A widget that places its few children itself, cheaper than a layout in long lists. It passes
+// their size requests on and places them again on resize, on their requests and when shown
+// (a request made while hidden reaches no one).
+class PlacedChildrenWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  virtual void place() = 0;
+  bool event(QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+};
+
 // A title and its value (with an optional line under the value), on one line or two.
 class MeasurementRowContent : public QWidget {
   Q_OBJECT
@@ -89,7 +102,7 @@ private:
 
 // A child row under a measurement: the connector in a left gutter, the content, an optional
 // trailing control. A tap emits `tapped`.
-class DerivedMeasurementRow : public QWidget {
+class DerivedMeasurementRow : public PlacedChildrenWidget {
   Q_OBJECT
 public:
   DerivedMeasurementRow(MeasurementRowContent *content, double gutter, bool lastChild,
@@ -105,15 +118,13 @@ signals:
   void tapped();
 
 protected:
-  bool event(QEvent *event) override;
+  void place() override;
   void paintEvent(QPaintEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
 
 private:
   QSize trailingHint() const;
   int trailingReserve() const;
-  void place();
 
   MeasurementRowContent *m_content;
   QWidget *m_trailing;
