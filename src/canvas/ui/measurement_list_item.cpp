@@ -150,13 +150,6 @@ private:
   QRect inner() const {
     return rect().adjusted(m_columns.left, kVertical, 0, -kVertical);
   }
-  static QSize hintOf(const QWidget *widget) {
-    widget->ensurePolished(); // as a layout would: a style sheet changes the hint
-    return widget->sizeHint()
-        .expandedTo(widget->minimumSizeHint())
-        .expandedTo(widget->minimumSize())
-        .boundedTo(widget->maximumSize());
-  }
   int trailingWidth() const {
     return hintOf(m_swatch).width() + (m_menu ? kControlGap + hintOf(m_menu).width() : 0);
   }

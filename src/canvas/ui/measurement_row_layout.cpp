@@ -230,6 +230,14 @@ bool PlacedChildrenWidget::event(QEvent *event) {
   return QWidget::event(event);
 }
 
+QSize PlacedChildrenWidget::hintOf(const QWidget *widget) {
+  widget->ensurePolished(); // a style sheet changes the hint
+  return widget->sizeHint()
+      .expandedTo(widget->minimumSizeHint())
+      .expandedTo(widget->minimumSize())
+      .boundedTo(widget->maximumSize());
+}
+
 void PlacedChildrenWidget::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   place();
@@ -254,10 +262,7 @@ DerivedMeasurementRow::DerivedMeasurementRow(MeasurementRowContent *content, dou
 QSize DerivedMeasurementRow::trailingHint() const {
   if (!m_trailing)
     return {kDerivedNoTrailing, 0};
-  return m_trailing->sizeHint()
-      .expandedTo(m_trailing->minimumSizeHint())
-      .expandedTo(m_trailing->minimumSize())
-      .boundedTo(m_trailing->maximumSize());
+  return hintOf(m_trailing);
 }
 
 // The trailing control and the spacing before it; a bare gap when there is none.
@@ -266,7 +271,7 @@ int DerivedMeasurementRow::trailingReserve() const {
 }
 
 QSize DerivedMeasurementRow::sizeHint() const {
-  const QSize content = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+  const QSize content = hintOf(m_content);
   const QSize trailing = trailingHint();
   return {int(m_gutter) + content.width() + trailingReserve(),
           kDerivedTop + std::max(content.height(), trailing.height())};

@@ -52,6 +52,8 @@ public:
 
 protected:
   virtual void place() = 0;
+  // The size a layout would give `widget` by its hints and limits.
+  static QSize hintOf(const QWidget *widget);
   bool event(QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 };
