@@ -7,7 +7,8 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QCoreApplication>
+#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -74,15 +75,33 @@ void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &colo
   painter.restore();
 }
 
+namespace {
+struct RowIconKey {
+  QString svgPath;
+  QString symbol;
+  int size;
+  QRgb tint;
+  bool operator==(const RowIconKey &) const = default;
+};
+size_t qHash(const RowIconKey &key, size_t seed = 0) {
+  return qHashMulti(seed, key.svgPath, key.symbol, key.size, key.tint);
+}
+} // namespace
+
 QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint, const QString &symbol) {
-  const QString key = QStringLiteral("row-icon|") + svgPath + u'|' + symbol + u'|' +
-                      QString::number(size) + u'|' + QString::number(tint.rgba(), 16);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap))
-    return pixmap;
-  pixmap = svgPath.isEmpty() ? AppIcons::material(symbol, size, tint)
-                             : AppIcons::svg(svgPath, {size, size}, tint);
-  QPixmapCache::insert(key, pixmap);
+  // Keyed without building a string: a long list asks once per row and control.
+  thread_local QHash<RowIconKey, QPixmap> icons;
+  // Pixmaps go before the application does.
+  thread_local const bool cleared = (qAddPostRoutine([] { icons.clear(); }), true);
+  Q_UNUSED(cleared);
+  const RowIconKey key{svgPath, symbol, size, tint.rgba()};
+  if (const auto found = icons.constFind(key); found != icons.cend())
+    return *found;
+  if (icons.size() >= 512)
+    icons.clear();
+  const QPixmap pixmap = svgPath.isEmpty() ? AppIcons::material(symbol, size, tint)
+                                           : AppIcons::svg(svgPath, {size, size}, tint);
+  icons.insert(key, pixmap);
   return pixmap;
 }
 

@@ -34,8 +34,8 @@ void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &colo
 // One dashed segment; nothing for zero length.
 void paintDashedLine(QPainter &painter, QPointF from, QPointF to);
 
-// AppIcons::svg, or, for an empty path, AppIcons::material of `symbol`; kept in the pixmap cache
-// because long lists draw the same few icons over and over.
+// AppIcons::svg, or, for an empty path, AppIcons::material of `symbol`; kept because long lists
+// draw the same few icons over and over.
 QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint,
                       const QString &symbol = {});
 
