@@ -431,11 +431,8 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
                                          const MeasurementRowMetrics &metrics, bool desktop,
                                          QWidget *parentRow, MeasurementRowContent *parentContent,
                                          double leading, QWidget *parent)
-    : QWidget(parent) {
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, int(kUnscaled.toLogicalRadius(9)));
-  column->setSpacing(0);
-  column->addWidget(parentRow);
+    : PlacedChildrenWidget(parent), m_bottom(int(kUnscaled.toLogicalRadius(9))) {
+  addLine(parentRow);
   const auto system = measurementRowSystem(page);
   const QFont childFont = MeasurementRowStyles::childName(metrics.fontSize);
   const QFont valueFont = MeasurementRowStyles::value(metrics.fontSize);
@@ -459,7 +456,7 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
     if (!breakdown->components.empty()) {
       m_breakdown = new MeasurementBreakdownRows(services, measurement, *breakdown, page, desktop,
                                                  metrics.fontSize);
-      column->addWidget(m_breakdown);
+      addLine(m_breakdown);
     }
   }
   for (std::size_t i = 0; i < walls.size(); ++i) {
@@ -468,13 +465,47 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
     const double start = i == 0 && !breakdown ? 6.0 : 2.0;
     auto *row = new DerivedMeasurementRow(content, gutter, i + 1 == walls.size(), start);
     row->setToolTip(QStringLiteral("Doors and windows are not deducted."));
-    column->addWidget(row);
+    addLine(row);
     m_contents.push_back(content);
   }
 }
 
+void MeasurementRowGroup::addLine(QWidget *line) {
+  line->setParent(this);
+  m_lines.push_back(line);
+}
+
+// The lines one under the other at their own heights, as wide as the widest.
+QSize MeasurementRowGroup::stacked(QSize (*size)(const QWidget *)) const {
+  QSize total(0, m_bottom);
+  for (const QWidget *line : m_lines)
+    if (!line->isHidden()) {
+      const QSize one = size(line);
+      total = {std::max(total.width(), one.width()), total.height() + one.height()};
+    }
+  return total;
+}
+
+QSize MeasurementRowGroup::sizeHint() const { return stacked(&hintOf); }
+
+QSize MeasurementRowGroup::minimumSizeHint() const {
+  return stacked([](const QWidget *line) {
+    return line->minimumSizeHint().expandedTo(line->minimumSize());
+  });
+}
+
+void MeasurementRowGroup::place() {
+  int y = 0;
+  for (QWidget *line : m_lines)
+    if (!line->isHidden()) {
+      const int height = hintOf(line).height();
+      line->setGeometry(0, y, width(), height);
+      y += height;
+    }
+}
+
 void MeasurementRowGroup::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
+  PlacedChildrenWidget::resizeEvent(event);
   decideLines();
 }
 

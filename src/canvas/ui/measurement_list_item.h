@@ -143,24 +143,31 @@ private:
 };
 
 // A measurement's row with its breakdown and wall rows, laid out on one line or two together.
-class MeasurementRowGroup : public QWidget {
+class MeasurementRowGroup : public PlacedChildrenWidget {
   Q_OBJECT
 public:
   // `parentRow` holds `parentContent`; `leading` is what the parent row takes besides its text;
   // `breakdown` is the measurement's on the page.
   MeasurementRowGroup(MeasurementRowServices services, const CanvasMeasurement &measurement,
-                      std::optional<MeasurementBreakdown> breakdown, const ProjectPage *page, const MeasurementRowMetrics &metrics,
-                      bool desktop, QWidget *parentRow, MeasurementRowContent *parentContent,
+                      std::optional<MeasurementBreakdown> breakdown, const ProjectPage *page,
+                      const MeasurementRowMetrics &metrics, bool desktop, QWidget *parentRow, MeasurementRowContent *parentContent,
                       double leading, QWidget *parent = nullptr);
   bool twoLines() const { return m_twoLines; }
   MeasurementBreakdownRows *breakdown() const { return m_breakdown; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 protected:
+  void place() override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:
   void decideLines();
+  void addLine(QWidget *line);
+  QSize stacked(QSize (*size)(const QWidget *)) const;
 
+  std::vector<QWidget *> m_lines; // top to bottom
+  int m_bottom;                   // under the last line
   std::vector<MeasurementRowText> m_texts;
   std::vector<MeasurementRowContent *> m_contents;
   MeasurementBreakdownRows *m_breakdown = nullptr;
