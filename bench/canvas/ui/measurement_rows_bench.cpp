@@ -73,7 +73,7 @@ struct RowsRig {
   explicit RowsRig(int count) : list(listOf(count)), rig(pageOf(list)), doc(wallsOn(list)) {}
   MeasurementRowServices services() {
     return {rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-            [this](const ProjectPage &) { return std::optional(doc); }};
+            [this](const ProjectPage &) { return &doc; }};
   }
   // The list as the sidebar shows it, laid out at 320 wide.
   std::unique_ptr<QWidget> build(std::vector<MeasurementListItem *> *items = nullptr) {

@@ -4,7 +4,9 @@
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/linear_polyline.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
 
@@ -53,47 +55,75 @@ QFont measurementSecondaryValueFont(const QFont &valueFont) {
   return font;
 }
 
-double measureMeasurementRowText(const QString &text, const QFont &font) {
-  return QFontMetricsF(font).horizontalAdvance(text);
-}
-
 namespace {
 
-// Metrics per font, made once for the rows of one decision (rows share a few fonts).
-class RowMeasurer {
+// Shaped widths by font and text. Rows are measured on every build, resize and two-line
+// decision, and a list repeats its few fonts and many of its values; shaping is what costs.
+// Bounded: a font's texts are dropped when it holds too many.
+class RowTextWidths {
 public:
   double width(const QString &text, const QFont &font) {
-    for (auto &[known, metrics] : m_metrics)
-      if (known == font)
-        return metrics.horizontalAdvance(text);
-    m_metrics.emplace_back(font, QFontMetricsF(font));
-    return m_metrics.back().second.horizontalAdvance(text);
+    Entry &entry = entryFor(font);
+    if (const auto found = entry.widths.constFind(text); found != entry.widths.cend())
+      return *found;
+    if (entry.widths.size() >= kMaxTexts)
+      entry.widths.clear();
+    const double width = entry.metrics.horizontalAdvance(text);
+    entry.widths.insert(text, width);
+    return width;
   }
-  double valueColumn(const MeasurementRowText &row) {
-    double column = width(row.value, row.valueFont);
-    if (row.secondary)
-      column = std::max(column,
-                        width(row.secondary->text, measurementSecondaryValueFont(row.valueFont)));
-    return column;
-  }
+  // Font engines must go before the application does.
+  void clear() { m_fonts.clear(); }
 
 private:
-  std::vector<std::pair<QFont, QFontMetricsF>> m_metrics;
+  static constexpr qsizetype kMaxTexts = 8192;
+  static constexpr std::size_t kMaxFonts = 16;
+
+  struct Entry {
+    QFont font;
+    QFontMetricsF metrics;
+    QHash<QString, double> widths;
+  };
+
+  Entry &entryFor(const QFont &font) {
+    for (Entry &entry : m_fonts)
+      if (entry.font == font)
+        return entry;
+    if (m_fonts.size() >= kMaxFonts)
+      m_fonts.clear();
+    return m_fonts.emplace_back(Entry{font, QFontMetricsF(font), {}});
+  }
+
+  std::vector<Entry> m_fonts;
 };
+
+RowTextWidths &rowTextWidths() {
+  thread_local RowTextWidths widths;
+  thread_local const bool cleared = (qAddPostRoutine([] { rowTextWidths().clear(); }), true);
+  Q_UNUSED(cleared);
+  return widths;
+}
 
 } // namespace
 
+double measureMeasurementRowText(const QString &text, const QFont &font) {
+  return rowTextWidths().width(text, font);
+}
+
 double measurementValueColumnWidth(const MeasurementRowText &row) {
-  return RowMeasurer().valueColumn(row);
+  double column = measureMeasurementRowText(row.value, row.valueFont);
+  if (row.secondary)
+    column = std::max(column, measureMeasurementRowText(
+                                  row.secondary->text, measurementSecondaryValueFont(row.valueFont)));
+  return column;
 }
 
 bool measurementRowGroupNeedsTwoLines(const std::vector<MeasurementRowText> &rows, double width) {
-  RowMeasurer measurer;
   return std::any_of(rows.begin(), rows.end(), [&](const MeasurementRowText &row) {
     if (row.value.isEmpty())
       return false;
-    return row.leadingWidth + measurer.width(row.title, row.titleFont) + kMeasurementRowValueGap +
-               measurer.valueColumn(row) >
+    return row.leadingWidth + measureMeasurementRowText(row.title, row.titleFont) +
+               kMeasurementRowValueGap + measurementValueColumnWidth(row) >
            width;
   });
 }

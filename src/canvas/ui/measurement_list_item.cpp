@@ -15,13 +15,13 @@
 #include "canvas/ui/measurement_row_layout.h"
 #include "canvas/ui/toolbar_button.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -70,6 +70,99 @@ private:
   QColor m_color;
   double m_radius;
   std::function<void()> m_onTap;
+};
+
+// The measurement's own line: the type icon (painted), the content or its rename field, the
+// colour swatch and the options button, placed by hand.
+class ParentRow : public PlacedChildrenWidget {
+public:
+  struct Columns {
+    int left = 0;
+    int icon = 0;
+    int iconGap = 0;
+    int right = 0; // after the last control
+  };
+  ParentRow(QPixmap icon, Columns columns, QWidget *content, QWidget *swatch, QWidget *menu)
+      : m_icon(std::move(icon)), m_columns(columns), m_content(content), m_swatch(swatch),
+        m_menu(menu) {
+    content->setParent(this);
+    swatch->setParent(this);
+    if (menu)
+      menu->setParent(this);
+  }
+  // Shown instead of the content while set.
+  void setEditor(QWidget *editor) {
+    m_editor = editor;
+    if (editor) {
+      editor->setParent(this);
+      editor->show();
+    }
+    m_content->setVisible(!editor);
+    updateGeometry();
+    place();
+  }
+  QSize sizeHint() const override { return measured(hintOf(text())); }
+  QSize minimumSizeHint() const override { return measured(text()->minimumSizeHint()); }
+
+protected:
+  void place() override {
+    const QRect inner = this->inner();
+    const int textLeft = inner.left() + m_columns.icon + m_columns.iconGap;
+    const int textWidth = std::max(0, inner.right() + 1 - m_columns.right - trailingWidth() -
+                                          kControlGap - textLeft);
+    QWidget *shown = text();
+    const QSize textHint = hintOf(shown);
+    const int textHeight = shown->sizePolicy().verticalPolicy() == QSizePolicy::Fixed
+                               ? std::min(inner.height(), textHint.height())
+                               : inner.height();
+    shown->setGeometry(textLeft, inner.top() + (inner.height() - textHeight) / 2, textWidth,
+                       textHeight);
+    int x = textLeft + textWidth + kControlGap;
+    for (QWidget *control : {m_swatch, m_menu}) {
+      if (!control)
+        continue;
+      const QSize size = hintOf(control);
+      const int height = std::min(inner.height(), size.height());
+      control->setGeometry(x, inner.top() + (inner.height() - height) / 2, size.width(), height);
+      x += size.width() + kControlGap;
+    }
+  }
+  void paintEvent(QPaintEvent *) override {
+    const QRect inner = this->inner();
+    const QRect column(inner.left(), inner.top(), m_columns.icon, inner.height());
+    QPainter painter(this);
+    painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter,
+                                           m_icon.deviceIndependentSize().toSize(), column),
+                       m_icon);
+  }
+
+private:
+  static constexpr int kControlGap = 12; // before the swatch and between it and the button
+  static constexpr int kVertical = 4;    // above and below
+
+  QWidget *text() const { return m_editor ? m_editor : m_content; }
+  QRect inner() const {
+    return rect().adjusted(m_columns.left, kVertical, 0, -kVertical);
+  }
+  int trailingWidth() const {
+    return hintOf(m_swatch).width() + (m_menu ? kControlGap + hintOf(m_menu).width() : 0);
+  }
+  QSize measured(QSize text) const {
+    int height = std::max(m_icon.deviceIndependentSize().toSize().height(), text.height());
+    for (QWidget *control : {m_swatch, m_menu})
+      if (control)
+        height = std::max(height, hintOf(control).height());
+    return {m_columns.left + m_columns.icon + m_columns.iconGap + text.width() + kControlGap +
+                trailingWidth() + m_columns.right,
+            height + 2 * kVertical};
+  }
+
+  QPixmap m_icon;
+  Columns m_columns;
+  QWidget *m_content;
+  QWidget *m_swatch;
+  QWidget *m_menu;
+  QWidget *m_editor = nullptr;
 };
 
 } // namespace
@@ -327,15 +420,13 @@ QCoro::Task<void> MeasurementBreakdownRows::remove(MeasurementComponent componen
 
 MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
                                          const CanvasMeasurement &measurement,
+                                         std::optional<MeasurementBreakdown> breakdown,
                                          const ProjectPage *page,
                                          const MeasurementRowMetrics &metrics, bool desktop,
                                          QWidget *parentRow, MeasurementRowContent *parentContent,
                                          double leading, QWidget *parent)
-    : QWidget(parent) {
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, int(kUnscaled.toLogicalRadius(9)));
-  column->setSpacing(0);
-  column->addWidget(parentRow);
+    : PlacedChildrenWidget(parent), m_bottom(int(kUnscaled.toLogicalRadius(9))) {
+  addLine(parentRow);
   const auto system = measurementRowSystem(page);
   const QFont childFont = MeasurementRowStyles::childName(metrics.fontSize);
   const QFont valueFont = MeasurementRowStyles::value(metrics.fontSize);
@@ -344,9 +435,8 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
 
   std::vector<SidebarWall> walls;
   if (page && services.pricingDoc)
-    if (const auto doc = services.pricingDoc(*page))
+    if (const PerimeterPricingDoc *doc = services.pricingDoc(*page))
       walls = sidebarWallsFor(*doc, measurement, page->scale);
-  const auto breakdown = measurementBreakdownFor(measurement, page ? page->scale : std::nullopt);
 
   m_texts.push_back({parentContent->title(), MeasurementRowStyles::name(metrics.fontSize),
                      parentContent->value(), valueFont, parentContent->secondary(), leading});
@@ -360,7 +450,7 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
     if (!breakdown->components.empty()) {
       m_breakdown = new MeasurementBreakdownRows(services, measurement, *breakdown, page, desktop,
                                                  metrics.fontSize);
-      column->addWidget(m_breakdown);
+      addLine(m_breakdown);
     }
   }
   for (std::size_t i = 0; i < walls.size(); ++i) {
@@ -369,13 +459,47 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
     const double start = i == 0 && !breakdown ? 6.0 : 2.0;
     auto *row = new DerivedMeasurementRow(content, gutter, i + 1 == walls.size(), start);
     row->setToolTip(QStringLiteral("Doors and windows are not deducted."));
-    column->addWidget(row);
+    addLine(row);
     m_contents.push_back(content);
   }
 }
 
+void MeasurementRowGroup::addLine(QWidget *line) {
+  line->setParent(this);
+  m_lines.push_back(line);
+}
+
+// The lines one under the other at their own heights, as wide as the widest.
+QSize MeasurementRowGroup::stacked(QSize (*size)(const QWidget *)) const {
+  QSize total(0, m_bottom);
+  for (const QWidget *line : m_lines)
+    if (!line->isHidden()) {
+      const QSize one = size(line);
+      total = {std::max(total.width(), one.width()), total.height() + one.height()};
+    }
+  return total;
+}
+
+QSize MeasurementRowGroup::sizeHint() const { return stacked(&hintOf); }
+
+QSize MeasurementRowGroup::minimumSizeHint() const {
+  return stacked([](const QWidget *line) {
+    return line->minimumSizeHint().expandedTo(line->minimumSize());
+  });
+}
+
+void MeasurementRowGroup::place() {
+  int y = 0;
+  for (QWidget *line : m_lines)
+    if (!line->isHidden()) {
+      const int height = hintOf(line).height();
+      line->setGeometry(0, y, width(), height);
+      y += height;
+    }
+}
+
 void MeasurementRowGroup::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
+  PlacedChildrenWidget::resizeEvent(event);
   decideLines();
 }
 
@@ -392,11 +516,10 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
                                          CanvasMeasurement measurement, int index,
                                          std::optional<ProjectPage> page, Options options,
                                          QWidget *parent)
-    : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
-      m_index(index), m_page(std::move(page)), m_options(options), m_layout(new QVBoxLayout(this)),
-      m_editor(nullptr), m_swipeDelete(nullptr) {
+    : PlacedChildrenWidget(parent), m_services(services), m_measurement(std::move(measurement)),
+      m_index(index), m_page(std::move(page)), m_options(options),
+      m_margin(m_options.desktop ? 6 : 0), m_editor(nullptr), m_swipeDelete(nullptr) {
   ensureCanvasUiAssets();
-  m_layout->setContentsMargins(m_options.desktop ? 6 : 0, 0, m_options.desktop ? 6 : 0, 0);
   if (!m_page)
     connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
             &MeasurementListItem::rebuild);
@@ -421,7 +544,6 @@ void MeasurementListItem::rebuild() {
     m_editor->setVisible(false);
   }
   if (m_group) {
-    m_layout->removeWidget(m_group);
     delete m_group;
     m_group = nullptr;
     m_menu = nullptr;
@@ -431,53 +553,60 @@ void MeasurementListItem::rebuild() {
   const auto metrics = MeasurementRowMetrics::compute(m_options.desktop, false, actions, kUnscaled);
   const double swatch = MeasurementRowMetrics::swatchSize(m_options.desktop, kUnscaled);
 
-  auto *parentRow = new QWidget;
-  auto *row = new QHBoxLayout(parentRow);
-  row->setContentsMargins(int(metrics.contentIndent) - (m_options.desktop ? 6 : 0), 4, 0, 4);
-  row->setSpacing(0);
-  auto *icon = new QLabel;
-  icon->setPixmap(measurementTypeIcon(m_measurement));
-  icon->setFixedWidth(int(metrics.iconColumn));
-  icon->setAlignment(Qt::AlignCenter);
-  row->addWidget(icon);
-  row->addSpacing(int(metrics.iconGap));
-  const bool hasParts =
-      measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt)
-          .has_value();
+  auto breakdown =
+      measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt);
+  const bool hasParts = breakdown.has_value();
   auto *content = new MeasurementRowContent(
       measurementRowTitle(m_measurement), measurementRowValue(m_measurement, currentPage),
       MeasurementRowStyles::name(metrics.fontSize), MeasurementRowStyles::value(metrics.fontSize),
       MeasurementPerimeter::secondaryFor(m_measurement, currentPage, hasParts));
   content->setTitleTappable(true);
   connect(content, &MeasurementRowContent::titleTapped, this, &MeasurementListItem::startLabelEdit);
-  row->addWidget(content, 1);
-  if (m_editing) {
-    content->hide();
-    row->addWidget(m_editor, 1);
-    m_editor->show();
-  }
-  row->addSpacing(12);
-  row->addWidget(new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8,
-                               [this] {
-                                 if (m_options.canEdit)
-                                   emit editRequested(m_measurement);
-                               }));
-  row->addSpacing(12);
+  auto *swatchControl =
+      new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8, [this] {
+        if (m_options.canEdit)
+          emit editRequested(m_measurement);
+      });
   if (actions) {
     m_menu = new MeasurementOptionsMenuButton(m_measurement.measurementType,
                                               m_measurement.labelConfig.show);
     connect(m_menu, &MeasurementOptionsMenuButton::selected, this,
             &MeasurementListItem::handleMenuAction);
-    row->addWidget(m_menu);
   }
-  row->addSpacing(m_options.desktop ? 7 : 1);
+  const int edge = m_options.desktop ? 7 : 1;
+  auto *parentRow = new ParentRow(measurementTypeIcon(m_measurement),
+                                  {.left = int(metrics.contentIndent) - (m_options.desktop ? 6 : 0),
+                                   .icon = int(metrics.iconColumn),
+                                   .iconGap = int(metrics.iconGap),
+                                   .right = actions ? edge : edge + 12},
+                                  content, swatchControl, m_menu);
+  if (m_editing)
+    parentRow->setEditor(m_editor);
   const double leading = metrics.contentIndent + metrics.iconColumn + metrics.iconGap +
                          metrics.trailingReserve;
-  m_group = new MeasurementRowGroup(m_services, m_measurement, currentPage, metrics,
-                                    m_options.desktop, parentRow, content, leading);
-  m_layout->addWidget(m_group);
+  m_group = new MeasurementRowGroup(m_services, m_measurement, std::move(breakdown), currentPage,
+                                    metrics, m_options.desktop, parentRow, content, leading);
+  m_group->setParent(this);
+  place();
+  if (isVisible())
+    m_group->show(); // else with the row
+  updateGeometry();
   if (m_swipeDelete)
     m_swipeDelete->raise();
+}
+
+// The group fills the row between the side margins.
+void MeasurementListItem::place() {
+  if (m_group)
+    m_group->setGeometry(m_margin, 0, std::max(0, width() - 2 * m_margin), height());
+}
+
+QSize MeasurementListItem::sizeHint() const {
+  return m_group->sizeHint() + QSize(2 * m_margin, 0);
+}
+
+QSize MeasurementListItem::minimumSizeHint() const {
+  return m_group->minimumSizeHint() + QSize(2 * m_margin, 0);
 }
 
 void MeasurementListItem::startLabelEdit() {
@@ -604,7 +733,7 @@ void MeasurementListItem::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void MeasurementListItem::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
+  PlacedChildrenWidget::resizeEvent(event);
   if (m_swipeDelete && m_swipeDelete->isVisible())
     openSwipePane();
 }

@@ -5,6 +5,7 @@
 
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/measurement_rows.h"
+#include "canvas/ui/measurement_row_layout.h"
 #include "domain/perimeter_pricing_doc.h"
 
 #include <QCoro/QCoroTask>
@@ -33,8 +34,9 @@ struct MeasurementRowServices {
   CanvasNotifierMobile &canvas;
   FileMeasurementsLocalNotifier &pageMeasurements;
   SnackbarService &snackbar;
-  // The page's loaded perimeter-pricing document; none while it loads or without pricing.
-  std::function<std::optional<PerimeterPricingDoc>(const ProjectPage &)> pricingDoc;
+  // The page's loaded perimeter-pricing document, read at once; null while it loads or without
+  // pricing.
+  std::function<const PerimeterPricingDoc *(const ProjectPage &)> pricingDoc;
 };
 
 // What the part actions need of the page.
@@ -141,30 +143,38 @@ private:
 };
 
 // A measurement's row with its breakdown and wall rows, laid out on one line or two together.
-class MeasurementRowGroup : public QWidget {
+class MeasurementRowGroup : public PlacedChildrenWidget {
   Q_OBJECT
 public:
-  // `parentRow` holds `parentContent`; `leading` is what the parent row takes besides its text.
+  // `parentRow` holds `parentContent`; `leading` is what the parent row takes besides its text;
+  // `breakdown` is the measurement's on the page.
   MeasurementRowGroup(MeasurementRowServices services, const CanvasMeasurement &measurement,
-                      const ProjectPage *page, const MeasurementRowMetrics &metrics,
-                      bool desktop, QWidget *parentRow, MeasurementRowContent *parentContent,
+                      std::optional<MeasurementBreakdown> breakdown, const ProjectPage *page,
+                      const MeasurementRowMetrics &metrics, bool desktop, QWidget *parentRow, MeasurementRowContent *parentContent,
                       double leading, QWidget *parent = nullptr);
   bool twoLines() const { return m_twoLines; }
   MeasurementBreakdownRows *breakdown() const { return m_breakdown; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 protected:
+  void place() override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:
   void decideLines();
+  void addLine(QWidget *line);
+  QSize stacked(QSize (*size)(const QWidget *)) const;
 
+  std::vector<QWidget *> m_lines; // top to bottom
+  int m_bottom;                   // under the last line
   std::vector<MeasurementRowText> m_texts;
   std::vector<MeasurementRowContent *> m_contents;
   MeasurementBreakdownRows *m_breakdown = nullptr;
   bool m_twoLines = false;
 };
 
-class MeasurementListItem : public QWidget {
+class MeasurementListItem : public PlacedChildrenWidget {
   Q_OBJECT
 public:
   struct Options {
@@ -192,12 +202,15 @@ public:
   void closeSwipePane();
 
   static constexpr double kSwipeExtent = 0.35;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 signals:
   void deleteRequested(int index);
   void editRequested(const tavrin::CanvasMeasurement &measurement);
 
 protected:
+  void place() override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -217,7 +230,7 @@ private:
   std::optional<ProjectPage> m_page;
   Options m_options;
   bool m_editing = false;
-  QVBoxLayout *m_layout;
+  int m_margin; // left and right of the group
   MeasurementRowGroup *m_group = nullptr;
   MeasurementOptionsMenuButton *m_menu = nullptr;
   QLineEdit *m_editor;

@@ -5,12 +5,13 @@
 #include "app/ui/app_theme.h"
 
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QCoreApplication>
+#include <QHash>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace tavrin {
@@ -21,9 +22,22 @@ constexpr double kGap = 3.0;
 
 bool dark() { return AppTheme::current().isDark; }
 
+// Rows ask for the same few fonts over and over; shared copies also compare equal at once.
 QFont sized(double size, int weight) {
+  struct Made {
+    double size;
+    int weight;
+    QFont font;
+  };
+  thread_local std::vector<Made> made;
+  for (const Made &font : made)
+    if (font.size == size && font.weight == weight)
+      return font.font;
   QFont font = appFont(int(std::lround(size)), weight);
   font.setPointSizeF(size);
+  if (made.size() >= 16)
+    made.clear();
+  made.push_back({size, weight, font});
   return font;
 }
 } // namespace
@@ -61,17 +75,33 @@ void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &colo
   painter.restore();
 }
 
+namespace {
+struct RowIconKey {
+  QString svgPath;
+  QString symbol;
+  int size;
+  QRgb tint;
+  bool operator==(const RowIconKey &) const = default;
+};
+size_t qHash(const RowIconKey &key, size_t seed = 0) {
+  return qHashMulti(seed, key.svgPath, key.symbol, key.size, key.tint);
+}
+} // namespace
+
 QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint, const QString &symbol) {
-  const QString key = QStringLiteral("row-icon|%1|%2|%3|%4")
-                          .arg(svgPath, symbol)
-                          .arg(size)
-                          .arg(tint.rgba());
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap))
-    return pixmap;
-  pixmap = svgPath.isEmpty() ? AppIcons::material(symbol, size, tint)
-                             : AppIcons::svg(svgPath, {size, size}, tint);
-  QPixmapCache::insert(key, pixmap);
+  // Keyed without building a string: a long list asks once per row and control.
+  thread_local QHash<RowIconKey, QPixmap> icons;
+  // Pixmaps go before the application does.
+  thread_local const bool cleared = (qAddPostRoutine([] { icons.clear(); }), true);
+  Q_UNUSED(cleared);
+  const RowIconKey key{svgPath, symbol, size, tint.rgba()};
+  if (const auto found = icons.constFind(key); found != icons.cend())
+    return *found;
+  if (icons.size() >= 512)
+    icons.clear();
+  const QPixmap pixmap = svgPath.isEmpty() ? AppIcons::material(symbol, size, tint)
+                                           : AppIcons::svg(svgPath, {size, size}, tint);
+  icons.insert(key, pixmap);
   return pixmap;
 }
 
@@ -131,7 +161,7 @@ QSize MeasurementRowContent::measuredSize() const {
   const double valueHeight = value.height() + (m_secondary ? secondary.height() : 0);
   const double height = m_twoLines ? title.height() + 1 + valueHeight
                                    : std::max(title.height(), valueHeight);
-  const double width = title.horizontalAdvance(m_title) + kMeasurementRowValueGap +
+  const double width = measureMeasurementRowText(m_title, m_titleFont) + kMeasurementRowValueGap +
                        measurementValueColumnWidth({m_title, m_titleFont, m_value, m_valueFont,
                                                     m_secondary, 0});
   return {int(std::ceil(width)), int(std::ceil(height)) + 4};
@@ -153,7 +183,10 @@ QRectF MeasurementRowContent::titleRect() const {
 }
 
 QString MeasurementRowContent::shownTitle() const {
-  return QFontMetricsF(m_titleFont).elidedText(m_title, Qt::ElideRight, titleRect().width());
+  const double room = titleRect().width();
+  if (measureMeasurementRowText(m_title, m_titleFont) <= room)
+    return m_title;
+  return QFontMetricsF(m_titleFont).elidedText(m_title, Qt::ElideRight, room);
 }
 
 void MeasurementRowContent::refreshTooltip() {
@@ -208,19 +241,80 @@ void MeasurementRowContent::mouseReleaseEvent(QMouseEvent *event) {
   QWidget::mouseReleaseEvent(event);
 }
 
+bool PlacedChildrenWidget::event(QEvent *event) {
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+    updateGeometry();
+    place();
+  }
+  return QWidget::event(event);
+}
+
+QSize PlacedChildrenWidget::hintOf(const QWidget *widget) {
+  widget->ensurePolished(); // a style sheet changes the hint
+  return widget->sizeHint()
+      .expandedTo(widget->minimumSizeHint())
+      .expandedTo(widget->minimumSize())
+      .boundedTo(widget->maximumSize());
+}
+
+void PlacedChildrenWidget::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+namespace {
+constexpr int kDerivedTop = 2;      // above the content
+constexpr int kDerivedSpacing = 6;  // between the content and the trailing control
+constexpr int kDerivedNoTrailing = 16;
+} // namespace
+
 DerivedMeasurementRow::DerivedMeasurementRow(MeasurementRowContent *content, double gutter,
                                              bool lastChild, double connectorStart,
                                              QWidget *trailing, QWidget *parent)
-    : QWidget(parent), m_content(content), m_gutter(gutter), m_lastChild(lastChild),
-      m_connectorStart(connectorStart) {
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(int(gutter), 2, 0, 0);
-  row->setSpacing(6);
-  row->addWidget(content, 1);
+    : PlacedChildrenWidget(parent), m_content(content), m_trailing(trailing), m_gutter(gutter),
+      m_lastChild(lastChild), m_connectorStart(connectorStart) {
+  content->setParent(this);
   if (trailing)
-    row->addWidget(trailing);
-  else
-    row->addSpacing(16);
+    trailing->setParent(this);
+}
+
+QSize DerivedMeasurementRow::trailingHint() const {
+  if (!m_trailing)
+    return {kDerivedNoTrailing, 0};
+  return hintOf(m_trailing);
+}
+
+// The trailing control and the spacing before it; a bare gap when there is none.
+int DerivedMeasurementRow::trailingReserve() const {
+  return m_trailing ? kDerivedSpacing + trailingHint().width() : kDerivedNoTrailing;
+}
+
+QSize DerivedMeasurementRow::sizeHint() const {
+  const QSize content = hintOf(m_content);
+  const QSize trailing = trailingHint();
+  return {int(m_gutter) + content.width() + trailingReserve(),
+          kDerivedTop + std::max(content.height(), trailing.height())};
+}
+
+QSize DerivedMeasurementRow::minimumSizeHint() const {
+  const QSize content = m_content->minimumSizeHint();
+  const QSize trailing = trailingHint();
+  return {int(m_gutter) + content.width() + trailingReserve(),
+          kDerivedTop + std::max(content.height(), trailing.height())};
+}
+
+// The content takes the width the trailing control leaves, at full height; the control keeps
+// its own height, centred.
+void DerivedMeasurementRow::place() {
+  const QRect box = rect().adjusted(int(m_gutter), kDerivedTop, 0, 0);
+  const QSize trailing = trailingHint();
+  const int contentWidth = std::max(0, box.width() - trailingReserve());
+  m_content->setGeometry(box.left(), box.top(), contentWidth, box.height());
+  if (m_trailing) {
+    const int height = std::min(box.height(), trailing.height());
+    m_trailing->setGeometry(box.left() + contentWidth + kDerivedSpacing,
+                            box.top() + (box.height() - height) / 2, trailing.width(), height);
+  }
 }
 
 void DerivedMeasurementRow::setLastChild(bool last) {

@@ -34,14 +34,29 @@ void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &colo
 // One dashed segment; nothing for zero length.
 void paintDashedLine(QPainter &painter, QPointF from, QPointF to);
 
-// AppIcons::svg, or, for an empty path, AppIcons::material of `symbol`; kept in the pixmap cache
-// because long lists draw the same few icons over and over.
+// AppIcons::svg, or, for an empty path, AppIcons::material of `symbol`; kept because long lists
+// draw the same few icons over and over.
 QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint,
                       const QString &symbol = {});
 
 // The icon of a measurement's type tinted with its colour: `size` square, 22 for notes and 20
 // otherwise when none is given.
 QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<int> size = {});
+
+// A widget that places its few children itself, cheaper than a layout in long lists. It passes
+// their size requests on and places them again on resize, on their requests and when shown
+// (a request made while hidden reaches no one).
+class PlacedChildrenWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  virtual void place() = 0;
+  // The size a layout would give `widget` by its hints and limits.
+  static QSize hintOf(const QWidget *widget);
+  bool event(QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+};
 
 // A title and its value (with an optional line under the value), on one line or two.
 class MeasurementRowContent : public QWidget {
@@ -89,7 +104,7 @@ private:
 
 // A child row under a measurement: the connector in a left gutter, the content, an optional
 // trailing control. A tap emits `tapped`.
-class DerivedMeasurementRow : public QWidget {
+class DerivedMeasurementRow : public PlacedChildrenWidget {
   Q_OBJECT
 public:
   DerivedMeasurementRow(MeasurementRowContent *content, double gutter, bool lastChild,
@@ -98,16 +113,23 @@ public:
   MeasurementRowContent *content() const { return m_content; }
   void setLastChild(bool last);
   void setHighlighted(bool highlighted);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 signals:
   void tapped();
 
 protected:
+  void place() override;
   void paintEvent(QPaintEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+  QSize trailingHint() const;
+  int trailingReserve() const;
+
   MeasurementRowContent *m_content;
+  QWidget *m_trailing;
   double m_gutter;
   bool m_lastChild;
   double m_connectorStart;

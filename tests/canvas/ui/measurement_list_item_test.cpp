@@ -65,7 +65,7 @@ ProjectPage rowsPage(std::vector<CanvasMeasurement> measurements) {
 
 MeasurementRowServices services(PageListRig &rig, std::optional<PerimeterPricingDoc> doc = {}) {
   return {rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-          [doc](const ProjectPage &) { return doc; }};
+          [doc](const ProjectPage &) { return doc ? &*doc : nullptr; }};
 }
 
 TEST(MeasurementListItem, SixRowsWithPartsWallMismatchAndARename) {
