@@ -4,6 +4,7 @@
 // so the canvas reaches the controller through a port bound when the projects session starts.
 #pragma once
 
+#include "canvas/model/canvas_page_opener.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_state.h"
 #include "canvas/model/file_processing_notifier.h"
@@ -88,9 +89,9 @@ public:
   UndoRedoMeasurementsNotifier &history() const { return *m_history; }
   CanvasProviders &providers() const { return m_services.providers; }
 
-  // Shows `page` of `project`: it becomes the open page, its saved measurements are drawn at
-  // once, its picture is loaded, then `checkPageOnOpen` runs (when given) and the page index is
-  // set from `pageIndex` (-1 when the list does not hold it).
+  // Every opening of a page goes through this.
+  CanvasPageOpener &pageOpener() const { return *m_opener; }
+  // Shows `page` of `project` in the screen's order of steps (see CanvasPageOpener).
   QCoro::Task<void> openPage(Project project, ProjectPage page,
                              std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
                              std::function<int(const ProjectPage &)> pageIndex);
@@ -98,7 +99,7 @@ public:
   void closePage();
   // How many pages were opened so far; a screen closes the page only while its opening is the
   // last one.
-  int openings() const { return m_openings; }
+  int openings() const { return m_opener->openings(); }
 
   // OpenPageCanvas
   void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
@@ -122,9 +123,7 @@ private:
   std::unique_ptr<CanvasLocalNotifier> m_canvas;
   std::unique_ptr<FileProcessingNotifier> m_fileProcessing;
   std::unique_ptr<FileMeasurementsLocalNotifier> m_pageMeasurements;
-  int m_openings = 0;
-  // Expires with the session: a page opening that resumes after a wait checks it first.
-  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+  std::unique_ptr<CanvasPageOpener> m_opener;
 };
 
 // The busy rule of the open page's canvas, as CanvasSession answers it.

@@ -8,7 +8,7 @@
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
-#include "canvas/ui/first_page_opener.h"
+
 #include "domain/canvas_screen_args.h"
 #include "projects/model/projects_session.h"
 
