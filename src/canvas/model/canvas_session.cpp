@@ -107,9 +107,15 @@ QCoro::Task<void>
 CanvasSession::openPage(Project project, ProjectPage page,
                         std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
                         std::function<int(const ProjectPage &)> pageIndex) {
+  return openPage(std::move(project), std::move(page),
+                  PageOpenHooks{.checkPageOnOpen = std::move(checkPageOnOpen),
+                                .pageIndex = std::move(pageIndex)});
+}
+
+QCoro::Task<void> CanvasSession::openPage(Project project, ProjectPage page, PageOpenHooks hooks) {
+  ++m_screenOpenings;
   co_await m_opener->open(PageOpenOrder::screen, std::move(project), std::move(page),
-                          PageOpenHooks{.checkPageOnOpen = std::move(checkPageOnOpen),
-                                        .pageIndex = std::move(pageIndex)});
+                          std::move(hooks));
 }
 
 void CanvasSession::closePage() {

@@ -92,14 +92,17 @@ public:
   // Every opening of a page goes through this.
   CanvasPageOpener &pageOpener() const { return *m_opener; }
   // Shows `page` of `project` in the screen's order of steps (see CanvasPageOpener).
+  QCoro::Task<void> openPage(Project project, ProjectPage page, PageOpenHooks hooks);
   QCoro::Task<void> openPage(Project project, ProjectPage page,
                              std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
                              std::function<int(const ProjectPage &)> pageIndex);
   // Leaving the canvas: no open page, an empty canvas and picture, page index -1.
   void closePage();
-  // How many pages were opened so far; a screen closes the page only while its opening is the
-  // last one.
-  int openings() const { return m_opener->openings(); }
+  // How many pages screens opened so far; a screen closes the page only while its opening is
+  // the last one.
+  int openings() const { return m_screenOpenings; }
+  // Expires with the session: work that resumes after a wait checks it first.
+  std::weak_ptr<const bool> lifetime() const { return m_alive; }
 
   // OpenPageCanvas
   void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
@@ -124,6 +127,8 @@ private:
   std::unique_ptr<FileProcessingNotifier> m_fileProcessing;
   std::unique_ptr<FileMeasurementsLocalNotifier> m_pageMeasurements;
   std::unique_ptr<CanvasPageOpener> m_opener;
+  int m_screenOpenings = 0;
+  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // The busy rule of the open page's canvas, as CanvasSession answers it.

@@ -1,22 +1,24 @@
 #include "canvas/ui/canvas_screen_desktop.h"
 
 #include "app/model/snackbar_service.h"
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/sheet_decorations.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
+#include "canvas/ui/canvas_sidebar_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
-#include "projects/model/project_local_controller.h"
-#include "projects/model/project_pages_controller.h"
+#include "canvas/ui/floating_panel_stand_ins.h"
 #include "projects/model/projects_session.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QPointer>
+#include <QMouseEvent>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -37,43 +39,269 @@ constexpr ToolButton kTools[] = {
     {"Note", CanvasMeasurmentType::note},
 };
 
+constexpr double kDotSpacing = 28;
+constexpr double kDotRadius = 2;
+
 // Runs the opening to its end; a failure is logged, never thrown into the event loop.
 QCoro::Task<void> openLogged(CanvasSession &session, Project project, ProjectPage page,
-                             std::function<QCoro::Task<void>(ProjectPage)> check,
-                             std::function<int(const ProjectPage &)> index) {
+                             PageOpenHooks hooks) {
   try {
-    co_await session.openPage(std::move(project), std::move(page), std::move(check),
-                              std::move(index));
+    co_await session.openPage(std::move(project), std::move(page), std::move(hooks));
   } catch (const std::exception &error) {
     qCWarning(lcCanvas).noquote() << "[Canvas] opening the page failed: " +
                                          QString::fromUtf8(error.what());
   }
 }
 
+QColor dotColor(const AppTheme &theme) {
+  return theme.isDark ? QColor(0xFF2A3140) : QColor(0xFFD5DAE1);
+}
+
 } // namespace
 
 CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *projects,
+                                         ProjectActiveHolder *projectActive,
                                          const PreferencesLocalNotifier *preferences,
                                          SnackbarService &snackbar, Project project,
-                                         ProjectPage page, QWidget *parent)
-    : QWidget(parent), m_session(*canvas.session()), m_snackbar(snackbar),
-      m_home(m_session.canvas()), m_canvas(new CanvasWidgetDesktop(m_session, preferences)),
-      m_tools(new QButtonGroup(this)) {
+                                         std::optional<ProjectPage> page, CanvasScreenParts parts,
+                                         QWidget *parent)
+    : QWidget(parent), m_session(*canvas.session()), m_projects(projects),
+      m_projectActive(projectActive), m_snackbar(snackbar), m_parts(std::move(parts)),
+      m_home(m_session.canvas()) {
   setObjectName("canvasScreenDesktop");
-  CanvasSession &session = m_session;
-  connect(&canvas, &CanvasScope::closing, this, [this] {
-    m_closed = true;
-    delete m_canvas; // it holds the session
-    m_canvas = nullptr;
+  QPointer<CanvasScreenDesktop> self(this);
+  m_handlers = std::make_unique<CanvasEditorHandlers>(m_session, [self] { return !self.isNull(); });
+  if (!m_parts.floatingPanel)
+    m_parts.floatingPanel = standInFloatingPanel;
+
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  if (projects && projectActive) {
+    m_sidebar = new CanvasSidebarDesktop(
+        CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers});
+    row->addWidget(m_sidebar);
+  }
+  m_area = new QWidget;
+  m_area->setObjectName("canvasArea");
+  m_area->installEventFilter(this);
+  m_dots = new DottedBackground(AppTheme::current().surface, kDotSpacing, kDotRadius,
+                                dotColor(AppTheme::current()), m_area);
+  m_canvas = new CanvasWidgetDesktop(m_session, preferences, m_area);
+  m_toolbar = m_parts.bottomToolbar ? m_parts.bottomToolbar(*this) : standInToolbar();
+  m_toolbar->setParent(m_area);
+  m_chip = new CollapsedPagesChip(
+      [this] { m_session.providers().canvasSidebarCollapsed.set(false); }, m_area);
+  m_overlay = new LoadingOverlay(m_area);
+  row->addWidget(m_overlay, 1);
+  followTheme(this, [this] {
+    // The dots follow the theme: rebuilt under the canvas.
+    const AppTheme &theme = AppTheme::current();
+    auto *dots = new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme),
+                                      m_area);
+    delete m_dots;
+    m_dots = dots;
+    m_dots->lower();
+    m_dots->show();
+    placeChildren();
+  });
+
+  CanvasProviders &providers = m_session.providers();
+  for (StateHolderSignals *holder :
+       std::initializer_list<StateHolderSignals *>{&providers.measurementLabelEditor,
+                                                   &providers.measurementNoteEditor,
+                                                   &providers.draggableSheetMode,
+                                                   &providers.editingMeasurement})
+    connect(holder, &StateHolderSignals::changed, this, &CanvasScreenDesktop::syncPanel);
+  connect(&m_session.canvas(), &CanvasNotifierMobile::stateChanged, this, [this] {
+    syncPanel();
+    showTool();
+  });
+  connect(&providers.canvasSidebarCollapsed, &StateHolderSignals::changed, this,
+          &CanvasScreenDesktop::showSidebarOrChip);
+  connect(&m_session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
+          [this] { m_overlay->setLoading(m_session.fileProcessing().state().isLoading); });
+  connect(&m_home, &HomeNotifier::scaleNotSet, this, [this] {
+    m_snackbar.show("Scale not set. Before you can perform measurements, set the page's scale.");
+  });
+  connect(&canvas, &CanvasScope::closing, this, &CanvasScreenDesktop::sessionClosing);
+  m_overlay->setLoading(m_session.fileProcessing().state().isLoading);
+  showSidebarOrChip();
+  syncPanel();
+  showTool();
+  openPage(project, std::move(page));
+  m_opening = m_session.openings();
+}
+
+// Leaving drops a shape still being drawn, as leaving the canvas route does; a screen replaced
+// by a newer one (which may show the same page) leaves the newer one's page open.
+CanvasScreenDesktop::~CanvasScreenDesktop() {
+  if (!m_closed && m_session.openings() == m_opening)
+    m_session.closePage();
+}
+
+void CanvasScreenDesktop::openPage(const Project &project, std::optional<ProjectPage> page) {
+  CanvasProviders &providers = m_session.providers();
+  if (!page || page->projectUID.isEmpty()) {
+    // A project without a page: its sidebar opens the first page once the list arrives.
+    if (m_projectActive && !project.uid.isEmpty())
+      m_projectActive->set(project);
+    m_session.clearCanvas();
+    providers.activePage.set(std::nullopt);
+    providers.currentPageIndex.set(-1);
+    return;
+  }
+  openLogged(m_session, project, std::move(*page),
+             canvasPageOpenHooks(m_projects, m_projectActive, this));
+}
+
+void CanvasScreenDesktop::showPage(const Project &project, const ProjectPage &page) {
+  if (m_closed)
+    return;
+  const auto &open = m_session.providers().activePage.value();
+  if (open && open->uid == page.uid && open->projectUID == page.projectUID)
+    return;
+  openPage(project, page);
+}
+
+void CanvasScreenDesktop::sessionClosing() {
+  m_closed = true;
+  delete m_sidebar; // it reads the session
+  delete m_panel;
+  delete m_canvas; // it holds the session
+  m_canvas = nullptr;
+  if (m_tools)
     for (QAbstractButton *button : m_tools->buttons())
       button->setEnabled(false);
+  disconnect(&m_session.providers().measurementLabelEditor, nullptr, this, nullptr);
+  disconnect(&m_session.providers().measurementNoteEditor, nullptr, this, nullptr);
+  disconnect(&m_session.providers().draggableSheetMode, nullptr, this, nullptr);
+  disconnect(&m_session.providers().editingMeasurement, nullptr, this, nullptr);
+  disconnect(&m_session.providers().canvasSidebarCollapsed, nullptr, this, nullptr);
+}
+
+void CanvasScreenDesktop::syncPanel() {
+  if (m_closed)
+    return;
+  const FloatingPanelKind kind = chooseFloatingPanel(
+      m_session.providers(), m_session.canvas().state(), m_session.canvas().shouldShowFAB());
+  if (kind == m_panelKind && (m_panel || kind == FloatingPanelKind::none))
+    return;
+  m_panelKind = kind;
+  if (m_panel) {
+    m_panel->hide();
+    m_panel->deleteLater();
+  }
+  m_panel = nullptr;
+  if (kind == FloatingPanelKind::none)
+    return;
+  FloatingPanelContext context{
+      m_session, *m_handlers,
+      [this](QPointF global) { m_placement.dragStart(global, m_area->size()); },
+      [this](QPointF global) {
+        if (m_placement.dragUpdate(global, m_area->size()))
+          placeChildren();
+      },
+      [this] { m_placement.dragEnd(); }};
+  m_panel = m_parts.floatingPanel(kind, context);
+  if (!m_panel)
+    return;
+  m_panel->setParent(m_area);
+  m_panel->installEventFilter(this); // sizes; and the whole panel drags unless it has a handle
+  m_panel->show();
+  placeChildren();
+  schedulePanelMetricsSync();
+}
+
+void CanvasScreenDesktop::placeChildren() {
+  const QSize area = m_area->size();
+  if (m_dots)
+    m_dots->setGeometry(QRect(QPoint(0, 0), area));
+  if (m_canvas)
+    m_canvas->setGeometry(QRect(QPoint(0, 0), area));
+  const QSize toolbar = m_toolbar->sizeHint();
+  m_toolbar->setGeometry((area.width() - toolbar.width()) / 2,
+                         area.height() - kToolbarBottomGap - toolbar.height(), toolbar.width(),
+                         toolbar.height());
+  m_toolbar->raise();
+  const QSize chip = m_chip->sizeHint();
+  m_chip->setGeometry(16, 16, chip.width(), chip.height());
+  m_chip->raise();
+  if (m_panel) {
+    const QSizeF most = floatingPanelMaxSize(m_panelKind, area.height());
+    const QSize size = m_panel->sizeHint().boundedTo(most.toSize());
+    m_panel->resize(size);
+    m_panel->move(m_placement.effectiveOffset(QSizeF(area)).toPoint());
+    m_panel->raise();
+  }
+}
+
+// After the panel is laid out its real size is known: a dragged place is pulled back inside.
+void CanvasScreenDesktop::schedulePanelMetricsSync() {
+  if (m_panelMetricsSyncScheduled)
+    return;
+  m_panelMetricsSyncScheduled = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_panelMetricsSyncScheduled = false;
+        if (m_panel && m_placement.syncMetrics(QSizeF(m_panel->size()), QSizeF(m_area->size())))
+          placeChildren();
+      },
+      Qt::QueuedConnection);
+}
+
+void CanvasScreenDesktop::showSidebarOrChip() {
+  const bool collapsed = m_session.providers().canvasSidebarCollapsed.value();
+  if (m_sidebar)
+    m_sidebar->setVisible(!collapsed);
+  m_chip->setVisible(collapsed && m_sidebar);
+}
+
+bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_area && event->type() == QEvent::Resize) {
+    placeChildren();
+    if (m_panel)
+      schedulePanelMetricsSync();
+  }
+  if (watched == m_panel && !panelHasOwnDragHandle(m_panelKind)) {
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      m_placement.dragStart(mouse->globalPosition(), QSizeF(m_area->size()));
+      return true;
+    case QEvent::MouseMove:
+      if (m_placement.dragUpdate(mouse->globalPosition(), QSizeF(m_area->size())))
+        placeChildren();
+      return true;
+    case QEvent::MouseButtonRelease:
+      m_placement.dragEnd();
+      return true;
+    default:
+      break;
+    }
+  }
+  if (watched == m_panel && event->type() == QEvent::LayoutRequest) {
+    placeChildren();
+    schedulePanelMetricsSync();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+QWidget *CanvasScreenDesktop::standInToolbar() {
+  auto *bar = new QFrame;
+  bar->setObjectName("canvasBottomToolbar");
+  bar->setAccessibleName("Measure tools");
+  followTheme(bar, [bar] {
+    const AppTheme &theme = AppTheme::current();
+    bar->setStyleSheet(QString("#canvasBottomToolbar { background: %1; border: 1px solid %2; "
+                               "border-radius: 14px; }")
+                           .arg(theme.card.name(), theme.border.name()));
   });
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto *row = new QHBoxLayout;
-  row->setContentsMargins(12, 6, 12, 6);
+  auto *row = new QHBoxLayout(bar);
+  row->setContentsMargins(10, 6, 10, 6);
   row->setSpacing(6);
+  m_tools = new QButtonGroup(bar);
   for (const ToolButton &tool : kTools) {
     auto *button = new QToolButton;
     button->setText(tool.text);
@@ -85,45 +313,10 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
     m_tools->addButton(button, int(tool.tool));
     row->addWidget(button);
   }
-  row->addStretch();
   m_tools->setExclusive(true);
   connect(m_tools, &QButtonGroup::idClicked, this,
           [this](int id) { chooseTool(CanvasMeasurmentType(id)); });
-  connect(&m_home, &HomeNotifier::scaleNotSet, this, [this] {
-    m_snackbar.show("Scale not set. Before you can perform measurements, set the page's scale.");
-  });
-  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
-          &CanvasScreenDesktop::showTool);
-  column->addLayout(row);
-  column->addWidget(m_canvas, 1);
-  showTool();
-
-  std::function<QCoro::Task<void>(ProjectPage)> check;
-  std::function<int(const ProjectPage &)> index;
-  if (projects) {
-    QPointer<ProjectLocalController> controller(&projects->controller());
-    check = [controller](ProjectPage opened) -> QCoro::Task<void> {
-      if (controller)
-        co_await controller->checkPageOnOpen(std::move(opened));
-    };
-    ProjectPagesControllers *lists = &projects->pageLists();
-    index = [lists](const ProjectPage &opened) {
-      const auto &pages = lists->of(opened.projectUID).state().pages;
-      for (int i = 0; i < int(pages.size()); ++i)
-        if (pages[std::size_t(i)].uid == opened.uid)
-          return i;
-      return -1;
-    };
-  }
-  openLogged(session, std::move(project), std::move(page), std::move(check), std::move(index));
-  m_opening = session.openings();
-}
-
-// Leaving drops a shape still being drawn, as leaving the canvas route does; a screen replaced
-// by a newer one (which may show the same page) leaves the newer one's page open.
-CanvasScreenDesktop::~CanvasScreenDesktop() {
-  if (!m_closed && m_session.openings() == m_opening)
-    m_session.closePage();
+  return bar;
 }
 
 void CanvasScreenDesktop::chooseTool(CanvasMeasurmentType tool) {
@@ -152,7 +345,7 @@ void CanvasScreenDesktop::askForScale() {
 }
 
 void CanvasScreenDesktop::showTool() {
-  if (m_closed)
+  if (m_closed || !m_tools)
     return;
   if (QAbstractButton *button = m_tools->button(int(m_session.canvas().state().mode)))
     button->setChecked(true);
