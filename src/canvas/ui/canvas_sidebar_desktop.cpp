@@ -70,8 +70,11 @@ struct ShownPage {
 };
 
 ShownPage shownPage(const ProjectPage &listed, const std::optional<ProjectPage> &active) {
-  ShownPage shown{active && isSamePage(*active, listed) ? *active : listed, {}, false, false};
+  const bool open = active && isSamePage(*active, listed);
+  ShownPage shown{open ? *active : listed, {}, false, false};
   shown.measurements = resolveCanvasSidebarMeasurements(active, shown.page);
+  if (open) // the open page's count follows its live list
+    shown.page.measurementsCount = int64_t(active->measurements.size());
   shown.canExpand = shown.page.measurementsCount > 0 || !shown.measurements.empty();
   shown.needsOpen = shown.page.measurementsCount > 0 && shown.measurements.empty();
   return shown;

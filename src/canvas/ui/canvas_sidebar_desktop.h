@@ -115,6 +115,7 @@ public:
   QLabel *nameLabel() const { return m_nameLabel; }
   QLineEdit *nameField() const { return m_nameField; }
   QWidget *pill() const { return m_pill; }
+  QLabel *pillText() const { return m_pillText; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
