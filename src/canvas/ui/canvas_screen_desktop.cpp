@@ -77,6 +77,10 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
+  // The sidebar shows the screen's project from its first build.
+  if (projectActive && !project.uid.isEmpty() &&
+      (!projectActive->value() || projectActive->value()->uid != project.uid))
+    projectActive->set(project);
   if (projects && projectActive) {
     m_sidebar = new CanvasSidebarDesktop(
         CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers});

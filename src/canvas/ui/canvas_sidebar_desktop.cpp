@@ -416,11 +416,17 @@ void PageListTileDesktopView::refreshContent() {
     const double angle = m_turn->state() == QAbstractAnimation::Running
                              ? m_turn->currentValue().toDouble()
                              : (m_isExpanded ? 180.0 : 0.0);
-    QPixmap arrow = AppIcons::material("expand_more", 18, colors.text);
-    QTransform turn;
-    turn.rotate(angle);
-    m_arrow->setPixmap(angle == 0 ? arrow : arrow.transformed(turn, Qt::SmoothTransformation)
-                                                 .copy(0, 0, arrow.width(), arrow.height()));
+    const QPixmap arrow = AppIcons::material("expand_more", 18, colors.text);
+    QPixmap turned(arrow.size());
+    turned.setDevicePixelRatio(arrow.devicePixelRatio());
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(9, 9);
+    painter.rotate(angle);
+    painter.drawPixmap(QPointF(-9, -9), arrow);
+    painter.end();
+    m_arrow->setPixmap(turned);
     m_arrow->setVisible(true);
   } else {
     m_arrow->setVisible(false);
@@ -604,7 +610,11 @@ QCoro::Task<void> PageListTileDesktopView::renamePage(QPointer<PageListTileDeskt
 
 CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidget *parent)
     : QFrame(parent), m_services(services), m_scroll(new QScrollArea), m_content(new QWidget),
-      m_column(new QVBoxLayout(m_content)) {
+      m_column(new QVBoxLayout(m_content)), m_tree(new QWidget(m_content)) {
+  m_tree->setObjectName("pagesTree");
+  auto *treeColumn = new QVBoxLayout(m_tree);
+  treeColumn->setContentsMargins(8, 8, 8, 0);
+  treeColumn->setSpacing(0);
   setObjectName("canvasSidebarDesktop");
   setFixedWidth(kWidth);
   setAccessibleName("Pages");
@@ -693,14 +703,13 @@ void CanvasSidebarDesktop::rebuild() {
   // Everything but the page rows is built afresh; rows are kept by page so that a row being
   // renamed or hovered survives.
   while (QLayoutItem *item = m_column->takeAt(0)) {
-    if (QWidget *widget = item->widget()) {
-      if (!qobject_cast<PageListTileDesktopView *>(widget))
-        widget->deleteLater();
-      else
-        widget->hide();
+    if (QWidget *widget = item->widget(); widget && widget != m_tree) {
+      widget->hide();
+      widget->deleteLater();
     }
     delete item;
   }
+  m_tree->hide();
   m_loadMore = nullptr;
   const auto collapse = [this] { m_services.canvas.providers().canvasSidebarCollapsed.set(true); };
   m_column->addWidget(new SidebarSectionHeader("Pages", true, collapse));
@@ -716,6 +725,12 @@ void CanvasSidebarDesktop::rebuild() {
         tile->deleteLater();
     m_tiles.clear();
     m_column->addWidget(new SidebarEmptyHint("Select a project to see its pages"), 1);
+    QLayout *column = m_tree->layout();
+    while (QLayoutItem *item = column->takeAt(0)) {
+      if (QWidget *widget = item->widget())
+        widget->deleteLater();
+      delete item;
+    }
     return;
   }
   Project project = *open;
@@ -748,12 +763,18 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
                            .arg(state.isLoading ? "true" : "false")
                            .arg(state.pages.size())
                            .arg(state.error.value_or("null"));
-  auto *tree = new QWidget;
-  tree->setObjectName("pagesTree");
-  auto *column = new QVBoxLayout(tree);
-  column->setContentsMargins(8, 8, 8, 0);
-  column->setSpacing(0);
-  m_column->addWidget(tree);
+  // The rows stay children of the one tree, so a kept row is never reparented.
+  QLayout *column = m_tree->layout();
+  while (QLayoutItem *item = column->takeAt(0)) {
+    if (QWidget *widget = item->widget();
+        widget && !qobject_cast<PageListTileDesktopView *>(widget)) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  m_column->addWidget(m_tree);
+  m_tree->show();
   std::map<QString, QPointer<PageListTileDesktopView>> kept;
   if (state.isLoading && state.pages.empty()) {
     column->addWidget(new SidebarPagesShimmer(kShimmerRows));
@@ -778,7 +799,7 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
       tile->update(project, shown.page, expanded, shown.canExpand, toggle);
     } else {
       tile = new PageListTileDesktopView(m_services, project, shown.page, expanded,
-                                         shown.canExpand, toggle);
+                                         shown.canExpand, toggle, m_tree);
     }
     column->addWidget(tile);
     tile->show();
@@ -788,7 +809,7 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
       if (QWidget *section = expandedMeasurementsSection(shown, isActive, edit, remove))
         column->addWidget(section);
     }
-    column->addSpacing(4);
+    column->addItem(new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed));
   }
   if (state.isLoading && !state.pages.empty()) {
     auto *busy = new QWidget;

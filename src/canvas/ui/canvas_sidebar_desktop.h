@@ -206,6 +206,7 @@ private:
   QScrollArea *m_scroll;
   QWidget *m_content;
   QVBoxLayout *m_column;
+  QWidget *m_tree; // the page rows and their sections
   std::map<QString, QPointer<PageListTileDesktopView>> m_tiles;
   QPointer<QPushButton> m_loadMore;
 };
