@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,8 +36,9 @@ std::unique_ptr<httplib::Client> loopbackClient(int port) {
   return client;
 }
 
-Map postJson(httplib::Client &client, const std::string &token, const std::string &target,
-             const Map &body) {
+// The answer's text.
+std::string postText(httplib::Client &client, const std::string &token, const std::string &target,
+                     const Map &body) {
   httplib::Headers headers;
   if (!token.empty())
     headers.emplace("Authorization", "Bearer " + token);
@@ -44,7 +46,12 @@ Map postJson(httplib::Client &client, const std::string &token, const std::strin
   if (!reply || reply->status != 200)
     throw std::runtime_error("request failed: " +
                              (reply ? reply->body : std::string("no answer")));
-  return parseMap(reply->body);
+  return std::move(reply->body);
+}
+
+Map postJson(httplib::Client &client, const std::string &token, const std::string &target,
+             const Map &body) {
+  return parseMap(postText(client, token, target, body));
 }
 
 struct BenchCloud {
@@ -95,29 +102,36 @@ public:
   PageEditor(BenchCloud &cloud, const std::string &pageId)
       : m_cloud(cloud), m_client(loopbackClient(cloud.server->port())), m_pageId(pageId) {
     Map page = {{"uid", pageId}, {"projectUID", "p1"}, {"name", "Page " + pageId}};
-    page["measurements"] = Map::array();
     for (int i = 0; i < 100; ++i)
-      page["measurements"].push_back(measurement(i));
+      m_measurements.push_back(measurement(i));
+    page["measurements"] = m_measurements;
     DocumentWrite write;
     write.path = DocumentPath::document("users/" + cloud.uid + "/projects/p1/files/" + pageId);
     write.data = page;
     cloud.seed({write});
   }
 
+  // The client does little beyond the round trip, as the echo's does: no text parsed to build a
+  // request, and of the answer only the page version read.
   void mutate() {
     const int index = m_edits++ % 100;
     Map op = {{"type", "upsert"},
-              {"measurement", measurement(index)},
+              {"measurement", m_measurements[index]},
               {"baseVersion", m_versions[index]},
               {"schema", 2}};
     op["measurement"]["label"] = "Edit " + std::to_string(m_edits);
     Map data = {{"projectId", "p1"}, {"pageId", m_pageId}, {"pageBaseVersion", m_pageVersion}};
     data["operations"] = Map::array({op});
     const auto start = std::chrono::steady_clock::now();
-    const Map result = postJson(*m_client, m_cloud.token,
-                                "/v1/functions/applyMeasurementMutation", {{"data", data}});
+    const std::string result = postText(*m_client, m_cloud.token,
+                                        "/v1/functions/applyMeasurementMutation", {{"data", data}});
     latencies.push_back(std::chrono::steady_clock::now() - start);
-    m_pageVersion = result["result"]["pageVersion"];
+    // The answer starts {"result":{"pageVersion":N, ...: N is all this client reads of it.
+    constexpr std::string_view key = R"("pageVersion":)";
+    const size_t at = result.find(key);
+    if (at == std::string::npos)
+      throw std::runtime_error("no page version in " + result);
+    m_pageVersion = std::stoll(result.substr(at + key.size(), 20));
     m_versions[index] = m_pageVersion;
   }
 
@@ -127,14 +141,31 @@ private:
   BenchCloud &m_cloud;
   std::unique_ptr<httplib::Client> m_client;
   std::string m_pageId;
+  std::vector<Map> m_measurements;
   std::vector<int64_t> m_versions = std::vector<int64_t>(100, 0);
   int64_t m_pageVersion = 1;
   int m_edits = 0;
 };
 
-// Runs `roundTrip(client)` kRoundTrips times from each of `clients` threads per iteration.
+double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double processUserSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return seconds(usage.ru_utime);
+}
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs `roundTrip(client)` kRoundTrips times from each of `clients` threads per iteration. The
+// process's CPU time per round trip (server and clients alike) is a figure load on the machine
+// does not bend as it bends the rates.
 constexpr int kRoundTrips = 16;
 template <typename F> void runConcurrently(benchmark::State &state, int clients, F roundTrip) {
+  const double cpuBefore = processCpuSeconds();
+  const double userBefore = processUserSeconds();
   for (auto _ : state) {
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
@@ -145,7 +176,10 @@ template <typename F> void runConcurrently(benchmark::State &state, int clients,
     for (auto &thread : threads)
       thread.join();
   }
-  state.SetItemsProcessed(state.iterations() * kRoundTrips * clients);
+  const auto roundTrips = state.iterations() * kRoundTrips * clients;
+  state.SetItemsProcessed(roundTrips);
+  state.counters["cpu_us_per_request"] = (processCpuSeconds() - cpuBefore) * 1e6 / double(roundTrips);
+  state.counters["user_us_per_request"] = (processUserSeconds() - userBefore) * 1e6 / double(roundTrips);
 }
 
 // A loopback connection that has sent `request`; -1 when it could not.
@@ -215,11 +249,11 @@ std::string seedProjects(BenchCloud &cloud, int64_t count) {
   return collection;
 }
 
-// The page of 1,000 seeded projects, newest first, below project number `cursor`.
-Map projectsAfter(httplib::Client &client, const BenchCloud &cloud, int64_t cursor) {
+// The page of 1,000 seeded projects, newest first, below project number `cursor`, as text.
+std::string projectsAfter(httplib::Client &client, const BenchCloud &cloud, int64_t cursor) {
   const Map after =
       timestampValue(DateTime::fromMillisecondsSinceEpoch(1700000000000 + cursor * 60000));
-  return postJson(client, cloud.token, "/v1/query",
+  return postText(client, cloud.token, "/v1/query",
                   {{"collection", "users/" + cloud.uid + "/projects"},
                    {"orderBy", {{{"field", "created"}, {"direction", "desc"}}}},
                    {"startAfter", {after, "p" + std::to_string(cursor)}},
@@ -385,7 +419,7 @@ void BM_QueryPageOf1000(benchmark::State &state) {
   const std::string collection = seedProjects(cloud, count);
   const int64_t cursor = std::max<int64_t>(1000, count / 2);
   for (auto _ : state) {
-    const Map page = projectsAfter(*cloud.client, cloud, cursor);
+    const Map page = parseMap(projectsAfter(*cloud.client, cloud, cursor));
     if (page["documents"].size() != 1000)
       state.SkipWithError("the page is not full");
   }

@@ -1,51 +1,56 @@
 // The sync engine against a real server on loopback: draining a long outbox, a forced pull of
-// many page deltas into an empty database, and an idle engine with a row in its back-off.
+// many page deltas into an empty database, an idle engine with a row in its back-off or rows
+// waiting for the network, and how soon an edit leaves once the server answers again.
 #include "bench_main.h"
 #include "sync_bench_rig.h"
 
 #include "storage/local_queries.h"
-#include "sync/outbox_writer.h"
+#include "sync/versioned_sync_api.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 
 namespace tavrin {
 namespace {
 
 using bench::Rig;
 
-// Seconds to drain 1,000 queued measurement tasks, one per page of 20 measurements.
+// Seconds to drain 1,000 queued measurement tasks, one per page of 20 measurements; beside it
+// (bare_s) the same 1,000 mutations sent one after another straight to the server, with no
+// outbox around them. Budget: 5 s and 1.5 × bare.
 void BM_DrainMeasurementTasks(benchmark::State &state) {
   constexpr int kPages = 1000;
   for (auto _ : state) {
     state.PauseTiming();
+    Rig bare;
+    bare.seedCloudPages(kPages, 0);
+    test::runTask(bare.engine->pullFromServer(true), std::chrono::minutes(5));
+    VersionedSyncApi api(*bare.app);
+    const auto bareStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPages; ++i) {
+      const QString page = QString("g%1").arg(i);
+      test::runTask(api.applyMeasurementMutation("p1", page,
+                                                 bare.db->pageEntitys().getByKey(page)->serverVersion,
+                                                 Rig::measurementOps(20)));
+    }
+    const std::chrono::duration<double> bareTime = std::chrono::steady_clock::now() - bareStart;
+
     Rig rig;
     rig.seedCloudPages(kPages, 0);
     test::runTask(rig.engine->pullFromServer(true), std::chrono::minutes(5));
-    OutboxWriter writer(*rig.db, rig.clock);
-    rig.db->writeTxn([&] {
-      for (int i = 0; i < kPages; ++i) {
-        Map ops = Map::array();
-        for (int m = 0; m < 20; ++m)
-          ops.push_back({{"type", "upsert"},
-                         {"measurement", {{"uid", "m" + std::to_string(m)}, {"label", "Wall"}}},
-                         {"baseVersion", nullptr},
-                         {"schema", 2}});
-        const QString page = QString("g%1").arg(i);
-        writer.enqueueOrMergeTask("updateMeasurements:" + page, OutboxTaskType::updateMeasurements,
-                                  "p1", page, Map{{"operations", ops}});
-      }
-    });
+    rig.queueMeasurementTasks(kPages, 20);
+    const auto drainStart = std::chrono::steady_clock::now();
     state.ResumeTiming();
     test::runTask(rig.engine->processOutbox(), std::chrono::minutes(5));
     state.PauseTiming();
+    const std::chrono::duration<double> drainTime = std::chrono::steady_clock::now() - drainStart;
     if (outboxTasksWithStatus(*rig.db, OutboxTaskStatus::done).count() != kPages)
       state.SkipWithError("not every task finished");
+    state.counters["drain_s"] = drainTime.count();
+    state.counters["bare_s"] = bareTime.count();
+    state.counters["drain_per_bare"] = drainTime.count() / bareTime.count();
     state.ResumeTiming();
   }
 }
@@ -85,16 +90,68 @@ void BM_IdleWithARowInBackOff(benchmark::State &state) {
     });
     test::runTask(engine.processOutbox());
     state.ResumeTiming();
-    const std::clock_t cpuStart = std::clock();
-    // An event loop that sleeps until something is due (a polling loop would measure itself).
-    QEventLoop idle;
-    QTimer::singleShot(10'000, &idle, &QEventLoop::quit);
-    idle.exec();
-    state.counters["cpu_ms"] = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    state.counters["cpu_ms"] = bench::idleCpuMs(std::chrono::seconds(10));
     state.counters["timer_armed"] = engine.retryTimerArmed() ? 1 : 0;
   }
 }
 BENCHMARK(BM_IdleWithARowInBackOff)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Seconds from the server answering again to the first edit made while it was down reaching
+// it, with no one waking the engine: the engine's own probe notices. The argument is how long
+// the server stays down after the edit, in seconds. Budget: 2 s.
+void BM_ReconnectToFirstPushedEdit(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig;
+    rig.editWhileAway(1, true);
+    const auto doneCount = [&] {
+      return outboxTasksWithStatus(*rig.db, OutboxTaskStatus::done).count();
+    };
+    bench::pumpUntil([] { return false; }, std::chrono::seconds(state.range(0)));
+    if (doneCount() != 0)
+      state.SkipWithError("the edit left while the server was down");
+    state.ResumeTiming();
+    const auto back = std::chrono::steady_clock::now();
+    rig.server->setRefuseConnections(false);
+    const bool pushed = bench::pumpUntil([&] { return doneCount() == 1; }, std::chrono::seconds(90));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - back;
+    state.PauseTiming();
+    if (!pushed)
+      state.SkipWithError("the edit did not leave within 90 s");
+    state.counters["reconnect_s"] = took.count();
+    state.counters["budget_s"] = 2;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReconnectToFirstPushedEdit)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// CPU milliseconds an idle engine spends over 10 s of wall time with 20 measurement tasks
+// waiting for the network: the interface down (argument 0) or the server down (1). Budget: 20 ms.
+void BM_IdleWithRowsWaitingForTheNetwork(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig;
+    rig.editWhileAway(20, state.range(0) == 1);
+    // The first attempt finds the network missing.
+    bench::pumpUntil([&] { return !rig.engine->isWorking() && !rig.engine->wakeDue(); },
+                     std::chrono::seconds(10));
+    state.ResumeTiming();
+    state.counters["cpu_ms"] = bench::idleCpuMs(std::chrono::seconds(10));
+    state.counters["budget_ms"] = 20;
+    state.counters["still_waiting"] =
+        outboxTasksWithStatus(*rig.db, OutboxTaskStatus::done).count() == 0 ? 1 : 0;
+  }
+}
+BENCHMARK(BM_IdleWithRowsWaitingForTheNetwork)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace
 } // namespace tavrin

@@ -146,7 +146,12 @@ QCoro::Task<CloudHttp::Outcome> CloudHttp::exchange(const CloudRequest &request,
   Outcome outcome;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   outcome.timedOut = *timedOut;
-  if (status.isValid() && !outcome.timedOut) {
+  // A connection that ended in the middle of the answer: its head came, its body did not.
+  const QNetworkReply::NetworkError error = reply->error();
+  const bool cutOff = (error > QNetworkReply::NoError &&
+                       error < QNetworkReply::ProxyConnectionRefusedError) ||
+                      error == QNetworkReply::ProtocolFailure;
+  if (status.isValid() && !outcome.timedOut && !cutOff) {
     outcome.status = status.toInt();
     outcome.body = reply->readAll();
   } else {

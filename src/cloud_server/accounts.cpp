@@ -225,6 +225,7 @@ Map Accounts::refresh(const std::string &refreshToken) {
       .bind(2, m_clock().microsecondsSinceEpoch + kIdTokenSeconds * kMicrosPerSecond)
       .bind(3, sessionId)
       .run();
+  endingTokens();
   Map session = Map::object();
   session["user"] = userMap(*account);
   session["idToken"] = idToken;
@@ -234,13 +235,45 @@ Map Accounts::refresh(const std::string &refreshToken) {
 }
 
 std::optional<std::string> Accounts::uidForToken(const std::string &idToken) {
-  auto read = m_db.read();
-  SqlStatement stmt(read.connection(),
-                    "SELECT uid, id_expires_at FROM sessions WHERE id_token_hash = ?1");
-  stmt.bind(1, tokenHash(idToken));
-  if (!stmt.step() || stmt.integer(1) <= m_clock().microsecondsSinceEpoch)
-    return std::nullopt;
-  return stmt.text(0);
+  const std::string hash = tokenHash(idToken);
+  const int64_t now = m_clock().microsecondsSinceEpoch;
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(m_tokensMutex);
+    if (const auto it = m_tokens.find(hash); it != m_tokens.end()) {
+      if (it->second.expiresAt > now)
+        return it->second.uid;
+      m_tokens.erase(it);
+      return std::nullopt;
+    }
+    generation = m_tokensGeneration;
+  }
+  KnownToken token;
+  {
+    auto read = m_db.read();
+    SqlStatement stmt(read.connection(),
+                      "SELECT uid, id_expires_at FROM sessions WHERE id_token_hash = ?1");
+    stmt.bind(1, hash);
+    if (!stmt.step() || stmt.integer(1) <= now)
+      return std::nullopt;
+    token = {stmt.text(0), stmt.integer(1)};
+  }
+  constexpr size_t kKnownTokens = 4096;
+  std::lock_guard lock(m_tokensMutex);
+  if (generation == m_tokensGeneration) {
+    if (m_tokens.size() >= kKnownTokens)
+      m_tokens.clear();
+    m_tokens.emplace(hash, token);
+  }
+  return token.uid;
+}
+
+void Accounts::endingTokens() {
+  m_db.onBatchEnd([this] {
+    std::lock_guard lock(m_tokensMutex);
+    ++m_tokensGeneration;
+    m_tokens.clear();
+  });
 }
 
 Map Accounts::reload(const std::string &uid) {
@@ -331,6 +364,7 @@ void Accounts::resetPassword(const std::string &code, const std::string &newPass
     update.bind(1, hash).bind(2, *uid).run();
     SqlStatement end(m_db, "DELETE FROM sessions WHERE uid = ?1");
     end.bind(1, *uid).run();
+    endingTokens();
   });
 }
 
@@ -346,6 +380,7 @@ std::string Accounts::deleteAccount(const std::string &idToken) {
                      "This operation is sensitive and requires recent authentication. Log in "
                      "again before retrying this request.");
   const std::string uid = find.text(0);
+  endingTokens();
   m_db.inTransaction([&] {
     for (const char *sql :
          {"DELETE FROM sessions WHERE uid = ?1", "DELETE FROM action_codes WHERE uid = ?1",
@@ -361,6 +396,7 @@ void Accounts::signOut(const std::string &idToken) {
   auto lock = m_db.lock();
   SqlStatement stmt(m_db, "DELETE FROM sessions WHERE id_token_hash = ?1");
   stmt.bind(1, tokenHash(idToken)).run();
+  endingTokens();
 }
 
 } // namespace tavrin

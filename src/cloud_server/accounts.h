@@ -8,9 +8,12 @@
 #include "support/date_time.h"
 #include "support/json_map.h"
 
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace tavrin {
 
@@ -72,11 +75,25 @@ private:
   std::string hashPassword(const std::string &password) const;
   std::string issueActionCode(const std::string &uid, const char *kind);
   std::optional<std::string> consumeActionCode(const std::string &code, const char *kind);
+  // After a change of sessions that ends tokens (the caller holds the lock): once it is
+  // committed, the remembered tokens are forgotten.
+  void endingTokens();
 
   CloudDatabase &m_db;
   MailDrop &m_mail;
   PasswordCost m_cost;
   Clock m_clock;
+
+  // Valid tokens seen lately, by hash: uid and expiry. An entry is added only when no session
+  // change ended since its read began (`generation` unchanged), so a token ended is never
+  // remembered after its end is committed.
+  struct KnownToken {
+    std::string uid;
+    int64_t expiresAt = 0;
+  };
+  std::mutex m_tokensMutex;
+  uint64_t m_tokensGeneration = 0;
+  std::unordered_map<std::string, KnownToken> m_tokens;
 };
 
 } // namespace tavrin

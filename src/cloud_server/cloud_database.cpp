@@ -35,6 +35,12 @@ SqlStatement::SqlStatement(SqlConnection &connection, std::string_view sql)
 }
 
 SqlStatement::~SqlStatement() {
+  // Query texts vary with their fields: past a bound, a statement is not kept for reuse.
+  constexpr size_t kKeptStatements = 256;
+  if (m_connection.statements.size() >= kKeptStatements) {
+    sqlite3_finalize(m_stmt);
+    return;
+  }
   sqlite3_reset(m_stmt);
   sqlite3_clear_bindings(m_stmt);
   m_connection.statements.emplace(std::move(m_sql), m_stmt);
@@ -99,6 +105,7 @@ bool SqlStatement::isNull(int column) const {
 struct CloudDatabase::Batch {
   std::chrono::steady_clock::time_point opened;
   int jobs = 0;
+  std::vector<std::function<void()>> ended;
   bool done = false;   // under m_doneMutex
   bool failed = false; // under m_doneMutex
 };
@@ -148,6 +155,8 @@ void CloudDatabase::finishBatch() {
     }
   }
   const std::shared_ptr<Batch> batch = std::move(m_batch);
+  for (const auto &callback : batch->ended)
+    callback();
   {
     std::lock_guard lock(m_doneMutex);
     batch->done = true;
@@ -163,7 +172,7 @@ void CloudDatabase::undoJob() {
   run("RELEASE job");
 }
 
-CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
+CloudDatabase::CloudDatabase(const std::filesystem::path &file) : m_file(file) {
   makePrivateFile(file);
   open(m_writer, file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   try {
@@ -171,8 +180,6 @@ CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
     // A client forgets a write once it is answered: the answer must survive a power loss.
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
-    // In WAL mode the reader sees the last commit while a batch is open on the writer.
-    open(m_reader, file, SQLITE_OPEN_READONLY);
   } catch (...) {
     close(m_writer);
     throw;
@@ -180,8 +187,33 @@ CloudDatabase::CloudDatabase(const std::filesystem::path &file) {
 }
 
 CloudDatabase::~CloudDatabase() {
-  close(m_reader);
+  for (const auto &reader : m_readers)
+    close(*reader);
   close(m_writer);
+}
+
+CloudDatabase::ReadHold CloudDatabase::read() {
+  {
+    std::lock_guard lock(m_readMutex);
+    if (!m_readers.empty()) {
+      std::unique_ptr<SqlConnection> reader = std::move(m_readers.back());
+      m_readers.pop_back();
+      return ReadHold(*this, std::move(reader));
+    }
+  }
+  // In WAL mode a reader sees the last commit while a batch is open on the writer.
+  auto reader = std::make_unique<SqlConnection>();
+  open(*reader, m_file, SQLITE_OPEN_READONLY);
+  return ReadHold(*this, std::move(reader));
+}
+
+void CloudDatabase::ReadHold::keepSnapshot() { SqlStatement(*m_connection, "BEGIN").run(); }
+
+CloudDatabase::ReadHold::~ReadHold() {
+  if (!sqlite3_get_autocommit(m_connection->db))
+    sqlite3_exec(m_connection->db, "COMMIT", nullptr, nullptr, nullptr);
+  std::lock_guard lock(m_db.m_readMutex);
+  m_db.m_readers.push_back(std::move(m_connection));
 }
 
 void CloudDatabase::open(SqlConnection &connection, const std::filesystem::path &file, int flags) {
@@ -212,6 +244,10 @@ void CloudDatabase::exec(std::string_view sql) {
 }
 
 void CloudDatabase::run(std::string_view sql) { SqlStatement(*this, sql).run(); }
+
+void CloudDatabase::onBatchEnd(std::function<void()> callback) {
+  m_batch->ended.push_back(std::move(callback));
+}
 
 int64_t CloudDatabase::changes() const { return sqlite3_changes64(m_writer.db); }
 

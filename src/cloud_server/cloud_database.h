@@ -1,7 +1,7 @@
 // The back end's one SQLite database: a connection shared by every component, used under a lock,
 // with small helpers for prepared statements and write transactions. Jobs that take the lock
 // back to back share one transaction (group commit), so a batch pays one fsync. Reads that need
-// only committed data go through a second connection and never wait for a batch.
+// only committed data go through read connections of their own and never wait for a batch.
 #pragma once
 
 #include <sqlite3.h>
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace tavrin {
 
@@ -92,23 +93,32 @@ public:
     int m_exceptions = std::uncaught_exceptions();
   };
 
-  // A hold of the read connection, which sees committed data only: a read that does not depend
-  // on writes of its own caller's job takes this instead of lock() and waits for no batch.
+  // A hold of a read connection, which sees committed data only: a read that does not depend
+  // on writes of its own caller's job takes this instead of lock() and waits for no batch, nor
+  // for other reads (each hold has a connection of its own while it lasts).
   class ReadHold {
   public:
-    SqlConnection &connection() { return m_connection; }
+    ~ReadHold();
+    ReadHold(const ReadHold &) = delete;
+    ReadHold &operator=(const ReadHold &) = delete;
+    SqlConnection &connection() { return *m_connection; }
+    // Makes the reads of this hold see one and the same commit (else each statement sees the
+    // last commit when it starts).
+    void keepSnapshot();
 
   private:
     friend class CloudDatabase;
-    ReadHold(std::mutex &mutex, SqlConnection &connection)
-        : m_lock(mutex), m_connection(connection) {}
-    std::unique_lock<std::mutex> m_lock;
-    SqlConnection &m_connection;
+    ReadHold(CloudDatabase &db, std::unique_ptr<SqlConnection> connection)
+        : m_db(db), m_connection(std::move(connection)) {}
+    CloudDatabase &m_db;
+    std::unique_ptr<SqlConnection> m_connection;
   };
 
   // Every use of the shared connection holds this.
   Hold lock() { return Hold(*this); }
-  ReadHold read() { return ReadHold(m_readMutex, m_reader); }
+  // An idle read connection, or a new one: there are as many as reads ever ran at once, which
+  // the threads that serve requests bound.
+  ReadHold read();
   sqlite3 *handle() const { return m_writer.db; }
   // Jobs blocked in lock() right now.
   int waitingJobs() const { return m_waiting; }
@@ -119,6 +129,9 @@ public:
   // Runs a statement without parameters that recurs (the batches' and jobs' own), prepared once.
   void run(std::string_view sql);
   int64_t changes() const;
+  // Runs `callback` once the open batch has ended, committed or lost, before any of its jobs
+  // returns (the caller holds the lock).
+  void onBatchEnd(std::function<void()> callback);
 
   // Runs `body` as one unit of the held batch (the caller holds the lock): when it throws, its
   // writes are undone and the other jobs of the batch keep theirs.
@@ -155,7 +168,8 @@ private:
   Clock m_clock = [] { return std::chrono::steady_clock::now(); };
   std::mutex m_doneMutex;
   std::condition_variable m_done;
-  SqlConnection m_reader;
+  std::filesystem::path m_file;
+  std::vector<std::unique_ptr<SqlConnection>> m_readers; // idle; under m_readMutex
   std::mutex m_readMutex;
 };
 

@@ -26,6 +26,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavrin {
 
@@ -216,17 +217,27 @@ public:
     Waiter(WatchHub &hub, const std::vector<std::string> &paths,
            std::chrono::steady_clock::time_point deadline)
         : m_hub(hub), m_paths(paths), m_timer(hub.m_context, deadline) {
-      for (const auto &path : m_paths)
-        m_hub.m_waiting[path].insert(this);
+      for (const auto &path : m_paths) {
+        auto &waiting = m_hub.m_waiting[path];
+        if (waiting.insert(this).second && waiting.size() == 1) {
+          std::lock_guard lock(m_hub.m_watchedMutex);
+          m_hub.m_watched.insert(path);
+        }
+      }
       m_hub.m_waiters.insert(this);
     }
     ~Waiter() {
       m_hub.m_waiters.erase(this);
       for (const auto &path : m_paths) {
         auto it = m_hub.m_waiting.find(path);
+        if (it == m_hub.m_waiting.end())
+          continue; // listed twice
         it->second.erase(this);
-        if (it->second.empty())
+        if (it->second.empty()) {
           m_hub.m_waiting.erase(it);
+          std::lock_guard lock(m_hub.m_watchedMutex);
+          m_hub.m_watched.erase(path);
+        }
       }
     }
     Waiter(const Waiter &) = delete;
@@ -254,8 +265,16 @@ public:
     bool m_woken = false;
   };
 
-  // From any thread, after a write of `paths`.
+  // From any thread, after a write of `paths` (under the database lock). A write of documents
+  // no watch covers costs the loop nothing: a watch that starts later reads its documents under
+  // that lock, after the write.
   void changed(std::vector<std::string> paths) {
+    {
+      std::lock_guard lock(m_watchedMutex);
+      std::erase_if(paths, [this](const std::string &path) { return !m_watched.contains(path); });
+    }
+    if (paths.empty())
+      return;
     asio::post(m_context, [this, paths = std::move(paths)] {
       for (const auto &path : paths)
         if (const auto it = m_waiting.find(path); it != m_waiting.end())
@@ -277,6 +296,9 @@ private:
   bool m_released = false;
   std::unordered_map<std::string, std::set<Waiter *>> m_waiting;
   std::set<Waiter *> m_waiters;
+  // The keys of m_waiting, for writers on other threads.
+  std::mutex m_watchedMutex;
+  std::unordered_set<std::string> m_watched;
 };
 
 // What one watch request covers.
@@ -305,7 +327,7 @@ struct CloudServer::State {
         mail(options.dataDirectory / "mail"), documents(db),
         accounts(db, mail, options.passwordCost, options.clock),
         files(db, options.dataDirectory / "storage"), functions(documents),
-        work(std::max(1u, options.workerThreads)),
+        work(std::max(1u, options.workerThreads)), queries(std::max(1u, options.queryThreads)),
         hashing(options.hashingThreads ? options.hashingThreads
                                        : std::max(1u, std::thread::hardware_concurrency())) {
     documents.setChangeObserver([this](const std::vector<std::string> &paths) {
@@ -363,7 +385,7 @@ struct CloudServer::State {
     documents.purgeExpired();
   }
 
-  enum class Work { store, hashing };
+  enum class Work { store, query, hashing };
   struct Route {
     std::string method, path;
     bool prefix = false; // `path` is a prefix: the rest is the endpoint's argument
@@ -382,7 +404,20 @@ struct CloudServer::State {
   std::vector<Route> routes;
   // Last: joined before the parts their jobs use go away.
   asio::thread_pool work;
+  asio::thread_pool queries;
   asio::thread_pool hashing;
+
+  asio::thread_pool &poolFor(Work kind) {
+    switch (kind) {
+    case Work::store:
+      return work;
+    case Work::query:
+      return queries;
+    case Work::hashing:
+      return hashing;
+    }
+    return work;
+  }
 
   std::mutex servingMutex;
   std::unique_ptr<Serving> serving;
@@ -470,6 +505,11 @@ struct CloudServer::State {
   asio::awaitable<HttpResponse> handle(HttpRequest req, Serving &serving) {
     if (const auto fault = takeFault(req.path, false)) {
       co_await sleepFor(fault->delay);
+      if (fault->cutShort) {
+        HttpResponse cut = errorResponse("unavailable", "Injected fault");
+        cut.cutShort = true;
+        co_return cut;
+      }
       if (!fault->errorCode.empty())
         co_return errorResponse(fault->errorCode, "Injected fault");
     }
@@ -477,8 +517,7 @@ struct CloudServer::State {
     if (req.path == "/v1/watch" && (req.method == "GET" || req.method == "POST")) {
       response = co_await watch(req, serving);
     } else if (const Route *route = routeFor(req)) {
-      response = co_await onPool(route->work == Work::hashing ? hashing : work,
-                                 [&] { return route->serve(req); });
+      response = co_await onPool(poolFor(route->work), [&] { return route->serve(req); });
     } else {
       response = errorResponse("not-found", "No such endpoint");
     }
@@ -486,6 +525,7 @@ struct CloudServer::State {
       co_await sleepFor(fault->delay);
       if (!fault->errorCode.empty())
         response = errorResponse(fault->errorCode, "Injected fault");
+      response.cutShort = fault->cutShort;
     }
     co_return response;
   }
@@ -645,15 +685,10 @@ void CloudServer::State::routeDocuments() {
     out["results"] = std::move(results);
     return out.dump();
   });
-  add("POST", "/v1/query", Work::store, [this](const HttpRequest &req) {
+  add("POST", "/v1/query", Work::query, [this](const HttpRequest &req) {
     const DocumentQuery query = parseQuery(jsonBody(req));
     checkAccess(query.collection, caller(req), DocumentAccess::read);
-    Map list = Map::array();
-    for (const auto &snapshot : documents.query(query))
-      list.push_back(snapshot.toMap());
-    Map out = Map::object();
-    out["documents"] = std::move(list);
-    return out.dump();
+    return documents.query(query);
   });
 }
 

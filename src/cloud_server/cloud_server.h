@@ -28,6 +28,9 @@ struct CloudServerOptions {
   unsigned hashingThreads = 0; // 0: the number of cores
   // Threads that serve requests off the event loop; SQLite work among them runs one at a time.
   unsigned workerThreads = 4;
+  // Threads that serve queries, which read committed data only: a long page never holds up the
+  // writes queued behind it.
+  unsigned queryThreads = 2;
   // How often expired action codes and commit ids are removed while serving.
   std::chrono::milliseconds purgeInterval = std::chrono::hours(1);
   PasswordCost passwordCost = PasswordCost::interactive();
@@ -43,6 +46,8 @@ struct FaultRule {
   // Serve the request first and answer `errorCode` instead of its answer: it took effect,
   // but the client cannot know.
   bool afterServing = false;
+  // Cut the connection halfway through the answer instead of finishing it.
+  bool cutShort = false;
 };
 
 class CloudServer {

@@ -706,34 +706,35 @@ std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &wri
   });
 }
 
-std::vector<DocumentSnapshot> DocumentStore::query(const DocumentQuery &query) {
+std::string DocumentStore::query(const DocumentQuery &query) {
   for (const auto &cursor : {query.startAt, query.startAfter, query.endAt, query.endBefore})
     checkCursor(cursor, query.orderBy.size());
   if (query.limit && (*query.limit < 1 || *query.limit > 1000))
     throw CloudError("invalid-argument", "limit must lie between 1 and 1000");
-  // The rows' text is read under the lock and parsed after it.
-  std::vector<DocumentSnapshot> out;
-  std::vector<std::string> texts;
-  {
-    auto lock = m_db.lock();
-    for (const QuerySql::Stage stage : QuerySql::stagesOf(query)) {
-      const auto left =
-          query.limit ? std::optional(*query.limit - int64_t(out.size())) : std::nullopt;
-      if (left && *left == 0)
-        break;
-      QuerySql sql(query, stage, left);
-      SqlStatement stmt(m_db, sql.text());
-      sql.bind(stmt);
-      while (stmt.step()) {
-        std::string path = stmt.text(0);
-        texts.push_back(stmt.integer(3) ? assembledText(path, stmt.text(2)) : stmt.text(2));
-        out.push_back({std::move(path), true, stmt.integer(1), {}});
-      }
+  // Read over a read connection, which waits for no write; stored text is spliced as it is.
+  std::string documents;
+  int64_t count = 0;
+  auto read = m_db.read();
+  read.keepSnapshot();
+  for (const QuerySql::Stage stage : QuerySql::stagesOf(query)) {
+    const auto left = query.limit ? std::optional(*query.limit - count) : std::nullopt;
+    if (left && *left == 0)
+      break;
+    QuerySql sql(query, stage, left);
+    SqlStatement stmt(read.connection(), sql.text());
+    sql.bind(stmt);
+    for (; stmt.step(); ++count) {
+      const std::string path = stmt.text(0);
+      // As DocumentSnapshot::toMap() gives it.
+      documents +=
+          std::string(count ? "," : "") + R"({"path":)" + Map(path).dump() + R"(,"id":)" +
+          Map(path.substr(path.rfind('/') + 1)).dump() + R"(,"exists":true,"revision":)" +
+          std::to_string(stmt.integer(1)) + R"(,"data":)" +
+          (stmt.integer(3) ? assembledText(read.connection(), path, stmt.text(2)) : stmt.text(2)) +
+          "}";
     }
   }
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i].data = parseStored(texts[i]);
-  return out;
+  return R"({"documents":[)" + documents + "]}";
 }
 
 std::string DocumentStore::queryPlan(const DocumentQuery &query) {
@@ -755,9 +756,10 @@ std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sin
   std::string items;
   int64_t lastVersion = sinceVersion;
   {
-    auto lock = m_db.lock();
-    SqlStatement stmt(m_db, "SELECT id, version, data, split, path FROM documents "
-                            "WHERE parent = ?1 AND version > ?2 ORDER BY version LIMIT ?3");
+    auto read = m_db.read();
+    SqlStatement stmt(read.connection(),
+                      "SELECT id, version, data, split, path FROM documents "
+                      "WHERE parent = ?1 AND version > ?2 ORDER BY version LIMIT ?3");
     stmt.bind(1, collection.text()).bind(2, sinceVersion).bind(3, limit);
     while (stmt.step()) {
       if (!items.empty())
@@ -765,7 +767,9 @@ std::string DocumentStore::deltaFeed(const DocumentPath &collection, int64_t sin
       lastVersion = stmt.integer(1);
       items += R"({"id":)" + Map(stmt.text(0)).dump() + R"(,"version":)" +
                std::to_string(lastVersion) + R"(,"data":)" +
-               (stmt.integer(3) ? assembledText(stmt.text(4), stmt.text(2)) : stmt.text(2)) + "}";
+               (stmt.integer(3) ? assembledText(read.connection(), stmt.text(4), stmt.text(2))
+                                : stmt.text(2)) +
+               "}";
     }
   }
   return R"({"items":[)" + items + R"(],"lastVersion":)" + std::to_string(lastVersion) + "}";
@@ -798,7 +802,8 @@ Map DocumentStore::measurementRows(const std::string &page) {
 }
 
 // The page's JSON text with its list spliced in from the rows' stored text.
-std::string DocumentStore::assembledText(const std::string &page, const std::string &headText) {
+std::string DocumentStore::assembledText(SqlConnection &connection, const std::string &page,
+                                         const std::string &headText) {
   const Map head = parseStored(headText);
   std::string out = "{";
   for (auto it = head.begin(); it != head.end(); ++it) {
@@ -810,7 +815,7 @@ std::string DocumentStore::assembledText(const std::string &page, const std::str
       continue;
     }
     out += '[';
-    SqlStatement stmt(m_db,
+    SqlStatement stmt(connection,
                       "SELECT data FROM page_measurements WHERE page_path = ?1 ORDER BY position");
     stmt.bind(1, page);
     for (bool first = true; stmt.step(); first = false)

@@ -154,8 +154,9 @@ public:
   // Forgets commit ids past their 24 hours.
   void purgeExpired();
 
-  // Existing documents of one collection (access is the caller's business).
-  std::vector<DocumentSnapshot> query(const DocumentQuery &query);
+  // Existing documents of one collection (access is the caller's business), as the answer
+  // {"documents": [snapshot maps]} in JSON text.
+  std::string query(const DocumentQuery &query);
   // How SQLite answers `query`: the detail lines of its query plan.
   std::string queryPlan(const DocumentQuery &query);
 
@@ -214,7 +215,8 @@ private:
   };
   std::shared_ptr<const Map> parsed(const std::string &path, int64_t revision);
   Map measurementRows(const std::string &page);
-  std::string assembledText(const std::string &page, const std::string &headText);
+  std::string assembledText(SqlConnection &connection, const std::string &page,
+                            const std::string &headText);
   void remember(const std::string &path, int64_t revision, std::shared_ptr<const Map> data);
 
   CloudDatabase &m_db;

@@ -195,6 +195,7 @@ struct HttpFront::Impl {
                                bool readRequest);
   asio::awaitable<bool> write(beast::tcp_stream &stream, const HttpResponse &response,
                               bool keepAlive);
+  asio::awaitable<void> writeCutShort(beast::tcp_stream &stream, const HttpResponse &response);
   asio::awaitable<void> closeGently(beast::tcp_stream &stream);
 };
 
@@ -243,6 +244,23 @@ asio::awaitable<bool> HttpFront::Impl::write(beast::tcp_stream &stream,
   http::response<http::string_body> out;
   out.body() = response.body;
   co_return co_await send(out, response);
+}
+
+asio::awaitable<void> HttpFront::Impl::writeCutShort(beast::tcp_stream &stream,
+                                                     const HttpResponse &response) {
+  http::response<http::string_body> out;
+  out.result(static_cast<http::status>(response.status));
+  out.set(http::field::content_type, response.contentType);
+  out.body() = response.body;
+  out.prepare_payload();
+  http::response_serializer<http::string_body> head(out);
+  boost::system::error_code ec;
+  stream.expires_after(limits.bodyTimeout);
+  co_await http::async_write_header(stream, head, asio::redirect_error(asio::use_awaitable, ec));
+  if (!ec)
+    co_await asio::async_write(stream, asio::buffer(response.body.data(), response.body.size() / 2),
+                               asio::redirect_error(asio::use_awaitable, ec));
+  stream.socket().close(ec);
 }
 
 asio::awaitable<void> HttpFront::Impl::closeGently(beast::tcp_stream &stream) {
@@ -339,6 +357,10 @@ asio::awaitable<void> HttpFront::Impl::serve(tcp::socket socket) {
     StreamConnection connection(stream, buffer);
     request.connection = &connection;
     const HttpResponse response = co_await handler(std::move(request));
+    if (response.cutShort) {
+      co_await writeCutShort(stream, response);
+      co_return;
+    }
     if (connection.closed() || !co_await write(stream, response, keepAlive && !front.m_stopping) ||
         !keepAlive)
       break;

@@ -56,6 +56,8 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   // When set, the body is this file, sent as it is read.
   std::filesystem::path file;
+  // Test hook: the head and half the body are sent, then the connection is cut.
+  bool cutShort = false;
 };
 
 // The decoded items of a query or form text ("a=1&b=x%20y"; '+' is a blank).

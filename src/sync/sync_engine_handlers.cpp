@@ -338,9 +338,16 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
 
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
   const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
-  if (const auto write = backfillPageWrite(
-          cloudPageMap(*row), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, true))
+  if (auto write = backfillPageWrite(
+          cloudPageMap(*row), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, true)) {
+    // A document already there (an earlier run's) keeps the measurements other devices wrote
+    // since: they change only through measurement mutations, and this device's own are queued.
+    if (doc.exists) {
+      write->erase("measurements");
+      write->erase("measurementsCount");
+    }
     co_await m_app.documents().set(path, *write, true);
+  }
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, *row);
     trace("[Sync][AddPage] bumped counters for " + projectId);

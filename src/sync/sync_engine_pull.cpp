@@ -531,7 +531,9 @@ QCoro::Task<void> SyncEngine::Handlers::ensureFilesExistRemote(QString uid, QStr
   int addPageTasks = 0;
   QSet<QString> pendingDelete;
   for (const OutboxTaskEntity &task : outboxTasksOfProject(m_db, projectId).findAll()) {
-    if (task.type == OutboxTaskType::addPage && task.status == OutboxTaskStatus::pending)
+    // One under way is left to finish: writing its page as well would race its own write.
+    if (task.type == OutboxTaskType::addPage && (task.status == OutboxTaskStatus::pending ||
+                                                 task.status == OutboxTaskStatus::processing))
       ++addPageTasks;
     if (task.type == OutboxTaskType::deletePage && task.pageUID &&
         (task.status == OutboxTaskStatus::pending || task.status == OutboxTaskStatus::processing))

@@ -54,6 +54,11 @@ TEST_F(CloudFunctionsTest, ResultsAndErrorCodesTheRetryRulesRecognise) {
          server().injectFault({"/v1/functions/", milliseconds(1500), "", 1});
        },
        "getProjectDeltas", milliseconds(200), "deadline-exceeded", "deadline exceeded"},
+      {"answer cut short",
+       [&] {
+         server().injectFault({"/v1/functions/", milliseconds(0), "", 1, true, true});
+       },
+       "getProjectDeltas", milliseconds(30000), "unavailable", "unavailable"},
       {"server down", [&] { server().setRefuseConnections(true); }, "getProjectDeltas",
        milliseconds(30000), "unavailable", "unavailable"},
   };

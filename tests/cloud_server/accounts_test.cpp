@@ -96,9 +96,16 @@ TEST_F(AccountsTest, TokensExpireRefreshAndEndAtSignOut) {
   EXPECT_EQ(cloud.get("/v1/accounts/me", ann.idToken).code(), "unauthenticated");
   const Reply refreshed = account("refresh", {{"refreshToken", ann.refreshToken}});
   ASSERT_EQ(refreshed.status, 200) << refreshed.raw;
-  const std::string fresh = refreshed.body["idToken"];
+  std::string fresh = refreshed.body["idToken"];
   EXPECT_NE(fresh, ann.idToken);
   EXPECT_EQ(cloud.get("/v1/accounts/me", fresh).status, 200);
+
+  // A refresh ends the id token it replaces, even one still valid and in use.
+  const std::string renewed =
+      account("refresh", {{"refreshToken", ann.refreshToken}}).body["idToken"];
+  EXPECT_EQ(cloud.get("/v1/accounts/me", fresh).code(), "unauthenticated");
+  EXPECT_EQ(cloud.get("/v1/accounts/me", renewed).status, 200);
+  fresh = renewed;
 
   EXPECT_EQ(account("signOut", Map::object(), fresh).status, 200);
   EXPECT_EQ(cloud.get("/v1/accounts/me", fresh).code(), "unauthenticated");

@@ -512,6 +512,9 @@ TEST_F(DocumentsTest, OneWatchCoversManyDocuments) {
 
   const Reply quiet = watch(revision, 50);
   EXPECT_EQ(quiet.body, parse(R"({"documents": [], "refused": []})"));
+  Map twice = {{"documents", {{{"path", b}, {"revision", 0}}, {{"path", b}, {"revision", 0}}}},
+               {"timeoutMs", 50}};
+  EXPECT_EQ(cloud.post("/v1/watch", twice, ann.idToken).body, quiet.body);
 
   auto waiting = std::async(std::launch::async, [&] { return watch(revision, 20000); });
   ASSERT_EQ(cloud.set(b, parse(R"({"n": 2})"), ann).status, 200);

@@ -163,6 +163,35 @@ TEST(FaultHookTest, AnAnswerReplacedAfterServingIsSentWhole) {
   EXPECT_EQ(reply.code(), "unavailable") << reply.raw;
 }
 
+// The answer's head and half its body arrive, then the connection ends; served or not as asked.
+TEST(FaultHookTest, ACutAnswerEndsTheConnectionHalfwayBeforeOrAfterServing) {
+  test::CloudFixture cloud;
+  const test::Session ann = cloud.signUp("ann@example.com");
+  for (const bool afterServing : {false, true}) {
+    SCOPED_TRACE(afterServing ? "after serving" : "before serving");
+    const std::string path = "users/" + ann.uid + (afterServing ? "/x/after" : "/x/before");
+    const std::string write = R"({"writes": [{"op": "set", "path": ")" + path + R"(", "data": {}}]})";
+    cloud.server().injectFault(
+        {"/v1/commit", std::chrono::milliseconds(0), "", 1, afterServing, true});
+    RawConnection connection(cloud.server().port());
+    ASSERT_TRUE(connection.send("POST /v1/commit HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                                ann.idToken + "\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " + std::to_string(write.size()) + "\r\n\r\n" +
+                                write));
+    const std::string answer = connection.readToEnd();
+    const size_t bodyAt = answer.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos) << answer;
+    const std::string lengthHeader = "Content-Length: ";
+    const size_t lengthAt = answer.find(lengthHeader);
+    ASSERT_LT(lengthAt, bodyAt) << answer;
+    const size_t promised = std::stoul(answer.substr(lengthAt + lengthHeader.size()));
+    EXPECT_GT(promised, 0u) << answer;
+    EXPECT_LT(answer.size() - bodyAt - 4, promised) << answer;
+    EXPECT_EQ(cloud.read(path, ann).body["exists"], afterServing);
+  }
+  EXPECT_EQ(cloud.get("/v1/accounts/me", ann.idToken).status, 200); // used up
+}
+
 TEST(HostileClientsTest, TricklingAndWaitingConnectionsLeaveOthersServed) {
   test::CloudFixture cloud;
   const test::Session ann = cloud.signUp("ann@example.com");
@@ -321,7 +350,7 @@ TEST(HostileClientsTest, ConcurrentSignInsHashWithinBoundedMemory) {
 }
 
 TEST(PublicUrlTest, MailLinksIgnoreTheHostTheRequestNamed) {
-  for (const std::string publicUrl : {std::string(), std::string("https://cloud.example.com")}) {
+  for (const std::string &publicUrl : {std::string(), std::string("https://cloud.example.com")}) {
     SCOPED_TRACE(publicUrl);
     test::CloudFixture cloud([] { return DateTime::now(); },
                              [&](CloudServerOptions &options) { options.publicUrl = publicUrl; });

@@ -17,7 +17,9 @@
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
+#include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "cloud/cloud_app.h"
@@ -228,7 +230,7 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
       const auto row = flow->db.pageEntitys().getByKey(g1);
       return row && PageEntityMapper::toRemote(*row).scale && outboxDrained(flow->db);
     }));
-    screen->chooseTool(CanvasMeasurmentType::linearMeasurement);
+    screen->toolbar()->handleSelect(CanvasMeasurmentType::linearMeasurement);
     EXPECT_EQ(canvas.state().mode, CanvasMeasurmentType::linearMeasurement);
     QWidget *view = screen->canvasWidget()->canvas();
     press(view, {300, 300});
@@ -246,7 +248,10 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
       return panel && panel->geometry().right() + 1 == screen->canvasArea()->width() - 28;
     }));
     press(panel, {5, 5}); // a press and release without a move leaves it
-    panel->findChild<QPushButton *>("panelSaveButton")->click();
+    auto *savePanel = qobject_cast<SaveMeasurementSidePanelWeb *>(panel);
+    if (!savePanel)
+      return 1;
+    savePanel->saveButton()->click();
     EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(g1) == 1; }));
     EXPECT_TRUE(pumpUntil([&] { return screen->floatingPanelKind() == FloatingPanelKind::none; }));
 

@@ -1,11 +1,17 @@
-// Two devices edit the same project through the project repository, online and through the
-// outbox, with offline spells, server faults and restarts (also in the middle of a task), against
-// one server; one of them also prices the measurements. After the faults clear and both drain
-// and pull, devices and server hold the same pages, measurements, scales and status, the
-// server holds the last prices saved, and no task is left open.
-// TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20.
+// Three devices, their clocks apart by up to five minutes, edit one project through its
+// repositories and stores (measurements, page names, scales, status, the project's name, pages
+// added and deleted, calculator and perimeter prices, preferences), online and through the
+// outbox, with offline spells, restarts (also in the middle of a task) and a server that fails,
+// answers slowly or cuts its answers short before or after serving. After the faults clear and
+// every device drains and pulls, devices and server hold the same project, pages, measurements,
+// scales, prices and preferences, no acknowledged edit is lost and no task is left open.
+// TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20; TAVRIN_SYNC_SLOW_MS=<ms> is the
+// longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 prints the
+// log of a failing seed.
 #include "cloud_fixture.h"
 
+#include "accounts/model/account_preferences_repository.h"
+#include "storage/local_database_provider.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
@@ -15,16 +21,21 @@
 #include "sync/calculator_overlay_store.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
+#include "sync/perimeter_pricing_repository.h"
+#include "sync/perimeter_pricing_store.h"
 #include "sync/project_repo.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_log.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 
 namespace tavrin {
 namespace {
@@ -38,12 +49,30 @@ public:
   bool online = true;
 };
 
+// A device's wall clock: the shared virtual time off by a fixed skew. Timers and ages follow
+// the shared time.
+class SkewedClock final : public Clock {
+public:
+  SkewedClock(const VirtualClock &base, milliseconds skew) : m_base(base), m_skew(skew) {}
+  DateTime now() const override {
+    DateTime t = m_base.now();
+    t.microsecondsSinceEpoch += std::chrono::microseconds(m_skew).count();
+    return t;
+  }
+  std::chrono::microseconds monotonic() const override { return m_base.monotonic(); }
+
+private:
+  const VirtualClock &m_base;
+  milliseconds m_skew;
+};
+
 struct Device {
-  Device(std::unique_ptr<CloudApp> signedIn, const QString &folder, VirtualClock &clock,
-         VirtualTimerFactory &timers, uint64_t seed)
-      : app(std::move(signedIn)), db(LocalDatabase::open(folder)), random(seed),
-        files([folder] { return QDir(folder).filePath("files"); }), clock(clock), timers(timers),
-        pricingRemote(*app, clock) {
+  Device(std::string name, std::unique_ptr<CloudApp> signedIn, const QString &folder,
+         VirtualClock &base, milliseconds skew, VirtualTimerFactory &timers, uint64_t seed)
+      : name(std::move(name)), app(std::move(signedIn)), provider([folder] { return folder; }),
+        db(*runTask(provider.database())), random(seed),
+        files([folder] { return QDir(folder).filePath("files"); }), clock(base, skew),
+        timers(timers), pricingRemote(*app, clock), preferences(provider, *app, clock) {
     build();
   }
   // The application closing (its requests cut off, work under way ending) and starting again
@@ -52,6 +81,7 @@ struct Device {
     engine->raiseGeneration();
     app->abortRequests();
     ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }, std::chrono::seconds(30)));
+    perimeter.reset();
     pricing.reset();
     repo.reset();
     engine.reset();
@@ -60,38 +90,63 @@ struct Device {
   }
   void build() {
     engine = std::make_unique<SyncEngine>(
-        SyncEngineServices{*db, *app, connectivity, clock, timers, random});
+        SyncEngineServices{db, *app, connectivity, clock, timers, random});
     repo = std::make_unique<ProjectRepo>(
-        ProjectRepoServices{*db, *app, connectivity, *engine, files, raster, clock});
-    pricing = std::make_unique<CalculatorOverlayStore>(*db, connectivity, *engine, pricingRemote,
-                                                       clock);
+        ProjectRepoServices{db, *app, connectivity, *engine, files, raster, clock});
+    pricing =
+        std::make_unique<CalculatorOverlayStore>(db, connectivity, *engine, pricingRemote, clock);
+    perimeter = std::make_unique<PerimeterPricingStore>(db, *engine, clock);
   }
+  std::vector<QString> livePages() const {
+    std::vector<QString> out;
+    for (const PageEntity &page : livePagesOfProject(db, "p1").without("measurements").findAll())
+      out.push_back(page.uid);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string name;
   std::unique_ptr<CloudApp> app;
-  std::unique_ptr<LocalDatabase> db;
+  LocalDatabaseProvider provider;
+  LocalDatabase &db;
   Connectivity connectivity;
   SeededRandomSource random;
   LocalFileService files;
   PdfRasterService raster{{.workers = 1}};
-  VirtualClock &clock;
+  SkewedClock clock;
   VirtualTimerFactory &timers;
   CalculatorOverlayRepository pricingRemote;
+  AccountPreferencesRepository preferences;
   std::unique_ptr<SyncEngine> engine;
   std::unique_ptr<ProjectRepo> repo;
   std::unique_ptr<CalculatorOverlayStore> pricing;
+  std::unique_ptr<PerimeterPricingStore> perimeter;
 };
 
-int seedCount() {
+int envInt(const char *name, int fallback) {
   bool ok = false;
-  const int n = qEnvironmentVariableIntValue("TAVRIN_SYNC_SEEDS", &ok);
-  return ok && n > 0 ? n : 20;
+  const int n = qEnvironmentVariableIntValue(name, &ok);
+  return ok && n > 0 ? n : fallback;
 }
+
+// Where the server's faults strike; the watch is left alone.
+const std::vector<std::string> kFaultPaths = {"/v1/functions/", "/v1/commit", "/v1/documents",
+                                              "/v1/query", "/v1/storage/upload"};
 
 class ConvergenceTest : public test::CloudClientTest, public ::testing::WithParamInterface<int> {
 protected:
+  // TAVRIN_SYNC_LOG=1 keeps the engines' log and prints it when the seed fails.
   ConvergenceTest() {
-    setSyncLogSink([](const QString &, const QString &) {});
+    const bool keep = qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG");
+    setSyncLogSink([this, keep](const QString &, const QString &line) {
+      if (keep)
+        keptLog += line + '\n';
+    });
   }
-  ~ConvergenceTest() override { setSyncLogSink({}); }
+  ~ConvergenceTest() override {
+    if (HasFailure())
+      std::fputs(qPrintable(keptLog), stderr);
+    setSyncLogSink({});
+  }
 
   std::unique_ptr<CloudApp> signedIn(const QString &name) {
     auto app = device(name);
@@ -107,23 +162,24 @@ protected:
     }
   }
 
-  // Runs one edit through the repository. A refused online edit fails as it would for the
-  // user, with the rows already restored.
-  static void edit(QCoro::Task<void> task) {
+  // Runs one edit through a repository: true when it was accepted (saved or queued). A refused
+  // online edit fails as it would for the user, with the rows already restored.
+  static bool edit(QCoro::Task<void> task) {
     try {
       runTask(std::move(task));
+      return true;
     } catch (const VersionedSyncException &) {
+    } catch (const CloudException &) {
     }
+    return false;
   }
 
-  void save(Device &device, const QString &pageId, std::vector<CanvasMeasurement> desired) {
-    ProjectPage page =
-        PageEntityMapper::toRemote(device.db->pageEntitys().getByKey(pageId).value());
+  bool save(Device &device, const QString &pageId, std::vector<CanvasMeasurement> desired) {
+    ProjectPage page = PageEntityMapper::toRemote(device.db.pageEntitys().getByKey(pageId).value());
     page.measurements = std::move(desired);
-    edit(device.repo->updateProjectPageMeasurements(page));
+    return edit(device.repo->updateProjectPageMeasurements(page));
   }
 
-  // uid → label of a page's measurements on a device, and the page name.
   static std::map<QString, QString> labelsOf(const std::vector<MeasurementEmb> &list) {
     std::map<QString, QString> out;
     for (const MeasurementEmb &m : list)
@@ -134,67 +190,113 @@ protected:
   VirtualClock clock;
   VirtualTimerFactory timers{clock};
   QTemporaryDir dir;
+  QString keptLog;
 };
 
 TEST_P(ConvergenceTest, DevicesAndServerAgree) {
   const int seed = GetParam();
+  const int slowMs = envInt("TAVRIN_SYNC_SLOW_MS", 200);
   std::mt19937 rng(seed);
-  Device a(signedIn("a"), QDir(dir.path()).filePath("a"), clock, timers, seed);
-  Device b(signedIn("b"), QDir(dir.path()).filePath("b"), clock, timers, seed + 1000);
+  const auto skew = [&] { return milliseconds(int(rng() % 600'001) - 300'000); };
+  std::vector<std::unique_ptr<Device>> devices;
+  for (const char *name : {"a", "b", "c"})
+    devices.push_back(std::make_unique<Device>(name, signedIn(name),
+                                               QDir(dir.path()).filePath(name), clock, skew(),
+                                               timers, seed * 10 + devices.size()));
+  Device &a = *devices[0];
   const QString uid = a.app->auth().currentUser()->uid;
   runTask(a.app->documents().set(FirebasePaths::projectDoc(uid, "p1"),
                                  {{"uid", "p1"},
                                   {"name", "Shared"},
                                   {"status", "Ongoing"},
                                   {"measurementSystem", "imperial"}}));
-  const std::vector<QString> pages = {"g1", "g2"};
-  for (const QString &page : pages)
+  std::vector<QString> allPages = {"g1", "g2"};
+  for (const QString &page : allPages)
     runTask(a.app->documents().set(FirebasePaths::fileDoc(uid, "p1", page),
                                    {{"uid", toStd(page)},
                                     {"projectUID", "p1"},
                                     {"name", toStd("Page " + page)},
                                     {"serverPath", toStd("https://files.example/" + page)}}));
-  for (Device *d : {&a, &b}) {
+  for (auto &d : devices) {
     runTask(d->engine->pullFromServer(true));
-    ASSERT_EQ(livePagesOfProject(*d->db, "p1").count(), 2);
+    ASSERT_EQ(d->livePages().size(), 2u);
   }
+  QFile planFile(QStringLiteral(TAVRIN_PLANS_DIR "/plan-page.png"));
+  ASSERT_TRUE(planFile.open(QIODevice::ReadOnly));
+  const QByteArray plan = planFile.readAll();
 
   std::vector<std::string> steps;
   int nextId = 1;
-  std::map<QString, Map> lastPrices; // page → the entries device a saved last
-  for (int step = 0; step < 60; ++step) {
-    Device &device = rng() % 2 ? a : b;
-    const char *who = &device == &a ? "a" : "b";
-    const QString pageId = pages[rng() % pages.size()];
-    const PageEntity page = device.db->pageEntitys().getByKey(pageId).value();
+  std::map<QString, Map> lastPrices;                           // page → device a's last entries
+  std::map<std::pair<QString, std::string>, double> perimeter; // (page, area) → last cost set
+  std::set<std::pair<QString, QString>> acknowledged;          // (page, uid) of accepted adds
+  std::set<QString> deletedMeasurements, deletedPages;
+  std::vector<UserPreferences> savedPreferences;
+  for (int step = 0; step < 80; ++step) {
+    Device &device = *devices[rng() % devices.size()];
+    const std::vector<QString> pages = device.livePages();
+    // The others may have deleted every page this device holds: it adds one.
+    const int action = pages.empty() ? 15 : int(rng() % 22);
+    const QString pageId = pages.empty() ? QString() : pages[rng() % pages.size()];
+    const PageEntity page = device.db.pageEntitys().getByKey(pageId).value_or(PageEntity{});
     std::vector<CanvasMeasurement> list;
     for (const MeasurementEmb &m : page.measurements)
       list.push_back(MeasEmbMapper::toRemote(m));
-    const int action = int(rng() % 14);
-    std::string line = std::string(who) + " " + pageId.toStdString() + " ";
-    if (action <= 2 || list.empty()) {
+    std::string line = device.name + " " + pageId.toStdString() + " ";
+    if (action == 15) {
+      const Project project =
+          ProjectEntityMapper::toRemote(device.db.projectEntitys().getByKey("p1").value(), {});
+      const ProjectPage added = runTask(
+          device.repo->addPage(plan, "png", ProjectFileType::image, "/picked/plan.png", project));
+      allPages.push_back(added.uid);
+      line += "add page " + added.uid.toStdString();
+    } else if (action <= 2 || list.empty()) {
       const QString id = QString("m%1").arg(nextId++);
       list.push_back(CanvasMeasurement::create({.uid = id,
                                                 .fileId = pageId,
                                                 .label = "new " + id,
                                                 .pointCount = 2,
                                                 .points = {{0, 0}, {double(step), 5}}}));
-      save(device, pageId, list);
+      if (save(device, pageId, list))
+        acknowledged.insert({pageId, id});
       line += "add " + id.toStdString();
     } else if (action <= 4) {
       CanvasMeasurement &m = list[rng() % list.size()];
-      m.label = QString("%1 edit %2").arg(who).arg(step);
+      m.label = QString::fromStdString(device.name + " edit " + std::to_string(step));
       save(device, pageId, list);
       line += "edit " + m.uid.toStdString();
     } else if (action == 5) {
       const size_t at = rng() % list.size();
       line += "delete " + list[at].uid.toStdString();
+      deletedMeasurements.insert(list[at].uid);
       list.erase(list.begin() + long(at));
       save(device, pageId, list);
     } else if (action == 6) {
-      edit(device.repo->updateProjectPageName(pageId, "p1",
-                                              QString("%1 name %2").arg(who).arg(step)));
+      edit(device.repo->updateProjectPageName(
+          pageId, "p1", QString::fromStdString(device.name + " name " + std::to_string(step))));
       line += "rename";
+    } else if (action == 7) {
+      device.connectivity.online = !device.connectivity.online;
+      line += device.connectivity.online ? "online" : "offline";
+      device.engine->wake(true);
+    } else if (action == 8) {
+      FaultRule fault{kFaultPaths[rng() % kFaultPaths.size()]};
+      fault.afterServing = rng() % 2;
+      fault.times = 1 + int(rng() % 3);
+      switch (rng() % 3) {
+      case 0:
+        fault.errorCode = "unavailable";
+        break;
+      case 1:
+        fault.delay = milliseconds(rng() % (slowMs + 1));
+        break;
+      default:
+        fault.cutShort = true;
+      }
+      line += "fault " + fault.pathPrefix + (fault.cutShort ? " cut" : " " + fault.errorCode) +
+              " delay " + std::to_string(fault.delay.count()) + "ms x" +
+              std::to_string(fault.times) + (fault.afterServing ? " after" : " before");
+      server().injectFault(std::move(fault));
     } else if (action == 10) {
       std::optional<Scale> scale;
       if (rng() % 3 != 0) {
@@ -205,7 +307,7 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       line += scale ? "scale" : "clear scale";
     } else if (action == 11) {
       const Project project =
-          ProjectEntityMapper::toRemote(device.db->projectEntitys().getByKey("p1").value(), {});
+          ProjectEntityMapper::toRemote(device.db.projectEntitys().getByKey("p1").value(), {});
       const ProjectStatus status = project.status == ProjectStatus::ongoing
                                        ? ProjectStatus::completed
                                        : ProjectStatus::ongoing;
@@ -216,84 +318,155 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       clock.advance(SyncEngine::kWakeDebounce); // a cycle has begun
       device.restart();
       line += "restart";
-    } else if (action == 13) {
-      // Device a prices every measurement it holds on the page.
+    } else if (action == 13 && !a.livePages().empty()) {
+      // Device a prices every measurement it holds on one of its pages.
+      const std::vector<QString> held = a.livePages();
+      const QString pricedId = held[rng() % held.size()];
       OrderedMap<CalculatorRow> rows;
-      const PageEntity priced = a.db->pageEntitys().getByKey(pageId).value();
+      const PageEntity priced = a.db.pageEntitys().getByKey(pricedId).value();
       for (const MeasurementEmb &m : priced.measurements)
         rows.set(m.uid, CalculatorRow{.cost = double(step), .markup = 0.1});
       rows.set("manual_" + QString::number(step),
                CalculatorRow{.isManual = true, .name = "Labour", .qty = 2, .unit = "h"});
-      lastPrices[pageId] = CalculatorOverlayRepository::entriesAndOrder(rows, {})["entries"];
-      runTask(a.pricing->saveEntries(rows, pageId, "p1", {}, uid));
-      line = "a " + pageId.toStdString() + " price at " + std::to_string(step);
-    } else if (action == 7) {
-      device.connectivity.online = !device.connectivity.online;
-      line += device.connectivity.online ? "online" : "offline";
-      device.engine->wake(true);
-    } else if (action == 8) {
-      const bool after = rng() % 2;
-      server().injectFault(
-          {"/v1/functions/applyMeasurementMutation", milliseconds(0), "unavailable", 1, after});
-      line += after ? "fault after serving" : "fault before serving";
+      lastPrices[pricedId] = CalculatorOverlayRepository::entriesAndOrder(rows, {})["entries"];
+      runTask(a.pricing->saveEntries(rows, pricedId, "p1", {}, uid));
+      line = "a " + pricedId.toStdString() + " price at " + std::to_string(step);
+    } else if (action == 14) {
+      // Each device prices its own areas: the last cost it set for one is the one that holds.
+      const std::string area = device.name + std::to_string(rng() % 3);
+      device.perimeter->mutate(uid, "p1", pageId,
+                               {{"kind", "rates"}, {"areaId", area}, {"cost", step}});
+      perimeter[{pageId, area}] = step;
+      line += "perimeter " + area;
+    } else if (action == 16 && pages.size() > 1) {
+      device.repo->deleteProjectPage(PageEntityMapper::toRemote(page));
+      deletedPages.insert(pageId);
+      line += "delete page";
+    } else if (action == 17) {
+      UserPreferences preferences;
+      preferences.crosshairIndex = step;
+      preferences.showGuidelines = rng() % 2;
+      runTask(device.preferences.savePreferences(uid, preferences));
+      savedPreferences.push_back(preferences);
+      line += "preferences " + std::to_string(step);
+    } else if (action == 18) {
+      edit(device.repo->updateProjectName(
+          "p1", QString::fromStdString(device.name + " project " + std::to_string(step)), "",
+          MeasurementSystem::imperial));
+      line += "project name";
     } else {
       device.engine->wake(true);
       line += "pull";
     }
     steps.push_back(line);
-    settle(rng() % 2 ? a : b);
+    settle(*devices[rng() % devices.size()]);
   }
 
   server().clearFaults();
-  for (Device *d : {&a, &b})
+  for (auto &d : devices)
     d->connectivity.online = true;
   for (int round = 0; round < 3; ++round)
-    for (Device *d : {&a, &b}) {
+    for (auto &d : devices) {
       d->engine->wake(true);
       clock.advance(std::chrono::seconds(61)); // past any back-off
       settle(*d);
       runTask(d->engine->pullFromServer(true));
     }
 
-  std::string trace;
+  std::string trace = "\n  skews:";
+  for (auto &d : devices)
+    trace += " " + d->name + " " + std::to_string((d->clock.now().microsecondsSinceEpoch -
+                                                   clock.now().microsecondsSinceEpoch) /
+                                                  1000) +
+             "ms";
   for (const std::string &s : steps)
     trace += "\n  " + s;
-  for (const QString &pageId : pages) {
+  for (auto &d : devices)
+    for (const OutboxTaskEntity &task : outboxTasksWithStatus(d->db, OutboxTaskStatus::failed).findAll())
+      trace += "\n  failed on " + d->name + ": " + task.key.toStdString() + " " +
+               task.lastError.value_or("").toStdString();
+  const auto where = [&](const Device &d, const QString &pageId) {
+    return "seed " + std::to_string(seed) + " device " + d.name + " page " +
+           pageId.toStdString() + trace;
+  };
+
+  std::vector<QString> serverPages;
+  for (const QString &pageId : allPages) {
+    const Map doc = serverDocument(FirebasePaths::fileDoc(uid, "p1", pageId));
+    const bool live = doc.is_object() && !readBool(doc, "isDeleted");
+    EXPECT_EQ(live, !deletedPages.contains(pageId)) << where(a, pageId);
+    if (live)
+      serverPages.push_back(pageId);
+  }
+  std::sort(serverPages.begin(), serverPages.end());
+  for (auto &d : devices)
+    EXPECT_EQ(d->livePages(), serverPages) << where(*d, "");
+
+  for (const QString &pageId : serverPages) {
     const Map server = serverDocument(FirebasePaths::fileDoc(uid, "p1", pageId));
     std::map<QString, QString> serverLabels;
     for (const Map &m : server["measurements"])
       serverLabels[readText(m, "uid")] = readText(m, "label");
-    for (Device *d : {&a, &b}) {
-      const PageEntity local = d->db->pageEntitys().getByKey(pageId).value();
-      EXPECT_EQ(labelsOf(local.measurements), serverLabels)
-          << "seed " << seed << " page " << pageId.toStdString() << " device "
-          << (d == &a ? "a" : "b") << trace;
-      EXPECT_EQ(local.name, readText(server, "name")) << "seed " << seed << trace;
+    for (const auto &[page, id] : acknowledged)
+      if (page == pageId && !deletedMeasurements.contains(id))
+        EXPECT_TRUE(serverLabels.contains(id)) << id.toStdString() << " lost; " << where(a, page);
+    const Map perimeterDoc =
+        serverDocument(PerimeterPricingRepository::reference(uid, "p1", pageId));
+    const PerimeterPricingDoc serverPerimeter = perimeterPricingFromMap(perimeterDoc.is_object() ? &perimeterDoc : nullptr);
+    for (const auto &[key, cost] : perimeter)
+      if (key.first == pageId) {
+        const CalculatorRow *row = serverPerimeter.entries.find(QString::fromStdString(key.second));
+        ASSERT_NE(row, nullptr) << key.second << "; " << where(a, pageId);
+        EXPECT_EQ(row->cost, cost) << key.second << "; " << where(a, pageId);
+      }
+    for (auto &d : devices) {
+      const PageEntity local = d->db.pageEntitys().getByKey(pageId).value();
+      EXPECT_EQ(labelsOf(local.measurements), serverLabels) << where(*d, pageId);
+      EXPECT_EQ(local.name, readText(server, "name")) << where(*d, pageId);
       const Map *scale = valueAt(server, "scale");
       const std::optional<ScaleEmb> serverScale =
           scale != nullptr && scale->is_object()
               ? std::optional<ScaleEmb>(ScaleMapper::toEmb(Scale::fromMap(*scale)))
               : std::nullopt;
-      EXPECT_EQ(local.scale, serverScale) << "seed " << seed << trace;
+      EXPECT_EQ(local.scale, serverScale) << where(*d, pageId);
+      // Nothing of this device's own is laid over the cloud copy any more.
+      EXPECT_EQ(d->perimeter->acceptRemote(uid, "p1", pageId, serverPerimeter), serverPerimeter)
+          << where(*d, pageId);
+    }
+    if (lastPrices.contains(pageId)) {
+      const std::optional<CalculatorDoc> stored =
+          runTask(a.pricingRemote.fetchOverlay(pageId, "p1", uid));
+      ASSERT_TRUE(stored) << where(a, pageId);
+      EXPECT_EQ(CalculatorOverlayRepository::entriesAndOrder(stored->entries, {})["entries"],
+                lastPrices[pageId])
+          << where(a, pageId);
     }
   }
-  for (const auto &[pageId, entries] : lastPrices) {
-    const std::optional<CalculatorDoc> stored =
-        runTask(a.pricingRemote.fetchOverlay(pageId, "p1", uid));
-    ASSERT_TRUE(stored) << "seed " << seed << trace;
-    EXPECT_EQ(CalculatorOverlayRepository::entriesAndOrder(stored->entries, {})["entries"], entries)
-        << "seed " << seed << " page " << pageId.toStdString() << trace;
-  }
+
   const Map project = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
-  for (Device *d : {&a, &b})
-    EXPECT_EQ(d->db->projectEntitys().getByKey("p1")->status, readText(project, "status"))
-        << "seed " << seed << trace;
-  for (Device *d : {&a, &b})
+  const Map prefsDoc = serverDocument(FirebasePaths::userPrefsDoc(uid));
+  if (!savedPreferences.empty()) {
+    const UserPreferences serverPrefs = UserPreferences::fromMap(prefsDoc);
+    EXPECT_NE(std::find(savedPreferences.begin(), savedPreferences.end(), serverPrefs),
+              savedPreferences.end())
+        << where(a, "");
+    for (auto &d : devices) {
+      const auto row = d->db.preferencesEntitys().getByKey(uid);
+      ASSERT_TRUE(row) << where(*d, "");
+      EXPECT_EQ(PreferencesEntityLocalMapper::toRemote(*row), serverPrefs) << where(*d, "");
+    }
+  }
+  for (auto &d : devices) {
+    const ProjectEntity local = d->db.projectEntitys().getByKey("p1").value();
+    EXPECT_EQ(local.status, readText(project, "status")) << where(*d, "");
+    EXPECT_EQ(local.name, readText(project, "name")) << where(*d, "");
     for (OutboxTaskStatus open : {OutboxTaskStatus::pending, OutboxTaskStatus::processing})
-      EXPECT_EQ(outboxTasksWithStatus(*d->db, open).count(), 0) << "seed " << seed << trace;
+      EXPECT_EQ(outboxTasksWithStatus(d->db, open).count(), 0) << where(*d, "");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceTest, ::testing::Range(1, seedCount() + 1));
+INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceTest,
+                         ::testing::Range(1, envInt("TAVRIN_SYNC_SEEDS", 20) + 1));
 
 } // namespace
 } // namespace tavrin

@@ -18,7 +18,6 @@ ConfirmationDialog::ConfirmationDialog(const Content &content, std::function<voi
                                        std::function<void()> onCancel, QWidget *parent)
     : QWidget(parent), m_confirm(new PrimaryButton(content.confirmLabel)) {
   const bool phone = layoutAround(parent ? parent : this).formFactor == DeviceFormFactor::phone;
-  const AppTheme &theme = AppTheme::current();
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 16, 24, 24);
   layout->setSpacing(0);

@@ -114,7 +114,10 @@ void CanvasNotifierMobile::setMode(CanvasMeasurmentType mode,
     changes.currentAreaSegments.emplace();
     changes.clearArcDraft = true;
   }
-  setState(m_state.copyWith(changes));
+  const bool leavesCalibration = m_state.mode == CanvasMeasurmentType::setScale &&
+                                 mode != CanvasMeasurmentType::setScale;
+  setState(leavesCalibration ? withStoredScale(m_state.copyWith(changes))
+                             : m_state.copyWith(changes));
 }
 
 void CanvasNotifierMobile::addPointAt(QPointF point) {

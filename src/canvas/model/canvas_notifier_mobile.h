@@ -149,6 +149,7 @@ protected:
 
 private:
   QColor randomColor() const;
+  CanvasState withStoredScale(CanvasState next) const;
   // Runs an unawaited save; its failure is logged with `failurePrefix`.
   void detach(QCoro::Task<void> task, QString failurePrefix);
   bool consumeArcPoint(QPointF point);

@@ -133,10 +133,25 @@ void CanvasNotifierMobile::cancelScaleDraft() {
   if (!m_state.scale || isFinishedScale(*m_state.scale))
     return;
   pushUndoState();
-  setState(m_state.copyWith(
-      {.currentScalePoints = std::vector<QPointF>{}, .mode = CanvasMeasurmentType::idle}));
+  setState(withStoredScale(m_state.copyWith(
+      {.currentScalePoints = std::vector<QPointF>{}, .mode = CanvasMeasurmentType::idle})));
   qCDebug(lcCanvas) << "[SCALE] draft canceled";
   clearTempUndoRedo();
+}
+
+// A calibration left unfinished keeps no factorless draft: the open page's scale comes back.
+CanvasState CanvasNotifierMobile::withStoredScale(CanvasState next) const {
+  if (!next.scale || isFinishedScale(*next.scale))
+    return next;
+  const auto &page = m_providers.activePage.value();
+  next.scale.reset();
+  if (page && page->scale) {
+    const PageOrientation turned = orientation();
+    next.scale = turned.isIdentity()
+                     ? *page->scale
+                     : transformedScale(*page->scale, turned.storedToShown, turned.axesSwapped);
+  }
+  return next;
 }
 
 QCoro::Task<void> CanvasNotifierMobile::clearScale() { co_await clearCanvasScale(); }

@@ -9,11 +9,11 @@ void HomeNotifier::publish() {
   emit stateChanged();
 }
 
-void HomeNotifier::setCanvasScale(CanvasMeasurmentType tool, bool lacksScale) {
+void HomeNotifier::setCanvasScale(CanvasMeasurmentType tool, bool scaleIsSet) {
   publish();
   const bool measuring = tool == CanvasMeasurmentType::linearMeasurement ||
                          tool == CanvasMeasurmentType::areaMeasurement;
-  if (measuring && lacksScale)
+  if (measuring && !scaleIsSet)
     emit scaleNotSet();
   else
     m_canvas.setMode(tool);

@@ -22,9 +22,9 @@ public:
 
   const HomeState &state() const { return m_state; }
 
-  // Switches the canvas to `tool`, unless it is Linear or Area and the page `lacksScale`: then
-  // `scaleNotSet` asks the screen to explain that a scale comes first.
-  void setCanvasScale(CanvasMeasurmentType tool, bool lacksScale);
+  // Switches the canvas to `tool`, unless it is Linear or Area and no scale is set (`scaleIsSet`
+  // false): then `scaleNotSet` asks the screen to explain that a scale comes first.
+  void setCanvasScale(CanvasMeasurmentType tool, bool scaleIsSet);
 
 signals:
   void stateChanged();

@@ -10,34 +10,19 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
-#include "canvas/ui/floating_panel_stand_ins.h"
+#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
+#include "canvas/ui/canvas_floating_panels.h"
+#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
+#include "canvas/ui/scale_sheets.h"
 #include "projects/model/projects_session.h"
 
-#include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QMouseEvent>
-#include <QToolButton>
 
-#include <cmath>
 
 namespace tavrin {
 namespace {
-
-struct ToolButton {
-  const char *text;
-  CanvasMeasurmentType tool;
-};
-
-constexpr ToolButton kTools[] = {
-    {"Select", CanvasMeasurmentType::idle},
-    {"Scale", CanvasMeasurmentType::setScale},
-    {"Linear", CanvasMeasurmentType::linearMeasurement},
-    {"Area", CanvasMeasurmentType::areaMeasurement},
-    {"Count", CanvasMeasurmentType::countMarker},
-    {"Note", CanvasMeasurmentType::note},
-};
 
 constexpr double kDotSpacing = 28;
 constexpr double kDotRadius = 2;
@@ -72,7 +57,9 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   QPointer<CanvasScreenDesktop> self(this);
   m_handlers = std::make_unique<CanvasEditorHandlers>(m_session, [self] { return !self.isNull(); });
   if (!m_parts.floatingPanel)
-    m_parts.floatingPanel = standInFloatingPanel;
+    m_parts.floatingPanel = [&snackbar](FloatingPanelKind kind, FloatingPanelContext &context) {
+      return makeCanvasFloatingPanel(kind, context, snackbar);
+    };
 
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +79,9 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   m_dots = new DottedBackground(AppTheme::current().surface, kDotSpacing, kDotRadius,
                                 dotColor(AppTheme::current()), m_area);
   m_canvas = new CanvasWidgetDesktop(m_session, preferences, m_area);
-  m_toolbar = m_parts.bottomToolbar ? m_parts.bottomToolbar(*this) : standInToolbar();
+  m_toolbar = m_parts.bottomToolbar
+                  ? m_parts.bottomToolbar(*this)
+                  : new CanvasBottomToolbarDesktop(m_session, m_home, snackbar);
   m_toolbar->setParent(m_area);
   m_chip = new CollapsedPagesChip(
       [this] { m_session.providers().canvasSidebarCollapsed.set(false); }, m_area);
@@ -117,22 +106,19 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
                                                    &providers.draggableSheetMode,
                                                    &providers.editingMeasurement})
     connect(holder, &StateHolderSignals::changed, this, &CanvasScreenDesktop::syncPanel);
-  connect(&m_session.canvas(), &CanvasNotifierMobile::stateChanged, this, [this] {
-    syncPanel();
-    showTool();
-  });
+  connect(&m_session.canvas(), &CanvasNotifierMobile::stateChanged, this,
+          &CanvasScreenDesktop::syncPanel);
   connect(&providers.canvasSidebarCollapsed, &StateHolderSignals::changed, this,
           &CanvasScreenDesktop::showSidebarOrChip);
   connect(&m_session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
           [this] { m_overlay->setLoading(m_session.fileProcessing().state().isLoading); });
-  connect(&m_home, &HomeNotifier::scaleNotSet, this, [this] {
-    m_snackbar.show("Scale not set. Before you can perform measurements, set the page's scale.");
-  });
+  connect(&m_home, &HomeNotifier::scaleNotSet, this,
+          [this] { openScaleNotSetView(this, {m_session, m_snackbar}); });
   connect(&canvas, &CanvasScope::closing, this, &CanvasScreenDesktop::sessionClosing);
   m_overlay->setLoading(m_session.fileProcessing().state().isLoading);
   showSidebarOrChip();
+  m_toolPanel = buildPanel(FloatingPanelKind::toolPanel); // hidden until its tool is chosen
   syncPanel();
-  showTool();
   openPage(project, std::move(page));
   m_opening = m_session.openings();
 }
@@ -172,11 +158,11 @@ void CanvasScreenDesktop::sessionClosing() {
   m_closed = true;
   delete m_sidebar; // it reads the session
   delete m_panel;
-  delete m_canvas; // it holds the session
+  delete m_toolPanel;
+  delete m_toolbar; // they hold the session too
+  m_toolbar = nullptr;
+  delete m_canvas;
   m_canvas = nullptr;
-  if (m_tools)
-    for (QAbstractButton *button : m_tools->buttons())
-      button->setEnabled(false);
   disconnect(&m_session.providers().measurementLabelEditor, nullptr, this, nullptr);
   disconnect(&m_session.providers().measurementNoteEditor, nullptr, this, nullptr);
   disconnect(&m_session.providers().draggableSheetMode, nullptr, this, nullptr);
@@ -194,27 +180,37 @@ void CanvasScreenDesktop::syncPanel() {
   m_panelKind = kind;
   if (m_panel) {
     m_panel->hide();
-    m_panel->deleteLater();
+    if (m_panel != m_toolPanel) // the tool panel follows the tool itself and stays
+      m_panel->deleteLater();
   }
   m_panel = nullptr;
   if (kind == FloatingPanelKind::none)
     return;
-  FloatingPanelContext context{
-      m_session, *m_handlers,
-      [this](QPointF global) { m_placement.dragStart(global, m_area->size()); },
-      [this](QPointF global) {
-        if (m_placement.dragUpdate(global, m_area->size()))
-          placeChildren();
-      },
-      [this] { m_placement.dragEnd(); }};
-  m_panel = m_parts.floatingPanel(kind, context);
+  m_panel = kind == FloatingPanelKind::toolPanel && m_toolPanel ? m_toolPanel.data()
+                                                                : buildPanel(kind);
   if (!m_panel)
     return;
-  m_panel->setParent(m_area);
-  m_panel->installEventFilter(this); // sizes; and the whole panel drags unless it has a handle
   m_panel->show();
   placeChildren();
   schedulePanelMetricsSync();
+}
+
+QWidget *CanvasScreenDesktop::buildPanel(FloatingPanelKind kind) {
+  FloatingPanelContext context{
+      m_session, *m_handlers,
+      [this](QPointF global) { m_placement.dragStart(global, QSizeF(m_area->size())); },
+      [this](QPointF global) {
+        if (m_placement.dragUpdate(global, QSizeF(m_area->size())))
+          placeChildren();
+      },
+      [this] { m_placement.dragEnd(); }};
+  QWidget *panel = m_parts.floatingPanel(kind, context);
+  if (!panel)
+    return nullptr;
+  panel->hide();
+  panel->setParent(m_area);
+  panel->installEventFilter(this); // sizes; and the whole panel drags unless it has a handle
+  return panel;
 }
 
 void CanvasScreenDesktop::placeChildren() {
@@ -223,6 +219,8 @@ void CanvasScreenDesktop::placeChildren() {
     m_dots->setGeometry(QRect(QPoint(0, 0), area));
   if (m_canvas)
     m_canvas->setGeometry(QRect(QPoint(0, 0), area));
+  if (!m_toolbar)
+    return;
   const QSize toolbar = m_toolbar->sizeHint();
   m_toolbar->setGeometry((area.width() - toolbar.width()) / 2,
                          area.height() - kToolbarBottomGap - toolbar.height(), toolbar.width(),
@@ -292,67 +290,12 @@ bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
-QWidget *CanvasScreenDesktop::standInToolbar() {
-  auto *bar = new QFrame;
-  bar->setObjectName("canvasBottomToolbar");
-  bar->setAccessibleName("Measure tools");
-  followTheme(bar, [bar] {
-    const AppTheme &theme = AppTheme::current();
-    bar->setStyleSheet(QString("#canvasBottomToolbar { background: %1; border: 1px solid %2; "
-                               "border-radius: 14px; }")
-                           .arg(theme.card.name(), theme.border.name()));
-  });
-  auto *row = new QHBoxLayout(bar);
-  row->setContentsMargins(10, 6, 10, 6);
-  row->setSpacing(6);
-  m_tools = new QButtonGroup(bar);
-  for (const ToolButton &tool : kTools) {
-    auto *button = new QToolButton;
-    button->setText(tool.text);
-    button->setAccessibleName(QString(tool.text) + " tool");
-    button->setCheckable(true);
-    button->setFont(appFont(13, 600));
-    button->setStyleSheet(QString("QToolButton:checked { background: %1; color: white; }")
-                              .arg(AppColors::blue(600).name()));
-    m_tools->addButton(button, int(tool.tool));
-    row->addWidget(button);
-  }
-  m_tools->setExclusive(true);
-  connect(m_tools, &QButtonGroup::idClicked, this,
-          [this](int id) { chooseTool(CanvasMeasurmentType(id)); });
-  return bar;
+CanvasBottomToolbarDesktop *CanvasScreenDesktop::toolbar() const {
+  return qobject_cast<CanvasBottomToolbarDesktop *>(m_toolbar);
 }
 
-void CanvasScreenDesktop::chooseTool(CanvasMeasurmentType tool) {
-  if (m_closed)
-    return;
-  if (tool == CanvasMeasurmentType::setScale) {
-    askForScale();
-    return;
-  }
-  m_home.setCanvasScale(tool, !m_session.canvas().state().scale.has_value());
-  showTool();
-}
-
-// Until the scale sheet exists: the known length between the two points the user clicks next.
-void CanvasScreenDesktop::askForScale() {
-  bool ok = false;
-  const double feet =
-      QInputDialog::getDouble(this, "Set scale", "Length between the two points you click (ft)",
-                              10.0, 0.01, 100000.0, 2, &ok);
-  if (ok) {
-    const double whole = std::floor(feet);
-    m_session.canvas().startUniformScaleMode(int(whole), std::nullopt,
-                                             int(std::lround((feet - whole) * 12)), std::nullopt);
-  }
-  showTool();
-}
-
-void CanvasScreenDesktop::showTool() {
-  if (m_closed || !m_tools)
-    return;
-  if (QAbstractButton *button = m_tools->button(int(m_session.canvas().state().mode)))
-    button->setChecked(true);
+CanvasMeasureToolPanelDesktop *CanvasScreenDesktop::toolPanel() const {
+  return qobject_cast<CanvasMeasureToolPanelDesktop *>(m_toolPanel.data());
 }
 
 } // namespace tavrin

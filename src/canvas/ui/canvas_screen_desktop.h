@@ -18,10 +18,10 @@
 #include <functional>
 #include <memory>
 
-class QButtonGroup;
-
 namespace tavrin {
 
+class CanvasBottomToolbarDesktop;
+class CanvasMeasureToolPanelDesktop;
 class CanvasScope;
 class CanvasScreenDesktop;
 class CanvasSession;
@@ -78,8 +78,9 @@ public:
   LoadingOverlay *loadingOverlay() const { return m_overlay; }
   CanvasEditorHandlers &handlers() { return *m_handlers; }
   HomeNotifier &home() { return m_home; }
-  // The stand-in tool bar's tool choice.
-  void chooseTool(CanvasMeasurmentType tool);
+  // Null when the parts gave another tool bar or panel.
+  CanvasBottomToolbarDesktop *toolbar() const;
+  CanvasMeasureToolPanelDesktop *toolPanel() const;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,12 +89,10 @@ private:
   void openPage(const Project &project, std::optional<ProjectPage> page);
   void sessionClosing();
   void syncPanel();
+  QWidget *buildPanel(FloatingPanelKind kind);
   void placeChildren();
   void schedulePanelMetricsSync();
   void showSidebarOrChip();
-  QWidget *standInToolbar();
-  void askForScale();
-  void showTool();
 
   CanvasSession &m_session;
   ProjectsSession *m_projects;
@@ -114,8 +113,8 @@ private:
   QWidget *m_dots = nullptr;
   CanvasWidgetDesktop *m_canvas = nullptr;
   QPointer<QWidget> m_panel;
+  QPointer<QWidget> m_toolPanel; // kept while the screen lives
   QWidget *m_toolbar = nullptr;
-  QButtonGroup *m_tools = nullptr;
 };
 
 } // namespace tavrin

@@ -11,7 +11,9 @@
 #include "canvas/model/crosshair_painter.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/measurement_chip.h"
+#include "canvas/model/tool_actions.h"
 #include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/measurement_value_chip.h"
 #include "support/clock.h"
 
 #include <QFrame>
@@ -34,7 +36,6 @@ constexpr double kGlyphSize = 28;
 constexpr double kPromptOffset = 42;
 constexpr double kMagnifierDiameter = 180;
 constexpr double kMagnification = 2.5;
-constexpr QRgb kChipColour = 0xFFFFBB00;
 
 bool isDrawingTool(CanvasMeasurmentType mode) {
   return mode != CanvasMeasurmentType::idle && mode != CanvasMeasurmentType::addAreaMeasurement &&
@@ -92,7 +93,8 @@ protected:
         MeasurementChipCalculator::fromInProgressDrawing(state, state.measurementSystem);
     if (chip.visible && state.arcDraft.stage == ArcDrawingStage::off &&
         state.mode != CanvasMeasurmentType::note)
-      paintValueChip(painter, chip, at + QPointF(0, kPromptOffset));
+      MeasurementValueChip::paintAt(painter, at + QPointF(0, kPromptOffset), chip.text,
+                                    chip.secondaryText, {.fontSize = 14, .borderRadius = 8.0});
   }
 
 private:
@@ -109,34 +111,6 @@ private:
     painter.setPen(QColor::fromRgba(AppColors::black));
     painter.setFont(font);
     painter.drawText(rect, Qt::AlignCenter, shown);
-  }
-
-  // The live values in an amber pill: "segment | total" on one line.
-  static void paintValueChip(QPainter &painter, const MeasurementChipData &chip,
-                             QPointF topCentre) {
-    const QFont font = appFont(14, 700);
-    const QFontMetricsF metrics(font);
-    const auto second = chip.secondaryText && !chip.secondaryText->trimmed().isEmpty()
-                            ? chip.secondaryText
-                            : std::nullopt;
-    constexpr double kGap = 10, kDivider = 1;
-    const double first = metrics.horizontalAdvance(chip.text);
-    const double width =
-        first + (second ? 2 * kGap + kDivider + metrics.horizontalAdvance(*second) : 0);
-    const QRectF pill(topCentre - QPointF(width / 2 + 12, 0),
-                      QSizeF(width + 24, metrics.height() + 12));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(kChipColour));
-    painter.drawRoundedRect(pill, 8, 8);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const QRectF content = pill.adjusted(12, 6, -12, -6);
-    painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, chip.text);
-    if (!second)
-      return;
-    const double x = content.left() + first + kGap;
-    painter.fillRect(QRectF(x, content.center().y() - 7, kDivider, 14), QColor(255, 255, 255, 89));
-    painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter, *second);
   }
 
   // A loupe of the plan under the crosshair, 2.5 times closer, kept 8 px inside the view.
@@ -406,23 +380,12 @@ void CanvasWidgetDesktop::closeMenu() {
 }
 
 void CanvasWidgetDesktop::finishShape() {
-  try {
-    const CanvasMeasurement draft = m_session.canvas().finalizeCurrentShapeAsDraft();
-    m_session.providers().editingMeasurement.set(draft);
-    m_session.pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::editing);
-  } catch (const std::exception &error) {
-    qWarning().noquote() << "[Canvas] Done failed: " + QString::fromUtf8(error.what());
-  }
+  finishShapeIntoEditor(m_session);
   closeMenu();
 }
 
 void CanvasWidgetDesktop::closeShape() {
-  CanvasLocalNotifier &canvas = m_session.canvas();
-  if (canvas.state().mode == CanvasMeasurmentType::setScale)
-    canvas.cancelScaleDraft();
-  else
-    canvas.cancelCurrentDrawing();
-  canvas.setMode(CanvasMeasurmentType::idle, {}, true);
+  leaveTool(m_session.canvas());
   closeMenu();
 }
 

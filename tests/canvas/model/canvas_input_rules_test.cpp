@@ -76,12 +76,12 @@ TEST(HomeNotifier, MeasuringToolsWaitForAScale) {
   int published = 0;
   QObject::connect(&home, &HomeNotifier::scaleNotSet, [&] { ++refused; });
   QObject::connect(&home, &HomeNotifier::stateChanged, [&] { ++published; });
-  home.setCanvasScale(CanvasMeasurmentType::linearMeasurement, true);
+  home.setCanvasScale(CanvasMeasurmentType::linearMeasurement, false);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(fixture.canvas.state().mode, CanvasMeasurmentType::idle);
-  home.setCanvasScale(CanvasMeasurmentType::countMarker, true);
+  home.setCanvasScale(CanvasMeasurmentType::countMarker, false);
   EXPECT_EQ(fixture.canvas.state().mode, CanvasMeasurmentType::countMarker);
-  home.setCanvasScale(CanvasMeasurmentType::areaMeasurement, false);
+  home.setCanvasScale(CanvasMeasurmentType::areaMeasurement, true);
   EXPECT_EQ(fixture.canvas.state().mode, CanvasMeasurmentType::areaMeasurement);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(published, 6);

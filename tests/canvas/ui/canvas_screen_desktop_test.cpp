@@ -1,9 +1,13 @@
 #include "app/ui/app_theme.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
+#include "app/ui/modals.h"
+#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/scale_sheets.h"
+#include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
 #include "screen_checks.h"
@@ -51,11 +55,8 @@ struct CanvasScreenTest : public ::testing::Test, protected SessionRig {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(providers.isInitialTransformed.value());
   }
-  QAbstractButton *tool(CanvasScreenDesktop &screen, const QString &name) {
-    for (auto *button : screen.findChildren<QAbstractButton *>())
-      if (button->accessibleName() == name)
-        return button;
-    return nullptr;
+  static ToolbarButton *tool(CanvasScreenDesktop &screen, CanvasMeasurmentType type) {
+    return screen.toolbar()->button(type);
   }
 
   std::unique_ptr<CanvasScope> scope = std::make_unique<CanvasScope>();
@@ -65,12 +66,14 @@ struct CanvasScreenTest : public ::testing::Test, protected SessionRig {
 
 TEST_F(CanvasScreenTest, MeasuringToolsAskForAScaleFirstAndCountNeedsNone) {
   const auto screen = open();
-  tool(*screen, "Linear tool")->click();
+  tool(*screen, CanvasMeasurmentType::linearMeasurement)->click();
   EXPECT_EQ(scope->session()->canvas().state().mode, CanvasMeasurmentType::idle);
-  ASSERT_EQ(snackbar.shown.size(), 1u);
-  tool(*screen, "Count tool")->click();
+  auto *prompt = screen->window()->findChild<CanvasScaleNotSetView *>();
+  ASSERT_NE(prompt, nullptr);
+  ModalOverlay::pop(prompt);
+  tool(*screen, CanvasMeasurmentType::countMarker)->click();
   EXPECT_EQ(scope->session()->canvas().state().mode, CanvasMeasurmentType::countMarker);
-  EXPECT_TRUE(tool(*screen, "Count tool")->isChecked());
+  EXPECT_TRUE(tool(*screen, CanvasMeasurmentType::countMarker)->isSelected());
 }
 
 TEST_F(CanvasScreenTest, TheScreenLetsGoWhenTheCanvasClosesFirst) {
@@ -113,7 +116,7 @@ TEST_F(CanvasScreenTest, TheScreenAndItsDoneMenuReadInBothThemes) {
     return *screen;
   };
   test::walkScreen("canvas_screen", [&](QWidget &window) {
-    tool(place(window), "Count tool")->click(); // a checked tool in the row
+    tool(place(window), CanvasMeasurmentType::countMarker)->click(); // a selected tool
   });
   test::walkScreen("canvas_done_menu", [&](QWidget &window) {
     CanvasWidgetDesktop *widget = place(window).canvasWidget();

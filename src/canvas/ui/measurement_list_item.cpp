@@ -1,0 +1,612 @@
+#include "canvas/ui/measurement_list_item.h"
+
+#include "app/model/layout_spec.h"
+#include "app/model/snackbar_service.h"
+#include "app/model/unhandled_errors.h"
+#include "app/ui/accessible_press.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/create_build_item_veiw.h"
+#include "app/ui/modals.h"
+#include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/canvas_providers.h"
+#include "canvas/ui/measurement_row_layout.h"
+#include "canvas/ui/toolbar_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kSwipeStart = 24; // pixels moved left before the pane opens
+
+const ScreenScale kUnscaled{LayoutSpec{}};
+
+QColor swatchColor(const CanvasMeasurement &measurement) {
+  if (isAreaType(measurement.measurementType) && measurement.fillColor)
+    return *measurement.fillColor;
+  if (measurement.measurementType == CanvasMeasurmentType::note)
+    return measurement.noteConfig.backgroundColor;
+  return measurement.outlineColor.value_or(QColor::fromRgba(AppColors::counterDot));
+}
+
+// The colour square of a row; a click opens the editor.
+class RowSwatch : public QWidget {
+public:
+  RowSwatch(QColor color, double side, double radius, std::function<void()> onTap)
+      : m_color(color), m_radius(radius), m_onTap(std::move(onTap)) {
+    setFixedSize(int(side), int(side));
+    setCursor(Qt::PointingHandCursor);
+    makeAccessiblePress(this, QStringLiteral("Edit measurement"), [this] {
+      if (m_onTap)
+        m_onTap();
+    });
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::current().border, 1));
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+  }
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    if (event->button() == Qt::LeftButton && m_onTap)
+      m_onTap();
+  }
+
+private:
+  QColor m_color;
+  double m_radius;
+  std::function<void()> m_onTap;
+};
+
+} // namespace
+
+QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &svgPath,
+                             const QString &symbol) {
+  ensureCanvasUiAssets();
+  const QColor ink = AppTheme::current().onSurface;
+  auto *action = menu->addAction(label);
+  action->setIcon(svgPath.isEmpty() ? QIcon(AppIcons::material(symbol, 24, ink))
+                                    : QIcon(AppIcons::svg(svgPath, {24, 24}, ink)));
+  action->setFont(appFont(13, 500));
+  return action;
+}
+
+MoreMenuButton::MoreMenuButton(const QString &name, int iconSize, QColor tint, QWidget *parent)
+    : QToolButton(parent) {
+  ensureCanvasUiAssets();
+  makeAccessiblePress(this, name, [this] { entries()->popup(mapToGlobal(rect().bottomLeft())); });
+  setAutoRaise(true);
+  setToolTip(name);
+  setCursor(Qt::PointingHandCursor);
+  setIconSize({iconSize, iconSize});
+  followTheme(this, [this, iconSize, tint] {
+    setIcon(cachedRowIcon("assets/svgs/shared/more_horiz.svg", iconSize,
+                          tint.isValid() ? tint : AppTheme::current().onSurface));
+  });
+  connect(this, &QToolButton::clicked, this,
+          [this] { entries()->popup(mapToGlobal(rect().bottomLeft())); });
+}
+
+QMenu *MoreMenuButton::entries() {
+  if (!m_menu) {
+    m_menu = new QMenu(this);
+    m_menu->setAccessibleName(toolTip());
+    fill(m_menu);
+  }
+  return m_menu;
+}
+
+MeasurementOptionsMenuButton::MeasurementOptionsMenuButton(CanvasMeasurmentType type,
+                                                           bool labelShown, QWidget *parent)
+    : MoreMenuButton(QStringLiteral("Measurement options"), 20, {}, parent), m_type(type),
+      m_labelShown(labelShown) {}
+
+void MeasurementOptionsMenuButton::fill(QMenu *menu) {
+  for (const MeasurementMenuEntry &entry : measurementMenuEntries(m_type, m_labelShown)) {
+    if (!entry.action) {
+      menu->addSeparator();
+      continue;
+    }
+    const QString symbol = entry.action == MeasurementAction::hideLabel ? "visibility_off"
+                                                                         : "visibility";
+    auto *action = measurementMenuItem(menu, entry.label, entry.svgPath, symbol);
+    connect(action, &QAction::triggered, this,
+            [this, value = *entry.action] { emit selected(value); });
+  }
+}
+
+MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, QWidget *parent)
+    : MoreMenuButton(partLabel + QStringLiteral(" options"), 16, QColor::fromRgba(0xFFBABABA),
+                     parent) {}
+
+void MeasurementComponentMenu::fill(QMenu *menu) {
+  connect(measurementMenuItem(menu, QStringLiteral("Rename"), "assets/svgs/project/edit.svg"),
+          &QAction::triggered, this, &MeasurementComponentMenu::renameRequested);
+  connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
+          &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
+}
+
+QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
+                                              CanvasMeasurement measurement,
+                                              MeasurementComponent component,
+                                              MeasurementPartPage page) {
+  CreateBuildItemVeiw::Options options;
+  options.title = QStringLiteral("Rename part");
+  options.buttonLabel = QStringLiteral("Save name");
+  options.initialName = component.name.value_or(QString());
+  options.nameHint = measurementComponentDefaultLabel(component, measurement.measurementType);
+  auto *form = new CreateBuildItemVeiw(
+      options, [services, measurement, component,
+                page](CreateBuildItemVeiw::Submission submission) -> QCoro::Task<void> {
+        const PartChangeOutcome outcome = co_await services.pageMeasurements.renameMeasurementPart(
+            measurement.uid, submission.name, page.pageId, component.partId, page.projectId);
+        if (const auto message = outcome.message(); message && !message->isEmpty())
+          services.snackbar.show(*message);
+      });
+  ModalOptions modal;
+  modal.maxWidth = 452.0;
+  co_await Methods::showAdaptiveModal(context, form, modal);
+}
+
+QCoro::Task<std::optional<PartChangeOutcome>>
+confirmRemoveMeasurementPart(QWidget *context, MeasurementRowServices services,
+                             CanvasMeasurement measurement, MeasurementComponent component,
+                             MeasurementPartPage page) {
+  const PartRemovalPrompt prompt =
+      partRemovalPrompt(measurement, component, page.scale, page.system);
+  ConfirmationDialog *dialog = nullptr;
+  dialog = new ConfirmationDialog(
+      {QStringLiteral("assets/svgs/delete_fill.svg"), prompt.title, prompt.message,
+       QStringLiteral("Yes, Remove"), QStringLiteral("No, Go back")},
+      [&dialog] { ModalOverlay::pop(dialog, true); }, [&dialog] { ModalOverlay::pop(dialog, false); });
+  ModalOptions modal;
+  modal.maxWidth = 390.0;
+  const QVariant answer = co_await Methods::showAdaptiveModal(context, dialog, modal);
+  if (!answer.toBool())
+    co_return std::nullopt;
+  const PartChangeOutcome outcome = co_await services.pageMeasurements.removeMeasurementPart(
+      measurement.uid, page.pageId, component.partId, page.projectId);
+  if (const auto message = outcome.message(); message && !message->isEmpty())
+    services.snackbar.show(*message);
+  co_return outcome;
+}
+
+MeasurementBreakdownRows::MeasurementBreakdownRows(MeasurementRowServices services,
+                                                   CanvasMeasurement measurement,
+                                                   MeasurementBreakdown breakdown,
+                                                   const ProjectPage *page, bool desktop,
+                                                   double fontSize, QWidget *parent)
+    : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
+      m_breakdown(std::move(breakdown)),
+      m_page(page ? std::optional(MeasurementPartPage::of(*page)) : std::nullopt),
+      m_system(measurementRowSystem(page)), m_desktop(desktop),
+      m_fontSize(fontSize), m_rows(new QVBoxLayout(this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(QStringLiteral("Parts of ") + measurementRowTitle(m_measurement));
+  m_rows->setContentsMargins(0, 0, 0, 0);
+  m_rows->setSpacing(0);
+  connect(&m_services.providers.collapsedMeasurementBreakdowns, &StateHolderSignals::changed, this,
+          &MeasurementBreakdownRows::rebuild);
+  connect(&m_services.providers.highlightedMeasurementPart, &StateHolderSignals::changed, this,
+          [this] {
+            const auto &highlighted = m_services.providers.highlightedMeasurementPart.value();
+            for (const auto &[id, row] : m_partRows)
+              row->setHighlighted(highlighted &&
+                                  *highlighted == MeasurementPartRef{m_measurement.uid, id});
+          });
+  rebuild();
+}
+
+bool MeasurementBreakdownRows::isCollapsed() const {
+  return m_services.providers.collapsedMeasurementBreakdowns.value().contains(m_measurement.uid);
+}
+
+std::vector<MeasurementRowContent *> MeasurementBreakdownRows::contents() const {
+  const auto found = findChildren<MeasurementRowContent *>();
+  return {found.begin(), found.end()};
+}
+
+void MeasurementBreakdownRows::rebuild() {
+  m_partRows.clear();
+  m_toggle = nullptr;
+  while (auto *item = m_rows->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const double gutter = m_desktop ? 24.0 : 44.0;
+  const auto system = m_system;
+  const auto type = m_measurement.measurementType;
+  const bool collapsed = isCollapsed();
+  m_toggle = new QToolButton;
+  m_toggle->setAutoRaise(true);
+  m_toggle->setFixedSize(16, 16);
+  m_toggle->setCursor(Qt::PointingHandCursor);
+  const QString toggleName = collapsed ? QStringLiteral("Show breakdown")
+                                       : QStringLiteral("Hide breakdown");
+  m_toggle->setAccessibleName(toggleName);
+  m_toggle->setToolTip(toggleName);
+  m_toggle->setIcon(cachedRowIcon({}, 16, MeasurementRowStyles::secondary(),
+                                   collapsed ? "expand_more" : "expand_less"));
+  connect(m_toggle, &QToolButton::clicked, this, [this] {
+    auto set = m_services.providers.collapsedMeasurementBreakdowns.value();
+    if (!set.erase(m_measurement.uid))
+      set.insert(m_measurement.uid);
+    m_services.providers.collapsedMeasurementBreakdowns.set(std::move(set));
+  });
+  const auto addRow = [&](MeasurementRowContent *content, QWidget *trailing, bool first) {
+    auto *row = new DerivedMeasurementRow(content, gutter, false, first ? 6.0 : 2.0, trailing);
+    m_rows->addWidget(row);
+    return row;
+  };
+  if (collapsed) {
+    addRow(new MeasurementRowContent(measurementPartsCountLabel(m_breakdown), {},
+                                     MeasurementRowStyles::childName(m_fontSize),
+                                     MeasurementRowStyles::value(m_fontSize)),
+           m_toggle, true);
+  } else {
+    bool first = true;
+    for (const MeasurementComponent &component : m_breakdown.components) {
+      auto *content = new MeasurementRowContent(
+          measurementComponentLabel(component, type),
+          measurementComponentValue(component, type, system),
+          MeasurementRowStyles::childName(m_fontSize), MeasurementRowStyles::value(m_fontSize),
+          partPerimeterLine(component, system));
+      QWidget *trailing = nullptr;
+      if (first) {
+        trailing = m_toggle;
+      } else if (component.canDelete() && m_page) {
+        auto *menu = new MeasurementComponentMenu(measurementComponentLabel(component, type));
+        connect(menu, &MeasurementComponentMenu::renameRequested, this, [this, component] {
+          runDetached(promptRenameMeasurementPart(this, m_services, m_measurement, component,
+                                                  *m_page),
+                      QStringLiteral("Renaming a part"));
+        });
+        connect(menu, &MeasurementComponentMenu::removeRequested, this, [this, component] {
+          runDetached(remove(component), QStringLiteral("Removing a part"));
+        });
+        trailing = menu;
+      }
+      auto *row = addRow(content, trailing, first);
+      row->setCursor(Qt::PointingHandCursor);
+      makeAccessiblePress(row, content->spokenText(), [row] { emit row->tapped(); });
+      connect(row, &DerivedMeasurementRow::tapped, this,
+              [this, id = component.partId] { toggleHighlight(id); });
+      m_partRows.emplace_back(component.partId, row);
+      first = false;
+    }
+    if (!m_breakdown.consistent) {
+      auto *content = new MeasurementRowContent(
+          QStringLiteral("Breakdown does not match the total"), {},
+          MeasurementRowStyles::childName(m_fontSize), MeasurementRowStyles::value(m_fontSize));
+      content->setToolTip(QStringLiteral(
+          "The total above is what is saved and priced. These parts do not add up to it."));
+      auto *row = addRow(content, nullptr, false);
+      row->setAccessibleName(QStringLiteral(
+          "Breakdown does not match the total. The total above is what is saved and priced. "
+          "These parts do not add up to it."));
+    }
+  }
+  if (auto *last = m_rows->count() ? qobject_cast<DerivedMeasurementRow *>(
+                                         m_rows->itemAt(m_rows->count() - 1)->widget())
+                                   : nullptr)
+    last->setLastChild(true);
+  const auto &highlighted = m_services.providers.highlightedMeasurementPart.value();
+  for (const auto &[id, row] : m_partRows)
+    row->setHighlighted(highlighted && *highlighted == MeasurementPartRef{m_measurement.uid, id});
+}
+
+void MeasurementBreakdownRows::toggleHighlight(const QString &partId) {
+  auto &holder = m_services.providers.highlightedMeasurementPart;
+  const MeasurementPartRef ref{m_measurement.uid, partId};
+  holder.set(holder.value() == ref ? std::nullopt : std::optional(ref));
+}
+
+QCoro::Task<void> MeasurementBreakdownRows::remove(MeasurementComponent component) {
+  QPointer<MeasurementBreakdownRows> self(this);
+  const auto outcome =
+      co_await confirmRemoveMeasurementPart(this, m_services, m_measurement, component, *m_page);
+  if (self && outcome &&
+      (outcome->status == PartChangeStatus::applied ||
+       outcome->status == PartChangeStatus::queuedOffline))
+    setFocus(Qt::OtherFocusReason);
+}
+
+MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
+                                         const CanvasMeasurement &measurement,
+                                         const ProjectPage *page,
+                                         const MeasurementRowMetrics &metrics, bool desktop,
+                                         QWidget *parentRow, MeasurementRowContent *parentContent,
+                                         double leading, QWidget *parent)
+    : QWidget(parent) {
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, int(kUnscaled.toLogicalRadius(9)));
+  column->setSpacing(0);
+  column->addWidget(parentRow);
+  const auto system = measurementRowSystem(page);
+  const QFont childFont = MeasurementRowStyles::childName(metrics.fontSize);
+  const QFont valueFont = MeasurementRowStyles::value(metrics.fontSize);
+  const double gutter = desktop ? 24.0 : 44.0;
+  const double childLeading = metrics.contentIndent + gutter + 22;
+
+  std::vector<SidebarWall> walls;
+  if (page && services.pricingDoc)
+    if (const auto doc = services.pricingDoc(*page))
+      walls = sidebarWallsFor(*doc, measurement, page->scale);
+  const auto breakdown = measurementBreakdownFor(measurement, page ? page->scale : std::nullopt);
+
+  m_texts.push_back({parentContent->title(), MeasurementRowStyles::name(metrics.fontSize),
+                     parentContent->value(), valueFont, parentContent->secondary(), leading});
+  m_contents.push_back(parentContent);
+  for (const SidebarWall &wall : walls)
+    m_texts.push_back(wallRowText(wall, system, childFont, valueFont, childLeading));
+  if (breakdown) {
+    for (auto &text : breakdownRowTexts(*breakdown, measurement.measurementType, system,
+                                        childFont, valueFont, childLeading))
+      m_texts.push_back(std::move(text));
+    if (!breakdown->components.empty()) {
+      m_breakdown = new MeasurementBreakdownRows(services, measurement, *breakdown, page, desktop,
+                                                 metrics.fontSize);
+      column->addWidget(m_breakdown);
+    }
+  }
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    auto *content = new MeasurementRowContent(walls[i].label, wallRowValue(walls[i], system),
+                                              childFont, valueFont);
+    const double start = i == 0 && !breakdown ? 6.0 : 2.0;
+    auto *row = new DerivedMeasurementRow(content, gutter, i + 1 == walls.size(), start);
+    row->setToolTip(QStringLiteral("Doors and windows are not deducted."));
+    column->addWidget(row);
+    m_contents.push_back(content);
+  }
+}
+
+void MeasurementRowGroup::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  decideLines();
+}
+
+void MeasurementRowGroup::decideLines() {
+  m_twoLines = measurementRowGroupNeedsTwoLines(m_texts, width());
+  for (auto *content : m_contents)
+    content->setTwoLines(m_twoLines);
+  if (m_breakdown)
+    for (auto *content : m_breakdown->contents())
+      content->setTwoLines(m_twoLines);
+}
+
+MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
+                                         CanvasMeasurement measurement, int index,
+                                         std::optional<ProjectPage> page, Options options,
+                                         QWidget *parent)
+    : QWidget(parent), m_services(services), m_measurement(std::move(measurement)),
+      m_index(index), m_page(std::move(page)), m_options(options), m_layout(new QVBoxLayout(this)),
+      m_editor(nullptr), m_swipeDelete(nullptr) {
+  ensureCanvasUiAssets();
+  m_layout->setContentsMargins(m_options.desktop ? 6 : 0, 0, m_options.desktop ? 6 : 0, 0);
+  if (!m_page)
+    connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
+            &MeasurementListItem::rebuild);
+  rebuild();
+}
+
+const ProjectPage *MeasurementListItem::page() const {
+  if (m_page)
+    return &*m_page;
+  const auto &open = m_services.providers.activePage.value();
+  return open ? &*open : nullptr;
+}
+
+void MeasurementListItem::setMeasurement(const CanvasMeasurement &measurement) {
+  m_measurement = measurement;
+  rebuild();
+}
+
+void MeasurementListItem::rebuild() {
+  if (m_editor) {
+    m_editor->setParent(this); // outlives the row it sits in
+    m_editor->setVisible(false);
+  }
+  if (m_group) {
+    m_layout->removeWidget(m_group);
+    delete m_group;
+    m_group = nullptr;
+    m_menu = nullptr;
+  }
+  const ProjectPage *currentPage = page();
+  const bool actions = m_options.canDelete || m_options.canEdit;
+  const auto metrics = MeasurementRowMetrics::compute(m_options.desktop, false, actions, kUnscaled);
+  const double swatch = MeasurementRowMetrics::swatchSize(m_options.desktop, kUnscaled);
+
+  auto *parentRow = new QWidget;
+  auto *row = new QHBoxLayout(parentRow);
+  row->setContentsMargins(int(metrics.contentIndent) - (m_options.desktop ? 6 : 0), 4, 0, 4);
+  row->setSpacing(0);
+  auto *icon = new QLabel;
+  icon->setPixmap(measurementTypeIcon(m_measurement));
+  icon->setFixedWidth(int(metrics.iconColumn));
+  icon->setAlignment(Qt::AlignCenter);
+  row->addWidget(icon);
+  row->addSpacing(int(metrics.iconGap));
+  const bool hasParts =
+      measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt)
+          .has_value();
+  auto *content = new MeasurementRowContent(
+      measurementRowTitle(m_measurement), measurementRowValue(m_measurement, currentPage),
+      MeasurementRowStyles::name(metrics.fontSize), MeasurementRowStyles::value(metrics.fontSize),
+      MeasurementPerimeter::secondaryFor(m_measurement, currentPage, hasParts));
+  content->setTitleTappable(true);
+  connect(content, &MeasurementRowContent::titleTapped, this, &MeasurementListItem::startLabelEdit);
+  row->addWidget(content, 1);
+  if (m_editing) {
+    content->hide();
+    row->addWidget(m_editor, 1);
+    m_editor->show();
+  }
+  row->addSpacing(12);
+  row->addWidget(new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8,
+                               [this] {
+                                 if (m_options.canEdit)
+                                   emit editRequested(m_measurement);
+                               }));
+  row->addSpacing(12);
+  if (actions) {
+    m_menu = new MeasurementOptionsMenuButton(m_measurement.measurementType,
+                                              m_measurement.labelConfig.show);
+    connect(m_menu, &MeasurementOptionsMenuButton::selected, this,
+            &MeasurementListItem::handleMenuAction);
+    row->addWidget(m_menu);
+  }
+  row->addSpacing(m_options.desktop ? 7 : 1);
+  const double leading = metrics.contentIndent + metrics.iconColumn + metrics.iconGap +
+                         metrics.trailingReserve;
+  m_group = new MeasurementRowGroup(m_services, m_measurement, currentPage, metrics,
+                                    m_options.desktop, parentRow, content, leading);
+  m_layout->addWidget(m_group);
+  if (m_swipeDelete)
+    m_swipeDelete->raise();
+}
+
+void MeasurementListItem::startLabelEdit() {
+  if (!m_editor) {
+    m_editor = new QLineEdit(this);
+    m_editor->setPlaceholderText(QStringLiteral("Measurement"));
+    m_editor->setAccessibleName(QStringLiteral("Measurement name"));
+    m_editor->setFrame(false);
+    m_editor->setTextMargins(8, 6, 8, 6);
+    connect(m_editor, &QLineEdit::editingFinished, this, &MeasurementListItem::commitLabelEdit);
+  }
+  m_editing = true;
+  m_editor->setText(m_measurement.label);
+  rebuild();
+  m_editor->setFocus(Qt::MouseFocusReason);
+  m_editor->selectAll();
+}
+
+void MeasurementListItem::commitLabelEdit() {
+  if (!m_editing)
+    return;
+  const auto label = committedRowLabel(m_editor->text(), m_measurement.label);
+  m_editing = false;
+  // The row changes after the editor's own signal has returned.
+  QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+  if (label)
+    store(m_measurement.copyWith({.label = *label}), QStringLiteral("Renaming a measurement"));
+}
+
+void MeasurementListItem::store(CanvasMeasurement measurement, QString what) {
+  runDetached(
+      [](FileMeasurementsLocalNotifier &list, CanvasMeasurement measurement,
+         QString what) -> QCoro::Task<void> {
+        try {
+          co_await list.updateMeasurement(std::move(measurement));
+        } catch (const std::exception &error) {
+          // The page write has shown its own message.
+          qCWarning(lcCanvas).noquote() << what << "failed:" << error.what();
+        }
+      }(m_services.pageMeasurements, std::move(measurement), what),
+      what);
+}
+
+void MeasurementListItem::expandBreakdown() {
+  auto set = m_services.providers.collapsedMeasurementBreakdowns.value();
+  if (set.erase(m_measurement.uid))
+    m_services.providers.collapsedMeasurementBreakdowns.set(std::move(set));
+}
+
+void MeasurementListItem::handleMenuAction(MeasurementAction action) {
+  switch (action) {
+  case MeasurementAction::deleteMeasurement:
+    if (m_options.canDelete)
+      emit deleteRequested(m_index);
+    return;
+  case MeasurementAction::edit:
+    if (m_options.canEdit)
+      emit editRequested(m_measurement);
+    return;
+  case MeasurementAction::showLabel:
+  case MeasurementAction::hideLabel:
+    if (const auto changed = measurementAfterLabelAction(m_measurement, action))
+      store(*changed, QStringLiteral("Changing a label"));
+    return;
+  case MeasurementAction::adjustLabel:
+    if (hasLabelActions(m_measurement.measurementType))
+      m_services.providers.measurementLabelEditor.set(
+          MeasurementLabelEditorSession{m_measurement, measurementWithLabelShown(m_measurement)});
+    return;
+  case MeasurementAction::addArea:
+  case MeasurementAction::removeArea:
+    expandBreakdown();
+    m_services.canvas.startExtraArea(m_measurement, action == MeasurementAction::addArea
+                                                        ? MeasurementRelation::add
+                                                        : MeasurementRelation::subtract);
+    m_services.providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
+    return;
+  case MeasurementAction::addLinear:
+    expandBreakdown();
+    m_services.canvas.startExtraLinear(m_measurement);
+    m_services.providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
+    return;
+  }
+}
+
+void MeasurementListItem::openSwipePane() {
+  if (!m_options.canDelete)
+    return;
+  if (!m_swipeDelete) {
+    m_swipeDelete = new QPushButton(QStringLiteral("Delete"), this);
+    m_swipeDelete->setCursor(Qt::PointingHandCursor);
+    m_swipeDelete->setIcon(AppIcons::svg("assets/svgs/project/delete.svg", {16, 16}, Qt::white));
+    m_swipeDelete->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #D92D20; color: white; border: none; font-weight: 600; }"));
+    connect(m_swipeDelete, &QPushButton::clicked, this, [this] {
+      closeSwipePane();
+      emit deleteRequested(m_index);
+    });
+  }
+  const int paneWidth = int(width() * kSwipeExtent);
+  m_swipeDelete->setGeometry(width() - paneWidth, 0, paneWidth, height());
+  m_swipeDelete->show();
+  m_swipeDelete->raise();
+}
+
+void MeasurementListItem::closeSwipePane() {
+  if (m_swipeDelete)
+    m_swipeDelete->hide();
+}
+
+void MeasurementListItem::mousePressEvent(QMouseEvent *event) {
+  m_pressAt = event->position();
+  closeSwipePane();
+  QWidget::mousePressEvent(event);
+}
+
+void MeasurementListItem::mouseMoveEvent(QMouseEvent *event) {
+  if (m_pressAt && event->buttons().testFlag(Qt::LeftButton) &&
+      m_pressAt->x() - event->position().x() > kSwipeStart) {
+    m_pressAt.reset();
+    openSwipePane();
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void MeasurementListItem::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  if (m_swipeDelete && m_swipeDelete->isVisible())
+    openSwipePane();
+}
+
+} // namespace tavrin

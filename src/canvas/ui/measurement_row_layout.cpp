@@ -1,0 +1,255 @@
+#include "canvas/ui/measurement_row_layout.h"
+
+#include "app/ui/accessible_press.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmapCache>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrin {
+
+namespace {
+constexpr double kDash = 4.0;
+constexpr double kGap = 3.0;
+
+bool dark() { return AppTheme::current().isDark; }
+
+QFont sized(double size, int weight) {
+  QFont font = appFont(int(std::lround(size)), weight);
+  font.setPointSizeF(size);
+  return font;
+}
+} // namespace
+
+namespace MeasurementRowStyles {
+QFont name(double size) { return sized(size, 600); }
+// Tabular figures need font features, which this Qt does not set.
+QFont value(double size) { return sized(size, 400); }
+QFont childName(double size) { return sized(size, 400); }
+QColor secondary() { return QColor::fromRgba(dark() ? 0xFFA3A3A3 : 0xFF767676); }
+QColor childMarker() { return QColor::fromRgba(dark() ? 0xFF767676 : 0xFFBABABA); }
+QColor connector() { return QColor::fromRgba(dark() ? 0xFF484848 : 0xFFD1D1D1); }
+} // namespace MeasurementRowStyles
+
+void paintDashedLine(QPainter &painter, QPointF from, QPointF to) {
+  const QPointF delta = to - from;
+  const double length = std::hypot(delta.x(), delta.y());
+  if (length <= 0)
+    return;
+  const QPointF unit = delta / length;
+  for (double at = 0; at < length; at += kDash + kGap)
+    painter.drawLine(from + unit * at, from + unit * std::min(at + kDash, length));
+}
+
+void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &color,
+                        double strokeWidth, bool lastChild, std::optional<double> x,
+                        double startY) {
+  painter.save();
+  painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::FlatCap));
+  const double lineX = box.left() + x.value_or(box.width() / 2);
+  const double middle = box.top() + box.height() / 2;
+  paintDashedLine(painter, {lineX, box.top() + startY},
+                  {lineX, lastChild ? middle : box.bottom()});
+  paintDashedLine(painter, {lineX, middle}, {box.right(), middle});
+  painter.restore();
+}
+
+QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint, const QString &symbol) {
+  const QString key = QStringLiteral("row-icon|%1|%2|%3|%4")
+                          .arg(svgPath, symbol)
+                          .arg(size)
+                          .arg(tint.rgba());
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap))
+    return pixmap;
+  pixmap = svgPath.isEmpty() ? AppIcons::material(symbol, size, tint)
+                             : AppIcons::svg(svgPath, {size, size}, tint);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<int> size) {
+  const auto type = measurement.measurementType;
+  const bool note = type == CanvasMeasurmentType::note;
+  const QString asset = note ? QStringLiteral("assets/svgs/desktop_app/canvas/note_sticker.svg")
+                        : isAreaType(type) ? QStringLiteral("assets/svgs/canvas/measure_area.svg")
+                        : type == CanvasMeasurmentType::countMarker
+                            ? QStringLiteral("assets/svgs/canvas/count.svg")
+                            : QStringLiteral("assets/svgs/canvas/linear.svg");
+  const int side = size.value_or(note ? 22 : 20);
+  const QColor tint = measurement.outlineColor.value_or(QColor::fromRgba(AppColors::counterDot));
+  return cachedRowIcon(asset, side, tint);
+}
+
+MeasurementRowContent::MeasurementRowContent(QString title, QString value, QFont titleFont,
+                                             QFont valueFont,
+                                             std::optional<MeasurementRowSecondary> secondary,
+                                             QWidget *parent)
+    : QWidget(parent), m_title(std::move(title)), m_value(std::move(value)),
+      m_titleFont(std::move(titleFont)), m_valueFont(std::move(valueFont)),
+      m_secondary(std::move(secondary)) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QString MeasurementRowContent::spokenText() const {
+  return m_value.isEmpty() ? m_title : m_title + ", " + m_value;
+}
+
+void MeasurementRowContent::setTwoLines(bool twoLines) {
+  if (twoLines == m_twoLines)
+    return;
+  m_twoLines = twoLines;
+  m_sizeHint.reset();
+  updateGeometry();
+  refreshTooltip();
+  update();
+}
+
+void MeasurementRowContent::setTitleTappable(bool tappable) {
+  m_tappable = tappable;
+  setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (tappable)
+    makeAccessiblePress(this, QStringLiteral("Rename ") + m_title, [this] { emit titleTapped(); });
+}
+
+QSize MeasurementRowContent::sizeHint() const {
+  if (!m_sizeHint)
+    m_sizeHint = measuredSize();
+  return *m_sizeHint;
+}
+
+QSize MeasurementRowContent::measuredSize() const {
+  const QFontMetricsF title(m_titleFont), value(m_valueFont),
+      secondary(measurementSecondaryValueFont(m_valueFont));
+  const double valueHeight = value.height() + (m_secondary ? secondary.height() : 0);
+  const double height = m_twoLines ? title.height() + 1 + valueHeight
+                                   : std::max(title.height(), valueHeight);
+  const double width = title.horizontalAdvance(m_title) + kMeasurementRowValueGap +
+                       measurementValueColumnWidth({m_title, m_titleFont, m_value, m_valueFont,
+                                                    m_secondary, 0});
+  return {int(std::ceil(width)), int(std::ceil(height)) + 4};
+}
+
+QSize MeasurementRowContent::minimumSizeHint() const { return {40, sizeHint().height()}; }
+
+QRectF MeasurementRowContent::titleRect() const {
+  const QFontMetricsF title(m_titleFont);
+  if (m_twoLines)
+    return {0, 2, double(width()), title.height()};
+  const double column = m_value.isEmpty() && !m_secondary
+                            ? 0
+                            : kMeasurementRowValueGap + measurementValueColumnWidth(
+                                              {m_title, m_titleFont, m_value, m_valueFont,
+                                               m_secondary, 0});
+  return {0, (height() - title.height()) / 2.0 - (m_secondary ? 0 : 0),
+          std::max(0.0, width() - column), title.height()};
+}
+
+QString MeasurementRowContent::shownTitle() const {
+  return QFontMetricsF(m_titleFont).elidedText(m_title, Qt::ElideRight, titleRect().width());
+}
+
+void MeasurementRowContent::refreshTooltip() {
+  QString tip;
+  if (shownTitle() != m_title)
+    tip = m_title;
+  if (m_secondary && !m_secondary->tooltip.isEmpty())
+    tip = tip.isEmpty() ? m_secondary->tooltip : tip + "\n" + m_secondary->tooltip;
+  setToolTip(tip);
+}
+
+void MeasurementRowContent::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  refreshTooltip();
+}
+
+void MeasurementRowContent::paintEvent(QPaintEvent *) {
+  const AppTheme &theme = AppTheme::current();
+  QPainter painter(this);
+  const QFont secondaryFont = measurementSecondaryValueFont(m_valueFont);
+  const QFontMetricsF value(m_valueFont), secondary(secondaryFont);
+  const QRectF title = titleRect();
+  painter.setFont(m_titleFont);
+  painter.setPen(m_titleFont.weight() >= QFont::DemiBold ? theme.onSurface
+                                                         : MeasurementRowStyles::secondary());
+  painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
+  const double valueHeight = value.height() + (m_secondary ? secondary.height() : 0);
+  QRectF column = m_twoLines ? QRectF(0, title.bottom() + 1, width(), valueHeight)
+                             : QRectF(0, (height() - valueHeight) / 2.0, width(), valueHeight);
+  const Qt::Alignment align = m_twoLines ? Qt::AlignLeft : Qt::AlignRight;
+  painter.setPen(MeasurementRowStyles::secondary());
+  painter.setFont(m_valueFont);
+  painter.drawText(QRectF(column.left(), column.top(), column.width(), value.height()),
+                   align | Qt::AlignVCenter,
+                   value.elidedText(m_value, Qt::ElideRight, column.width()));
+  if (m_secondary) {
+    painter.setFont(secondaryFont);
+    painter.drawText(QRectF(column.left(), column.top() + value.height(), column.width(),
+                            secondary.height()),
+                     align | Qt::AlignVCenter,
+                     secondary.elidedText(m_secondary->text, Qt::ElideRight, column.width()));
+  }
+}
+
+void MeasurementRowContent::mouseReleaseEvent(QMouseEvent *event) {
+  if (m_tappable && event->button() == Qt::LeftButton &&
+      titleRect().contains(event->position())) {
+    emit titleTapped();
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+DerivedMeasurementRow::DerivedMeasurementRow(MeasurementRowContent *content, double gutter,
+                                             bool lastChild, double connectorStart,
+                                             QWidget *trailing, QWidget *parent)
+    : QWidget(parent), m_content(content), m_gutter(gutter), m_lastChild(lastChild),
+      m_connectorStart(connectorStart) {
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(int(gutter), 2, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(content, 1);
+  if (trailing)
+    row->addWidget(trailing);
+  else
+    row->addSpacing(16);
+}
+
+void DerivedMeasurementRow::setLastChild(bool last) {
+  m_lastChild = last;
+  update();
+}
+
+void DerivedMeasurementRow::setHighlighted(bool highlighted) {
+  m_highlighted = highlighted;
+  update();
+}
+
+void DerivedMeasurementRow::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  if (m_highlighted) {
+    QColor fill = AppColors::blue(500);
+    fill.setAlphaF(0.12);
+    painter.fillRect(rect().adjusted(int(m_gutter) - 4, 0, 0, 0), fill);
+  }
+  paintTreeConnector(painter, QRectF(0, 0, m_gutter, height()), MeasurementRowStyles::connector(),
+                     1.0, m_lastChild, m_gutter / 2, m_connectorStart);
+}
+
+void DerivedMeasurementRow::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit tapped();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace tavrin

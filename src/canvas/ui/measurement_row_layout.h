@@ -1,0 +1,117 @@
+// The shared layout of measurement rows: styles, the title/value content, the tree connector of
+// child rows, the derived (child) row and the type icon. The measurement list, the desktop page
+// sidebar, the calculator table and the share cards draw rows with these.
+#pragma once
+
+#include "canvas/model/measurement_rows.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace tavrin {
+
+namespace MeasurementRowStyles {
+QFont name(double size);  // weight 600
+QFont value(double size); // weight 400, tabular figures
+QFont childName(double size);
+QColor secondary();   // dark 0xFFA3A3A3, light 0xFF767676
+QColor childMarker(); // dark 0xFF767676, light 0xFFBABABA
+QColor connector();   // dark 0xFF484848, light 0xFFD1D1D1
+} // namespace MeasurementRowStyles
+
+// Dashes 4 long with gaps of 3: a vertical line at `x` (the centre when none) from the top, or
+// from `startY`, to mid-height (last child) or the bottom, and a line from it to the right edge
+// at mid-height.
+void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &color,
+                        double strokeWidth, bool lastChild, std::optional<double> x = {},
+                        double startY = 0);
+// One dashed segment; nothing for zero length.
+void paintDashedLine(QPainter &painter, QPointF from, QPointF to);
+
+// AppIcons::svg, or, for an empty path, AppIcons::material of `symbol`; kept in the pixmap cache
+// because long lists draw the same few icons over and over.
+QPixmap cachedRowIcon(const QString &svgPath, int size, const QColor &tint,
+                      const QString &symbol = {});
+
+// The icon of a measurement's type tinted with its colour: `size` square, 22 for notes and 20
+// otherwise when none is given.
+QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<int> size = {});
+
+// A title and its value (with an optional line under the value), on one line or two.
+class MeasurementRowContent : public QWidget {
+  Q_OBJECT
+public:
+  MeasurementRowContent(QString title, QString value, QFont titleFont, QFont valueFont,
+                        std::optional<MeasurementRowSecondary> secondary = {},
+                        QWidget *parent = nullptr);
+  void setTwoLines(bool twoLines);
+  bool twoLines() const { return m_twoLines; }
+  // Makes the title a tap target.
+  void setTitleTappable(bool tappable);
+  QString title() const { return m_title; }
+  QString value() const { return m_value; }
+  const std::optional<MeasurementRowSecondary> &secondary() const { return m_secondary; }
+  // The title and value as one sentence for assistive technology.
+  QString spokenText() const;
+  // The title as drawn (elided when it does not fit).
+  QString shownTitle() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+signals:
+  void titleTapped();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  QRectF titleRect() const;
+  QSize measuredSize() const;
+  void refreshTooltip();
+
+  QString m_title;
+  QString m_value;
+  QFont m_titleFont;
+  QFont m_valueFont;
+  std::optional<MeasurementRowSecondary> m_secondary;
+  bool m_twoLines = false;
+  bool m_tappable = false;
+  mutable std::optional<QSize> m_sizeHint; // layouts ask often; the texts are fixed
+};
+
+// A child row under a measurement: the connector in a left gutter, the content, an optional
+// trailing control. A tap emits `tapped`.
+class DerivedMeasurementRow : public QWidget {
+  Q_OBJECT
+public:
+  DerivedMeasurementRow(MeasurementRowContent *content, double gutter, bool lastChild,
+                        double connectorStart, QWidget *trailing = nullptr,
+                        QWidget *parent = nullptr);
+  MeasurementRowContent *content() const { return m_content; }
+  void setLastChild(bool last);
+  void setHighlighted(bool highlighted);
+
+signals:
+  void tapped();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  MeasurementRowContent *m_content;
+  double m_gutter;
+  bool m_lastChild;
+  double m_connectorStart;
+  bool m_highlighted = false;
+};
+
+} // namespace tavrin

@@ -1,0 +1,69 @@
+#include "app/ui/create_build_item_veiw.h"
+#include "app/ui/custom_text_field.h"
+#include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tavrin {
+namespace {
+
+// Releases a waiting submission.
+class Release : public QObject {
+  Q_OBJECT
+signals:
+  void go();
+};
+
+TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
+  QWidget window;
+  window.resize(1000, 700);
+  window.show();
+  Release release;
+  bool fail = true;
+  std::vector<CreateBuildItemVeiw::Submission> seen;
+  CreateBuildItemVeiw::Options options;
+  options.title = "Rename part";
+  options.buttonLabel = "Save name";
+  options.initialName = "Bay";
+  options.showCost = true;
+  options.initialCost = 12.5;
+  QPointer<CreateBuildItemVeiw> form = new CreateBuildItemVeiw(
+      options, [&](CreateBuildItemVeiw::Submission submission) -> QCoro::Task<void> {
+        seen.push_back(submission);
+        co_await qCoro(&release, &Release::go);
+        if (fail)
+          throw std::runtime_error("offline");
+      });
+  Methods::openAdaptiveModal(&window, form);
+  EXPECT_EQ(form->costField()->text(), "12.50");
+
+  form->costField()->lineEdit()->setText(" abc ");
+  form->submitButton()->click();
+  form->submitButton()->click(); // ignored while the first runs
+  EXPECT_TRUE(form->isSubmitting());
+  emit release.go();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isSubmitting(); }));
+  ASSERT_TRUE(form); // a failed submission keeps the form open
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].name, "Bay");
+  EXPECT_FALSE(seen[0].cost);
+
+  fail = false;
+  form->submitButton()->click();
+  emit release.go();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+} // namespace
+} // namespace tavrin
+
+#include "create_build_item_veiw_test.moc"

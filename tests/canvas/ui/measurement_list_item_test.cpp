@@ -1,0 +1,203 @@
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/primary_button.h"
+#include "canvas/ui/measurement_list_item.h"
+#include "canvas/ui/measurement_row_layout.h"
+#include "canvas_fakes.h"
+#include "measurement_screenshots.h"
+#include "screen_checks.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+const std::vector<QPointF> kRoom{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+const std::vector<QPointF> kBay{{100, 0}, {130, 0}, {130, 30}, {100, 30}};
+const std::vector<QPointF> kColumn{{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+
+CanvasMeasurement threePartArea(const QString &uid, double storedArea) {
+  return CanvasMeasurement::create(
+      {.uid = uid,
+       .label = "Open-plan kitchen and dining",
+       .measurementType = CanvasMeasurmentType::areaMeasurement,
+       .pointCount = 4,
+       .points = kRoom,
+       .parts = std::vector<MeasurementPart>{
+           MeasurementPart::create({.points = kRoom, .metric = 100, .id = QStringLiteral("main")}),
+           MeasurementPart::create({.points = kBay, .relation = MeasurementRelation::add,
+                                    .metric = 9, .id = QStringLiteral("bay"), .name = "Bay"}),
+           MeasurementPart::create({.points = kColumn, .relation = MeasurementRelation::subtract,
+                                    .metric = 1, .id = QStringLiteral("column")})},
+       .outlineColor = QColor(0x0F83FF),
+       .fillColor = QColor(0x96E637),
+       .area = storedArea});
+}
+
+CanvasMeasurement simple(const QString &uid, CanvasMeasurmentType type, const QString &label,
+                         QColor color) {
+  return CanvasMeasurement::create({.uid = uid,
+                                    .label = label,
+                                    .measurementType = type,
+                                    .pointCount = 2,
+                                    .points = {{0, 0}, {120, 0}},
+                                    .outlineColor = color,
+                                    .linearDistance = 12});
+}
+
+ProjectPage rowsPage(std::vector<CanvasMeasurement> measurements) {
+  ProjectPage page;
+  page.uid = "P";
+  page.projectUID = "p1";
+  page.measurements = std::move(measurements);
+  return page;
+}
+
+MeasurementRowServices services(PageListRig &rig, std::optional<PerimeterPricingDoc> doc = {}) {
+  return {rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+          [doc](const ProjectPage &) { return doc; }};
+}
+
+TEST(MeasurementListItem, SixRowsWithPartsWallMismatchAndARename) {
+  const std::vector<CanvasMeasurement> measurements{
+      threePartArea("a1", 108),
+      threePartArea("a2", 150), // parts do not add up
+      simple("l1", CanvasMeasurmentType::linearMeasurement, "Skirting", QColor(0xFF3B30)),
+      simple("l2", CanvasMeasurmentType::linearMeasurement, "Hallway run being renamed",
+             QColor(0x00B51E)),
+      simple("c1", CanvasMeasurmentType::countMarker, "Sockets", QColor(0xFAB400)),
+      simple("n1", CanvasMeasurmentType::note, "", QColor(0x96E637)),
+  };
+  PerimeterPricingDoc doc;
+  OrderedMap<WallEntry> walls;
+  walls.set("a1", WallEntry{.wallId = "w1", .heightFt = 8});
+  doc = doc.copyWith({.walls = walls});
+  auto page = rowsPage(measurements);
+  Scale scale;
+  scale.uniformFactor = 0.1; // feet per canvas unit
+  page.scale = scale;
+  PageListRig rig(page);
+  walkScreen(
+      measurementShot("rows"),
+      [&](QWidget &window) {
+        auto *column = new QWidget;
+        column->setFixedWidth(340);
+        auto *layout = new QVBoxLayout(column);
+        for (int i = 0; i < int(measurements.size()); ++i) {
+          auto *item = new MeasurementListItem(services(rig, doc), measurements[i], i,
+                                               std::nullopt, {});
+          layout->addWidget(item);
+          if (measurements[i].uid == "l2")
+            item->startLabelEdit();
+        }
+        layout->addStretch();
+        window.layout()->addWidget(column);
+      },
+      {420, 760});
+}
+
+TEST(MeasurementListItem, RenameCommitsOnlyANewName) {
+  const auto line = simple("l1", CanvasMeasurmentType::linearMeasurement, "Skirting", Qt::red);
+  PageListRig rig(rowsPage({line}));
+  MeasurementListItem item(services(rig), line, 0, std::nullopt, {});
+  for (const char *typed : {"   ", "Skirting", "Dado rail"}) {
+    item.startLabelEdit();
+    ASSERT_TRUE(item.isEditingLabel());
+    item.labelEditor()->setText(typed);
+    emit item.labelEditor()->editingFinished();
+    EXPECT_FALSE(item.isEditingLabel());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.pageStore.measurementWrites.empty(); }));
+  ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
+  EXPECT_EQ(rig.providers.activePage.value()->measurements[0].label, "Dado rail");
+}
+
+TEST(MeasurementListItem, LabelActionsOfCountsAndNotesAreNotOffered) {
+  PageListRig rig(rowsPage({}));
+  for (const auto type : {CanvasMeasurmentType::countMarker, CanvasMeasurmentType::note}) {
+    MeasurementListItem item(services(rig), simple("x", type, "X", Qt::red), 0, std::nullopt, {});
+    QStringList labels;
+    for (auto *action : item.menuButton()->entries()->actions())
+      labels << action->text();
+    EXPECT_EQ(labels, QStringList({"Delete", "Edit"}));
+  }
+}
+
+TEST(MeasurementListItem, SwipePaneDeletesTheRow) {
+  const auto line = simple("l1", CanvasMeasurmentType::linearMeasurement, "Skirting", Qt::red);
+  PageListRig rig(rowsPage({line}));
+  MeasurementListItem item(services(rig), line, 3, std::nullopt, {});
+  item.resize(300, 40);
+  int deleted = -1;
+  QObject::connect(&item, &MeasurementListItem::deleteRequested, [&](int index) { deleted = index; });
+  item.openSwipePane();
+  EXPECT_EQ(item.swipeDelete()->width(), int(300 * MeasurementListItem::kSwipeExtent));
+  item.swipeDelete()->click();
+  EXPECT_EQ(deleted, 3);
+  EXPECT_FALSE(item.swipeDelete()->isVisible());
+}
+
+// The row's copy still holds a part the page has lost: the removal is refused.
+TEST(MeasurementListItem, PartRemovalReportsItsOutcome) {
+  struct Case {
+    bool pageLostThePart;
+    bool online;
+    QString message;
+    bool focusBack;
+  };
+  const Case cases[] = {
+      {true, true, "That part has already been removed.", false},
+      {false, false, "Saved on this device. It will sync when you are back online.", true},
+  };
+  for (const Case &c : cases) {
+    auto shown = threePartArea("a1", 108);
+    auto stored = shown;
+    if (c.pageLostThePart)
+      stored.parts.pop_back();
+    PageListRig rig(rowsPage({stored}));
+    rig.connectivity.online = c.online;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *item = new MeasurementListItem(services(rig), shown, 0, rowsPage({stored}), {});
+    layout->addWidget(item);
+    window.resize(400, 400);
+    window.show();
+    auto menus = item->findChildren<MeasurementComponentMenu *>();
+    ASSERT_EQ(menus.size(), 2);
+    menus.back()->entries()->actions().at(1)->trigger();
+    ConfirmationDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<ConfirmationDialog *>()) != nullptr; }));
+    ASSERT_TRUE(dialog);
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.snackbar.shown.empty(); }));
+    EXPECT_EQ(rig.snackbar.shown, std::vector<QString>{c.message});
+    if (c.focusBack)
+      ASSERT_TRUE(QTest::qWaitFor([&] { return item->group()->breakdown()->hasFocus(); }));
+    EXPECT_EQ(item->group()->breakdown()->hasFocus(), c.focusBack);
+  }
+}
+
+TEST(TreeConnector, DashesAreFourWithGapsOfThree) {
+  QImage image(1, 20, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
+  paintDashedLine(painter, {0.5, 0}, {0.5, 20});
+  painter.end();
+  QString pattern;
+  for (int y = 0; y < 20; ++y)
+    pattern += qAlpha(image.pixel(0, y)) > 128 ? '#' : '.';
+  EXPECT_EQ(pattern, "####...####...####..");
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "app/ui/primary_button.h"
+#include "canvas/model/save_measurement_editor_logic.h"
+#include "canvas/ui/measurement_label_side_panel.h"
+#include "canvas/ui/measurement_panel_parts.h"
+#include "canvas/ui/note_side_panel.h"
+#include "canvas/ui/save_measurement_side_panel_web.h"
+#include "canvas_fakes.h"
+#include "measurement_screenshots.h"
+#include "screen_checks.h"
+#include "test_support.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+CanvasMeasurement panelArea(const QString &uid = "a1") {
+  return CanvasMeasurement::create({.uid = uid,
+                                    .label = "Living room",
+                                    .measurementType = CanvasMeasurmentType::areaMeasurement,
+                                    .pointCount = 4,
+                                    .points = {{0, 0}, {200, 0}, {200, 100}, {0, 100}},
+                                    .outlineColor = QColor(0x0F83FF),
+                                    .fillColor = QColor(0x96E637),
+                                    .area = 240});
+}
+
+CanvasMeasurement lastChange(const QSignalSpy &spy) {
+  return spy.last().at(0).value<CanvasMeasurement>();
+}
+
+TEST(MeasurementLabelSidePanel, KeysAndTypedSizesChangeTheLabel) {
+  MeasurementLabelSidePanel panel(panelArea(), MeasurementSystem::imperial, std::nullopt);
+  QSignalSpy changes(&panel, &MeasurementLabelSidePanel::changed);
+  QTest::keyClick(&panel, Qt::Key_Left, Qt::ShiftModifier);
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(lastChange(changes).labelConfig.position, QPointF(90, 50));
+  // The first edit shows the hidden label.
+  EXPECT_TRUE(lastChange(changes).labelConfig.show);
+
+  struct Case {
+    const char *typed;
+    std::optional<double> size;
+  };
+  const Case cases[] = {{"100", 72.0}, {"4", 8.0}, {"abc", std::nullopt}};
+  for (const Case &c : cases) {
+    const int before = changes.count();
+    panel.fontSizeField()->clear();
+    QTest::keyClicks(panel.fontSizeField(), c.typed);
+    if (c.size) {
+      EXPECT_EQ(lastChange(changes).labelConfig.fontSize, c.size) << c.typed;
+    } else {
+      EXPECT_EQ(changes.count(), before) << c.typed;
+    }
+  }
+}
+
+TEST(MeasurementLabelSidePanel, SaveRunsOnceAtATime) {
+  MeasurementLabelSidePanel panel(panelArea(), MeasurementSystem::imperial, std::nullopt);
+  Gate gate;
+  gate.closed = true;
+  int saves = 0;
+  panel.setSaveHandler([&]() -> QCoro::Task<void> {
+    ++saves;
+    co_await qCoro(&gate, &Gate::opened);
+  });
+  auto *save = panel.findChild<PrimaryButton *>();
+  save->click();
+  EXPECT_TRUE(panel.isSaving());
+  save->click();
+  gate.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSaving(); }));
+  EXPECT_EQ(saves, 1);
+}
+
+TEST(NoteSidePanel, StepperLimitsAndPresets) {
+  auto note = CanvasMeasurement::create({.uid = "n1",
+                                         .label = "Note",
+                                         .measurementType = CanvasMeasurmentType::note,
+                                         .pointCount = 1,
+                                         .points = {{10, 10}}});
+  note.noteConfig.fontSize = 72;
+  NoteSidePanel panel(note);
+  QSignalSpy changes(&panel, &NoteSidePanel::changed);
+  panel.fontSizeUp()->click();
+  EXPECT_EQ(lastChange(changes).noteConfig.fontSize, 72);
+  panel.presetBox()->activated(panel.presetBox()->findText("Small"));
+  EXPECT_EQ(lastChange(changes).noteConfig.fontSize, 12);
+  panel.presetBox()->activated(panel.presetBox()->findText("Medium"));
+  EXPECT_EQ(lastChange(changes).noteConfig.fontSize, 14);
+  note.noteConfig.fontSize = 8;
+  panel.setMeasurement(note);
+  panel.fontSizeDown()->click();
+  EXPECT_EQ(lastChange(changes).noteConfig.fontSize, 8);
+}
+
+TEST(MeasurementPanels, Screens) {
+  walkScreen(measurementShot("label_panel"), [](QWidget &window) {
+    auto area = panelArea();
+    area.labelConfig.show = true;
+    auto *panel = new MeasurementLabelSidePanel(area, MeasurementSystem::imperial, Scale{});
+    panel->setFixedWidth(380);
+    window.layout()->addWidget(panel);
+  });
+  walkScreen(measurementShot("note_panel"), [](QWidget &window) {
+    auto note = CanvasMeasurement::create({.uid = "n1",
+                                           .label = "Note",
+                                           .measurementType = CanvasMeasurmentType::note,
+                                           .pointCount = 1,
+                                           .points = {{10, 10}}});
+    note.noteConfig.content = "Check the door widths on site";
+    auto *panel = new NoteSidePanel(note);
+    panel->setFixedWidth(380);
+    window.layout()->addWidget(panel);
+  });
+}
+
+TEST(SaveMeasurementSidePanelWeb, NewAndEditingScreens) {
+  for (const bool editing : {false, true}) {
+    PageListRig rig([&] {
+      ProjectPage page;
+      page.uid = "P";
+      page.projectUID = "p1";
+      page.measurements = {panelArea()};
+      return page;
+    }());
+    rig.canvas.applyProjectMeasurements({panelArea()}, std::nullopt, MeasurementSystem::imperial);
+    walkScreen(measurementShot(editing ? "save_panel_editing" : "save_panel_new"), [&](QWidget &window) {
+      auto *panel = new SaveMeasurementSidePanelWeb(
+          {rig.providers, rig.canvas, rig.pageList, rig.snackbar},
+          CanvasMeasurmentType::areaMeasurement,
+          editing ? std::optional(panelArea()) : std::nullopt);
+      panel->setFixedWidth(380);
+      window.layout()->addWidget(panel);
+      EXPECT_EQ(panel->nameField()->text(), editing ? "Living room" : "Area 2");
+      panel->borderRow()->plusButton()->click();
+      EXPECT_EQ(panel->borderRow()->valueText(), "3px");
+      panel->nameField()->clear();
+      QTest::keyClicks(panel->nameField(), " ");
+      EXPECT_FALSE(panel->saveButton()->isEnabled());
+      QTest::keyClicks(panel->nameField(), "Hall");
+      EXPECT_TRUE(panel->saveButton()->isEnabled());
+    });
+  }
+}
+
+TEST(SaveMeasurementSidePanelWeb, PartsScreen) {
+  const std::vector<QPointF> room{{0, 0}, {200, 0}, {200, 100}, {0, 100}};
+  const std::vector<QPointF> bay{{200, 0}, {240, 0}, {240, 40}, {200, 40}};
+  auto area = panelArea();
+  area.parts = {
+      MeasurementPart::create({.points = room, .metric = 200, .id = QStringLiteral("m")}),
+      MeasurementPart::create({.points = bay, .relation = MeasurementRelation::add, .metric = 16,
+                               .id = QStringLiteral("b"), .name = "Bay window"})};
+  area.area = 216;
+  ProjectPage page;
+  page.uid = "P";
+  page.projectUID = "p1";
+  page.measurements = {area};
+  PageListRig rig(page);
+  rig.canvas.applyProjectMeasurements({area}, std::nullopt, MeasurementSystem::imperial);
+  walkScreen(measurementShot("save_panel_parts"), [&](QWidget &window) {
+    auto *panel = new SaveMeasurementSidePanelWeb(
+        {rig.providers, rig.canvas, rig.pageList, rig.snackbar},
+        CanvasMeasurmentType::areaMeasurement, area);
+    panel->setFixedWidth(380);
+    window.layout()->addWidget(panel);
+    const auto fields = panel->findChildren<QLineEdit *>();
+    const auto bayField = std::find_if(fields.begin(), fields.end(), [](QLineEdit *field) {
+      return field->accessibleName() == "Name of part 2";
+    });
+    ASSERT_NE(bayField, fields.end());
+    EXPECT_EQ((*bayField)->text(), "Bay window");
+  });
+}
+
+} // namespace

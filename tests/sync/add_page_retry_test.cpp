@@ -1,0 +1,76 @@
+// A page added on this device: its upload task, run again after its document reached the server
+// (an answer lost, a restart in the middle), does not undo what other devices wrote to the page
+// since, and the back-fill leaves the page to the task while it is under way.
+#include "sync_engine_fixture.h"
+
+#include "storage/local_queries.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+#include "sync/versioned_sync_api.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using test::runTask;
+
+class AddPageRetryTest : public test::SyncEngineTest {
+protected:
+  // Page g1 of p1 added here: its image on disk, its upload queued.
+  PageEntity pageToUpload(PageEntity page) {
+    page.localPath = QDir(dir.path()).filePath("g1.png");
+    QFile file(page.localPath);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png bytes");
+    file.close();
+    db->writeTxn([&] { db->pageEntitys().put(page); });
+    queue("addPage:g1", OutboxTaskType::addPage, "p1", "g1",
+          Map{{"localPath", toStd(page.localPath)}});
+    return page;
+  }
+};
+
+TEST_F(AddPageRetryTest, KeepsWhatOthersMeasuredSinceTheFirstWrite) {
+  addProject("p1");
+  PageEntity page = addPage("p1", "g1");
+  runTask(VersionedSyncApi(*app).applyMeasurementMutation("p1", "g1", page.serverVersion,
+                                                          {measurementOp("m1", "Wall")}));
+  pageToUpload(page);
+
+  runTask(engine->processOutbox());
+  EXPECT_EQ(task("addPage:g1").status, OutboxTaskStatus::done);
+  const Map server = serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"));
+  ASSERT_TRUE(server["measurements"].is_array()) << server.dump();
+  ASSERT_EQ(server["measurements"].size(), 1u) << server.dump();
+  EXPECT_EQ(readText(server["measurements"][0], "uid"), "m1");
+  EXPECT_EQ(readText(server, "serverPath"), db->pageEntitys().getByKey("g1")->serverPath);
+  EXPECT_NE(readText(server, "serverPath"), "https://files.example/g1.png"); // the new upload
+}
+
+TEST_F(AddPageRetryTest, TheBackfillLeavesAPageWhoseUploadIsUnderWay) {
+  addProject("p1");
+  PageEntity page = addPage("p1", "g1", false);
+  page.serverPath.clear(); // not uploaded yet
+  pageToUpload(page);
+  db->writeTxn([&] {
+    auto row = db->projectEntitys().getByKey("p1").value();
+    row.hasPendingOutbox = true;
+    db->projectEntitys().put(row);
+  });
+  // The task's upload answers slowly: the back-fill of the same cycle runs meanwhile.
+  server().injectFault({"/v1/storage/upload", std::chrono::milliseconds(500), "", 1});
+  engine->wake();
+  clock.advance(SyncEngine::kWakeDebounce);
+  ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
+  EXPECT_EQ(task("addPage:g1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(tracedCount("[Sync][Backfill] uploaded page=g1"), 0);
+  EXPECT_EQ(tracedCount("[Sync][WritePage] upsert page=g1"), 0);
+  EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p1"))["totalPages"], 1);
+}
+
+} // namespace
+} // namespace tavrin
