@@ -149,7 +149,10 @@ QString screenshotPath(const QString &name) {
 
 // Writes the screen; it must show more than a blank fill.
 void shoot(QWidget &screen, const QString &name) {
-  QCoreApplication::processEvents();
+  for (int pass = 0; pass < 3; ++pass) { // queued rebuilds, then their layouts
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
   const QImage image = screen.grab().toImage();
   EXPECT_TRUE(image.save(screenshotPath(name))) << name.toStdString();
   EXPECT_GT(test::colourCount(image), 30) << name.toStdString();
@@ -387,7 +390,6 @@ TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
       EXPECT_TRUE(flow->pageShown(g1));
       CanvasLocalNotifier &canvas = flow->session().canvas();
       if (canvas.state().allLinearLines.empty()) {
-        canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.05}, QSizeF(2592, 1728), "1:48");
         CanvasMeasurement line;
         line.label = "Wall A";
         line.points = {{300, 300}, {900, 300}};
@@ -395,7 +397,11 @@ TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
         test::runTask(flow->session().pageMeasurements().addMeasurement(line));
       }
       auto *sidebar = screen->sidebar();
-      EXPECT_TRUE(pumpUntil([&] { return sidebar->expandedPageIds().contains(g1); }));
+      EXPECT_TRUE(pumpUntil([&] {
+        const auto &open = flow->session().providers().activePage.value();
+        return sidebar->expandedPageIds().contains(g1) && open && open->measurements.size() == 1 &&
+               outboxDrained(flow->db);
+      }));
       QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
       QApplication::sendEvent(sidebar->tileOf(g2), &enter);
       shoot(*screen, "page_with_measurements_hover" + theme);

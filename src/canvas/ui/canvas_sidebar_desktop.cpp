@@ -553,7 +553,9 @@ QCoro::Task<void> PageListTileDesktopView::openPage(QPointer<PageListTileDesktop
   try {
     co_await services.canvas.pageOpener().open(
         PageOpenOrder::row, std::move(project), std::move(page),
-        canvasPageOpenHooks(&services.projects, &services.projectActive, tile.data()));
+        // The sidebar, not the row: a row rebuilt while the page loads still opens it.
+        canvasPageOpenHooks(&services.projects, &services.projectActive,
+                            tile ? tile->parentWidget() : nullptr));
   } catch (const std::exception &error) {
     qWarning().noquote() << "[PageTileDesktop] opening failed: " + QString::fromUtf8(error.what());
   }
@@ -754,6 +756,7 @@ void CanvasSidebarDesktop::rebuild() {
     m_loadMore = button;
   }
   m_column->addStretch(1);
+  m_column->activate(); // the new rows take their places before the next paint
 }
 
 void CanvasSidebarDesktop::buildPagesTree(const Project &project,
