@@ -61,7 +61,7 @@ std::unique_ptr<CanvasScreenDesktop> showStoredPage(AppContainer &container, Loc
     return nullptr;
   const ProjectPage page = PageEntityMapper::toRemote(*db.pageEntitys().getByKey("g1"));
   auto screen = std::make_unique<CanvasScreenDesktop>(
-      container.userScope()->get<CanvasScope>(), sessions.projects, nullptr,
+      container.userScope()->get<CanvasScope>(), sessions.projects, nullptr, nullptr,
       container.userScope()->get<SnackbarService>(), Project{.uid = "p1"}, page);
   screen->resize(1200, 800);
   screen->show();

@@ -78,14 +78,13 @@ protected:
     return card;
   }
 
-  // Waits until the canvas section of `projectId` shows the canvas with a page, and no error
-  // page.
+  // Waits until the canvas section of `projectId` shows the canvas, and no error page.
   void expectCanvasSection(const QString &projectId, DesktopSection section) {
     const auto shown = [&] {
       const auto *shell = app.findShown<DesktopShell>();
       return shell && shell->section() == section &&
              app.router().current().location.startsWith("/project/" + projectId + "/canvas") &&
-             app.find("canvasScreenDesktop") && !app.find("CanvasScreenStandIn");
+             app.find("canvasScreenDesktop");
     };
     EXPECT_TRUE(RealApp::pumpUntil(shown)) << app.router().current().location.toStdString();
     const RouteErrorView *error = app.findShown<RouteErrorView>();
@@ -106,7 +105,9 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
   // Opening the project opens its first page without the user choosing one.
   RealApp::click(card);
   expectCanvasSection(project.uid, DesktopSection::home);
-  const auto open = app.container().userScope()->get<ActiveSelection>().activePage();
+  ActiveSelection &selection = app.container().userScope()->get<ActiveSelection>();
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return selection.activePage().has_value(); }));
+  const auto open = selection.activePage();
   ASSERT_TRUE(open.has_value());
   EXPECT_EQ(open->projectUID, project.uid);
   EXPECT_EQ(open->pdfPageIndex, 1);

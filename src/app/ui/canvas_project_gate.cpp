@@ -42,7 +42,17 @@ void CanvasProjectGate::refresh() {
                     pageId == m_shownPageId;
   if (same)
     return;
+  const QString projectId = result.project ? result.project->uid : QString();
+  if (m_built && result.kind == Kind::ready && m_shownKind == Kind::ready &&
+      projectId == m_shownProjectId) {
+    auto *shown = dynamic_cast<FollowsGateSelection *>(currentWidget());
+    if (shown && shown->followSelection(*result.project, result.page)) {
+      m_shownPageId = pageId;
+      return;
+    }
+  }
   m_built = true;
+  m_shownProjectId = projectId;
   m_shownKind = result.kind;
   m_shownError = result.error;
   m_shownPageId = pageId;

@@ -10,6 +10,14 @@
 
 namespace tavrin {
 
+// A gated screen that takes another page of its project itself instead of being rebuilt.
+class FollowsGateSelection {
+public:
+  virtual ~FollowsGateSelection() = default;
+  // True when the screen now shows `page` (or keeps what it shows when there is none).
+  virtual bool followSelection(const Project &project, const std::optional<ProjectPage> &page) = 0;
+};
+
 class CanvasProjectGate : public QStackedWidget {
   Q_OBJECT
 public:
@@ -33,6 +41,7 @@ private:
   CanvasProjectGateModel::Kind m_shownKind = CanvasProjectGateModel::Kind::loading;
   QString m_shownError;
   QString m_shownPageId;
+  QString m_shownProjectId;
   bool m_built = false;
 };
 

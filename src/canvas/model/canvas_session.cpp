@@ -95,6 +95,10 @@ CanvasSession::CanvasSession(CanvasSessionServices services)
                                                   services.snackbar, services.connectivity})) {
   m_canvas->setPageMeasurements(m_pageMeasurements.get());
   m_canvas->setFileProcessing(m_fileProcessing.get());
+  m_opener = std::make_unique<CanvasPageOpener>(
+      services.providers, *m_canvas, [files = m_fileProcessing.get()](ProjectPage page) {
+        return files->loadFileFromDocument(std::move(page));
+      });
 }
 
 CanvasSession::~CanvasSession() = default;
@@ -103,22 +107,15 @@ QCoro::Task<void>
 CanvasSession::openPage(Project project, ProjectPage page,
                         std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
                         std::function<int(const ProjectPage &)> pageIndex) {
-  CanvasProviders &providers = m_services.providers;
-  const std::weak_ptr<const bool> alive = m_alive;
-  ++m_openings;
-  providers.activePage.set(page);
-  m_canvas->clearCanvas();
-  m_canvas->applyProjectMeasurements(page.measurements, page.scale, project.measurementSystem);
-  co_await m_fileProcessing->loadFileFromDocument(page);
-  if (alive.expired())
-    co_return; // the session closed while the picture loaded
-  const auto &open = providers.activePage.value();
-  if (!open || open->uid != page.uid)
-    co_return; // another page was opened meanwhile
-  if (checkPageOnOpen)
-    co_await checkPageOnOpen(page);
-  if (pageIndex && !alive.expired())
-    providers.currentPageIndex.set(pageIndex(page));
+  return openPage(std::move(project), std::move(page),
+                  PageOpenHooks{.checkPageOnOpen = std::move(checkPageOnOpen),
+                                .pageIndex = std::move(pageIndex)});
+}
+
+QCoro::Task<void> CanvasSession::openPage(Project project, ProjectPage page, PageOpenHooks hooks) {
+  ++m_screenOpenings;
+  co_await m_opener->open(PageOpenOrder::screen, std::move(project), std::move(page),
+                          std::move(hooks));
 }
 
 void CanvasSession::closePage() {

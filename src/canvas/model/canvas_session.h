@@ -4,6 +4,7 @@
 // so the canvas reaches the controller through a port bound when the projects session starts.
 #pragma once
 
+#include "canvas/model/canvas_page_opener.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_state.h"
 #include "canvas/model/file_processing_notifier.h"
@@ -88,17 +89,20 @@ public:
   UndoRedoMeasurementsNotifier &history() const { return *m_history; }
   CanvasProviders &providers() const { return m_services.providers; }
 
-  // Shows `page` of `project`: it becomes the open page, its saved measurements are drawn at
-  // once, its picture is loaded, then `checkPageOnOpen` runs (when given) and the page index is
-  // set from `pageIndex` (-1 when the list does not hold it).
+  // Every opening of a page goes through this.
+  CanvasPageOpener &pageOpener() const { return *m_opener; }
+  // Shows `page` of `project` in the screen's order of steps (see CanvasPageOpener).
+  QCoro::Task<void> openPage(Project project, ProjectPage page, PageOpenHooks hooks);
   QCoro::Task<void> openPage(Project project, ProjectPage page,
                              std::function<QCoro::Task<void>(ProjectPage)> checkPageOnOpen,
                              std::function<int(const ProjectPage &)> pageIndex);
   // Leaving the canvas: no open page, an empty canvas and picture, page index -1.
   void closePage();
-  // How many pages were opened so far; a screen closes the page only while its opening is the
-  // last one.
-  int openings() const { return m_openings; }
+  // How many pages screens opened so far; a screen closes the page only while its opening is
+  // the last one.
+  int openings() const { return m_screenOpenings; }
+  // Expires with the session: work that resumes after a wait checks it first.
+  std::weak_ptr<const bool> lifetime() const { return m_alive; }
 
   // OpenPageCanvas
   void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
@@ -122,8 +126,8 @@ private:
   std::unique_ptr<CanvasLocalNotifier> m_canvas;
   std::unique_ptr<FileProcessingNotifier> m_fileProcessing;
   std::unique_ptr<FileMeasurementsLocalNotifier> m_pageMeasurements;
-  int m_openings = 0;
-  // Expires with the session: a page opening that resumes after a wait checks it first.
+  std::unique_ptr<CanvasPageOpener> m_opener;
+  int m_screenOpenings = 0;
   std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 

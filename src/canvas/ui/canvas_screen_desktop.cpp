@@ -1,97 +1,126 @@
 #include "canvas/ui/canvas_screen_desktop.h"
 
 #include "app/model/snackbar_service.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/sheet_decorations.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/model/scale_form_rules.h"
-#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
-#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
+#include "canvas/ui/canvas_sidebar_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
+#include "canvas/ui/canvas_floating_panels.h"
+#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
 #include "canvas/ui/scale_sheets.h"
-#include "projects/model/project_local_controller.h"
-#include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 
-#include <QPointer>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
 
-#include <algorithm>
 
 namespace tavrin {
 namespace {
 
-constexpr int kToolbarBottom = 30; // space under the toolbar
-constexpr int kPanelRight = 28;    // the tool panel's default gap to the right edge
-constexpr int kPanelInset = 16;    // the tool panel stays this far inside the canvas
+constexpr double kDotSpacing = 28;
+constexpr double kDotRadius = 2;
 
 // Runs the opening to its end; a failure is logged, never thrown into the event loop.
 QCoro::Task<void> openLogged(CanvasSession &session, Project project, ProjectPage page,
-                             std::function<QCoro::Task<void>(ProjectPage)> check,
-                             std::function<int(const ProjectPage &)> index) {
+                             PageOpenHooks hooks) {
   try {
-    co_await session.openPage(std::move(project), std::move(page), std::move(check),
-                              std::move(index));
+    co_await session.openPage(std::move(project), std::move(page), std::move(hooks));
   } catch (const std::exception &error) {
     qCWarning(lcCanvas).noquote() << "[Canvas] opening the page failed: " +
                                          QString::fromUtf8(error.what());
   }
 }
 
+QColor dotColor(const AppTheme &theme) {
+  return theme.isDark ? QColor(0xFF2A3140) : QColor(0xFFD5DAE1);
+}
+
 } // namespace
 
 CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *projects,
+                                         ProjectActiveHolder *projectActive,
                                          const PreferencesLocalNotifier *preferences,
                                          SnackbarService &snackbar, Project project,
-                                         ProjectPage page, QWidget *parent)
-    : QWidget(parent), m_session(*canvas.session()), m_snackbar(snackbar),
-      m_home(m_session.canvas()), m_canvas(new CanvasWidgetDesktop(m_session, preferences)),
-      m_toolbar(new CanvasBottomToolbarDesktop(m_session, m_home, snackbar, this)),
-      m_panel(new CanvasMeasureToolPanelDesktop(m_session, this)) {
+                                         std::optional<ProjectPage> page, CanvasScreenParts parts,
+                                         QWidget *parent)
+    : QWidget(parent), m_session(*canvas.session()), m_projects(projects),
+      m_projectActive(projectActive), m_snackbar(snackbar), m_parts(std::move(parts)),
+      m_home(m_session.canvas()) {
   setObjectName("canvasScreenDesktop");
-  CanvasSession &session = m_session;
-  connect(&canvas, &CanvasScope::closing, this, [this] {
-    m_closed = true;
-    delete m_toolbar; // they hold the session too
-    m_toolbar = nullptr;
-    delete m_panel;
-    m_panel = nullptr;
-    delete m_canvas;
-    m_canvas = nullptr;
+  QPointer<CanvasScreenDesktop> self(this);
+  m_handlers = std::make_unique<CanvasEditorHandlers>(m_session, [self] { return !self.isNull(); });
+  if (!m_parts.floatingPanel)
+    m_parts.floatingPanel = [&snackbar](FloatingPanelKind kind, FloatingPanelContext &context) {
+      return makeCanvasFloatingPanel(kind, context, snackbar);
+    };
+
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  // The sidebar shows the screen's project from its first build.
+  if (projectActive && !project.uid.isEmpty() &&
+      (!projectActive->value() || projectActive->value()->uid != project.uid))
+    projectActive->set(project);
+  if (projects && projectActive) {
+    m_sidebar = new CanvasSidebarDesktop(
+        CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers});
+    row->addWidget(m_sidebar);
+  }
+  m_area = new QWidget;
+  m_area->setObjectName("canvasArea");
+  m_area->installEventFilter(this);
+  m_dots = new DottedBackground(AppTheme::current().surface, kDotSpacing, kDotRadius,
+                                dotColor(AppTheme::current()), m_area);
+  m_canvas = new CanvasWidgetDesktop(m_session, preferences, m_area);
+  m_toolbar = m_parts.bottomToolbar
+                  ? m_parts.bottomToolbar(*this)
+                  : new CanvasBottomToolbarDesktop(m_session, m_home, snackbar);
+  m_toolbar->setParent(m_area);
+  m_chip = new CollapsedPagesChip(
+      [this] { m_session.providers().canvasSidebarCollapsed.set(false); }, m_area);
+  m_overlay = new LoadingOverlay(m_area);
+  row->addWidget(m_overlay, 1);
+  followTheme(this, [this] {
+    // The dots follow the theme: rebuilt under the canvas.
+    const AppTheme &theme = AppTheme::current();
+    auto *dots = new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme),
+                                      m_area);
+    delete m_dots;
+    m_dots = dots;
+    m_dots->lower();
+    m_dots->show();
+    placeChildren();
   });
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(m_canvas, 1);
+
+  CanvasProviders &providers = m_session.providers();
+  for (StateHolderSignals *holder :
+       std::initializer_list<StateHolderSignals *>{&providers.measurementLabelEditor,
+                                                   &providers.measurementNoteEditor,
+                                                   &providers.draggableSheetMode,
+                                                   &providers.editingMeasurement})
+    connect(holder, &StateHolderSignals::changed, this, &CanvasScreenDesktop::syncPanel);
+  connect(&m_session.canvas(), &CanvasNotifierMobile::stateChanged, this,
+          &CanvasScreenDesktop::syncPanel);
+  connect(&providers.canvasSidebarCollapsed, &StateHolderSignals::changed, this,
+          &CanvasScreenDesktop::showSidebarOrChip);
+  connect(&m_session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
+          [this] { m_overlay->setLoading(m_session.fileProcessing().state().isLoading); });
   connect(&m_home, &HomeNotifier::scaleNotSet, this,
           [this] { openScaleNotSetView(this, {m_session, m_snackbar}); });
-  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
-          &CanvasScreenDesktop::showToolPanel);
-  connect(&session.providers().draggableSheetMode, &StateHolderSignals::changed, this,
-          &CanvasScreenDesktop::showToolPanel);
-  m_panel->hide();
-  m_panel->installEventFilter(this); // placed again when its content changes size
-  showToolPanel();
-
-  std::function<QCoro::Task<void>(ProjectPage)> check;
-  std::function<int(const ProjectPage &)> index;
-  if (projects) {
-    QPointer<ProjectLocalController> controller(&projects->controller());
-    check = [controller](ProjectPage opened) -> QCoro::Task<void> {
-      if (controller)
-        co_await controller->checkPageOnOpen(std::move(opened));
-    };
-    ProjectPagesControllers *lists = &projects->pageLists();
-    index = [lists](const ProjectPage &opened) {
-      const auto &pages = lists->of(opened.projectUID).state().pages;
-      for (int i = 0; i < int(pages.size()); ++i)
-        if (pages[std::size_t(i)].uid == opened.uid)
-          return i;
-      return -1;
-    };
-  }
-  openLogged(session, std::move(project), std::move(page), std::move(check), std::move(index));
-  m_opening = session.openings();
+  connect(&canvas, &CanvasScope::closing, this, &CanvasScreenDesktop::sessionClosing);
+  m_overlay->setLoading(m_session.fileProcessing().state().isLoading);
+  showSidebarOrChip();
+  m_toolPanel = buildPanel(FloatingPanelKind::toolPanel); // hidden until its tool is chosen
+  syncPanel();
+  openPage(project, std::move(page));
+  m_opening = m_session.openings();
 }
 
 // Leaving drops a shape still being drawn, as leaving the canvas route does; a screen replaced
@@ -101,56 +130,172 @@ CanvasScreenDesktop::~CanvasScreenDesktop() {
     m_session.closePage();
 }
 
-// The tool panel while a drawing tool is active and no measurement is being saved.
-void CanvasScreenDesktop::showToolPanel() {
+void CanvasScreenDesktop::openPage(const Project &project, std::optional<ProjectPage> page) {
+  CanvasProviders &providers = m_session.providers();
+  if (!page || page->projectUID.isEmpty()) {
+    // A project without a page: its sidebar opens the first page once the list arrives.
+    if (m_projectActive && !project.uid.isEmpty())
+      m_projectActive->set(project);
+    m_session.clearCanvas();
+    providers.activePage.set(std::nullopt);
+    providers.currentPageIndex.set(-1);
+    return;
+  }
+  openLogged(m_session, project, std::move(*page),
+             canvasPageOpenHooks(m_projects, m_projectActive, this));
+}
+
+void CanvasScreenDesktop::showPage(const Project &project, const ProjectPage &page) {
   if (m_closed)
     return;
-  const CanvasLocalNotifier &canvas = m_session.canvas();
-  const bool show = canvas.shouldShowFAB() &&
-                    canvas.state().mode != CanvasMeasurmentType::idle &&
-                    m_session.providers().draggableSheetMode.value() !=
-                        MeasurementSheetMode::editing &&
-                    m_panel->shownState().has_value();
-  if (show == m_panel->isHidden()) {
-    m_panel->setVisible(show);
-    placeFloating();
+  const auto &open = m_session.providers().activePage.value();
+  if (open && open->uid == page.uid && open->projectUID == page.projectUID)
+    return;
+  openPage(project, page);
+}
+
+void CanvasScreenDesktop::sessionClosing() {
+  m_closed = true;
+  delete m_sidebar; // it reads the session
+  delete m_panel;
+  delete m_toolPanel;
+  delete m_toolbar; // they hold the session too
+  m_toolbar = nullptr;
+  delete m_canvas;
+  m_canvas = nullptr;
+  disconnect(&m_session.providers().measurementLabelEditor, nullptr, this, nullptr);
+  disconnect(&m_session.providers().measurementNoteEditor, nullptr, this, nullptr);
+  disconnect(&m_session.providers().draggableSheetMode, nullptr, this, nullptr);
+  disconnect(&m_session.providers().editingMeasurement, nullptr, this, nullptr);
+  disconnect(&m_session.providers().canvasSidebarCollapsed, nullptr, this, nullptr);
+}
+
+void CanvasScreenDesktop::syncPanel() {
+  if (m_closed)
+    return;
+  const FloatingPanelKind kind = chooseFloatingPanel(
+      m_session.providers(), m_session.canvas().state(), m_session.canvas().shouldShowFAB());
+  if (kind == m_panelKind && (m_panel || kind == FloatingPanelKind::none))
+    return;
+  m_panelKind = kind;
+  if (m_panel) {
+    m_panel->hide();
+    if (m_panel != m_toolPanel) // the tool panel follows the tool itself and stays
+      m_panel->deleteLater();
+  }
+  m_panel = nullptr;
+  if (kind == FloatingPanelKind::none)
+    return;
+  m_panel = kind == FloatingPanelKind::toolPanel && m_toolPanel ? m_toolPanel.data()
+                                                                : buildPanel(kind);
+  if (!m_panel)
+    return;
+  m_panel->show();
+  placeChildren();
+  schedulePanelMetricsSync();
+}
+
+QWidget *CanvasScreenDesktop::buildPanel(FloatingPanelKind kind) {
+  FloatingPanelContext context{
+      m_session, *m_handlers,
+      [this](QPointF global) { m_placement.dragStart(global, QSizeF(m_area->size())); },
+      [this](QPointF global) {
+        if (m_placement.dragUpdate(global, QSizeF(m_area->size())))
+          placeChildren();
+      },
+      [this] { m_placement.dragEnd(); }};
+  QWidget *panel = m_parts.floatingPanel(kind, context);
+  if (!panel)
+    return nullptr;
+  panel->hide();
+  panel->setParent(m_area);
+  panel->installEventFilter(this); // sizes; and the whole panel drags unless it has a handle
+  return panel;
+}
+
+void CanvasScreenDesktop::placeChildren() {
+  const QSize area = m_area->size();
+  if (m_dots)
+    m_dots->setGeometry(QRect(QPoint(0, 0), area));
+  if (m_canvas)
+    m_canvas->setGeometry(QRect(QPoint(0, 0), area));
+  if (!m_toolbar)
+    return;
+  const QSize toolbar = m_toolbar->sizeHint();
+  m_toolbar->setGeometry((area.width() - toolbar.width()) / 2,
+                         area.height() - kToolbarBottomGap - toolbar.height(), toolbar.width(),
+                         toolbar.height());
+  m_toolbar->raise();
+  const QSize chip = m_chip->sizeHint();
+  m_chip->setGeometry(16, 16, chip.width(), chip.height());
+  m_chip->raise();
+  if (m_panel) {
+    const QSizeF most = floatingPanelMaxSize(m_panelKind, area.height());
+    const QSize size = m_panel->sizeHint().boundedTo(most.toSize());
+    m_panel->resize(size);
+    m_panel->move(m_placement.effectiveOffset(QSizeF(area)).toPoint());
+    m_panel->raise();
   }
 }
 
+// After the panel is laid out its real size is known: a dragged place is pulled back inside.
+void CanvasScreenDesktop::schedulePanelMetricsSync() {
+  if (m_panelMetricsSyncScheduled)
+    return;
+  m_panelMetricsSyncScheduled = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_panelMetricsSyncScheduled = false;
+        if (m_panel && m_placement.syncMetrics(QSizeF(m_panel->size()), QSizeF(m_area->size())))
+          placeChildren();
+      },
+      Qt::QueuedConnection);
+}
+
+void CanvasScreenDesktop::showSidebarOrChip() {
+  const bool collapsed = m_session.providers().canvasSidebarCollapsed.value();
+  if (m_sidebar)
+    m_sidebar->setVisible(!collapsed);
+  m_chip->setVisible(collapsed && m_sidebar);
+}
+
 bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_panel && event->type() == QEvent::LayoutRequest)
-    placeFloating();
+  if (watched == m_area && event->type() == QEvent::Resize) {
+    placeChildren();
+    if (m_panel)
+      schedulePanelMetricsSync();
+  }
+  if (watched == m_panel && !panelHasOwnDragHandle(m_panelKind)) {
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      m_placement.dragStart(mouse->globalPosition(), QSizeF(m_area->size()));
+      return true;
+    case QEvent::MouseMove:
+      if (m_placement.dragUpdate(mouse->globalPosition(), QSizeF(m_area->size())))
+        placeChildren();
+      return true;
+    case QEvent::MouseButtonRelease:
+      m_placement.dragEnd();
+      return true;
+    default:
+      break;
+    }
+  }
+  if (watched == m_panel && event->type() == QEvent::LayoutRequest) {
+    placeChildren();
+    schedulePanelMetricsSync();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
-void CanvasScreenDesktop::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  placeFloating();
+CanvasBottomToolbarDesktop *CanvasScreenDesktop::toolbar() const {
+  return qobject_cast<CanvasBottomToolbarDesktop *>(m_toolbar);
 }
 
-// The toolbar centred 30 above the bottom; the panel 28 from the right, centred vertically, kept
-// 16 inside.
-void CanvasScreenDesktop::placeFloating() {
-  if (m_closed)
-    return;
-  const QSize toolbar = m_toolbar->sizeHint();
-  m_toolbar->setGeometry((width() - toolbar.width()) / 2,
-                         height() - kToolbarBottom - toolbar.height(), toolbar.width(),
-                         toolbar.height());
-  m_toolbar->raise();
-  if (m_panel->isHidden())
-    return;
-  m_panel->setMaximumHeight(std::max(320, height() - 64));
-  const int panelWidth = std::min(m_panel->maximumWidth(), m_panel->sizeHint().width());
-  const int wanted = m_panel->heightForWidth(panelWidth);
-  const int panelHeight =
-      std::min(m_panel->maximumHeight(), wanted > 0 ? wanted : m_panel->sizeHint().height());
-  const int x = std::clamp(width() - panelWidth - kPanelRight, kPanelInset,
-                           std::max(kPanelInset, width() - panelWidth - kPanelInset));
-  const int y = std::clamp((height() - panelHeight) / 2, kPanelInset,
-                           std::max(kPanelInset, height() - panelHeight - kPanelInset));
-  m_panel->setGeometry(x, y, panelWidth, panelHeight);
-  m_panel->raise();
+CanvasMeasureToolPanelDesktop *CanvasScreenDesktop::toolPanel() const {
+  return qobject_cast<CanvasMeasureToolPanelDesktop *>(m_toolPanel.data());
 }
 
 } // namespace tavrin

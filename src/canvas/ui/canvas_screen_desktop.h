@@ -1,58 +1,120 @@
-// The desktop canvas screen of one page: the canvas with the tool row floating at its bottom
-// and the tool panel floating at its right. Opening it opens the page
-// on the canvas (measurements, picture, repairs, page index); closing it clears the canvas.
+// The desktop canvas screen: the page sidebar beside a canvas area that holds the canvas on a
+// dotted background, the floating side panel that follows the editing state, the bottom tool bar
+// and a busy overlay while a page file loads. Opening it opens its page; closing it clears the
+// canvas unless a newer screen opened a page since.
 #pragma once
 
+#include "canvas/model/canvas_editor_handlers.h"
+#include "canvas/model/floating_panel.h"
 #include "canvas/model/home_notifier.h"
+#include "canvas/ui/canvas_sidebar_desktop.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
+#include "projects/model/project_state.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace tavrin {
 
 class CanvasBottomToolbarDesktop;
 class CanvasMeasureToolPanelDesktop;
 class CanvasScope;
+class CanvasScreenDesktop;
 class CanvasSession;
+class CanvasSidebarDesktop;
 class CanvasWidgetDesktop;
+class CollapsedPagesChip;
+class LoadingOverlay;
 class PreferencesLocalNotifier;
 class ProjectsSession;
 class SnackbarService;
 
+// What a floating panel is handed when it is built.
+struct FloatingPanelContext {
+  CanvasSession &session;
+  CanvasEditorHandlers &handlers;
+  // For an editor's own drag handle: the pointer's global position.
+  std::function<void(QPointF)> dragStart;
+  std::function<void(QPointF)> dragUpdate;
+  std::function<void()> dragEnd;
+};
+
+// The parts a screen is built from; an empty one takes the screen's own.
+struct CanvasScreenParts {
+  // The panel of `kind` (never none); the screen owns it.
+  std::function<QWidget *(FloatingPanelKind, FloatingPanelContext &)> floatingPanel;
+  // The bottom tool bar.
+  std::function<QWidget *(CanvasScreenDesktop &)> bottomToolbar;
+};
+
 class CanvasScreenDesktop : public QWidget {
   Q_OBJECT
 public:
-  // `canvas` must be started. `projects` may be null (no repairs, no page index); `preferences`
-  // may be null. When the canvas closes first (the user signs out) the screen goes blank.
+  static constexpr int kToolbarBottomGap = 30;
+
+  // `canvas` must be started. `projects` may be null (no sidebar, repairs or page index);
+  // `preferences` may be null. A page without a project is no page: the canvas is cleared. When
+  // the canvas closes first (the user signs out) the screen goes blank.
   CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *projects,
+                      ProjectActiveHolder *projectActive,
                       const PreferencesLocalNotifier *preferences, SnackbarService &snackbar,
-                      Project project, ProjectPage page, QWidget *parent = nullptr);
+                      Project project, std::optional<ProjectPage> page,
+                      CanvasScreenParts parts = {}, QWidget *parent = nullptr);
   ~CanvasScreenDesktop() override;
 
+  // Opens `page` unless it is already the open page.
+  void showPage(const Project &project, const ProjectPage &page);
+
   CanvasWidgetDesktop *canvasWidget() const { return m_canvas; }
+  CanvasSidebarDesktop *sidebar() const { return m_sidebar; }
+  CollapsedPagesChip *collapsedChip() const { return m_chip; }
+  QWidget *floatingPanel() const { return m_panel; }
+  FloatingPanelKind floatingPanelKind() const { return m_panelKind; }
+  QWidget *canvasArea() const { return m_area; }
+  LoadingOverlay *loadingOverlay() const { return m_overlay; }
+  CanvasEditorHandlers &handlers() { return *m_handlers; }
   HomeNotifier &home() { return m_home; }
-  CanvasBottomToolbarDesktop *toolbar() const { return m_toolbar; }
-  CanvasMeasureToolPanelDesktop *toolPanel() const { return m_panel; }
+  // Null when the parts gave another tool bar or panel.
+  CanvasBottomToolbarDesktop *toolbar() const;
+  CanvasMeasureToolPanelDesktop *toolPanel() const;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
 
 private:
-  void showToolPanel();
-  void placeFloating();
+  void openPage(const Project &project, std::optional<ProjectPage> page);
+  void sessionClosing();
+  void syncPanel();
+  QWidget *buildPanel(FloatingPanelKind kind);
+  void placeChildren();
+  void schedulePanelMetricsSync();
+  void showSidebarOrChip();
 
   CanvasSession &m_session;
-  bool m_closed = false; // the session went before the screen
-  int m_opening = 0;      // the session's openings once this screen opened its page
+  ProjectsSession *m_projects;
+  ProjectActiveHolder *m_projectActive;
   SnackbarService &m_snackbar;
+  CanvasScreenParts m_parts;
+  bool m_closed = false; // the session went before the screen
+  int m_opening = 0;     // the session's screen openings once this screen opened its page
   HomeNotifier m_home;
-  CanvasWidgetDesktop *m_canvas;
-  CanvasBottomToolbarDesktop *m_toolbar;
-  CanvasMeasureToolPanelDesktop *m_panel;
+  std::unique_ptr<CanvasEditorHandlers> m_handlers;
+  FloatingPanelPlacement m_placement;
+  FloatingPanelKind m_panelKind = FloatingPanelKind::none;
+  bool m_panelMetricsSyncScheduled = false;
+  QPointer<CanvasSidebarDesktop> m_sidebar;
+  CollapsedPagesChip *m_chip = nullptr;
+  LoadingOverlay *m_overlay = nullptr;
+  QWidget *m_area = nullptr;
+  QWidget *m_dots = nullptr;
+  CanvasWidgetDesktop *m_canvas = nullptr;
+  QPointer<QWidget> m_panel;
+  QPointer<QWidget> m_toolPanel; // kept while the screen lives
+  QWidget *m_toolbar = nullptr;
 };
 
 } // namespace tavrin

@@ -8,13 +8,24 @@
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
-#include "canvas/ui/first_page_opener.h"
 #include "domain/canvas_screen_args.h"
 #include "projects/model/projects_session.h"
 
 #include <stdexcept>
 
 namespace tavrin {
+
+CanvasScreen::CanvasScreen(CanvasScreenDesktop *desktop, QWidget *parent)
+    : ResponsiveLayout(nullptr, nullptr, desktop, nullptr, parent), m_desktop(desktop) {
+  setObjectName("CanvasScreen");
+}
+
+bool CanvasScreen::followSelection(const Project &project,
+                                   const std::optional<ProjectPage> &page) {
+  if (page)
+    m_desktop->showPage(project, *page);
+  return true;
+}
 
 void registerCanvasScreens(ScreenRegistry &screens) {
   screens.add("CanvasScreen", [](const RouteContext &context) -> QWidget * {
@@ -26,7 +37,6 @@ void registerCanvasScreens(ScreenRegistry &screens) {
       throw std::logic_error("The canvas is not ready");
     // The gate hands a GateSelection; the plain canvas routes a CanvasScreenArgs.
     GateSelection selection;
-    bool gated = false; // the gate rebuilds this screen when the open page changes
     if (const auto *args = std::any_cast<CanvasScreenArgs>(&context.extra)) {
       selection.project.uid = args->page.projectUID;
       selection.project.name = args->projectName;
@@ -35,23 +45,12 @@ void registerCanvasScreens(ScreenRegistry &screens) {
         selection.page = args->page;
     } else {
       selection = std::any_cast<const GateSelection &>(context.extra);
-      gated = true;
-    }
-    if (!selection.page) {
-      auto *none =
-          new PlaceholderScreen(selection.project.name, "The plans of this project open here.");
-      none->setObjectName("CanvasScreenStandIn");
-      // Once the project's pages are listed the first one opens and the gate shows it.
-      auto *projects = scope->find<ProjectsScope>();
-      auto *active = scope->find<ActiveSelection>();
-      if (gated && projects && active && !selection.project.uid.isEmpty())
-        openFirstPageWhenListed(*none, *projects, *active, selection.project);
-      return none;
     }
     const auto *projects = scope->find<ProjectsScope>();
-    return new CanvasScreenDesktop(
-        *canvas, projects ? projects->session() : nullptr, scope->find<PreferencesLocalNotifier>(),
-        scope->get<SnackbarService>(), selection.project, *selection.page);
+    return new CanvasScreen(new CanvasScreenDesktop(
+        *canvas, projects ? projects->session() : nullptr, scope->find<ProjectActiveHolder>(),
+        scope->find<PreferencesLocalNotifier>(), scope->get<SnackbarService>(), selection.project,
+        selection.page));
   });
 }
 

@@ -91,7 +91,7 @@ struct ScaleUiTest : public ::testing::Test, protected SessionRig {
 
   std::unique_ptr<CanvasScreenDesktop> open(ProjectPage page) {
     providers.isInitialTransformed.set(false);
-    auto screen = std::make_unique<CanvasScreenDesktop>(*scope, nullptr, nullptr, snackbar,
+    auto screen = std::make_unique<CanvasScreenDesktop>(*scope, nullptr, nullptr, nullptr, snackbar,
                                                         Project{}, std::move(page));
     screen->resize(1280, 820);
     screen->show();
@@ -212,7 +212,7 @@ TEST_F(ScaleUiTest, ByPointsThenTwoClicksCalibrateAndCloseBothDialogs) {
   ASSERT_TRUE(canvas().state().scale && canvas().state().scale->uniformFactor);
   EXPECT_NEAR(*canvas().state().scale->uniformFactor, 14.0 / 252, 1e-6);
   EXPECT_TRUE(screen->toolbar()->scaleIcon()->hasBadge());
-  EXPECT_FALSE(screen->toolPanel()->isVisible());
+  EXPECT_TRUE(!screen->toolPanel() || !screen->toolPanel()->isVisible()); // the panel goes
 }
 
 TEST_F(ScaleUiTest, DirectRatioSetsAQuarterInchToTheFootAndResetClearsIt) {
@@ -410,7 +410,8 @@ TEST_F(ScaleUiTest, ToolPanelAndToolbarScreenshots) {
   const auto place = [this](QWidget &window) -> CanvasScreenDesktop & {
     providers.isInitialTransformed.set(false);
     auto *screen =
-        new CanvasScreenDesktop(*scope, nullptr, nullptr, snackbar, Project{}, planPage("g1", {}));
+        new CanvasScreenDesktop(*scope, nullptr, nullptr, nullptr, snackbar, Project{},
+                                planPage("g1", {}));
     window.layout()->addWidget(screen);
     window.show();
     EXPECT_TRUE(pumpUntil([&] { return providers.isInitialTransformed.value(); }));

@@ -45,7 +45,7 @@ struct CanvasScreenTest : public ::testing::Test, protected SessionRig {
   std::unique_ptr<CanvasScreenDesktop> make() {
     providers.isInitialTransformed.set(false); // a page shown before was fitted
     return std::make_unique<CanvasScreenDesktop>(
-        *scope, nullptr, nullptr, snackbar, Project{},
+        *scope, nullptr, nullptr, nullptr, snackbar, Project{},
         planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
   }
   // The page opens in the background once the screen shows.

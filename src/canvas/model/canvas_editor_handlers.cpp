@@ -1,0 +1,123 @@
+#include "canvas/model/canvas_editor_handlers.h"
+
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/model/local_undo_redo_notifier.h"
+#include "canvas/model/undo_redo_measurements_notifier.h"
+
+namespace tavrin {
+
+CanvasEditorHandlers::CanvasEditorHandlers(CanvasSession &session,
+                                           std::function<bool()> screenAlive)
+    : m_session(session), m_screenAlive(std::move(screenAlive)) {}
+
+void CanvasEditorHandlers::updateLabelEditorDraft(const CanvasMeasurement &draft) {
+  auto &editor = m_session.providers().measurementLabelEditor;
+  if (const auto &open = editor.value())
+    editor.set(open->copyWith(draft));
+}
+
+QCoro::Task<void> CanvasEditorHandlers::saveLabelEditor() {
+  const auto session = m_session.providers().measurementLabelEditor.value();
+  if (!session)
+    co_return;
+  const std::weak_ptr<const bool> sessionAlive = m_session.lifetime();
+  co_await m_session.pageMeasurements().updateMeasurement(session->draft);
+  if (sessionAlive.expired() || !alive())
+    co_return;
+  m_session.providers().measurementLabelEditor.set(std::nullopt);
+  m_session.canvas().clearDraggingPointData();
+}
+
+void CanvasEditorHandlers::cancelLabelEditor() {
+  m_session.providers().measurementLabelEditor.set(std::nullopt);
+  m_session.canvas().clearDraggingPointData();
+}
+
+void CanvasEditorHandlers::updateNoteEditorDraft(const CanvasMeasurement &draft) {
+  auto &editor = m_session.providers().measurementNoteEditor;
+  if (const auto &open = editor.value())
+    editor.set(open->copyWith(draft));
+}
+
+QCoro::Task<void> CanvasEditorHandlers::saveNoteEditor() {
+  const auto session = m_session.providers().measurementNoteEditor.value();
+  if (!session)
+    co_return;
+  const std::weak_ptr<const bool> sessionAlive = m_session.lifetime();
+  CanvasMeasurement saved = session->draft;
+  if (session->isNew || saved.uid.isEmpty())
+    saved = co_await m_session.pageMeasurements().addMeasurement(saved);
+  else
+    co_await m_session.pageMeasurements().updateMeasurement(saved);
+  if (sessionAlive.expired())
+    co_return;
+  m_session.canvas().replaceNoteDraftWithSaved(saved);
+  if (alive())
+    m_session.providers().measurementNoteEditor.set(std::nullopt);
+}
+
+void CanvasEditorHandlers::cancelNoteEditor() {
+  auto &editor = m_session.providers().measurementNoteEditor;
+  if (const auto open = editor.value())
+    m_session.canvas().restoreNoteEditorSession(*open);
+  editor.set(std::nullopt);
+}
+
+QCoro::Task<void> CanvasEditorHandlers::deleteNoteEditor() {
+  const auto session = m_session.providers().measurementNoteEditor.value();
+  if (!session)
+    co_return;
+  if (session->isNew || session->draft.uid.isEmpty()) {
+    cancelNoteEditor();
+    co_return;
+  }
+  const std::weak_ptr<const bool> sessionAlive = m_session.lifetime();
+  co_await m_session.pageMeasurements().removeMeasurement(session->draft.uid);
+  if (sessionAlive.expired() || !alive())
+    co_return;
+  m_session.providers().measurementNoteEditor.set(std::nullopt);
+  m_session.canvas().clearDraggingPointData();
+}
+
+void CanvasEditorHandlers::discard() {
+  CanvasProviders &providers = m_session.providers();
+  if (providers.editingMeasurement.value())
+    m_session.canvas().discardDraft();
+  providers.editingMeasurement.set(std::nullopt);
+  m_session.pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::viewing);
+  providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
+  m_session.history().clear();
+  m_session.localUndoRedo().clear();
+}
+
+void CanvasEditorHandlers::editMeasurement(const CanvasMeasurement &measurement) {
+  CanvasProviders &providers = m_session.providers();
+  if (measurement.measurementType == CanvasMeasurmentType::note) {
+    providers.measurementNoteEditor.set(MeasurementNoteEditorSession{measurement, measurement,
+                                                                     false});
+    m_session.pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::viewing);
+    return;
+  }
+  providers.editingMeasurement.set(measurement);
+  m_session.pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::editing);
+}
+
+// A panel left holding a removed measurement would save a shape no longer on the page.
+QCoro::Task<void> CanvasEditorHandlers::deleteMeasurement(CanvasMeasurement measurement) {
+  CanvasProviders &providers = m_session.providers();
+  const QString uid = measurement.uid;
+  if (const auto &editing = providers.editingMeasurement.value(); editing && editing->uid == uid) {
+    providers.editingMeasurement.set(std::nullopt);
+    m_session.pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::viewing);
+  }
+  if (const auto &label = providers.measurementLabelEditor.value();
+      label && label->original.uid == uid)
+    cancelLabelEditor();
+  if (const auto &note = providers.measurementNoteEditor.value(); note && note->draft.uid == uid)
+    cancelNoteEditor();
+  co_await m_session.pageMeasurements().removeMeasurement(uid);
+}
+
+} // namespace tavrin

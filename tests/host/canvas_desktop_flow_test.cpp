@@ -1,0 +1,424 @@
+// The desktop canvas with its page sidebar through the application's own wiring: the first page
+// opens by itself, a calibrated line is saved from the save panel, pages switch and are renamed
+// in place, a page without a source refuses to open, undo and redo, zoom and fit, and a
+// measurement removed from the tree. Screenshots of the sidebar's states in both themes.
+#include "app/model/app_container.h"
+#include "app/model/desktop_section.h"
+#include "app/model/desktop_shell_ports.h"
+#include "app/model/snackbar_service.h"
+#include "app/model/sync_startup.h"
+#include "sync/sync_engine.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/primary_button.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/model/file_processing_notifier.h"
+#include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
+#include "canvas/ui/canvas_sidebar_desktop.h"
+#include "canvas/ui/save_measurement_side_panel_web.h"
+#include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/interactive_canvas.h"
+#include "cloud/cloud_app.h"
+#include "host/root_window.h"
+#include "host_fixture.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/projects_session.h"
+#include "sync/project_repo.h"
+#include "storage/local_database_provider.h"
+#include "storage/outbox_task_entity.h"
+#include "storage/page_entity.h"
+#include "storage/project_entity.h"
+#include "storage/record_mappers.h"
+#include "test_support.h"
+#include "widget_grab.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using test::pumpUntil;
+
+class RecordingSnackbar : public SnackbarService {
+public:
+  void show(const QString &message, std::optional<SnackbarAction>,
+            std::chrono::milliseconds) override {
+    shown.push_back(message);
+  }
+  std::vector<QString> shown;
+};
+
+bool outboxDrained(LocalDatabase &db) {
+  for (const OutboxTaskEntity &task : db.outboxTaskEntitys().query().findAll())
+    if (task.status == OutboxTaskStatus::pending || task.status == OutboxTaskStatus::processing)
+      return false;
+  return true;
+}
+
+// Makes a project from plan-set-3.pdf as an import does and waits until the cloud has its
+// pages; `missing` adds a local page whose file is gone. Answers the project's uid.
+QString makeProject(AppContainer &scope, ProjectsSession &projects, LocalDatabase &db,
+                    const QString &name, bool missing) {
+  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  test::runTask(projects.repo().createProject("", MeasurementSystem::imperial, name, file.readAll(),
+                                              "pdf", ProjectFileType::pdf, file.fileName()));
+  QString uid;
+  for (const ProjectEntity &project : db.projectEntitys().query().findAll())
+    if (project.name == name)
+      uid = project.uid;
+  EXPECT_TRUE(pumpUntil([&] {
+    if (!outboxDrained(db))
+      return false;
+    int synced = 0;
+    for (const PageEntity &page : db.pageEntitys().query().findAll())
+      if (page.projectUID == uid && page.syncState == SyncState::synced)
+        ++synced;
+    return synced == 3;
+  }));
+  // The local rows take the versions the import's uploads left in the cloud.
+  for (const PageEntity &page : db.pageEntitys().query().findAll())
+    if (page.projectUID == uid)
+      test::runTask(scope.get<AppSyncStartup>().engine()->resolveStaleVersion(uid, page.uid));
+  // The page list has taken those versions, so the pages open at the cloud's version.
+  EXPECT_TRUE(pumpUntil([&] {
+    const ProjectPagesState &list = projects.pageLists().of(uid).state();
+    if (list.isLoading || list.pages.size() != 3)
+      return false;
+    for (const ProjectPage &page : list.pages) {
+      const auto row = db.pageEntitys().getByKey(page.uid);
+      if (!row || row->serverVersion != page.version)
+        return false;
+    }
+    return outboxDrained(db);
+  }));
+  if (missing) {
+    PageEntity page;
+    page.uid = uid + "-lost";
+    page.projectUID = uid;
+    page.name = "Sheet lost";
+    page.type = "pdf";
+    page.localPath = "/no/such/plan.pdf";
+    page.pdfPageIndex = 4;
+    db.writeTxn([&] { db.pageEntitys().put(page); });
+  }
+  return uid;
+}
+
+// The project's pages in list order.
+std::vector<QString> pageIds(ProjectsSession &projects, const QString &projectId) {
+  std::vector<QString> ids;
+  for (const ProjectPage &page : projects.pageLists().of(projectId).state().pages)
+    ids.push_back(page.uid);
+  return ids;
+}
+
+void press(QWidget *target, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+  for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+}
+
+// Clicks a row away from its name.
+void openRow(PageListTileDesktopView *tile) {
+  EXPECT_NE(tile, nullptr);
+  if (tile)
+    press(tile, QPointF(tile->width() - 40, tile->height() / 2.0));
+}
+
+QString screenshotPath(const QString &name) {
+  const QDir folder(QCoreApplication::applicationDirPath() + "/../../screenshots/canvas-desktop");
+  folder.mkpath(".");
+  return folder.filePath(name + ".png");
+}
+
+// Writes the screen; it must show more than a blank fill.
+void shoot(QWidget &screen, const QString &name) {
+  for (int pass = 0; pass < 3; ++pass) { // queued rebuilds, then their layouts
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  const QImage image = screen.grab().toImage();
+  EXPECT_TRUE(image.save(screenshotPath(name))) << name.toStdString();
+  EXPECT_GT(test::colourCount(image), 30) << name.toStdString();
+}
+
+struct Flow {
+  Flow(AppContainer &c, LocalDatabase &d) : container(c), db(d) {}
+  AppContainer &container;
+  LocalDatabase &db;
+  RecordingSnackbar snackbar;
+  AppContainer &scope() { return *container.userScope(); }
+  CanvasSession &session() { return *scope().get<CanvasScope>().session(); }
+  ProjectsSession &projects() { return *scope().get<ProjectsScope>().session(); }
+
+  std::unique_ptr<CanvasScreenDesktop> screen(const Project &project) {
+    auto made = std::make_unique<CanvasScreenDesktop>(
+        scope().get<CanvasScope>(), &projects(), &scope().get<ProjectActiveHolder>(), nullptr,
+        snackbar, project, std::nullopt);
+    made->resize(1280, 820);
+    made->show();
+    made->activateWindow();
+    return made;
+  }
+  bool pageShown(const QString &pageId) {
+    return pumpUntil([&] {
+      const auto &open = session().providers().activePage.value();
+      return open && open->uid == pageId && session().fileProcessing().state().background &&
+             session().fileProcessing().state().sourcePageId == pageId &&
+             !session().fileProcessing().state().isLoading;
+    });
+  }
+  std::size_t storedMeasurements(const QString &pageId) {
+    const auto row = db.pageEntitys().getByKey(pageId);
+    return row ? PageEntityMapper::toRemote(*row).measurements.size() : 0;
+  }
+};
+
+Flow *startFlow(RootWindow &window) {
+  AppContainer &container = window.container();
+  test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
+  LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
+  EXPECT_TRUE(pumpUntil([&] {
+    AppContainer *scope = container.userScope();
+    return scope && scope->find<ProjectsScope>() && scope->find<ProjectsScope>()->session() &&
+           scope->find<CanvasScope>() && scope->find<CanvasScope>()->session();
+  }));
+  return new Flow(container, db);
+}
+
+class CanvasDesktopFlowTest : public test::HostTest {};
+
+TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) -> int {
+    AppTheme::light().apply();
+    std::unique_ptr<Flow> flow(startFlow(window));
+    const QString p1 = makeProject(flow->scope(), flow->projects(), flow->db, "Warehouse", true);
+    const auto screen = flow->screen(Project{.uid = p1, .name = "Warehouse"});
+    EXPECT_TRUE(pumpUntil([&] { return pageIds(flow->projects(), p1).size() == 4; }));
+    const std::vector<QString> ids = pageIds(flow->projects(), p1);
+    if (ids.size() != 4)
+      return 1;
+    const QString g1 = ids[0], g2 = ids[1], g3 = ids[2], lost = p1 + "-lost";
+    CanvasSidebarDesktop *sidebar = screen->sidebar();
+    CanvasProviders &providers = flow->session().providers();
+    CanvasLocalNotifier &canvas = flow->session().canvas();
+
+    // The first page opens by itself and its row is the open one.
+    EXPECT_TRUE(flow->pageShown(g1));
+    EXPECT_TRUE(pumpUntil([&] {
+      return sidebar->tileOf(g1) && sidebar->tileOf(g1)->isActive() &&
+             providers.currentPageIndex.value() == 0;
+    }));
+
+    // A direct-ratio scale, a line, Done, the save panel's Save.
+    canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.05}, QSizeF(2592, 1728), "1:48");
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto row = flow->db.pageEntitys().getByKey(g1);
+      return row && PageEntityMapper::toRemote(*row).scale && outboxDrained(flow->db);
+    }));
+    screen->toolbar()->handleSelect(CanvasMeasurmentType::linearMeasurement);
+    EXPECT_EQ(canvas.state().mode, CanvasMeasurmentType::linearMeasurement);
+    QWidget *view = screen->canvasWidget()->canvas();
+    press(view, {300, 300});
+    press(view, {700, 420});
+    EXPECT_EQ(screen->floatingPanelKind(), FloatingPanelKind::toolPanel);
+    press(view, {500, 300}, Qt::RightButton);
+    auto *done = screen->canvasWidget()->doneMenu()->findChild<QPushButton *>("canvasDoneButton");
+    EXPECT_TRUE(pumpUntil([&] { return done && done->isVisible(); }));
+    done->click();
+    EXPECT_TRUE(pumpUntil([&] { return screen->floatingPanelKind() ==
+                                       FloatingPanelKind::saveMeasurement; }));
+    // The panel sits 28 from the right of the canvas area.
+    QWidget *panel = screen->floatingPanel();
+    EXPECT_TRUE(pumpUntil([&] {
+      return panel && panel->geometry().right() + 1 == screen->canvasArea()->width() - 28;
+    }));
+    press(panel, {5, 5}); // a press and release without a move leaves it
+    auto *savePanel = qobject_cast<SaveMeasurementSidePanelWeb *>(panel);
+    if (!savePanel)
+      return 1;
+    savePanel->saveButton()->click();
+    EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(g1) == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return screen->floatingPanelKind() == FloatingPanelKind::none; }));
+
+    // Zoom about the centre and fit.
+    auto *commands = flow->scope().find<CanvasCommands>();
+    EXPECT_NE(commands, nullptr);
+    if (!commands)
+      return 1;
+    const QTransform fitted = commands->viewMatrix();
+    const QSizeF viewSize = *commands->canvasViewSize();
+    const QPointF centre(viewSize.width() / 2, viewSize.height() / 2);
+    const QPointF under = fitted.inverted().map(centre);
+    commands->setViewMatrix(*zoomedViewMatrix(fitted, viewSize, 1.2));
+    EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11() * 1.2, 1e-9);
+    const QPointF after = commands->viewMatrix().map(under);
+    EXPECT_NEAR(after.x(), centre.x(), 1e-6);
+    EXPECT_NEAR(after.y(), centre.y(), 1e-6);
+    commands->fitPage();
+    EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11(), 1e-9);
+
+    // Page 2 and back: the line is intact and each page has its own index.
+    openRow(sidebar->tileOf(g2));
+    EXPECT_TRUE(flow->pageShown(g2));
+    EXPECT_TRUE(canvas.state().allLinearLines.empty());
+    EXPECT_TRUE(pumpUntil([&] { return providers.currentPageIndex.value() == 1; }));
+    openRow(sidebar->tileOf(g1));
+    EXPECT_TRUE(flow->pageShown(g1));
+    EXPECT_EQ(canvas.state().allLinearLines.size(), 1u);
+
+    // Renaming in place: a name click does not open the page; Enter commits.
+    EXPECT_TRUE(pumpUntil([&] { return outboxDrained(flow->db); }));
+    PageListTileDesktopView *second = sidebar->tileOf(g3);
+    press(second->nameLabel(), {4, 4});
+    EXPECT_TRUE(second->isEditingName());
+    shoot(*screen, "sidebar_renaming_light");
+    second->nameField()->setText("Ground floor");
+    QTest::keyClick(second->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto row = flow->db.pageEntitys().getByKey(g3);
+      return row && row->name == "Ground floor";
+    }));
+    EXPECT_EQ(providers.activePage.value()->uid, g1);
+    // Whitespace restores the name; focus loss commits.
+    second = sidebar->tileOf(g3);
+    press(second->nameLabel(), {4, 4});
+    second->nameField()->setText("   ");
+    QTest::keyClick(second->nameField(), Qt::Key_Return);
+    EXPECT_FALSE(second->isEditingName());
+    EXPECT_EQ(second->nameLabel()->text(), second->page().name);
+    press(second->nameLabel(), {4, 4});
+    EXPECT_TRUE(second->isEditingName());
+    second->nameField()->setText("Roof");
+    screen->canvasWidget()->setFocus();
+    EXPECT_FALSE(second->isEditingName());
+    EXPECT_EQ(second->nameLabel()->text(), "Roof");
+    EXPECT_EQ(providers.activePage.value()->uid, g1);
+
+    // A page without a source does not open.
+    openRow(sidebar->tileOf(lost));
+    EXPECT_TRUE(sidebar->tileOf(lost)->isMissingSource());
+    EXPECT_EQ(flow->snackbar.shown.empty() ? QString() : flow->snackbar.shown.back(),
+              "Source file missing. Recover or reattach the original to open this page.");
+    EXPECT_EQ(providers.activePage.value()->uid, g1);
+
+    // Removing the line from the open page's tree, after confirming.
+    EXPECT_TRUE(pumpUntil([&] { return sidebar->expandedPageIds().contains(g1); }));
+    QToolButton *remove = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      for (auto *button : sidebar->findChildren<QToolButton *>())
+        if (button->accessibleName().startsWith("Remove ") && button->isVisible())
+          remove = button;
+      return remove != nullptr;
+    }));
+    if (!remove)
+      return 1;
+    remove->click();
+    ConfirmationDialog *dialog = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      dialog = screen->window()->findChild<ConfirmationDialog *>();
+      return dialog && dialog->isVisible();
+    }));
+    if (!dialog)
+      return 1;
+    dialog->confirmButton()->click();
+    EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(g1) == 0; }));
+    EXPECT_TRUE(pumpUntil([&] { return canvas.state().allLinearLines.empty(); }));
+    // Ctrl+Z brings the removed line back, Ctrl+Shift+Z removes it again.
+    canvas.setMode(CanvasMeasurmentType::idle);
+    EXPECT_TRUE(pumpUntil([&] { return commands->canUndo(); }));
+    commands->undo();
+    EXPECT_TRUE(pumpUntil([&] { return canvas.state().allLinearLines.size() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return commands->canRedo(); }));
+    commands->redo();
+    EXPECT_TRUE(pumpUntil([&] { return canvas.state().allLinearLines.empty(); }));
+    return 0;
+  };
+  ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
+TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) -> int {
+    std::unique_ptr<Flow> flow(startFlow(window));
+    const QString p1 = makeProject(flow->scope(), flow->projects(), flow->db, "Warehouse", true);
+    ProjectEntity empty;
+    empty.uid = "p2";
+    empty.name = "Empty";
+    empty.measurementSystem = "imperial";
+    flow->db.writeTxn([&] { flow->db.projectEntitys().put(empty); });
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      const QString theme = dark ? "_dark" : "_light";
+      {
+        auto screen = flow->screen(Project{.uid = "p2", .name = "Empty"});
+        shoot(*screen, "sidebar_shimmer" + theme); // the list is still loading
+        EXPECT_TRUE(pumpUntil([&] {
+          return !screen->sidebar()->findChildren<QLabel *>().isEmpty() &&
+                 screen->sidebar()->findChild<QWidget *>("sidebarPagesShimmer") == nullptr;
+        }));
+        shoot(*screen, "sidebar_empty" + theme);
+      }
+      flow->scope().get<ProjectActiveHolder>().set(std::nullopt);
+      {
+        auto screen = flow->screen(Project{});
+        shoot(*screen, "sidebar_no_project" + theme);
+      }
+      auto screen = flow->screen(Project{.uid = p1, .name = "Warehouse"});
+      EXPECT_TRUE(pumpUntil([&] { return pageIds(flow->projects(), p1).size() == 4; }));
+      const std::vector<QString> ids = pageIds(flow->projects(), p1);
+      if (ids.size() != 4)
+        return 1;
+      const QString g1 = ids[0], g2 = ids[1];
+      EXPECT_TRUE(flow->pageShown(g1));
+      CanvasLocalNotifier &canvas = flow->session().canvas();
+      if (canvas.state().allLinearLines.empty()) {
+        CanvasMeasurement line;
+        line.label = "Wall A";
+        line.points = {{300, 300}, {900, 300}};
+        line.pointCount = 2;
+        test::runTask(flow->session().pageMeasurements().addMeasurement(line));
+      }
+      auto *sidebar = screen->sidebar();
+      EXPECT_TRUE(pumpUntil([&] {
+        const auto &open = flow->session().providers().activePage.value();
+        return sidebar->expandedPageIds().contains(g1) && open && open->measurements.size() == 1 &&
+               outboxDrained(flow->db);
+      }));
+      QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+      QApplication::sendEvent(sidebar->tileOf(g2), &enter);
+      shoot(*screen, "page_with_measurements_hover" + theme);
+      flow->session().fileProcessing().clearState();
+      screen->loadingOverlay()->setLoading(true);
+      shoot(*screen, "loading" + theme);
+      screen->loadingOverlay()->setLoading(false);
+      flow->session().providers().canvasSidebarCollapsed.set(true);
+      shoot(*screen, "collapsed_chip" + theme);
+      screen->collapsedChip()->click();
+      EXPECT_TRUE(screen->sidebar()->isVisible());
+    }
+    AppTheme::light().apply();
+    return 0;
+  };
+  ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
+} // namespace
+} // namespace tavrin
