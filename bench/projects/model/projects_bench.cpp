@@ -124,7 +124,7 @@ void BM_OfflineSaveThroughController(benchmark::State &state) {
   NoSnackbar snackbar;
   NoPicker platform;
   FilePickerService picker{platform};
-  ProjectLocalController controller({*rig.db, repo, *rig.engine, pageLists, projectActive,
+  ProjectLocalController controller({*rig.db, repo, pageLists, projectActive,
                                      activePage, canvas, geometry, snackbar, picker, rig.clock});
   ProjectEntity project;
   project.uid = "p1";
