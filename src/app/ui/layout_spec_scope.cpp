@@ -1,5 +1,6 @@
 #include "app/ui/layout_spec_scope.h"
 
+#include <QDebug>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -51,6 +52,13 @@ ResponsiveLayout::ResponsiveLayout(QWidget *phone, QWidget *tablet, QWidget *des
   }
 }
 
+ResponsiveLayout::ResponsiveLayout(VariantFactory build, QWidget *parent)
+    : QWidget(parent), m_build(std::move(build)) {
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  choose();
+}
+
 void ResponsiveLayout::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   choose();
@@ -65,9 +73,27 @@ void ResponsiveLayout::choose() {
     if (m_scope)
       connect(m_scope, &LayoutSpecScope::screenLayoutChanged, this, [this] { choose(); });
   }
+  const DeviceFormFactor formFactor =
+      scope ? scope->screenLayout().formFactor : LayoutSpec::forScreen(size()).formFactor;
+  if (m_build) {
+    if (m_built == formFactor)
+      return;
+    delete m_shown;
+    m_shown = nullptr;
+    m_built = formFactor;
+    try {
+      m_shown = m_build(formFactor);
+    } catch (const std::exception &error) {
+      qWarning().noquote() << "A screen variant could not be built: " +
+                                  QString::fromUtf8(error.what());
+    }
+    if (m_shown)
+      layout()->addWidget(m_shown);
+    return;
+  }
   QWidget *wanted = m_desktop; // outside a scope too
   if (scope) {
-    switch (scope->screenLayout().formFactor) {
+    switch (formFactor) {
     case DeviceFormFactor::phone:
       wanted = m_phone;
       break;
