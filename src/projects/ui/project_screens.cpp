@@ -16,20 +16,21 @@
 namespace tavrin {
 namespace {
 
-// Shows a spinner until the user's projects are ready, then the desktop screen, which goes
-// with the user's session.
-class ProjectScreenDesktopLoader : public QWidget {
+// Shows a spinner until the user's projects are ready, then the screen in the given form, which
+// goes with the user's session.
+class ProjectScreenViewLoader : public QWidget {
 public:
-  ProjectScreenDesktopLoader(AppContainer &scope, AppRouter &router,
-                             std::function<QWidget *()> createProjectSheet)
+  ProjectScreenViewLoader(AppContainer &scope, AppRouter &router,
+                          std::function<QWidget *()> createProjectSheet, DeviceFormFactor form)
       : m_layout(new QVBoxLayout(this)), m_shown(new AdaptiveIndicator(28)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
     auto &projects = scope.get<ProjectsScope>();
-    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet] {
-      replaceShown(new ProjectScreenDesktop(ProjectsScreenContext{
-          *projects.session(), scope.get<ActiveSelection>(), router, scope.get<SnackbarService>(),
-          Clock::system(), createProjectSheet}));
+    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet, form] {
+      replaceShown(new ProjectScreenView(
+          ProjectsScreenContext{*projects.session(), scope.get<ActiveSelection>(), router,
+                                scope.get<SnackbarService>(), Clock::system(), createProjectSheet},
+          form));
     });
     connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
   }
@@ -56,9 +57,11 @@ QWidget *centredText(const QString &text) {
 
 ProjectScreen::ProjectScreen(AppContainer &scope, AppRouter &router,
                              std::function<QWidget *()> createProjectSheet, QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr,
-                       new ProjectScreenDesktopLoader(scope, router, std::move(createProjectSheet)),
-                       nullptr, parent) {}
+    : ResponsiveLayout(
+          [&scope, &router, createProjectSheet](DeviceFormFactor form) -> QWidget * {
+            return new ProjectScreenViewLoader(scope, router, createProjectSheet, form);
+          },
+          parent) {}
 
 ProjectDetailScreen::ProjectDetailScreen(QWidget *parent)
     : ResponsiveLayout(nullptr, nullptr, centredText("Project detail desktop view"), nullptr,
