@@ -1,0 +1,137 @@
+// The projects home in its phone and tablet forms, under the mobile target.
+#include "screen_fixture.h"
+
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "projects/model/projects_list_controller.h"
+#include "projects/ui/project_screen_desktop.h"
+#include "projects/ui/project_slidable_item.h"
+#include "projects/ui/project_widgets.h"
+#include "projects/ui/projects_grid_view_desktop.h"
+#include "screen_checks.h"
+#include "test_support.h"
+#include "widget_grab.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+namespace {
+
+constexpr QSize kPhone(390, 844);
+constexpr QSize kTablet(1024, 1366);
+
+class TouchProjectScreenTest : public ScreenFixture {
+protected:
+  ProjectScreenView &open(DeviceFormFactor form, QSize size) {
+    auto *screen = new ProjectScreenView(*context, form);
+    m_window = window(screen, size);
+    QCoreApplication::processEvents(); // the start's first frame
+    waitUntil([&] { return !engine->isWorking(); });
+    listSettled();
+    return *screen;
+  }
+  static ProjectsListView *list(ProjectScreenView &screen, int tab) {
+    return screen.grid<ProjectsListView>(tab);
+  }
+
+  MobileTarget target;
+  std::unique_ptr<QWidget> m_window;
+};
+
+TEST_F(TouchProjectScreenTest, AnEmptyTabSaysSoWithoutTheHint) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
+    ProjectScreenView &screen = open(form, size);
+    ASSERT_NE(list(screen, 0), nullptr);
+    EXPECT_EQ(list(screen, 0)->rows().size(), 1u);
+    EXPECT_TRUE(screen.hintCard()->isVisible());
+    QTest::mouseClick(screen.tabBar(), Qt::LeftButton, {}, screen.tabBar()->tabRect(2).center());
+    QTest::qWait(400);
+    EXPECT_EQ(list(screen, 2)->view(), ProjectsCollectionView::View::empty);
+    EXPECT_NE(visibleChild<QLabel>(*list(screen, 2), "emptyText"), nullptr);
+    EXPECT_FALSE(screen.hintCard()->isVisible());
+    EXPECT_EQ(screen.fab() != nullptr, form == DeviceFormFactor::phone);
+    EXPECT_FALSE(screen.appBar()->newProjectButton()->isVisible());
+  }
+}
+
+TEST_F(TouchProjectScreenTest, TwoQuickSyncTapsRunOneRefresh) {
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  connectivity.online = true; // the refresh waits on the cloud
+  QTest::mouseClick(screen.appBar()->syncButton(), Qt::LeftButton);
+  EXPECT_TRUE(screen.isRefreshing());
+  screen.refreshProjects(); // the second tap, had the button still taken it
+  waitUntil([&] { return !screen.isRefreshing(); });
+  EXPECT_EQ(printedCount("[ProjectScreenMobile] refresh tapped"), 1);
+}
+
+TEST_F(TouchProjectScreenTest, TheCompletedTabLoadsOlderProjectsThatFitWithoutAScroll) {
+  // 25 projects, the 5 oldest completed: the first window of 20 holds none of them.
+  for (int i = 0; i < 25; ++i)
+    seedProject(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Site %1").arg(i),
+                i < 5 ? ProjectStatus::completed : ProjectStatus::ongoing, 1,
+                DateTime::utc(2025, 1, 1 + i));
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  QTest::mouseClick(screen.tabBar(), Qt::LeftButton, {}, screen.tabBar()->tabRect(2).center());
+  EXPECT_TRUE(waitUntil([&] {
+    listSettled();
+    return list(screen, 2)->rows().size() == 5u;
+  }));
+  EXPECT_EQ(list(screen, 2)->scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(TouchProjectScreenTest, SearchOpensTheFormsRoute) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  ProjectScreenView &phone = open(DeviceFormFactor::phone, kPhone);
+  ASSERT_NE(phone.appBar()->searchButton(), nullptr);
+  phone.appBar()->searchButton()->click();
+  EXPECT_EQ(router->current().location, "/search_project");
+}
+
+TEST_F(TouchProjectScreenTest, PhoneAndTabletHomesInBothThemes) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  seedProject("p2", "Riverside Offices", ProjectStatus::completed, 0);
+  seedProject("p3", "North School", ProjectStatus::ongoing, 1);
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "projects_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "projects_tablet"}}) {
+    walkScreen(
+        name,
+        [this, form](QWidget &host) {
+          auto *screen = new ProjectScreenView(*context, form);
+          host.layout()->addWidget(screen);
+          QCoreApplication::processEvents();
+          waitUntil([&] { return !engine->isWorking(); });
+          listSettled();
+        },
+        size);
+  }
+  // One row swiped open and one expanded, on the phone.
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  const auto rows = list(screen, 0)->rows();
+  ASSERT_GE(rows.size(), 2u);
+  rows[0]->setSlideRatio(1);
+  for (ProjectSlidableItemMobile *row : rows)
+    if (row->project().totalPages > 0 && row != rows[0])
+      row->setExpanded(true);
+  list(screen, 0)->relayout();
+  settleScreen();
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const Grab grab =
+        grabToPng(*m_window, dark ? "projects_phone_rows_dark" : "projects_phone_rows_light");
+    EXPECT_GT(grab.colours, 8);
+  }
+  AppTheme::light().apply();
+}
+
+} // namespace
+} // namespace tavrin::test
