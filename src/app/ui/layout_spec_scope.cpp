@@ -76,7 +76,8 @@ void ResponsiveLayout::choose() {
   const DeviceFormFactor formFactor =
       scope ? scope->screenLayout().formFactor : LayoutSpec::forScreen(size()).formFactor;
   if (m_build) {
-    if (m_built == formFactor)
+    // A hidden variant waits: showing it chooses again.
+    if (m_built == formFactor || (m_built && !isVisible()))
       return;
     delete m_shown;
     m_shown = nullptr;

@@ -315,7 +315,10 @@ void TouchShellFrame::choose() {
     if (m_scope)
       connect(m_scope, &LayoutSpecScope::screenLayoutChanged, this, [this] { choose(); });
   }
-  const bool phone = scope && scope->screenLayout().formFactor == DeviceFormFactor::phone;
+  // Outside a scope (not placed yet) the form is unknown: the body waits.
+  if (!scope)
+    return;
+  const bool phone = scope->screenLayout().formFactor == DeviceFormFactor::phone;
   if (m_shell && (qobject_cast<MobileShell *>(m_shell) != nullptr) == phone)
     return;
   QWidget *body = m_pending;

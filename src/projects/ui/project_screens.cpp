@@ -11,6 +11,7 @@
 #include "support/clock.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -58,7 +59,12 @@ QWidget *centredText(const QString &text) {
 ProjectScreen::ProjectScreen(AppContainer &scope, AppRouter &router,
                              std::function<QWidget *()> createProjectSheet, QWidget *parent)
     : ResponsiveLayout(
-          [&scope, &router, createProjectSheet](DeviceFormFactor form) -> QWidget * {
+          [&scope, &router, createProjectSheet,
+           projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
+              DeviceFormFactor form) -> QWidget * {
+            // The user's scope goes with its projects: after sign-out nothing is built from it.
+            if (!projects)
+              return new QWidget;
             return new ProjectScreenViewLoader(scope, router, createProjectSheet, form);
           },
           parent) {}
