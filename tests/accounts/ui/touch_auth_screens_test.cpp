@@ -127,3 +127,35 @@ TEST(TouchAuthScreens, BothPasswordFieldsShareOneEyeAndVerifyStartsAtOneMinute) 
 
 } // namespace
 } // namespace tavrin
+
+#include "account_ui_fixture.h"
+#include "accounts/ui/account_screens.h"
+
+namespace tavrin::test {
+namespace {
+
+using TouchAccountScreenTest = AccountWidgetTest;
+
+TEST_F(TouchAccountScreenTest, SidePaddingAndAppBarFollowTheForm) {
+  MobileTarget target;
+  const struct {
+    QSize size;
+    int padding, bar;
+    const char *name;
+  } cases[] = {{{390, 844}, 20, 56, "account_screen_phone"},
+               {{1024, 1366}, 64, 64, "account_screen_tablet"}};
+  for (const auto &c : cases) {
+    window.resize(c.size);
+    auto *account = show(new AccountScreen(context));
+    // The phone's 20 is scaled by the smaller of the two screen factors (390 / 402 here).
+    EXPECT_NEAR(account->sidePadding(), c.padding, 1) << c.name;
+    EXPECT_EQ(account->findChild<QLabel *>("appBarTitle")->height(), c.bar) << c.name;
+    delete account;
+    walkScreen(
+        c.name, [this](QWidget &host) { host.layout()->addWidget(new AccountScreen(context)); },
+        c.size);
+  }
+}
+
+} // namespace
+} // namespace tavrin::test
