@@ -8,6 +8,7 @@
 #include "app/ui/screen_registry.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_screen_desktop.h"
+#include "projects/ui/search_project_screen.h"
 #include "support/clock.h"
 
 #include <QLabel>
@@ -17,21 +18,21 @@
 namespace tavrin {
 namespace {
 
-// Shows a spinner until the user's projects are ready, then the screen in the given form, which
+// Shows a spinner until the user's projects are ready, then the screen `build` makes, which
 // goes with the user's session.
 class ProjectScreenViewLoader : public QWidget {
 public:
+  using Build = std::function<QWidget *(const ProjectsScreenContext &)>;
   ProjectScreenViewLoader(AppContainer &scope, AppRouter &router,
-                          std::function<QWidget *()> createProjectSheet, DeviceFormFactor form)
+                          std::function<QWidget *()> createProjectSheet, Build build)
       : m_layout(new QVBoxLayout(this)), m_shown(new AdaptiveIndicator(28)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
     auto &projects = scope.get<ProjectsScope>();
-    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet, form] {
-      replaceShown(new ProjectScreenView(
-          ProjectsScreenContext{*projects.session(), scope.get<ActiveSelection>(), router,
-                                scope.get<SnackbarService>(), Clock::system(), createProjectSheet},
-          form));
+    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet, build] {
+      replaceShown(build(ProjectsScreenContext{*projects.session(), scope.get<ActiveSelection>(),
+                                               router, scope.get<SnackbarService>(),
+                                               Clock::system(), createProjectSheet}));
     });
     connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
   }
@@ -65,7 +66,11 @@ ProjectScreen::ProjectScreen(AppContainer &scope, AppRouter &router,
             // The user's scope goes with its projects: after sign-out nothing is built from it.
             if (!projects)
               return new QWidget;
-            return new ProjectScreenViewLoader(scope, router, createProjectSheet, form);
+            return new ProjectScreenViewLoader(
+                scope, router, createProjectSheet,
+                [form](const ProjectsScreenContext &context) -> QWidget * {
+                  return new ProjectScreenView(context, form);
+                });
           },
           parent) {}
 
@@ -73,8 +78,19 @@ ProjectDetailScreen::ProjectDetailScreen(QWidget *parent)
     : ResponsiveLayout(nullptr, nullptr, centredText("Project detail desktop view"), nullptr,
                        parent) {}
 
-SearchProjectScreen::SearchProjectScreen(QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, new QWidget, nullptr, parent) {}
+SearchProjectScreen::SearchProjectScreen(AppContainer &scope, AppRouter &router, QWidget *parent)
+    : ResponsiveLayout(
+          [&scope, &router, projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
+              DeviceFormFactor form) -> QWidget * {
+            // Desktops search from the header's field.
+            if (!projects || form == DeviceFormFactor::desktop)
+              return new QWidget;
+            return new ProjectScreenViewLoader(
+                scope, router, {}, [form](const ProjectsScreenContext &context) -> QWidget * {
+                  return new SearchProjectScreenView(context, form);
+                });
+          },
+          parent) {}
 
 void registerProjectScreens(ScreenRegistry &screens) {
   screens.add("ProjectScreen", [&screens](const RouteContext &context) -> QWidget * {
@@ -88,7 +104,9 @@ void registerProjectScreens(ScreenRegistry &screens) {
     return new ProjectScreen(context.scope(), *context.router, std::move(createSheet));
   });
   screens.add("ProjectDetailScreen", [](const RouteContext &) { return new ProjectDetailScreen; });
-  screens.add("SearchProjectScreen", [](const RouteContext &) { return new SearchProjectScreen; });
+  screens.add("SearchProjectScreen", [](const RouteContext &context) -> QWidget * {
+    return new SearchProjectScreen(context.scope(), *context.router);
+  });
 }
 
 } // namespace tavrin

@@ -28,10 +28,11 @@ public:
 };
 
 // Empty on desktop: the search lives in the window's header.
+// Project search on phones and tablets; desktops search from the header.
 class SearchProjectScreen : public ResponsiveLayout {
   Q_OBJECT
 public:
-  explicit SearchProjectScreen(QWidget *parent = nullptr);
+  SearchProjectScreen(AppContainer &scope, AppRouter &router, QWidget *parent = nullptr);
 };
 
 // "ProjectScreen", "ProjectDetailScreen" and "SearchProjectScreen"; "New Project" opens the

@@ -336,27 +336,29 @@ std::vector<ProjectSlidableItemMobile *> ProjectsListView::rows() const {
   return rows;
 }
 
-QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {
-  const ProjectsScreenContext &screen = context();
+ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext &screen) {
   const ProjectsSessionServices &services = screen.session.services();
   AppRouter &router = screen.router;
-  ProjectRowServices rowServices{
-      screen.session.controller(), services.db,
-      [this, &router](const Project &opened) {
-        Methods::pushAdaptiveRoute(this, router, "/project_detail", "project_detail_shell",
-                                   opened);
-      },
-      [this, screen](const Project &shown) {
-        ModalOptions options;
-        options.isScrollControlled = true;
-        options.borderRadius = 36;
-        Methods::openAdaptiveModal(this, new ProjectActionsSheet(screen, shown), options);
-      },
-      [&services, &router](const Project &owner, const ProjectPage &page) {
-        PageOpening opening{services.projectActive, services.activePage, services.canvas, router};
-        openProjectPage(opening, owner, page);
-      }};
-  auto *row = new ProjectSlidableItemMobile(std::move(rowServices), project, content);
+  return {screen.session.controller(), services.db,
+          [host, &router](const Project &opened) {
+            Methods::pushAdaptiveRoute(host, router, "/project_detail", "project_detail_shell",
+                                       opened);
+          },
+          [host, screen](const Project &shown) {
+            ModalOptions options;
+            options.isScrollControlled = true;
+            options.borderRadius = ModalOverlay::kSheetRadius;
+            Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
+          },
+          [&services, &router](const Project &owner, const ProjectPage &page) {
+            PageOpening opening{services.projectActive, services.activePage, services.canvas,
+                                router};
+            openProjectPage(opening, owner, page);
+          }};
+}
+
+QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {
+  auto *row = new ProjectSlidableItemMobile(projectRowServices(this, context()), project, content);
   if (m_tablet)
     row->setOuterPadding(QMargins(kTabletRowPadding, 0, kTabletRowPadding, kRowGap));
   return row;

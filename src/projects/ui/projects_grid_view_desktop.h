@@ -7,6 +7,7 @@
 #pragma once
 
 #include "domain/project.h"
+#include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_screen_context.h"
 
 #include <QPointer>
@@ -26,12 +27,14 @@ namespace tavrin {
 
 class AdaptiveIndicator;
 class ProjectGridItemDesktop;
-class ProjectSlidableItemMobile;
-struct ProjectRowServices;
 
 // The projects a grid shows: all for no filter, else those of that status, in list order.
 std::vector<Project> shownProjects(const std::vector<Project> &projects,
                                    std::optional<ProjectStatus> statusFilter);
+
+// What a swipe row does from `host`: a tap pushes the project's detail, a long press or "Edit"
+// opens its actions sheet, a page line opens that page on the canvas.
+ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext &screen);
 
 // Opens the project's canvas: it becomes the open project, with no open page (index -1).
 void openProject(const ProjectsScreenContext &context, const Project &project);

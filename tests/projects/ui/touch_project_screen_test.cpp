@@ -8,11 +8,14 @@
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/search_project_screen.h"
+#include "projects/model/project_search_local_notifier.h"
 #include "screen_checks.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -131,6 +134,81 @@ TEST_F(TouchProjectScreenTest, PhoneAndTabletHomesInBothThemes) {
     EXPECT_GT(grab.colours, 8);
   }
   AppTheme::light().apply();
+}
+
+class TouchSearchScreenTest : public TouchProjectScreenTest {
+protected:
+  SearchProjectScreenView &openSearch(DeviceFormFactor form, QSize size) {
+    auto *screen = new SearchProjectScreenView(*context, form);
+    m_window = window(screen, size);
+    QCoreApplication::processEvents(); // the first frame resets the search
+    settleScreen();
+    return *screen;
+  }
+  void seedThree() {
+    seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+    seedProject("p2", "Riverside Offices", ProjectStatus::completed, 1);
+    seedProject("p3", "North School", ProjectStatus::completed, 1);
+    listSettled();
+    session->search().initializeProjects(session->list().state().projects);
+  }
+};
+
+TEST_F(TouchSearchScreenTest, EachVisitStartsEmptyWithTheDefaultFilters) {
+  seedThree();
+  session->search().setStatusFilter(ProjectStatus::completed);
+  runTask(session->search().applyFilters());
+  ASSERT_TRUE(session->search().state().filtersApplied);
+  SearchProjectScreenView &screen = openSearch(DeviceFormFactor::phone, kPhone);
+  EXPECT_TRUE(screen.searchField()->lineEdit()->text().isEmpty());
+  EXPECT_FALSE(session->search().state().filtersApplied);
+  EXPECT_FALSE(screen.filterTinted());
+  EXPECT_EQ(screen.view(), SearchProjectScreenView::View::results);
+  EXPECT_EQ(screen.rows().size(), 3u);
+
+  session->search().setStatusFilter(ProjectStatus::completed);
+  runTask(session->search().applyFilters());
+  EXPECT_TRUE(screen.filterTinted());
+  EXPECT_EQ(screen.rows().size(), 2u);
+  session->search().resetFilters();
+  EXPECT_FALSE(screen.filterTinted());
+
+  runTask(session->search().onSubmit("no such site"));
+  EXPECT_TRUE(waitUntil([&] { return screen.view() == SearchProjectScreenView::View::empty; }));
+  EXPECT_NE(visibleChild<QLabel>(screen, "emptySearchText"), nullptr);
+}
+
+TEST_F(TouchSearchScreenTest, TheFilterIsASheetOnPhonesAndADialogOnTablets) {
+  seedThree();
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
+    SearchProjectScreenView &screen = openSearch(form, size);
+    screen.filterButton()->click();
+    settleScreen();
+    auto *modal = m_window->findChild<ModalOverlay *>();
+    ASSERT_NE(modal, nullptr);
+    const QRect panel = modal->panelGeometry();
+    // A bottom sheet rests on the window's bottom edge; a dialog floats clear of it.
+    EXPECT_EQ(panel.bottom() >= size.height() - 1, form == DeviceFormFactor::phone)
+        << panel.bottom();
+    grabToPng(*m_window, form == DeviceFormFactor::phone ? "search_filter_phone"
+                                                         : "search_filter_tablet");
+  }
+}
+
+TEST_F(TouchSearchScreenTest, SearchInBothThemes) {
+  seedThree();
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "search_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "search_tablet"}}) {
+    walkScreen(
+        name,
+        [this, form](QWidget &host) {
+          host.layout()->addWidget(new SearchProjectScreenView(*context, form));
+          QCoreApplication::processEvents();
+        },
+        size);
+  }
 }
 
 } // namespace
