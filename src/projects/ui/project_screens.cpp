@@ -7,6 +7,7 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/screen_registry.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/search_project_screen.h"
 #include "support/clock.h"
@@ -74,9 +75,24 @@ ProjectScreen::ProjectScreen(AppContainer &scope, AppRouter &router,
           },
           parent) {}
 
-ProjectDetailScreen::ProjectDetailScreen(QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, centredText("Project detail desktop view"), nullptr,
-                       parent) {}
+ProjectDetailScreen::ProjectDetailScreen(AppContainer &scope, AppRouter &router,
+                                         std::optional<Project> project, QWidget *parent)
+    : ResponsiveLayout(
+          [&scope, &router, project, projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
+              DeviceFormFactor form) -> QWidget * {
+            if (form == DeviceFormFactor::desktop)
+              return centredText("Project detail desktop view");
+            if (!projects)
+              return new QWidget;
+            if (!project)
+              return centredText("No project was given to show.");
+            return new ProjectScreenViewLoader(
+                scope, router, {},
+                [form, project](const ProjectsScreenContext &context) -> QWidget * {
+                  return new ProjectDetailScreenView(context, *project, form);
+                });
+          },
+          parent) {}
 
 SearchProjectScreen::SearchProjectScreen(AppContainer &scope, AppRouter &router, QWidget *parent)
     : ResponsiveLayout(
@@ -103,7 +119,14 @@ void registerProjectScreens(ScreenRegistry &screens) {
     }
     return new ProjectScreen(context.scope(), *context.router, std::move(createSheet));
   });
-  screens.add("ProjectDetailScreen", [](const RouteContext &) { return new ProjectDetailScreen; });
+  screens.add("ProjectDetailScreen", [](const RouteContext &context) -> QWidget * {
+    std::optional<Project> project;
+    if (const auto *given = std::any_cast<Project>(&context.extra))
+      project = *given;
+    else if (context.extra.has_value())
+      throw std::bad_any_cast();
+    return new ProjectDetailScreen(context.scope(), *context.router, project);
+  });
   screens.add("SearchProjectScreen", [](const RouteContext &context) -> QWidget * {
     return new SearchProjectScreen(context.scope(), *context.router);
   });

@@ -9,6 +9,10 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/search_project_screen.h"
+#include "projects/ui/project_detail_screen.h"
+#include "projects/model/project_local_controller.h"
+#include "projects/model/project_pages_controller.h"
+#include "app/model/app_router.h"
 #include "projects/model/project_search_local_notifier.h"
 #include "screen_checks.h"
 #include "test_support.h"
@@ -206,6 +210,66 @@ TEST_F(TouchSearchScreenTest, SearchInBothThemes) {
         [this, form](QWidget &host) {
           host.layout()->addWidget(new SearchProjectScreenView(*context, form));
           QCoreApplication::processEvents();
+        },
+        size);
+  }
+}
+
+class TouchDetailScreenTest : public TouchProjectScreenTest {
+protected:
+  ProjectDetailScreenView &openDetail(const QString &uid, DeviceFormFactor form, QSize size) {
+    listSettled();
+    Project project;
+    for (const Project &listed : session->list().state().projects)
+      if (listed.uid == uid)
+        project = listed;
+    auto *screen = new ProjectDetailScreenView(*context, project, form);
+    m_window = window(screen, size);
+    settleScreen();
+    return *screen;
+  }
+};
+
+TEST_F(TouchDetailScreenTest, WithoutPagesOnlyTheHeaderShows) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
+  waitUntil([&] { return !session->pageLists().of("p1").state().isLoading; });
+  settleScreen();
+  EXPECT_EQ(visibleChild<QLabel>(screen, "projectName")->text(), "Warehouse");
+  EXPECT_TRUE(screen.pageRows().isEmpty());
+  EXPECT_FALSE(screen.hintCard()->isVisible());
+  EXPECT_EQ(screen.newPageButton()->objectName(), "fab-project-detail-p1");
+}
+
+TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  seedProject("p2", "North School", ProjectStatus::ongoing, 0);
+  router->go("/project");
+  listSettled();
+  Project shown;
+  for (const Project &listed : session->list().state().projects)
+    if (listed.uid == "p1")
+      shown = listed;
+  router->push("/project_detail", shown);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
+  session->controller().deleteProject(screen.project());
+  EXPECT_TRUE(waitUntil([&] {
+    listSettled();
+    return router->current().location == "/project";
+  }));
+}
+
+TEST_F(TouchDetailScreenTest, DetailInBothThemes) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  listSettled();
+  const Project project = session->list().state().projects.front();
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "detail_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "detail_tablet"}}) {
+    walkScreen(
+        name,
+        [this, form, project](QWidget &host) {
+          host.layout()->addWidget(new ProjectDetailScreenView(*context, project, form));
         },
         size);
   }
