@@ -161,6 +161,15 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
     return note;
   };
 
+  const auto addBrand = [column, title, tagline] {
+    column->addWidget(logoPicture(), 0, Qt::AlignCenter);
+    column->addSpacing(24);
+    column->addWidget(title);
+    column->addSpacing(4);
+    column->addWidget(tagline);
+    column->addSpacing(32);
+  };
+
   if (variant == AuthVariant::desktop) {
     PrimaryButton *create = authButton("Create Account");
     create->setObjectName("createAccountButton");
@@ -169,12 +178,7 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
     connect(create, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/signup"); });
     connect(login, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/login"); });
     column->addStretch();
-    column->addWidget(logoPicture(), 0, Qt::AlignCenter);
-    column->addSpacing(24);
-    column->addWidget(title);
-    column->addSpacing(4);
-    column->addWidget(tagline);
-    column->addSpacing(32);
+    addBrand();
     column->addWidget(googleNote());
     column->addSpacing(24);
     column->addWidget(create);
@@ -198,12 +202,7 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
   column->addSpacing(16);
   column->addWidget(login, 0, Qt::AlignRight);
   column->addStretch();
-  column->addWidget(logoPicture(), 0, Qt::AlignCenter);
-  column->addSpacing(24);
-  column->addWidget(title);
-  column->addSpacing(4);
-  column->addWidget(tagline);
-  column->addSpacing(32);
+  addBrand();
   if (variant == AuthVariant::phone) {
     auto *google = new SocialLoginButton("assets/svgs/google_sign.svg", "Continue with Google");
     google->setObjectName("googleButton");

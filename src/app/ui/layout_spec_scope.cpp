@@ -64,15 +64,21 @@ void ResponsiveLayout::showEvent(QShowEvent *event) {
   choose();
 }
 
-void ResponsiveLayout::choose() {
-  LayoutSpecScope *scope = LayoutSpecScope::find(this);
-  if (scope != m_scope) {
-    if (m_scope)
-      disconnect(m_scope, nullptr, this, nullptr);
-    m_scope = scope;
-    if (m_scope)
-      connect(m_scope, &LayoutSpecScope::screenLayoutChanged, this, [this] { choose(); });
+LayoutSpecScope *followLayoutScope(QWidget *widget, QPointer<LayoutSpecScope> &followed,
+                                   const std::function<void()> &onChange) {
+  LayoutSpecScope *scope = LayoutSpecScope::find(widget);
+  if (scope != followed) {
+    if (followed)
+      QObject::disconnect(followed, nullptr, widget, nullptr);
+    followed = scope;
+    if (followed)
+      QObject::connect(followed, &LayoutSpecScope::screenLayoutChanged, widget, onChange);
   }
+  return scope;
+}
+
+void ResponsiveLayout::choose() {
+  LayoutSpecScope *scope = followLayoutScope(this, m_scope, [this] { choose(); });
   const DeviceFormFactor formFactor =
       scope ? scope->screenLayout().formFactor : LayoutSpec::forScreen(size()).formFactor;
   if (m_build) {

@@ -35,6 +35,11 @@ private:
   LayoutSpec m_announced; // as last announced
 };
 
+// The nearest scope among `widget` and its parents, now followed through `followed`: `onChange`
+// runs on each of its layout changes (the previous scope's connections to `widget` are dropped).
+LayoutSpecScope *followLayoutScope(QWidget *widget, QPointer<LayoutSpecScope> &followed,
+                                   const std::function<void()> &onChange);
+
 // Shows the phone, tablet or desktop child by the form factor of the enclosing scope, again
 // whenever the scope's layout changes; on desktops the second desktop child when one is given.
 class ResponsiveLayout : public QWidget {

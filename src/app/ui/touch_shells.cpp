@@ -307,14 +307,7 @@ void TouchShellFrame::showEvent(QShowEvent *event) {
 }
 
 void TouchShellFrame::choose() {
-  LayoutSpecScope *scope = LayoutSpecScope::find(this);
-  if (scope != m_scope) {
-    if (m_scope)
-      disconnect(m_scope, nullptr, this, nullptr);
-    m_scope = scope;
-    if (m_scope)
-      connect(m_scope, &LayoutSpecScope::screenLayoutChanged, this, [this] { choose(); });
-  }
+  LayoutSpecScope *scope = followLayoutScope(this, m_scope, [this] { choose(); });
   // Outside a scope (not placed yet) the form is unknown: the body waits.
   if (!scope)
     return;

@@ -36,14 +36,7 @@ std::optional<Project> listed(const ProjectsListController &list, const QString 
 }
 
 QToolButton *assetButton(const QString &name, const QString &accessibleName, const QString &asset) {
-  auto *button = new QToolButton;
-  button->setObjectName(name);
-  button->setAccessibleName(accessibleName);
-  button->setToolTip(accessibleName);
-  button->setAutoRaise(true);
-  button->setFixedSize(44, 44);
-  button->setIconSize(QSize(22, 22));
-  button->setCursor(Qt::PointingHandCursor);
+  QToolButton *button = appBarIconButton(name, accessibleName);
   followTheme(button, [button, asset] {
     button->setIcon(QIcon(AppIcons::svg(asset, button->iconSize(), AppTheme::current().onSurface)));
   });
@@ -176,15 +169,8 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   scroll->setWidget(content);
   column->addWidget(scroll, 1);
 
-  m_newPage = new QPushButton("New Page", this);
-  m_newPage->setObjectName("fab-project-detail-" + m_project.uid);
-  m_newPage->setAccessibleName("New Page");
-  m_newPage->setProperty("variant", "primary");
-  m_newPage->setIcon(QIcon(AppIcons::material("add", 20, Qt::white)));
-  m_newPage->setFont(appFont(15, 600));
-  m_newPage->setFixedHeight(48);
-  m_newPage->setStyleSheet("QPushButton { border-radius: 14px; padding: 0 16px; }");
-  m_newPage->setCursor(Qt::PointingHandCursor);
+  m_newPage =
+      new FloatingActionButton("New Page", "fab-project-detail-" + m_project.uid, 48, 16, this);
   connect(m_newPage, &QPushButton::clicked, this, [this] {
     showAddNewPage(this, m_context.session.addPage(), m_project);
   });
@@ -246,14 +232,6 @@ void ProjectDetailScreenView::followPages() {
   if (state.isLoading && state.pages.empty())
     m_rows->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignHCenter);
   m_hint->setVisible(!state.pages.empty());
-}
-
-void ProjectDetailScreenView::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  const QSize size = m_newPage->sizeHint().expandedTo(QSize(0, m_newPage->height()));
-  m_newPage->setGeometry(width() - size.width() - 20, height() - size.height() - 20, size.width(),
-                         size.height());
-  m_newPage->raise();
 }
 
 } // namespace tavrin

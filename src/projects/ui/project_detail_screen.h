@@ -34,9 +34,6 @@ public:
   QToolButton *moreButton() const { return m_more; }
   QPushButton *newPageButton() const { return m_newPage; }
 
-protected:
-  void resizeEvent(QResizeEvent *event) override;
-
 private:
   void followList();
   void followPages();

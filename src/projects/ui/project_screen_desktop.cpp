@@ -342,15 +342,7 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   column->addWidget(m_pages, 1);
 
   if (phone) {
-    m_fab = new QPushButton("New Project", this);
-    m_fab->setObjectName("fab-projects");
-    m_fab->setAccessibleName("New Project");
-    m_fab->setProperty("variant", "primary");
-    m_fab->setIcon(QIcon(AppIcons::material("add", 20, Qt::white)));
-    m_fab->setFont(appFont(15, 600));
-    m_fab->setFixedHeight(52);
-    m_fab->setStyleSheet("QPushButton { border-radius: 14px; padding: 0 20px; }");
-    m_fab->setCursor(Qt::PointingHandCursor);
+    m_fab = new FloatingActionButton("New Project", "fab-projects", 52, 20, this);
     m_fab->setEnabled(bool(m_context.createProjectSheet));
     connect(m_fab, &QPushButton::clicked, this, &ProjectScreenView::openCreateProject);
   }
@@ -445,15 +437,7 @@ void ProjectScreenView::refreshHint() {
   m_hint->setVisible(!shownProjects(projects, filters[m_tabs->currentIndex()]).empty());
 }
 
-void ProjectScreenView::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  if (m_fab) {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, m_fab->height()));
-    m_fab->setGeometry(width() - size.width() - 20, height() - size.height() - 20, size.width(),
-                       size.height());
-    m_fab->raise();
-  }
-}
+
 
 void ProjectScreenView::paintEvent(QPaintEvent *) {
   QPainter painter(this);

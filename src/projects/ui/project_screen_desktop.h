@@ -148,7 +148,6 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
 
 private:
   void refreshHint();

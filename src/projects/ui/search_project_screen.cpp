@@ -27,18 +27,6 @@ namespace {
 constexpr int kAppBarHeight = 66;
 constexpr QRgb kEmptyTextColor = 0xFFA3A3A3;
 
-QToolButton *iconButton(const QString &name, const QString &accessibleName) {
-  auto *button = new QToolButton;
-  button->setObjectName(name);
-  button->setAccessibleName(accessibleName);
-  button->setToolTip(accessibleName);
-  button->setAutoRaise(true);
-  button->setFixedSize(44, 44);
-  button->setIconSize(QSize(22, 22));
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
 } // namespace
 
 EmptySearchWidget::EmptySearchWidget(QWidget *parent) : QWidget(parent) {
@@ -82,7 +70,7 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   const int side = form == DeviceFormFactor::tablet ? 64 : 10;
   row->setContentsMargins(side, 8, side == 10 ? 16 : side, 8);
   row->setSpacing(8);
-  QToolButton *back = iconButton("searchBack", "Back");
+  QToolButton *back = appBarIconButton("searchBack", "Back");
   followTheme(back, [back] {
     back->setIcon(QIcon(AppIcons::svg("assets/svgs/arrow_lefts.svg", back->iconSize(),
                                       AppTheme::current().onSurface)));
@@ -97,7 +85,7 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
        [&search] { search.onChangeText(QString()); }});
   m_field->setFixedHeight(48);
   row->addWidget(m_field, 1);
-  m_filter = iconButton("filterButton", "Filter");
+  m_filter = appBarIconButton("filterButton", "Filter");
   connect(m_filter, &QToolButton::clicked, this, [this, &search] { showSortFilter(this, search); });
   followTheme(m_filter, [this] { refreshFilterIcon(); });
   row->addWidget(m_filter);
