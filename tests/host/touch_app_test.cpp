@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tavrin::test {
 namespace {
 
@@ -33,8 +35,19 @@ TEST(TouchApp, SignsInOnAPhoneAndSeesTheProjectsThenWidensToATablet) {
   ASSERT_TRUE(RealApp::pumpUntil([&] { return app.find("onBoardingScreenMobile") != nullptr; }));
   EXPECT_EQ(app.window().width(), 390); // no form on the way grew the window
 
-  RealApp::click(app.find("loginButton"));
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return app.find("loginScreenMobile") != nullptr; }));
+  // The welcome screen may be built again while the sign-out settles: a click on one that went
+  // away is made again on the new one.
+  const auto atLogin = [&] { return app.find("loginScreenMobile") != nullptr; };
+  for (int attempt = 0; attempt < 3 && !atLogin(); ++attempt) {
+    RealApp::settle();
+    try {
+      RealApp::click(app.find("loginButton"));
+    } catch (const std::invalid_argument &) {
+      continue;
+    }
+    RealApp::pumpUntil(atLogin, std::chrono::seconds(20));
+  }
+  ASSERT_TRUE(atLogin()) << app.router().current().location.toStdString();
   ASSERT_NE(app.find("authAppBar"), nullptr);
   // A click made while the screen still settles may land on one that is then replaced; as a
   // user would, click again.

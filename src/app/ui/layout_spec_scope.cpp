@@ -85,7 +85,11 @@ void ResponsiveLayout::choose() {
     // A hidden variant waits: showing it chooses again.
     if (m_built == formFactor || (m_built && !isVisible()))
       return;
-    delete m_shown;
+    // The previous variant goes once the event that changed the form has been handled.
+    if (m_shown) {
+      m_shown->hide();
+      m_shown->deleteLater();
+    }
     m_shown = nullptr;
     m_built = formFactor;
     try {

@@ -320,7 +320,10 @@ void TouchShellFrame::choose() {
     body = tablet->takeBody();
   else if (auto *mobile = qobject_cast<MobileShell *>(m_shell))
     body = mobile->takeBody();
-  delete m_shell;
+  if (m_shell) {
+    m_shell->hide();
+    m_shell->deleteLater();
+  }
   if (phone)
     m_shell = new MobileShell(m_router);
   else
