@@ -70,4 +70,13 @@ inline QCoro::Task<void> failAfterResuming(QString message) {
   throw std::runtime_error(message.toStdString());
 }
 
+// Sets the mobile target platform (tablet and phone forms) for its lifetime.
+class MobileTarget {
+public:
+  MobileTarget() { qputenv("TAVRIN_TARGET_PLATFORM", "mobile"); }
+  ~MobileTarget() { qunsetenv("TAVRIN_TARGET_PLATFORM"); }
+  MobileTarget(const MobileTarget &) = delete;
+  MobileTarget &operator=(const MobileTarget &) = delete;
+};
+
 } // namespace tavrin::test

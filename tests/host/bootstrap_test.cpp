@@ -254,7 +254,7 @@ TEST_F(BootstrapTest, ASignedInUserSeesTheProjectsScreenOverTheShellsPorts) {
       return 1;
     // The projects route shows the desktop projects screen.
     EXPECT_TRUE(pumpUntil([&] {
-      const auto *screen = window.findChild<ProjectScreenDesktop *>();
+      const auto *screen = window.findChild<ProjectScreenView *>();
       return screen && screen->isVisible();
     }));
     LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());

@@ -71,7 +71,7 @@ QString RealApp::signInWith(bool newAccount, const QString &email, const QString
   const bool shown = pumpUntil([&] {
     return controller.state().status == AuthenticationState::Status::authenticated &&
            !controller.busy() && record.value().has_value() &&
-           findShown<ProjectScreenDesktop>() != nullptr;
+           findShown<ProjectScreenView>() != nullptr;
   });
   if (!shown)
     throw std::runtime_error("The projects screen did not show after signing in");

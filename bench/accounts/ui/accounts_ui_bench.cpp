@@ -65,9 +65,9 @@ void BM_LoginClickToPaintedShell(benchmark::State &state) {
       });
       router.go("/login");
       pumpUntil(
-          [&] { return window.routerView().currentBody()->findChild<LoginScreenDesktop *>(); });
+          [&] { return window.routerView().currentBody()->findChild<LoginScreenView *>(); });
       QCoreApplication::processEvents();
-      auto *login = window.routerView().currentBody()->findChild<LoginScreenDesktop *>();
+      auto *login = window.routerView().currentBody()->findChild<LoginScreenView *>();
       login->emailField()->lineEdit()->setText("bench@example.com");
       login->passwordField()->lineEdit()->setText("secret123");
 

@@ -1,5 +1,6 @@
 // The desktop projects grid: building and laying out 200 cards (target 50 ms), and laying them
-// out again when the window is resized (target 8 ms).
+// out again when the window is resized (target 8 ms). The phone list: 200 swipe rows built and
+// laid out (target 50 ms).
 #include "sync_bench_rig.h"
 
 #include "app/model/app_router.h"
@@ -107,6 +108,23 @@ void BM_RelayoutOnResize(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_RelayoutOnResize)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndLayOutPhoneListOf200(benchmark::State &state) {
+  GridRig grid;
+  if (grid.session->list().state().projects.size() != size_t(GridRig::kProjects)) {
+    state.SkipWithError("the list did not hold every project");
+    return;
+  }
+  for (auto _ : state) {
+    ProjectsListView view(*grid.context, std::nullopt, false);
+    view.resize(390, 700);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    view.relayout();
+    benchmark::DoNotOptimize(view.rows().size());
+  }
+}
+BENCHMARK(BM_BuildAndLayOutPhoneListOf200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tavrin

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tavrin {
 namespace {
 
@@ -80,16 +82,20 @@ void AccountScreen::rebuild() {
     return; // the tile and the rows follow their own sources
   clearLayout(m_column);
   m_built = false;
+  m_content = nullptr;
+  m_bar = nullptr;
   if (!user) {
     m_column->addWidget(new AdaptiveIndicator(32), 1);
     return;
   }
   m_built = true;
   auto *bar = textLabel("Account", 20, 700, "appBarTitle");
-  bar->setFixedHeight(64);
   bar->setContentsMargins(24, 0, 24, 0);
+  m_bar = bar;
   m_column->addWidget(bar);
   QVBoxLayout *column = scrollingColumn(m_column, 64, "Account");
+  m_content = column;
+  fitToForm();
   column->addWidget(assetPicture("assets/svgs/profile/background_profile.svg", QSize(72, 72)));
   column->addWidget(new AccountTile(m_context));
   if (QWidget *nudge = m_context.missingPhoneNudgeCard()) {
@@ -125,6 +131,34 @@ void AccountScreen::rebuild() {
   version->setAlignment(Qt::AlignCenter);
   column->addWidget(version);
   column->addStretch(1);
+}
+
+int AccountScreen::sidePadding() const {
+  const LayoutSpec layout = layoutAround(this);
+  constexpr double kPhonePadding = 20;
+  constexpr int kPadding = 64;
+  return layout.formFactor == DeviceFormFactor::phone
+             ? int(std::lround(ScreenScale(layout).toLogicalRadius(kPhonePadding)))
+             : kPadding;
+}
+
+int AccountScreen::appBarHeight() const {
+  return layoutAround(this).formFactor == DeviceFormFactor::phone ? 56 : 64;
+}
+
+void AccountScreen::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  fitToForm();
+}
+
+void AccountScreen::fitToForm() {
+  if (!m_content || !m_bar)
+    return;
+  const int side = sidePadding();
+  const QMargins margins = m_content->contentsMargins();
+  if (margins.left() != side)
+    m_content->setContentsMargins(side, margins.top(), side, margins.bottom());
+  m_bar->setFixedHeight(appBarHeight());
 }
 
 ProfileScreen::ProfileScreen(const AccountContext &context, const QString &location,

@@ -24,11 +24,22 @@ class AccountScreen : public QWidget {
 public:
   explicit AccountScreen(const AccountContext &context, QWidget *parent = nullptr);
 
+  // Side padding of the column: 20 (scaled) on phones, 64 otherwise; the app bar is 64 high on
+  // tablets and desktops, 56 on phones.
+  int sidePadding() const;
+  int appBarHeight() const;
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
 private:
   void rebuild();
+  void fitToForm();
 
   AccountContext m_context;
   QVBoxLayout *m_column;
+  QVBoxLayout *m_content = nullptr; // the scrolling column, once built
+  QWidget *m_bar = nullptr;
   bool m_built = false;
 };
 

@@ -106,14 +106,19 @@ void AuthPasswordField::follow(bool obscured) {
   m_eye->setTextHidden(obscured);
 }
 
-DesktopAuthPage::DesktopAuthPage(QWidget *parent)
-    : QWidget(parent), m_sidePanel(new AuthSidePanel), m_scroll(new QScrollArea),
-      m_columnWidget(new QWidget), m_column(new QVBoxLayout(m_columnWidget)) {
+AuthPage::AuthPage(AuthVariant variant, QWidget *parent)
+    : QWidget(parent), m_variant(variant), m_sidePanel(new AuthSidePanel),
+      m_scroll(new QScrollArea), m_columnWidget(new QWidget),
+      m_column(new QVBoxLayout(m_columnWidget)) {
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_sidePanel, 1);
-  layout->addWidget(m_scroll, 1);
+  auto *right = new QVBoxLayout;
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(0);
+  right->addWidget(m_scroll, 1);
+  layout->addLayout(right, 1);
   m_scroll->setAccessibleName("Form");
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
@@ -124,9 +129,14 @@ DesktopAuthPage::DesktopAuthPage(QWidget *parent)
   refresh();
 }
 
-bool DesktopAuthPage::showsSidePanel() const { return !m_sidePanel->isHidden(); }
+void AuthPage::setAppBar(QWidget *bar) {
+  auto *right = static_cast<QVBoxLayout *>(layout()->itemAt(1)->layout());
+  right->insertWidget(0, bar);
+}
 
-bool DesktopAuthPage::event(QEvent *event) {
+bool AuthPage::showsSidePanel() const { return !m_sidePanel->isHidden(); }
+
+bool AuthPage::event(QEvent *event) {
   const bool result = QWidget::event(event);
   switch (event->type()) {
   case QEvent::ParentChange:
@@ -140,9 +150,13 @@ bool DesktopAuthPage::event(QEvent *event) {
   return result;
 }
 
-void DesktopAuthPage::refresh() {
-  m_sidePanel->setHidden(DesktopAuthShellScope::maybeOf(this) != nullptr);
-  const int padding = int(responsiveAuthPadding(layoutAround(this).size.width()));
+void AuthPage::refresh() {
+  m_sidePanel->setHidden(m_variant != AuthVariant::desktop ||
+                         DesktopAuthShellScope::maybeOf(this) != nullptr);
+  constexpr int kPhonePadding = 20;
+  const int padding = m_variant == AuthVariant::phone
+                          ? kPhonePadding
+                          : int(responsiveAuthPadding(layoutAround(this).size.width()));
   const QMargins margins(padding, 0, padding, 0);
   if (m_column->contentsMargins() != margins)
     m_column->setContentsMargins(margins);
@@ -201,6 +215,17 @@ QToolButton *authBackArrow(AppRouter &router) {
   back->setAccessibleName("Back");
   QObject::connect(back, &QToolButton::clicked, &router, [&router] { router.pop(); });
   return back;
+}
+
+QWidget *authAppBar(AppRouter &router) {
+  auto *bar = new QWidget;
+  bar->setObjectName("authAppBar");
+  bar->setFixedHeight(56);
+  auto *row = new QHBoxLayout(bar);
+  row->setContentsMargins(12, 0, 12, 0);
+  row->addWidget(authBackArrow(router), 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  return bar;
 }
 
 QLabel *termsLine(AppRouter &router) {

@@ -56,13 +56,19 @@ private:
   EyeIcon *m_eye;
 };
 
-// The desktop variant's body: a column padded by the authentication side padding that scrolls
-// without a scroll bar, with a brand panel on its left only outside the desktop frame.
-class DesktopAuthPage : public QWidget {
+// Which form of an authentication screen: the chrome differs, the form is the same.
+enum class AuthVariant { phone, tablet, desktop };
+
+// A screen's body: a column that scrolls without a scroll bar, padded by the authentication side
+// padding (20 on phones). Desktop pages show a brand panel on their left outside the desktop
+// frame; phone pages may have an app bar above the column.
+class AuthPage : public QWidget {
   Q_OBJECT
 public:
-  explicit DesktopAuthPage(QWidget *parent = nullptr);
+  explicit AuthPage(AuthVariant variant = AuthVariant::desktop, QWidget *parent = nullptr);
   QVBoxLayout *column() const { return m_column; }
+  // Puts `bar` above the scrolling column.
+  void setAppBar(QWidget *bar);
   // Whether this page shows its own brand panel (false inside the frame).
   bool showsSidePanel() const;
 
@@ -72,6 +78,7 @@ protected:
 private:
   void refresh();
 
+  AuthVariant m_variant;
   AuthSidePanel *m_sidePanel;
   QScrollArea *m_scroll;
   QWidget *m_columnWidget;
@@ -90,6 +97,8 @@ QPushButton *authLink(const QString &text);
 QToolButton *assetIconButton(const QString &assetPath, const QString &objectName, int size = 24);
 // The back arrow that pops the router.
 QToolButton *authBackArrow(AppRouter &router);
+// The phone's app bar: a back button that pops the router.
+QWidget *authAppBar(AppRouter &router);
 // "By continuing, you are agreeing to our Terms and Conditions and Privacy Policy.", whose
 // two links open the policy routes.
 QLabel *termsLine(AppRouter &router);

@@ -7,6 +7,7 @@
 #include "app/model/app_router.h"
 #include "app/model/auth_intent.h"
 #include "app/model/form_validation.h"
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
@@ -26,22 +27,43 @@ namespace {
 constexpr int kTopSpace = 100;
 constexpr int kBackArrowSize = 24;
 
-// The variant's page filling `screen`; its column holds the content.
-QVBoxLayout *pageColumn(QWidget *screen) {
+constexpr int kPhoneTopSpace = 24;
+
+// The variant's page filling `screen`; its column holds the content. Phone pages that go back
+// have an app bar with the back button.
+QVBoxLayout *pageColumn(QWidget *screen, AuthVariant variant, AppRouter *backTo = nullptr) {
   auto *layout = new QVBoxLayout(screen);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto *page = new DesktopAuthPage;
+  auto *page = new AuthPage(variant);
+  if (variant == AuthVariant::phone && backTo)
+    page->setAppBar(authAppBar(*backTo));
   layout->addWidget(page);
   return page->column();
 }
 
-// The back arrow inside the top space, then the title and its subtitle.
-void addHeading(QVBoxLayout *column, AppRouter &router, const QString &title,
+QLabel *logoPicture() {
+  auto *logo = new QLabel;
+  logo->setPixmap(AppIcons::svg("assets/svgs/tavrin_logo.svg", QSize(80, 59)));
+  logo->setAccessibleName("Tavrin");
+  return logo;
+}
+
+// The back arrow inside the top space (the phone's is in its app bar; the tablet's logo follows
+// it), then the title and its subtitle.
+void addHeading(QVBoxLayout *column, AppRouter &router, AuthVariant variant, const QString &title,
                 const QString &subtitle) {
-  const int above = (kTopSpace - kBackArrowSize) / 2;
-  column->addSpacing(above);
-  column->addWidget(authBackArrow(router), 0, Qt::AlignLeft);
-  column->addSpacing(kTopSpace - above - kBackArrowSize);
+  if (variant == AuthVariant::phone) {
+    column->addSpacing(kPhoneTopSpace);
+  } else {
+    const int above = (kTopSpace - kBackArrowSize) / 2;
+    column->addSpacing(above);
+    column->addWidget(authBackArrow(router), 0, Qt::AlignLeft);
+    column->addSpacing(kTopSpace - above - kBackArrowSize);
+    if (variant == AuthVariant::tablet) {
+      column->addWidget(logoPicture(), 0, Qt::AlignCenter);
+      column->addSpacing(24);
+    }
+  }
   column->addWidget(authTitle(title));
   column->addSpacing(4);
   column->addWidget(authBodyText(subtitle));
@@ -83,54 +105,145 @@ std::optional<QString> signUpPhoneError(const std::optional<PhoneEntry> &entry) 
   return FormValidation::validatePhoneNumber(entry->completeNumber());
 }
 
-OnBoardingScreenDesktop::OnBoardingScreenDesktop(AuthController &auth, AppRouter &router,
-                                                 QWidget *parent)
+SocialLoginButton::SocialLoginButton(const QString &iconAsset, const QString &label,
+                                     QWidget *parent)
+    : QPushButton(label, parent), m_icon(iconAsset), m_spinner(new AdaptiveIndicator(20, this)) {
+  setAccessibleName(label);
+  setCursor(Qt::PointingHandCursor);
+  setFont(appFont(16, 600));
+  setMinimumHeight(56);
+  setIconSize(QSize(22, 22));
+  m_spinner->hide();
+  followTheme(this, [this] {
+    const AppTheme &theme = AppTheme::current();
+    setStyleSheet(QString("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                          " border-radius: 14px; padding: 0 16px; }")
+                      .arg(theme.onSurface.name(), theme.secondaryText.name()));
+    refreshIcon();
+  });
+}
+
+void SocialLoginButton::refreshIcon() {
+  // Single-colour icons take the text colour; the multicoloured Google mark keeps its own.
+  const bool monochrome = !m_icon.contains("google");
+  setIcon(m_busy ? QIcon()
+                 : QIcon(AppIcons::svg(m_icon, iconSize(),
+                                       monochrome ? std::optional<QColor>(AppTheme::current().onSurface)
+                                                  : std::nullopt)));
+}
+
+void SocialLoginButton::setBusy(bool busy) {
+  m_busy = busy;
+  setEnabled(!busy);
+  refreshIcon();
+  m_spinner->setVisible(busy);
+  m_spinner->move(16, (height() - m_spinner->height()) / 2);
+}
+
+OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &router,
+                                           AuthVariant variant, QWidget *parent)
     : QWidget(parent) {
-  setObjectName("onBoardingScreenDesktop");
-  QVBoxLayout *column = pageColumn(this);
-  auto *logo = new QLabel;
-  logo->setPixmap(AppIcons::svg("assets/svgs/tavrin_logo.svg", QSize(80, 59)));
+  setObjectName(variant == AuthVariant::desktop  ? "onBoardingScreenDesktop"
+                : variant == AuthVariant::tablet ? "onboardingScreenTablet"
+                                                 : "onBoardingScreenMobile");
+  QVBoxLayout *column = pageColumn(this, variant);
   QLabel *title = authTitle("Tavrin");
   title->setAlignment(Qt::AlignCenter);
   QLabel *tagline = authBodyText(AuthSidePanel::kTagline);
   tagline->setAlignment(Qt::AlignCenter);
-  QLabel *note = authBodyText("Google sign-in is not available on this platform yet.");
-  note->setObjectName("googleNote");
-  note->setAlignment(Qt::AlignCenter);
-  PrimaryButton *create = authButton("Create Account");
-  create->setObjectName("createAccountButton");
-  PrimaryButton *login = authButton("Login");
-  login->setObjectName("loginButton");
   const auto pushForwarded = [&router](const QString &path) {
     router.push(buildAuthRouteWithForwardedIntent(path, router.current().location));
   };
-  connect(create, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/signup"); });
-  connect(login, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/login"); });
+  const auto googleNote = [] {
+    QLabel *note = authBodyText("Google sign-in is not available on this platform yet.");
+    note->setObjectName("googleNote");
+    note->setAlignment(Qt::AlignCenter);
+    return note;
+  };
 
-  column->addStretch();
-  column->addWidget(logo, 0, Qt::AlignCenter);
-  column->addSpacing(24);
-  column->addWidget(title);
-  column->addSpacing(4);
-  column->addWidget(tagline);
-  column->addSpacing(32);
-  column->addWidget(note);
-  column->addSpacing(24);
-  column->addWidget(create);
+  const auto addBrand = [column, title, tagline] {
+    column->addWidget(logoPicture(), 0, Qt::AlignCenter);
+    column->addSpacing(24);
+    column->addWidget(title);
+    column->addSpacing(4);
+    column->addWidget(tagline);
+    column->addSpacing(32);
+  };
+
+  if (variant == AuthVariant::desktop) {
+    PrimaryButton *create = authButton("Create Account");
+    create->setObjectName("createAccountButton");
+    PrimaryButton *login = authButton("Login");
+    login->setObjectName("loginButton");
+    connect(create, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/signup"); });
+    connect(login, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/login"); });
+    column->addStretch();
+    addBrand();
+    column->addWidget(googleNote());
+    column->addSpacing(24);
+    column->addWidget(create);
+    column->addSpacing(16);
+    column->addWidget(login);
+    column->addSpacing(24);
+    column->addWidget(termsLine(router));
+    column->addStretch();
+    showAuthErrors(this, auth);
+    return;
+  }
+
+  // Tablet and phone: "Login" at the top, the brand, then sign-up by e-mail (and on phones the
+  // Google attempt, whose failure shows as on the other screens).
+  QPushButton *login = authLink("Login");
+  login->setObjectName("loginButton");
+  connect(login, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/login"); });
+  auto *email = new SocialLoginButton("assets/svgs/email_sign.svg", "Sign Up with Email");
+  email->setObjectName("emailSignUpButton");
+  connect(email, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/signup"); });
   column->addSpacing(16);
-  column->addWidget(login);
+  column->addWidget(login, 0, Qt::AlignRight);
+  column->addStretch();
+  addBrand();
+  if (variant == AuthVariant::phone) {
+    auto *google = new SocialLoginButton("assets/svgs/google_sign.svg", "Continue with Google");
+    google->setObjectName("googleButton");
+    const auto follow = [google, &auth] { google->setBusy(auth.googleLoading.value()); };
+    connect(&auth.googleLoading, &StateHolderSignals::changed, google, follow);
+    follow();
+    connect(google, &QPushButton::clicked, this,
+            [this, &auth] { signInWithGoogle(QPointer<QWidget>(this), auth); });
+    column->addWidget(google);
+    column->addSpacing(16);
+    showAuthErrors(this, auth);
+  } else {
+    column->addWidget(googleNote());
+    column->addSpacing(24);
+  }
+  column->addWidget(email);
   column->addSpacing(24);
   column->addWidget(termsLine(router));
-  column->addStretch();
-  showAuthErrors(this, auth);
+  column->addSpacing(32);
 }
 
-LoginScreenDesktop::LoginScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent)
+QCoro::Task<void> OnBoardingScreenView::signInWithGoogle(QPointer<QWidget> self,
+                                                         AuthController &auth) {
+  auth.googleLoading.set(true);
+  try {
+    co_await auth.signInWithGoogle(QPointer<QObject>(self.data()));
+  } catch (const std::exception &error) {
+    qWarning().noquote() << "Google sign-in failed: " + QString::fromUtf8(error.what());
+  }
+  auth.googleLoading.set(false);
+}
+
+LoginScreenView::LoginScreenView(AuthController &auth, AppRouter &router, AuthVariant variant,
+                                 QWidget *parent)
     : QWidget(parent), m_auth(auth), m_email(makeEmailField()),
       m_password(makePasswordField("Password", auth)), m_button(authButton("Login", &auth)) {
-  setObjectName("loginScreenDesktop");
-  QVBoxLayout *column = pageColumn(this);
-  addHeading(column, router, "Login", "Let’s get you back to creating with Tavrin");
+  setObjectName(variant == AuthVariant::desktop  ? "loginScreenDesktop"
+                : variant == AuthVariant::tablet ? "loginScreenTablets"
+                                                 : "loginScreenMobile");
+  QVBoxLayout *column = pageColumn(this, variant, &router);
+  addHeading(column, router, variant, "Login", "Let’s get you back to creating with Tavrin");
   column->addSpacing(30);
   column->addWidget(m_email);
   column->addSpacing(20);
@@ -145,18 +258,18 @@ LoginScreenDesktop::LoginScreenDesktop(AuthController &auth, AppRouter &router, 
   column->addWidget(m_button);
   column->addStretch();
   m_button->setObjectName("loginButton");
-  connect(m_button, &QPushButton::clicked, this, &LoginScreenDesktop::submit);
-  connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, &LoginScreenDesktop::submit);
+  connect(m_button, &QPushButton::clicked, this, &LoginScreenView::submit);
+  connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, &LoginScreenView::submit);
   showAuthErrors(this, auth);
 }
 
-void LoginScreenDesktop::submit() {
+void LoginScreenView::submit() {
   if (m_button->isLoading() || !validateAll({m_email, m_password}))
     return;
   signIn(this, m_auth, m_email->text().trimmed(), m_password->text().trimmed());
 }
 
-QCoro::Task<void> LoginScreenDesktop::signIn(QPointer<LoginScreenDesktop> self,
+QCoro::Task<void> LoginScreenView::signIn(QPointer<LoginScreenView> self,
                                              AuthController &auth, QString email,
                                              QString password) {
   const bool result =
@@ -164,7 +277,8 @@ QCoro::Task<void> LoginScreenDesktop::signIn(QPointer<LoginScreenDesktop> self,
   qDebug().noquote() << "result is :" << result;
 }
 
-SignUpScreenDesktop::SignUpScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent)
+SignUpScreenView::SignUpScreenView(AuthController &auth, AppRouter &router, AuthVariant variant,
+                                   QWidget *parent)
     : QWidget(parent), m_auth(auth), m_name(new CustomTextField("Name", "what should we call you")),
       m_email(makeEmailField()),
       m_organization(new CustomTextField("Organization", "enter your organization")),
@@ -173,7 +287,9 @@ SignUpScreenDesktop::SignUpScreenDesktop(AuthController &auth, AppRouter &router
       m_confirm(new AuthPasswordField("Confirm Password", auth.passObscure)),
       m_consent(new QCheckBox("Send me updates && offers")),
       m_button(authButton("Create Account", &auth)) {
-  setObjectName("signUpScreenDesktop");
+  setObjectName(variant == AuthVariant::desktop  ? "signUpScreenDesktop"
+                : variant == AuthVariant::tablet ? "signUpScreenTablets"
+                                                 : "signUpScreenMobile");
   m_name->setObjectName("nameField");
   m_organization->setObjectName("organizationField");
   m_phone->setObjectName("phoneField");
@@ -189,8 +305,8 @@ SignUpScreenDesktop::SignUpScreenDesktop(AuthController &auth, AppRouter &router
           [this](const PhoneEntry &entry) { m_lastPhone = entry; });
   m_phone->layout()->setSpacing(8);
 
-  QVBoxLayout *column = pageColumn(this);
-  addHeading(column, router, "Create an Account", "Sign up to get started with Tavrin");
+  QVBoxLayout *column = pageColumn(this, variant, &router);
+  addHeading(column, router, variant, "Create an Account", "Sign up to get started with Tavrin");
   column->addSpacing(30);
   bool first = true;
   for (QWidget *field : std::initializer_list<QWidget *>{m_name, m_email, m_organization, m_phone,
@@ -202,16 +318,16 @@ SignUpScreenDesktop::SignUpScreenDesktop(AuthController &auth, AppRouter &router
   }
   column->addSpacing(12);
   m_consent->setFont(AppTextStyles::bodySmall.font());
-  column->addWidget(m_consent);
+  column->addWidget(m_consent, 0, Qt::AlignLeft);
   column->addSpacing(46);
   column->addWidget(m_button);
   column->addSpacing(134);
   column->addStretch();
-  connect(m_button, &QPushButton::clicked, this, &SignUpScreenDesktop::submit);
+  connect(m_button, &QPushButton::clicked, this, &SignUpScreenView::submit);
   showAuthErrors(this, auth);
 }
 
-void SignUpScreenDesktop::submit() {
+void SignUpScreenView::submit() {
   if (m_button->isLoading() ||
       !validateAll({m_name, m_email, m_organization, m_phone, m_password, m_confirm}))
     return;
@@ -220,7 +336,7 @@ void SignUpScreenDesktop::submit() {
   if (m_lastPhone && !m_lastPhone->number.trimmed().isEmpty())
     phone = UserPhoneNumber{m_lastPhone->countryISOCode, m_lastPhone->countryCode,
                             m_lastPhone->number.trimmed()};
-  const auto signUp = [](QPointer<SignUpScreenDesktop> self, AuthController &auth,
+  const auto signUp = [](QPointer<SignUpScreenView> self, AuthController &auth,
                          QString email, QString password, QString name,
                          QString organization, std::optional<UserPhoneNumber> phone,
                          bool consent) -> QCoro::Task<void> {
@@ -240,20 +356,22 @@ void SignUpScreenDesktop::submit() {
          m_consent->isChecked());
 }
 
-void SignUpScreenDesktop::mousePressEvent(QMouseEvent *event) {
+void SignUpScreenView::mousePressEvent(QMouseEvent *event) {
   if (QWidget *focused = focusWidget())
     focused->clearFocus();
   QWidget::mousePressEvent(event);
 }
 
-ForgotPasswordScreenDesktop::ForgotPasswordScreenDesktop(AuthController &auth, AppRouter &router,
-                                                         QWidget *parent)
+ForgotPasswordScreenView::ForgotPasswordScreenView(AuthController &auth, AppRouter &router,
+                                                   AuthVariant variant, QWidget *parent)
     : QWidget(parent), m_auth(auth), m_router(router), m_email(makeEmailField()),
       m_button(authButton("Continue", &auth)) {
-  setObjectName("forgotPasswordScreenDesktop");
+  setObjectName(variant == AuthVariant::desktop  ? "forgotPasswordScreenDesktop"
+                : variant == AuthVariant::tablet ? "forgotPasswordScreenTablet"
+                                                 : "forgotPasswordScreenMobile");
   m_button->setObjectName("continueButton");
-  QVBoxLayout *column = pageColumn(this);
-  addHeading(column, router, "Forgot Password",
+  QVBoxLayout *column = pageColumn(this, variant, &router);
+  addHeading(column, router, variant, "Forgot Password",
              "Enter your email address to get a password reset link.");
   column->addSpacing(32);
   column->addWidget(m_email);
@@ -261,19 +379,19 @@ ForgotPasswordScreenDesktop::ForgotPasswordScreenDesktop(AuthController &auth, A
   column->addWidget(m_button);
   column->addSpacing(80);
   column->addStretch();
-  connect(m_button, &QPushButton::clicked, this, &ForgotPasswordScreenDesktop::submit);
+  connect(m_button, &QPushButton::clicked, this, &ForgotPasswordScreenView::submit);
   connect(m_email->lineEdit(), &QLineEdit::returnPressed, this,
-          &ForgotPasswordScreenDesktop::submit);
+          &ForgotPasswordScreenView::submit);
 }
 
-void ForgotPasswordScreenDesktop::submit() {
+void ForgotPasswordScreenView::submit() {
   if (m_button->isLoading() || !validateAll({m_email}))
     return;
   requestReset(this, m_auth, m_router, m_email->text().trimmed());
 }
 
-QCoro::Task<void> ForgotPasswordScreenDesktop::requestReset(
-    QPointer<ForgotPasswordScreenDesktop> self, AuthController &auth, AppRouter &router,
+QCoro::Task<void> ForgotPasswordScreenView::requestReset(
+    QPointer<ForgotPasswordScreenView> self, AuthController &auth, AppRouter &router,
     QString email) {
   try {
     co_await auth.sendPasswordResetEmail(email);
@@ -286,18 +404,39 @@ QCoro::Task<void> ForgotPasswordScreenDesktop::requestReset(
     router.push("/verify_email", email);
 }
 
-OnboardingScreen::OnboardingScreen(AuthController &auth, AppRouter &router, QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, new OnBoardingScreenDesktop(auth, router), nullptr,
-                       parent) {}
-LoginScreen::LoginScreen(AuthController &auth, AppRouter &router, QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, new LoginScreenDesktop(auth, router), nullptr, parent) {}
-SignUpScreen::SignUpScreen(AuthController &auth, AppRouter &router, QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, new SignUpScreenDesktop(auth, router), nullptr, parent) {
+AuthVariant authVariantOf(DeviceFormFactor formFactor) {
+  switch (formFactor) {
+  case DeviceFormFactor::phone:
+    return AuthVariant::phone;
+  case DeviceFormFactor::tablet:
+    return AuthVariant::tablet;
+  case DeviceFormFactor::desktop:
+    break;
+  }
+  return AuthVariant::desktop;
 }
+
+namespace {
+
+// The public screen over `View`, built in the variant of the current form factor.
+template <typename View>
+ResponsiveLayout::VariantFactory variantsOf(AuthController &auth, AppRouter &router) {
+  return [&auth, &router](DeviceFormFactor formFactor) -> QWidget * {
+    return new View(auth, router, authVariantOf(formFactor));
+  };
+}
+
+} // namespace
+
+OnboardingScreen::OnboardingScreen(AuthController &auth, AppRouter &router, QWidget *parent)
+    : ResponsiveLayout(variantsOf<OnBoardingScreenView>(auth, router), parent) {}
+LoginScreen::LoginScreen(AuthController &auth, AppRouter &router, QWidget *parent)
+    : ResponsiveLayout(variantsOf<LoginScreenView>(auth, router), parent) {}
+SignUpScreen::SignUpScreen(AuthController &auth, AppRouter &router, QWidget *parent)
+    : ResponsiveLayout(variantsOf<SignUpScreenView>(auth, router), parent) {}
 ForgetPasswordScreen::ForgetPasswordScreen(AuthController &auth, AppRouter &router,
                                            QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, new ForgotPasswordScreenDesktop(auth, router), nullptr,
-                       parent) {}
+    : ResponsiveLayout(variantsOf<ForgotPasswordScreenView>(auth, router), parent) {}
 
 namespace {
 

@@ -1,13 +1,16 @@
 // The signed-out screens with forms: login, sign-up and forgot password, and the welcome screen
-// that leads to them. Each public screen shows its variant for the form factor (desktop here).
+// that leads to them. Each public screen shows its variant for the form factor: the same form in
+// the phone, tablet or desktop chrome.
 #pragma once
 
+#include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/international_phone_field.h"
 #include "app/ui/layout_spec_scope.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QPointer>
+#include <QPushButton>
 
 #include <optional>
 
@@ -22,6 +25,9 @@ class CustomTextField;
 class PrimaryButton;
 class ScreenRegistry;
 
+// The variant of the authentication screens for a form factor.
+AuthVariant authVariantOf(DeviceFormFactor formFactor);
+
 // The confirmation field's error: both texts are compared trimmed, as the trimmed password is
 // what is sent.
 std::optional<QString> confirmPasswordError(const QString &password, const QString &confirmation);
@@ -29,16 +35,38 @@ std::optional<QString> confirmPasswordError(const QString &password, const QStri
 // dial code followed by the number must be a valid number.
 std::optional<QString> signUpPhoneError(const std::optional<PhoneEntry> &entry);
 
-class OnBoardingScreenDesktop : public QWidget {
+// A rounded, bordered row of an icon and a label; a busy one shows a spinner for the icon and
+// takes no taps.
+class SocialLoginButton : public QPushButton {
   Q_OBJECT
 public:
-  OnBoardingScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+  SocialLoginButton(const QString &iconAsset, const QString &label, QWidget *parent = nullptr);
+  void setBusy(bool busy);
+  bool isBusy() const { return m_busy; }
+
+private:
+  void refreshIcon();
+
+  QString m_icon;
+  bool m_busy = false;
+  QWidget *m_spinner;
 };
 
-class LoginScreenDesktop : public QWidget {
+class OnBoardingScreenView : public QWidget {
   Q_OBJECT
 public:
-  LoginScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+  OnBoardingScreenView(AuthController &auth, AppRouter &router,
+      AuthVariant variant = AuthVariant::desktop, QWidget *parent = nullptr);
+
+private:
+  static QCoro::Task<void> signInWithGoogle(QPointer<QWidget> self, AuthController &auth);
+};
+
+class LoginScreenView : public QWidget {
+  Q_OBJECT
+public:
+  LoginScreenView(AuthController &auth, AppRouter &router,
+      AuthVariant variant = AuthVariant::desktop, QWidget *parent = nullptr);
   CustomTextField *emailField() const { return m_email; }
   AuthPasswordField *passwordField() const { return m_password; }
   PrimaryButton *loginButton() const { return m_button; }
@@ -46,7 +74,7 @@ public:
   void submit();
 
 private:
-  static QCoro::Task<void> signIn(QPointer<LoginScreenDesktop> self, AuthController &auth,
+  static QCoro::Task<void> signIn(QPointer<LoginScreenView> self, AuthController &auth,
                                   QString email, QString password);
 
   AuthController &m_auth;
@@ -55,10 +83,11 @@ private:
   PrimaryButton *m_button;
 };
 
-class SignUpScreenDesktop : public QWidget {
+class SignUpScreenView : public QWidget {
   Q_OBJECT
 public:
-  SignUpScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+  SignUpScreenView(AuthController &auth, AppRouter &router,
+      AuthVariant variant = AuthVariant::desktop, QWidget *parent = nullptr);
   CustomTextField *nameField() const { return m_name; }
   CustomTextField *emailField() const { return m_email; }
   CustomTextField *organizationField() const { return m_organization; }
@@ -83,17 +112,18 @@ private:
   std::optional<PhoneEntry> m_lastPhone;
 };
 
-class ForgotPasswordScreenDesktop : public QWidget {
+class ForgotPasswordScreenView : public QWidget {
   Q_OBJECT
 public:
-  ForgotPasswordScreenDesktop(AuthController &auth, AppRouter &router, QWidget *parent = nullptr);
+  ForgotPasswordScreenView(AuthController &auth, AppRouter &router,
+      AuthVariant variant = AuthVariant::desktop, QWidget *parent = nullptr);
   CustomTextField *emailField() const { return m_email; }
   PrimaryButton *continueButton() const { return m_button; }
   // Requests the reset mail, then shows the check-your-e-mail screen.
   void submit();
 
 private:
-  static QCoro::Task<void> requestReset(QPointer<ForgotPasswordScreenDesktop> self,
+  static QCoro::Task<void> requestReset(QPointer<ForgotPasswordScreenView> self,
                                         AuthController &auth, AppRouter &router, QString email);
 
   AuthController &m_auth;

@@ -2,6 +2,7 @@
 
 #include "accounts/model/auth_controller.h"
 #include "accounts/ui/auth_widgets.h"
+#include "accounts/ui/login_screens.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/ui/app_icons.h"
@@ -45,23 +46,34 @@ QString formatCountdown(int seconds) {
   return QString("%1:%2").arg(clamped / 60).arg(clamped % 60, 2, 10, QChar('0'));
 }
 
-VerifyEmailScreenDesktop::VerifyEmailScreenDesktop(AuthController &auth, AppRouter &router,
+VerifyEmailScreenView::VerifyEmailScreenView(AuthController &auth, AppRouter &router,
                                                    std::optional<QString> email,
                                                    ReloadUser reloadUser, TimerFactory &timers,
-                                                   QWidget *parent)
+                                                   AuthVariant variant, QWidget *parent)
     : QWidget(parent), m_auth(auth), m_email(std::move(email)), m_reloadUser(std::move(reloadUser)),
       m_countdown(timers.createTimer([this] { tick(); })),
       m_checkTimer(timers.createTimer([this] { check(this); })), m_states(new QStackedWidget),
       m_resendLine(new QLabel) {
-  setObjectName("verifyEmailScreenDesktop");
-  auto *page = new DesktopAuthPage;
+  setObjectName(variant == AuthVariant::desktop  ? "verifyEmailScreenDesktop"
+                : variant == AuthVariant::tablet ? "verifyEmailScreenTablet"
+                                                 : "verifyEmailScreenMobile");
+  m_variant = variant;
+  auto *page = new AuthPage(variant);
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page);
 
-  QToolButton *close = assetIconButton("assets/svgs/shared/close.svg", "verifyClose");
-  close->setAccessibleName("Close");
-  connect(close, &QToolButton::clicked, &router, [&router] { router.pop(); });
+  // Desktops close the screen; tablets go back with the arrow, phones with the app bar.
+  QToolButton *close = nullptr;
+  if (variant == AuthVariant::desktop) {
+    close = assetIconButton("assets/svgs/shared/close.svg", "verifyClose");
+    close->setAccessibleName("Close");
+    connect(close, &QToolButton::clicked, &router, [&router] { router.pop(); });
+  } else if (variant == AuthVariant::tablet) {
+    close = authBackArrow(router);
+  } else {
+    page->setAppBar(authAppBar(router));
+  }
 
   // Not verified yet: the countdown and the resend link.
   auto *waiting = new QWidget;
@@ -104,23 +116,24 @@ VerifyEmailScreenDesktop::VerifyEmailScreenDesktop(AuthController &auth, AppRout
   m_states->addWidget(verified);
   QVBoxLayout *column = page->column();
   column->addSpacing(24);
-  column->addWidget(close, 0, Qt::AlignRight);
+  if (close)
+    column->addWidget(close, 0, variant == AuthVariant::desktop ? Qt::AlignRight : Qt::AlignLeft);
   column->addWidget(m_states, 1);
 
   startCountdown();
   m_checkTimer->start(kCheckEvery);
 }
 
-VerifyEmailScreenDesktop::~VerifyEmailScreenDesktop() = default;
+VerifyEmailScreenView::~VerifyEmailScreenView() = default;
 
-void VerifyEmailScreenDesktop::startCountdown() {
+void VerifyEmailScreenView::startCountdown() {
   m_countdown->stop();
   m_secondsLeft = kCountdownSeconds;
   m_countdown->start(std::chrono::seconds(1));
   refreshResendLine();
 }
 
-void VerifyEmailScreenDesktop::tick() {
+void VerifyEmailScreenView::tick() {
   if (m_secondsLeft > 0)
     --m_secondsLeft;
   if (m_secondsLeft > 0)
@@ -128,7 +141,7 @@ void VerifyEmailScreenDesktop::tick() {
   refreshResendLine();
 }
 
-void VerifyEmailScreenDesktop::refreshResendLine() {
+void VerifyEmailScreenView::refreshResendLine() {
   static const QString question = QStringLiteral("Haven’t got the email yet?");
   const QColor ink = AppTheme::current().ink(AppTextStyles::bodySmall);
   if (m_secondsLeft > 0) {
@@ -142,24 +155,26 @@ void VerifyEmailScreenDesktop::refreshResendLine() {
           .arg(ink.name(), question, AppTheme::current().accentText.name()));
 }
 
-void VerifyEmailScreenDesktop::resend() {
+void VerifyEmailScreenView::resend() {
   if (m_secondsLeft > 0)
     return;
   std::optional<QString> email;
   if (m_email)
     email = m_email->trimmed();
+  if (m_variant != AuthVariant::desktop)
+    qDebug().noquote() << "email: " + email.value_or("null");
   m_auth.sendEmailVerification(email); // never fails; not awaited
   startCountdown();
 }
 
-void VerifyEmailScreenDesktop::setVerified() {
+void VerifyEmailScreenView::setVerified() {
   m_countdown->stop();
   m_checkTimer->stop();
   m_verified = true;
   m_states->setCurrentIndex(1);
 }
 
-QCoro::Task<void> VerifyEmailScreenDesktop::check(QPointer<VerifyEmailScreenDesktop> self) {
+QCoro::Task<void> VerifyEmailScreenView::check(QPointer<VerifyEmailScreenView> self) {
   ReloadUser reload = self->m_reloadUser;
   std::optional<CloudUser> user;
   try {
@@ -178,13 +193,17 @@ QCoro::Task<void> VerifyEmailScreenDesktop::check(QPointer<VerifyEmailScreenDesk
 
 VerifyEmailScreen::VerifyEmailScreen(AuthController &auth, AppRouter &router,
                                      std::optional<QString> email,
-                                     VerifyEmailScreenDesktop::ReloadUser reloadUser,
+                                     VerifyEmailScreenView::ReloadUser reloadUser,
                                      TimerFactory &timers, QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr,
-                       new VerifyEmailScreenDesktop(auth, router, std::move(email),
-                                                    std::move(reloadUser), timers),
-                       nullptr, parent) {
-  m_desktop = findChild<VerifyEmailScreenDesktop *>();
+    : ResponsiveLayout(
+          [&auth, &router, email, reloadUser, &timers](DeviceFormFactor formFactor) -> QWidget * {
+            return new VerifyEmailScreenView(auth, router, email, reloadUser, timers,
+                                             authVariantOf(formFactor));
+          },
+          parent) {}
+
+VerifyEmailScreenView *VerifyEmailScreen::view() const {
+  return qobject_cast<VerifyEmailScreenView *>(shown());
 }
 
 void registerVerifyEmailScreen(ScreenRegistry &screens) {

@@ -3,6 +3,7 @@
 // user's e-mail is verified.
 #pragma once
 
+#include "accounts/ui/auth_widgets.h"
 #include "app/ui/layout_spec_scope.h"
 #include "cloud/cloud_user.h"
 #include "support/clock.h"
@@ -28,7 +29,7 @@ class ScreenRegistry;
 // Seconds left as minutes, a colon and two-digit seconds: 60 → "1:00", 9 → "0:09".
 QString formatCountdown(int seconds);
 
-class VerifyEmailScreenDesktop : public QWidget {
+class VerifyEmailScreenView : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kCountdownSeconds = 60;
@@ -36,10 +37,10 @@ public:
   // The signed-in user as the authentication service now knows it; none when nobody is.
   using ReloadUser = std::function<QCoro::Task<std::optional<CloudUser>>()>;
 
-  VerifyEmailScreenDesktop(AuthController &auth, AppRouter &router, std::optional<QString> email,
-                           ReloadUser reloadUser, TimerFactory &timers,
-                           QWidget *parent = nullptr);
-  ~VerifyEmailScreenDesktop() override;
+  VerifyEmailScreenView(AuthController &auth, AppRouter &router, std::optional<QString> email,
+                        ReloadUser reloadUser, TimerFactory &timers,
+                        AuthVariant variant = AuthVariant::desktop, QWidget *parent = nullptr);
+  ~VerifyEmailScreenView() override;
 
   int secondsLeft() const { return m_secondsLeft; }
   bool isVerified() const { return m_verified; }
@@ -53,9 +54,10 @@ private:
   void tick();
   void refreshResendLine();
   void setVerified();
-  static QCoro::Task<void> check(QPointer<VerifyEmailScreenDesktop> self);
+  static QCoro::Task<void> check(QPointer<VerifyEmailScreenView> self);
 
   AuthController &m_auth;
+  AuthVariant m_variant;
   std::optional<QString> m_email;
   ReloadUser m_reloadUser;
   int m_secondsLeft = kCountdownSeconds;
@@ -70,12 +72,10 @@ class VerifyEmailScreen : public ResponsiveLayout {
   Q_OBJECT
 public:
   VerifyEmailScreen(AuthController &auth, AppRouter &router, std::optional<QString> email,
-                    VerifyEmailScreenDesktop::ReloadUser reloadUser, TimerFactory &timers,
+                    VerifyEmailScreenView::ReloadUser reloadUser, TimerFactory &timers,
                     QWidget *parent = nullptr);
-  VerifyEmailScreenDesktop *desktop() const { return m_desktop; }
-
-private:
-  VerifyEmailScreenDesktop *m_desktop;
+  // The variant shown.
+  VerifyEmailScreenView *view() const;
 };
 
 void registerVerifyEmailScreen(ScreenRegistry &screens);

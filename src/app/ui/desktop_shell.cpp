@@ -15,6 +15,7 @@
 #include "app/ui/desktop_toolbars.h"
 #include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
+#include "app/ui/touch_shells.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -453,9 +454,9 @@ QCoro::Task<void> DesktopShell::syncFromCloud() {
 }
 
 void registerDesktopShell(ScreenRegistry &screens) {
-  screens.addShell(RouteShell::app, [](const RouteContext &context) -> ShellFrame * {
+  screens.addShell(RouteShell::app, [&screens](const RouteContext &context) -> ShellFrame * {
     if (!isRunningOnDesktop())
-      return new PlainShellFrame;
+      return new TouchShellFrame(*context.router, newProjectCommand(screens, context));
     return new DesktopShell(context);
   });
 }

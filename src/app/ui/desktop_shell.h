@@ -115,7 +115,8 @@ private:
   QShortcut *m_deleteShortcuts[2] = {};
 };
 
-// Makes the desktop shell the application frame on desktops.
+// Makes the desktop shell the application frame on desktops, the tablet or phone shell under
+// the mobile target.
 void registerDesktopShell(ScreenRegistry &screens);
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #include "app/ui/layout_spec_scope.h"
 
+#include <QDebug>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -51,23 +52,59 @@ ResponsiveLayout::ResponsiveLayout(QWidget *phone, QWidget *tablet, QWidget *des
   }
 }
 
+ResponsiveLayout::ResponsiveLayout(VariantFactory build, QWidget *parent)
+    : QWidget(parent), m_build(std::move(build)) {
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  choose();
+}
+
 void ResponsiveLayout::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   choose();
 }
 
+LayoutSpecScope *followLayoutScope(QWidget *widget, QPointer<LayoutSpecScope> &followed,
+                                   const std::function<void()> &onChange) {
+  LayoutSpecScope *scope = LayoutSpecScope::find(widget);
+  if (scope != followed) {
+    if (followed)
+      QObject::disconnect(followed, nullptr, widget, nullptr);
+    followed = scope;
+    if (followed)
+      QObject::connect(followed, &LayoutSpecScope::screenLayoutChanged, widget, onChange);
+  }
+  return scope;
+}
+
 void ResponsiveLayout::choose() {
-  LayoutSpecScope *scope = LayoutSpecScope::find(this);
-  if (scope != m_scope) {
-    if (m_scope)
-      disconnect(m_scope, nullptr, this, nullptr);
-    m_scope = scope;
-    if (m_scope)
-      connect(m_scope, &LayoutSpecScope::screenLayoutChanged, this, [this] { choose(); });
+  LayoutSpecScope *scope = followLayoutScope(this, m_scope, [this] { choose(); });
+  const DeviceFormFactor formFactor =
+      scope ? scope->screenLayout().formFactor : LayoutSpec::forScreen(size()).formFactor;
+  if (m_build) {
+    // A hidden variant waits: showing it chooses again.
+    if (m_built == formFactor || (m_built && !isVisible()))
+      return;
+    // The previous variant goes once the event that changed the form has been handled.
+    if (m_shown) {
+      m_shown->hide();
+      m_shown->deleteLater();
+    }
+    m_shown = nullptr;
+    m_built = formFactor;
+    try {
+      m_shown = m_build(formFactor);
+    } catch (const std::exception &error) {
+      qWarning().noquote() << "A screen variant could not be built: " +
+                                  QString::fromUtf8(error.what());
+    }
+    if (m_shown)
+      layout()->addWidget(m_shown);
+    return;
   }
   QWidget *wanted = m_desktop; // outside a scope too
   if (scope) {
-    switch (scope->screenLayout().formFactor) {
+    switch (formFactor) {
     case DeviceFormFactor::phone:
       wanted = m_phone;
       break;

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 namespace tavrin {
 
 class LayoutSpecScope : public QWidget {
@@ -32,13 +35,24 @@ private:
   LayoutSpec m_announced; // as last announced
 };
 
+// The nearest scope among `widget` and its parents, now followed through `followed`: `onChange`
+// runs on each of its layout changes (the previous scope's connections to `widget` are dropped).
+LayoutSpecScope *followLayoutScope(QWidget *widget, QPointer<LayoutSpecScope> &followed,
+                                   const std::function<void()> &onChange);
+
 // Shows the phone, tablet or desktop child by the form factor of the enclosing scope, again
 // whenever the scope's layout changes; on desktops the second desktop child when one is given.
 class ResponsiveLayout : public QWidget {
   Q_OBJECT
 public:
+  // Builds the variant of a form factor.
+  using VariantFactory = std::function<QWidget *(DeviceFormFactor)>;
+
   ResponsiveLayout(QWidget *phone, QWidget *tablet, QWidget *desktop,
                    QWidget *secondDesktop = nullptr, QWidget *parent = nullptr);
+  // Builds only the variant shown, at once for the form factor its own size gives and again
+  // (dropping the previous one) whenever the scope's form factor changes.
+  explicit ResponsiveLayout(VariantFactory build, QWidget *parent = nullptr);
   QWidget *shown() const { return m_shown; }
 
 protected:
@@ -47,7 +61,9 @@ protected:
 private:
   void choose();
 
-  QWidget *m_phone, *m_tablet, *m_desktop;
+  QWidget *m_phone = nullptr, *m_tablet = nullptr, *m_desktop = nullptr;
+  VariantFactory m_build;
+  std::optional<DeviceFormFactor> m_built; // of the shown variant, when built on demand
   QWidget *m_shown = nullptr;
   QPointer<LayoutSpecScope> m_scope; // followed for changes
 };

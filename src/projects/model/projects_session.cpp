@@ -13,7 +13,7 @@
 namespace tavrin {
 
 ProjectsSession::ProjectsSession(ProjectsSessionServices s)
-    : m_files(
+    : m_services(s), m_files(
           std::make_unique<LocalFileService>([directory = s.filesDirectory] { return directory; })),
       m_raster(std::make_unique<PdfRasterService>()) {
   m_repo = std::make_unique<ProjectRepo>(

@@ -67,8 +67,10 @@ public:
   ProjectLocalController &controller() const { return *m_controller; }
   CreateProjectController &createProject() const { return *m_create; }
   AddPageController &addPage() const { return *m_addPage; }
+  const ProjectsSessionServices &services() const { return m_services; }
 
 private:
+  ProjectsSessionServices m_services;
   std::unique_ptr<LocalFileService> m_files;
   std::unique_ptr<PdfRasterService> m_raster;
   std::unique_ptr<ProjectRepo> m_repo;

@@ -108,16 +108,21 @@ EditPageView::EditPageView(ProjectLocalController &controller, ProjectPage page,
     setSaving(true);
     auto save = [](QPointer<EditPageView> view, ProjectLocalController &controller, QString name,
                    ProjectPage page) -> QCoro::Task<void> {
+      QString failure;
       try {
         co_await controller.updateProjectPageName(name, page);
       } catch (const std::exception &error) {
-        // The controller has reported it.
-        qWarning().noquote() << "Renaming a page failed: " + QString::fromUtf8(error.what());
+        failure = QString::fromUtf8(error.what());
+        qWarning().noquote() << "Renaming a page failed: " + failure;
       }
-      if (view) {
-        view->setSaving(false);
+      if (!view)
+        co_return;
+      // Saving ends either way; a failed rename leaves the sheet open and says why.
+      view->setSaving(false);
+      if (failure.isEmpty())
         ModalOverlay::pop(view);
-      }
+      else
+        Methods::showSnackbar(view, failure);
     };
     save(this, m_controller, m_name->text().trimmed(), m_page);
   });

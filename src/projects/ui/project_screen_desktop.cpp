@@ -48,7 +48,8 @@ QEasingCurve projectTabsCurve() {
 }
 
 ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function<void()> onRefresh,
-                                             std::function<void()> onCreate, QWidget *parent)
+                                             std::function<void()> onCreate,
+                                             std::function<void()> onSearch, QWidget *parent)
     : QWidget(parent), m_sync(new QToolButton), m_spinner(new AdaptiveIndicator(18)),
       m_create(new QPushButton("New Project")) {
   setObjectName("projectsDesktopAppBar");
@@ -81,6 +82,21 @@ ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function
   m_spinner->hide();
   row->addWidget(m_sync, 0, Qt::AlignVCenter);
   row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+  if (onSearch) {
+    m_search = new QToolButton;
+    m_search->setObjectName("searchButton");
+    m_search->setToolTip("Search");
+    m_search->setAccessibleName("Search");
+    m_search->setAutoRaise(true);
+    m_search->setFixedSize(40, 40);
+    m_search->setIconSize(QSize(20, 20));
+    m_search->setCursor(Qt::PointingHandCursor);
+    followTheme(m_search, [search = m_search] {
+      search->setIcon(QIcon(AppIcons::material("search", 20, AppTheme::current().onSurface)));
+    });
+    connect(m_search, &QToolButton::clicked, this, [onSearch] { onSearch(); });
+    row->addWidget(m_search, 0, Qt::AlignVCenter);
+  }
   row->addSpacing(12);
 
   m_create->setObjectName("newProjectButton");
@@ -100,6 +116,7 @@ ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function
       onCreate();
   });
   row->addWidget(m_create, 0, Qt::AlignVCenter);
+  m_create->setVisible(static_cast<bool>(onCreate));
 }
 
 void ProjectsDesktopAppBar::setRefreshing(bool refreshing) {
@@ -265,47 +282,78 @@ void ProjectPageView::wheelEvent(QWheelEvent *event) {
   event->accept();
 }
 
-ProjectScreenDesktop::ProjectScreenDesktop(ProjectsScreenContext context, QWidget *parent)
-    : QWidget(parent), m_context(std::move(context)) {
+ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFactor form,
+                                     QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)), m_form(form) {
   ensureProjectsScreenAssets();
-  setObjectName("projectScreenDesktop");
+  const bool desktop = form == DeviceFormFactor::desktop;
+  const bool phone = form == DeviceFormFactor::phone;
+  setObjectName(desktop ? "projectScreenDesktop"
+                : phone ? "projectScreenMobile"
+                        : "projectScreenTablet");
+  m_logName = desktop ? "[ProjectScreenDesktop]" : phone ? "[ProjectScreenMobile]"
+                                                         : "[ProjectScreenTablet]";
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // Desktops create projects from the header; phones from the floating button; tablets from
+  // the shell's rail. Phones and tablets search from the header.
+  std::function<void()> onCreate;
+  if (desktop)
+    onCreate = [this] { openCreateProject(); };
+  std::function<void()> onSearch;
+  if (!desktop)
+    onSearch = [this] { openSearch(); };
   m_appBar = new ProjectsDesktopAppBar(
-      "Projects", [this] { refreshProjects(); }, [this] { openCreateProject(); });
+      "Projects", [this] { refreshProjects(); }, onCreate, onSearch);
   m_appBar->newProjectButton()->setEnabled(bool(m_context.createProjectSheet));
   column->addWidget(m_appBar);
-  column->addSpacing(22);
+  const int side = form == DeviceFormFactor::tablet ? 64 : 20;
+  column->addSpacing(desktop ? 22 : 16);
 
   m_tabs = new ProjectTabBar({"All", "In progress", "Completed"});
   auto *tabRow = new QHBoxLayout;
-  tabRow->setContentsMargins(20, 0, 20, 0);
-  tabRow->addWidget(m_tabs);
-  tabRow->addStretch(1);
+  tabRow->setContentsMargins(side, 0, side, 0);
+  tabRow->addWidget(m_tabs, desktop ? 0 : 1);
+  if (desktop)
+    tabRow->addStretch(1);
   column->addLayout(tabRow);
-  column->addSpacing(22);
+  column->addSpacing(desktop ? 22 : 14);
 
   m_hint = new InfoHintCard("Press and hold a project to quick edit");
   auto *hintRow = new QHBoxLayout;
-  hintRow->setContentsMargins(20, 0, 20, 0);
+  hintRow->setContentsMargins(side, 0, side, 0);
   hintRow->addWidget(m_hint);
   hintRow->addStretch(1);
   column->addLayout(hintRow);
-  column->addSpacing(22);
+  column->addSpacing(desktop ? 22 : 8);
 
   const std::optional<ProjectStatus> filters[] = {std::nullopt, ProjectStatus::ongoing,
                                                   ProjectStatus::completed};
   std::vector<QWidget *> pages;
   for (size_t i = 0; i < m_grids.size(); ++i) {
-    m_grids[i] = new ProjectsGridViewDesktop(m_context, filters[i]);
+    if (desktop)
+      m_grids[i] = new ProjectsGridViewDesktop(m_context, filters[i]);
+    else
+      m_grids[i] = new ProjectsListView(m_context, filters[i], form == DeviceFormFactor::tablet);
     pages.push_back(m_grids[i]);
   }
   m_pages = new ProjectPageView(pages);
   column->addWidget(m_pages, 1);
 
-  connect(m_tabs, &ProjectTabBar::tabTapped, this, &ProjectScreenDesktop::onTabChanged);
-  connect(m_pages, &ProjectPageView::pageChanged, this, &ProjectScreenDesktop::onPageChanged);
+  if (phone) {
+    m_fab = new FloatingActionButton("New Project", "fab-projects", 52, 20, this);
+    m_fab->setEnabled(bool(m_context.createProjectSheet));
+    connect(m_fab, &QPushButton::clicked, this, &ProjectScreenView::openCreateProject);
+  }
+  if (!desktop) {
+    connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
+            &ProjectScreenView::refreshHint);
+    refreshHint();
+  }
+
+  connect(m_tabs, &ProjectTabBar::tabTapped, this, &ProjectScreenView::onTabChanged);
+  connect(m_pages, &ProjectPageView::pageChanged, this, &ProjectScreenView::onPageChanged);
   connect(m_pages, &ProjectPageView::offsetChanged, m_tabs, &ProjectTabBar::setPosition);
   m_grids[0]->setCurrent(true);
 
@@ -315,55 +363,83 @@ ProjectScreenDesktop::ProjectScreenDesktop(ProjectsScreenContext context, QWidge
   });
 }
 
-void ProjectScreenDesktop::onTabChanged(int index) {
+void ProjectScreenView::onTabChanged(int index) {
   m_tabs->setCurrentIndex(index);
+  refreshHint();
   m_pages->animateToPage(index);
   for (size_t i = 0; i < m_grids.size(); ++i)
     m_grids[i]->setCurrent(int(i) == index);
 }
 
-void ProjectScreenDesktop::onPageChanged(int page) {
+void ProjectScreenView::onPageChanged(int page) {
   m_tabs->setCurrentIndex(page);
+  refreshHint();
   for (size_t i = 0; i < m_grids.size(); ++i)
     m_grids[i]->setCurrent(int(i) == page);
 }
 
-void ProjectScreenDesktop::refreshProjects() {
+void ProjectScreenView::refreshProjects() {
   if (m_refreshing)
     return;
   setRefreshing(true);
-  qDebug().noquote() << "[ProjectScreenDesktop] refresh tapped";
+  qDebug().noquote() << m_logName + " refresh tapped";
   refresh(this, m_context, true);
 }
 
-QCoro::Task<void> ProjectScreenDesktop::refresh(QPointer<ProjectScreenDesktop> screen,
+QCoro::Task<void> ProjectScreenView::refresh(QPointer<ProjectScreenView> screen,
                                                 ProjectsScreenContext context, bool force) {
   try {
     co_await context.session.list().refreshProjects(force);
     if (force)
       context.session.search().onScreenOpened();
   } catch (...) {
-    qWarning().noquote() << "[ProjectScreenDesktop] refresh failed: " +
+    qWarning().noquote() << "[Projects] refresh failed: " +
                                 errorTextOf(std::current_exception());
   }
   if (screen)
     screen->setRefreshing(false);
 }
 
-void ProjectScreenDesktop::setRefreshing(bool refreshing) {
+void ProjectScreenView::setRefreshing(bool refreshing) {
   m_refreshing = refreshing;
   m_appBar->setRefreshing(refreshing);
 }
 
-void ProjectScreenDesktop::openCreateProject() {
+void ProjectScreenView::openCreateProject() {
   if (!m_context.createProjectSheet)
     return;
-  ModalOptions options = projectModalOptions();
+  if (m_form == DeviceFormFactor::desktop) {
+    ModalOptions options = projectModalOptions();
+    options.isScrollControlled = true;
+    Methods::openAdaptiveModal(this, m_context.createProjectSheet(), options);
+    return;
+  }
+  // A bottom sheet at most 0.9 of the screen high that a drag does not close.
+  QWidget *sheet = m_context.createProjectSheet();
+  sheet->setMaximumHeight(int(window()->height() * 0.9));
+  ModalOptions options;
   options.isScrollControlled = true;
-  Methods::openAdaptiveModal(this, m_context.createProjectSheet(), options);
+  options.enableDrag = false;
+  Methods::openAdaptiveModal(this, sheet, options);
 }
 
-void ProjectScreenDesktop::paintEvent(QPaintEvent *) {
+void ProjectScreenView::openSearch() {
+  m_context.session.search().initializeProjects(m_context.session.list().state().projects);
+  Methods::pushAdaptiveRoute(this, m_context.router, "/search_project", "search_project_shell");
+}
+
+void ProjectScreenView::refreshHint() {
+  if (m_form == DeviceFormFactor::desktop)
+    return;
+  const std::optional<ProjectStatus> filters[] = {std::nullopt, ProjectStatus::ongoing,
+                                                  ProjectStatus::completed};
+  const auto &projects = m_context.session.list().state().projects;
+  m_hint->setVisible(!shownProjects(projects, filters[m_tabs->currentIndex()]).empty());
+}
+
+
+
+void ProjectScreenView::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.fillRect(rect(), screenBackground(AppTheme::current()));
 }

@@ -3,6 +3,8 @@
 // and a hint card.
 #pragma once
 
+#include "domain/responsive_context.h"
+#include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_screen_context.h"
 
 #include <QPointer>
@@ -22,7 +24,7 @@ namespace tavrin {
 
 class AdaptiveIndicator;
 class InfoHintCard;
-class ProjectsGridViewDesktop;
+class ProjectsCollectionView;
 
 // The page view's and the tabs' ease-in-out curve: cubic (0.42, 0, 0.58, 1).
 QEasingCurve projectTabsCurve();
@@ -34,11 +36,15 @@ class ProjectsDesktopAppBar : public QWidget {
 public:
   static constexpr int kHeight = 80;
 
+  // Without `onCreate` there is no "New Project" button; with `onSearch` a search button
+  // follows the sync button.
   ProjectsDesktopAppBar(const QString &title, std::function<void()> onRefresh,
-                        std::function<void()> onCreate, QWidget *parent = nullptr);
+                        std::function<void()> onCreate, std::function<void()> onSearch = {},
+                        QWidget *parent = nullptr);
   void setRefreshing(bool refreshing);
   QToolButton *syncButton() const { return m_sync; }
   QPushButton *newProjectButton() const { return m_create; }
+  QToolButton *searchButton() const { return m_search; }
   AdaptiveIndicator *syncIndicator() const { return m_spinner; }
 
 protected:
@@ -48,6 +54,7 @@ private:
   QToolButton *m_sync;
   AdaptiveIndicator *m_spinner;
   QPushButton *m_create;
+  QToolButton *m_search = nullptr;
 };
 
 // The tabs; the selected one sits on a white rounded rectangle that follows `position` (a page
@@ -113,29 +120,41 @@ private:
   double m_dragStartOffset = 0;
 };
 
-class ProjectScreenDesktop : public QWidget {
+// The projects home in the form of a form factor: desktops show a grid under a header with
+// "New Project"; phones and tablets a column of swipeable rows under a header with search, the
+// hint only while the current tab has projects, and on phones a floating "New Project" button.
+class ProjectScreenView : public QWidget {
   Q_OBJECT
 public:
-  explicit ProjectScreenDesktop(ProjectsScreenContext context, QWidget *parent = nullptr);
+  explicit ProjectScreenView(ProjectsScreenContext context,
+                             DeviceFormFactor form = DeviceFormFactor::desktop,
+                             QWidget *parent = nullptr);
 
   ProjectsDesktopAppBar *appBar() const { return m_appBar; }
   ProjectTabBar *tabBar() const { return m_tabs; }
   ProjectPageView *pageView() const { return m_pages; }
   InfoHintCard *hintCard() const { return m_hint; }
-  ProjectsGridViewDesktop *grid(int index) const { return m_grids.at(size_t(index)); }
+  // The tab's projects: a ProjectsGridViewDesktop on desktops, a ProjectsListView otherwise.
+  template <typename View = ProjectsGridViewDesktop> View *grid(int index) const {
+    return qobject_cast<View *>(m_grids.at(size_t(index)));
+  }
+  QPushButton *fab() const { return m_fab; }
   bool isRefreshing() const { return m_refreshing; }
 
   void refreshProjects();
   void openCreateProject();
+  // Hands the list to the search and opens the search screen.
+  void openSearch();
 
 protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  void refreshHint();
   void onTabChanged(int index);
   void onPageChanged(int page);
   // The start's refresh is not forced and leaves the refreshing flag alone (no screen given).
-  static QCoro::Task<void> refresh(QPointer<ProjectScreenDesktop> screen,
+  static QCoro::Task<void> refresh(QPointer<ProjectScreenView> screen,
                                    ProjectsScreenContext context, bool force);
   void setRefreshing(bool refreshing);
 
@@ -143,7 +162,10 @@ private:
   ProjectsDesktopAppBar *m_appBar;
   ProjectTabBar *m_tabs;
   InfoHintCard *m_hint;
-  std::array<ProjectsGridViewDesktop *, 3> m_grids;
+  DeviceFormFactor m_form;
+  QString m_logName;
+  std::array<ProjectsCollectionView *, 3> m_grids;
+  QPushButton *m_fab = nullptr;
   ProjectPageView *m_pages;
   bool m_refreshing = false;
 };

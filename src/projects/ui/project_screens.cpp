@@ -7,29 +7,33 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/screen_registry.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
+#include "projects/ui/search_project_screen.h"
 #include "support/clock.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tavrin {
 namespace {
 
-// Shows a spinner until the user's projects are ready, then the desktop screen, which goes
-// with the user's session.
-class ProjectScreenDesktopLoader : public QWidget {
+// Shows a spinner until the user's projects are ready, then the screen `build` makes, which
+// goes with the user's session.
+class ProjectScreenViewLoader : public QWidget {
 public:
-  ProjectScreenDesktopLoader(AppContainer &scope, AppRouter &router,
-                             std::function<QWidget *()> createProjectSheet)
+  using Build = std::function<QWidget *(const ProjectsScreenContext &)>;
+  ProjectScreenViewLoader(AppContainer &scope, AppRouter &router,
+                          std::function<QWidget *()> createProjectSheet, Build build)
       : m_layout(new QVBoxLayout(this)), m_shown(new AdaptiveIndicator(28)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
     auto &projects = scope.get<ProjectsScope>();
-    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet] {
-      replaceShown(new ProjectScreenDesktop(ProjectsScreenContext{
-          *projects.session(), scope.get<ActiveSelection>(), router, scope.get<SnackbarService>(),
-          Clock::system(), createProjectSheet}));
+    projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet, build] {
+      replaceShown(build(ProjectsScreenContext{*projects.session(), scope.get<ActiveSelection>(),
+                                               router, scope.get<SnackbarService>(),
+                                               Clock::system(), createProjectSheet}));
     });
     connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
   }
@@ -56,16 +60,53 @@ QWidget *centredText(const QString &text) {
 
 ProjectScreen::ProjectScreen(AppContainer &scope, AppRouter &router,
                              std::function<QWidget *()> createProjectSheet, QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr,
-                       new ProjectScreenDesktopLoader(scope, router, std::move(createProjectSheet)),
-                       nullptr, parent) {}
+    : ResponsiveLayout(
+          [&scope, &router, createProjectSheet,
+           projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
+              DeviceFormFactor form) -> QWidget * {
+            // The user's scope goes with its projects: after sign-out nothing is built from it.
+            if (!projects)
+              return new QWidget;
+            return new ProjectScreenViewLoader(
+                scope, router, createProjectSheet,
+                [form](const ProjectsScreenContext &context) -> QWidget * {
+                  return new ProjectScreenView(context, form);
+                });
+          },
+          parent) {}
 
-ProjectDetailScreen::ProjectDetailScreen(QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, centredText("Project detail desktop view"), nullptr,
-                       parent) {}
+ProjectDetailScreen::ProjectDetailScreen(AppContainer &scope, AppRouter &router,
+                                         std::optional<Project> project, QWidget *parent)
+    : ResponsiveLayout(
+          [&scope, &router, project, projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
+              DeviceFormFactor form) -> QWidget * {
+            if (form == DeviceFormFactor::desktop)
+              return centredText("Project detail desktop view");
+            if (!projects)
+              return new QWidget;
+            if (!project)
+              return centredText("No project was given to show.");
+            return new ProjectScreenViewLoader(
+                scope, router, {},
+                [form, project](const ProjectsScreenContext &context) -> QWidget * {
+                  return new ProjectDetailScreenView(context, *project, form);
+                });
+          },
+          parent) {}
 
-SearchProjectScreen::SearchProjectScreen(QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, new QWidget, nullptr, parent) {}
+SearchProjectScreen::SearchProjectScreen(AppContainer &scope, AppRouter &router, QWidget *parent)
+    : ResponsiveLayout(
+          [&scope, &router, projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
+              DeviceFormFactor form) -> QWidget * {
+            // Desktops search from the header's field.
+            if (!projects || form == DeviceFormFactor::desktop)
+              return new QWidget;
+            return new ProjectScreenViewLoader(
+                scope, router, {}, [form](const ProjectsScreenContext &context) -> QWidget * {
+                  return new SearchProjectScreenView(context, form);
+                });
+          },
+          parent) {}
 
 void registerProjectScreens(ScreenRegistry &screens) {
   screens.add("ProjectScreen", [&screens](const RouteContext &context) -> QWidget * {
@@ -78,8 +119,17 @@ void registerProjectScreens(ScreenRegistry &screens) {
     }
     return new ProjectScreen(context.scope(), *context.router, std::move(createSheet));
   });
-  screens.add("ProjectDetailScreen", [](const RouteContext &) { return new ProjectDetailScreen; });
-  screens.add("SearchProjectScreen", [](const RouteContext &) { return new SearchProjectScreen; });
+  screens.add("ProjectDetailScreen", [](const RouteContext &context) -> QWidget * {
+    std::optional<Project> project;
+    if (const auto *given = std::any_cast<Project>(&context.extra))
+      project = *given;
+    else if (context.extra.has_value())
+      throw std::bad_any_cast();
+    return new ProjectDetailScreen(context.scope(), *context.router, project);
+  });
+  screens.add("SearchProjectScreen", [](const RouteContext &context) -> QWidget * {
+    return new SearchProjectScreen(context.scope(), *context.router);
+  });
 }
 
 } // namespace tavrin

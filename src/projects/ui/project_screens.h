@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/ui/layout_spec_scope.h"
+#include "domain/project.h"
 #include "projects/ui/projects_screen_context.h"
 
 namespace tavrin {
@@ -24,14 +25,18 @@ public:
 class ProjectDetailScreen : public ResponsiveLayout {
   Q_OBJECT
 public:
-  explicit ProjectDetailScreen(QWidget *parent = nullptr);
+  // `project`: the one to show (the navigation's extra); none shows a notice on phones and
+  // tablets.
+  ProjectDetailScreen(AppContainer &scope, AppRouter &router, std::optional<Project> project,
+                      QWidget *parent = nullptr);
 };
 
 // Empty on desktop: the search lives in the window's header.
+// Project search on phones and tablets; desktops search from the header.
 class SearchProjectScreen : public ResponsiveLayout {
   Q_OBJECT
 public:
-  explicit SearchProjectScreen(QWidget *parent = nullptr);
+  SearchProjectScreen(AppContainer &scope, AppRouter &router, QWidget *parent = nullptr);
 };
 
 // "ProjectScreen", "ProjectDetailScreen" and "SearchProjectScreen"; "New Project" opens the

@@ -4,6 +4,7 @@
 #include "accounts/ui/account_widgets.h"
 #include "app/model/app_router.h"
 #include "app/model/router_names.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -218,7 +219,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
 
   auto *top = new QHBoxLayout;
   top->setSpacing(8);
-  top->addWidget(assetPicture("assets/svgs/project/document.svg", {28, 28}));
+  top->addWidget(themedPicture("assets/svgs/project/document.svg", {28, 28}));
   top->addWidget(oneLineLabel(m_project.name, 16, 600, "projectName"), 1);
   top->addWidget(new ProjectStatusChip(m_project.status));
   m_trailing = new QWidget;
@@ -239,6 +240,10 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
       setExpanded(!m_expanded);
   });
   toggle->setObjectName("pagesToggle");
+  makeAccessiblePress(toggle, QString::number(m_project.totalPages) + " pages", [this] {
+    if (m_project.totalPages > 0)
+      setExpanded(!m_expanded);
+  });
   auto *toggleRow = new QHBoxLayout(toggle);
   toggleRow->setContentsMargins(0, 0, 0, 0);
   toggleRow->setSpacing(2);
@@ -246,6 +251,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
   count->setWordWrap(false);
   toggleRow->addWidget(count);
   m_chevron = new QLabel;
+  followTheme(m_chevron, [this] { refreshChevron(); });
   toggleRow->addWidget(m_chevron);
   bottom->addWidget(toggle);
   column->addLayout(bottom);
@@ -264,6 +270,10 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
         m_services.openPage(m_project, page);
     });
     line->setObjectName("pageLine");
+    makeAccessiblePress(line, page.name, [this, page] {
+      if (m_services.openPage)
+        m_services.openPage(m_project, page);
+    });
     auto *lineRow = new QHBoxLayout(line);
     lineRow->setContentsMargins(0, 12, 0, 12);
     lineRow->setSpacing(4);
@@ -275,7 +285,9 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
                              .arg(AppTheme::current().palette.color(QPalette::Highlight).name()));
     lineRow->addWidget(badge);
     auto *chevron = new QLabel;
-    chevron->setPixmap(AppIcons::material("chevron_right", 20, AppTheme::current().hint));
+    followTheme(chevron, [chevron] {
+      chevron->setPixmap(AppIcons::material("chevron_right", 20, AppTheme::current().onSurface));
+    });
     lineRow->addWidget(chevron);
     lines->addWidget(line);
   }
@@ -306,10 +318,14 @@ void ProjectSlidableItemMobile::setSlideRatio(double ratio) {
 void ProjectSlidableItemMobile::setExpanded(bool expanded) {
   m_expanded = expanded && m_project.totalPages > 0;
   m_pages->setVisible(m_expanded && !m_project.pagesPreview.empty());
-  m_chevron->setPixmap(AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down",
-                                          20, AppTheme::current().onSurface));
+  refreshChevron();
   updateGeometry();
   place();
+}
+
+void ProjectSlidableItemMobile::refreshChevron() {
+  m_chevron->setPixmap(AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down",
+                                          20, AppTheme::current().onSurface));
 }
 
 QList<QWidget *> ProjectSlidableItemMobile::pageLines() const {

@@ -111,6 +111,7 @@ private:
   QWidget *buildPane();
   void place();
   void showRecovery(const std::optional<RecoverUiState> &state);
+  void refreshChevron();
   void toggleStatus();
   void confirmDelete();
   QCoro::Task<void> recover();

@@ -168,4 +168,44 @@ void ProjectSearchField::paintEvent(QPaintEvent *) {
   painter.drawRoundedRect(box, radius, radius);
 }
 
+FloatingActionButton::FloatingActionButton(const QString &label, const QString &objectName,
+                                           int height, int padding, QWidget *host)
+    : QPushButton(label, host) {
+  setObjectName(objectName);
+  setAccessibleName(label);
+  setProperty("variant", "primary");
+  setIcon(QIcon(AppIcons::material("add", 20, Qt::white)));
+  setFont(appFont(15, 600));
+  setFixedHeight(height);
+  setStyleSheet(QString("QPushButton { border-radius: 14px; padding: 0 %1px; }").arg(padding));
+  setCursor(Qt::PointingHandCursor);
+  host->installEventFilter(this);
+  place();
+}
+
+bool FloatingActionButton::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize)
+    place();
+  return QPushButton::eventFilter(watched, event);
+}
+
+void FloatingActionButton::place() {
+  const QWidget *host = parentWidget();
+  const int width = sizeHint().width();
+  setGeometry(host->width() - width - 20, host->height() - height() - 20, width, height());
+  raise();
+}
+
+QToolButton *appBarIconButton(const QString &objectName, const QString &accessibleName) {
+  auto *button = new QToolButton;
+  button->setObjectName(objectName);
+  button->setAccessibleName(accessibleName);
+  button->setToolTip(accessibleName);
+  button->setAutoRaise(true);
+  button->setFixedSize(44, 44);
+  button->setIconSize(QSize(22, 22));
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
 } // namespace tavrin

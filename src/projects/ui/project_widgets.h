@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
@@ -86,5 +87,23 @@ private:
   QToolButton *m_clear;
   Callbacks m_callbacks;
 };
+
+// An extended floating button over `host`'s bottom-right corner (20 from both edges): a plus and
+// `label` on the primary colour, `height` high with `padding` at the sides.
+class FloatingActionButton : public QPushButton {
+  Q_OBJECT
+public:
+  FloatingActionButton(const QString &label, const QString &objectName, int height, int padding,
+                       QWidget *host);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void place();
+};
+
+// A 44 × 44 flat icon button of an app bar, named for assistive technology and its tooltip.
+QToolButton *appBarIconButton(const QString &objectName, const QString &accessibleName);
 
 } // namespace tavrin

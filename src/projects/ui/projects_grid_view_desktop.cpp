@@ -11,10 +11,15 @@
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_grid_metrics.h"
+#include "projects/ui/project_actions_sheet.h"
+#include "projects/ui/project_slidable_item.h"
+#include "app/ui/modals.h"
+#include "projects/model/projects_session.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -27,6 +32,11 @@ namespace tavrin {
 namespace {
 
 constexpr int kBottomPadding = 24;
+// The row column's padding above and below, and the tablet rows' side padding and gap.
+constexpr int kListTopPadding = 14;
+constexpr int kListBottomPadding = 42;
+constexpr int kTabletRowPadding = 64;
+constexpr int kRowGap = 14;
 
 QWidget *emptyState() {
   auto *empty = new QWidget;
@@ -65,14 +75,13 @@ void openProject(const ProjectsScreenContext &context, const Project &project) {
   context.router.go(projectCanvasHomePath(project.uid), project);
 }
 
-ProjectsGridViewDesktop::ProjectsGridViewDesktop(ProjectsScreenContext context,
-                                                 std::optional<ProjectStatus> statusFilter,
-                                                 QWidget *parent)
+ProjectsCollectionView::ProjectsCollectionView(ProjectsScreenContext context,
+                                               std::optional<ProjectStatus> statusFilter,
+                                               const char *logName, QWidget *parent)
     : QWidget(parent), m_context(std::move(context)), m_statusFilter(statusFilter),
-      m_stack(new QStackedWidget), m_scroll(new QScrollArea), m_content(new QWidget),
+      m_logName(logName), m_stack(new QStackedWidget), m_scroll(new QScrollArea), m_content(new QWidget),
       m_refreshIndicator(new AdaptiveIndicator(22)) {
   ensureProjectsScreenAssets();
-  setObjectName("projectsGrid");
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -102,51 +111,56 @@ ProjectsGridViewDesktop::ProjectsGridViewDesktop(ProjectsScreenContext context,
     page->installEventFilter(this);
 
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-          &ProjectsGridViewDesktop::checkLoadMore);
+          &ProjectsCollectionView::checkLoadMore);
   connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-          &ProjectsGridViewDesktop::checkLoadMore);
+          &ProjectsCollectionView::checkLoadMore);
   connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
-          &ProjectsGridViewDesktop::rebuild);
-  rebuild();
+          &ProjectsCollectionView::rebuild);
 }
 
-ProjectsGridViewDesktop::View ProjectsGridViewDesktop::view() const {
+ProjectsCollectionView::View ProjectsCollectionView::view() const {
   return static_cast<View>(m_stack->currentIndex());
 }
 
-std::vector<ProjectGridItemDesktop *> ProjectsGridViewDesktop::cards() const { return m_order; }
+QWidget *ProjectsCollectionView::itemFor(const QString &uid) const {
+  const auto it = m_items.find(uid);
+  return it == m_items.end() ? nullptr : it->second;
+}
 
-void ProjectsGridViewDesktop::setCurrent(bool current) {
+void ProjectsCollectionView::setCurrent(bool current) {
   m_current = current;
   checkLoadMore();
 }
 
-void ProjectsGridViewDesktop::rebuild() {
+void ProjectsCollectionView::rebuild() {
   const ProjectsListState &state = m_context.session.list().state();
   const std::vector<Project> shown = shownProjects(state.projects, m_statusFilter);
 
-  std::map<QString, ProjectGridItemDesktop *> kept;
+  std::map<QString, QWidget *> kept;
   m_order.clear();
   for (const Project &project : shown) {
-    ProjectGridItemDesktop *card = nullptr;
-    if (auto it = m_cards.find(project.uid); it != m_cards.end()) {
-      card = it->second;
-      m_cards.erase(it);
-      card->setProject(project);
-    } else {
-      const QString uid = project.uid;
-      card = new ProjectGridItemDesktop(
-          m_context, project, [this, uid] { openCard(uid); }, m_content);
-      card->setObjectName("project_" + uid);
+    QWidget *item = nullptr;
+    if (auto it = m_items.find(project.uid); it != m_items.end() && !kept.count(project.uid)) {
+      item = it->second;
+      m_items.erase(it);
+      if (!updateItem(item, project)) {
+        item->hide();
+        item->deleteLater();
+        item = nullptr;
+      }
     }
-    kept.emplace(project.uid, card);
-    m_order.push_back(card);
+    if (!item) {
+      item = makeItem(project, m_content);
+      item->setObjectName("project_" + project.uid);
+    }
+    kept.emplace(project.uid, item);
+    m_order.push_back(item);
   }
-  for (auto &[uid, card] : m_cards) {
-    card->hide();
-    card->deleteLater();
+  for (auto &[uid, item] : m_items) {
+    item->hide();
+    item->deleteLater();
   }
-  m_cards = std::move(kept);
+  m_items = std::move(kept);
 
   if (state.isLoading && state.projects.empty())
     m_stack->setCurrentIndex(int(View::loading));
@@ -156,57 +170,38 @@ void ProjectsGridViewDesktop::rebuild() {
   checkLoadMore();
 }
 
-void ProjectsGridViewDesktop::openCard(const QString &uid) {
-  if (const auto it = m_cards.find(uid); it != m_cards.end())
-    openProject(m_context, it->second->project());
-}
-
-void ProjectsGridViewDesktop::relayout() {
+void ProjectsCollectionView::relayout() {
   const int width = m_scroll->viewport()->width();
-  const ProjectGridMetrics metrics = projectGridMetrics(width);
-  m_columns = metrics.columns;
-  const int tileWidth = int(std::floor(metrics.tileWidth));
-  const int tileHeight = int(ProjectGridMetrics::kTileHeight);
-  for (size_t i = 0; i < m_order.size(); ++i) {
-    const int row = int(i) / metrics.columns;
-    const int col = int(i) % metrics.columns;
-    m_order[i]->setGeometry(int(ProjectGridMetrics::kSidePadding +
-                                col * (metrics.tileWidth + ProjectGridMetrics::kColumnGap)),
-                            int(row * (tileHeight + ProjectGridMetrics::kRowGap)), tileWidth,
-                            tileHeight);
-    if (m_order[i]->isHidden())
-      m_order[i]->show();
-  }
-  const int rows = (int(m_order.size()) + metrics.columns - 1) / metrics.columns;
-  const int height = rows == 0 ? 0
-                               : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) +
-                                     kBottomPadding;
+  const int height = layoutItems(m_order, width);
+  for (QWidget *item : m_order)
+    if (item->isHidden())
+      item->show();
   m_content->resize(width, height);
 }
 
-void ProjectsGridViewDesktop::checkLoadMore() {
+void ProjectsCollectionView::checkLoadMore() {
   if (!m_current)
     return;
   const QScrollBar *bar = m_scroll->verticalScrollBar();
   const bool scrolls = view() == View::grid;
   if (scrolls && bar->value() < bar->maximum() - kLoadMoreReach)
     return;
-  loadMore(m_context.session.list());
+  loadMore(m_context.session.list(), m_logName);
 }
 
-QCoro::Task<void> ProjectsGridViewDesktop::loadMore(ProjectsListController &list) {
+QCoro::Task<void> ProjectsCollectionView::loadMore(ProjectsListController &list, QString logName) {
   const ProjectsListState &state = list.state();
   if (state.isLoading || !state.hasMore)
     co_return;
   try {
     co_await list.loadMoreProjects();
   } catch (...) {
-    qWarning().noquote() << "[ProjectsGrid] load more failed: " +
+    qWarning().noquote() << "[" + logName + "] load more failed: " +
                                 errorTextOf(std::current_exception());
   }
 }
 
-void ProjectsGridViewDesktop::overscrolled(double pixels) {
+void ProjectsCollectionView::overscrolled(double pixels) {
   m_overscroll += pixels;
   if (m_overscroll < kRefreshDisplacement || m_refreshing)
     return;
@@ -214,14 +209,14 @@ void ProjectsGridViewDesktop::overscrolled(double pixels) {
   pullToRefresh(this, m_context.session.list());
 }
 
-QCoro::Task<void> ProjectsGridViewDesktop::pullToRefresh(QPointer<ProjectsGridViewDesktop> grid,
-                                                         ProjectsListController &list) {
+QCoro::Task<void> ProjectsCollectionView::pullToRefresh(QPointer<ProjectsCollectionView> grid,
+                                                        ProjectsListController &list) {
   grid->m_refreshing = true;
   grid->m_refreshIndicator->show();
   try {
     co_await list.refreshProjects(true);
   } catch (...) {
-    qWarning().noquote() << "[ProjectsGrid] refresh failed: " +
+    qWarning().noquote() << "[" + grid->m_logName + "] refresh failed: " +
                                 errorTextOf(std::current_exception());
   }
   if (!grid)
@@ -230,7 +225,7 @@ QCoro::Task<void> ProjectsGridViewDesktop::pullToRefresh(QPointer<ProjectsGridVi
   grid->m_refreshIndicator->hide();
 }
 
-bool ProjectsGridViewDesktop::eventFilter(QObject *watched, QEvent *event) {
+bool ProjectsCollectionView::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
     relayout();
     checkLoadMore();
@@ -246,7 +241,141 @@ bool ProjectsGridViewDesktop::eventFilter(QObject *watched, QEvent *event) {
     else if (pixels.y() < 0 || wheel->phase() == Qt::ScrollEnd)
       m_overscroll = 0;
   }
+  // Without a wheel, a drag down that starts at the top pulls to refresh too.
+  if (watched == m_scroll->viewport() || watched == m_stack->widget(0) ||
+      watched == m_stack->widget(1)) {
+    if (event->type() == QEvent::MouseButtonPress)
+      mousePressEvent(static_cast<QMouseEvent *>(event));
+    else if (event->type() == QEvent::MouseMove)
+      mouseMoveEvent(static_cast<QMouseEvent *>(event));
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void ProjectsCollectionView::mousePressEvent(QMouseEvent *event) {
+  const bool atTop = view() != View::grid || m_scroll->verticalScrollBar()->value() ==
+                                                 m_scroll->verticalScrollBar()->minimum();
+  m_pullFrom = atTop ? std::optional<QPointF>(event->globalPosition()) : std::nullopt;
+}
+
+void ProjectsCollectionView::mouseMoveEvent(QMouseEvent *event) {
+  if (!m_pullFrom || !(event->buttons() & Qt::LeftButton))
+    return;
+  const QPointF moved = event->globalPosition() - *m_pullFrom;
+  if (moved.y() >= kRefreshDisplacement && moved.y() > std::abs(moved.x()) && !m_refreshing) {
+    m_pullFrom.reset();
+    m_overscroll = 0;
+    pullToRefresh(this, m_context.session.list());
+  }
+}
+
+ProjectsGridViewDesktop::ProjectsGridViewDesktop(ProjectsScreenContext context,
+                                                 std::optional<ProjectStatus> statusFilter,
+                                                 QWidget *parent)
+    : ProjectsCollectionView(std::move(context), statusFilter, "ProjectsGrid", parent) {
+  setObjectName("projectsGrid");
+  rebuild();
+}
+
+std::vector<ProjectGridItemDesktop *> ProjectsGridViewDesktop::cards() const {
+  std::vector<ProjectGridItemDesktop *> cards;
+  for (QWidget *item : items())
+    cards.push_back(static_cast<ProjectGridItemDesktop *>(item));
+  return cards;
+}
+
+QWidget *ProjectsGridViewDesktop::makeItem(const Project &project, QWidget *content) {
+  const QString uid = project.uid;
+  return new ProjectGridItemDesktop(
+      context(), project,
+      [this, uid] {
+        if (auto *card = static_cast<ProjectGridItemDesktop *>(itemFor(uid)))
+          openProject(context(), card->project());
+      },
+      content);
+}
+
+bool ProjectsGridViewDesktop::updateItem(QWidget *item, const Project &project) {
+  static_cast<ProjectGridItemDesktop *>(item)->setProject(project);
+  return true;
+}
+
+int ProjectsGridViewDesktop::layoutItems(const std::vector<QWidget *> &items, int width) {
+  const ProjectGridMetrics metrics = projectGridMetrics(width);
+  m_columns = metrics.columns;
+  const int tileWidth = int(std::floor(metrics.tileWidth));
+  const int tileHeight = int(ProjectGridMetrics::kTileHeight);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const int row = int(i) / metrics.columns;
+    const int col = int(i) % metrics.columns;
+    items[i]->setGeometry(int(ProjectGridMetrics::kSidePadding +
+                              col * (metrics.tileWidth + ProjectGridMetrics::kColumnGap)),
+                          int(row * (tileHeight + ProjectGridMetrics::kRowGap)), tileWidth,
+                          tileHeight);
+  }
+  const int rows = (int(items.size()) + metrics.columns - 1) / metrics.columns;
+  return rows == 0 ? 0
+                   : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) +
+                         kBottomPadding;
+}
+
+ProjectsListView::ProjectsListView(ProjectsScreenContext context,
+                                   std::optional<ProjectStatus> statusFilter, bool tablet,
+                                   QWidget *parent)
+    : ProjectsCollectionView(std::move(context), statusFilter,
+                             tablet ? "ProjectsListViewTablet" : "ProjectsListView", parent),
+      m_tablet(tablet) {
+  setObjectName("projectsList");
+  rebuild();
+}
+
+std::vector<ProjectSlidableItemMobile *> ProjectsListView::rows() const {
+  std::vector<ProjectSlidableItemMobile *> rows;
+  for (QWidget *item : items())
+    rows.push_back(static_cast<ProjectSlidableItemMobile *>(item));
+  return rows;
+}
+
+ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext &screen) {
+  const ProjectsSessionServices &services = screen.session.services();
+  AppRouter &router = screen.router;
+  return {screen.session.controller(), services.db,
+          [host, &router](const Project &opened) {
+            Methods::pushAdaptiveRoute(host, router, "/project_detail", "project_detail_shell",
+                                       opened);
+          },
+          [host, screen](const Project &shown) {
+            ModalOptions options;
+            options.isScrollControlled = true;
+            options.borderRadius = ModalOverlay::kSheetRadius;
+            Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
+          },
+          [&services, &router](const Project &owner, const ProjectPage &page) {
+            PageOpening opening{services.projectActive, services.activePage, services.canvas,
+                                router};
+            openProjectPage(opening, owner, page);
+          }};
+}
+
+QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {
+  auto *row = new ProjectSlidableItemMobile(projectRowServices(this, context()), project, content);
+  if (m_tablet)
+    row->setOuterPadding(QMargins(kTabletRowPadding, 0, kTabletRowPadding, kRowGap));
+  return row;
+}
+
+bool ProjectsListView::updateItem(QWidget *item, const Project &project) {
+  return static_cast<ProjectSlidableItemMobile *>(item)->project() == project;
+}
+
+int ProjectsListView::layoutItems(const std::vector<QWidget *> &items, int width) {
+  int y = kListTopPadding;
+  for (QWidget *item : items) {
+    const int height = item->heightForWidth(width);
+    item->setGeometry(0, y, width, height);
+    y += height;
+  }
+  return items.empty() ? 0 : y + kListBottomPadding;
 }
 
 } // namespace tavrin

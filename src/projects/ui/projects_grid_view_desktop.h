@@ -1,11 +1,13 @@
-// The desktop grid of project cards for one status filter (none: every project): a spinner while
-// the first projects load, "No project yet" when none is shown, otherwise cards laid out by
-// projectGridMetrics. Scrolling near the end asks the list for more, and so does any list change
-// or resize that leaves the end in reach (a grid whose cards all fit never scrolls). Scrolling on
+// The projects of one status filter (none: every project): a spinner while the first projects
+// load, "No project yet" when none is shown, otherwise one item a project: the desktop grid of
+// cards laid out by projectGridMetrics, or the phone and tablet column of swipeable rows.
+// Scrolling near the end asks the list for more, and so does any list change or resize that
+// leaves the end in reach (a list whose items all fit never scrolls). Scrolling or dragging on
 // past the top refreshes from the cloud.
 #pragma once
 
 #include "domain/project.h"
+#include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_screen_context.h"
 
 #include <QPointer>
@@ -30,10 +32,14 @@ class ProjectGridItemDesktop;
 std::vector<Project> shownProjects(const std::vector<Project> &projects,
                                    std::optional<ProjectStatus> statusFilter);
 
+// What a swipe row does from `host`: a tap pushes the project's detail, a long press or "Edit"
+// opens its actions sheet, a page line opens that page on the canvas.
+ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext &screen);
+
 // Opens the project's canvas: it becomes the open project, with no open page (index -1).
 void openProject(const ProjectsScreenContext &context, const Project &project);
 
-class ProjectsGridViewDesktop : public QWidget {
+class ProjectsCollectionView : public QWidget {
   Q_OBJECT
 public:
   static constexpr double kLoadMoreReach = 200; // from the end of the scroll range
@@ -41,46 +47,93 @@ public:
 
   enum class View { loading, empty, grid };
 
-  ProjectsGridViewDesktop(ProjectsScreenContext context, std::optional<ProjectStatus> statusFilter,
-                          QWidget *parent = nullptr);
-
   std::optional<ProjectStatus> statusFilter() const { return m_statusFilter; }
   View view() const;
-  // The cards in display order.
-  std::vector<ProjectGridItemDesktop *> cards() const;
   QScrollArea *scrollArea() const { return m_scroll; }
-  int columns() const { return m_columns; }
   bool isRefreshing() const { return m_refreshing; }
 
-  // Only the grid on screen asks for more projects.
+  // Only the list on screen asks for more projects.
   void setCurrent(bool current);
-  // Lays the cards out again for the current width.
+  // Lays the items out again for the current width.
   void relayout();
 
 protected:
+  ProjectsCollectionView(ProjectsScreenContext context, std::optional<ProjectStatus> statusFilter,
+                         const char *logName, QWidget *parent);
+  // Shows the list's current projects; each subclass calls it once it is built.
+  void rebuild();
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+
+  // A new item for `project` (a child of `content`), and an item brought up to date: false when
+  // it cannot follow the change and is to be replaced.
+  virtual QWidget *makeItem(const Project &project, QWidget *content) = 0;
+  virtual bool updateItem(QWidget *item, const Project &project) = 0;
+  // Places the items in display order across `width`; answers the content height.
+  virtual int layoutItems(const std::vector<QWidget *> &items, int width) = 0;
+
+  const ProjectsScreenContext &context() const { return m_context; }
+  const std::vector<QWidget *> &items() const { return m_order; }
+  QWidget *itemFor(const QString &uid) const;
 
 private:
-  void rebuild();
-  void openCard(const QString &uid);
   void checkLoadMore();
   void overscrolled(double pixels);
-  static QCoro::Task<void> loadMore(ProjectsListController &list);
-  static QCoro::Task<void> pullToRefresh(QPointer<ProjectsGridViewDesktop> grid,
+  static QCoro::Task<void> loadMore(ProjectsListController &list, QString logName);
+  static QCoro::Task<void> pullToRefresh(QPointer<ProjectsCollectionView> view,
                                          ProjectsListController &list);
 
   ProjectsScreenContext m_context;
   std::optional<ProjectStatus> m_statusFilter;
+  QString m_logName;
   QStackedWidget *m_stack;
   QScrollArea *m_scroll;
   QWidget *m_content;
   AdaptiveIndicator *m_refreshIndicator;
-  std::map<QString, ProjectGridItemDesktop *> m_cards;
-  std::vector<ProjectGridItemDesktop *> m_order;
-  int m_columns = 1;
+  std::map<QString, QWidget *> m_items;
+  std::vector<QWidget *> m_order;
   bool m_current = false;
   bool m_refreshing = false;
   double m_overscroll = 0;
+  std::optional<QPointF> m_pullFrom; // a drag that began at the top
+};
+
+// The desktop grid of project cards.
+class ProjectsGridViewDesktop final : public ProjectsCollectionView {
+  Q_OBJECT
+public:
+  ProjectsGridViewDesktop(ProjectsScreenContext context, std::optional<ProjectStatus> statusFilter,
+                          QWidget *parent = nullptr);
+  // The cards in display order.
+  std::vector<ProjectGridItemDesktop *> cards() const;
+  int columns() const { return m_columns; }
+
+protected:
+  QWidget *makeItem(const Project &project, QWidget *content) override;
+  bool updateItem(QWidget *item, const Project &project) override;
+  int layoutItems(const std::vector<QWidget *> &items, int width) override;
+
+private:
+  int m_columns = 1;
+};
+
+// The phone and tablet column of swipeable project rows (side padding 20 and 0 on phones, 64 on
+// tablets).
+class ProjectsListView final : public ProjectsCollectionView {
+  Q_OBJECT
+public:
+  ProjectsListView(ProjectsScreenContext context, std::optional<ProjectStatus> statusFilter,
+                   bool tablet, QWidget *parent = nullptr);
+  std::vector<ProjectSlidableItemMobile *> rows() const;
+
+protected:
+  QWidget *makeItem(const Project &project, QWidget *content) override;
+  bool updateItem(QWidget *item, const Project &project) override;
+  int layoutItems(const std::vector<QWidget *> &items, int width) override;
+
+private:
+  bool m_tablet;
 };
 
 } // namespace tavrin

@@ -43,7 +43,7 @@ QString location(RootWindow &window) {
 }
 
 // Fills the login form and presses Login.
-void logIn(LoginScreenDesktop &login, const QString &email, const QString &password) {
+void logIn(LoginScreenView &login, const QString &email, const QString &password) {
   login.emailField()->lineEdit()->setText(email);
   login.passwordField()->lineEdit()->setText(password);
   login.loginButton()->click();
@@ -96,10 +96,10 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     ASSERT_NE(qobject_cast<DesktopAuthFlowShell *>(window.routerView().currentPage()), nullptr);
     test::Grab grab = test::grabToPng(window, "welcome_desktop_frame");
     EXPECT_GT(grab.colours, 8);
-    EXPECT_FALSE(variant<DesktopAuthPage>(welcome)->showsSidePanel()); // the frame's only
+    EXPECT_FALSE(variant<AuthPage>(welcome)->showsSidePanel()); // the frame's only
 
     welcome->findChild<PrimaryButton *>("createAccountButton")->click();
-    auto *signUp = variant<SignUpScreenDesktop>(waitForScreen<SignUpScreen>(window, "/signup"));
+    auto *signUp = variant<SignUpScreenView>(waitForScreen<SignUpScreen>(window, "/signup"));
     ASSERT_NE(signUp, nullptr);
     grab = test::grabToPng(window, "sign_up");
     EXPECT_GT(grab.colours, 8);
@@ -136,7 +136,7 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     ASSERT_NE(welcome, nullptr);
 
     welcome->findChild<PrimaryButton *>("loginButton")->click();
-    auto *login = variant<LoginScreenDesktop>(waitForScreen<LoginScreen>(window, "/login"));
+    auto *login = variant<LoginScreenView>(waitForScreen<LoginScreen>(window, "/login"));
     ASSERT_NE(login, nullptr) << location(window).toStdString();
 
     // Invalid input shows the fields' errors and sends nothing.
@@ -150,7 +150,7 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     EXPECT_GT(grab.colours, 8);
 
     // A wrong password comes back as a snackbar.
-    login = variant<LoginScreenDesktop>(waitForScreen<LoginScreen>(window, "/login"));
+    login = variant<LoginScreenView>(waitForScreen<LoginScreen>(window, "/login"));
     ASSERT_NE(login, nullptr);
     logIn(*login, "ann@example.com", "wrong-password");
     SnackbarHost *snackbars = SnackbarHost::of(&window);
@@ -159,7 +159,7 @@ TEST(AuthFlow, SignUpWithPhoneLogOutAndLogInAgain) {
     EXPECT_EQ(location(window), "/login?next=%2Fproject");
 
     // Both texts are trimmed before signing in.
-    login = variant<LoginScreenDesktop>(waitForScreen<LoginScreen>(window, "/login"));
+    login = variant<LoginScreenView>(waitForScreen<LoginScreen>(window, "/login"));
     ASSERT_NE(login, nullptr);
     logIn(*login, "  ann@example.com ", " secret123 ");
     shell = waitForShell(window, "/project");
@@ -179,7 +179,7 @@ TEST(AuthFlow, ASignedOutDeepLinkLandsAfterLoginAndAResetMailArrives) {
     auto *welcome = waitForScreen<OnboardingScreen>(window, "/onboarding_screen");
     ASSERT_NE(welcome, nullptr);
     welcome->findChild<PrimaryButton *>("createAccountButton")->click();
-    auto *signUp = variant<SignUpScreenDesktop>(waitForScreen<SignUpScreen>(window, "/signup"));
+    auto *signUp = variant<SignUpScreenView>(waitForScreen<SignUpScreen>(window, "/signup"));
     ASSERT_NE(signUp, nullptr);
     signUp->nameField()->lineEdit()->setText("Bo");
     signUp->emailField()->lineEdit()->setText("bo@example.com");
@@ -203,12 +203,12 @@ TEST(AuthFlow, ASignedOutDeepLinkLandsAfterLoginAndAResetMailArrives) {
       return location(window).startsWith("/login?") &&
              test::currentScreen<LoginScreen>(window) != nullptr;
     });
-    auto *login = variant<LoginScreenDesktop>(test::currentScreen<LoginScreen>(window));
+    auto *login = variant<LoginScreenView>(test::currentScreen<LoginScreen>(window));
     ASSERT_NE(login, nullptr) << location(window).toStdString();
 
     // Forgot password: the reset mail lands in the embedded cloud's mail folder.
     login->findChild<QPushButton *>("forgotPasswordLink")->click();
-    auto *forgot = variant<ForgotPasswordScreenDesktop>(
+    auto *forgot = variant<ForgotPasswordScreenView>(
         waitForScreen<ForgetPasswordScreen>(window, "/forgot_password"));
     ASSERT_NE(forgot, nullptr);
     forgot->emailField()->lineEdit()->setText(" bo@example.com ");
@@ -221,7 +221,7 @@ TEST(AuthFlow, ASignedOutDeepLinkLandsAfterLoginAndAResetMailArrives) {
     ASSERT_NE(waitForScreen<ForgetPasswordScreen>(window, "/forgot_password"), nullptr);
     router.pop();
     pumpUntil([&] { return test::currentScreen<LoginScreen>(window) != nullptr; });
-    login = variant<LoginScreenDesktop>(test::currentScreen<LoginScreen>(window));
+    login = variant<LoginScreenView>(test::currentScreen<LoginScreen>(window));
     ASSERT_NE(login, nullptr);
 
     logIn(*login, "bo@example.com", "secret123");

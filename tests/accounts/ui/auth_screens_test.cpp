@@ -152,17 +152,17 @@ TEST(DesktopAuthFrame, ScreensShowTheirOwnSidePanelOnlyOutsideTheFrame) {
     auto &auth = container.get<AuthController>();
     auto &router = container.get<AppRouter>();
 
-    LoginScreenDesktop alone(auth, router);
+    LoginScreenView alone(auth, router);
     alone.resize(1280, 820);
     alone.show();
-    EXPECT_TRUE(alone.findChild<DesktopAuthPage *>()->showsSidePanel());
+    EXPECT_TRUE(alone.findChild<AuthPage *>()->showsSidePanel());
 
     QString location = "/login";
     DesktopAuthFlowShell frame([&location] { return location; });
     frame.resize(1280, 820);
     frame.show();
     frame.setBody(new LoginScreen(auth, router));
-    EXPECT_FALSE(frame.body()->findChild<DesktopAuthPage *>()->showsSidePanel());
+    EXPECT_FALSE(frame.body()->findChild<AuthPage *>()->showsSidePanel());
     EXPECT_FALSE(frame.isAnimating()); // the first body is just shown
 
     // A body of the same location replaces the old one at once; a new location animates.
@@ -182,7 +182,7 @@ TEST(SignUpScreen, OneEyeShowsOrHidesBothPasswordFields) {
   test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
     auto &auth = container.get<AuthController>();
-    SignUpScreenDesktop screen(auth, container.get<AppRouter>());
+    SignUpScreenView screen(auth, container.get<AppRouter>());
     const auto echo = [&] {
       return std::pair(screen.passwordField()->lineEdit()->echoMode(),
                        screen.confirmField()->lineEdit()->echoMode());
@@ -193,7 +193,7 @@ TEST(SignUpScreen, OneEyeShowsOrHidesBothPasswordFields) {
     EXPECT_EQ(echo(), std::pair(QLineEdit::Normal, QLineEdit::Normal));
     EXPECT_EQ(screen.passwordField()->eye()->glyphName(), "visibility_off");
     // The flag outlives the screen: the next screen's field shows its text too.
-    LoginScreenDesktop login(auth, container.get<AppRouter>());
+    LoginScreenView login(auth, container.get<AppRouter>());
     EXPECT_EQ(login.passwordField()->lineEdit()->echoMode(), QLineEdit::Normal);
     screen.passwordField()->eye()->click();
     EXPECT_EQ(echo(), std::pair(QLineEdit::Password, QLineEdit::Password));
@@ -204,7 +204,7 @@ TEST(SignUpScreen, OneEyeShowsOrHidesBothPasswordFields) {
 TEST(SignUpScreen, ConfirmationOfAPasswordEndingInASpacePasses) {
   test::runApp([](RootWindow &window, const QString &) {
     AppContainer &container = window.container();
-    SignUpScreenDesktop screen(container.get<AuthController>(), container.get<AppRouter>());
+    SignUpScreenView screen(container.get<AuthController>(), container.get<AppRouter>());
     screen.passwordField()->lineEdit()->setText("secret123 ");
     screen.confirmField()->lineEdit()->setText("secret123 ");
     EXPECT_TRUE(screen.confirmField()->validate());
@@ -222,7 +222,7 @@ TEST(SignUpScreen, ItsMessagesShowClearOfTheForm) {
     auto &auth = container.get<AuthController>();
     container.get<AppRouter>().go("/signup");
     auto *page = test::waitForScreen<SignUpScreen>(window, "/signup");
-    auto *screen = page ? page->findChild<SignUpScreenDesktop *>() : nullptr;
+    auto *screen = page ? page->findChild<SignUpScreenView *>() : nullptr;
     ASSERT_NE(screen, nullptr);
     SnackbarHost *snackbars = SnackbarHost::of(&window);
     ASSERT_NE(snackbars, nullptr);

@@ -77,13 +77,13 @@ TEST(AuthScreens, EverySignedOutScreenReadsInBothThemes) {
     auto &router = container.get<AppRouter>();
     const std::pair<const char *, ScreenBuilder> screens[] = {
         {"onboarding_screen",
-         [&](QWidget &window) { place(window, new OnBoardingScreenDesktop(auth, router)); }},
+         [&](QWidget &window) { place(window, new OnBoardingScreenView(auth, router)); }},
         {"login_screen",
-         [&](QWidget &window) { place(window, new LoginScreenDesktop(auth, router)); }},
+         [&](QWidget &window) { place(window, new LoginScreenView(auth, router)); }},
         {"signup_screen",
-         [&](QWidget &window) { place(window, new SignUpScreenDesktop(auth, router)); }},
+         [&](QWidget &window) { place(window, new SignUpScreenView(auth, router)); }},
         {"forgot_password_screen",
-         [&](QWidget &window) { place(window, new ForgotPasswordScreenDesktop(auth, router)); }},
+         [&](QWidget &window) { place(window, new ForgotPasswordScreenView(auth, router)); }},
     };
     for (const auto &[name, build] : screens)
       walkScreen(name, build);

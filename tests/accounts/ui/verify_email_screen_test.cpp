@@ -33,7 +33,7 @@ struct VerifyRig {
   std::optional<CloudUser> reloaded;
   int reloads = 0;
 
-  VerifyEmailScreenDesktop::ReloadUser reload() {
+  VerifyEmailScreenView::ReloadUser reload() {
     return [this]() -> QCoro::Task<std::optional<CloudUser>> {
       ++reloads;
       co_return reloaded;
@@ -52,7 +52,7 @@ TEST(VerifyEmailScreen, CountsDownFromOneMinuteThenOffersResendWhichStartsAgain)
     frame.setBody(screen);
     frame.resize(1280, 820);
     frame.show();
-    VerifyEmailScreenDesktop *desktop = screen->desktop();
+    VerifyEmailScreenView *desktop = screen->view();
     ASSERT_NE(desktop, nullptr);
     QLabel *line = desktop->resendLine();
     EXPECT_TRUE(line->text().contains("1:00")) << line->text().toStdString();
@@ -97,7 +97,7 @@ TEST(VerifyEmailScreen, AVerifiedUserStopsBothTimersAndShowsContinue) {
                              std::nullopt, rig.reload(), rig.timers);
     rig.clock.advance(std::chrono::seconds(5));
     EXPECT_EQ(rig.reloads, 1);
-    EXPECT_FALSE(screen.desktop()->isVerified());
+    EXPECT_FALSE(screen.view()->isVerified());
 
     CloudUser user;
     user.uid = "u1";
@@ -105,7 +105,7 @@ TEST(VerifyEmailScreen, AVerifiedUserStopsBothTimersAndShowsContinue) {
     user.emailVerified = true;
     rig.reloaded = user;
     rig.clock.advance(std::chrono::seconds(5));
-    EXPECT_TRUE(screen.desktop()->isVerified());
+    EXPECT_TRUE(screen.view()->isVerified());
     EXPECT_EQ(rig.clock.armedTimers(), 0u);
     auto *button = screen.findChild<QPushButton *>();
     ASSERT_NE(button, nullptr);

@@ -4,6 +4,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/snackbar_host.h"
 #include "support/virtual_time.h"
+#include "test_support.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,13 +40,6 @@ private:
 };
 
 ModalOverlay *openModal(QWidget &window) { return window.findChild<ModalOverlay *>(); }
-
-// Sets the target platform for one test.
-class MobileTarget {
-public:
-  MobileTarget() { qputenv("TAVRIN_TARGET_PLATFORM", "mobile"); }
-  ~MobileTarget() { qunsetenv("TAVRIN_TARGET_PLATFORM"); }
-};
 
 class ModalsTest : public ::testing::Test {
 protected:
@@ -114,7 +108,7 @@ TEST_F(ModalsTest, ClosingTheWindowEndsAnOpenModal) {
 }
 
 TEST_F(ModalsTest, PhonesGetBottomSheetsThatDragDownToClose) {
-  MobileTarget mobile;
+  test::MobileTarget mobile;
   window.resize(402, 874);
   LayoutSpecScope scope(new QWidget);
   scope.setParent(&window);
@@ -194,7 +188,7 @@ TEST_F(ModalsTest, ThePanelFollowsItsChildsHeightWithinItsBounds) {
 }
 
 TEST(ResponsiveLayoutTest, PicksAgainWhenTheScopeChangesFormFactor) {
-  MobileTarget mobile;
+  test::MobileTarget mobile;
   auto *phone = new QLabel("phone"), *tablet = new QLabel("tablet"),
        *desktop = new QLabel("desktop");
   auto *responsive = new ResponsiveLayout(phone, tablet, desktop);
@@ -274,7 +268,7 @@ TEST(AdaptiveRouteTest, PhonesPushTheFirstNameOthersTheSecond) {
   window.resize(1280, 820);
   Methods::pushAdaptiveRoute(&window, router, "/personal_details", "personal_details_shell");
   EXPECT_EQ(router.current().location, "/profile/personal_details");
-  MobileTarget mobile;
+  test::MobileTarget mobile;
   window.resize(402, 874);
   Methods::pushAdaptiveRoute(&window, router, "/personal_details", "personal_details_shell");
   EXPECT_EQ(router.current().location, "/personal_details");

@@ -32,8 +32,8 @@ namespace {
 class ProjectScreenTest : public ScreenFixture {
 protected:
   // The screen in a window, started, with the list settled.
-  ProjectScreenDesktop &open(QSize size = {1280, 820}) {
-    auto *screen = new ProjectScreenDesktop(*context);
+  ProjectScreenView &open(QSize size = {1280, 820}) {
+    auto *screen = new ProjectScreenView(*context);
     m_window = window(screen, size);
     QCoreApplication::processEvents(); // the start's first frame
     waitUntil([&] { return !engine->isWorking(); });
@@ -52,7 +52,7 @@ protected:
 TEST_F(ProjectScreenTest, GridColumnsFollowTheWindowWidthWithTilesOf112) {
   for (int i = 0; i < 4; ++i)
     seedProject("p" + QString::number(i), "Site " + QString::number(i), ProjectStatus::ongoing, 2);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   struct Case {
     int width;
     int columns;
@@ -76,7 +76,7 @@ TEST_F(ProjectScreenTest, GridColumnsFollowTheWindowWidthWithTilesOf112) {
 TEST_F(ProjectScreenTest, EachTabShowsItsStatusAndAnEmptyTabSaysNoProjectYet) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   seedProject("p2", "Depot", ProjectStatus::ongoing, 1);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   using View = ProjectsGridViewDesktop::View;
   EXPECT_EQ(screen.grid(0)->view(), View::grid);
   EXPECT_EQ(screen.grid(0)->cards().size(), 2u);
@@ -105,7 +105,7 @@ TEST_F(ProjectScreenTest, TheSpinnerShowsOnlyWhileLoadingWithNothingListed) {
 }
 
 TEST_F(ProjectScreenTest, TwoQuickTapsOnSyncStartOneRefresh) {
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   connectivity.online = true; // the refresh waits on the cloud
   QToolButton *sync = screen.appBar()->syncButton();
   EXPECT_EQ(sync->toolTip(), "Sync from cloud");
@@ -122,7 +122,7 @@ TEST_F(ProjectScreenTest, TwoQuickTapsOnSyncStartOneRefresh) {
 }
 
 TEST_F(ProjectScreenTest, SwipingMovesTheTabAndTappingATabAnimatesThePageBack) {
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   ProjectPageView *pages = screen.pageView();
   const QPoint middle(pages->width() / 2, pages->height() / 2);
   for (int swipe = 0; swipe < 2; ++swipe) {
@@ -153,7 +153,7 @@ TEST_F(ProjectScreenTest, SwipingMovesTheTabAndTappingATabAnimatesThePageBack) {
 }
 
 TEST_F(ProjectScreenTest, AHorizontalSwipeTurnsOnePage) {
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   QWheelEvent swipe(QPointF(10, 10), QPointF(10, 10), QPoint(-80, 0), QPoint(-80, 0), Qt::NoButton,
                     Qt::NoModifier, Qt::ScrollUpdate, false);
   QCoreApplication::sendEvent(screen.pageView(), &swipe);
@@ -164,7 +164,7 @@ TEST_F(ProjectScreenTest, AHorizontalSwipeTurnsOnePage) {
 TEST_F(ProjectScreenTest, MarkingTheOpenProjectCompletedUpdatesTheOpenProject) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   seedProject("p2", "Depot", ProjectStatus::ongoing, 1);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   selection->setActiveProject(session->list().fetchProjectById("p1").value());
   clock.advance(std::chrono::hours(5));
 
@@ -201,7 +201,7 @@ TEST_F(ProjectScreenTest, MarkingTheOpenProjectCompletedUpdatesTheOpenProject) {
 TEST_F(ProjectScreenTest, DeletingFromTheCardConfirmsThenReportsSuccessOrFailure) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   seedProject("p2", "Depot", ProjectStatus::ongoing, 1);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   struct Case {
     QString project;
     bool refuse;
@@ -237,7 +237,7 @@ TEST_F(ProjectScreenTest, DeletingFromTheCardConfirmsThenReportsSuccessOrFailure
 
 TEST_F(ProjectScreenTest, ScrollingOnPastTheTopRefreshesOnce) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   connectivity.online = true; // the refresh waits on the cloud
   ProjectsGridViewDesktop *grid = screen.grid(0);
   QWidget *viewport = grid->scrollArea()->viewport();
@@ -263,7 +263,7 @@ TEST_F(ProjectScreenTest, ProjectsBeyondTheFirstWindowLoadWhenEveryCardFits) {
   for (int i = 0; i < 25; ++i)
     seedProject(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Site %1").arg(i),
                 ProjectStatus::ongoing, 1, DateTime::utc(2025, 1, 1 + i));
-  ProjectScreenDesktop &screen = open({2400, 2400});
+  ProjectScreenView &screen = open({2400, 2400});
   EXPECT_TRUE(waitUntil([&] {
     listSettled();
     return screen.grid(0)->cards().size() == 25u;
@@ -273,7 +273,7 @@ TEST_F(ProjectScreenTest, ProjectsBeyondTheFirstWindowLoadWhenEveryCardFits) {
 
 TEST_F(ProjectScreenTest, OpeningACardOpensItsCanvasWithNoPageChosen) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   canvasProviders.currentPageIndex.set(4);
   auto *card = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p1");
   ASSERT_NE(card, nullptr);
@@ -299,7 +299,7 @@ TEST(ProjectCardTextTest, SubtitleAndStatusTexts) {
 TEST_F(ProjectScreenTest, OnlyTheCardUnderThePointerIsHighlighted) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   seedProject("p2", "Depot", ProjectStatus::ongoing, 1);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   auto *first = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p1");
   auto *second = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p2");
   ASSERT_TRUE(first && second);
@@ -341,7 +341,7 @@ TEST_F(ProjectScreenTest, OnlyTheCardUnderThePointerIsHighlighted) {
 // press opens the project.
 TEST_F(ProjectScreenTest, HoldingACardOpensItsActionsAndTheReleaseOpensNothing) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   auto *card = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p1");
   ASSERT_NE(card, nullptr);
   const QPoint at(60, 56);

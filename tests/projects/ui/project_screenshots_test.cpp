@@ -36,9 +36,9 @@ protected:
       ++day;
     }
   }
-  ProjectScreenDesktop &open() {
+  ProjectScreenView &open() {
     context->createProjectSheet = [] { return new QWidget; }; // "New Project" enabled
-    auto *screen = new ProjectScreenDesktop(*context);
+    auto *screen = new ProjectScreenView(*context);
     m_window = window(screen);
     QCoreApplication::processEvents();
     waitUntil([&] { return !engine->isWorking(); });
@@ -66,7 +66,7 @@ TEST_F(ProjectScreenshotsTest, DesktopScreenInBothThemes) {
   seedSeven();
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
-    ProjectScreenDesktop &screen = open();
+    ProjectScreenView &screen = open();
     ASSERT_EQ(screen.grid(0)->cards().size(), 7u);
     shoot(dark ? "desktop_dark" : "desktop_light");
   }
@@ -75,7 +75,7 @@ TEST_F(ProjectScreenshotsTest, DesktopScreenInBothThemes) {
 TEST_F(ProjectScreenshotsTest, EmptyTabMenuSheetFormAndConfirmation) {
   seedProject("p1", "Riverside Warehouse", ProjectStatus::ongoing, 4);
   seedProject("p2", "Maple Street Duplex", ProjectStatus::ongoing, 2);
-  ProjectScreenDesktop &screen = open();
+  ProjectScreenView &screen = open();
   screen.tabBar()->tabTapped(2);
   screen.pageView()->animation()->setCurrentTime(ProjectPageView::kAnimationMs);
   shoot("empty_tab");

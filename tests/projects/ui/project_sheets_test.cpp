@@ -1,3 +1,4 @@
+#include "screen_fixture.h"
 #include "sheets_fixture.h"
 
 #include "accounts/ui/account_widgets.h"
@@ -314,6 +315,24 @@ TEST_F(ProjectSheetsTest, RenamingAPageSavesTheTrimmedName) {
   tap(view->updateButton());
   ASSERT_TRUE(waitUntil([&] { return closed(watched); }));
   EXPECT_EQ(stored(page.uid).name, "Ground floor");
+}
+
+TEST_F(ProjectSheetsTest, AFailedRenameLeavesAClosableSheetThatSaysWhy) {
+  const ProjectEntity site = ProjectRepoFixture::create("plan-page.png", "Site");
+  const ProjectPage page = stored(livePagesOfProject(*db, site.uid).findAll()[0].uid);
+  refuseProjectWrites(db->path(), "PageEntity");
+  auto *view = new EditPageView(*controller, page);
+  Methods::openAdaptiveModal(&window, view);
+  QPointer<EditPageView> watched(view);
+  view->nameField()->lineEdit()->setText("Ground floor");
+  tap(view->updateButton());
+  ASSERT_TRUE(waitUntil([&] { return watched && !watched->isSaving(); }));
+  ASSERT_TRUE(watched);
+  EXPECT_TRUE(waitUntil([&] { return !snackbar().isEmpty(); }));
+  EXPECT_TRUE(snackbar().contains("disk full")) << snackbar().toStdString();
+  EXPECT_EQ(stored(page.uid).name, page.name);
+  EXPECT_TRUE(ModalOverlay::pop(watched)); // and it can be closed
+  EXPECT_TRUE(closed(watched));
 }
 
 TEST_F(ProjectSheetsTest, ASheetClosesWhenWhatItWorksOnGoesAway) {

@@ -62,12 +62,14 @@ std::unique_ptr<QWidget> ScreenFixture::window(QWidget *content, QSize size) {
   return window;
 }
 
-void refuseProjectWrites(const QString &databasePath) {
+void refuseProjectWrites(const QString &databasePath, const QString &table) {
   sqlite3 *connection = nullptr;
   ASSERT_EQ(sqlite3_open(databasePath.toUtf8().constData(), &connection), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(connection,
-                         "CREATE TRIGGER refuse BEFORE UPDATE ON ProjectEntity "
-                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                         ("CREATE TRIGGER refuse BEFORE UPDATE ON " + table +
+                          " BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                             .toUtf8()
+                             .constData(),
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(connection);

@@ -45,8 +45,9 @@ protected:
   LogCapture printed;
 };
 
-// Makes every change of a stored project fail from now on, as a full or read-only disk would.
-void refuseProjectWrites(const QString &databasePath);
+// Makes every change of a stored project (or row of `table`) fail from now on, as a full or
+// read-only disk would.
+void refuseProjectWrites(const QString &databasePath, const QString &table = "ProjectEntity");
 
 // The widgets of type T under `parent` named `name` that are shown.
 template <typename T> T *visibleChild(const QWidget &parent, const QString &name = {}) {

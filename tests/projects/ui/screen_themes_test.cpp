@@ -25,9 +25,9 @@ namespace {
 class ProjectScreenThemesTest : public ScreenFixture {
 protected:
   // The projects screen with its cards in `window`.
-  ProjectScreenDesktop &place(QWidget &window) {
+  ProjectScreenView &place(QWidget &window) {
     context->createProjectSheet = [] { return new QWidget; }; // "New Project" enabled
-    auto *screen = new ProjectScreenDesktop(*context);
+    auto *screen = new ProjectScreenView(*context);
     window.layout()->addWidget(screen);
     window.show();
     QCoreApplication::processEvents();
@@ -36,7 +36,7 @@ protected:
     QCoreApplication::processEvents();
     return *screen;
   }
-  static ProjectItemMenuButton &firstMenu(ProjectScreenDesktop &screen) {
+  static ProjectItemMenuButton &firstMenu(ProjectScreenView &screen) {
     return *screen.grid(0)->cards().front()->menuButton();
   }
 };
@@ -50,7 +50,7 @@ TEST_F(ProjectScreenThemesTest, TheScreenItsSheetsAndDialogsReadInBothThemes) {
        [this](QWidget &window) { firstMenu(place(window)).showEditSheet(); }},
       {"project_edit_form",
        [this](QWidget &window) {
-         ProjectScreenDesktop &screen = place(window);
+         ProjectScreenView &screen = place(window);
          Methods::openAdaptiveModal(
              &screen, new EditProjectView(*context, screen.grid(0)->cards().front()->project()),
              projectModalOptions());

@@ -1,0 +1,237 @@
+#include "projects/ui/project_detail_screen.h"
+
+#include "app/model/app_router.h"
+#include "app/ui/accessible_press.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/projects_list_controller.h"
+#include "projects/model/projects_session.h"
+#include "projects/ui/page_sheets.h"
+#include "projects/ui/project_actions_sheet.h"
+#include "projects/ui/project_slidable_item.h"
+#include "projects/ui/project_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+namespace {
+
+constexpr int kLongPressMs = 500;
+
+std::optional<Project> listed(const ProjectsListController &list, const QString &uid) {
+  for (const Project &project : list.state().projects)
+    if (project.uid == uid)
+      return project;
+  return std::nullopt;
+}
+
+QToolButton *assetButton(const QString &name, const QString &accessibleName, const QString &asset) {
+  QToolButton *button = appBarIconButton(name, accessibleName);
+  followTheme(button, [button, asset] {
+    button->setIcon(QIcon(AppIcons::svg(asset, button->iconSize(), AppTheme::current().onSurface)));
+  });
+  return button;
+}
+
+// A page: its name and measurement count on a card; a tap opens it, a 500 ms hold its actions.
+class PageRow : public QWidget {
+public:
+  PageRow(const ProjectPage &page, std::function<void()> open, std::function<void()> actions)
+      : m_open(std::move(open)), m_actions(std::move(actions)) {
+    setObjectName("pageRow_" + page.uid);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_StyledBackground);
+    followTheme(this, [this] {
+      setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                        .arg(objectName(), AppTheme::current().card.name(),
+                             AppTheme::current().border.name()));
+    });
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    auto *name = new QLabel(page.name);
+    name->setFont(appFont(15, 600));
+    row->addWidget(name, 1);
+    auto *count = new QLabel(QString::number(page.measurementsCount) + " measurements");
+    count->setFont(appFont(13, 500));
+    row->addWidget(count);
+    makeAccessiblePress(this, page.name, m_open);
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(kLongPressMs);
+    QObject::connect(&m_hold, &QTimer::timeout, this, [this] {
+      m_held = true;
+      m_actions();
+    });
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override {
+    m_held = false;
+    if (event->button() == Qt::LeftButton)
+      m_hold.start();
+  }
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    m_hold.stop();
+    if (!m_held && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+      m_open();
+  }
+
+private:
+  std::function<void()> m_open, m_actions;
+  QTimer m_hold;
+  bool m_held = false;
+};
+
+} // namespace
+
+ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, Project project,
+                                                 DeviceFormFactor form, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)), m_project(std::move(project)),
+      m_pages(m_context.session.pageLists().of(m_project.uid)) {
+  ensureProjectsScreenAssets();
+  setObjectName(form == DeviceFormFactor::tablet ? "projectDetailScreenTablet"
+                                                 : "projectDetailScreenMobile");
+  if (auto current = listed(m_context.session.list(), m_project.uid)) {
+    m_project = *current;
+    m_listed = true;
+  }
+  const int side = form == DeviceFormFactor::tablet ? 64 : 20;
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto *bar = new QWidget;
+  bar->setFixedHeight(56);
+  auto *barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(side - 10, 6, side - 10, 6);
+  QToolButton *back = assetButton("detailBack", "Back", "assets/svgs/arrow_lefts.svg");
+  AppRouter &router = m_context.router;
+  connect(back, &QToolButton::clicked, this, [&router] { router.pop(); });
+  barRow->addWidget(back);
+  barRow->addStretch(1);
+  m_edit = assetButton("editProject", "Edit project", "assets/svgs/project/edit.svg");
+  m_more = assetButton("projectActions", "Project actions", "assets/svgs/shared/more_horiz.svg");
+  ModalOptions sheet;
+  sheet.isScrollControlled = true;
+  sheet.borderRadius = ModalOverlay::kSheetRadius;
+  connect(m_edit, &QToolButton::clicked, this, [this, sheet] {
+    Methods::openAdaptiveModal(this, new EditProjectView(m_context, m_project), sheet);
+  });
+  connect(m_more, &QToolButton::clicked, this, [this, sheet] {
+    Methods::openAdaptiveModal(this, new ProjectActionsSheet(m_context, m_project), sheet);
+  });
+  barRow->addWidget(m_edit);
+  barRow->addWidget(m_more);
+  column->addWidget(bar);
+
+  auto *scroll = new QScrollArea;
+  scroll->setAccessibleName("Pages");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *content = new QWidget;
+  m_headerColumn = new QVBoxLayout(content);
+  m_headerColumn->setContentsMargins(side, 12, side, 96);
+  m_headerColumn->setSpacing(0);
+  m_name = new QLabel;
+  m_name->setObjectName("projectName");
+  m_name->setFont(appFont(22, 700));
+  m_name->setWordWrap(true);
+  m_description = new QLabel;
+  m_description->setObjectName("projectDescription");
+  m_description->setFont(appFont(14, 400));
+  m_description->setWordWrap(true);
+  m_hint = new InfoHintCard("Hold on a plan to edit");
+  auto *pagesTitle = new QLabel("Pages");
+  pagesTitle->setFont(appFont(16, 700));
+  m_headerColumn->addSpacing(8); // below the status chip, which goes first
+  m_headerColumn->addWidget(m_name);
+  m_headerColumn->addSpacing(6);
+  m_headerColumn->addWidget(m_description);
+  m_headerColumn->addSpacing(24);
+  m_headerColumn->addWidget(pagesTitle);
+  m_headerColumn->addSpacing(8);
+  m_headerColumn->addWidget(m_hint, 0, Qt::AlignLeft);
+  m_headerColumn->addSpacing(12);
+  m_rows = new QVBoxLayout;
+  m_rows->setSpacing(12);
+  m_headerColumn->addLayout(m_rows);
+  m_headerColumn->addStretch(1);
+  scroll->setWidget(content);
+  column->addWidget(scroll, 1);
+
+  m_newPage =
+      new FloatingActionButton("New Page", "fab-project-detail-" + m_project.uid, 48, 16, this);
+  connect(m_newPage, &QPushButton::clicked, this, [this] {
+    showAddNewPage(this, m_context.session.addPage(), m_project);
+  });
+
+  connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
+          &ProjectDetailScreenView::followList);
+  connect(&m_pages, &ProjectPagesController::stateChanged, this,
+          &ProjectDetailScreenView::followPages);
+  followList();
+  followPages();
+}
+
+QList<QWidget *> ProjectDetailScreenView::pageRows() const {
+  QList<QWidget *> rows;
+  for (int i = 0; i < m_rows->count(); ++i)
+    if (QWidget *row = m_rows->itemAt(i)->widget(); row && row->objectName().startsWith("pageRow_"))
+      rows.append(row);
+  return rows;
+}
+
+void ProjectDetailScreenView::followList() {
+  const ProjectsListState &state = m_context.session.list().state();
+  const std::optional<Project> current = listed(m_context.session.list(), m_project.uid);
+  if (!current) {
+    // Gone from a settled list it was in: deleted, here or elsewhere.
+    if (m_listed && !state.isLoading) {
+      m_listed = false;
+      QTimer::singleShot(0, &m_context.router, [router = &m_context.router] { router->pop(); });
+    }
+  } else {
+    m_listed = true;
+    m_project = *current;
+  }
+  delete m_chip;
+  m_chip = new ProjectStatusChip(m_project.status);
+  m_headerColumn->insertWidget(0, m_chip, 0, Qt::AlignLeft);
+  m_name->setText(m_project.name);
+  m_description->setText(m_project.description);
+  m_description->setVisible(!m_project.description.isEmpty());
+}
+
+void ProjectDetailScreenView::followPages() {
+  const ProjectPagesState &state = m_pages.state();
+  while (QLayoutItem *item = m_rows->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto &services = m_context.session.services();
+  for (const ProjectPage &page : state.pages) {
+    m_rows->addWidget(new PageRow(
+        page,
+        [this, page, &services] {
+          PageOpening opening{services.projectActive, services.activePage, services.canvas,
+                              m_context.router};
+          openProjectPage(opening, m_project, page);
+        },
+        [this, page] { showPageActions(this, m_context.session.controller(), page); }));
+  }
+  if (state.isLoading && state.pages.empty())
+    m_rows->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignHCenter);
+  m_hint->setVisible(!state.pages.empty());
+}
+
+} // namespace tavrin

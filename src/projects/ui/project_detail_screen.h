@@ -1,0 +1,56 @@
+// One project on phones and tablets: its status, name, description and pages, with editing and
+// the project's actions in the header and "New Page" below. The screen closes when the project
+// leaves the list (deleted here or elsewhere).
+#pragma once
+
+#include "domain/project.h"
+#include "domain/responsive_context.h"
+#include "projects/ui/projects_screen_context.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tavrin {
+
+class InfoHintCard;
+class ProjectPagesController;
+class ProjectStatusChip;
+
+class ProjectDetailScreenView : public QWidget {
+  Q_OBJECT
+public:
+  ProjectDetailScreenView(ProjectsScreenContext context, Project project, DeviceFormFactor form,
+                          QWidget *parent = nullptr);
+
+  const Project &project() const { return m_project; }
+  InfoHintCard *hintCard() const { return m_hint; }
+  // One row a listed page, in order.
+  QList<QWidget *> pageRows() const;
+  QToolButton *editButton() const { return m_edit; }
+  QToolButton *moreButton() const { return m_more; }
+  QPushButton *newPageButton() const { return m_newPage; }
+
+private:
+  void followList();
+  void followPages();
+
+  ProjectsScreenContext m_context;
+  Project m_project;
+  ProjectPagesController &m_pages;
+  bool m_listed = false; // the project was in the list last time it was looked at
+  QToolButton *m_edit;
+  QToolButton *m_more;
+  ProjectStatusChip *m_chip = nullptr;
+  QLabel *m_name;
+  QLabel *m_description;
+  InfoHintCard *m_hint;
+  QVBoxLayout *m_rows;
+  QPushButton *m_newPage;
+  QVBoxLayout *m_headerColumn;
+};
+
+} // namespace tavrin

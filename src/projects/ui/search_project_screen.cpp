@@ -1,0 +1,172 @@
+#include "projects/ui/search_project_screen.h"
+
+#include "app/model/app_router.h"
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "projects/model/project_search_local_notifier.h"
+#include "projects/model/projects_session.h"
+#include "projects/ui/project_slidable_item.h"
+#include "projects/ui/project_widgets.h"
+#include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/sort_filter_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+namespace {
+
+constexpr int kAppBarHeight = 66;
+constexpr QRgb kEmptyTextColor = 0xFFA3A3A3;
+
+} // namespace
+
+EmptySearchWidget::EmptySearchWidget(QWidget *parent) : QWidget(parent) {
+  setObjectName("emptySearch");
+  auto *column = new QVBoxLayout(this);
+  column->addStretch(1);
+  auto *picture = new QLabel;
+  picture->setPixmap(AppIcons::svg("assets/svgs/project/search/folder_outline.svg", QSize(48, 48)));
+  column->addWidget(picture, 0, Qt::AlignHCenter);
+  column->addSpacing(6);
+  auto *text = new QLabel("No projects found");
+  text->setObjectName("emptySearchText");
+  text->setFont(appFont(15, 500));
+  followTheme(text, [text] {
+    // The grey reads on the light surface; the dark theme takes its quieter text colour.
+    const QColor color = AppTheme::current().isDark ? AppTheme::current().secondaryText
+                                                    : QColor::fromRgb(kEmptyTextColor).darker(140);
+    text->setStyleSheet(QString("color: %1;").arg(color.name()));
+  });
+  column->addWidget(text, 0, Qt::AlignHCenter);
+  column->addSpacing(100);
+  column->addStretch(1);
+}
+
+SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
+                                                 DeviceFormFactor form, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)), m_stack(new QStackedWidget),
+      m_results(new QWidget), m_rows(new QVBoxLayout(m_results)) {
+  ensureProjectsScreenAssets();
+  setObjectName(form == DeviceFormFactor::tablet ? "searchProjectScreenTablet"
+                                                 : "searchProjectScreenMobile");
+  ProjectSearchLocalNotifier &search = m_context.session.search();
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto *bar = new QWidget;
+  bar->setObjectName("searchAppBar");
+  bar->setFixedHeight(kAppBarHeight);
+  auto *row = new QHBoxLayout(bar);
+  const int side = form == DeviceFormFactor::tablet ? 64 : 10;
+  row->setContentsMargins(side, 8, side == 10 ? 16 : side, 8);
+  row->setSpacing(8);
+  QToolButton *back = appBarIconButton("searchBack", "Back");
+  followTheme(back, [back] {
+    back->setIcon(QIcon(AppIcons::svg("assets/svgs/arrow_lefts.svg", back->iconSize(),
+                                      AppTheme::current().onSurface)));
+  });
+  AppRouter &router = m_context.router;
+  connect(back, &QToolButton::clicked, this, [&router] { router.pop(); });
+  row->addWidget(back);
+  m_field = new ProjectSearchField(
+      "Search for a project",
+      {[&search](const QString &text) { search.onChangeText(text); },
+       [&search](const QString &text) { search.onSubmit(text); },
+       [&search] { search.onChangeText(QString()); }});
+  m_field->setFixedHeight(48);
+  row->addWidget(m_field, 1);
+  m_filter = appBarIconButton("filterButton", "Filter");
+  connect(m_filter, &QToolButton::clicked, this, [this, &search] { showSortFilter(this, search); });
+  followTheme(m_filter, [this] { refreshFilterIcon(); });
+  row->addWidget(m_filter);
+  column->addWidget(bar);
+
+  auto *loading = new QWidget;
+  (new QVBoxLayout(loading))->addWidget(new AdaptiveIndicator(28), 0, Qt::AlignCenter);
+  m_stack->addWidget(loading);
+  m_stack->addWidget(new EmptySearchWidget);
+  auto *scroll = new QScrollArea;
+  scroll->setAccessibleName("Search results");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(m_results);
+  // Phone rows pad themselves 20 on the left; tablets keep the rows 64 from both sides.
+  if (form == DeviceFormFactor::tablet)
+    m_rows->setContentsMargins(44, 16, 64, 16);
+  else
+    m_rows->setContentsMargins(0, 16, 20, 16);
+  m_rows->setSpacing(0);
+  m_rows->addStretch(1);
+  m_stack->addWidget(scroll);
+  column->addWidget(m_stack, 1);
+
+  connect(&search, &ProjectSearchLocalNotifier::stateChanged, this,
+          &SearchProjectScreenView::follow);
+  follow();
+  // After the first frame: an empty query with the default sort and filter.
+  QPointer<SearchProjectScreenView> self = this;
+  QTimer::singleShot(0, this, [self, &search] {
+    if (!self)
+      return;
+    self->m_field->lineEdit()->clear();
+    search.onScreenOpened();
+    search.resetFilters();
+    self->m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+SearchProjectScreenView::View SearchProjectScreenView::view() const {
+  return static_cast<View>(m_stack->currentIndex());
+}
+
+std::vector<ProjectSlidableItemMobile *> SearchProjectScreenView::rows() const {
+  const auto found = m_results->findChildren<ProjectSlidableItemMobile *>(Qt::FindDirectChildrenOnly);
+  return {found.begin(), found.end()};
+}
+
+void SearchProjectScreenView::refreshFilterIcon() {
+  m_filter->setIcon(QIcon(
+      AppIcons::svg("assets/svgs/project/search/filter.svg", m_filter->iconSize(),
+                    m_tinted ? AppTheme::current().accentText : AppTheme::current().onSurface)));
+}
+
+void SearchProjectScreenView::follow() {
+  const ProjectSearchState &state = m_context.session.search().state();
+  if (m_tinted != state.filtersApplied) {
+    m_tinted = state.filtersApplied;
+    refreshFilterIcon();
+  }
+  while (m_rows->count() > 1) {
+    QLayoutItem *item = m_rows->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  if (state.isLoading) {
+    m_stack->setCurrentIndex(int(View::loading));
+    return;
+  }
+  if (state.filteredProjects.empty()) {
+    m_stack->setCurrentIndex(int(View::empty));
+    return;
+  }
+  int at = 0;
+  for (const Project &project : state.filteredProjects) {
+    auto *row = new ProjectSlidableItemMobile(projectRowServices(this, m_context), project);
+    row->setObjectName("project_" + project.uid);
+    m_rows->insertWidget(at++, row);
+  }
+  m_stack->setCurrentIndex(int(View::results));
+}
+
+} // namespace tavrin

@@ -1,0 +1,279 @@
+// The projects home in its phone and tablet forms, under the mobile target.
+#include "screen_fixture.h"
+
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "projects/model/projects_list_controller.h"
+#include "projects/ui/project_screen_desktop.h"
+#include "projects/ui/project_slidable_item.h"
+#include "projects/ui/project_widgets.h"
+#include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/search_project_screen.h"
+#include "projects/ui/project_detail_screen.h"
+#include "projects/model/project_local_controller.h"
+#include "projects/model/project_pages_controller.h"
+#include "app/model/app_router.h"
+#include "projects/model/project_search_local_notifier.h"
+#include "screen_checks.h"
+#include "test_support.h"
+#include "widget_grab.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+namespace {
+
+constexpr QSize kPhone(390, 844);
+constexpr QSize kTablet(1024, 1366);
+
+class TouchProjectScreenTest : public ScreenFixture {
+protected:
+  ProjectScreenView &open(DeviceFormFactor form, QSize size) {
+    auto *screen = new ProjectScreenView(*context, form);
+    m_window = window(screen, size);
+    QCoreApplication::processEvents(); // the start's first frame
+    waitUntil([&] { return !engine->isWorking(); });
+    listSettled();
+    return *screen;
+  }
+  static ProjectsListView *list(ProjectScreenView &screen, int tab) {
+    return screen.grid<ProjectsListView>(tab);
+  }
+
+  MobileTarget target;
+  std::unique_ptr<QWidget> m_window;
+};
+
+TEST_F(TouchProjectScreenTest, AnEmptyTabSaysSoWithoutTheHint) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
+    ProjectScreenView &screen = open(form, size);
+    ASSERT_NE(list(screen, 0), nullptr);
+    EXPECT_EQ(list(screen, 0)->rows().size(), 1u);
+    EXPECT_TRUE(screen.hintCard()->isVisible());
+    QTest::mouseClick(screen.tabBar(), Qt::LeftButton, {}, screen.tabBar()->tabRect(2).center());
+    QTest::qWait(400);
+    EXPECT_EQ(list(screen, 2)->view(), ProjectsCollectionView::View::empty);
+    EXPECT_NE(visibleChild<QLabel>(*list(screen, 2), "emptyText"), nullptr);
+    EXPECT_FALSE(screen.hintCard()->isVisible());
+    EXPECT_EQ(screen.fab() != nullptr, form == DeviceFormFactor::phone);
+    EXPECT_FALSE(screen.appBar()->newProjectButton()->isVisible());
+  }
+}
+
+TEST_F(TouchProjectScreenTest, TwoQuickSyncTapsRunOneRefresh) {
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  connectivity.online = true; // the refresh waits on the cloud
+  QTest::mouseClick(screen.appBar()->syncButton(), Qt::LeftButton);
+  EXPECT_TRUE(screen.isRefreshing());
+  screen.refreshProjects(); // the second tap, had the button still taken it
+  waitUntil([&] { return !screen.isRefreshing(); });
+  EXPECT_EQ(printedCount("[ProjectScreenMobile] refresh tapped"), 1);
+}
+
+TEST_F(TouchProjectScreenTest, TheCompletedTabLoadsOlderProjectsThatFitWithoutAScroll) {
+  // 25 projects, the 5 oldest completed: the first window of 20 holds none of them.
+  for (int i = 0; i < 25; ++i)
+    seedProject(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Site %1").arg(i),
+                i < 5 ? ProjectStatus::completed : ProjectStatus::ongoing, 1,
+                DateTime::utc(2025, 1, 1 + i));
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  QTest::mouseClick(screen.tabBar(), Qt::LeftButton, {}, screen.tabBar()->tabRect(2).center());
+  EXPECT_TRUE(waitUntil([&] {
+    listSettled();
+    return list(screen, 2)->rows().size() == 5u;
+  }));
+  EXPECT_EQ(list(screen, 2)->scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(TouchProjectScreenTest, SearchOpensTheFormsRoute) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  ProjectScreenView &phone = open(DeviceFormFactor::phone, kPhone);
+  ASSERT_NE(phone.appBar()->searchButton(), nullptr);
+  phone.appBar()->searchButton()->click();
+  EXPECT_EQ(router->current().location, "/search_project");
+}
+
+TEST_F(TouchProjectScreenTest, PhoneAndTabletHomesInBothThemes) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  seedProject("p2", "Riverside Offices", ProjectStatus::completed, 0);
+  seedProject("p3", "North School", ProjectStatus::ongoing, 1);
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "projects_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "projects_tablet"}}) {
+    walkScreen(
+        name,
+        [this, form](QWidget &host) {
+          auto *screen = new ProjectScreenView(*context, form);
+          host.layout()->addWidget(screen);
+          QCoreApplication::processEvents();
+          waitUntil([&] { return !engine->isWorking(); });
+          listSettled();
+        },
+        size);
+  }
+  // One row swiped open and one expanded, on the phone.
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  const auto rows = list(screen, 0)->rows();
+  ASSERT_GE(rows.size(), 2u);
+  rows[0]->setSlideRatio(1);
+  for (ProjectSlidableItemMobile *row : rows)
+    if (row->project().totalPages > 0 && row != rows[0])
+      row->setExpanded(true);
+  list(screen, 0)->relayout();
+  settleScreen();
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const Grab grab =
+        grabToPng(*m_window, dark ? "projects_phone_rows_dark" : "projects_phone_rows_light");
+    EXPECT_GT(grab.colours, 8);
+  }
+  AppTheme::light().apply();
+}
+
+class TouchSearchScreenTest : public TouchProjectScreenTest {
+protected:
+  SearchProjectScreenView &openSearch(DeviceFormFactor form, QSize size) {
+    auto *screen = new SearchProjectScreenView(*context, form);
+    m_window = window(screen, size);
+    QCoreApplication::processEvents(); // the first frame resets the search
+    settleScreen();
+    return *screen;
+  }
+  void seedThree() {
+    seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+    seedProject("p2", "Riverside Offices", ProjectStatus::completed, 1);
+    seedProject("p3", "North School", ProjectStatus::completed, 1);
+    listSettled();
+    session->search().initializeProjects(session->list().state().projects);
+  }
+};
+
+TEST_F(TouchSearchScreenTest, EachVisitStartsEmptyWithTheDefaultFilters) {
+  seedThree();
+  session->search().setStatusFilter(ProjectStatus::completed);
+  runTask(session->search().applyFilters());
+  ASSERT_TRUE(session->search().state().filtersApplied);
+  SearchProjectScreenView &screen = openSearch(DeviceFormFactor::phone, kPhone);
+  EXPECT_TRUE(screen.searchField()->lineEdit()->text().isEmpty());
+  EXPECT_FALSE(session->search().state().filtersApplied);
+  EXPECT_FALSE(screen.filterTinted());
+  EXPECT_EQ(screen.view(), SearchProjectScreenView::View::results);
+  EXPECT_EQ(screen.rows().size(), 3u);
+
+  session->search().setStatusFilter(ProjectStatus::completed);
+  runTask(session->search().applyFilters());
+  EXPECT_TRUE(screen.filterTinted());
+  EXPECT_EQ(screen.rows().size(), 2u);
+  session->search().resetFilters();
+  EXPECT_FALSE(screen.filterTinted());
+
+  runTask(session->search().onSubmit("no such site"));
+  EXPECT_TRUE(waitUntil([&] { return screen.view() == SearchProjectScreenView::View::empty; }));
+  EXPECT_NE(visibleChild<QLabel>(screen, "emptySearchText"), nullptr);
+}
+
+TEST_F(TouchSearchScreenTest, TheFilterIsASheetOnPhonesAndADialogOnTablets) {
+  seedThree();
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
+    SearchProjectScreenView &screen = openSearch(form, size);
+    screen.filterButton()->click();
+    settleScreen();
+    auto *modal = m_window->findChild<ModalOverlay *>();
+    ASSERT_NE(modal, nullptr);
+    const QRect panel = modal->panelGeometry();
+    // A bottom sheet rests on the window's bottom edge; a dialog floats clear of it.
+    EXPECT_EQ(panel.bottom() >= size.height() - 1, form == DeviceFormFactor::phone)
+        << panel.bottom();
+    grabToPng(*m_window, form == DeviceFormFactor::phone ? "search_filter_phone"
+                                                         : "search_filter_tablet");
+  }
+}
+
+TEST_F(TouchSearchScreenTest, SearchInBothThemes) {
+  seedThree();
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "search_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "search_tablet"}}) {
+    walkScreen(
+        name,
+        [this, form](QWidget &host) {
+          host.layout()->addWidget(new SearchProjectScreenView(*context, form));
+          QCoreApplication::processEvents();
+        },
+        size);
+  }
+}
+
+class TouchDetailScreenTest : public TouchProjectScreenTest {
+protected:
+  ProjectDetailScreenView &openDetail(const QString &uid, DeviceFormFactor form, QSize size) {
+    listSettled();
+    Project project;
+    for (const Project &listed : session->list().state().projects)
+      if (listed.uid == uid)
+        project = listed;
+    auto *screen = new ProjectDetailScreenView(*context, project, form);
+    m_window = window(screen, size);
+    settleScreen();
+    return *screen;
+  }
+};
+
+TEST_F(TouchDetailScreenTest, WithoutPagesOnlyTheHeaderShows) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
+  waitUntil([&] { return !session->pageLists().of("p1").state().isLoading; });
+  settleScreen();
+  EXPECT_EQ(visibleChild<QLabel>(screen, "projectName")->text(), "Warehouse");
+  EXPECT_TRUE(screen.pageRows().isEmpty());
+  EXPECT_FALSE(screen.hintCard()->isVisible());
+  EXPECT_EQ(screen.newPageButton()->objectName(), "fab-project-detail-p1");
+}
+
+TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  seedProject("p2", "North School", ProjectStatus::ongoing, 0);
+  router->go("/project");
+  listSettled();
+  Project shown;
+  for (const Project &listed : session->list().state().projects)
+    if (listed.uid == "p1")
+      shown = listed;
+  router->push("/project_detail", shown);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
+  session->controller().deleteProject(screen.project());
+  EXPECT_TRUE(waitUntil([&] {
+    listSettled();
+    return router->current().location == "/project";
+  }));
+}
+
+TEST_F(TouchDetailScreenTest, DetailInBothThemes) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  listSettled();
+  const Project project = session->list().state().projects.front();
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "detail_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "detail_tablet"}}) {
+    walkScreen(
+        name,
+        [this, form, project](QWidget &host) {
+          host.layout()->addWidget(new ProjectDetailScreenView(*context, project, form));
+        },
+        size);
+  }
+}
+
+} // namespace
+} // namespace tavrin::test
