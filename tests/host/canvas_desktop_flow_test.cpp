@@ -22,6 +22,7 @@
 #include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/measurement_list_item.h"
 #include "cloud/cloud_app.h"
 #include "host/root_window.h"
 #include "host_fixture.h"
@@ -321,16 +322,17 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
 
     // Removing the line from the open page's tree, after confirming.
     EXPECT_TRUE(pumpUntil([&] { return sidebar->expandedPageIds().contains(g1); }));
-    QToolButton *remove = nullptr;
+    MeasurementListItem *row = nullptr;
     EXPECT_TRUE(pumpUntil([&] {
-      for (auto *button : sidebar->findChildren<QToolButton *>())
-        if (button->accessibleName().startsWith("Remove ") && button->isVisible())
-          remove = button;
-      return remove != nullptr;
+      for (auto *item : sidebar->findChildren<MeasurementListItem *>())
+        if (item->isVisible())
+          row = item;
+      return row != nullptr;
     }));
-    if (!remove)
+    if (!row)
       return 1;
-    remove->click();
+    row->openSwipePane();
+    row->swipeDelete()->click();
     ConfirmationDialog *dialog = nullptr;
     EXPECT_TRUE(pumpUntil([&] {
       dialog = screen->window()->findChild<ConfirmationDialog *>();

@@ -10,6 +10,7 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/canvas_sidebar_rules.h"
+#include "canvas/ui/measurement_list_item.h"
 #include "canvas/ui/sidebar_measurement_row.h"
 #include "projects/model/error_text.h"
 #include "projects/model/project_local_controller.h"
@@ -80,8 +81,10 @@ ShownPage shownPage(const ProjectPage &listed, const std::optional<ProjectPage> 
   return shown;
 }
 
-// The measurements under an expanded row.
-QWidget *expandedMeasurementsSection(const ShownPage &shown, bool isActive,
+// The measurements under an expanded row: the open page's as full rows (`rows` given), another
+// page's as previews.
+QWidget *expandedMeasurementsSection(const ShownPage &shown,
+                                     const std::optional<MeasurementRowServices> &rows,
                                      std::function<void(const CanvasMeasurement &)> edit,
                                      std::function<void(const CanvasMeasurement &)> remove) {
   if (!shown.needsOpen && shown.measurements.empty())
@@ -110,10 +113,18 @@ QWidget *expandedMeasurementsSection(const ShownPage &shown, bool isActive,
     column->addWidget(hint);
     return outer;
   }
-  for (const CanvasMeasurement &measurement : shown.measurements)
-    column->addWidget(makeSidebarMeasurementRow(
-        {measurement, shown.page, isActive, isActive ? edit : nullptr,
-         isActive ? remove : nullptr}));
+  for (int index = 0; index < int(shown.measurements.size()); ++index) {
+    const CanvasMeasurement &measurement = shown.measurements[index];
+    if (!rows) {
+      column->addWidget(makeSidebarMeasurementRow(measurement, shown.page));
+      continue;
+    }
+    auto *item = new MeasurementListItem(*rows, measurement, index, shown.page, {});
+    QObject::connect(item, &MeasurementListItem::editRequested, item, edit);
+    QObject::connect(item, &MeasurementListItem::deleteRequested, item,
+                     [remove, measurement](int) { remove(measurement); });
+    column->addWidget(item);
+  }
   return outer;
 }
 
@@ -809,7 +820,8 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
     kept[listed.uid] = tile;
     if (expanded) {
       const bool isActive = active && active->uid == listed.uid;
-      if (QWidget *section = expandedMeasurementsSection(shown, isActive, edit, remove))
+      if (QWidget *section = expandedMeasurementsSection(
+              shown, isActive ? std::optional(rowServices()) : std::nullopt, edit, remove))
         column->addWidget(section);
     }
     column->addItem(new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed));
@@ -898,6 +910,13 @@ void CanvasSidebarDesktop::togglePageExpanded(const QString &pageId) {
   if (!m_expandedPageIds.erase(pageId))
     m_expandedPageIds.insert(pageId);
   scheduleRebuild();
+}
+
+MeasurementRowServices CanvasSidebarDesktop::rowServices() const {
+  CanvasSession &session = m_services.canvas;
+  // Wall rows wait for the page's pricing document, which the sidebar does not load.
+  return {session.providers(), session.canvas(), session.pageMeasurements(), m_services.snackbar,
+          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
 }
 
 void CanvasSidebarDesktop::confirmDeleteMeasurement(const CanvasMeasurement &measurement) {

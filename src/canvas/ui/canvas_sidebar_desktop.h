@@ -29,6 +29,7 @@ namespace tavrin {
 
 class CanvasEditorHandlers;
 class CanvasSession;
+struct MeasurementRowServices;
 class ProjectPagesController;
 class ProjectsSession;
 class SnackbarService;
@@ -185,6 +186,8 @@ private:
   void scheduleExpandedPageSync(const Project &project, const std::vector<ProjectPage> &pages);
   void togglePageExpanded(const QString &pageId);
   void confirmDeleteMeasurement(const CanvasMeasurement &measurement);
+  // What the open page's measurement rows read and change.
+  MeasurementRowServices rowServices() const;
   void overscrolled(double pixels);
   static QCoro::Task<void> selectPage(QPointer<CanvasSidebarDesktop> sidebar,
                                       CanvasSidebarServices services, Project project,

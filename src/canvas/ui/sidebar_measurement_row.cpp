@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 
 namespace tavrin {
 namespace {
@@ -32,52 +31,29 @@ QString shownName(const CanvasMeasurement &measurement) {
   return measurement.measurementType == CanvasMeasurmentType::note ? "Note" : "Measurement";
 }
 
-QToolButton *actionButton(const QString &glyph, const QString &name, std::function<void()> act) {
-  auto *button = new QToolButton;
-  button->setAutoRaise(true);
-  button->setAccessibleName(name);
-  button->setToolTip(name);
-  button->setCursor(Qt::PointingHandCursor);
-  followTheme(button, [button, glyph] {
-    button->setIcon(AppIcons::material(glyph, 16, AppTheme::current().secondaryText));
-  });
-  QObject::connect(button, &QToolButton::clicked, button, std::move(act));
-  return button;
-}
-
 } // namespace
 
-QWidget *makeSidebarMeasurementRow(const SidebarMeasurementRowArgs &args) {
+QWidget *makeSidebarMeasurementRow(const CanvasMeasurement &measurement, const ProjectPage &page) {
   auto *row = new QWidget;
   row->setObjectName("sidebarMeasurementRow");
-  row->setAccessibleName(shownName(args.measurement));
+  row->setAccessibleName(shownName(measurement));
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(2, 3, 2, 3);
   layout->setSpacing(8);
   auto *icon = new QLabel;
-  const QString glyph = typeGlyph(args.measurement.measurementType);
+  const QString glyph = typeGlyph(measurement.measurementType);
   followTheme(icon, [icon, glyph] {
     icon->setPixmap(AppIcons::material(glyph, 16, AppTheme::current().secondaryText));
   });
   layout->addWidget(icon);
-  auto *name = new QLabel(shownName(args.measurement));
+  auto *name = new QLabel(shownName(measurement));
   name->setFont(appFont(13, 500));
   name->setMinimumWidth(40);
   layout->addWidget(name, 1);
-  auto *quantity =
-      new QLabel(measurementQuantityText(args.measurement, args.page.measurementSystem));
+  auto *quantity = new QLabel(measurementQuantityText(measurement, page.measurementSystem));
   quantity->setFont(appFont(12, 600));
   followTextColor(quantity, &AppTheme::secondaryText);
   layout->addWidget(quantity);
-  if (args.isActive) {
-    const CanvasMeasurement measurement = args.measurement;
-    if (args.edit)
-      layout->addWidget(actionButton("edit", "Edit " + shownName(measurement),
-                                     [edit = args.edit, measurement] { edit(measurement); }));
-    if (args.remove)
-      layout->addWidget(actionButton("delete", "Remove " + shownName(measurement),
-                                     [remove = args.remove, measurement] { remove(measurement); }));
-  }
   return row;
 }
 
