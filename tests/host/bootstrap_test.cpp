@@ -25,6 +25,7 @@
 #include "sync/outbox_writer.h"
 #include "sync/sync_engine.h"
 #include "test_support.h"
+#include "widget_grab.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -69,8 +70,7 @@ TEST_F(BootstrapTest, SignedOutStartShowsTheWelcomeRouteWithCloudAndDatabaseUp) 
     EXPECT_EQ(window.minimumSize(), RootWindow::kMinimumSize);
 
     QCoreApplication::processEvents(); // the layouts settle before the first paint
-    const QImage image = window.grab().toImage();
-    image.save("bootstrap_window.png");
+    const QImage image = test::grabToPng(window, "bootstrap_window").image;
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 4)
       for (int x = 0; x < image.width(); x += 4)

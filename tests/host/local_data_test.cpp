@@ -18,6 +18,7 @@
 #include "sync/outbox_writer.h"
 #include "sync/sync_engine.h"
 #include "test_support.h"
+#include "widget_grab.h"
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
@@ -147,7 +148,7 @@ TEST_P(DamagedLocalData, TheUserIsToldTheFileIsKeptAndRepairKeepsUnsentWork) {
     EXPECT_EQ(view->message(), localDataProblemText(*problem));
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(readAll(databasePath()), damaged);
-    window.grab().save(QString("local_data_problem_%1.png").arg(int(*problem)));
+    test::grabToPng(window, QString("local_data_problem_%1").arg(int(*problem)));
     if (*problem != LocalDataProblem::damaged) {
       EXPECT_EQ(view->repairButton(), nullptr);
       return 0;

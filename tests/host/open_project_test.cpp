@@ -20,6 +20,7 @@
 #include "host/root_window.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "test_support.h"
+#include "widget_grab.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -114,7 +115,7 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
   // Its plan is drawn and fitted in.
   const auto &drawn = app.container().userScope()->get<CanvasProviders>().isInitialTransformed;
   EXPECT_TRUE(RealApp::pumpUntil([&] { return drawn.value(); }));
-  app.window().grab().save("open_project_canvas_home.png");
+  grabToPng(app.window(), "open_project_canvas_home");
 
   // The Page tab.
   auto *shell = app.findShown<DesktopShell>();
