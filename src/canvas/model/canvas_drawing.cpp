@@ -1,5 +1,5 @@
-// Drawing tools of CanvasNotifierMobile: tools, points, arcs, finalising and drafting, extra
-// runs and sub-areas, counts, notes and draft bookkeeping.
+#include "canvas/model/canvas_drawing.h"
+
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
@@ -83,18 +83,17 @@ std::vector<CanvasMeasurement> withSaved(const std::vector<CanvasMeasurement> &l
 
 } // namespace
 
-void CanvasNotifierMobile::setMode(CanvasMeasurmentType mode,
-                                   const std::optional<CanvasMeasurement> &,
-                                   bool skipFinalization) {
+QColor CanvasDrawing::randomColor() const { return CanvasHelper::getRandomColor(m_random); }
+
+void CanvasDrawing::setMode(CanvasMeasurmentType mode, bool skipFinalization) {
   if (!skipFinalization) {
-    if (m_state.mode == CanvasMeasurmentType::areaMeasurement &&
-        !m_state.currentAreaPoints.empty())
-      detach(finalizeArea(CanvasHelper::defaultAreaMeasurement(m_state)),
-             QStringLiteral("[AREA] finalize failed: "));
+    if (m_state.mode == CanvasMeasurmentType::areaMeasurement && !m_state.currentAreaPoints.empty())
+      m_canvas.detach(m_canvas.finalizeArea(CanvasHelper::defaultAreaMeasurement(m_state)),
+                      QStringLiteral("[AREA] finalize failed: "));
     else if (m_state.mode == CanvasMeasurmentType::linearMeasurement &&
              !m_state.currentLinePoints.empty())
-      detach(finalizeLine(CanvasHelper::defaultLinearMeasurement(m_state)),
-             QStringLiteral("Linear finalize failed: "));
+      m_canvas.detach(finalizeLine(CanvasHelper::defaultLinearMeasurement(m_state)),
+                      QStringLiteral("Linear finalize failed: "));
     else if (m_state.mode == CanvasMeasurmentType::countMarker &&
              m_state.inProgressCounterMeasurement &&
              !m_state.inProgressCounterMeasurement->points.empty())
@@ -114,13 +113,14 @@ void CanvasNotifierMobile::setMode(CanvasMeasurmentType mode,
     changes.currentAreaSegments.emplace();
     changes.clearArcDraft = true;
   }
-  const bool leavesCalibration = m_state.mode == CanvasMeasurmentType::setScale &&
-                                 mode != CanvasMeasurmentType::setScale;
-  setState(leavesCalibration ? withStoredScale(m_state.copyWith(changes))
-                             : m_state.copyWith(changes));
+  const bool leavesCalibration =
+      m_state.mode == CanvasMeasurmentType::setScale && mode != CanvasMeasurmentType::setScale;
+  m_canvas.setState(leavesCalibration
+                        ? m_canvas.m_scaleView.withStoredScale(m_state.copyWith(changes))
+                        : m_state.copyWith(changes));
 }
 
-void CanvasNotifierMobile::addPointAt(QPointF point) {
+void CanvasDrawing::addPointAt(QPointF point) {
   if (consumeArcPoint(point))
     return;
   if (m_state.mode == CanvasMeasurmentType::countMarker) {
@@ -135,16 +135,16 @@ void CanvasNotifierMobile::addPointAt(QPointF point) {
 }
 
 // The area draft handed to the save editor.
-void CanvasNotifierMobile::draftArea() {
+void CanvasDrawing::draftArea() {
   m_providers.editingMeasurement.set(finalizeCurrentShapeAsDraft());
-  if (m_pageMeasurements)
-    m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+  if (m_canvas.m_pageMeasurements)
+    m_canvas.m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
 }
 
-void CanvasNotifierMobile::addLinePoint(QPointF point) {
+void CanvasDrawing::addLinePoint(QPointF point) {
   switch (m_state.mode) {
   case CanvasMeasurmentType::setScale:
-    handleScaleTap(point);
+    m_canvas.handleScaleTap(point);
     return;
   case CanvasMeasurmentType::linearMeasurement: {
     CanvasState::Changes changes{.clearArcDraft = true};
@@ -154,7 +154,7 @@ void CanvasNotifierMobile::addLinePoint(QPointF point) {
     changes.currentLineSegments = withAppendedLine(m_state.currentLineSegments, points.size());
     points.push_back(point);
     changes.currentLinePoints = std::move(points);
-    setState(m_state.copyWith(changes));
+    m_canvas.setState(m_state.copyWith(changes));
     break;
   }
   case CanvasMeasurmentType::areaMeasurement: {
@@ -168,16 +168,16 @@ void CanvasNotifierMobile::addLinePoint(QPointF point) {
     changes.currentAreaSegments = withAppendedLine(m_state.currentAreaSegments, points.size());
     points.push_back(point);
     changes.currentAreaPoints = std::move(points);
-    setState(m_state.copyWith(changes));
+    m_canvas.setState(m_state.copyWith(changes));
     break;
   }
   default:
     break;
   }
-  pushUndoState();
+  m_canvas.pushUndoState();
 }
 
-bool CanvasNotifierMobile::canCloseArea() const {
+bool CanvasDrawing::canCloseArea() const {
   if (m_state.mode != CanvasMeasurmentType::areaMeasurement || m_state.currentAreaPoints.empty() ||
       !m_state.crosshairCanvasPosition)
     return false;
@@ -186,25 +186,26 @@ bool CanvasNotifierMobile::canCloseArea() const {
   return distance <= kCloseDistance && m_state.currentAreaPoints.size() >= 3;
 }
 
-void CanvasNotifierMobile::toggleArcMode() {
+void CanvasDrawing::toggleArcMode() {
   const bool linear = m_state.mode == CanvasMeasurmentType::linearMeasurement;
   const bool area = m_state.mode == CanvasMeasurmentType::areaMeasurement;
   if ((!linear || m_state.currentLinePoints.empty()) &&
       (!area || m_state.currentAreaPoints.empty()))
     return;
   if (m_state.arcDraft.stage != ArcDrawingStage::off)
-    setState(m_state.copyWith({.clearArcDraft = true}));
+    m_canvas.setState(m_state.copyWith({.clearArcDraft = true}));
   else
-    setState(m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingMiddlePoint}}));
+    m_canvas.setState(
+        m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingMiddlePoint}}));
 }
 
-void CanvasNotifierMobile::cancelArcMode() {
+void CanvasDrawing::cancelArcMode() {
   if (m_state.arcDraft.stage == ArcDrawingStage::off)
     return;
-  setState(m_state.copyWith({.clearArcDraft = true}));
+  m_canvas.setState(m_state.copyWith({.clearArcDraft = true}));
 }
 
-bool CanvasNotifierMobile::consumeArcPoint(QPointF point) {
+bool CanvasDrawing::consumeArcPoint(QPointF point) {
   const ArcDrawingState arc = m_state.arcDraft;
   if (arc.stage == ArcDrawingStage::off)
     return false;
@@ -215,7 +216,8 @@ bool CanvasNotifierMobile::consumeArcPoint(QPointF point) {
     return false;
   }
   if (arc.stage == ArcDrawingStage::awaitingMiddlePoint) {
-    setState(m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingEndPoint, point}}));
+    m_canvas.setState(
+        m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingEndPoint, point}}));
     return true;
   }
   const auto &draft = linear ? m_state.currentLinePoints : m_state.currentAreaPoints;
@@ -227,7 +229,8 @@ bool CanvasNotifierMobile::consumeArcPoint(QPointF point) {
   if (area && draft.size() >= 3 && QLineF(point, draft.front()).length() <= kCloseDistance) {
     auto segments = m_state.currentAreaSegments;
     segments.push_back(CanvasMeasurementSegment::arc(last, 0, *arc.point));
-    setState(m_state.copyWith({.currentAreaSegments = std::move(segments), .clearArcDraft = true}));
+    m_canvas.setState(
+        m_state.copyWith({.currentAreaSegments = std::move(segments), .clearArcDraft = true}));
     draftArea();
     return true;
   }
@@ -243,42 +246,49 @@ bool CanvasNotifierMobile::consumeArcPoint(QPointF point) {
     changes.currentAreaPoints = std::move(points);
     changes.currentAreaSegments = std::move(segments);
   }
-  setState(m_state.copyWith(changes));
-  pushUndoState();
+  m_canvas.setState(m_state.copyWith(changes));
+  m_canvas.pushUndoState();
   return true;
 }
 
-double CanvasNotifierMobile::calculateTotalDistanceInFeet(const std::vector<QPointF> &points,
-                                                          const Segments &segments) const {
+double CanvasDrawing::calculateTotalDistanceInFeet(const std::vector<QPointF> &points,
+                                                   const Segments &segments) const {
   if (points.size() < 2 || !m_state.scale)
     return 0.0;
   return MeasurementSegmentGeometry::calculateDistanceInFeet(false, points, m_state.scale,
                                                              segments);
 }
 
-QCoro::Task<void> CanvasNotifierMobile::finalizeLine(CanvasMeasurement base) {
-  if (m_state.currentLinePoints.size() < 2)
-    co_return;
-  clearTempUndoRedo();
+std::optional<CanvasMeasurement> CanvasDrawing::composeExtraLinear() {
   const auto &points = m_state.currentLinePoints;
   const Segments segments = openSegments(points.size(), m_state.currentLineSegments);
+  try {
+    auto composed =
+        composeExtraLinearDraft(m_state.allLinearLines, *m_state.extraLinearParentUid, points,
+                                *m_state.extraLinearRelation, m_state.scale, segments);
+    m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                                        .currentLineSegments = Segments{},
+                                        .allLinearLines = std::move(composed.measurements),
+                                        .mode = CanvasMeasurmentType::idle,
+                                        .clearCurrentLinearColor = true,
+                                        .clearExtraLinear = true}));
+    return composed.measurement;
+  } catch (const std::logic_error &) {
+    m_canvas.setState(m_state.copyWith({.clearExtraLinear = true}));
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<void> CanvasDrawing::finalizeLine(CanvasMeasurement base) {
+  if (m_state.currentLinePoints.size() < 2)
+    co_return;
+  m_canvas.clearTempUndoRedo();
   if (m_state.extraLinearParentUid && m_state.extraLinearRelation) {
-    try {
-      auto composed =
-          composeExtraLinearDraft(m_state.allLinearLines, *m_state.extraLinearParentUid, points,
-                                  *m_state.extraLinearRelation, m_state.scale, segments);
-      setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                                 .currentLineSegments = Segments{},
-                                 .allLinearLines = std::move(composed.measurements),
-                                 .mode = CanvasMeasurmentType::idle,
-                                 .clearCurrentLinearColor = true,
-                                 .clearExtraLinear = true}));
-      if (m_pageMeasurements)
-        detach(m_pageMeasurements->updateMeasurement(composed.measurement),
-               QStringLiteral("Linear run update failed: "));
+    if (const auto composed = composeExtraLinear()) {
+      if (m_canvas.m_pageMeasurements)
+        m_canvas.detach(m_canvas.m_pageMeasurements->updateMeasurement(*composed),
+                        QStringLiteral("Linear run update failed: "));
       co_return;
-    } catch (const std::logic_error &) {
-      setState(m_state.copyWith({.clearExtraLinear = true}));
     }
   }
   CanvasMeasurement line = base.copyWith({
@@ -292,75 +302,76 @@ QCoro::Task<void> CanvasNotifierMobile::finalizeLine(CanvasMeasurement base) {
   });
   auto lines = m_state.allLinearLines;
   lines.push_back(line);
-  setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                             .currentLineSegments = Segments{},
-                             .allLinearLines = std::move(lines),
-                             .mode = CanvasMeasurmentType::idle}));
+  m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                                      .currentLineSegments = Segments{},
+                                      .allLinearLines = std::move(lines),
+                                      .mode = CanvasMeasurmentType::idle}));
   addMeasurement(line);
 }
 
-QCoro::Task<void> CanvasNotifierMobile::finalizeArea(CanvasMeasurement) {
+QCoro::Task<void> CanvasDrawing::finalizeArea() {
   if (m_state.currentAreaPoints.size() < 3) {
     qCDebug(lcCanvas).nospace() << "⚠️ [_finalizeArea] Not enough points ("
                                 << m_state.currentAreaPoints.size() << ")";
     co_return;
   }
-  const QPointer<CanvasNotifierMobile> self(this);
-  clearTempUndoRedo();
+  const QPointer<CanvasNotifierMobile> self(&m_canvas);
+  m_canvas.clearTempUndoRedo();
   const std::vector<QPointF> points = m_state.currentAreaPoints;
   const Segments segments = closedAreaSegments(points.size(), m_state.currentAreaSegments);
-  const double area = MeasurementSegmentGeometry::calculateAreaSqFt(points, m_state.scale, segments);
+  const double area =
+      MeasurementSegmentGeometry::calculateAreaSqFt(points, m_state.scale, segments);
   if (m_state.extraParentUid && m_state.extraRelation) {
     std::optional<ExtraAreaDraftComposeResult> composed;
     try {
       composed = composeExtraAreaDraft(m_state.allAreaLines, *m_state.extraParentUid, points,
                                        *m_state.extraRelation, segments, area);
     } catch (const std::logic_error &) {
-      qCDebug(lcCanvas).noquote()
-          << "❌ [_finalizeArea] Parent measurement not found for UID=" + *m_state.extraParentUid +
-                 "; saving as a new area";
-      setState(m_state.copyWith({.clearExtraArea = true}));
+      qCDebug(lcCanvas).noquote() << "❌ [_finalizeArea] Parent measurement not found for UID=" +
+                                         *m_state.extraParentUid + "; saving as a new area";
+      m_canvas.setState(m_state.copyWith({.clearExtraArea = true}));
     }
     if (composed) {
-      setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                                 .currentAreaSegments = Segments{},
-                                 .allAreaLines = composed->measurements,
-                                 .mode = CanvasMeasurmentType::idle,
-                                 .clearExtraArea = true}));
-      if (m_pageMeasurements)
-        co_await m_pageMeasurements->updateMeasurement(composed->measurement);
+      m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                                          .currentAreaSegments = Segments{},
+                                          .allAreaLines = composed->measurements,
+                                          .mode = CanvasMeasurmentType::idle,
+                                          .clearExtraArea = true}));
+      if (m_canvas.m_pageMeasurements)
+        co_await m_canvas.m_pageMeasurements->updateMeasurement(composed->measurement);
       if (!self)
         co_return;
       m_providers.editingMeasurement.set(composed->measurement);
-      if (m_pageMeasurements)
-        m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+      if (m_canvas.m_pageMeasurements)
+        m_canvas.m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
       co_return;
     }
   }
   const QColor outline = m_state.currentAreaColor.value_or(randomColor());
   const QColor fill = m_state.currentAreaFillColor.value_or(randomColor());
   const CanvasMeasurement measurement = closeAreaAsNew(points, segments, area, outline, fill);
-  if (!m_pageMeasurements)
+  if (!m_canvas.m_pageMeasurements)
     co_return;
-  const CanvasMeasurement saved = co_await m_pageMeasurements->addMeasurement(measurement);
+  const CanvasMeasurement saved = co_await m_canvas.m_pageMeasurements->addMeasurement(measurement);
   if (!self)
     co_return;
   // The state may have changed during the await; read it afresh.
-  setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
+  m_canvas.setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
   m_providers.editingMeasurement.set(saved);
-  m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
+  m_canvas.m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
 }
 
-CanvasMeasurement CanvasNotifierMobile::closeAreaAsNew(std::vector<QPointF> points,
-                                                       Segments segments, double area,
-                                                       QColor outline, QColor fill) {
+CanvasMeasurement CanvasDrawing::closeAreaAsNew(std::vector<QPointF> points, Segments segments,
+                                                double area, QColor outline, QColor fill) {
   CanvasMeasurement measurement = CanvasMeasurement::create({
       .measurementType = CanvasMeasurmentType::areaMeasurement,
       .pointCount = static_cast<int>(points.size()),
       .points = points,
       .relation = MeasurementRelation::main,
       .parts = std::vector<MeasurementPart>{MeasurementPart::create(
-          {.points = points, .relation = MeasurementRelation::main, .segments = segments,
+          {.points = points,
+           .relation = MeasurementRelation::main,
+           .segments = segments,
            .metric = area})},
       .outlineColor = outline,
       .fillColor = fill,
@@ -372,14 +383,14 @@ CanvasMeasurement CanvasNotifierMobile::closeAreaAsNew(std::vector<QPointF> poin
   });
   auto areas = m_state.allAreaLines;
   areas.push_back(measurement);
-  setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                             .currentAreaSegments = Segments{},
-                             .allAreaLines = std::move(areas),
-                             .mode = CanvasMeasurmentType::idle}));
+  m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                                      .currentAreaSegments = Segments{},
+                                      .allAreaLines = std::move(areas),
+                                      .mode = CanvasMeasurmentType::idle}));
   return measurement;
 }
 
-CanvasMeasurement CanvasNotifierMobile::finalizeCurrentShapeAsDraft() {
+CanvasMeasurement CanvasDrawing::finalizeCurrentShapeAsDraft() {
   const auto mode = m_state.mode;
   const auto &areaPoints = m_state.currentAreaPoints;
   const auto &linePoints = m_state.currentLinePoints;
@@ -391,33 +402,20 @@ CanvasMeasurement CanvasNotifierMobile::finalizeCurrentShapeAsDraft() {
     try {
       auto composed = composeExtraAreaDraft(m_state.allAreaLines, *m_state.extraParentUid,
                                             areaPoints, *m_state.extraRelation, segments, area);
-      setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                                 .currentAreaSegments = Segments{},
-                                 .allAreaLines = std::move(composed.measurements),
-                                 .mode = CanvasMeasurmentType::idle,
-                                 .clearExtraArea = true}));
+      m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                                          .currentAreaSegments = Segments{},
+                                          .allAreaLines = std::move(composed.measurements),
+                                          .mode = CanvasMeasurmentType::idle,
+                                          .clearExtraArea = true}));
       return composed.measurement;
     } catch (const std::logic_error &) {
-      setState(m_state.copyWith({.clearExtraArea = true}));
+      m_canvas.setState(m_state.copyWith({.clearExtraArea = true}));
     }
   }
   if (mode == CanvasMeasurmentType::linearMeasurement && linePoints.size() >= 2 &&
       m_state.extraLinearParentUid && m_state.extraLinearRelation) {
-    const Segments segments = openSegments(linePoints.size(), m_state.currentLineSegments);
-    try {
-      auto composed =
-          composeExtraLinearDraft(m_state.allLinearLines, *m_state.extraLinearParentUid,
-                                  linePoints, *m_state.extraLinearRelation, m_state.scale, segments);
-      setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                                 .currentLineSegments = Segments{},
-                                 .allLinearLines = std::move(composed.measurements),
-                                 .mode = CanvasMeasurmentType::idle,
-                                 .clearCurrentLinearColor = true,
-                                 .clearExtraLinear = true}));
-      return composed.measurement;
-    } catch (const std::logic_error &) {
-      setState(m_state.copyWith({.clearExtraLinear = true}));
-    }
+    if (const auto composed = composeExtraLinear())
+      return *composed;
   }
   if (mode == CanvasMeasurmentType::linearMeasurement && linePoints.size() >= 2) {
     const Segments segments = openSegments(linePoints.size(), m_state.currentLineSegments);
@@ -435,10 +433,10 @@ CanvasMeasurement CanvasNotifierMobile::finalizeCurrentShapeAsDraft() {
     });
     auto lines = m_state.allLinearLines;
     lines.push_back(line);
-    setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                               .currentLineSegments = Segments{},
-                               .allLinearLines = std::move(lines),
-                               .mode = CanvasMeasurmentType::idle}));
+    m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                                        .currentLineSegments = Segments{},
+                                        .allLinearLines = std::move(lines),
+                                        .mode = CanvasMeasurmentType::idle}));
     return line;
   }
   if (mode == CanvasMeasurmentType::areaMeasurement && areaPoints.size() >= 3) {
@@ -450,36 +448,35 @@ CanvasMeasurement CanvasNotifierMobile::finalizeCurrentShapeAsDraft() {
   }
   if (mode == CanvasMeasurmentType::countMarker && m_state.inProgressCounterMeasurement) {
     const CanvasMeasurement counter = *m_state.inProgressCounterMeasurement;
-    setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle}));
+    m_canvas.setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle}));
     return counter;
   }
   throw std::logic_error("finalizeCurrentShapeAsDraft called with no drawable shape.");
 }
 
-void CanvasNotifierMobile::startExtraLinear(const CanvasMeasurement &parent) {
-  pushUndoState();
-  setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                             .currentLineSegments = Segments{},
-                             .currentLinearColor = parent.outlineColor.value_or(kBlack),
-                             .mode = CanvasMeasurmentType::linearMeasurement,
-                             .extraLinearParentUid = parent.uid,
-                             .extraLinearRelation = MeasurementRelation::add,
-                             .clearArcDraft = true}));
+void CanvasDrawing::startExtraLinear(const CanvasMeasurement &parent) {
+  m_canvas.pushUndoState();
+  m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                                      .currentLineSegments = Segments{},
+                                      .currentLinearColor = parent.outlineColor.value_or(kBlack),
+                                      .mode = CanvasMeasurmentType::linearMeasurement,
+                                      .extraLinearParentUid = parent.uid,
+                                      .extraLinearRelation = MeasurementRelation::add,
+                                      .clearArcDraft = true}));
 }
 
-void CanvasNotifierMobile::startExtraArea(const CanvasMeasurement &parent,
-                                          MeasurementRelation relation) {
-  pushUndoState();
-  setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                             .currentAreaSegments = Segments{},
-                             .currentAreaColor = parent.outlineColor,
-                             .currentAreaFillColor = parent.fillColor,
-                             .mode = CanvasMeasurmentType::areaMeasurement,
-                             .extraParentUid = parent.uid,
-                             .extraRelation = relation}));
+void CanvasDrawing::startExtraArea(const CanvasMeasurement &parent, MeasurementRelation relation) {
+  m_canvas.pushUndoState();
+  m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                                      .currentAreaSegments = Segments{},
+                                      .currentAreaColor = parent.outlineColor,
+                                      .currentAreaFillColor = parent.fillColor,
+                                      .mode = CanvasMeasurmentType::areaMeasurement,
+                                      .extraParentUid = parent.uid,
+                                      .extraRelation = relation}));
 }
 
-void CanvasNotifierMobile::addCountDot(QPointF point) {
+void CanvasDrawing::addCountDot(QPointF point) {
   CanvasMeasurement counter;
   if (!m_state.inProgressCounterMeasurement) {
     const QColor color = randomColor();
@@ -496,12 +493,12 @@ void CanvasNotifierMobile::addCountDot(QPointF point) {
     counter = m_state.inProgressCounterMeasurement->copyWith(
         {.pointCount = static_cast<int>(points.size()), .points = points});
   }
-  setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
-  pushUndoState();
+  m_canvas.setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
+  m_canvas.pushUndoState();
   m_providers.editingMeasurement.set(counter);
 }
 
-void CanvasNotifierMobile::removeDotFromInProgressCounter(int index) {
+void CanvasDrawing::removeDotFromInProgressCounter(int index) {
   std::optional<CanvasMeasurement> draft = m_state.inProgressCounterMeasurement;
   const auto &editing = m_providers.editingMeasurement.value();
   if (!draft && editing && editing->measurementType == CanvasMeasurmentType::countMarker)
@@ -512,7 +509,7 @@ void CanvasNotifierMobile::removeDotFromInProgressCounter(int index) {
   }
   if (index < 0 || index >= static_cast<int>(draft->points.size()))
     return;
-  pushUndoState();
+  m_canvas.pushUndoState();
   auto points = draft->points;
   points.erase(points.begin() + index);
   const CanvasMeasurement counter =
@@ -521,16 +518,16 @@ void CanvasNotifierMobile::removeDotFromInProgressCounter(int index) {
   for (auto &entry : counters)
     if (entry.uid == counter.uid)
       entry = counter;
-  setState(m_state.copyWith(
+  m_canvas.setState(m_state.copyWith(
       {.inProgressCounterMeasurement = counter, .allCounterMarkers = std::move(counters)}));
   m_providers.editingMeasurement.set(counter);
 }
 
-void CanvasNotifierMobile::finalizeCount() {
+void CanvasDrawing::finalizeCount() {
   const auto &draft = m_state.inProgressCounterMeasurement;
   if (!draft || draft->points.empty())
     return;
-  clearTempUndoRedo();
+  m_canvas.clearTempUndoRedo();
   const CanvasMeasurement counter = *draft;
   auto counters = m_state.allCounterMarkers;
   const auto match = std::find_if(counters.begin(), counters.end(), [&](const auto &entry) {
@@ -541,27 +538,27 @@ void CanvasNotifierMobile::finalizeCount() {
     *match = match->copyWith({.pointCount = counter.pointCount, .points = counter.points});
   else
     counters.push_back(counter);
-  setState(m_state.copyWith({.allCounterMarkers = std::move(counters),
-                             .mode = CanvasMeasurmentType::idle,
-                             .clearInProgressCounterMeasurement = true}));
+  m_canvas.setState(m_state.copyWith({.allCounterMarkers = std::move(counters),
+                                      .mode = CanvasMeasurmentType::idle,
+                                      .clearInProgressCounterMeasurement = true}));
   if (!existing)
     addMeasurement(counter);
-  else if (m_pageMeasurements)
-    detach(m_pageMeasurements->updateMeasurement(counter),
-           QStringLiteral("[countMarker] update failed: "));
+  else if (m_canvas.m_pageMeasurements)
+    m_canvas.detach(m_canvas.m_pageMeasurements->updateMeasurement(counter),
+                    QStringLiteral("[countMarker] update failed: "));
 }
 
-void CanvasNotifierMobile::resumeCountMarkerMode(const CanvasMeasurement &counter) {
+void CanvasDrawing::resumeCountMarkerMode(const CanvasMeasurement &counter) {
   m_providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
-  setState(m_state.copyWith(
+  m_canvas.setState(m_state.copyWith(
       {.inProgressCounterMeasurement = counter, .mode = CanvasMeasurmentType::countMarker}));
 }
 
-void CanvasNotifierMobile::seedCounterForEditing(const CanvasMeasurement &counter) {
-  setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
+void CanvasDrawing::seedCounterForEditing(const CanvasMeasurement &counter) {
+  m_canvas.setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
 }
 
-void CanvasNotifierMobile::createNoteDraftAt(QPointF point) {
+void CanvasDrawing::createNoteDraftAt(QPointF point) {
   const auto &page = m_providers.activePage.value();
   CanvasMeasurementNoteConfig config;
   config.position = point;
@@ -580,13 +577,13 @@ void CanvasNotifierMobile::createNoteDraftAt(QPointF point) {
   std::copy_if(m_state.allNotes.begin(), m_state.allNotes.end(), std::back_inserter(notes),
                [](const auto &entry) { return !entry.uid.isEmpty(); });
   notes.push_back(note);
-  setState(m_state.copyWith({.allNotes = std::move(notes), .mode = CanvasMeasurmentType::idle}));
+  m_canvas.setState(
+      m_state.copyWith({.allNotes = std::move(notes), .mode = CanvasMeasurmentType::idle}));
   m_providers.editingMeasurement.set(note);
-  m_providers.measurementNoteEditor.set(
-      MeasurementNoteEditorSession{std::nullopt, note, true});
+  m_providers.measurementNoteEditor.set(MeasurementNoteEditorSession{std::nullopt, note, true});
 }
 
-void CanvasNotifierMobile::restoreNoteEditorSession(const MeasurementNoteEditorSession &session) {
+void CanvasDrawing::restoreNoteEditorSession(const MeasurementNoteEditorSession &session) {
   std::vector<CanvasMeasurement> notes;
   for (const auto &entry : m_state.allNotes) {
     if (session.isNew && entry.uid.isEmpty())
@@ -596,20 +593,20 @@ void CanvasNotifierMobile::restoreNoteEditorSession(const MeasurementNoteEditorS
     else
       notes.push_back(entry);
   }
-  setState(m_state.copyWith({.allNotes = std::move(notes)}));
-  clearDraggingPointData();
+  m_canvas.setState(m_state.copyWith({.allNotes = std::move(notes)}));
+  m_canvas.clearDraggingPointData();
 }
 
-void CanvasNotifierMobile::replaceNoteDraftWithSaved(const CanvasMeasurement &saved) {
+void CanvasDrawing::replaceNoteDraftWithSaved(const CanvasMeasurement &saved) {
   std::vector<CanvasMeasurement> notes;
   std::copy_if(m_state.allNotes.begin(), m_state.allNotes.end(), std::back_inserter(notes),
                [&](const auto &entry) { return !entry.uid.isEmpty() && entry.uid != saved.uid; });
   notes.push_back(saved);
-  setState(m_state.copyWith({.allNotes = std::move(notes)}));
-  clearDraggingPointData();
+  m_canvas.setState(m_state.copyWith({.allNotes = std::move(notes)}));
+  m_canvas.clearDraggingPointData();
 }
 
-void CanvasNotifierMobile::updateDraftStyle(const CanvasMeasurement &measurement) {
+void CanvasDrawing::updateDraftStyle(const CanvasMeasurement &measurement) {
   const auto replaced = [&](std::vector<CanvasMeasurement> list) {
     for (auto &entry : list)
       if (entry.uid == measurement.uid)
@@ -618,17 +615,17 @@ void CanvasNotifierMobile::updateDraftStyle(const CanvasMeasurement &measurement
   };
   switch (measurement.measurementType) {
   case CanvasMeasurmentType::linearMeasurement:
-    setState(m_state.copyWith({.allLinearLines = replaced(m_state.allLinearLines)}));
+    m_canvas.setState(m_state.copyWith({.allLinearLines = replaced(m_state.allLinearLines)}));
     break;
   case CanvasMeasurmentType::areaMeasurement:
-    setState(m_state.copyWith({.allAreaLines = replaced(m_state.allAreaLines)}));
+    m_canvas.setState(m_state.copyWith({.allAreaLines = replaced(m_state.allAreaLines)}));
     break;
   case CanvasMeasurmentType::countMarker: {
     CanvasState::Changes changes{.allCounterMarkers = replaced(m_state.allCounterMarkers)};
     const auto &draft = m_state.inProgressCounterMeasurement;
     if (draft && draft->uid == measurement.uid)
       changes.inProgressCounterMeasurement = measurement;
-    setState(m_state.copyWith(changes));
+    m_canvas.setState(m_state.copyWith(changes));
     break;
   }
   default:
@@ -636,77 +633,78 @@ void CanvasNotifierMobile::updateDraftStyle(const CanvasMeasurement &measurement
   }
 }
 
-void CanvasNotifierMobile::replaceDraftWith(const CanvasMeasurement &saved) {
+void CanvasDrawing::replaceDraftWith(const CanvasMeasurement &saved) {
   switch (saved.measurementType) {
   case CanvasMeasurmentType::linearMeasurement:
-    setState(m_state.copyWith({.allLinearLines = withSaved(m_state.allLinearLines, saved)}));
+    m_canvas.setState(
+        m_state.copyWith({.allLinearLines = withSaved(m_state.allLinearLines, saved)}));
     break;
   case CanvasMeasurmentType::areaMeasurement:
-    setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
+    m_canvas.setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
     break;
   case CanvasMeasurmentType::countMarker:
-    setState(m_state.copyWith({.allCounterMarkers = withSaved(m_state.allCounterMarkers, saved)}));
+    m_canvas.setState(
+        m_state.copyWith({.allCounterMarkers = withSaved(m_state.allCounterMarkers, saved)}));
     break;
   case CanvasMeasurmentType::note:
-    setState(m_state.copyWith({.allNotes = withSaved(m_state.allNotes, saved)}));
+    m_canvas.setState(m_state.copyWith({.allNotes = withSaved(m_state.allNotes, saved)}));
     break;
   default:
     break;
   }
 }
 
-void CanvasNotifierMobile::discardDraft() {
+void CanvasDrawing::discardDraft() {
   const auto &page = m_providers.activePage.value();
-  applyProjectMeasurements(page ? page->measurements : std::vector<CanvasMeasurement>{},
-                           page ? page->scale : std::nullopt,
-                           page ? page->measurementSystem : m_state.measurementSystem);
-  clearTempUndoRedo();
-  setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle,
-                             .clearInProgressCounterMeasurement = true,
-                             .clearExtraArea = true,
-                             .clearExtraLinear = true}));
+  m_canvas.applyProjectMeasurements(page ? page->measurements : std::vector<CanvasMeasurement>{},
+                                    page ? page->scale : std::nullopt,
+                                    page ? page->measurementSystem : m_state.measurementSystem);
+  m_canvas.clearTempUndoRedo();
+  m_canvas.setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle,
+                                      .clearInProgressCounterMeasurement = true,
+                                      .clearExtraArea = true,
+                                      .clearExtraLinear = true}));
 }
 
-void CanvasNotifierMobile::cancelCurrentDrawing() {
+void CanvasDrawing::cancelCurrentDrawing() {
   switch (m_state.mode) {
   case CanvasMeasurmentType::linearMeasurement:
-    setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                               .currentLineSegments = Segments{},
-                               .clearExtraLinear = true,
-                               .clearArcDraft = true}));
+    m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
+                                        .currentLineSegments = Segments{},
+                                        .clearExtraLinear = true,
+                                        .clearArcDraft = true}));
     break;
   case CanvasMeasurmentType::areaMeasurement:
-    setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                               .currentAreaSegments = Segments{},
-                               .clearExtraArea = true,
-                               .clearArcDraft = true}));
+    m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
+                                        .currentAreaSegments = Segments{},
+                                        .clearExtraArea = true,
+                                        .clearArcDraft = true}));
     break;
   case CanvasMeasurmentType::countMarker:
-    setState(m_state.copyWith({.clearInProgressCounterMeasurement = true}));
+    m_canvas.setState(m_state.copyWith({.clearInProgressCounterMeasurement = true}));
     break;
   default:
     break;
   }
-  updateCrosshairPosition();
-  clearTempUndoRedo();
+  m_canvas.updateCrosshairPosition();
+  m_canvas.clearTempUndoRedo();
 }
 
-void CanvasNotifierMobile::addMeasurement(const CanvasMeasurement &measurement) {
-  if (m_pageMeasurements)
-    detach(addAndKeep(measurement), QStringLiteral("Measurement add failed: "));
+void CanvasDrawing::addMeasurement(const CanvasMeasurement &measurement) {
+  if (m_canvas.m_pageMeasurements)
+    m_canvas.detach(addAndKeep(measurement), QStringLiteral("Measurement add failed: "));
 }
 
-QCoro::Task<void> CanvasNotifierMobile::addAndKeep(CanvasMeasurement measurement) {
-  const QPointer<CanvasNotifierMobile> self(this);
-  const CanvasMeasurement stored = co_await m_pageMeasurements->addMeasurement(measurement);
+QCoro::Task<void> CanvasDrawing::addAndKeep(CanvasMeasurement measurement) {
+  const QPointer<CanvasNotifierMobile> self(&m_canvas);
+  const CanvasMeasurement stored =
+      co_await m_canvas.m_pageMeasurements->addMeasurement(measurement);
   if (!self)
     co_return; // the canvas went while the page list stored it
-  co_await measurementSaved(stored);
+  co_await m_canvas.measurementSaved(stored);
 }
 
-QCoro::Task<void> CanvasNotifierMobile::measurementSaved(CanvasMeasurement) { co_return; }
-
-bool CanvasNotifierMobile::shouldShowFAB() const {
+bool CanvasDrawing::shouldShowFAB() const {
   switch (m_state.mode) {
   case CanvasMeasurmentType::setScale:
   case CanvasMeasurmentType::linearMeasurement:
@@ -718,10 +716,10 @@ bool CanvasNotifierMobile::shouldShowFAB() const {
   }
 }
 
-void CanvasNotifierMobile::onFabPressed() {
+void CanvasDrawing::onFabPressed() {
   if (m_state.mode == CanvasMeasurmentType::areaMeasurement && canCloseArea()) {
-    detach(finalizeArea(CanvasHelper::defaultAreaMeasurement(m_state)),
-           QStringLiteral("[AREA] finalize failed: "));
+    m_canvas.detach(m_canvas.finalizeArea(CanvasHelper::defaultAreaMeasurement(m_state)),
+                    QStringLiteral("[AREA] finalize failed: "));
     return;
   }
   if (m_state.mode == CanvasMeasurmentType::countMarker) {

@@ -1,11 +1,9 @@
 #include "canvas/model/canvas_notifier_mobile.h"
 
-#include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/local_undo_redo_notifier.h"
 #include "canvas/model/page_frame.h"
 #include "geometry/linear_polyline.h"
-#include "support/clock.h"
 
 #include <algorithm>
 
@@ -58,7 +56,10 @@ CanvasNotifierMobile::CanvasNotifierMobile(CanvasProviders &providers,
                                            PageStore &pageStore, RandomSource &random,
                                            MeasurementSystem measurementSystem, QObject *parent)
     : QObject(parent), m_providers(providers), m_localUndoRedo(localUndoRedo),
-      m_pageStore(pageStore), m_random(random), m_userMeasurementSystem(measurementSystem) {
+      m_pageStore(pageStore), m_userMeasurementSystem(measurementSystem),
+      m_drawing(*this, m_state, providers, random),
+      m_scaleView(*this, m_state, providers, pageStore),
+      m_shapeEditing(*this, m_state, providers, pageStore) {
   m_state.measurementSystem = measurementSystem;
 }
 
@@ -68,8 +69,6 @@ void CanvasNotifierMobile::setState(CanvasState state) {
   m_state = std::move(state);
   emit stateChanged();
 }
-
-QColor CanvasNotifierMobile::randomColor() const { return CanvasHelper::getRandomColor(m_random); }
 
 namespace {
 
@@ -88,6 +87,10 @@ void CanvasNotifierMobile::detach(QCoro::Task<void> task, QString failurePrefix)
   logFailure(std::move(task), std::move(failurePrefix));
 }
 
+QCoro::Task<void> CanvasNotifierMobile::clearScale() { co_await clearCanvasScale(); }
+
+QCoro::Task<void> CanvasNotifierMobile::measurementSaved(CanvasMeasurement) { co_return; }
+
 void CanvasNotifierMobile::applyProjectMeasurements(
     const std::vector<CanvasMeasurement> &measurements, const std::optional<Scale> &scale,
     MeasurementSystem system) {
@@ -96,7 +99,7 @@ void CanvasNotifierMobile::applyProjectMeasurements(
   next.allAreaLines.clear();
   next.allCounterMarkers.clear();
   next.allNotes.clear();
-  const PageOrientation turned = orientation();
+  const PageOrientation turned = m_scaleView.orientation();
   for (const auto &stored : measurements) {
     const CanvasMeasurement measurement =
         turned.isIdentity() ? stored : transformedMeasurement(stored, turned.storedToShown);

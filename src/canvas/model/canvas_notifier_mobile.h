@@ -1,9 +1,12 @@
 // The open page's canvas: one CanvasState and the operations that screens call to draw,
-// calibrate, move the view and edit shapes. Drawing is in canvas_drawing.cpp, scale and view in
-// canvas_scale_view.cpp.
+// calibrate, move the view and edit shapes. The work is done by three jobs sharing the state:
+// CanvasDrawing, CanvasScaleView and CanvasShapeEditing.
 #pragma once
 
+#include "canvas/model/canvas_drawing.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_scale_view.h"
+#include "canvas/model/canvas_shape_editing.h"
 #include "canvas/model/canvas_state.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/model/view_transform_controller.h"
@@ -25,8 +28,6 @@ class PageMeasurements;
 class PageStore;
 class RandomSource;
 
-enum class DpadDirection { up, down, left, right };
-
 class CanvasNotifierMobile : public QObject {
   Q_OBJECT
 public:
@@ -41,47 +42,81 @@ public:
   void setPageMeasurements(PageMeasurements *pageMeasurements) {
     m_pageMeasurements = pageMeasurements;
   }
-  ViewTransformController &transformationController() { return m_transformationController; }
+  ViewTransformController &transformationController() {
+    return m_scaleView.transformationController();
+  }
   // The open page's picture; set once when the container is wired.
   void setFileProcessing(FileProcessingNotifier *fileProcessing) {
-    m_fileProcessing = fileProcessing;
+    m_scaleView.setFileProcessing(fileProcessing);
   }
 
   // The page stores shapes and scales as drawn on the unturned page; the state holds them as
   // shown on the turned picture.
-  CanvasMeasurement toStored(const CanvasMeasurement &measurement) const;
-  CanvasMeasurement toShown(const CanvasMeasurement &measurement) const;
-  std::optional<Scale> toStored(const std::optional<Scale> &scale) const;
-  std::vector<CanvasMeasurement> toStored(std::vector<CanvasMeasurement> measurements) const;
-  std::vector<CanvasMeasurement> toShown(std::vector<CanvasMeasurement> measurements) const;
+  CanvasMeasurement toStored(const CanvasMeasurement &measurement) const {
+    return m_scaleView.toStored(measurement);
+  }
+  CanvasMeasurement toShown(const CanvasMeasurement &measurement) const {
+    return m_scaleView.toShown(measurement);
+  }
+  std::optional<Scale> toStored(const std::optional<Scale> &scale) const {
+    return m_scaleView.toStored(scale);
+  }
+  std::vector<CanvasMeasurement> toStored(std::vector<CanvasMeasurement> measurements) const {
+    return m_scaleView.toStored(std::move(measurements));
+  }
+  std::vector<CanvasMeasurement> toShown(std::vector<CanvasMeasurement> measurements) const {
+    return m_scaleView.toShown(std::move(measurements));
+  }
 
   // Drawing tools.
   // `measurement` is accepted for callers' convenience and not used.
-  void setMode(CanvasMeasurmentType mode, const std::optional<CanvasMeasurement> &measurement = {},
-               bool skipFinalization = false);
-  void addPointAt(QPointF point);
-  void addLinePoint(QPointF point);
-  bool canCloseArea() const;
-  void toggleArcMode();
-  void cancelArcMode();
-  QCoro::Task<void> finalizeLine(CanvasMeasurement base);
-  virtual QCoro::Task<void> finalizeArea(CanvasMeasurement base);
+  void setMode(CanvasMeasurmentType mode, const std::optional<CanvasMeasurement> & = {},
+               bool skipFinalization = false) {
+    m_drawing.setMode(mode, skipFinalization);
+  }
+  void addPointAt(QPointF point) { m_drawing.addPointAt(point); }
+  void addLinePoint(QPointF point) { m_drawing.addLinePoint(point); }
+  bool canCloseArea() const { return m_drawing.canCloseArea(); }
+  void toggleArcMode() { m_drawing.toggleArcMode(); }
+  void cancelArcMode() { m_drawing.cancelArcMode(); }
+  QCoro::Task<void> finalizeLine(CanvasMeasurement base) {
+    return m_drawing.finalizeLine(std::move(base));
+  }
+  virtual QCoro::Task<void> finalizeArea(CanvasMeasurement) { return m_drawing.finalizeArea(); }
   // Throws std::logic_error when nothing drawable is in progress.
-  CanvasMeasurement finalizeCurrentShapeAsDraft();
-  void startExtraLinear(const CanvasMeasurement &parent);
-  void startExtraArea(const CanvasMeasurement &parent, MeasurementRelation relation);
-  void removeDotFromInProgressCounter(int index);
-  void resumeCountMarkerMode(const CanvasMeasurement &counter);
-  void seedCounterForEditing(const CanvasMeasurement &counter);
-  void createNoteDraftAt(QPointF point);
-  void restoreNoteEditorSession(const MeasurementNoteEditorSession &session);
-  void replaceNoteDraftWithSaved(const CanvasMeasurement &saved);
-  void updateDraftStyle(const CanvasMeasurement &measurement);
-  void replaceDraftWith(const CanvasMeasurement &saved);
-  void discardDraft();
-  void cancelCurrentDrawing();
+  CanvasMeasurement finalizeCurrentShapeAsDraft() {
+    return m_drawing.finalizeCurrentShapeAsDraft();
+  }
+  void startExtraLinear(const CanvasMeasurement &parent) { m_drawing.startExtraLinear(parent); }
+  void startExtraArea(const CanvasMeasurement &parent, MeasurementRelation relation) {
+    m_drawing.startExtraArea(parent, relation);
+  }
+  void removeDotFromInProgressCounter(int index) {
+    m_drawing.removeDotFromInProgressCounter(index);
+  }
+  void resumeCountMarkerMode(const CanvasMeasurement &counter) {
+    m_drawing.resumeCountMarkerMode(counter);
+  }
+  void seedCounterForEditing(const CanvasMeasurement &counter) {
+    m_drawing.seedCounterForEditing(counter);
+  }
+  void createNoteDraftAt(QPointF point) { m_drawing.createNoteDraftAt(point); }
+  void restoreNoteEditorSession(const MeasurementNoteEditorSession &session) {
+    m_drawing.restoreNoteEditorSession(session);
+  }
+  void replaceNoteDraftWithSaved(const CanvasMeasurement &saved) {
+    m_drawing.replaceNoteDraftWithSaved(saved);
+  }
+  void updateDraftStyle(const CanvasMeasurement &measurement) {
+    m_drawing.updateDraftStyle(measurement);
+  }
+  void replaceDraftWith(const CanvasMeasurement &saved) { m_drawing.replaceDraftWith(saved); }
+  void discardDraft() { m_drawing.discardDraft(); }
+  void cancelCurrentDrawing() { m_drawing.cancelCurrentDrawing(); }
   // Hands a finished measurement to the page list without waiting.
-  void addMeasurement(const CanvasMeasurement &measurement);
+  void addMeasurement(const CanvasMeasurement &measurement) {
+    m_drawing.addMeasurement(measurement);
+  }
   // A scale of none keeps the current one.
   void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
                                 const std::optional<Scale> &scale, MeasurementSystem system);
@@ -90,49 +125,67 @@ public:
   void undoTemp();
   void redoTemp();
   void clearTempUndoRedo();
-  bool shouldShowFAB() const;
-  void onFabPressed();
+  bool shouldShowFAB() const { return m_drawing.shouldShowFAB(); }
+  void onFabPressed() { m_drawing.onFabPressed(); }
   // Feet along the open path; 0 below 2 points or without a scale.
   double calculateTotalDistanceInFeet(const std::vector<QPointF> &points,
-                                      const std::vector<CanvasMeasurementSegment> &segments) const;
+                                      const std::vector<CanvasMeasurementSegment> &segments) const {
+    return m_drawing.calculateTotalDistanceInFeet(points, segments);
+  }
 
   // Scale.
   void startUniformScaleMode(int feet, const std::optional<QString> &fraction, int inch,
-                             std::optional<double> fractionValue);
-  void handleScaleTap(QPointF point);
+                             std::optional<double> fractionValue) {
+    m_scaleView.startUniformScaleMode(feet, fraction, inch, fractionValue);
+  }
+  void handleScaleTap(QPointF point) { m_scaleView.handleScaleTap(point); }
   void applyDirectUniformScale(const Scale &scale, std::optional<QSizeF> sheetSizePts,
-                               const QString &label);
-  void cancelScaleDraft();
+                               const QString &label) {
+    m_scaleView.applyDirectUniformScale(scale, sheetSizePts, label);
+  }
+  void cancelScaleDraft() { m_scaleView.cancelScaleDraft(); }
   virtual QCoro::Task<void> clearScale();
 
   // Crosshair and view.
   // The canvas widget registers itself by key; `size` answers its box size, none while it is
   // not mounted.
-  void registerViewport(const QString &key, std::function<std::optional<QSizeF>()> size);
-  void clearStackKey(const QString &key);
-  void recordViewportSize(QSizeF size);
-  std::optional<QSizeF> viewportSize() const;
-  void updateCrosshairPosition();
-  std::optional<QPointF> updateCrosshairPositionFromLocal(QPointF local);
-  void attachTransformationListenerIfNeeded();
-  void detachTransformationListener();
-  void panCanvas(DpadDirection direction, double distance, bool distanceIsPixels = false);
-  void straightenLastSegmentToNearest90();
+  void registerViewport(const QString &key, std::function<std::optional<QSizeF>()> size) {
+    m_scaleView.registerViewport(key, std::move(size));
+  }
+  void clearStackKey(const QString &key) { m_scaleView.clearStackKey(key); }
+  void recordViewportSize(QSizeF size) { m_scaleView.recordViewportSize(size); }
+  std::optional<QSizeF> viewportSize() const { return m_scaleView.viewportSize(); }
+  void updateCrosshairPosition() { m_scaleView.updateCrosshairPosition(); }
+  std::optional<QPointF> updateCrosshairPositionFromLocal(QPointF local) {
+    return m_scaleView.updateCrosshairPositionFromLocal(local);
+  }
+  void attachTransformationListenerIfNeeded() {
+    m_scaleView.attachTransformationListenerIfNeeded();
+  }
+  void detachTransformationListener() { m_scaleView.detachTransformationListener(); }
+  void panCanvas(DpadDirection direction, double distance, bool distanceIsPixels = false) {
+    m_scaleView.panCanvas(direction, distance, distanceIsPixels);
+  }
+  void straightenLastSegmentToNearest90() { m_scaleView.straightenLastSegmentToNearest90(); }
   // Turns or mirrors the picture with everything drawn on it; the page is not written.
-  QCoro::Task<void> applyViewTransform(CanvasViewTransform transform);
+  QCoro::Task<void> applyViewTransform(CanvasViewTransform transform) {
+    return m_scaleView.applyViewTransform(transform);
+  }
 
   // Shape editing: a drag of the selection's vertex, arc control, label or note. Vertex and arc
   // drags need the sheet in editing mode; resizes need their editor session.
-  void startDragging(const PointSelection &selection);
+  void startDragging(const PointSelection &selection) { m_shapeEditing.startDragging(selection); }
   // Moves what is dragged in the canvas state only, once the pointer left the 5.0-unit slop.
-  void updateDraggingPoint(QPointF point);
+  void updateDraggingPoint(QPointF point) { m_shapeEditing.updateDraggingPoint(point); }
   // Writes the dragged measurement to the page; the selection stays.
-  void stopDragging();
-  void clearDraggingPointData();
+  void stopDragging() { m_shapeEditing.stopDragging(); }
+  void clearDraggingPointData() { m_shapeEditing.clearDraggingPointData(); }
   // Inserts `point` at `index` of run or part `partIndex` of the shown measurement at
   // `shapeIndex`; written with the next drag stop.
   void insertPointInMeasurement(int index, const CanvasMeasurement &measurement, int partIndex,
-                                QPointF point, int shapeIndex);
+                                QPointF point, int shapeIndex) {
+    m_shapeEditing.insertPointInMeasurement(index, measurement, partIndex, point, shapeIndex);
+  }
 
 signals:
   void stateChanged();
@@ -143,64 +196,29 @@ protected:
   virtual QCoro::Task<void> measurementSaved(CanvasMeasurement stored);
   // Clears the scale of the state and the open page and stores that; the page's uid when the
   // store took it, none otherwise (no scale, no page, or a refused write).
-  QCoro::Task<std::optional<QString>> clearCanvasScale();
+  QCoro::Task<std::optional<QString>> clearCanvasScale() { return m_scaleView.clearCanvasScale(); }
   CanvasProviders &providers() { return m_providers; }
   PageStore &pageStore() { return m_pageStore; }
 
 private:
-  QColor randomColor() const;
-  CanvasState withStoredScale(CanvasState next) const;
+  // The jobs write the state, reach the page list and call the overridable steps back here.
+  friend class CanvasDrawing;
+  friend class CanvasScaleView;
+  friend class CanvasShapeEditing;
+
   // Runs an unawaited save; its failure is logged with `failurePrefix`.
   void detach(QCoro::Task<void> task, QString failurePrefix);
-  bool consumeArcPoint(QPointF point);
-  void addCountDot(QPointF point);
-  QCoro::Task<void> addAndKeep(CanvasMeasurement measurement);
-  void finalizeCount();
-  void draftArea();
-  // Adds the drawn area as a new main measurement and leaves the area tool idle.
-  CanvasMeasurement closeAreaAsNew(std::vector<QPointF> points,
-                                   std::vector<CanvasMeasurementSegment> segments, double area,
-                                   QColor outline, QColor fill);
   void restoreDraftFrom(const CanvasState &snapshot);
-  void writeScale(const ProjectPage &page, std::optional<Scale> previous, Scale scale,
-                  std::optional<QSizeF> sheetSizePts, QString failurePrefix);
-  QCoro::Task<void> writeScaleTask(ProjectPage page, std::optional<Scale> previous, Scale scale,
-                                   std::optional<QSizeF> sheetSizePts, QString failurePrefix);
-  void putBackScale(const QString &pageId, const std::optional<Scale> &scale);
-  void translateView(QPointF offset);
-  // The crosshair's canvas position under its screen position, else under the view centre.
-  void remapCrosshair();
-  PageOrientation orientation() const;
-  // The shown linear or area measurement a selection points at.
-  std::optional<CanvasMeasurement> shownMeasurement(const PointSelection &selection) const;
-  void replaceShown(const PointSelection &selection, CanvasMeasurement measurement);
-  std::optional<CanvasMeasurement> editedNote() const;
-  std::optional<CanvasMeasurement> visibleNote(int index) const;
-  void dragNote(const PointSelection &selection, QPointF point);
-  void dragLabelInEditor(const PointSelection &selection, QPointF point);
-
-  // Between the three drag calls; not shown to screens.
-  struct DragBookkeeping {
-    std::optional<QPointF> origin; // where the dragged thing was at the start
-    bool moved = false;            // the pointer has left the slop circle
-    std::optional<double> labelResizeStartDistance;
-    std::optional<double> labelResizeStartScale;
-  };
 
   CanvasProviders &m_providers;
   LocalUndoRedoNotifier &m_localUndoRedo;
   PageStore &m_pageStore;
-  RandomSource &m_random;
   MeasurementSystem m_userMeasurementSystem; // what an empty canvas shows
   PageMeasurements *m_pageMeasurements = nullptr;
-  FileProcessingNotifier *m_fileProcessing = nullptr;
   CanvasState m_state;
-  ViewTransformController m_transformationController;
-  std::optional<QString> m_stackKey;
-  std::function<std::optional<QSizeF>()> m_stackSize;
-  std::optional<QSizeF> m_viewportSize;
-  QMetaObject::Connection m_viewListener;
-  DragBookkeeping m_drag;
+  CanvasDrawing m_drawing;
+  CanvasScaleView m_scaleView;
+  CanvasShapeEditing m_shapeEditing;
 };
 
 } // namespace tavrin

@@ -1,4 +1,5 @@
-// Scale calibration, crosshair and view of CanvasNotifierMobile.
+#include "canvas/model/canvas_scale_view.h"
+
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/page_frame.h"
@@ -19,8 +20,8 @@ constexpr double kSnapEpsilon = 1e-6;
 
 bool isFinishedScale(const Scale &scale) {
   const bool uniform = scale.uniformFactor && *scale.uniformFactor > 0;
-  const bool axes = scale.horizontalFactor && *scale.horizontalFactor > 0 &&
-                    scale.verticalFactor && *scale.verticalFactor > 0;
+  const bool axes = scale.horizontalFactor && *scale.horizontalFactor > 0 && scale.verticalFactor &&
+                    *scale.verticalFactor > 0;
   return uniform || axes;
 }
 
@@ -32,36 +33,35 @@ bool drawsWithCrosshair(CanvasMeasurmentType mode) {
 
 } // namespace
 
-void CanvasNotifierMobile::startUniformScaleMode(int feet, const std::optional<QString> &fraction,
-                                                 int inch, std::optional<double> fractionValue) {
+void CanvasScaleView::startUniformScaleMode(int feet, const std::optional<QString> &fraction,
+                                            int inch, std::optional<double> fractionValue) {
   Scale draft;
   draft.feet = feet;
   draft.inch = inch;
   draft.fraction = fraction.value_or(QString());
   draft.fractionValue = fractionValue;
   draft.unit = MeasurementUnit::feet;
-  setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
-                             .scale = draft,
-                             .mode = CanvasMeasurmentType::setScale}));
+  m_canvas.setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
+                                      .scale = draft,
+                                      .mode = CanvasMeasurmentType::setScale}));
 }
 
-void CanvasNotifierMobile::handleScaleTap(QPointF point) {
+void CanvasScaleView::handleScaleTap(QPointF point) {
   auto points = m_state.currentScalePoints;
   points.push_back(point);
-  setState(m_state.copyWith({.currentScalePoints = points}));
+  m_canvas.setState(m_state.copyWith({.currentScalePoints = points}));
   if (points.size() != 2 || !m_state.scale)
     return;
   const double distance = QLineF(points[0], points[1]).length();
   if (!(distance > 0))
     return;
   const Scale &draft = *m_state.scale;
-  const double feet =
-      draft.feet + (draft.inch + draft.fractionValue.value_or(0)) / 12.0;
+  const double feet = draft.feet + (draft.inch + draft.fractionValue.value_or(0)) / 12.0;
   const Scale scale = draft.copyWith({.uniformFactor = feet / distance, .points = points});
   const auto previous = m_state.scale;
-  setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
-                             .scale = scale,
-                             .mode = CanvasMeasurmentType::idle}));
+  m_canvas.setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
+                                      .scale = scale,
+                                      .mode = CanvasMeasurmentType::idle}));
   qCDebug(lcCanvas).noquote() << "[SCALE] Calibrated by points → 1 px = " +
                                      QString::number(*scale.uniformFactor, 'f', 6) + " ft";
   const auto &page = m_providers.activePage.value();
@@ -73,12 +73,12 @@ void CanvasNotifierMobile::handleScaleTap(QPointF point) {
              QStringLiteral("[SCALE] setProjectPageScale failed: "));
 }
 
-void CanvasNotifierMobile::applyDirectUniformScale(const Scale &scale,
-                                                   std::optional<QSizeF> sheetSizePts,
-                                                   const QString &label) {
-  pushUndoState();
+void CanvasScaleView::applyDirectUniformScale(const Scale &scale,
+                                              std::optional<QSizeF> sheetSizePts,
+                                              const QString &label) {
+  m_canvas.pushUndoState();
   const auto previous = m_state.scale;
-  setState(m_state.copyWith({.scale = scale}));
+  m_canvas.setState(m_state.copyWith({.scale = scale}));
   const auto &page = m_providers.activePage.value();
   if (page) {
     const Scale stored = *toStored(scale);
@@ -91,20 +91,19 @@ void CanvasNotifierMobile::applyDirectUniformScale(const Scale &scale,
                                      " ft  (" + label;
 }
 
-void CanvasNotifierMobile::writeScale(const ProjectPage &page, std::optional<Scale> previous,
-                                      Scale scale, std::optional<QSizeF> sheetSizePts,
-                                      QString failurePrefix) {
+void CanvasScaleView::writeScale(const ProjectPage &page, std::optional<Scale> previous,
+                                 Scale scale, std::optional<QSizeF> sheetSizePts,
+                                 QString failurePrefix) {
   // Failures are handled inside; nothing reaches the detached task's own log.
-  detach(writeScaleTask(page, std::move(previous), std::move(scale), sheetSizePts,
-                        std::move(failurePrefix)),
-         QString());
+  m_canvas.detach(writeScaleTask(page, std::move(previous), std::move(scale), sheetSizePts,
+                                 std::move(failurePrefix)),
+                  QString());
 }
 
-QCoro::Task<void> CanvasNotifierMobile::writeScaleTask(ProjectPage page,
-                                                       std::optional<Scale> previous, Scale scale,
-                                                       std::optional<QSizeF> sheetSizePts,
-                                                       QString failurePrefix) {
-  const QPointer<CanvasNotifierMobile> self(this);
+QCoro::Task<void> CanvasScaleView::writeScaleTask(ProjectPage page, std::optional<Scale> previous,
+                                                  Scale scale, std::optional<QSizeF> sheetSizePts,
+                                                  QString failurePrefix) {
+  const QPointer<CanvasNotifierMobile> self(&m_canvas);
   try {
     co_await m_pageStore.setProjectPageScale(page, scale, sheetSizePts);
   } catch (const std::exception &error) {
@@ -118,29 +117,28 @@ QCoro::Task<void> CanvasNotifierMobile::writeScaleTask(ProjectPage page,
 }
 
 // Only while that page is still open: a page opened since has its own scale.
-void CanvasNotifierMobile::putBackScale(const QString &pageId, const std::optional<Scale> &scale) {
+void CanvasScaleView::putBackScale(const QString &pageId, const std::optional<Scale> &scale) {
   const auto &page = m_providers.activePage.value();
   if (!page || page->uid != pageId)
     return;
   CanvasState next = m_state;
   next.scale = scale;
-  setState(std::move(next));
+  m_canvas.setState(std::move(next));
   m_providers.activePage.set(scale ? page->copyWith({.scale = *toStored(scale)})
                                    : page->copyWith({.clearCanvasScale = true}));
 }
 
-void CanvasNotifierMobile::cancelScaleDraft() {
+void CanvasScaleView::cancelScaleDraft() {
   if (!m_state.scale || isFinishedScale(*m_state.scale))
     return;
-  pushUndoState();
-  setState(withStoredScale(m_state.copyWith(
+  m_canvas.pushUndoState();
+  m_canvas.setState(withStoredScale(m_state.copyWith(
       {.currentScalePoints = std::vector<QPointF>{}, .mode = CanvasMeasurmentType::idle})));
   qCDebug(lcCanvas) << "[SCALE] draft canceled";
-  clearTempUndoRedo();
+  m_canvas.clearTempUndoRedo();
 }
 
-// A calibration left unfinished keeps no factorless draft: the open page's scale comes back.
-CanvasState CanvasNotifierMobile::withStoredScale(CanvasState next) const {
+CanvasState CanvasScaleView::withStoredScale(CanvasState next) const {
   if (!next.scale || isFinishedScale(*next.scale))
     return next;
   const auto &page = m_providers.activePage.value();
@@ -154,19 +152,17 @@ CanvasState CanvasNotifierMobile::withStoredScale(CanvasState next) const {
   return next;
 }
 
-QCoro::Task<void> CanvasNotifierMobile::clearScale() { co_await clearCanvasScale(); }
-
-QCoro::Task<std::optional<QString>> CanvasNotifierMobile::clearCanvasScale() {
+QCoro::Task<std::optional<QString>> CanvasScaleView::clearCanvasScale() {
   if (!m_state.scale)
     co_return std::nullopt;
-  pushUndoState();
+  m_canvas.pushUndoState();
   const auto previous = m_state.scale;
-  setState(m_state.copyWith({.clearCurrentScalePoints = true}));
+  m_canvas.setState(m_state.copyWith({.clearCurrentScalePoints = true}));
   const auto page = m_providers.activePage.value();
   if (!page)
     co_return std::nullopt;
   m_providers.activePage.set(page->copyWith({.clearCanvasScale = true}));
-  const QPointer<CanvasNotifierMobile> self(this);
+  const QPointer<CanvasNotifierMobile> self(&m_canvas);
   try {
     co_await m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt);
   } catch (const PageWriteRejected &error) {
@@ -174,77 +170,76 @@ QCoro::Task<std::optional<QString>> CanvasNotifierMobile::clearCanvasScale() {
       co_return std::nullopt; // the canvas went while the write waited
     putBackScale(page->uid, previous);
     if (!error.staleVersion())
-      qCWarning(lcCanvas).noquote() << "[SCALE] clearScale rejected: " +
-                                           QString::fromUtf8(error.what());
+      qCWarning(lcCanvas).noquote()
+          << "[SCALE] clearScale rejected: " + QString::fromUtf8(error.what());
     co_return std::nullopt;
   }
   if (!self)
     co_return std::nullopt;
   const auto &open = m_providers.activePage.value();
-  applyProjectMeasurements(open ? open->measurements : std::vector<CanvasMeasurement>{},
-                           open ? open->scale : std::nullopt,
-                           open ? open->measurementSystem : MeasurementSystem::imperial);
+  m_canvas.applyProjectMeasurements(open ? open->measurements : std::vector<CanvasMeasurement>{},
+                                    open ? open->scale : std::nullopt,
+                                    open ? open->measurementSystem : MeasurementSystem::imperial);
   qCDebug(lcCanvas) << "[SCALE] cleared";
   co_return page->uid;
 }
 
-void CanvasNotifierMobile::registerViewport(const QString &key,
-                                            std::function<std::optional<QSizeF>()> size) {
+void CanvasScaleView::registerViewport(const QString &key,
+                                       std::function<std::optional<QSizeF>()> size) {
   m_stackKey = key;
   m_stackSize = std::move(size);
 }
 
-void CanvasNotifierMobile::clearStackKey(const QString &key) {
+void CanvasScaleView::clearStackKey(const QString &key) {
   if (m_stackKey != key)
     return;
   m_stackKey.reset();
   m_stackSize = nullptr;
 }
 
-void CanvasNotifierMobile::recordViewportSize(QSizeF size) {
+void CanvasScaleView::recordViewportSize(QSizeF size) {
   if (std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 &&
       size.height() > 0)
     m_viewportSize = size;
 }
 
-std::optional<QSizeF> CanvasNotifierMobile::viewportSize() const {
+std::optional<QSizeF> CanvasScaleView::viewportSize() const {
   if (m_viewportSize)
     return m_viewportSize;
   return m_stackSize ? m_stackSize() : std::nullopt;
 }
 
-void CanvasNotifierMobile::updateCrosshairPosition() {
+void CanvasScaleView::updateCrosshairPosition() {
   const auto box = m_stackSize ? m_stackSize() : std::nullopt;
   if (!box)
     return;
   const QPointF centre(box->width() / 2, box->height() / 2);
-  setState(m_state.copyWith(
+  m_canvas.setState(m_state.copyWith(
       {.crosshairCanvasPosition = m_transformationController.value().inverted().map(centre)}));
 }
 
-std::optional<QPointF> CanvasNotifierMobile::updateCrosshairPositionFromLocal(QPointF local) {
+std::optional<QPointF> CanvasScaleView::updateCrosshairPositionFromLocal(QPointF local) {
   if (!m_stackSize || !m_stackSize())
     return std::nullopt;
   const QPointF canvas = m_transformationController.value().inverted().map(local);
-  setState(m_state.copyWith({.crosshairCanvasPosition = canvas, .crosshairScreenPosition = local}));
+  m_canvas.setState(
+      m_state.copyWith({.crosshairCanvasPosition = canvas, .crosshairScreenPosition = local}));
   return canvas;
 }
 
-void CanvasNotifierMobile::attachTransformationListenerIfNeeded() {
+void CanvasScaleView::attachTransformationListenerIfNeeded() {
   if (m_viewListener)
     return;
-  m_viewListener =
-      connect(&m_transformationController, &ViewTransformController::changed, this, [this] {
-        remapCrosshair();
-      });
+  m_viewListener = QObject::connect(&m_transformationController, &ViewTransformController::changed,
+                                    &m_canvas, [this] { remapCrosshair(); });
 }
 
-void CanvasNotifierMobile::detachTransformationListener() {
-  disconnect(m_viewListener);
+void CanvasScaleView::detachTransformationListener() {
+  QObject::disconnect(m_viewListener);
   m_viewListener = {};
 }
 
-void CanvasNotifierMobile::remapCrosshair() {
+void CanvasScaleView::remapCrosshair() {
   if (m_state.crosshairScreenPosition)
     updateCrosshairPositionFromLocal(*m_state.crosshairScreenPosition);
   else
@@ -253,15 +248,14 @@ void CanvasNotifierMobile::remapCrosshair() {
 
 // The crosshair keeps its place on screen (the pointer's on desktop, else the centre), so the
 // next point lands where the user sees it.
-void CanvasNotifierMobile::translateView(QPointF offset) {
+void CanvasScaleView::translateView(QPointF offset) {
   QTransform matrix = m_transformationController.value();
   matrix.translate(offset.x(), offset.y());
   m_transformationController.setValue(matrix);
   remapCrosshair();
 }
 
-void CanvasNotifierMobile::panCanvas(DpadDirection direction, double distance,
-                                     bool distanceIsPixels) {
+void CanvasScaleView::panCanvas(DpadDirection direction, double distance, bool distanceIsPixels) {
   if (!drawsWithCrosshair(m_state.mode))
     return;
   // A length in feet becomes canvas units through the uniform factor, else the factor of the
@@ -291,7 +285,7 @@ void CanvasNotifierMobile::panCanvas(DpadDirection direction, double distance,
   }
 }
 
-void CanvasNotifierMobile::straightenLastSegmentToNearest90() {
+void CanvasScaleView::straightenLastSegmentToNearest90() {
   const auto mode = m_state.mode;
   if (!drawsWithCrosshair(mode)) {
     qCDebug(lcCanvas).noquote() << "straightenLastSegmentToNearest90: unsupported mode=" +
@@ -329,24 +323,23 @@ void CanvasNotifierMobile::straightenLastSegmentToNearest90() {
   translateView(-delta);
 }
 
-PageOrientation CanvasNotifierMobile::orientation() const {
+PageOrientation CanvasScaleView::orientation() const {
   return m_fileProcessing ? m_fileProcessing->state().orientation : PageOrientation{};
 }
 
-CanvasMeasurement CanvasNotifierMobile::toStored(const CanvasMeasurement &measurement) const {
+CanvasMeasurement CanvasScaleView::toStored(const CanvasMeasurement &measurement) const {
   const PageOrientation turned = orientation();
-  return turned.isIdentity()
-             ? measurement
-             : transformedMeasurement(measurement, turned.storedToShown.inverted());
+  return turned.isIdentity() ? measurement
+                             : transformedMeasurement(measurement, turned.storedToShown.inverted());
 }
 
-CanvasMeasurement CanvasNotifierMobile::toShown(const CanvasMeasurement &measurement) const {
+CanvasMeasurement CanvasScaleView::toShown(const CanvasMeasurement &measurement) const {
   const PageOrientation turned = orientation();
   return turned.isIdentity() ? measurement
                              : transformedMeasurement(measurement, turned.storedToShown);
 }
 
-std::optional<Scale> CanvasNotifierMobile::toStored(const std::optional<Scale> &scale) const {
+std::optional<Scale> CanvasScaleView::toStored(const std::optional<Scale> &scale) const {
   const PageOrientation turned = orientation();
   if (!scale || turned.isIdentity())
     return scale;
@@ -354,7 +347,7 @@ std::optional<Scale> CanvasNotifierMobile::toStored(const std::optional<Scale> &
 }
 
 std::vector<CanvasMeasurement>
-CanvasNotifierMobile::toStored(std::vector<CanvasMeasurement> measurements) const {
+CanvasScaleView::toStored(std::vector<CanvasMeasurement> measurements) const {
   const PageOrientation turned = orientation();
   if (turned.isIdentity())
     return measurements;
@@ -362,7 +355,7 @@ CanvasNotifierMobile::toStored(std::vector<CanvasMeasurement> measurements) cons
 }
 
 std::vector<CanvasMeasurement>
-CanvasNotifierMobile::toShown(std::vector<CanvasMeasurement> measurements) const {
+CanvasScaleView::toShown(std::vector<CanvasMeasurement> measurements) const {
   const PageOrientation turned = orientation();
   if (turned.isIdentity())
     return measurements;
@@ -388,18 +381,18 @@ QString anchors(const CanvasState &state) {
 
 } // namespace
 
-QCoro::Task<void> CanvasNotifierMobile::applyViewTransform(CanvasViewTransform transform) {
+QCoro::Task<void> CanvasScaleView::applyViewTransform(CanvasViewTransform transform) {
   if (!m_fileProcessing || !m_fileProcessing->state().background) {
     qCInfo(lcCanvas) << "[Canvas] No background to transform";
     co_return;
   }
   const QString label = canvasViewTransformLabel(transform);
   const QTransform motion = pageTurnTransform(transform, *m_fileProcessing->state().background);
-  const bool quarterTurn = transform == CanvasViewTransform::rotateLeft ||
-                           transform == CanvasViewTransform::rotateRight;
+  const bool quarterTurn =
+      transform == CanvasViewTransform::rotateLeft || transform == CanvasViewTransform::rotateRight;
   const CanvasState before = m_state;
-  qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label + "] anchors before: " +
-                                     anchors(before);
+  qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label +
+                                     "] anchors before: " + anchors(before);
   CanvasState next = m_state;
   const auto moveOptional = [&](std::optional<CanvasMeasurement> &measurement) {
     if (measurement)
@@ -423,23 +416,23 @@ QCoro::Task<void> CanvasNotifierMobile::applyViewTransform(CanvasViewTransform t
     next.arcDraft.point = motion.map(*next.arcDraft.point);
   next.isDragging = false;
   next.draggingPoint.reset();
-  setState(std::move(next));
+  m_canvas.setState(std::move(next));
 
-  QPointer<CanvasNotifierMobile> self(this);
+  QPointer<CanvasNotifierMobile> self(&m_canvas);
   const bool turned = co_await m_fileProcessing->turnPicture(transform);
   if (!self)
     co_return;
   if (turned) {
     // Undo steps taken before the turn hold points of the old frame.
-    clearTempUndoRedo();
+    m_canvas.clearTempUndoRedo();
     qCInfo(lcCanvas).noquote() << "[Canvas][Transform][" + label +
                                       "] background updated successfully";
-    qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label + "] anchors after: " +
-                                       anchors(m_state);
+    qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label +
+                                       "] anchors after: " + anchors(m_state);
   } else {
     qCWarning(lcCanvas).noquote() << "[Canvas][Transform][" + label + "] ERROR: " +
                                          m_fileProcessing->state().error.value_or(QString());
-    setState(before);
+    m_canvas.setState(before);
   }
   m_providers.isInitialTransformed.set(false);
 }

@@ -1,4 +1,5 @@
-// Shape editing of CanvasNotifierMobile: the drag protocol and vertex insertion.
+#include "canvas/model/canvas_shape_editing.h"
+
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
@@ -56,37 +57,36 @@ CanvasMeasurement withLinearRun(const CanvasMeasurement &line, int runIndex,
 } // namespace
 
 std::optional<CanvasMeasurement>
-CanvasNotifierMobile::shownMeasurement(const PointSelection &selection) const {
+CanvasShapeEditing::shownMeasurement(const PointSelection &selection) const {
   const auto &list = isAreaSelection(selection) ? m_state.allAreaLines : m_state.allLinearLines;
   if (selection.shapeIndex < 0 || selection.shapeIndex >= static_cast<int>(list.size()))
     return std::nullopt;
   return list[selection.shapeIndex];
 }
 
-void CanvasNotifierMobile::replaceShown(const PointSelection &selection,
-                                        CanvasMeasurement measurement) {
+void CanvasShapeEditing::replaceShown(const PointSelection &selection,
+                                      CanvasMeasurement measurement) {
   auto list = isAreaSelection(selection) ? m_state.allAreaLines : m_state.allLinearLines;
   list[selection.shapeIndex] = std::move(measurement);
   if (isAreaSelection(selection))
-    setState(m_state.copyWith({.allAreaLines = std::move(list)}));
+    m_canvas.setState(m_state.copyWith({.allAreaLines = std::move(list)}));
   else
-    setState(m_state.copyWith({.allLinearLines = std::move(list)}));
+    m_canvas.setState(m_state.copyWith({.allLinearLines = std::move(list)}));
 }
 
-std::optional<CanvasMeasurement> CanvasNotifierMobile::visibleNote(int index) const {
-  const auto notes =
-      MeasurementNoteLayout::visibleNotes(editedNote(), m_state.allNotes);
+std::optional<CanvasMeasurement> CanvasShapeEditing::visibleNote(int index) const {
+  const auto notes = MeasurementNoteLayout::visibleNotes(editedNote(), m_state.allNotes);
   if (index < 0 || index >= static_cast<int>(notes.size()))
     return std::nullopt;
   return notes[index];
 }
 
-std::optional<CanvasMeasurement> CanvasNotifierMobile::editedNote() const {
+std::optional<CanvasMeasurement> CanvasShapeEditing::editedNote() const {
   const auto &session = m_providers.measurementNoteEditor.value();
   return session ? std::optional(session->draft) : std::nullopt;
 }
 
-void CanvasNotifierMobile::startDragging(const PointSelection &selection) {
+void CanvasShapeEditing::startDragging(const PointSelection &selection) {
   if (!selection.isLabel && !selection.isLabelResize && !selection.isNote &&
       !selection.isNoteResize &&
       m_providers.draggableSheetMode.value() != MeasurementSheetMode::editing) {
@@ -136,12 +136,12 @@ void CanvasNotifierMobile::startDragging(const PointSelection &selection) {
       m_drag.origin = points[selection.pointIndex];
     }
   }
-  setState(m_state.copyWith({.isDragging = true, .draggingPoint = selection}));
+  m_canvas.setState(m_state.copyWith({.isDragging = true, .draggingPoint = selection}));
   qCDebug(lcCanvas).noquote() << "Started dragging point " + selection.toString() << "at"
                               << m_drag.origin.value_or(QPointF());
 }
 
-void CanvasNotifierMobile::updateDraggingPoint(QPointF point) {
+void CanvasShapeEditing::updateDraggingPoint(QPointF point) {
   if (!m_state.draggingPoint)
     return;
   const PointSelection selection = *m_state.draggingPoint;
@@ -154,7 +154,7 @@ void CanvasNotifierMobile::updateDraggingPoint(QPointF point) {
     if (!m_drag.origin || QLineF(*m_drag.origin, point).length() < kDragSlop)
       return;
     m_drag.moved = true;
-    setState(m_state.copyWith({.isDragging = true}));
+    m_canvas.setState(m_state.copyWith({.isDragging = true}));
   }
   if (selection.isNote || selection.isNoteResize) {
     dragNote(selection, point);
@@ -203,7 +203,7 @@ void CanvasNotifierMobile::updateDraggingPoint(QPointF point) {
                                         run->segments, m_state.scale));
 }
 
-void CanvasNotifierMobile::dragNote(const PointSelection &selection, QPointF point) {
+void CanvasShapeEditing::dragNote(const PointSelection &selection, QPointF point) {
   auto note = visibleNote(selection.shapeIndex);
   if (!note)
     return;
@@ -231,36 +231,36 @@ void CanvasNotifierMobile::dragNote(const PointSelection &selection, QPointF poi
     *match = moved;
   else
     notes.push_back(moved);
-  setState(m_state.copyWith({.allNotes = std::move(notes), .isDragging = true}));
+  m_canvas.setState(m_state.copyWith({.allNotes = std::move(notes), .isDragging = true}));
 }
 
-void CanvasNotifierMobile::dragLabelInEditor(const PointSelection &selection, QPointF point) {
+void CanvasShapeEditing::dragLabelInEditor(const PointSelection &selection, QPointF point) {
   const auto session = *m_providers.measurementLabelEditor.value();
   const bool area = isAreaSelection(selection);
   if ((session.draft.measurementType == CanvasMeasurmentType::areaMeasurement) != area)
     return;
   CanvasMeasurement draft = session.draft;
   if (selection.isLabelResize) {
-    const QPointF centre = draft.labelConfig.position.value_or(
-        MeasurementLabelLayout::defaultPositionFor(draft));
+    const QPointF centre =
+        draft.labelConfig.position.value_or(MeasurementLabelLayout::defaultPositionFor(draft));
     const double distance = QLineF(centre, point).length();
     if (!m_drag.labelResizeStartDistance || *m_drag.labelResizeStartDistance <= 0) {
       m_drag.labelResizeStartDistance = distance;
       m_drag.labelResizeStartScale = draft.labelConfig.scale;
       return;
     }
-    draft = draft.copyWith({.labelScale = std::clamp(
-                                *m_drag.labelResizeStartScale * distance /
-                                    *m_drag.labelResizeStartDistance,
-                                MeasurementLabelLayout::kMinScale, MeasurementLabelLayout::kMaxScale)});
+    draft = draft.copyWith(
+        {.labelScale =
+             std::clamp(*m_drag.labelResizeStartScale * distance / *m_drag.labelResizeStartDistance,
+                        MeasurementLabelLayout::kMinScale, MeasurementLabelLayout::kMaxScale)});
   } else {
     draft = draft.copyWith({.labelPosition = point});
   }
   m_providers.measurementLabelEditor.set(session.copyWith(draft));
-  setState(m_state.copyWith({.isDragging = true}));
+  m_canvas.setState(m_state.copyWith({.isDragging = true}));
 }
 
-void CanvasNotifierMobile::stopDragging() {
+void CanvasShapeEditing::stopDragging() {
   if (!m_state.draggingPoint)
     return;
   const PointSelection selection = *m_state.draggingPoint;
@@ -292,32 +292,32 @@ void CanvasNotifierMobile::stopDragging() {
       const CanvasMeasurement &entry = page.measurements[index];
       if (note || label) {
         // The page list takes shapes as shown.
-        const CanvasMeasurement shownEntry = toShown(entry);
+        const CanvasMeasurement shownEntry = m_canvas.toShown(entry);
         const CanvasMeasurement merged =
             note ? shownEntry.copyWith({.outlineColor = shown->outlineColor,
-                                   .fillColor = shown->fillColor,
-                                   .fillColorOpacity = shown->fillColorOpacity,
-                                   .noteConfig = shown->noteConfig})
+                                        .fillColor = shown->fillColor,
+                                        .fillColorOpacity = shown->fillColorOpacity,
+                                        .noteConfig = shown->noteConfig})
                  : shownEntry.copyWith({.labelPosition = shown->labelConfig.position});
-        if (m_pageMeasurements)
-          detach(m_pageMeasurements->updateMeasurement(merged),
-                 "Failed to persist dragged label measurement=" + merged.uid + ": ");
+        if (m_canvas.m_pageMeasurements)
+          m_canvas.detach(m_canvas.m_pageMeasurements->updateMeasurement(merged),
+                          "Failed to persist dragged label measurement=" + merged.uid + ": ");
       } else {
-        const CanvasMeasurement moved = toStored(*shown);
+        const CanvasMeasurement moved = m_canvas.toStored(*shown);
         const CanvasMeasurement merged =
-            isAreaSelection(selection)
-                ? entry.copyWith({.pointCount = moved.pointCount,
-                                  .points = moved.points,
-                                  .parts = moved.parts,
-                                  .segments = moved.segments,
-                                  .area = moved.area})
-                : entry.copyWith({.parts = moved.parts,
-                                  .segments = moved.segments,
-                                  .linearDistance = moved.linearDistance});
+            isAreaSelection(selection) ? entry.copyWith({.pointCount = moved.pointCount,
+                                                         .points = moved.points,
+                                                         .parts = moved.parts,
+                                                         .segments = moved.segments,
+                                                         .area = moved.area})
+                                       : entry.copyWith({.parts = moved.parts,
+                                                         .segments = moved.segments,
+                                                         .linearDistance = moved.linearDistance});
         page.measurements[index] = merged;
         m_providers.activePage.set(page);
-        detach(m_pageStore.updateProjectPageMeasurements(page, QStringLiteral("dragStop"), true),
-               "Failed to persist dragged measurement page=" + page.uid + ": ");
+        m_canvas.detach(
+            m_pageStore.updateProjectPageMeasurements(page, QStringLiteral("dragStop"), true),
+            "Failed to persist dragged measurement page=" + page.uid + ": ");
       }
     }
   }
@@ -325,21 +325,20 @@ void CanvasNotifierMobile::stopDragging() {
                                      .arg(selection.pointIndex)
                                      .arg(selection.shapeIndex);
   m_drag = {};
-  setState(m_state.copyWith({.isDragging = false}));
+  m_canvas.setState(m_state.copyWith({.isDragging = false}));
 }
 
-void CanvasNotifierMobile::clearDraggingPointData() {
+void CanvasShapeEditing::clearDraggingPointData() {
   m_drag = {};
-  setState(m_state.copyWith(
-      {.isDragging = false, .draggingPoint = std::optional<PointSelection>{}}));
+  m_canvas.setState(
+      m_state.copyWith({.isDragging = false, .draggingPoint = std::optional<PointSelection>{}}));
 }
 
-void CanvasNotifierMobile::insertPointInMeasurement(int index, const CanvasMeasurement &measurement,
-                                                    int partIndex, QPointF point, int shapeIndex) {
-  pushUndoState();
-  PointSelection selection{.shapeIndex = shapeIndex,
-                           .partIndex = partIndex,
-                           .mode = measurement.measurementType};
+void CanvasShapeEditing::insertPointInMeasurement(int index, const CanvasMeasurement &measurement,
+                                                  int partIndex, QPointF point, int shapeIndex) {
+  m_canvas.pushUndoState();
+  PointSelection selection{
+      .shapeIndex = shapeIndex, .partIndex = partIndex, .mode = measurement.measurementType};
   selection.isArea = measurement.measurementType == CanvasMeasurmentType::areaMeasurement;
   const auto shown = shownMeasurement(selection);
   if (!shown)
@@ -348,8 +347,8 @@ void CanvasNotifierMobile::insertPointInMeasurement(int index, const CanvasMeasu
     if (partIndex < 0 || partIndex >= static_cast<int>(shown->parts.size()))
       return;
     MeasurementPart part = shown->parts[partIndex];
-    auto inserted = MeasurementSegmentGeometry::insertVertex(true, index, point, part.points,
-                                                             part.segments);
+    auto inserted =
+        MeasurementSegmentGeometry::insertVertex(true, index, point, part.points, part.segments);
     part.points = std::move(inserted.points);
     part.segments = std::move(inserted.segments);
     replaceShown(selection, withAreaPart(*shown, partIndex, std::move(part), m_state.scale, true));
@@ -362,9 +361,8 @@ void CanvasNotifierMobile::insertPointInMeasurement(int index, const CanvasMeasu
       MeasurementSegmentGeometry::insertVertex(false, index, point, run->points, run->segments);
   replaceShown(selection, withLinearRun(*shown, partIndex, std::move(inserted.points),
                                         std::move(inserted.segments), m_state.scale));
-  qCDebug(lcCanvas).noquote() << QStringLiteral(
-                                     "Inserted new point in linear measurement at index %1.")
-                                     .arg(index);
+  qCDebug(lcCanvas).noquote()
+      << QStringLiteral("Inserted new point in linear measurement at index %1.").arg(index);
 }
 
 } // namespace tavrin

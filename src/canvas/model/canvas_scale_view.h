@@ -1,0 +1,89 @@
+// The scale and view job of the canvas: calibration, the page's turn, the crosshair and panning.
+// Reads the notifier's state and writes it back through the notifier.
+#pragma once
+
+#include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_state.h"
+#include "canvas/model/file_processing_notifier.h"
+#include "canvas/model/view_transform_controller.h"
+
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tavrin {
+
+class CanvasNotifierMobile;
+class PageStore;
+
+enum class DpadDirection { up, down, left, right };
+
+class CanvasScaleView {
+public:
+  CanvasScaleView(CanvasNotifierMobile &canvas, const CanvasState &state,
+                  CanvasProviders &providers, PageStore &pageStore)
+      : m_canvas(canvas), m_state(state), m_providers(providers), m_pageStore(pageStore) {}
+
+  ViewTransformController &transformationController() { return m_transformationController; }
+  void setFileProcessing(FileProcessingNotifier *fileProcessing) {
+    m_fileProcessing = fileProcessing;
+  }
+
+  PageOrientation orientation() const;
+  CanvasMeasurement toStored(const CanvasMeasurement &measurement) const;
+  CanvasMeasurement toShown(const CanvasMeasurement &measurement) const;
+  std::optional<Scale> toStored(const std::optional<Scale> &scale) const;
+  std::vector<CanvasMeasurement> toStored(std::vector<CanvasMeasurement> measurements) const;
+  std::vector<CanvasMeasurement> toShown(std::vector<CanvasMeasurement> measurements) const;
+
+  void startUniformScaleMode(int feet, const std::optional<QString> &fraction, int inch,
+                             std::optional<double> fractionValue);
+  void handleScaleTap(QPointF point);
+  void applyDirectUniformScale(const Scale &scale, std::optional<QSizeF> sheetSizePts,
+                               const QString &label);
+  void cancelScaleDraft();
+  QCoro::Task<std::optional<QString>> clearCanvasScale();
+  // A calibration left unfinished keeps no factorless draft: the open page's scale comes back.
+  CanvasState withStoredScale(CanvasState next) const;
+
+  void registerViewport(const QString &key, std::function<std::optional<QSizeF>()> size);
+  void clearStackKey(const QString &key);
+  void recordViewportSize(QSizeF size);
+  std::optional<QSizeF> viewportSize() const;
+  void updateCrosshairPosition();
+  std::optional<QPointF> updateCrosshairPositionFromLocal(QPointF local);
+  void attachTransformationListenerIfNeeded();
+  void detachTransformationListener();
+  void panCanvas(DpadDirection direction, double distance, bool distanceIsPixels);
+  void straightenLastSegmentToNearest90();
+  QCoro::Task<void> applyViewTransform(CanvasViewTransform transform);
+
+private:
+  void writeScale(const ProjectPage &page, std::optional<Scale> previous, Scale scale,
+                  std::optional<QSizeF> sheetSizePts, QString failurePrefix);
+  QCoro::Task<void> writeScaleTask(ProjectPage page, std::optional<Scale> previous, Scale scale,
+                                   std::optional<QSizeF> sheetSizePts, QString failurePrefix);
+  void putBackScale(const QString &pageId, const std::optional<Scale> &scale);
+  void translateView(QPointF offset);
+  // The crosshair's canvas position under its screen position, else under the view centre.
+  void remapCrosshair();
+
+  CanvasNotifierMobile &m_canvas;
+  const CanvasState &m_state;
+  CanvasProviders &m_providers;
+  PageStore &m_pageStore;
+  FileProcessingNotifier *m_fileProcessing = nullptr;
+  ViewTransformController m_transformationController;
+  std::optional<QString> m_stackKey;
+  std::function<std::optional<QSizeF>()> m_stackSize;
+  std::optional<QSizeF> m_viewportSize;
+  QMetaObject::Connection m_viewListener;
+};
+
+} // namespace tavrin
