@@ -41,8 +41,14 @@ std::vector<QString> pagesPendingDeletion(LocalDatabase &db, const QString &proj
 
 QSet<QString> bannedPageIds(LocalDatabase &db, const QString &projectId) {
   QSet<QString> banned;
-  for (const QString &id : pagesPendingDeletion(db, projectId))
-    banned.insert(id);
+  // Sent deletions too: a snapshot read before the deletion reached the server, applied after its
+  // row went, would bring the page back.
+  for (const OutboxTaskEntity &task :
+       outboxTasksOfProject(db, projectId)
+           .filter(enumEqualTo("type", OutboxTaskType::deletePage))
+           .findAll())
+    if (task.pageUID)
+      banned.insert(*task.pageUID);
   for (const QString &id : locallyDeletedPageIds(db, projectId))
     banned.insert(id);
   return banned;
