@@ -353,8 +353,16 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
     // The rest would fail the same way; the retry timer or the cloud probe starts the next round.
     if (networkAway) {
       trace("[Sync][Outbox] network failure → round ends");
-      co_return;
+      break;
     }
+  }
+  // Once per project a round touched, not once per task.
+  while (!m_recalcAfterRound.isEmpty() && generation == m_generation) {
+    const QString projectId = *m_recalcAfterRound.begin();
+    m_recalcAfterRound.remove(projectId);
+    co_await recalcProjectSyncState(projectId);
+    if (!self)
+      co_return;
   }
 }
 

@@ -174,6 +174,8 @@ private:
   bool m_pullRunning = false;
   bool m_queuedForcePull = false;
   int m_cyclesRunning = 0;
+  // Projects whose sync state the running drain round recounts when it ends.
+  QSet<QString> m_recalcAfterRound;
   QSet<QString> m_backfillRunning;
   QSet<QString> m_pageDeltaRunning;
 };
