@@ -185,7 +185,8 @@ namespace tavrin {
 namespace {
 
 bool hasOtherOpenTasks(Query<OutboxTaskEntity> tasks, std::optional<int64_t> runningTaskId) {
-  for (const OutboxTaskEntity &task : tasks.filter(isOpenTask()).findAll())
+  // Two rows tell: the running task may be one of them.
+  for (const OutboxTaskEntity &task : tasks.filter(isOpenTask()).limit(2).findAll())
     if (task.id != runningTaskId)
       return true;
   return false;

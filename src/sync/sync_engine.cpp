@@ -347,7 +347,20 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       trace("[Sync][Outbox] defer " + type + " (needs network)");
       continue;
     }
-    co_await runTask(row, *uid, generation);
+    const bool networkAway = co_await runTask(row, *uid, generation);
+    if (!self)
+      co_return;
+    // The rest would fail the same way; the retry timer or the cloud probe starts the next round.
+    if (networkAway) {
+      trace("[Sync][Outbox] network failure → round ends");
+      break;
+    }
+  }
+  // Once per project a round touched, not once per task.
+  while (!m_recalcAfterRound.isEmpty() && generation == m_generation) {
+    const QString projectId = *m_recalcAfterRound.begin();
+    m_recalcAfterRound.remove(projectId);
+    co_await recalcProjectSyncState(projectId);
     if (!self)
       co_return;
   }
@@ -372,13 +385,13 @@ void SyncEngine::armRetryTimer() {
   m_retryTimer->start(std::chrono::milliseconds(waitMs));
 }
 
-QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int generation) {
+QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int generation) {
   const OutboxTaskType type = *row.type;
   const QString typeName = outboxTaskTypeName(type);
   if (type == OutboxTaskType::updatePerimeterPricing &&
       PerimeterOutboxRunner::readiness(m_db, row, uid) == PerimeterTaskReadiness::waiting) {
     trace("[Sync][Outbox] " + typeName + " key=" + row.key + " waits for an earlier edit");
-    co_return;
+    co_return false;
   }
   // Re-read, mark processing and take the payload in one transaction, so a change merged in
   // before this point is the one that runs.
@@ -393,7 +406,7 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     return current;
   });
   if (!started)
-    co_return;
+    co_return false;
   OutboxTaskEntity task = *started;
   const std::optional<QString> payloadAtStart = task.payloadJson;
   trace("[Sync][Outbox] run " + typeName + " key=" + task.key +
@@ -411,14 +424,14 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     failure = std::current_exception();
   }
   if (!self)
-    co_return;
+    co_return false;
 
   if (!failure && outcome == HandlerOutcome::notCompleted) {
     write(generation, [&] {
       task.status = OutboxTaskStatus::pending;
       m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
     });
-    co_return;
+    co_return false;
   }
   if (!failure) {
     const bool stored = write(generation, [&] {
@@ -428,14 +441,14 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     if (!stored) {
       trace("[Sync][Outbox] " + typeName + " key=" + task.key +
             " changed while running → runs again with the newer edit");
-      co_return;
+      co_return false;
     }
     if (type == OutboxTaskType::updatePerimeterPricing && task.projectUID)
       co_await recalcProjectSyncState(*task.projectUID);
     if (!self)
-      co_return;
+      co_return false;
     trace("[Sync][Outbox] " + typeName + " → done");
-    co_return;
+    co_return false;
   }
   const bool retryable = isRetryable(failure);
   const OutboxTaskStatus status =
@@ -447,6 +460,7 @@ QCoro::Task<void> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
   });
   trace("[Sync][Outbox] " + typeName + " failed → " + outboxTaskStatusName(status) + ": " + text);
+  co_return isNetworkFailure(failure);
 }
 
 } // namespace tavrin

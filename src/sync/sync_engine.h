@@ -118,7 +118,8 @@ private:
   void runCycle();
   QCoro::Task<void> cycle(bool force);
   QCoro::Task<void> drain(int generation);
-  QCoro::Task<void> runTask(OutboxTaskEntity row, QString uid, int generation);
+  // True when the task failed for want of the network.
+  QCoro::Task<bool> runTask(OutboxTaskEntity row, QString uid, int generation);
   QCoro::Task<bool> shouldRunPull(bool force);
   void healProcessingTasks();
   void armRetryTimer();
@@ -173,6 +174,8 @@ private:
   bool m_pullRunning = false;
   bool m_queuedForcePull = false;
   int m_cyclesRunning = 0;
+  // Projects whose sync state the running drain round recounts when it ends.
+  QSet<QString> m_recalcAfterRound;
   QSet<QString> m_backfillRunning;
   QSet<QString> m_pageDeltaRunning;
 };

@@ -557,7 +557,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
       [this, generation](const auto &body) { m_engine.write(generation, body); },
       [self] { return !self.isNull(); });
   checkAlive(self);
-  co_await m_engine.recalcProjectSyncState(projectId);
+  m_engine.m_recalcAfterRound.insert(projectId);
   trace("[Sync][Measurements] page=" + pageId + " version=" + QString::number(result.pageVersion) +
         " updated=" + QString::number(result.updated.size()) +
         " deleted=" + QString::number(result.deleted.size()));

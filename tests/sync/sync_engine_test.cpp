@@ -177,6 +177,60 @@ TEST_F(SyncEngineLoopTest, ARowWaitingForTheNetworkLeavesWhenTheCloudAnswersAgai
 
 // A rename that gave up while the server was down, with the network up all along: the probe
 // backs off to a minute, one at a time, and the server's return sends the rename.
+// A round ends at the first task the network fails: the rest are not tried and keep their
+// attempt count. A refusal of one task does not stop the others.
+TEST_F(SyncEngineLoopTest, ARoundEndsAtTheFirstNetworkFailure) {
+  struct Case {
+    const char *name;
+    std::function<void(CloudServer &)> fault;
+    int attempted;
+    int done;
+  };
+  const std::vector<Case> cases = {
+      {"refused", [](CloudServer &s) { s.setRefuseConnections(true); }, 1, 0},
+      {"unavailable",
+       [](CloudServer &s) {
+         s.injectFault({"/v1/functions/applyMeasurementMutation", milliseconds(0), "unavailable"});
+       },
+       1, 0},
+      {"permission denied on one",
+       [](CloudServer &s) {
+         s.injectFault(
+             {"/v1/functions/applyMeasurementMutation", milliseconds(0), "permission-denied", 1});
+       },
+       5, 4},
+  };
+  addProject("p1");
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case &c = cases[k];
+    SCOPED_TRACE(c.name);
+    db->writeTxn([&] { db->outboxTaskEntitys().query().deleteAll(); });
+    traced.clear();
+    for (int i = 0; i < 5; ++i) {
+      const QString page = QString("c%1g%2").arg(k).arg(i);
+      addPage("p1", page);
+      queue("updateMeasurements:" + page, OutboxTaskType::updateMeasurements, "p1", page,
+            Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+    }
+    c.fault(server());
+    engine->wake();
+    settle();
+    EXPECT_EQ(tracedCount("run updateMeasurements"), c.attempted);
+    int attempted = 0;
+    int done = 0;
+    for (const OutboxTaskEntity &row : db->outboxTaskEntitys().query().findAll()) {
+      attempted += row.attemptCount > 0 ? 1 : 0;
+      done += row.status == OutboxTaskStatus::done ? 1 : 0;
+    }
+    EXPECT_EQ(attempted, c.attempted);
+    EXPECT_EQ(done, c.done);
+    server().setRefuseConnections(false);
+    server().clearFaults();
+    settle(seconds(3)); // the back-off of a first failure is about 1 s
+    EXPECT_EQ(outboxTasksWithStatus(*db, OutboxTaskStatus::pending).count(), 0);
+  }
+}
+
 TEST_F(SyncEngineLoopTest, AnEditThatGaveUpWhileTheServerWasDownLeavesWhenItAnswers) {
   runTask(engine->start());
   settle();
