@@ -154,7 +154,7 @@ QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
   if (m_switchScope)
     m_switchScope(user.uid);
   setState({AuthenticationState::Status::authenticated, user});
-  registerDevice(user.uid);
+  registerDevice(user.uid, event, life);
   try {
     const std::optional<AppUser> record = co_await m_services.repository.loadAppUserRecord();
     if (overtaken(*life, event))
@@ -168,11 +168,16 @@ QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
   subscribeUserDoc(user.uid);
 }
 
-QCoro::Task<void> AuthController::registerDevice(QString uid) {
+QCoro::Task<void> AuthController::registerDevice(QString uid, uint64_t event,
+                                                 std::shared_ptr<Life> life) {
   DeviceRegistryService &devices = m_services.devices;
   DeviceHeartbeatService &heartbeat = m_services.heartbeat;
   try {
     co_await devices.startDeviceTokenSync(uid);
+    // The registration may settle after a sign-out or after the app closed: the heartbeat is
+    // then not this user's to start, or no longer there.
+    if (overtaken(*life, event))
+      co_return;
     co_await heartbeat.start(uid);
   } catch (const std::exception &error) {
     print("FCM device sync failed: " + textOf(error) + "\n");

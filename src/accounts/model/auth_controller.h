@@ -119,7 +119,7 @@ private:
   QCoro::Task<void> signedOut(std::optional<QString> previousUid, uint64_t event,
                               std::shared_ptr<Life> life);
   QCoro::Task<void> signedIn(CloudUser user, uint64_t event, std::shared_ptr<Life> life);
-  QCoro::Task<void> registerDevice(QString uid);
+  QCoro::Task<void> registerDevice(QString uid, uint64_t event, std::shared_ptr<Life> life);
   void subscribeUserDoc(const QString &uid);
   void cancelUserDoc();
   void clearPerUserProviders();

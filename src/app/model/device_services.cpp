@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QSettings>
 #include <QTimeZone>
 #include <QUuid>
@@ -136,8 +137,11 @@ QCoro::Task<void> DeviceHeartbeatService::sendIfDue() {
   const int64_t now = m_clock.now().microsecondsSinceEpoch / 1000;
   if (now - last < std::chrono::milliseconds(kInterval).count())
     co_return;
+  const QPointer<DeviceHeartbeatService> self(this);
   try {
     co_await m_registry.sendHeartbeat(m_uid);
+    if (!self)
+      co_return;
     m_settings.setValue(kLastHeartbeatKey,
                         static_cast<qlonglong>(m_clock.now().microsecondsSinceEpoch / 1000));
   } catch (const std::exception &error) {
