@@ -398,6 +398,9 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     page->serverPath = row->serverPath;
     page->localPath = row->localPath;
     page->serverVersion = std::max(page->serverVersion, row->serverVersion);
+    // Edits made before the upload went with it: later ones build on the uploaded version.
+    if (page->pendingBaseVersion && *page->pendingBaseVersion < row->serverVersion)
+      page->pendingBaseVersion = row->serverVersion;
     page->syncState = SyncState::synced;
     page->isDeleted = false;
     page->deletedAt.reset();

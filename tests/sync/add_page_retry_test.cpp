@@ -80,6 +80,7 @@ TEST_P(AddPageVersionTest, TheFirstOnlineEditAfterTheUploadGoesThrough) {
   addProject("p1");
   PageEntity page = addPage("p1", "g1", GetParam());
   page.serverPath.clear();
+  page.pendingBaseVersion = page.serverVersion; // edited here before its upload
   pageToUpload(page);
 
   runTask(engine->processOutbox());
@@ -87,11 +88,13 @@ TEST_P(AddPageVersionTest, TheFirstOnlineEditAfterTheUploadGoesThrough) {
   const PageEntity row = db->pageEntitys().getByKey("g1").value();
   const QString path = FirebasePaths::fileDoc(uid, "p1", "g1");
   EXPECT_EQ(row.serverVersion, readTruncatedInt(serverDocument(path), "version"));
+  // The base an online edit of the row builds on.
+  const int64_t base = row.pendingBaseVersion.value_or(row.serverVersion);
   const Map scale{{"ratio", 48}};
   VersionedSyncApi api(*app);
-  const int64_t mine = runTask(api.applyPageMutation("p1", "g1", row.serverVersion,
-                                                     {{"name", "Ground floor"}, {"scale", scale}}));
-  EXPECT_GT(mine, row.serverVersion);
+  const int64_t mine = runTask(
+      api.applyPageMutation("p1", "g1", base, {{"name", "Ground floor"}, {"scale", scale}}));
+  EXPECT_GT(mine, base);
 
   // Another device's later rename still refuses an edit made on the version before it.
   runTask(api.applyPageMutation("p1", "g1", mine, {{"name", "Level 1"}}));
