@@ -365,6 +365,7 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
   const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
   checkAlive(self);
+  int64_t version = readTruncatedInt(doc.data, "version");
   if (auto write = backfillPageWrite(
           cloudPageMap(*row), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, true)) {
     // A document already there (an earlier run's) keeps the measurements other devices wrote
@@ -374,7 +375,13 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
       write->erase("measurementsCount");
     }
     co_await m_app.documents().set(path, *write, true);
+    checkAlive(self);
+    // The server stamped a new version on this device's own write: the row is at that version.
+    const CloudDocumentSnapshot written = co_await m_app.documents().get(path, Source::server);
+    checkAlive(self);
+    version = readTruncatedInt(written.data, "version");
   }
+  row->serverVersion = std::max(row->serverVersion, version);
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, *row);
     checkAlive(self);
@@ -390,6 +397,10 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
       return;
     page->serverPath = row->serverPath;
     page->localPath = row->localPath;
+    page->serverVersion = std::max(page->serverVersion, row->serverVersion);
+    // Edits made before the upload went with it: later ones build on the uploaded version.
+    if (page->pendingBaseVersion && *page->pendingBaseVersion < row->serverVersion)
+      page->pendingBaseVersion = row->serverVersion;
     page->syncState = SyncState::synced;
     page->isDeleted = false;
     page->deletedAt.reset();

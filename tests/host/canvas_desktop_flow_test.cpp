@@ -6,8 +6,6 @@
 #include "app/model/desktop_section.h"
 #include "app/model/desktop_shell_ports.h"
 #include "app/model/snackbar_service.h"
-#include "app/model/sync_startup.h"
-#include "sync/sync_engine.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -71,8 +69,8 @@ bool outboxDrained(LocalDatabase &db) {
 
 // Makes a project from plan-set-3.pdf as an import does and waits until the cloud has its
 // pages; `missing` adds a local page whose file is gone. Answers the project's uid.
-QString makeProject(AppContainer &scope, ProjectsSession &projects, LocalDatabase &db,
-                    const QString &name, bool missing) {
+QString makeProject(ProjectsSession &projects, LocalDatabase &db, const QString &name,
+                    bool missing) {
   QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   test::runTask(projects.repo().createProject("", MeasurementSystem::imperial, name, file.readAll(),
@@ -90,11 +88,7 @@ QString makeProject(AppContainer &scope, ProjectsSession &projects, LocalDatabas
         ++synced;
     return synced == 3;
   }));
-  // The local rows take the versions the import's uploads left in the cloud.
-  for (const PageEntity &page : db.pageEntitys().query().findAll())
-    if (page.projectUID == uid)
-      test::runTask(scope.get<AppSyncStartup>().engine()->resolveStaleVersion(uid, page.uid));
-  // The page list has taken those versions, so the pages open at the cloud's version.
+  // The uploads left the local rows at the cloud's versions; the page list opens them there.
   EXPECT_TRUE(pumpUntil([&] {
     const ProjectPagesState &list = projects.pageLists().of(uid).state();
     if (list.isLoading || list.pages.size() != 3)
@@ -210,7 +204,7 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
   env.exec = [](RootWindow &window) -> int {
     AppTheme::light().apply();
     std::unique_ptr<Flow> flow(startFlow(window));
-    const QString p1 = makeProject(flow->scope(), flow->projects(), flow->db, "Warehouse", true);
+    const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", true);
     const auto screen = flow->screen(Project{.uid = p1, .name = "Warehouse"});
     EXPECT_TRUE(pumpUntil([&] { return pageIds(flow->projects(), p1).size() == 4; }));
     const std::vector<QString> ids = pageIds(flow->projects(), p1);
@@ -360,7 +354,7 @@ TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
     std::unique_ptr<Flow> flow(startFlow(window));
-    const QString p1 = makeProject(flow->scope(), flow->projects(), flow->db, "Warehouse", true);
+    const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", true);
     ProjectEntity empty;
     empty.uid = "p2";
     empty.name = "Empty";

@@ -1,6 +1,7 @@
 // A page added on this device: its upload task, run again after its document reached the server
 // (an answer lost, a restart in the middle), does not undo what other devices wrote to the page
-// since, and the back-fill leaves the page to the task while it is under way.
+// since, and the back-fill leaves the page to the task while it is under way. The row takes the
+// version its own upload left, so the first online edit after it goes through.
 #include "sync_engine_fixture.h"
 
 #include "storage/local_queries.h"
@@ -71,6 +72,42 @@ TEST_F(AddPageRetryTest, TheBackfillLeavesAPageWhoseUploadIsUnderWay) {
   EXPECT_EQ(tracedCount("[Sync][WritePage] upsert page=g1"), 0);
   EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p1"))["totalPages"], 1);
 }
+
+// Whether the page's document was there before the task ran (an earlier run's).
+class AddPageVersionTest : public AddPageRetryTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AddPageVersionTest, TheFirstOnlineEditAfterTheUploadGoesThrough) {
+  addProject("p1");
+  PageEntity page = addPage("p1", "g1", GetParam());
+  page.serverPath.clear();
+  page.pendingBaseVersion = page.serverVersion; // edited here before its upload
+  pageToUpload(page);
+
+  runTask(engine->processOutbox());
+  ASSERT_EQ(task("addPage:g1").status, OutboxTaskStatus::done);
+  const PageEntity row = db->pageEntitys().getByKey("g1").value();
+  const QString path = FirebasePaths::fileDoc(uid, "p1", "g1");
+  EXPECT_EQ(row.serverVersion, readTruncatedInt(serverDocument(path), "version"));
+  // The base an online edit of the row builds on.
+  const int64_t base = row.pendingBaseVersion.value_or(row.serverVersion);
+  const Map scale{{"ratio", 48}};
+  VersionedSyncApi api(*app);
+  const int64_t mine = runTask(
+      api.applyPageMutation("p1", "g1", base, {{"name", "Ground floor"}, {"scale", scale}}));
+  EXPECT_GT(mine, base);
+
+  // Another device's later rename still refuses an edit made on the version before it.
+  runTask(api.applyPageMutation("p1", "g1", mine, {{"name", "Level 1"}}));
+  try {
+    runTask(api.applyPageMutation("p1", "g1", mine, {{"name", "Basement"}}));
+    ADD_FAILURE() << "an edit on a superseded version went through";
+  } catch (const VersionedSyncException &error) {
+    EXPECT_EQ(error.reason, VersionedSyncErrorReason::staleVersion);
+  }
+  EXPECT_EQ(readText(serverDocument(path), "name"), "Level 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentBefore, AddPageVersionTest, ::testing::Bool());
 
 } // namespace
 } // namespace tavrin
