@@ -129,11 +129,13 @@ void press(QWidget *target, QPointF at, Qt::MouseButton button = Qt::LeftButton)
   }
 }
 
-// Clicks a row away from its name.
+// Clicks a row away from its name, once the sidebar has laid it out.
 void openRow(PageListTileDesktopView *tile) {
   EXPECT_NE(tile, nullptr);
-  if (tile)
-    press(tile, QPointF(tile->width() - 40, tile->height() / 2.0));
+  if (!tile)
+    return;
+  EXPECT_TRUE(pumpUntil([&] { return tile->isVisible() && tile->height() > 0; }));
+  press(tile, QPointF(tile->width() - 40, tile->height() / 2.0));
 }
 
 QString screenshotPath(const QString &name) {
