@@ -267,13 +267,13 @@ bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
       schedulePanelMetricsSync();
   }
   if (watched == m_panel && !panelHasOwnDragHandle(m_panelKind)) {
-    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const auto globalAt = [event] { return static_cast<QMouseEvent *>(event)->globalPosition(); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-      m_placement.dragStart(mouse->globalPosition(), QSizeF(m_area->size()));
+      m_placement.dragStart(globalAt(), QSizeF(m_area->size()));
       return true;
     case QEvent::MouseMove:
-      if (m_placement.dragUpdate(mouse->globalPosition(), QSizeF(m_area->size())))
+      if (m_placement.dragUpdate(globalAt(), QSizeF(m_area->size())))
         placeChildren();
       return true;
     case QEvent::MouseButtonRelease:
