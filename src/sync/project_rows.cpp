@@ -20,6 +20,12 @@ bool hasOpenTasksForPage(LocalDatabase &db, const QString &pageId) {
   return outboxTasksOfPage(db, pageId).filter(isOpenTask()).count() > 0;
 }
 
+bool pageUploadOpen(LocalDatabase &db, const QString &pageId) {
+  return outboxTasksOfPage(db, pageId)
+             .filter(enumEqualTo("type", OutboxTaskType::addPage) && isOpenTask())
+             .count() > 0;
+}
+
 std::vector<QString> locallyDeletedPageIds(LocalDatabase &db, const QString &projectId) {
   std::vector<QString> ids;
   for (const PageEntity &page :

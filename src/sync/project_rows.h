@@ -19,6 +19,8 @@ namespace tavrin {
 Condition isOpenTask();
 bool hasOpenTasksForProject(LocalDatabase &db, const QString &projectId);
 bool hasOpenTasksForPage(LocalDatabase &db, const QString &pageId);
+// Whether the page's upload task is still open: until it runs the server has no such page.
+bool pageUploadOpen(LocalDatabase &db, const QString &pageId);
 
 // Ids of the project's pages marked deleted.
 std::vector<QString> locallyDeletedPageIds(LocalDatabase &db, const QString &projectId);

@@ -6,6 +6,7 @@
 #include "sync/connectivity_check.h"
 #include "sync/outbox_retry_policy.h"
 #include "sync/perimeter_outbox_runner.h"
+#include "sync/project_rows.h"
 #include "sync/sync_engine_backfill.h"
 #include "sync/sync_engine_handlers.h"
 #include "sync/sync_engine_pull.h"
@@ -328,6 +329,8 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
   m_lastDrainOffline = !online;
   trace("[Sync][Outbox] pending=" + QString::number(rows.size()) +
         " online=" + (online ? "true" : "false"));
+  std::vector<OutboxTaskEntity> waiting;
+  bool networkAway = false;
   for (const OutboxTaskEntity &row : rows) {
     if (generation != m_generation || currentUid() != uid)
       co_return;
@@ -347,7 +350,12 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       trace("[Sync][Outbox] defer " + type + " (needs network)");
       continue;
     }
-    const bool networkAway = co_await runTask(row, *uid, generation);
+    if (waitsForPageUpload(row)) {
+      trace("[Sync][Outbox] " + type + " key=" + row.key + " waits for its page's upload");
+      waiting.push_back(row);
+      continue;
+    }
+    networkAway = co_await runTask(row, *uid, generation);
     if (!self)
       co_return;
     // The rest would fail the same way; the retry timer or the cloud probe starts the next round.
@@ -355,6 +363,16 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       trace("[Sync][Outbox] network failure → round ends");
       break;
     }
+  }
+  // Changes whose page went up later in the round.
+  for (const OutboxTaskEntity &row : waiting) {
+    if (networkAway || generation != m_generation || currentUid() != uid)
+      break;
+    if (waitsForPageUpload(row))
+      continue;
+    networkAway = co_await runTask(row, *uid, generation);
+    if (!self)
+      co_return;
   }
   // Once per project a round touched, not once per task.
   while (!m_recalcAfterRound.isEmpty() && generation == m_generation) {
@@ -364,6 +382,15 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
     if (!self)
       co_return;
   }
+}
+
+// A change to a page this device added waits for the page's upload: sent before it, the server
+// answers "not found" and the change would be dropped.
+bool SyncEngine::waitsForPageUpload(const OutboxTaskEntity &row) const {
+  const bool changesPage = row.type == OutboxTaskType::updatePage ||
+                           row.type == OutboxTaskType::setScale ||
+                           row.type == OutboxTaskType::updateMeasurements;
+  return changesPage && row.pageUID && pageUploadOpen(m_db, *row.pageUID);
 }
 
 void SyncEngine::armRetryTimer() {

@@ -120,6 +120,7 @@ private:
   QCoro::Task<void> drain(int generation);
   // True when the task failed for want of the network.
   QCoro::Task<bool> runTask(OutboxTaskEntity row, QString uid, int generation);
+  bool waitsForPageUpload(const OutboxTaskEntity &row) const;
   QCoro::Task<bool> shouldRunPull(bool force);
   void healProcessingTasks();
   void armRetryTimer();

@@ -73,6 +73,22 @@ TEST_F(AddPageRetryTest, TheBackfillLeavesAPageWhoseUploadIsUnderWay) {
   EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p1"))["totalPages"], 1);
 }
 
+// A change to a page whose upload is still queued (here queued again after the change) waits for
+// it instead of meeting a server that has no such page yet.
+TEST_F(AddPageRetryTest, AChangeToTheNewPageWaitsForItsUpload) {
+  addProject("p1");
+  PageEntity page = addPage("p1", "g1", false);
+  page.serverPath.clear();
+  queue("updatePage:g1", OutboxTaskType::updatePage, "p1", "g1", Map{{"name", "Ground floor"}});
+  pageToUpload(page);
+  engine->wake();
+  settle(std::chrono::minutes(2));
+  EXPECT_EQ(task("addPage:g1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(task("updatePage:g1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(readText(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "name"),
+            "Ground floor");
+}
+
 // Whether the page's document was there before the task ran (an earlier run's).
 class AddPageVersionTest : public AddPageRetryTest, public ::testing::WithParamInterface<bool> {};
 
