@@ -138,7 +138,7 @@ std::optional<QString> requiredNumber(const QString &text) {
   return std::nullopt;
 }
 
-std::vector<ScaleFieldSpec> scaleFormFields(ScaleFormMode mode, bool imperial) {
+std::vector<ScaleFormField> scaleFormFields(ScaleFormMode mode, bool imperial) {
   if (mode == ScaleFormMode::calibrateByPoints) {
     if (imperial)
       return {

@@ -51,7 +51,7 @@ std::optional<QString> requiredNumber(const QString &text);
 enum class ScaleField { major, minor, fraction, drawing, realMajor, realMinor };
 enum class ScaleFieldCheck { none, requiredNumber, requiredText, majorOrMinor };
 
-struct ScaleFieldSpec {
+struct ScaleFormField {
   ScaleField field;
   QString label;
   QString hint;
@@ -61,7 +61,7 @@ struct ScaleFieldSpec {
   ScaleFieldCheck check = ScaleFieldCheck::none;
 };
 // The form's fields, top to bottom.
-std::vector<ScaleFieldSpec> scaleFormFields(ScaleFormMode mode, bool imperial);
+std::vector<ScaleFormField> scaleFormFields(ScaleFormMode mode, bool imperial);
 // The text with every character the field does not take dropped.
 QString filterScaleInput(const QString &text, bool acceptsDecimal, bool acceptsFraction);
 // The form's title and hint line.

@@ -275,9 +275,9 @@ SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices
   column->addWidget(hintRow(scaleFormHint(mode), 20, kNeutral300, "scaleFormHint"));
   column->addSpacing(24);
 
-  for (const ScaleFieldSpec &spec : scaleFormFields(mode, m_imperial)) {
+  for (const ScaleFormField &entry : scaleFormFields(mode, m_imperial)) {
     SuffixInput::Validator check;
-    switch (spec.check) {
+    switch (entry.check) {
     case ScaleFieldCheck::requiredNumber:
       check = [](const QString &text) { return requiredNumber(text); };
       break;
@@ -301,16 +301,16 @@ SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices
     }
     if (!m_fields.empty())
       column->addSpacing(16);
-    column->addWidget(label(spec.label, 14, 600, "scaleFieldLabel"));
+    column->addWidget(label(entry.label, 14, 600, "scaleFieldLabel"));
     column->addSpacing(6);
     auto *input =
-        new SuffixInput(spec.field == ScaleField::drawing ? "1" : "", spec.hint, spec.suffix,
-                        spec.acceptsDecimal, spec.acceptsFraction, std::move(check), spec.label);
-    m_fields[spec.field] = input;
+        new SuffixInput(entry.field == ScaleField::drawing ? "1" : "", entry.hint, entry.suffix,
+                        entry.acceptsDecimal, entry.acceptsFraction, std::move(check), entry.label);
+    m_fields[entry.field] = input;
     column->addWidget(input);
     connect(input, &SuffixInput::textChanged, this, &SetCanvasScaleFormView::validate);
     connect(input, &SuffixInput::focusLost, this, &SetCanvasScaleFormView::validate);
-    if (spec.field == ScaleField::minor && m_imperial) {
+    if (entry.field == ScaleField::minor && m_imperial) {
       auto *warning = hintRow("", 16, kWarning, "scaleRollupWarning");
       m_warning = warning->findChild<QLabel *>("scaleRollupWarning");
       column->addSpacing(8);

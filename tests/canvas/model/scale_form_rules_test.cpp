@@ -83,7 +83,7 @@ TEST(ScaleFormRules, DrawingLengthsAndTheInputFilter) {
 TEST(ScaleFormRules, FieldsByModeAndSystem) {
   const auto labels = [](ScaleFormMode mode, bool imperial) {
     QStringList out;
-    for (const ScaleFieldSpec &field : scaleFormFields(mode, imperial))
+    for (const ScaleFormField &field : scaleFormFields(mode, imperial))
       out << field.label + "|" + field.suffix;
     return out.join(", ");
   };
