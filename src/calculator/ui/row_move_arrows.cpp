@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPropertyAnimation>
 #include <QToolButton>
 
@@ -33,14 +34,22 @@ QToolButton *flatIconButton(const QString &name, const QString &materialIcon, in
   button->setToolTip(name);
   button->setCursor(Qt::PointingHandCursor);
   followTheme(button, [=] {
-    const AppTheme &theme = AppTheme::current();
-    const auto draw = [&](const QColor &ink) {
-      return asset.isEmpty() ? AppIcons::material(materialIcon, iconSize, ink)
-                             : AppIcons::svg(asset, QSize(iconSize, iconSize), ink);
-    };
-    QIcon icon(draw(theme.onSurface));
-    icon.addPixmap(draw(withOpacity(theme.onSurface, kDisabledOpacity)), QIcon::Disabled);
-    button->setIcon(icon);
+    const QColor ink = AppTheme::current().onSurface;
+    // Long tables make many of the same buttons: draw each icon once per colour.
+    static QHash<QString, QIcon> drawn;
+    const QString key =
+        QString("%1|%2|%3|%4").arg(materialIcon, asset).arg(iconSize).arg(ink.rgba());
+    auto it = drawn.find(key);
+    if (it == drawn.end()) {
+      const auto draw = [&](const QColor &color) {
+        return asset.isEmpty() ? AppIcons::material(materialIcon, iconSize, color)
+                               : AppIcons::svg(asset, QSize(iconSize, iconSize), color);
+      };
+      QIcon icon(draw(ink));
+      icon.addPixmap(draw(withOpacity(ink, kDisabledOpacity)), QIcon::Disabled);
+      it = drawn.insert(key, icon);
+    }
+    button->setIcon(*it);
   });
   return button;
 }

@@ -5,6 +5,7 @@
 #include "calculator/ui/row_move_arrows.h"
 #include "geometry/volume_calculator.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,7 +29,12 @@ constexpr int kFieldHeight = 44;
 constexpr int kFieldRadius = 18;
 constexpr int kUnitMenuWidth = 72;
 constexpr int kBandHeight = 36;
-constexpr double kPageNameOpacity = 0.55;
+constexpr int kHeaderHeight = 40;
+constexpr int kRowHeight = 60;
+constexpr int kUnavailableHeight = 60;
+// Rows are made this far above and below the view, so a short scroll shows no gap.
+constexpr int kOverscan = 200;
+constexpr int kOffscreenView = 900;
 
 bool isLinear(const VolumeCalculatorItem &item) {
   return item.measurement.measurementType == CanvasMeasurmentType::linearMeasurement;
@@ -44,8 +51,7 @@ QLabel *cellText(const QString &text, Qt::Alignment align, int weight = 400) {
   label->setAlignment(align | Qt::AlignVCenter);
   label->setAccessibleName(text);
   label->setContentsMargins(8, 10, 8, 10);
-  followTextColor(label, &AppTheme::onSurface);
-  return label;
+  return label; // the theme's palette gives it the text colour
 }
 
 // A fixed-width cell holding `content`.
@@ -123,7 +129,6 @@ public:
     setFont(appFont(14, 700));
     setFixedSize(int(width), kBandHeight);
     setContentsMargins(12, 0, 12, 0);
-    followTextColor(this, &AppTheme::onSurface);
   }
 
 protected:
@@ -145,11 +150,6 @@ QWidget *unavailableBox(double width) {
   box->setFont(appFont(14, 400));
   box->setWordWrap(true);
   box->setFixedWidth(int(width));
-  followTheme(box, [box] {
-    const AppTheme &theme = AppTheme::current();
-    box->setStyleSheet(QString("QLabel { border: 1px solid %1; padding: 14px 12px; color: %2; }")
-                           .arg(theme.border.name(), theme.secondaryText.name()));
-  });
   return box;
 }
 
@@ -167,7 +167,6 @@ _DimensionCell::_DimensionCell(VolumeField field, const QString &name, QWidget *
   m_edit->setAlignment(Qt::AlignCenter);
   m_edit->setFont(appFont(14, 600));
   m_edit->setFrame(false);
-  m_edit->setStyleSheet("QLineEdit { background: transparent; border: none; }");
   m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   m_edit->installEventFilter(this);
   row->addWidget(m_edit, 1);
@@ -175,9 +174,14 @@ _DimensionCell::_DimensionCell(VolumeField field, const QString &name, QWidget *
   m_unit->setAccessibleName(name + " unit");
   m_unit->setAutoRaise(true);
   m_unit->setFixedWidth(kUnitMenuWidth);
-  m_unit->setPopupMode(QToolButton::InstantPopup);
-  m_unit->setStyleSheet("QToolButton::menu-indicator { image: none; }");
-  m_unit->setMenu(new QMenu(m_unit));
+  // The menu is made on a press: a long table would otherwise hold two menus a row.
+  connect(m_unit, &QToolButton::clicked, this, [this] {
+    QMenu menu(this);
+    for (VolumeInputUnit unit : unitsOf(m_system))
+      connect(menu.addAction(volumeInputUnitName(unit)), &QAction::triggered, this,
+              [this, unit] { chooseUnit(unit); });
+    menu.exec(m_unit->mapToGlobal(QPoint(0, m_unit->height())));
+  });
   row->addWidget(m_unit);
   connect(m_edit, &QLineEdit::textEdited, this,
           [this] { sendText(VolumeFieldEvent::textChanged); });
@@ -195,20 +199,21 @@ void _DimensionCell::present(std::optional<double> value, VolumeInputUnit shownU
   if (!m_edit->hasFocus() && m_edit->text() != text)
     m_edit->setText(text);
   m_unit->setText(dropDownText(volumeInputUnitShortName(shownUnit)));
-  QMenu *menu = m_unit->menu();
-  menu->clear();
-  const bool metric = system == MeasurementSystem::metric;
-  for (VolumeInputUnit unit :
-       metric ? std::vector{VolumeInputUnit::centimeters, VolumeInputUnit::meters}
-              : std::vector{VolumeInputUnit::inches, VolumeInputUnit::feet}) {
-    QAction *action = menu->addAction(volumeInputUnitName(unit));
-    connect(action, &QAction::triggered, this, [this, unit] {
-      VolumeCalculatorRow::Changes changes{.clearDepth = false, .clearWidth = false};
-      (m_field == VolumeField::width ? changes.widthUnit : changes.depthUnit) = unit;
-      if (m_send)
-        m_send(changes);
-    });
-  }
+  m_system = system;
+}
+
+std::vector<VolumeInputUnit> _DimensionCell::unitsOf(MeasurementSystem system) {
+  if (system == MeasurementSystem::metric)
+    return {VolumeInputUnit::centimeters, VolumeInputUnit::meters};
+  return {VolumeInputUnit::inches, VolumeInputUnit::feet};
+}
+
+void _DimensionCell::chooseUnit(VolumeInputUnit unit) {
+  // Only the unit: the number stays as entered.
+  VolumeCalculatorRow::Changes changes{.clearDepth = false, .clearWidth = false};
+  (m_field == VolumeField::width ? changes.widthUnit : changes.depthUnit) = unit;
+  if (m_send)
+    m_send(changes);
 }
 
 void _DimensionCell::sendText(VolumeFieldEvent event) {
@@ -248,7 +253,6 @@ _MaterialCell::_MaterialCell(QWidget *parent) : QWidget(parent), m_button(new QT
   m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   m_button->setFont(appFont(14, 500));
   m_button->setCursor(Qt::PointingHandCursor);
-  followTheme(m_button, [this] { restyle(); });
   row->addWidget(m_button);
   connect(m_button, &QToolButton::clicked, this, [this] {
     QMenu menu(this);
@@ -280,14 +284,13 @@ void _MaterialCell::present(std::optional<VolumeMaterialType> material,
 }
 
 void _MaterialCell::restyle() {
-  const AppTheme &theme = AppTheme::current();
-  // "Select" is dimmed until a material is chosen.
-  m_button->setStyleSheet(QString("QToolButton { border: 1px solid %1; border-radius: %2px; "
-                                  "background: %3; color: %4; padding: 0 12px; }")
-                              .arg(theme.border.name())
-                              .arg(kFieldRadius)
-                              .arg(theme.fieldFill.name())
-                              .arg((m_material ? theme.onSurface : theme.secondaryText).name()));
+  // "Select" is dimmed until a material is chosen (see the table's style sheet).
+  const bool unset = !m_material;
+  if (m_button->property("unset").toBool() == unset && m_button->property("unset").isValid())
+    return;
+  m_button->setProperty("unset", unset);
+  m_button->style()->unpolish(m_button);
+  m_button->style()->polish(m_button);
 }
 
 _ResultCell::_ResultCell(QWidget *parent)
@@ -301,8 +304,8 @@ _ResultCell::_ResultCell(QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
   }
-  followTheme(m_primary, [this] { restyle(); });
-  followTextColor(m_secondary, &AppTheme::secondaryText);
+  m_primary->setObjectName("resultPrimary");
+  m_secondary->setObjectName("resultSecondary");
 }
 
 void _ResultCell::present(const VolumeCalculatorDisplayResult &display, bool muted) {
@@ -316,10 +319,12 @@ void _ResultCell::present(const VolumeCalculatorDisplayResult &display, bool mut
 }
 
 void _ResultCell::restyle() {
-  // Rows without inputs show their text quieter.
-  const AppTheme &theme = AppTheme::current();
-  m_primary->setStyleSheet(
-      QString("color: %1;").arg((m_muted ? theme.secondaryText : theme.onSurface).name()));
+  // Rows without inputs show their text quieter (see the table's style sheet).
+  if (m_primary->property("muted").toBool() == m_muted && m_primary->property("muted").isValid())
+    return;
+  m_primary->setProperty("muted", m_muted);
+  m_primary->style()->unpolish(m_primary);
+  m_primary->style()->polish(m_primary);
 }
 
 QString _ResultCell::primaryText() const { return m_primary->text(); }
@@ -330,6 +335,7 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
     : QWidget(parent), m_widths(widths), m_result(new _ResultCell) {
   setObjectName("volumeRow");
   setAccessibleName(item.name);
+  setFixedHeight(kRowHeight);
   setFixedWidth(int(std::accumulate(widths.begin(), widths.end(), 0.0)));
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -350,12 +356,7 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
     page->setContentsMargins(0, 0, 0, 0);
     page->setFont(appFont(12, 400));
     page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    followTheme(page, [page] {
-      QPalette palette = page->palette();
-      palette.setColor(QPalette::WindowText,
-                       withOpacity(AppTheme::current().onSurface, kPageNameOpacity));
-      page->setPalette(palette);
-    });
+    page->setObjectName("pageName");
     names->addWidget(page);
   }
   itemRow->addLayout(names, 1);
@@ -430,12 +431,27 @@ void VolumeTableRow::refresh(const VolumeCalculatorItem &item, const VolumeCalcu
 void VolumeTableRow::paintEvent(QPaintEvent *) { paintGrid(this, m_widths); }
 
 VolumeCalculatorTable::VolumeCalculatorTable(VolumeTableCommands commands, QWidget *parent)
-    : QWidget(parent), m_commands(std::move(commands)), m_column(new QVBoxLayout(this)) {
+    : QWidget(parent), m_commands(std::move(commands)) {
   setObjectName("VolumeCalculatorTable");
   setAccessibleName("Volume table");
-  m_column->setContentsMargins(0, 0, 0, 0);
-  m_column->setSpacing(0);
-  m_column->setSizeConstraint(QLayout::SetFixedSize);
+  // One sheet for every cell: a sheet per cell would be parsed again for each of them.
+  followTheme(this, [this] {
+    const AppTheme &theme = AppTheme::current();
+    setStyleSheet(
+        QString(
+            "QLineEdit#widthEdit, QLineEdit#depthEdit { background: transparent; border: none; }"
+            "QToolButton#unitButton::menu-indicator { image: none; }"
+            "QToolButton#materialButton { border: 1px solid %1; border-radius: %2px;"
+            " background: %3; color: %4; padding: 0 12px; }"
+            "QToolButton#materialButton[unset=\"true\"] { color: %5; }"
+            "QLabel#resultPrimary { color: %4; }"
+            "QLabel#resultPrimary[muted=\"true\"], QLabel#resultSecondary, QLabel#pageName"
+            " { color: %5; }"
+            "QLabel#volumeUnavailable { border: 1px solid %1; padding: 14px 12px; color: %5; }")
+            .arg(theme.border.name())
+            .arg(kFieldRadius)
+            .arg(theme.fieldFill.name(), theme.onSurface.name(), theme.secondaryText.name()));
+  });
 }
 
 VolumeCalculatorTable::~VolumeCalculatorTable() = default;
@@ -466,59 +482,122 @@ void VolumeCalculatorTable::setData(std::vector<VolumeCalculatorItem> items,
   if (key != m_structureKey) {
     m_structureKey = key;
     rebuild();
+    return;
   }
-  refreshRows();
+  for (const VolumeSection &section : m_sections)
+    for (const VolumeCalculatorItem &item : section.items)
+      if (VolumeTableRow *row = rowFor(item.id))
+        refreshRow(row, item);
 }
 
 void VolumeCalculatorTable::rebuild() {
-  if (m_body) {
-    m_column->removeWidget(m_body);
-    delete m_body;
-  }
+  for (auto &[line, widget] : m_shown)
+    delete widget.data();
+  m_shown.clear();
   m_rows.clear();
-  m_body = new QWidget;
-  auto *column = new QVBoxLayout(m_body);
-  column->setContentsMargins(0, 0, 0, m_bottomPadding);
-  column->setSpacing(0);
-  column->setSizeConstraint(QLayout::SetFixedSize);
-  const double total = std::accumulate(m_widths.begin(), m_widths.end(), 0.0);
-  std::vector<QString> titles{"Item", "Qty", "Units", "Material"};
-  if (m_showWidth)
-    titles.push_back("Width");
-  titles.insert(titles.end(), {"Depth", "Volume"});
-  column->addWidget(new HeaderRow(titles, m_widths));
-  for (const VolumeSection &section : m_sections) {
+  m_lines.clear();
+  int top = 0;
+  const auto add = [&](Line::Kind kind, int section, int index, int height) {
+    m_lines.push_back({kind, section, index, top, height});
+    top += height;
+  };
+  add(Line::Kind::header, 0, 0, kHeaderHeight);
+  for (int s = 0; s < static_cast<int>(m_sections.size()); ++s) {
+    const VolumeSection &section = m_sections[s];
     if (section.hasHeader)
-      column->addWidget(new PageBand(section.title, total));
+      add(Line::Kind::band, s, 0, kBandHeight);
     if (section.unavailable) {
-      column->addWidget(unavailableBox(total));
+      add(Line::Kind::unavailable, s, 0, kUnavailableHeight);
       continue;
     }
-    const int count = static_cast<int>(section.items.size());
-    for (int i = 0; i < count; ++i) {
-      std::function<void(int)> moveBy;
-      if (count > 1)
-        moveBy = [this, section, i](int step) { moveRow(section, i, i + step); };
-      auto *row = new VolumeTableRow(section.items[i], m_widths, m_showWidth, moveBy, i == 0,
-                                     i == count - 1);
-      m_rows[section.items[i].id] = row;
-      column->addWidget(row);
-    }
+    for (int i = 0; i < static_cast<int>(section.items.size()); ++i)
+      add(Line::Kind::row, s, i, kRowHeight);
   }
-  m_column->addWidget(m_body);
+  setFixedSize(int(std::accumulate(m_widths.begin(), m_widths.end(), 0.0)), top + m_bottomPadding);
+  materialize();
 }
 
-void VolumeCalculatorTable::refreshRows() {
-  for (const VolumeCalculatorItem &item : m_items) {
-    const auto it = m_rows.find(item.id);
-    if (it == m_rows.end() || !it->second)
+void VolumeCalculatorTable::materialize() {
+  // Out of a window (or before it shows) the first screenful stands in for the view.
+  QRect view = isVisible() ? visibleRegion().boundingRect() : QRect(0, 0, width(), kOffscreenView);
+  view.adjust(0, -kOverscan, 0, kOverscan);
+  for (auto it = m_shown.begin(); it != m_shown.end();) {
+    const Line &line = m_lines[it->first];
+    QWidget *widget = it->second;
+    const bool inView = line.top < view.bottom() && line.top + line.height > view.top();
+    if (widget && (inView || widget->isAncestorOf(QApplication::focusWidget()))) {
+      ++it;
       continue;
-    it->second->refresh(item, m_entries.find(item.id),
-                        [upsert = m_commands.upsertRow, id = item.id](auto changes) {
-                          if (upsert)
-                            upsert(id, changes);
-                        });
+    }
+    if (line.kind == Line::Kind::row)
+      m_rows.erase(m_sections[line.section].items[line.index].id);
+    delete widget;
+    it = m_shown.erase(it);
   }
+  for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
+    const Line &line = m_lines[i];
+    if (line.top >= view.bottom() || line.top + line.height <= view.top() || m_shown.count(i))
+      continue;
+    QWidget *widget = makeLine(line);
+    widget->setParent(this);
+    widget->setGeometry(0, line.top, width(), line.height);
+    widget->show();
+    m_shown[i] = widget;
+  }
+}
+
+QWidget *VolumeCalculatorTable::makeLine(const Line &line) {
+  const double total = std::accumulate(m_widths.begin(), m_widths.end(), 0.0);
+  switch (line.kind) {
+  case Line::Kind::header: {
+    std::vector<QString> titles{"Item", "Qty", "Units", "Material"};
+    if (m_showWidth)
+      titles.push_back("Width");
+    titles.insert(titles.end(), {"Depth", "Volume"});
+    return new HeaderRow(titles, m_widths);
+  }
+  case Line::Kind::band:
+    return new PageBand(m_sections[line.section].title, total);
+  case Line::Kind::unavailable:
+    return unavailableBox(total);
+  case Line::Kind::row:
+    break;
+  }
+  const VolumeSection &section = m_sections[line.section];
+  const int count = static_cast<int>(section.items.size());
+  const int i = line.index;
+  std::function<void(int)> moveBy;
+  if (count > 1)
+    moveBy = [this, s = line.section, i](int step) { moveRow(m_sections[s], i, i + step); };
+  const VolumeCalculatorItem &item = section.items[i];
+  auto *row = new VolumeTableRow(item, m_widths, m_showWidth, moveBy, i == 0, i == count - 1);
+  m_rows[item.id] = row;
+  refreshRow(row, item);
+  return row;
+}
+
+void VolumeCalculatorTable::refreshRow(VolumeTableRow *row, const VolumeCalculatorItem &item) {
+  row->refresh(item, m_entries.find(item.id),
+               [upsert = m_commands.upsertRow, id = item.id](auto changes) {
+                 if (upsert)
+                   upsert(id, changes);
+               });
+}
+
+void VolumeCalculatorTable::moveEvent(QMoveEvent *event) {
+  QWidget::moveEvent(event);
+  materialize(); // a scroll area scrolls by moving the table
+}
+
+void VolumeCalculatorTable::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  materialize();
+}
+
+void VolumeCalculatorTable::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  // The view is known once the table is laid out in its window.
+  QTimer::singleShot(0, this, [this] { materialize(); });
 }
 
 void VolumeCalculatorTable::moveRow(const VolumeSection &section, int from, int to) {

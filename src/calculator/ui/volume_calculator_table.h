@@ -38,6 +38,10 @@ public:
                bool isLinear, std::function<void(VolumeCalculatorRow::Changes)> send);
   QLineEdit *edit() const { return m_edit; }
   QToolButton *unitButton() const { return m_unit; }
+  // The units the unit menu offers: inches and feet, or centimetres and metres.
+  static std::vector<VolumeInputUnit> unitsOf(MeasurementSystem system);
+  // What picking `unit` in the menu does.
+  void chooseUnit(VolumeInputUnit unit);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,6 +52,7 @@ private:
 
   VolumeField m_field;
   VolumeInputUnit m_unitShown = VolumeInputUnit::inches;
+  MeasurementSystem m_system = MeasurementSystem::imperial;
   bool m_isLinear = false;
   std::function<void(VolumeCalculatorRow::Changes)> m_send;
   QLineEdit *m_edit;
@@ -137,12 +142,30 @@ public:
 
   bool showsWidthColumn() const { return m_showWidth; }
   const std::vector<double> &columnWidths() const { return m_widths; }
-  // The row widget of a measurement; null when not shown.
+  // The row widget of a measurement; null while its row is out of view.
   VolumeTableRow *rowFor(const QString &measurementId) const;
 
+protected:
+  void moveEvent(QMoveEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+
 private:
+  // One horizontal strip of the table at a fixed height.
+  struct Line {
+    enum class Kind { header, band, unavailable, row } kind;
+    int section = 0;
+    int index = 0; // the row within its section
+    int top = 0;
+    int height = 0;
+  };
+
   void rebuild();
-  void refreshRows();
+  // Makes the widgets of the lines in view (and a screen around them) and drops the others,
+  // keeping the one that holds the focus.
+  void materialize();
+  QWidget *makeLine(const Line &line);
+  void refreshRow(VolumeTableRow *row, const VolumeCalculatorItem &item);
   void moveRow(const VolumeSection &section, int from, int to);
 
   VolumeTableCommands m_commands;
@@ -154,8 +177,8 @@ private:
   std::vector<double> m_widths;
   int m_bottomPadding = 0;
   QString m_structureKey;
-  QVBoxLayout *m_column;
-  QWidget *m_body = nullptr;
+  std::vector<Line> m_lines;
+  std::map<int, QPointer<QWidget>> m_shown; // by line
   std::map<QString, QPointer<VolumeTableRow>> m_rows;
 };
 

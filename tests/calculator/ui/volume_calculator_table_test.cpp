@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,9 +121,9 @@ TEST_F(VolumeTableTest, TypingCommittingAndUnitsGoToTheRow) {
 
   // A unit sends only the unit.
   upserts.clear();
-  QMenu *units = table->rowFor("r1")->width()->unitButton()->menu();
-  ASSERT_EQ(units->actions().size(), 2);
-  units->actions()[1]->trigger();
+  EXPECT_EQ(_DimensionCell::unitsOf(MeasurementSystem::imperial),
+            (std::vector{VolumeInputUnit::inches, VolumeInputUnit::feet}));
+  table->rowFor("r1")->width()->chooseUnit(VolumeInputUnit::feet);
   ASSERT_EQ(upserts.size(), 1u);
   EXPECT_EQ(upserts[0].changes.widthUnit, VolumeInputUnit::feet);
   EXPECT_FALSE(upserts[0].changes.widthValue);
