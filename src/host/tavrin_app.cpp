@@ -17,6 +17,8 @@
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "calculator/model/calculator_scope.h"
+#include "calculator/ui/build_item_panel.h"
+#include "calculator/ui/export_to_excel_view.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
@@ -124,6 +126,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerCanvasScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
+  registerBuildItemPanel(screens);
+  registerExportToExcelView(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";
 }
 

@@ -39,6 +39,7 @@ namespace {
 QString idOrNone(const std::optional<QString> &id) { return id.value_or("none"); }
 
 constexpr char kPlanExportPanel[] = "PlanPdfExportPanel";
+constexpr char kBuildItemPanel[] = "CalculatorBuildItemPanel";
 constexpr double kDimmedOpacity = 0.5;
 
 // Dimmed, the bars above an open export panel show at half opacity and take no pointer input.
@@ -149,9 +150,9 @@ DesktopShell::~DesktopShell() {
 
 void DesktopShell::setBody(QWidget *body) {
   delete m_body;
-  m_body = body;
-  m_layout->addWidget(body, 1);
-  body->show(); // a layout shows a new child only on a later event
+  m_body = withCalculatorPanel(body);
+  m_layout->addWidget(m_body, 1);
+  m_body->show(); // a layout shows a new child only on a later event
   refresh();
 }
 
@@ -164,6 +165,34 @@ std::function<void()> DesktopShell::modalOpener(const QString &name, std::any ex
     const RouteContext context{m_router.current().location, {}, extra, &m_container, &m_router};
     Methods::showAdaptiveModal(this, screens->build(name, context, [] {}), options);
   };
+}
+
+QWidget *DesktopShell::withCalculatorPanel(QWidget *body) {
+  const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+  const RouteEntry &route = m_router.current();
+  if (desktopSectionOf(route.location) != DesktopSection::calculator || !screens ||
+      !screens->contains(kBuildItemPanel))
+    return body;
+  auto *row = new QWidget;
+  row->setObjectName("calculatorBody");
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(body, 1);
+  auto *divider = new QWidget;
+  divider->setFixedWidth(1);
+  divider->setAutoFillBackground(true);
+  followTheme(divider, [divider] {
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, AppTheme::current().border);
+    divider->setPalette(palette);
+  });
+  layout->addWidget(divider);
+  const RouteContext context{route.location, {}, {}, &m_container, &m_router};
+  QWidget *panel = screens->build(kBuildItemPanel, context, [] {});
+  panel->setObjectName("calculatorBuildItemPanel");
+  layout->addWidget(panel);
+  return row;
 }
 
 bool DesktopShell::acceptsShortcut() const {
