@@ -11,6 +11,7 @@
 #include "app/ui/app_screens.h"
 #include "app/ui/desktop_search_field.h"
 #include "app/ui/desktop_shell.h"
+#include "app/ui/desktop_toolbars.h"
 #include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/router_view.h"
@@ -23,6 +24,7 @@
 #include "widget_grab.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -144,6 +146,50 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
   expectCanvasSection(project.uid, DesktopSection::page);
   RealApp::click(shell->tabs()->item("Home"));
   expectCanvasSection(project.uid, DesktopSection::home);
+}
+
+// The calculator section of an opened project: the build-item panel beside the calculator, and
+// the toolbar's export opening the export dialog for the project.
+TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
+  app.signUp();
+  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
+  ASSERT_NE(card, nullptr);
+  const Project project = card->project();
+  RealApp::click(card);
+  expectCanvasSection(project.uid, DesktopSection::home);
+  auto *shell = app.findShown<DesktopShell>();
+  ASSERT_NE(shell, nullptr);
+  ActiveSelection &selection = app.container().userScope()->get<ActiveSelection>();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return selection.activePage().has_value(); }));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->tabs()->item("Calculator")->isEnabled(); }));
+  RealApp::click(shell->tabs()->item("Calculator"));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->section() == DesktopSection::calculator; }));
+
+  QWidget *panel = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    panel = app.find("calculatorBuildItemPanel");
+    return panel && panel->isVisible();
+  }));
+  EXPECT_EQ(qobject_cast<RouteErrorView *>(panel), nullptr);
+  EXPECT_EQ(panel->width(), 360);
+
+  DesktopToolbarButton *exportButton = nullptr;
+  for (auto *button : shell->toolbar()->findChildren<DesktopToolbarButton *>())
+    if (button->text() == "Export\nto Excel")
+      exportButton = button;
+  ASSERT_NE(exportButton, nullptr);
+  ASSERT_TRUE(exportButton->hasAction());
+  RealApp::click(exportButton);
+  QWidget *dialog = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    dialog = app.find("ExportToExcelView");
+    return dialog && dialog->isVisible();
+  }));
+  auto *title = dialog->findChild<QLabel *>("exportTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "Export sheet to MS Excel");
+  grabToPng(app.window(), "open_project_calculator_export");
+  ModalOverlay::pop(dialog);
 }
 
 // Every screen a route names builds for a signed-in user with a project, given what the
