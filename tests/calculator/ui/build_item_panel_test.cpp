@@ -3,6 +3,10 @@
 #include "calculator/ui/build_item_panel.h"
 
 #include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/create_build_item_veiw.h"
+#include "app/ui/custom_text_field.h"
+#include "app/ui/primary_button.h"
 #include "app/ui/snackbar_host.h"
 #include "calculator/model/build_item_drag.h"
 #include "calculator/ui/row_move_arrows.h"
@@ -12,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,6 +109,47 @@ TEST_F(BuildItemPanelTest, GroupArrowsReorderAndTrashNeedsASelectedGroup) {
   trash->click();
   ASSERT_NE(snackbars->current(), nullptr);
   EXPECT_EQ(snackbars->current()->text, "Select a group to delete.");
+}
+
+TEST_F(BuildItemPanelTest, DialogsAddAGroupAndDeleteTheSelectedOne) {
+  QWidget window;
+  auto *layout = new QVBoxLayout(&window);
+  auto *panel = new CalculatorBuildItemPanel(controller, state);
+  layout->addWidget(panel);
+  window.resize(1280, 800);
+  window.show();
+  const auto press = [&](const QString &name) {
+    for (QToolButton *button : panel->findChildren<QToolButton *>())
+      if (button->accessibleName() == name && button->isVisible()) {
+        button->click();
+        return;
+      }
+    ADD_FAILURE() << name.toStdString();
+  };
+
+  press("Add group");
+  settleScreen();
+  auto *form = window.findChild<CreateBuildItemVeiw *>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->costField(), nullptr); // a group has no amounts
+  form->nameField()->lineEdit()->setText("  Roofing ");
+  form->submitButton()->click();
+  settleScreen();
+  ASSERT_EQ(panel->sections().size(), 4);
+  EXPECT_EQ(panel->sections().back()->accessibleName(), "Roofing");
+
+  // Select it, then the header's trash asks and deletes it.
+  QTest::mouseClick(panel->sections().back()->header(), Qt::LeftButton, {}, QPoint(200, 10));
+  settleScreen();
+  ASSERT_TRUE(panel->selectedGroup().has_value());
+  press("Delete group");
+  settleScreen();
+  auto *confirm = window.findChild<ConfirmationDialog *>();
+  ASSERT_NE(confirm, nullptr);
+  confirm->confirmButton()->click();
+  settleScreen();
+  EXPECT_EQ(panel->sections().size(), 3);
+  EXPECT_FALSE(panel->selectedGroup().has_value());
 }
 
 TEST_F(BuildItemPanelTest, ItemRowCarriesTheItemAndShowsItsAmounts) {
