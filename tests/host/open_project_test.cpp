@@ -16,6 +16,8 @@
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
+#include "calculator/model/calculator_scope.h"
+#include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 #include "domain/canvas_screen_args.h"
 #include "host/root_window.h"
@@ -190,6 +192,15 @@ TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
   EXPECT_EQ(title->text(), "Export sheet to MS Excel");
   grabToPng(app.window(), "open_project_calculator_export");
   ModalOverlay::pop(dialog);
+
+  // The volume calculator of a project without measurements has nothing to show yet.
+  CalculatorProviders *providers = app.container().userScope()->get<CalculatorScope>().providers();
+  ASSERT_NE(providers, nullptr);
+  VolumeCalculatorScreenDesktop volume(*providers, nullptr);
+  volume.resize(1000, 700);
+  volume.show();
+  RealApp::settle();
+  EXPECT_TRUE(volume.showsEmptyState());
 }
 
 // Every screen a route names builds for a signed-in user with a project, given what the
