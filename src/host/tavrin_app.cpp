@@ -21,6 +21,8 @@
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/share_preview_screen_desktop.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
@@ -113,6 +115,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   addAccountServices(container, cloud, dataDirectory);
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
+  container.emplace<PageThumbnailLoader>(QDir(dataDirectory).filePath("cache"));
   addCanvasShellCommands(container);
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
@@ -124,6 +127,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerCanvasScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
+  registerSharePreviewScreen(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";
 }
 
