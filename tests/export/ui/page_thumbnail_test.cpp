@@ -67,8 +67,10 @@ bool settled(const PageThumbnail &thumbnail) {
 
 struct FallbackCase {
   const char *name;
-  QString serverPath; // %1: the test server's port
-  int status;
+  QString serverPath; // "http": the test server's link; "file:": a local plan image
+  int status = 200;
+  QByteArray body;          // empty: the plan image
+  qint64 claimedLength = -1; // see ThumbnailHttpServer
 };
 
 class ThumbnailFallback : public testing::TestWithParam<FallbackCase> {};
@@ -77,10 +79,13 @@ TEST_P(ThumbnailFallback, ShowsThePlanPageFallbackWithoutOverlay) {
   const FallbackCase &c = GetParam();
   Rig rig;
   rig.server.status = c.status;
+  rig.server.claimedLength = c.claimedLength;
+  if (!c.body.isEmpty())
+    rig.server.body = c.body;
   QString path = c.serverPath;
-  if (path.contains("%1"))
-    path = path.arg(rig.server.serverPort());
-  if (path.startsWith("file:"))
+  if (path == "http")
+    path = rig.server.url("P1.png").toString();
+  if (path == "file:")
     path = QUrl::fromLocalFile(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png")).toString();
   PageThumbnail thumbnail(rig.loader, planPage(path), true);
   thumbnail.resize(180, 140);
@@ -89,37 +94,18 @@ TEST_P(ThumbnailFallback, ShowsThePlanPageFallbackWithoutOverlay) {
   EXPECT_EQ(thumbnail.status(), PageThumbnail::Status::fallback);
   EXPECT_EQ(thumbnail.accessibleName(), "Plan page");
   EXPECT_FALSE(thumbnail.showsOverlay());
-  const bool fetched = path.startsWith("http");
-  EXPECT_EQ(rig.network.created, fetched ? 1 : 0);
+  EXPECT_EQ(rig.network.created, path.startsWith("http") ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThumbnailFallback,
-    testing::Values(FallbackCase{"NoServerPath", "  ", 200},
-                    FallbackCase{"FileLink", "file:", 200},
-                    FallbackCase{"StoragePathNotALink", "users/u1/pages/P1.png", 200},
-                    FallbackCase{"FailedLoad", "http://127.0.0.1:%1/P1.png", 404}),
+    testing::Values(FallbackCase{"NoServerPath", "  "}, FallbackCase{"FileLink", "file:"},
+                    FallbackCase{"StoragePathNotALink", "users/u1/pages/P1.png"},
+                    FallbackCase{"FailedLoad", "http", 404},
+                    FallbackCase{"NotAnImage", "http", 200, "<html>not a plan</html>"},
+                    FallbackCase{"ClaimsMoreThanTheBound", "http", 200, {},
+                                 PageThumbnailLoader::kMaxDownloadBytes + 1}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(PageThumbnail, BodyThatIsNotAnImageFallsBack) {
-  Rig rig;
-  rig.server.body = "<html>not a plan</html>";
-  PageThumbnail thumbnail(rig.loader, planPage(rig.server.url("P1.png").toString()), true);
-  thumbnail.resize(180, 140);
-  thumbnail.show();
-  ASSERT_TRUE(settled(thumbnail));
-  EXPECT_EQ(thumbnail.status(), PageThumbnail::Status::fallback);
-}
-
-TEST(PageThumbnail, DownloadClaimingMoreThanTheBoundIsAbandoned) {
-  Rig rig;
-  rig.server.claimedLength = PageThumbnailLoader::kMaxDownloadBytes + 1;
-  PageThumbnail thumbnail(rig.loader, planPage(rig.server.url("P1.png").toString()), true);
-  thumbnail.resize(180, 140);
-  thumbnail.show();
-  ASSERT_TRUE(settled(thumbnail));
-  EXPECT_EQ(thumbnail.status(), PageThumbnail::Status::fallback);
-}
 
 TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
   Rig rig;
