@@ -34,7 +34,12 @@ DraggableResizableCard::DraggableResizableCard(QWidget *content, double width, Q
   m_content->setParent(this);
   m_content->hide();
   m_content->setAttribute(Qt::WA_DontShowOnScreen);
-  followTheme(this, [this] { refreshContent(); });
+  followTheme(this, [this] {
+    const QColor ink = AppTheme::current().secondaryText;
+    m_grip = AppIcons::material("drag_indicator", kGripIcon, ink);
+    m_handle = AppIcons::material("open_in_full", kGripIcon, ink);
+    refreshContent();
+  });
   relayout();
 }
 
@@ -113,11 +118,8 @@ void DraggableResizableCard::paintEvent(QPaintEvent *) {
   painter.strokePath(frame, QPen(m_nearDeleteZone ? QColor::fromRgba(AppColors::warning)
                                                   : theme.border,
                                  kBorder));
-  const QColor ink = theme.secondaryText;
-  painter.drawPixmap(QPointF(kGripLeft, kGripTop),
-                     AppIcons::material("drag_indicator", kGripIcon, ink));
-  painter.drawPixmap(QPointF(m_width - kHandleRight - kGripIcon, kHandleTop),
-                     AppIcons::material("open_in_full", kGripIcon, ink));
+  painter.drawPixmap(QPointF(kGripLeft, kGripTop), m_grip);
+  painter.drawPixmap(QPointF(m_width - kHandleRight - kGripIcon, kHandleTop), m_handle);
 }
 
 void DraggableResizableCard::mousePressEvent(QMouseEvent *event) {

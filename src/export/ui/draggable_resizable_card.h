@@ -59,6 +59,7 @@ private:
   enum class Gesture { none, drag, resize, pinch } m_gesture = Gesture::none;
   double m_pinch = 1;
   QPixmap m_pixmap; // the content at the current scale; null when stale
+  QPixmap m_grip, m_handle;
 };
 
 } // namespace tavrin

@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -74,7 +75,8 @@ QCoro::Task<void> loadInto(QPointer<PageThumbnail> thumbnail, PageThumbnailLoade
 
 PageThumbnailLoader::PageThumbnailLoader(const QString &cacheDirectory,
                                          QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_network(network ? network : new QNetworkAccessManager(this)) {
+    : QObject(parent), m_network(network ? network : new QNetworkAccessManager(this)),
+      m_decoded(kDecodedCacheBytes) {
   m_cache = new QNetworkDiskCache(m_network);
   m_cache->setCacheDirectory(QDir(cacheDirectory).filePath("thumbnails"));
   m_cache->setMaximumCacheSize(kDiskCacheBytes);
@@ -108,6 +110,17 @@ std::optional<QUrl> PageThumbnailLoader::linkOf(const ProjectPage &page) {
 }
 
 QCoro::Task<ThumbnailImage> PageThumbnailLoader::load(QUrl url, QSize target) {
+  const QString key = QStringLiteral("%1@%2x%3").arg(url.toString()).arg(target.width()).arg(
+      target.height());
+  if (const ThumbnailImage *decoded = m_decoded.object(key))
+    co_return *decoded;
+  ThumbnailImage image = co_await fetch(url, target);
+  m_decoded.insert(key, new ThumbnailImage(image),
+                   std::max<qsizetype>(1, image.image.sizeInBytes()));
+  co_return image;
+}
+
+QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
   // A stored page image never changes under its link: a cached copy needs no revalidation.
   if (const std::unique_ptr<QIODevice> cached{m_cache->data(url)};
       cached && cached->size() <= kMaxDownloadBytes)

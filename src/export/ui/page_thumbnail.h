@@ -5,6 +5,7 @@
 
 #include "domain/project_page.h"
 
+#include <QCache>
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
@@ -33,6 +34,8 @@ public:
   static constexpr qint64 kMaxDownloadBytes = 64 * 1024 * 1024;
   static constexpr int kTimeoutMs = 30'000;
   static constexpr qint64 kDiskCacheBytes = 256 * 1024 * 1024;
+  // Decoded thumbnails kept in memory: a panel opened again paints at once.
+  static constexpr int kDecodedCacheBytes = 64 * 1024 * 1024;
   // Largest side a thumbnail is decoded to, in device pixels.
   static constexpr int kMaxDecodedSide = 1024;
 
@@ -43,16 +46,19 @@ public:
 
   // The page's server copy when it is an http(s) link; none for anything else.
   static std::optional<QUrl> linkOf(const ProjectPage &page);
-  // The image at `url` decoded to fit `target` (device pixels). Throws std::runtime_error when it
-  // cannot be fetched or decoded, or is larger than the bounds.
+  // The image at `url` decoded to fit `target` (device pixels), from memory, the disk cache or
+  // the network. Throws std::runtime_error when it cannot be fetched or decoded, or is larger
+  // than the bounds.
   QCoro::Task<ThumbnailImage> load(QUrl url, QSize target);
 
 private:
+  QCoro::Task<ThumbnailImage> fetch(QUrl url, QSize target);
   static constexpr int kCacheDays = 30;
   void keepInCache(const QUrl &url, const QByteArray &bytes);
 
   QNetworkAccessManager *m_network;
   QNetworkDiskCache *m_cache;
+  QCache<QString, ThumbnailImage> m_decoded; // cost: bytes
 };
 
 class PageThumbnail : public QWidget {

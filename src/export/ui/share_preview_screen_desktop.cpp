@@ -70,12 +70,19 @@ SharePreviewImageView::SharePreviewImageView(QImage image, QWidget *parent)
 void SharePreviewImageView::paintEvent(QPaintEvent *) {
   if (m_image.isNull())
     return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QSizeF box = QSizeF(size()) * kShare;
   QRectF target(QPointF(), QSizeF(m_image.size()).scaled(box, Qt::KeepAspectRatio) * m_zoom);
   target.moveCenter(QRectF(rect()).center() + m_pan);
-  painter.drawImage(target, m_image);
+  // Scaled once per size and zoom: a card dragged over the image repaints it on every move.
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = (target.size() * ratio).toSize();
+  if (m_scaled.size() != pixels) {
+    m_scaled = QPixmap::fromImage(
+        m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_scaled.setDevicePixelRatio(ratio);
+  }
+  QPainter painter(this);
+  painter.drawPixmap(target.topLeft(), m_scaled);
 }
 
 void SharePreviewImageView::wheelEvent(QWheelEvent *event) {

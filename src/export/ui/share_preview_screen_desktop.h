@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 #include <QTransform>
 #include <QWidget>
 
@@ -39,6 +40,7 @@ protected:
 
 private:
   QImage m_image;
+  QPixmap m_scaled; // m_image at the size shown
   double m_zoom = 1;
   QPointF m_pan;
   QPointF m_lastPointer;
