@@ -46,15 +46,12 @@ QImage decodePng(const QByteArray &bytes) {
   return QImageReader(&buffer).read();
 }
 
-// Shown dimmed and deaf to the pointer: the chrome only frames the preview.
+// Shown dimmed and inert: the chrome only frames the preview.
 QWidget *dimmed(QWidget *chrome) {
   auto *effect = new QGraphicsOpacityEffect(chrome);
   effect->setOpacity(kChromeOpacity);
   chrome->setGraphicsEffect(effect);
-  chrome->setAttribute(Qt::WA_TransparentForMouseEvents);
-  chrome->setFocusPolicy(Qt::NoFocus);
-  for (QWidget *child : chrome->findChildren<QWidget *>())
-    child->setFocusPolicy(Qt::NoFocus);
+  chrome->setEnabled(false);
   return chrome;
 }
 

@@ -4,6 +4,7 @@
 #include "canvas/model/canvas_fakes.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/share_preview_close_button.h"
+#include "screen_checks.h"
 #include "widget_grab.h"
 
 #include <QBuffer>
@@ -132,6 +133,14 @@ TEST(SharePreviewScreenDesktop, ScreenshotsWithTheCardInBothThemes) {
     EXPECT_GT(grab.colours, 100);
   }
   AppTheme::light().apply();
+}
+
+TEST(SharePreviewScreenDesktop, ReadableAndNamedInBothThemes) {
+  PreviewRig preview;
+  walkScreen("share_preview_desktop_walk", [&](QWidget &window) {
+    window.layout()->addWidget(
+        new SharePreviewScreenDesktop(preview.services, capturedPng(), [] {}));
+  });
 }
 
 } // namespace
