@@ -92,7 +92,9 @@ QString placementSignature(const QString &pageUid,
     parts << QString::number(placement->leftFraction) << QString::number(placement->topFraction)
           << QString::number(placement->scale);
   else
-    parts << "-" << "-" << "-";
+    parts << "-"
+          << "-"
+          << "-";
   parts << QString::number(page.left()) << QString::number(page.top())
         << QString::number(page.width()) << QString::number(page.height());
   return parts.join(':');
@@ -138,7 +140,8 @@ bool PlanCardPlacementState::sync(const QString &pageUid,
 void PlanCardPlacementState::dragStart(QPointF pointer) { m_start = {pointer, m_pose}; }
 
 void PlanCardPlacementState::dragUpdate(QPointF pointer, std::optional<double> pinch) {
-  m_pose = pinch ? pinchCard(m_frame, m_start, m_pose, *pinch) : dragCard(m_frame, m_start, pointer);
+  m_pose =
+      pinch ? pinchCard(m_frame, m_start, m_pose, *pinch) : dragCard(m_frame, m_start, pointer);
 }
 
 void PlanCardPlacementState::resizeStart(QPointF pointer) { m_start = {pointer, m_pose}; }

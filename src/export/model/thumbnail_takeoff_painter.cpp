@@ -86,11 +86,6 @@ void ThumbnailTakeoffPainter::paint(QPainter &painter, QSizeF size) const {
   painter.restore();
 }
 
-bool ThumbnailTakeoffPainter::shouldRepaint(const ThumbnailTakeoffPainter &old) const {
-  return m_page.uid != old.m_page.uid || !(m_page == old.m_page) ||
-         m_takeoffs != old.m_takeoffs || m_imageSize != old.m_imageSize;
-}
-
 void ThumbnailTakeoffPainter::drawLinear(QPainter &painter, const CanvasMeasurement &m,
                                          double s) const {
   const double width = std::max(m.outlineWidth.value_or(1.0), kMinLineWidth * s);

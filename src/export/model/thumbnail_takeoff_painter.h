@@ -36,7 +36,6 @@ public:
   QSizeF pageSize() const;
   // Draws over the image contained and centred in `size`.
   void paint(QPainter &painter, QSizeF size) const;
-  bool shouldRepaint(const ThumbnailTakeoffPainter &old) const;
 
 private:
   void drawLinear(QPainter &painter, const CanvasMeasurement &m, double s) const;

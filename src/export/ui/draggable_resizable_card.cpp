@@ -108,16 +108,15 @@ void DraggableResizableCard::paintEvent(QPaintEvent *) {
   painter.scale(m_scale, m_scale);
   const QSizeF size = unscaledSize();
   QPainterPath frame;
-  frame.addRoundedRect(QRectF(QPointF(), size).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2,
-                                                          -kBorder / 2),
-                       kRadius, kRadius);
+  frame.addRoundedRect(
+      QRectF(QPointF(), size).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2),
+      kRadius, kRadius);
   painter.fillPath(frame, theme.card);
   painter.setClipPath(frame);
   painter.drawPixmap(QPointF(kPaddingX, kPaddingTop), contentPixmap());
   painter.setClipping(false);
-  painter.strokePath(frame, QPen(m_nearDeleteZone ? QColor::fromRgba(AppColors::warning)
-                                                  : theme.border,
-                                 kBorder));
+  painter.strokePath(
+      frame, QPen(m_nearDeleteZone ? QColor::fromRgba(AppColors::warning) : theme.border, kBorder));
   painter.drawPixmap(QPointF(kGripLeft, kGripTop), m_grip);
   painter.drawPixmap(QPointF(m_width - kHandleRight - kGripIcon, kHandleTop), m_handle);
 }

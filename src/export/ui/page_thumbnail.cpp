@@ -15,7 +15,6 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QtConcurrent>
@@ -42,10 +41,10 @@ ThumbnailImage decodeThumbnail(const QByteArray &bytes, QSize target) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize original = reader.size();
-  const QSize bound = target.boundedTo({PageThumbnailLoader::kMaxDecodedSide,
-                                        PageThumbnailLoader::kMaxDecodedSide});
-  if (original.isValid() && (original.width() > bound.width() ||
-                             original.height() > bound.height()))
+  const QSize bound = target.boundedTo(
+      {PageThumbnailLoader::kMaxDecodedSide, PageThumbnailLoader::kMaxDecodedSide});
+  if (original.isValid() &&
+      (original.width() > bound.width() || original.height() > bound.height()))
     reader.setScaledSize(original.scaled(bound, Qt::KeepAspectRatio).expandedTo({1, 1}));
   QImage image = reader.read();
   if (image.isNull())
@@ -56,9 +55,8 @@ ThumbnailImage decodeThumbnail(const QByteArray &bytes, QSize target) {
 }
 
 // Keeps a loading widget's result from landing in a deleted or re-pointed thumbnail.
-QCoro::Task<void> loadInto(QPointer<PageThumbnail> thumbnail, PageThumbnailLoader &loader,
-                           QUrl url, QSize target,
-                           std::function<void(std::optional<ThumbnailImage>)> done) {
+QCoro::Task<void> loadInto(QPointer<PageThumbnail> thumbnail, PageThumbnailLoader &loader, QUrl url,
+                           QSize target, std::function<void(std::optional<ThumbnailImage>)> done) {
   std::optional<ThumbnailImage> image;
   try {
     image = co_await loader.load(url, target);
@@ -110,8 +108,8 @@ std::optional<QUrl> PageThumbnailLoader::linkOf(const ProjectPage &page) {
 }
 
 QCoro::Task<ThumbnailImage> PageThumbnailLoader::load(QUrl url, QSize target) {
-  const QString key = QStringLiteral("%1@%2x%3").arg(url.toString()).arg(target.width()).arg(
-      target.height());
+  const QString key =
+      QStringLiteral("%1@%2x%3").arg(url.toString()).arg(target.width()).arg(target.height());
   if (const ThumbnailImage *decoded = m_decoded.object(key))
     co_return *decoded;
   ThumbnailImage image = co_await fetch(url, target);
@@ -138,13 +136,12 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
               r->abort();
             }
           });
-  connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
-          [r = reply.get(), &tooLarge] {
-            if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxDownloadBytes) {
-              tooLarge = true;
-              r->abort();
-            }
-          });
+  connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [r = reply.get(), &tooLarge] {
+    if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxDownloadBytes) {
+      tooLarge = true;
+      r->abort();
+    }
+  });
   co_await replyFinished(reply.get());
   if (tooLarge)
     throw std::runtime_error("Page image larger than " + std::to_string(kMaxDownloadBytes) +

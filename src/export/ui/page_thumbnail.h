@@ -22,7 +22,7 @@ class QVariantAnimation;
 namespace tavrin {
 
 struct ThumbnailImage {
-  QImage image;      // decoded to fit the size asked for
+  QImage image;       // decoded to fit the size asked for
   QSize originalSize; // the page image's full size in pixels
 };
 
@@ -41,8 +41,7 @@ public:
 
   // The cache lives in `cacheDirectory`/thumbnails. Without `network` the loader makes its own.
   explicit PageThumbnailLoader(const QString &cacheDirectory,
-                               QNetworkAccessManager *network = nullptr,
-                               QObject *parent = nullptr);
+                               QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
 
   // The page's server copy when it is an http(s) link; none for anything else.
   static std::optional<QUrl> linkOf(const ProjectPage &page);

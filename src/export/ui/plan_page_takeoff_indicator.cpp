@@ -48,8 +48,9 @@ void PlanPageTakeoffIndicator::paintEvent(QPaintEvent *) {
   painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.14), 1));
   painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.56));
   painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-  painter.drawPixmap(kBadgePaddingX, (height() - kBadgeIcon) / 2,
-                     AppIcons::svg("assets/svgs/canvas/ruler.svg", {kBadgeIcon, kBadgeIcon}, Qt::white));
+  painter.drawPixmap(
+      kBadgePaddingX, (height() - kBadgeIcon) / 2,
+      AppIcons::svg("assets/svgs/canvas/ruler.svg", {kBadgeIcon, kBadgeIcon}, Qt::white));
   painter.setFont(countFont());
   painter.setPen(Qt::white);
   painter.drawText(QRect(kBadgePaddingX + kBadgeIcon + kBadgeGap, 0, width(), height()),

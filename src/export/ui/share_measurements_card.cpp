@@ -36,8 +36,8 @@ ShareMeasurementsCard::ShareMeasurementsCard(ShareMeasurementsListView *list, QW
     : QWidget(parent), m_list(list) {
   setMaximumWidth(kMaxWidth);
   auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(kCardShadow.margins() + QMargins(kCardPaddingX, kCardPaddingY, kCardPaddingX,
-                                                          kCardPaddingY));
+  layout->setContentsMargins(kCardShadow.margins() +
+                             QMargins(kCardPaddingX, kCardPaddingY, kCardPaddingX, kCardPaddingY));
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addWidget(list);
 }

@@ -26,7 +26,8 @@ SharePreviewCloseButton::SharePreviewCloseButton(QWidget *parent) : QAbstractBut
 
 QSize SharePreviewCloseButton::sizeHint() const {
   const QFontMetrics metrics(labelFont());
-  return {kClosePaddingX + kCloseIcon + kCloseGap + metrics.horizontalAdvance(text()) + kClosePaddingX,
+  return {kClosePaddingX + kCloseIcon + kCloseGap + metrics.horizontalAdvance(text()) +
+              kClosePaddingX,
           kClosePaddingY + std::max(kCloseIcon, metrics.height()) + kClosePaddingY};
 }
 
@@ -51,8 +52,9 @@ void SharePreviewCloseButton::paintEvent(QPaintEvent *) {
   painter.setPen(QPen(theme.border, 1));
   painter.setBrush(m_hovered ? theme.surface : theme.card);
   painter.drawRoundedRect(pill, radius, radius);
-  painter.drawPixmap(kClosePaddingX, (height() - kCloseIcon) / 2,
-                     AppIcons::svg("assets/svgs/shared/close.svg", {kCloseIcon, kCloseIcon}, theme.onSurface));
+  painter.drawPixmap(
+      kClosePaddingX, (height() - kCloseIcon) / 2,
+      AppIcons::svg("assets/svgs/shared/close.svg", {kCloseIcon, kCloseIcon}, theme.onSurface));
   painter.setFont(labelFont());
   painter.setPen(theme.onSurface);
   painter.drawText(QRect(kClosePaddingX + kCloseIcon + kCloseGap, 0, width(), height()),

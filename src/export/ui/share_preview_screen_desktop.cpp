@@ -2,6 +2,7 @@
 
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
+#include "app/model/snackbar_service.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/desktop_header_bars.h"
 #include "app/ui/desktop_toolbars.h"
@@ -13,7 +14,6 @@
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/file_measurements_local_notifier.h"
-#include "app/model/snackbar_service.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/share_measurements_card.h"
 #include "export/ui/share_preview_close_button.h"
@@ -23,7 +23,6 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -74,8 +73,8 @@ void SharePreviewImageView::paintEvent(QPaintEvent *) {
   const double ratio = devicePixelRatioF();
   const QSize pixels = (target.size() * ratio).toSize();
   if (m_scaled.size() != pixels) {
-    m_scaled = QPixmap::fromImage(
-        m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_scaled =
+        QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_scaled.setDevicePixelRatio(ratio);
   }
   QPainter painter(this);
@@ -108,8 +107,7 @@ void SharePreviewImageView::mouseMoveEvent(QMouseEvent *event) {
 
 SharePreviewCanvasDesktop::SharePreviewCanvasDesktop(MeasurementRowServices services,
                                                      const QByteArray &pngBytes,
-                                                     std::function<void()> onClose,
-                                                     QWidget *parent)
+                                                     std::function<void()> onClose, QWidget *parent)
     : QWidget(parent), m_services(services),
       m_dots(new DottedBackground(AppTheme::current().surface, kDotSpacing, kDotRadius,
                                   dotColor(AppTheme::current()), this)),
@@ -123,8 +121,8 @@ SharePreviewCanvasDesktop::SharePreviewCanvasDesktop(MeasurementRowServices serv
           &SharePreviewCanvasDesktop::rebuildCard);
   followTheme(this, [this] {
     const AppTheme &theme = AppTheme::current();
-    auto *dots = new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme),
-                                      this);
+    auto *dots =
+        new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme), this);
     dots->setGeometry(rect());
     dots->stackUnder(m_image);
     dots->show();
@@ -148,18 +146,20 @@ void SharePreviewCanvasDesktop::rebuildCard() {
   m_card = nullptr;
   if (measurements.empty())
     return;
-  auto *content = new ShareMeasurementsCard(new ShareMeasurementsListView(m_services, measurements));
+  auto *content =
+      new ShareMeasurementsCard(new ShareMeasurementsListView(m_services, measurements));
   m_card = new DraggableResizableCard(content, kCardWidth, this);
   m_card->setCardScale(m_pose.scale);
-  connect(m_card, &DraggableResizableCard::dragStarted, this,
-          [this](QPointF pointer) { m_start = {pointer, m_pose}; });
-  connect(m_card, &DraggableResizableCard::resizeStarted, this,
-          [this](QPointF pointer) { m_start = {pointer, m_pose}; });
+  connect(m_card, &DraggableResizableCard::dragStarted, this, [this](QPointF pointer) {
+    m_start = {pointer, m_pose};
+  });
+  connect(m_card, &DraggableResizableCard::resizeStarted, this, [this](QPointF pointer) {
+    m_start = {pointer, m_pose};
+  });
   connect(m_card, &DraggableResizableCard::dragUpdated, this,
           [this](QPointF pointer) { setPose(dragCard(frame(), m_start, pointer)); });
-  connect(m_card, &DraggableResizableCard::pinchUpdated, this, [this](QPointF, double factor) {
-    setPose(pinchCard(frame(), m_start, m_pose, factor));
-  });
+  connect(m_card, &DraggableResizableCard::pinchUpdated, this,
+          [this](QPointF, double factor) { setPose(pinchCard(frame(), m_start, m_pose, factor)); });
   connect(m_card, &DraggableResizableCard::resizeUpdated, this,
           [this](QPointF pointer) { setPose(resizeCard(frame(), m_start, m_pose, pointer)); });
   m_card->move(m_pose.offset.toPoint());
@@ -196,8 +196,7 @@ void SharePreviewCanvasDesktop::ensureInitialOffset() {
 
 SharePreviewScreenDesktop::SharePreviewScreenDesktop(MeasurementRowServices services,
                                                      const QByteArray &pngBytes,
-                                                     std::function<void()> onClose,
-                                                     QWidget *parent)
+                                                     std::function<void()> onClose, QWidget *parent)
     : QWidget(parent),
       m_canvas(new SharePreviewCanvasDesktop(services, pngBytes, std::move(onClose))) {
   setObjectName("SharePreviewScreenDesktop");
@@ -206,8 +205,8 @@ SharePreviewScreenDesktop::SharePreviewScreenDesktop(MeasurementRowServices serv
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   const auto nothing = [] {};
-  layout->addWidget(dimmed(new CanvasHeaderBar([](CanvasLogoMenuItem) {}, nullptr, nothing,
-                                               nothing)));
+  layout->addWidget(
+      dimmed(new CanvasHeaderBar([](CanvasLogoMenuItem) {}, nullptr, nothing, nothing)));
   layout->addWidget(dimmed(new NavTabsBar(DesktopSection::calculator, {.project = nothing})));
   layout->addWidget(dimmed(new CalculatorToolbarDesktop({})));
   layout->addWidget(m_canvas, 1);

@@ -28,12 +28,13 @@ QByteArray planBytes() {
 }
 
 CanvasMeasurement takeoff(CanvasMeasurmentType type, std::vector<QPointF> points, QColor color) {
-  return CanvasMeasurement::create({.uid = QString::number(points.size()) + QString::number(int(type)),
-                                    .measurementType = type,
-                                    .pointCount = int(points.size()),
-                                    .points = std::move(points),
-                                    .outlineColor = color,
-                                    .fillColor = color});
+  return CanvasMeasurement::create(
+      {.uid = QString::number(points.size()) + QString::number(int(type)),
+       .measurementType = type,
+       .pointCount = int(points.size()),
+       .points = std::move(points),
+       .outlineColor = color,
+       .fillColor = color});
 }
 
 // plan-page.png is 1800 × 1200 pixels; points in canvas units (the page starts at 200, 200).
@@ -62,14 +63,15 @@ struct Rig {
 };
 
 bool settled(const PageThumbnail &thumbnail) {
-  return QTest::qWaitFor([&] { return thumbnail.status() != PageThumbnail::Status::loading; }, 10000);
+  return QTest::qWaitFor([&] { return thumbnail.status() != PageThumbnail::Status::loading; },
+                         10000);
 }
 
 struct FallbackCase {
   const char *name;
   QString serverPath; // "http": the test server's link; "file:": a local plan image
   int status = 200;
-  QByteArray body;          // empty: the plan image
+  QByteArray body;           // empty: the plan image
   qint64 claimedLength = -1; // see ThumbnailHttpServer
 };
 
@@ -99,12 +101,13 @@ TEST_P(ThumbnailFallback, ShowsThePlanPageFallbackWithoutOverlay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThumbnailFallback,
-    testing::Values(FallbackCase{"NoServerPath", "  "}, FallbackCase{"FileLink", "file:"},
-                    FallbackCase{"StoragePathNotALink", "users/u1/pages/P1.png"},
-                    FallbackCase{"FailedLoad", "http", 404},
-                    FallbackCase{"NotAnImage", "http", 200, "<html>not a plan</html>"},
-                    FallbackCase{"ClaimsMoreThanTheBound", "http", 200, {},
-                                 PageThumbnailLoader::kMaxDownloadBytes + 1}),
+    testing::Values(
+        FallbackCase{"NoServerPath", "  "}, FallbackCase{"FileLink", "file:"},
+        FallbackCase{"StoragePathNotALink", "users/u1/pages/P1.png"},
+        FallbackCase{"FailedLoad", "http", 404},
+        FallbackCase{"NotAnImage", "http", 200, "<html>not a plan</html>"},
+        FallbackCase{
+            "ClaimsMoreThanTheBound", "http", 200, {}, PageThumbnailLoader::kMaxDownloadBytes + 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
@@ -175,10 +178,9 @@ TEST(PageThumbnail, ScreenshotsLoadingAndLoadedInBothThemes) {
     ThumbnailHttpServer silent; // accepts and never answers: stays loading
     silent.body = planBytes();
     silent.claimedLength = silent.body.size() * 2;
-    const std::vector<std::pair<QString, int>> cells{
-        {silent.url("slow.png").toString(), 0},
-        {rig.server.url("P1.png").toString(), 3},
-        {QString(), 0}};
+    const std::vector<std::pair<QString, int>> cells{{silent.url("slow.png").toString(), 0},
+                                                     {rig.server.url("P1.png").toString(), 3},
+                                                     {QString(), 0}};
     std::vector<PageThumbnail *> thumbnails;
     int column = 0;
     for (const auto &[path, count] : cells) {

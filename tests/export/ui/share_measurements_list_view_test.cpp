@@ -46,7 +46,8 @@ TEST(ShareMeasurementsListView, PreviewOfAMetricPageWhileAnImperialPageIsOpenSho
 
   const ShareMeasurementsListView exported(services, previewed.measurements, previewed);
   ASSERT_FALSE(values(exported).isEmpty());
-  EXPECT_TRUE(values(exported).first().contains("10.00 m")) << values(exported).join(" | ").toStdString();
+  EXPECT_TRUE(values(exported).first().contains("10.00 m"))
+      << values(exported).join(" | ").toStdString();
 
   // The share preview keeps following the open page.
   const ShareMeasurementsListView shared(services, previewed.measurements);

@@ -61,8 +61,8 @@ struct PreviewRig {
 
   PreviewRig() { rig.pageList.replaceAllMeasurements(openPage().measurements); }
   std::unique_ptr<SharePreviewScreenDesktop> screen() {
-    auto screen = std::make_unique<SharePreviewScreenDesktop>(services, capturedPng(),
-                                                              [this] { ++closed; });
+    auto screen =
+        std::make_unique<SharePreviewScreenDesktop>(services, capturedPng(), [this] { ++closed; });
     screen->resize(1280, 820);
     screen->show();
     return screen;
