@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
+#include <QUrlQuery>
 #include <QVariantAnimation>
 #include <QtConcurrent>
 
@@ -108,14 +109,68 @@ std::optional<QUrl> PageThumbnailLoader::linkOf(const ProjectPage &page) {
 }
 
 QCoro::Task<ThumbnailImage> PageThumbnailLoader::load(QUrl url, QSize target) {
-  const QString key =
-      QStringLiteral("%1@%2x%3").arg(url.toString()).arg(target.width()).arg(target.height());
-  if (const ThumbnailImage *decoded = m_decoded.object(key))
+  const QUrl key = thumbnailKey(url, target);
+  const QString memoryKey = key.toString();
+  if (const ThumbnailImage *decoded = m_decoded.object(memoryKey))
     co_return *decoded;
-  ThumbnailImage image = co_await fetch(url, target);
-  m_decoded.insert(key, new ThumbnailImage(image),
-                   std::max<qsizetype>(1, image.image.sizeInBytes()));
-  co_return image;
+  std::optional<ThumbnailImage> image = co_await storedThumbnail(key);
+  if (!image) {
+    image = co_await fetch(url, target);
+    co_await storeThumbnail(key, *image);
+  }
+  m_decoded.insert(memoryKey, new ThumbnailImage(*image),
+                   std::max<qsizetype>(1, image->image.sizeInBytes()));
+  co_return *image;
+}
+
+QUrl PageThumbnailLoader::thumbnailKey(const QUrl &url, QSize target) {
+  QUrl key;
+  key.setScheme(QStringLiteral("thumbnail"));
+  key.setHost(QStringLiteral("local"));
+  key.setPath(QStringLiteral("/%1x%2").arg(target.width()).arg(target.height()));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("of"),
+                     QString::fromLatin1(url.toEncoded().toPercentEncoding()));
+  key.setQuery(query);
+  return key;
+}
+
+QCoro::Task<std::optional<ThumbnailImage>> PageThumbnailLoader::storedThumbnail(QUrl key) {
+  const std::unique_ptr<QIODevice> stored{m_cache->data(key)};
+  if (!stored)
+    co_return std::nullopt;
+  QSize original;
+  for (const auto &[name, value] : m_cache->metaData(key).rawHeaders())
+    if (name == kOriginalSizeHeader) {
+      const QList<QByteArray> sides = value.split('x');
+      if (sides.size() == 2)
+        original = QSize(sides[0].toInt(), sides[1].toInt());
+    }
+  QImage image = co_await QtConcurrent::run(
+      [bytes = stored->readAll()] { return QImage::fromData(bytes, "PNG"); });
+  if (image.isNull() || !original.isValid())
+    co_return std::nullopt;
+  co_return ThumbnailImage{std::move(image), original};
+}
+
+QCoro::Task<void> PageThumbnailLoader::storeThumbnail(QUrl key, ThumbnailImage image) {
+  const QByteArray bytes = co_await QtConcurrent::run([picture = image.image] {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return encoded;
+  });
+  QNetworkCacheMetaData meta;
+  meta.setUrl(key);
+  meta.setSaveToDisk(true);
+  meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(kCacheDays));
+  meta.setRawHeaders({{kOriginalSizeHeader, QByteArray::number(image.originalSize.width()) + 'x' +
+                                                QByteArray::number(image.originalSize.height())}});
+  if (QIODevice *device = m_cache->prepare(meta)) {
+    device->write(bytes);
+    m_cache->insert(device);
+  }
 }
 
 QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {

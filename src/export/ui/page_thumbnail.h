@@ -34,7 +34,8 @@ public:
   static constexpr qint64 kMaxDownloadBytes = 64 * 1024 * 1024;
   static constexpr int kTimeoutMs = 30'000;
   static constexpr qint64 kDiskCacheBytes = 256 * 1024 * 1024;
-  // Decoded thumbnails kept in memory: a panel opened again paints at once.
+  // Decoded thumbnails kept in memory, and on disk beside the page images: a panel opened again
+  // paints at once, and after a restart without decoding whole pages.
   static constexpr int kDecodedCacheBytes = 64 * 1024 * 1024;
   // Largest side a thumbnail is decoded to, in device pixels.
   static constexpr int kMaxDecodedSide = 1024;
@@ -51,6 +52,12 @@ public:
   QCoro::Task<ThumbnailImage> load(QUrl url, QSize target);
 
 private:
+  // Where the decoded thumbnail of `url` at `target` is kept in the disk cache.
+  static QUrl thumbnailKey(const QUrl &url, QSize target);
+  static constexpr const char *kOriginalSizeHeader = "X-Page-Image-Size";
+  // A thumbnail decoded earlier and kept on disk; none when there is none.
+  QCoro::Task<std::optional<ThumbnailImage>> storedThumbnail(QUrl key);
+  QCoro::Task<void> storeThumbnail(QUrl key, ThumbnailImage image);
   QCoro::Task<ThumbnailImage> fetch(QUrl url, QSize target);
   static constexpr int kCacheDays = 30;
   void keepInCache(const QUrl &url, const QByteArray &bytes);

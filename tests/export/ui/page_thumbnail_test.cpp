@@ -132,6 +132,18 @@ TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
   EXPECT_EQ(again.status(), PageThumbnail::Status::loaded);
   EXPECT_FALSE(again.showsOverlay()); // takeoffs not asked for
   EXPECT_EQ(rig.server.requests, 1);
+
+  // After a restart the thumbnail comes from disk, still knowing the page's full size.
+  PageThumbnailLoader restarted(rig.cache.path());
+  PageThumbnail later(restarted, planPage(rig.server.url("P1.png").toString()), true);
+  later.resize(72, 92);
+  later.show();
+  ASSERT_TRUE(settled(later));
+  EXPECT_EQ(later.status(), PageThumbnail::Status::loaded);
+  EXPECT_EQ(later.image().originalSize, QSize(1800, 1200));
+  EXPECT_EQ(later.image().image.size(), thumbnail.image().image.size());
+  EXPECT_TRUE(later.showsOverlay());
+  EXPECT_EQ(rig.server.requests, 1);
 }
 
 TEST(PageThumbnail, PageWithoutTakeoffsHasNoOverlay) {
