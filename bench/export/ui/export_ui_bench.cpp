@@ -64,8 +64,8 @@ bool allSettled(const std::vector<PageThumbnail *> &thumbnails) {
 }
 
 // From building the grid to every thumbnail painted with its takeoffs; the disk cache already
-// holds every page. `fromDisk`: a new loader each round, so every thumbnail is decoded again from
-// the disk cache; otherwise the loader's decoded thumbnails are warm too. Counters: the largest
+// holds every page. `fromDisk`: a new loader each round, as after a restart, so the thumbnails come
+// from the disk cache; otherwise from the loader's memory. Counters: the largest
 // decoded thumbnail in bytes, pages that failed and requests that reached the server.
 void runWarmThumbnails(benchmark::State &state, const char *planFile, bool fromDisk) {
   QTemporaryDir cache;

@@ -35,7 +35,7 @@ const QColor kShimmerBase = QColor::fromRgb(0xE4E7EB);
 const QColor kShimmerGlow = QColor::fromRgb(0xF5F6F8);
 
 // Decoded straight to the size asked for where the format allows it (JPEG scales while it
-// decodes); the full size is read from the header.
+// decodes); the full size is read from the header. A null image when the bytes do not decode.
 ThumbnailImage decodeThumbnail(const QByteArray &bytes, QSize target) {
   QBuffer buffer;
   buffer.setData(bytes);
@@ -49,10 +49,18 @@ ThumbnailImage decodeThumbnail(const QByteArray &bytes, QSize target) {
     reader.setScaledSize(original.scaled(bound, Qt::KeepAspectRatio).expandedTo({1, 1}));
   QImage image = reader.read();
   if (image.isNull())
-    throw std::runtime_error("Page image does not decode: " + reader.errorString().toStdString());
+    return {};
   if (image.width() > bound.width() || image.height() > bound.height())
     image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return {std::move(image), original.isValid() ? original : image.size()};
+}
+
+// On a worker; the failure is thrown here, since a worker's own exception loses its text.
+QCoro::Task<ThumbnailImage> decodeOffThread(QByteArray bytes, QSize target) {
+  ThumbnailImage image = co_await QtConcurrent::run(decodeThumbnail, std::move(bytes), target);
+  if (image.image.isNull())
+    throw std::runtime_error("Page image does not decode");
+  co_return image;
 }
 
 // Keeps a loading widget's result from landing in a deleted or re-pointed thumbnail.
@@ -177,7 +185,7 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
   // A stored page image never changes under its link: a cached copy needs no revalidation.
   if (const std::unique_ptr<QIODevice> cached{m_cache->data(url)};
       cached && cached->size() <= kMaxDownloadBytes)
-    co_return co_await QtConcurrent::run(decodeThumbnail, cached->readAll(), target);
+    co_return co_await decodeOffThread(cached->readAll(), target);
   QNetworkRequest request(url);
   request.setTransferTimeout(kTimeoutMs);
   request.setMaximumRedirectsAllowed(5);
@@ -201,11 +209,15 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
   if (tooLarge)
     throw std::runtime_error("Page image larger than " + std::to_string(kMaxDownloadBytes) +
                              " bytes");
-  if (reply->error() != QNetworkReply::NoError)
-    throw std::runtime_error(reply->errorString().toStdString());
+  // Not the reply's error text: it names the link, and a storage link carries its access token.
+  if (reply->error() != QNetworkReply::NoError) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    throw std::runtime_error("Page image download failed (HTTP " + std::to_string(status) +
+                             ", network error " + std::to_string(int(reply->error())) + ")");
+  }
   const QByteArray bytes = reply->readAll();
   keepInCache(url, bytes);
-  co_return co_await QtConcurrent::run(decodeThumbnail, bytes, target);
+  co_return co_await decodeOffThread(bytes, target);
 }
 
 PageThumbnail::PageThumbnail(PageThumbnailLoader &loader, ProjectPage page, bool showTakeoffs,
