@@ -252,6 +252,11 @@ bool PageThumbnail::showsOverlay() const {
 
 void PageThumbnail::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
+  // Grown well past what was decoded: decode again for the new size, showing the old meanwhile.
+  const QSize target = contentRect().size() * devicePixelRatioF();
+  if (m_status == Status::loaded && (target.width() > m_requestedFor.width() * kRegrowth ||
+                                     target.height() > m_requestedFor.height() * kRegrowth))
+    m_requested = false;
   resolve();
 }
 
@@ -265,6 +270,7 @@ void PageThumbnail::resolve() {
   m_requested = true;
   const int generation = ++m_generation;
   const QSize target = contentRect().size() * devicePixelRatioF();
+  m_requestedFor = target;
   QPointer<PageThumbnail> self(this);
   runDetached(loadInto(self, m_loader, *url, target,
                        [self, generation](std::optional<ThumbnailImage> image) {
@@ -276,6 +282,8 @@ void PageThumbnail::resolve() {
 void PageThumbnail::finish(int generation, std::optional<ThumbnailImage> image) {
   if (generation != m_generation)
     return;
+  if (!image && m_status == Status::loaded)
+    return; // a larger decode failed: the smaller one stays
   if (image) {
     m_image = std::move(*image);
     m_image.image.setDevicePixelRatio(1);

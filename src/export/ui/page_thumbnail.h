@@ -103,8 +103,10 @@ private:
   bool m_showTakeoffs;
   Status m_status = Status::fallback;
   ThumbnailImage m_image;
+  static constexpr double kRegrowth = 1.25;
   int m_generation = 0;
   bool m_requested = false;
+  QSize m_requestedFor; // device pixels of the last decode asked for
   QVariantAnimation *m_shimmer;
 };
 

@@ -146,6 +146,19 @@ TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
   EXPECT_EQ(rig.server.requests, 1);
 }
 
+TEST(PageThumbnail, GrowingWellPastTheDecodedSizeDecodesAgain) {
+  Rig rig;
+  PageThumbnail thumbnail(rig.loader, planPage(rig.server.url("P1.png").toString()), true);
+  thumbnail.resize(72, 92);
+  thumbnail.show();
+  ASSERT_TRUE(settled(thumbnail));
+  const QSize small = thumbnail.image().image.size();
+  thumbnail.resize(400, 300);
+  EXPECT_EQ(thumbnail.status(), PageThumbnail::Status::loaded); // the small one shows meanwhile
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail.image().image.width() > small.width(); }));
+  EXPECT_EQ(rig.server.requests, 1);
+}
+
 TEST(PageThumbnail, PageWithoutTakeoffsHasNoOverlay) {
   Rig rig;
   ProjectPage page = planPage(rig.server.url("P1.png").toString());
