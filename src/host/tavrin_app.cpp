@@ -23,6 +23,8 @@
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/share_preview_screen_desktop.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
@@ -115,6 +117,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   addAccountServices(container, cloud, dataDirectory);
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
+  container.emplace<PageThumbnailLoader>(QDir(dataDirectory).filePath("cache"));
   addCanvasShellCommands(container);
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
@@ -128,6 +131,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerProjectSheets(screens);
   registerBuildItemPanel(screens);
   registerExportToExcelView(screens);
+  registerSharePreviewScreen(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";
 }
 

@@ -25,6 +25,8 @@
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,8 +225,15 @@ TEST_F(OpenProjectTest, EveryRoutedScreenBuilds) {
       context.extra = project;
     if (row.screen == "CanvasScreen")
       context.extra = CanvasScreenArgs{project.name, ProjectPage{}};
-    if (row.screen == "SharePreviewScreen")
-      continue; // nothing opens it until the plan export is built
+    if (row.screen == "SharePreviewScreen") {
+      QImage captured(40, 30, QImage::Format_RGB32);
+      captured.fill(Qt::white);
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      captured.save(&buffer, "PNG");
+      context.extra = png;
+    }
     std::unique_ptr<QWidget> built(screens.build(row.screen, context, {}));
     ASSERT_NE(built, nullptr) << row.pattern.toStdString();
     const auto *error = qobject_cast<RouteErrorView *>(built.get());
