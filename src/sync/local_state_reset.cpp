@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QPointer>
 
-#ifndef Q_MOC_RUN
-#include <QCoro/QCoroSignal>
-#endif
+#include "support/coro.h"
 
 namespace tavrin {
 namespace {

@@ -8,9 +8,7 @@
 #include <QUrl>
 
 #include <QCoro/QCoroFwd>
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
+#include "support/coro.h"
 
 #include <chrono>
 
