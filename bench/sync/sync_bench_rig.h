@@ -7,13 +7,13 @@
 #include "support/virtual_time.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
-#include "sync/sync_engine.h"
 #include "sync/outbox_writer.h"
-#include "sync/sync_log.h"
+#include "sync/sync_engine.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,7 +43,7 @@ struct Rig {
   std::unique_ptr<SyncEngine> engine;
 
   Rig() {
-    setSyncLogSink([](const QString &, const QString &) {});
+    QLoggingCategory::setFilterRules("tavrin.*.debug=false"); // trace lines cost time
     CloudServerOptions options;
     options.dataDirectory = QDir(dir.path()).filePath("server").toStdString();
     options.passwordCost = PasswordCost::minimum();
@@ -56,7 +56,6 @@ struct Rig {
     engine =
         std::make_unique<SyncEngine>(SyncEngineServices{*db, *app, online, clock, timers, random});
   }
-  ~Rig() { setSyncLogSink({}); }
 
   // `pages` page documents of project p1 in the cloud, each with `measurements` measurements.
   void seedCloudPages(int pages, int measurements) {

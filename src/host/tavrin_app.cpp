@@ -1,4 +1,5 @@
 #include "host/tavrin_app.h"
+#include "support/log_categories.h"
 
 #include "accounts/model/accounts_providers.h"
 #include "accounts/ui/accounts_screens.h"
@@ -28,7 +29,6 @@
 #include "projects/ui/project_sheets.h"
 #include "projects/ui/projects_providers.h"
 #include "storage/local_database_provider.h"
-#include "sync/sync_log.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -47,8 +47,8 @@ QCoro::Task<void> startAttribution(AttributionService &attribution) {
   try {
     co_await attribution.initialize(co_await PermissionService::trackingAuthorized());
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Attribution setup failed; continuing without it: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "Attribution setup failed; continuing without it: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 
@@ -56,8 +56,8 @@ QCoro::Task<void> startNotifications(NotificationService &notifications) {
   try {
     co_await notifications.initialize();
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Notification setup failed; continuing without push: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "Notification setup failed; continuing without push: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 
@@ -80,7 +80,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
           : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
   CloudApp &cloud =
       initializeDefaultCloudApp(container, arguments, dataDirectory, environment.passwordCost);
-  qInfo().noquote() << "Crash reporting is off in this build; using default error handling.";
+  qCInfo(lcApp).noquote() << "Crash reporting is off in this build; using default error handling.";
 
   auto &attribution = container.emplace<AttributionService>();
   startAttribution(attribution);
@@ -103,8 +103,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                                                      ConnectivityService::kDefaultProbeHost)
                                               .toString()});
   if (!connectivity.followPlatformReachability())
-    qInfo().noquote() << "[Sync] no network information backend: a return of the network is "
-                         "noticed by probing the cloud while work waits for it";
+    qCInfo(lcApp).noquote() << "[Sync] no network information backend: a return of the network is "
+                               "noticed by probing the cloud while work waits for it";
 
   auto &database =
       container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
@@ -124,14 +124,13 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerCanvasScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
-  qInfo().noquote() << "Interaction recording is off in this build.";
+  qCInfo(lcApp).noquote() << "Interaction recording is off in this build.";
 }
 
 } // namespace
 
 TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &environment)
     : m_container(std::make_unique<AppContainer>()) {
-  setSyncLogSink([](const QString &category, const QString &line) { Logger::log(category, line); });
   PlatformServices::linuxServices().registerAll();
   buildContainer(*m_container, arguments, environment);
   m_window = std::make_unique<RootWindow>(*m_container);
@@ -149,7 +148,6 @@ TavrinHost::~TavrinHost() {
     sync->stop();
   m_window.reset();
   m_container.reset();
-  setSyncLogSink({});
 }
 
 int runTavrin(const QStringList &arguments, HostEnvironment environment) {
@@ -167,7 +165,7 @@ int runTavrin(const QStringList &arguments, HostEnvironment environment) {
     host = std::make_unique<TavrinHost>(arguments, environment);
   } catch (const std::exception &error) {
     const QString message = "Tavrin could not start: " + QString::fromUtf8(error.what());
-    qCritical().noquote() << message;
+    qCCritical(lcApp).noquote() << message;
     environment.reportFatal(message);
     return 1;
   }

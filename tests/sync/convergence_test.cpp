@@ -9,6 +9,7 @@
 // longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 prints the
 // log of a failing seed.
 #include "cloud_fixture.h"
+#include "log_capture.h"
 
 #include "accounts/model/account_preferences_repository.h"
 #include "storage/local_database_provider.h"
@@ -25,7 +26,6 @@
 #include "sync/perimeter_pricing_store.h"
 #include "sync/project_repo.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,18 +134,10 @@ const std::vector<std::string> kFaultPaths = {"/v1/functions/", "/v1/commit", "/
 
 class ConvergenceTest : public test::CloudClientTest, public ::testing::WithParamInterface<int> {
 protected:
-  // TAVRIN_SYNC_LOG=1 keeps the engines' log and prints it when the seed fails.
-  ConvergenceTest() {
-    const bool keep = qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG");
-    setSyncLogSink([this, keep](const QString &, const QString &line) {
-      if (keep)
-        keptLog += line + '\n';
-    });
-  }
   ~ConvergenceTest() override {
-    if (HasFailure())
-      std::fputs(qPrintable(keptLog), stderr);
-    setSyncLogSink({});
+    if (HasFailure() && qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG"))
+      for (const QString &line : syncLog.lines)
+        std::fputs(qPrintable(line + '\n'), stderr);
   }
 
   std::unique_ptr<CloudApp> signedIn(const QString &name) {
@@ -190,7 +182,8 @@ protected:
   VirtualClock clock;
   VirtualTimerFactory timers{clock};
   QTemporaryDir dir;
-  QString keptLog;
+  // TAVRIN_SYNC_LOG=1 prints the engines' log when the seed fails.
+  test::LogCapture syncLog{"tavrin.sync"};
 };
 
 TEST_P(ConvergenceTest, DevicesAndServerAgree) {

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "cloud_fixture.h"
+#include "log_capture.h"
 
 #include "storage/local_database.h"
 #include "support/virtual_time.h"
 #include "sync/connectivity_check.h"
 #include "sync/outbox_writer.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_log.h"
 
 #include <QTemporaryDir>
 
@@ -51,8 +51,8 @@ protected:
   OutboxTaskEntity task(const QString &key);
   Map measurementOp(const QString &uid, const QString &label,
                     std::optional<int64_t> base = std::nullopt) const;
-  // Lines the engine traced, in order.
-  std::vector<QString> traced;
+  // Lines the engine traced, in order; TAVRIN_SYNC_TRACE prints them too.
+  LogCapture traced{"tavrin.sync", qEnvironmentVariableIsSet("TAVRIN_SYNC_TRACE")};
   int tracedCount(const QString &part) const;
 
   QTemporaryDir dir;
