@@ -3,6 +3,7 @@
 // in place, a page without a source refuses to open, undo and redo, zoom and fit, and a
 // measurement removed from the tree. Screenshots of the sidebar's states in both themes.
 #include "app/model/app_container.h"
+#include "fake_snackbar.h"
 #include "app/model/desktop_section.h"
 #include "app/model/desktop_shell_ports.h"
 #include "app/model/snackbar_service.h"
@@ -50,15 +51,6 @@ namespace tavrin {
 namespace {
 
 using test::pumpUntil;
-
-class RecordingSnackbar : public SnackbarService {
-public:
-  void show(const QString &message, std::optional<SnackbarAction>,
-            std::chrono::milliseconds) override {
-    shown.push_back(message);
-  }
-  std::vector<QString> shown;
-};
 
 bool outboxDrained(LocalDatabase &db) {
   for (const OutboxTaskEntity &task : db.outboxTaskEntitys().query().findAll())
@@ -159,7 +151,7 @@ struct Flow {
   Flow(AppContainer &c, LocalDatabase &d) : container(c), db(d) {}
   AppContainer &container;
   LocalDatabase &db;
-  RecordingSnackbar snackbar;
+  test::FakeSnackbar snackbar;
   AppContainer &scope() { return *container.userScope(); }
   CanvasSession &session() { return *scope().get<CanvasScope>().session(); }
   ProjectsSession &projects() { return *scope().get<ProjectsScope>().session(); }
@@ -312,7 +304,7 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
     // A page without a source does not open.
     openRow(sidebar->tileOf(lost));
     EXPECT_TRUE(sidebar->tileOf(lost)->isMissingSource());
-    EXPECT_EQ(flow->snackbar.shown.empty() ? QString() : flow->snackbar.shown.back(),
+    EXPECT_EQ(flow->snackbar.shown.empty() ? QString() : flow->snackbar.shown.back().message,
               "Source file missing. Recover or reattach the original to open this page.");
     EXPECT_EQ(providers.activePage.value()->uid, g1);
 

@@ -9,6 +9,7 @@
 // longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 prints the
 // log of a failing seed.
 #include "cloud_fixture.h"
+#include "fake_connectivity.h"
 #include "log_capture.h"
 
 #include "accounts/model/account_preferences_repository.h"
@@ -42,12 +43,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using test::runTask;
-
-class Connectivity : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override { co_return online; }
-  bool online = true;
-};
 
 // A device's wall clock: the shared virtual time off by a fixed skew. Timers and ages follow
 // the shared time.
@@ -108,7 +103,7 @@ struct Device {
   std::unique_ptr<CloudApp> app;
   LocalDatabaseProvider provider;
   LocalDatabase &db;
-  Connectivity connectivity;
+  test::FakeConnectivity connectivity;
   SeededRandomSource random;
   LocalFileService files;
   PdfRasterService raster{{.workers = 1}};

@@ -6,14 +6,9 @@
 
 namespace tavrin::test {
 
-SyncEngineTest::SyncEngineTest()
-    : app(device("a")), uid(signIn(*app)), db(LocalDatabase::open(dir.path())) {
-  engine = std::make_unique<SyncEngine>(
-      SyncEngineServices{*db, *app, connectivity, clock, timers, random});
-  writer = std::make_unique<OutboxWriter>(*db, clock);
-}
+SyncEngineTest::SyncEngineTest() : writer(std::make_unique<OutboxWriter>(*db, clock)) {}
 
-SyncEngineTest::~SyncEngineTest() { engine.reset(); }
+SyncEngineTest::~SyncEngineTest() = default;
 
 void SyncEngineTest::settle(std::chrono::milliseconds horizon) {
   const int64_t end = clock.now().microsecondsSinceEpoch + horizon.count() * 1000;

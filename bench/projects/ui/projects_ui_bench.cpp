@@ -9,7 +9,8 @@
 #include "canvas/model/canvas_providers.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
-#include "projects/silent_services.h"
+#include "fake_file_picker.h"
+#include "fake_snackbar.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_providers.h"
@@ -27,7 +28,7 @@ struct GridRig {
   static constexpr int kProjects = 200;
 
   GridRig() {
-    rig.online.online = false;
+    rig.connectivity.online = false;
     rig.db->writeTxn([&] {
       for (int i = 0; i < kProjects; ++i) {
         ProjectEntity row;
@@ -40,7 +41,7 @@ struct GridRig {
       }
     });
     session = std::make_unique<ProjectsSession>(ProjectsSessionServices{
-        *rig.db, *rig.app, rig.online, *rig.engine, rig.dir.path(), projectActive,
+        *rig.db, *rig.app, rig.connectivity, *rig.engine, rig.dir.path(), projectActive,
         canvas.activePage, noPage, noPage, snackbar, picker, [] { return UserPreferences{}; },
         rig.clock, rig.timers});
     ProjectsListController &list = session->list();
@@ -60,8 +61,8 @@ struct GridRig {
   ProjectActiveHolder projectActive;
   CanvasProviders canvas;
   NoOpenPage noPage;
-  NoSnackbar snackbar;
-  NoPicker pickerPlatform;
+  test::FakeSnackbar snackbar;
+  test::FakeFilePicker pickerPlatform;
   FilePickerService picker{pickerPlatform};
   std::unique_ptr<ProjectsSession> session;
   test::FakeAuth auth;
