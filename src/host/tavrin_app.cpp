@@ -1,4 +1,5 @@
 #include "host/tavrin_app.h"
+#include "support/log_categories.h"
 
 #include "accounts/model/accounts_providers.h"
 #include "accounts/ui/accounts_screens.h"
@@ -32,7 +33,6 @@
 #include "projects/ui/project_sheets.h"
 #include "projects/ui/projects_providers.h"
 #include "storage/local_database_provider.h"
-#include "sync/sync_log.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -51,8 +51,8 @@ QCoro::Task<void> startAttribution(AttributionService &attribution) {
   try {
     co_await attribution.initialize(co_await PermissionService::trackingAuthorized());
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Attribution setup failed; continuing without it: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "Attribution setup failed; continuing without it: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 
@@ -60,8 +60,8 @@ QCoro::Task<void> startNotifications(NotificationService &notifications) {
   try {
     co_await notifications.initialize();
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Notification setup failed; continuing without push: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "Notification setup failed; continuing without push: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 
@@ -84,7 +84,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
           : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
   CloudApp &cloud =
       initializeDefaultCloudApp(container, arguments, dataDirectory, environment.passwordCost);
-  qInfo().noquote() << "Crash reporting is off in this build; using default error handling.";
+  qCInfo(lcApp).noquote() << "Crash reporting is off in this build; using default error handling.";
 
   auto &attribution = container.emplace<AttributionService>();
   startAttribution(attribution);
@@ -107,8 +107,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                                                      ConnectivityService::kDefaultProbeHost)
                                               .toString()});
   if (!connectivity.followPlatformReachability())
-    qInfo().noquote() << "[Sync] no network information backend: a return of the network is "
-                         "noticed by probing the cloud while work waits for it";
+    qCInfo(lcApp).noquote() << "[Sync] no network information backend: a return of the network is "
+                               "noticed by probing the cloud while work waits for it";
 
   auto &database =
       container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
@@ -132,14 +132,13 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerBuildItemPanel(screens);
   registerExportToExcelView(screens);
   registerSharePreviewScreen(screens);
-  qInfo().noquote() << "Interaction recording is off in this build.";
+  qCInfo(lcApp).noquote() << "Interaction recording is off in this build.";
 }
 
 } // namespace
 
 TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &environment)
     : m_container(std::make_unique<AppContainer>()) {
-  setSyncLogSink([](const QString &category, const QString &line) { Logger::log(category, line); });
   PlatformServices::linuxServices().registerAll();
   buildContainer(*m_container, arguments, environment);
   m_window = std::make_unique<RootWindow>(*m_container);
@@ -157,7 +156,6 @@ TavrinHost::~TavrinHost() {
     sync->stop();
   m_window.reset();
   m_container.reset();
-  setSyncLogSink({});
 }
 
 int runTavrin(const QStringList &arguments, HostEnvironment environment) {
@@ -175,7 +173,7 @@ int runTavrin(const QStringList &arguments, HostEnvironment environment) {
     host = std::make_unique<TavrinHost>(arguments, environment);
   } catch (const std::exception &error) {
     const QString message = "Tavrin could not start: " + QString::fromUtf8(error.what());
-    qCritical().noquote() << message;
+    qCCritical(lcApp).noquote() << message;
     environment.reportFatal(message);
     return 1;
   }

@@ -16,6 +16,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/touch_shells.h"
+#include "support/log_categories.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -460,9 +461,10 @@ QCoro::Task<void> DesktopShell::syncFromCloud() {
     co_return;
   const auto project = m_selection ? m_selection->activeProject() : std::nullopt;
   const auto page = m_selection ? m_selection->activePage() : std::nullopt;
-  qInfo().noquote() << "[DesktopShell][SyncFromCloud] start project=" +
-                           idOrNone(project ? std::optional(project->uid) : std::nullopt) +
-                           " page=" + idOrNone(page ? std::optional(page->uid) : std::nullopt);
+  qCInfo(lcApp).noquote() << "[DesktopShell][SyncFromCloud] start project=" +
+                                 idOrNone(project ? std::optional(project->uid) : std::nullopt) +
+                                 " page=" +
+                                 idOrNone(page ? std::optional(page->uid) : std::nullopt);
   setSyncing(true);
   QPointer<DesktopShell> self(this);
   SyncCommands &sync = *m_sync;
@@ -470,13 +472,14 @@ QCoro::Task<void> DesktopShell::syncFromCloud() {
     co_await sync.pullFromServer(true);
     const std::optional<ProjectPage> refreshed =
         co_await sync.refreshActivePageFromStore("desktopSyncButton");
-    qInfo().noquote() << "[DesktopShell][SyncFromCloud] done refreshedPage=" +
-                             idOrNone(refreshed ? std::optional(refreshed->uid) : std::nullopt) +
-                             " count=" +
-                             QString::number(refreshed ? refreshed->measurements.size() : 0);
+    qCInfo(lcApp).noquote() << "[DesktopShell][SyncFromCloud] done refreshedPage=" +
+                                   idOrNone(refreshed ? std::optional(refreshed->uid)
+                                                      : std::nullopt) +
+                                   " count=" +
+                                   QString::number(refreshed ? refreshed->measurements.size() : 0);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[DesktopShell] sync from cloud failed: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[DesktopShell] sync from cloud failed: " +
+                                      QString::fromUtf8(error.what());
   }
   if (self)
     self->setSyncing(false);

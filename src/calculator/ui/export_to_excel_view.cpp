@@ -12,6 +12,7 @@
 #include "canvas/model/canvas_providers.h"
 #include "export/model/pricing_export_rows.h"
 #include "export/model/volume_export_rows.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFileDialog>
@@ -195,7 +196,7 @@ QCoro::Task<void> ExportToExcelView::exportNow() {
     co_await exportCsv(*dialog, text, file.dialogTitle, file.fileName);
   } catch (const std::exception &error) {
     const QString reason = QString::fromUtf8(error.what());
-    qWarning().noquote() << "[ExportToExcelView] export failed: " + reason;
+    qCWarning(lcCalculator).noquote() << "[ExportToExcelView] export failed: " + reason;
     if (self) {
       setExporting(false);
       Methods::showSnackbar(this, "Export failed: " + reason);
