@@ -2,6 +2,7 @@
 
 #include "export/model/plan_measurement_card_layout.h"
 #include "export/model/plan_pdf_assets_p.h"
+#include "export/model/plan_pdf_export_log.h"
 
 #include <QFileDevice>
 #include <QFont>

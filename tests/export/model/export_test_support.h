@@ -2,11 +2,13 @@
 #pragma once
 
 #include "domain/canvas_measurement.h"
+#include "export/model/file_savers.h"
 
 #include <QColor>
 #include <QPointF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tavrin::test {
@@ -29,5 +31,21 @@ inline std::vector<CanvasMeasurement> linearMeasurements(int count) {
         exportMeasurement(QStringLiteral("m%1").arg(i), CanvasMeasurmentType::linearMeasurement));
   return list;
 }
+
+// Answers every save dialog with the same path, or cancels when it has none.
+class FakeSaveDialog : public SaveFileDialog {
+public:
+  explicit FakeSaveDialog(std::optional<QString> answer) : m_answer(std::move(answer)) {}
+
+  QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override {
+    requests.push_back(std::move(request));
+    co_return std::optional<QString>(m_answer); // a copy: the task would move from a member
+  }
+
+  std::vector<SaveFileRequest> requests;
+
+private:
+  std::optional<QString> m_answer;
+};
 
 } // namespace tavrin::test
