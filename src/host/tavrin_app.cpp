@@ -21,6 +21,7 @@
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
+#include "export/ui/plan_pdf_export_screens.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
@@ -123,6 +124,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerProjectScreens(screens);
   registerCanvasScreens(screens);
   registerAccountScreens(screens);
+  registerPlanPdfExportScreens(screens);
   registerProjectSheets(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -33,6 +34,19 @@ bool measurementsKnown(const ProjectPage &page) {
 }
 
 } // namespace
+
+QString planPdfExportProgressStatus(int rendered, int total) {
+  if (total > 0 && rendered >= total)
+    return QStringLiteral("Finishing up \u2014 assembling your document.");
+  if (total > 1)
+    return QStringLiteral("Rendering page %1 of %2\u2026").arg(std::min(rendered + 1, total)).arg(total);
+  return QStringLiteral("Rendering your page\u2026");
+}
+
+QString planPdfExportProgressPercent(int rendered, int total) {
+  const double value = total > 0 ? static_cast<double>(rendered) / total : 0.0;
+  return QString::number(std::lround(value * 100)) + '%';
+}
 
 // Counts a coroutine as running, so that a released controller outlives its work.
 struct PlanPdfExportController::Work {

@@ -61,6 +61,11 @@ struct PlanPdfExportState {
   std::map<QString, PlanMeasurementCardPlacement> cardPlacements; // by page uid
 };
 
+// The progress overlay's status line for `rendered` of `total` pages.
+QString planPdfExportProgressStatus(int rendered, int total);
+// The bar's percentage, "0%" to "100%".
+QString planPdfExportProgressPercent(int rendered, int total);
+
 // What the controller uses; references outlive it.
 struct PlanPdfExportServices {
   CanvasBorrowQueue &canvas;

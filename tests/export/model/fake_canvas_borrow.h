@@ -8,26 +8,19 @@
 #include <QCoro/QCoroSignal>
 #endif
 #include <QImage>
-#include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <set>
 
 namespace tavrin::test {
 
-// Opens once; a load waiting on it resumes then.
-class PageGate : public QObject {
-  Q_OBJECT
-public:
-  bool isOpen = false;
-  void open() {
-    isOpen = true;
-    emit opened();
-  }
-signals:
-  void opened();
-};
+// Holds a page's load until opened.
+inline void openGate(CanvasBorrowTurn &gate) {
+  gate.isReady = true;
+  emit gate.ready();
+}
 
 class FakeCanvasBorrow : public CanvasBorrow {
 public:
@@ -36,7 +29,7 @@ public:
     user.viewportSize = QSizeF(400, 300);
   }
 
-  // A picture for every page unless listed in `unloadable` (then the picture of another page).
+  // A plain white page. A page listed in `unloadable` loads as another page's picture.
   static ImageBackground pictureOf(QSize size) {
     ImageBackground background;
     background.image = QImage(size, QImage::Format_RGB32);
@@ -57,12 +50,10 @@ public:
     current.activePage = page;
     current.state = CanvasState();
     current.picture = {};
-    if (const auto gate = gates.find(page.uid); gate != gates.end() && !gate->second->isOpen)
-      co_await qCoro(gate->second, &PageGate::opened);
-    if (unloadable.count(page.uid))
-      current.picture = {pictureOf({100, 80}), QStringLiteral("someone-else")};
-    else
-      current.picture = {pictureOf({100, 80}), page.uid};
+    if (const auto gate = gates.find(page.uid); gate != gates.end() && !gate->second->isReady)
+      co_await qCoro(gate->second, &CanvasBorrowTurn::ready);
+    const ImageBackground picture = pictureFor ? pictureFor(page) : pictureOf({100, 80});
+    current.picture = {picture, unloadable.count(page.uid) ? QStringLiteral("someone-else") : page.uid};
     log << "loaded " + page.uid;
     co_return current.picture;
   }
@@ -103,7 +94,9 @@ public:
   CanvasViewSnapshot current;
   CanvasViewSnapshot kept;
   QStringList log;
-  std::map<QString, PageGate *> gates;
+  std::map<QString, CanvasBorrowTurn *> gates;
+  // The picture each page loads; a white 100 x 80 page by default.
+  std::function<ImageBackground(const ProjectPage &)> pictureFor;
   std::set<QString> unloadable;
   std::map<QString, std::vector<CanvasMeasurement>> stored;
 };

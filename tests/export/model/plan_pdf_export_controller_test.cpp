@@ -18,7 +18,7 @@ using namespace tavrin;
 using tavrin::test::exportMeasurement;
 using tavrin::test::FakeCanvasBorrow;
 using tavrin::test::FakeSaveDialog;
-using tavrin::test::PageGate;
+using tavrin::test::openGate;
 
 namespace {
 
@@ -96,6 +96,19 @@ TEST(PlanPdfExportFileName, KeepsLettersAndDigitsJoinedBySingleUnderscores) {
   };
   for (const auto &[name, expected] : cases)
     EXPECT_EQ(PlanPdfExportController::exportFileName(QString::fromUtf8(name)), expected) << name;
+}
+
+TEST(PlanPdfExportProgress, StatusFollowsTheRenderedCount) {
+  const std::tuple<int, int, const char *, const char *> cases[] = {
+      {0, 1, "Rendering your page\u2026", "0%"},
+      {0, 3, "Rendering page 1 of 3\u2026", "0%"},
+      {2, 3, "Rendering page 3 of 3\u2026", "67%"},
+      {3, 3, "Finishing up \u2014 assembling your document.", "100%"},
+  };
+  for (const auto &[rendered, total, status, percent] : cases) {
+    EXPECT_EQ(planPdfExportProgressStatus(rendered, total), QString::fromUtf8(status));
+    EXPECT_EQ(planPdfExportProgressPercent(rendered, total), percent);
+  }
 }
 
 TEST(PlanPdfExportSelection, PreviewPagesThenTheFullListSelectEveryPage) {
@@ -191,14 +204,14 @@ TEST(PlanPdfExportBorrow, PreviewsAndExportNeverOverlapAndTheUserCanvasComesBack
   user.matrix = QTransform::fromScale(2, 2);
   user.picture = {FakeCanvasBorrow::pictureOf({100, 80}), QStringLiteral("p3")};
   h.canvas.showUser(user);
-  PageGate gate;
+  CanvasBorrowTurn gate;
   h.canvas.gates["p1"] = &gate;
   h.controller->setPageList(pages({"p1", "p2"}), false);
 
   h.controller->setPreviewPage(page("p1", 1));
   h.controller->setPreviewPage(page("p2", 1));
   auto exporting = h.controller->exportPdf();
-  gate.open();
+  openGate(gate);
   test::runTask(std::move(exporting));
   pumpUntil([&] { return !h.queue.isBusy(); });
 
@@ -220,12 +233,12 @@ TEST(PlanPdfExportBorrow, PreviewsAndExportNeverOverlapAndTheUserCanvasComesBack
 
 TEST(PlanPdfExportPreview, LateRenderIsCachedNotShownAndOptionsReuseTheCache) {
   Harness h;
-  PageGate gate;
+  CanvasBorrowTurn gate;
   h.canvas.gates["p1"] = &gate;
   h.controller->setPageList(pages({"p1", "p2"}), false);
   h.controller->setPreviewPage(page("p1", 1));
   h.controller->setPreviewPage(page("p2", 1));
-  gate.open();
+  openGate(gate);
   ASSERT_TRUE(pumpUntil([&] { return !h.state().pendingPreviewKey && !h.queue.isBusy(); }));
   ASSERT_TRUE(h.state().previewRender);
   EXPECT_EQ(h.state().previewRender->page.uid, "p2");
@@ -291,14 +304,14 @@ TEST(PlanPdfExportCurrentView, ShownViewBecomesOnePageOfTheViewportSize) {
 
 TEST(PlanPdfExportClose, ClosingMidExportStopsAfterThePageAndRestores) {
   Harness h(QStringLiteral("/unused.pdf"));
-  PageGate gate;
+  CanvasBorrowTurn gate;
   h.canvas.gates["p2"] = &gate;
   h.controller->setPageList(pages({"p1", "p2", "p3"}), false);
   auto exporting = h.controller->exportPdf();
   ASSERT_TRUE(pumpUntil([&] { return h.canvas.log.contains("load p2"); }));
   QPointer<PlanPdfExportController> controller = h.controller;
   controller->release();
-  gate.open();
+  openGate(gate);
   ASSERT_TRUE(pumpUntil([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return !controller;
