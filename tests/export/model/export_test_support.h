@@ -5,8 +5,15 @@
 #include "export/model/file_savers.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QPointF>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
@@ -47,5 +54,42 @@ public:
 private:
   std::optional<QString> m_answer;
 };
+
+// Tools written elsewhere that read the PDFs back.
+struct ToolResult {
+  int exitCode = -1;
+  QString output;
+};
+
+inline ToolResult runTool(const QString &program, const QStringList &arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(300'000))
+    return {};
+  return {process.exitCode(),
+          QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+inline QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(bytes);
+  return path;
+}
+
+// Every page as pdftoppm draws it at `dpi`.
+inline std::vector<QImage> renderPages(const QTemporaryDir &dir, const QString &pdf, int dpi) {
+  const QString prefix = dir.filePath(QStringLiteral("page-%1").arg(dpi));
+  const ToolResult result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", pdf, prefix});
+  EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+  std::vector<QImage> pages;
+  const QStringList files =
+      QDir(dir.path())
+          .entryList({QStringLiteral("page-%1-*.png").arg(dpi)}, QDir::Files, QDir::Name);
+  for (const QString &file : files)
+    pages.push_back(QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32));
+  return pages;
+}
 
 } // namespace tavrin::test

@@ -22,44 +22,12 @@
 
 using namespace tavrin;
 using tavrin::test::linearMeasurements;
+using tavrin::test::renderPages;
+using tavrin::test::runTool;
+using tavrin::test::ToolResult;
+using tavrin::test::writeTemp;
 
 namespace {
-
-struct ToolResult {
-  int exitCode = -1;
-  QString output;
-};
-
-ToolResult runTool(const QString &program, const QStringList &arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(300'000))
-    return {};
-  return {process.exitCode(),
-          QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
-}
-
-QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  file.write(bytes);
-  return path;
-}
-
-// Every page as pdftoppm draws it at `dpi`.
-std::vector<QImage> renderPages(const QTemporaryDir &dir, const QString &pdf, int dpi) {
-  const QString prefix = dir.filePath(QStringLiteral("page-%1").arg(dpi));
-  const ToolResult result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", pdf, prefix});
-  EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-  std::vector<QImage> pages;
-  const QStringList files =
-      QDir(dir.path())
-          .entryList({QStringLiteral("page-%1-*.png").arg(dpi)}, QDir::Files, QDir::Name);
-  for (const QString &file : files)
-    pages.push_back(QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32));
-  return pages;
-}
 
 std::vector<RasterPage> rasterize(const char *file) {
   QFile pdf(QStringLiteral(TAVRIN_PLANS_DIR "/") + file);
