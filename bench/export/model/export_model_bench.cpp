@@ -2,22 +2,22 @@
 // streamed build) and the pricing CSV of a large project.
 #include "bench_main.h"
 #include "export/model/csv_text.h"
-#include "export/model/full_page_painter.h"
-#include "export/model/plan_pdf_export_controller.h"
-#include "export/model/share_capture.h"
-#include "export/model/fake_canvas_borrow.h"
 #include "export/model/export_test_support.h"
+#include "export/model/fake_canvas_borrow.h"
+#include "export/model/full_page_painter.h"
 #include "export/model/plan_pdf_document_writer.h"
+#include "export/model/plan_pdf_export_controller.h"
 #include "export/model/pricing_export_rows.h"
+#include "export/model/share_capture.h"
 #include "storage/pdf_raster_service.h"
 #include "support/png_pixel_size.h"
 #include "test_support.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 

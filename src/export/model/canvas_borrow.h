@@ -35,9 +35,9 @@ struct CanvasViewSnapshot {
   LoadedPicture picture;
   CanvasState state;
   std::optional<ProjectPage> activePage;
-  PageOrientation orientation;      // how the shown picture lies against the stored page
+  PageOrientation orientation;        // how the shown picture lies against the stored page
   std::optional<QSizeF> viewportSize; // none until the viewer has a positive size
-  QTransform matrix;                // canvas units to viewport pixels
+  QTransform matrix;                  // canvas units to viewport pixels
 };
 
 // The canvas operations a borrow uses.

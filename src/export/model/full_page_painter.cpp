@@ -3,8 +3,8 @@
 #include "canvas/model/canvas_painter_mobile.h"
 
 #include <QFont>
-#include <QImage>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>

@@ -39,7 +39,9 @@ QString planPdfExportProgressStatus(int rendered, int total) {
   if (total > 0 && rendered >= total)
     return QStringLiteral("Finishing up \u2014 assembling your document.");
   if (total > 1)
-    return QStringLiteral("Rendering page %1 of %2\u2026").arg(std::min(rendered + 1, total)).arg(total);
+    return QStringLiteral("Rendering page %1 of %2\u2026")
+        .arg(std::min(rendered + 1, total))
+        .arg(total);
   return QStringLiteral("Rendering your page\u2026");
 }
 
@@ -124,8 +126,9 @@ CanvasViewSnapshot PlanPdfExportController::liveView() const {
 
 void PlanPdfExportController::canvasChanged() { emit stateChanged(); }
 
-ProjectPage PlanPdfExportController::preferHydratedActivePage(const ProjectPage &page,
-                                                              const CanvasViewSnapshot &view) const {
+ProjectPage
+PlanPdfExportController::preferHydratedActivePage(const ProjectPage &page,
+                                                  const CanvasViewSnapshot &view) const {
   const std::optional<ProjectPage> &active = view.activePage;
   if (active && active->uid == page.uid && active->projectUID == page.projectUID)
     return preferHydrated(page, *active);
@@ -521,8 +524,7 @@ QCoro::Task<void> PlanPdfExportController::exportPdf() {
   if (m_state.isExporting)
     co_return;
   const PlanPdfExportOptions options{m_state.exportMode, m_state.colorMode,
-                                     m_state.includeMeasurements,
-                                     m_state.includeMeasurementCard};
+                                     m_state.includeMeasurements, m_state.includeMeasurementCard};
   std::vector<ProjectPage> selected;
   for (const ProjectPage &page : shownPages())
     if (m_state.selectedPageIds.count(page.uid))
@@ -547,9 +549,8 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
   PlanPdfExportState next = m_state;
   next.isExporting = true;
   next.renderedPageCount = 0;
-  next.totalPageCount = options.exportMode == PlanExportMode::currentView
-                            ? 1
-                            : static_cast<int>(exportPages.size());
+  next.totalPageCount =
+      options.exportMode == PlanExportMode::currentView ? 1 : static_cast<int>(exportPages.size());
   setState(std::move(next));
 
   std::optional<QString> failure;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "domain/canvas_dims.h"
-#include "export/model/canvas_borrow.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
+#include "export/model/canvas_borrow.h"
 #include "export/model/plan_pdf_export_types.h"
 #include "export/model/svg_to_picture.h"
 
@@ -136,8 +136,10 @@ private:
   void setState(PlanPdfExportState state);
   const std::vector<ProjectPage> &pageList() const;
   CanvasViewSnapshot liveView() const;
-  ProjectPage preferHydratedActivePage(const ProjectPage &page, const CanvasViewSnapshot &view) const;
-  ProjectPage thumbnailPreviewPageFor(const ProjectPage &page, const CanvasViewSnapshot &view) const;
+  ProjectPage preferHydratedActivePage(const ProjectPage &page,
+                                       const CanvasViewSnapshot &view) const;
+  ProjectPage thumbnailPreviewPageFor(const ProjectPage &page,
+                                      const CanvasViewSnapshot &view) const;
   void ensureSelection(const std::vector<ProjectPage> &pages, bool fromController);
   void queueThumbnailTakeoffHydration(const ProjectPage &page);
   QCoro::Task<void> hydrateThumbnailTakeoffs(ProjectPage page);
@@ -145,9 +147,10 @@ private:
   void showPreviewPage(const ProjectPage &page);
   QCoro::Task<void> renderPreview(ProjectPage page, PreviewRenderKey key);
   // Renders each page on the borrowed canvas and hands it to `onPage` in order.
-  QCoro::Task<void> renderFullSheetPages(std::vector<ProjectPage> pages, bool includeMeasurements,
-                                         bool withPlacements,
-                                         std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage);
+  QCoro::Task<void>
+  renderFullSheetPages(std::vector<ProjectPage> pages, bool includeMeasurements,
+                       bool withPlacements,
+                       std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage);
   QCoro::Task<PlanRenderedPdfPage> renderBorrowedPage(ProjectPage page, bool includeMeasurements,
                                                       bool withPlacement);
   QCoro::Task<PlanRenderedPdfPage> renderCurrentView(ProjectPage page);
@@ -162,7 +165,7 @@ private:
   std::vector<ProjectPage> m_listed;
   bool m_listFromController = false;
   bool m_listLoading = true;
-  std::set<QString> m_offeredPageIds; // pages ever offered for selection
+  std::set<QString> m_offeredPageIds;              // pages ever offered for selection
   std::map<QString, ProjectPage> m_hydrationTried; // the list entry each load was tried for
   std::map<PreviewRenderKey, PlanRenderedPdfPage> m_previewRenders;
   std::set<PreviewRenderKey> m_previewRendersInFlight;

@@ -58,8 +58,8 @@ QCoro::Task<QImage> captureOffscreen(QSizeF logical, PaintCallback paint, double
 QCoro::Task<QByteArray> captureOffscreenAsPng(QSizeF logical, PaintCallback paint,
                                               double devicePixelRatio, double multiplier,
                                               QColor background) {
-  const QImage image =
-      co_await captureOffscreen(logical, std::move(paint), devicePixelRatio, multiplier, background);
+  const QImage image = co_await captureOffscreen(logical, std::move(paint), devicePixelRatio,
+                                                 multiplier, background);
   if (image.isNull())
     co_return QByteArray();
   co_return co_await QtConcurrent::run([image] {

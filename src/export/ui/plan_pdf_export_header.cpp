@@ -94,7 +94,8 @@ PlanPdfExportHeader::PlanPdfExportHeader(PlanPdfExportController &controller,
   m_refresh->setFixedSize(40, 40);
   m_refresh->setIconSize({20, 20});
   followTheme(m_refresh, [this] {
-    m_refresh->setIcon(AppIcons::material(QStringLiteral("refresh"), 20, AppTheme::current().onSurface));
+    m_refresh->setIcon(
+        AppIcons::material(QStringLiteral("refresh"), 20, AppTheme::current().onSurface));
   });
   m_refresh->setToolTip(QStringLiteral("Refresh pages"));
   m_refresh->setAccessibleName(QStringLiteral("Refresh pages"));
@@ -135,10 +136,10 @@ void PlanPdfExportHeader::refresh() {
   const PlanPdfExportState &state = m_controller.state();
   const bool currentView = state.exportMode == PlanExportMode::currentView;
   const int pageCount = static_cast<int>(m_controller.shownPages().size());
-  const QString what = currentView ? QStringLiteral("Current view")
-                                   : QStringLiteral("%1 of %2 selected")
-                                         .arg(m_controller.selectedCount())
-                                         .arg(pageCount);
+  const QString what =
+      currentView
+          ? QStringLiteral("Current view")
+          : QStringLiteral("%1 of %2 selected").arg(m_controller.selectedCount()).arg(pageCount);
   m_summary = m_controller.project().name + QStringLiteral(" - ") + what;
   m_subtitle->setText(
       m_subtitle->fontMetrics().elidedText(m_summary, Qt::ElideRight, m_subtitle->width()));

@@ -8,9 +8,9 @@
 #include "export/ui/plan_pdf_export_preview.h"
 #include "export/ui/plan_pdf_export_progress_overlay.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -32,8 +32,8 @@ QString gridKey(const std::vector<ProjectPage> &pages, const PlanPdfExportState 
   QString key = QString::number(static_cast<int>(state.exportMode)) +
                 (state.includeMeasurements ? "m" : "-") + (current ? current->uid : QString());
   for (const ProjectPage &page : pages)
-    key += '|' + page.uid + ':' + page.name + ':' + QString::number(page.measurementsCount) +
-           ':' + QString::number(page.measurements.size()) +
+    key += '|' + page.uid + ':' + page.name + ':' + QString::number(page.measurementsCount) + ':' +
+           QString::number(page.measurements.size()) +
            (state.selectedPageIds.count(page.uid) ? "s" : "");
   return key;
 }
@@ -127,7 +127,8 @@ PlanPdfExportPanel::PlanPdfExportPanel(PlanPdfExportController *controller,
 
   followTheme(this, [this, emptyIcon] {
     const AppTheme &theme = AppTheme::current();
-    emptyIcon->setPixmap(AppIcons::material(QStringLiteral("description"), 40, theme.secondaryText));
+    emptyIcon->setPixmap(
+        AppIcons::material(QStringLiteral("description"), 40, theme.secondaryText));
     m_refreshing->setStyleSheet(QStringLiteral("background:%1;border:1px solid %2;"
                                                "border-radius:12px;")
                                     .arg(theme.card.name(), theme.border.name()));
@@ -235,8 +236,7 @@ void PlanPdfExportPanel::layoutGrid() {
 }
 
 bool PlanPdfExportPanel::eventFilter(QObject *watched, QEvent *event) {
-  if ((watched == m_body || watched == m_gridScroll->viewport()) &&
-      event->type() == QEvent::Resize)
+  if ((watched == m_body || watched == m_gridScroll->viewport()) && event->type() == QEvent::Resize)
     placeLayers();
   return QWidget::eventFilter(watched, event);
 }

@@ -37,11 +37,11 @@ PlanPdfExportParts PlanPdfExportParts::withStandIns(PlanPdfExportParts parts) {
     };
   if (!parts.measurementsCard)
     parts.measurementsCard = [](const ProjectPage &page, QWidget *parent) -> QWidget * {
-      QLabel *label =
-          standIn(QStringLiteral("%1 measurements").arg(page.measurements.size()),
-                  QStringLiteral("Measurement card"), parent);
+      QLabel *label = standIn(QStringLiteral("%1 measurements").arg(page.measurements.size()),
+                              QStringLiteral("Measurement card"), parent);
       label->setAutoFillBackground(true);
       label->setBackgroundRole(QPalette::Base);
+      label->setFrameShape(QFrame::Box);
       label->setFixedSize(220, 60);
       return label;
     };

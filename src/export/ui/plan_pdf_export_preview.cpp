@@ -92,7 +92,8 @@ PlanPageExportPreview::PlanPageExportPreview(const PlanPdfExportParts &parts,
       m_onSelectPage(m_inputs.pages[index + 1]);
   });
 
-  m_updating = pill(QStringLiteral("Updating preview..."), QStringLiteral("Updating preview"), this);
+  m_updating =
+      pill(QStringLiteral("Updating preview..."), QStringLiteral("Updating preview"), this);
   m_error = pill(QStringLiteral("Unable to update preview"), QStringLiteral("Preview error"), this);
 
   followTheme(this, [this] {
@@ -110,8 +111,9 @@ PlanPageExportPreview::PlanPageExportPreview(const PlanPdfExportParts &parts,
 }
 
 int PlanPageExportPreview::currentIndex() const {
-  const auto found = std::find_if(m_inputs.pages.begin(), m_inputs.pages.end(),
-                                  [this](const ProjectPage &p) { return p.uid == m_inputs.page.uid; });
+  const auto found =
+      std::find_if(m_inputs.pages.begin(), m_inputs.pages.end(),
+                   [this](const ProjectPage &p) { return p.uid == m_inputs.page.uid; });
   return found == m_inputs.pages.end() ? -1 : static_cast<int>(found - m_inputs.pages.begin());
 }
 
@@ -223,8 +225,9 @@ void PlanPageExportPreview::placeChildren() {
     QPointF at(page.right() - m_card->width() - kCardInset,
                page.bottom() - m_card->height() - kCardInset);
     if (m_inputs.placement)
-      at = QPointF(page.left() + std::clamp(m_inputs.placement->leftFraction, 0.0, 1.0) * page.width(),
-                   page.top() + std::clamp(m_inputs.placement->topFraction, 0.0, 1.0) * page.height());
+      at = QPointF(
+          page.left() + std::clamp(m_inputs.placement->leftFraction, 0.0, 1.0) * page.width(),
+          page.top() + std::clamp(m_inputs.placement->topFraction, 0.0, 1.0) * page.height());
     at.setX(std::clamp(at.x(), page.left(), std::max(page.left(), page.right() - m_card->width())));
     at.setY(std::clamp(at.y(), page.top(), std::max(page.top(), page.bottom() - m_card->height())));
     m_card->move(at.toPoint());

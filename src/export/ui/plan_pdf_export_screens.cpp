@@ -77,7 +77,8 @@ QWidget *buildPanel(const RouteContext &context) {
       .devicePixelRatio = qGuiApp->devicePixelRatio(),
       .showMeasurementText = preferences ? preferences->state().showMeasurementText : false,
       .showFillAreaColor = preferences ? preferences->state().showFillAreaColor : true};
-  auto *controller = new PlanPdfExportController(std::move(services), request.project, request.page);
+  auto *controller =
+      new PlanPdfExportController(std::move(services), request.project, request.page);
   auto *panel = new PlanPdfExportPanel(
       controller, {}, [lists, projectId] { refreshPages(lists, projectId); }, request.close);
 

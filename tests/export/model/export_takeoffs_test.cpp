@@ -83,8 +83,8 @@ TEST(ExportTakeoffs, TurnedPageExportsItsShapesInTheStoredFrame) {
   turned.storedToShown = QTransform().translate(500, 0).rotate(90);
   turned.axesSwapped = true;
   CanvasState state = openCanvas();
-  for (auto *list : {&state.allLinearLines, &state.allAreaLines, &state.allCounterMarkers,
-                     &state.allNotes})
+  for (auto *list :
+       {&state.allLinearLines, &state.allAreaLines, &state.allCounterMarkers, &state.allNotes})
     for (CanvasMeasurement &m : *list)
       for (QPointF &p : m.points)
         p = turned.storedToShown.map(p);

@@ -5,13 +5,15 @@
 #include "export/model/file_savers.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QPointF>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,15 @@ public:
 private:
   std::optional<QString> m_answer;
 };
+
+// Runs the event loop until `done` holds, for at most 20 s; whether it holds.
+template <typename Predicate> bool pumpUntil(Predicate done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 20'000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
 
 // Tools written elsewhere that read the PDFs back.
 struct ToolResult {

@@ -53,7 +53,8 @@ public:
     if (const auto gate = gates.find(page.uid); gate != gates.end() && !gate->second->isReady)
       co_await qCoro(gate->second, &CanvasBorrowTurn::ready);
     const ImageBackground picture = pictureFor ? pictureFor(page) : pictureOf({100, 80});
-    current.picture = {picture, unloadable.count(page.uid) ? QStringLiteral("someone-else") : page.uid};
+    current.picture = {picture,
+                       unloadable.count(page.uid) ? QStringLiteral("someone-else") : page.uid};
     log << "loaded " + page.uid;
     co_return current.picture;
   }

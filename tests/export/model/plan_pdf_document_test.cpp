@@ -91,8 +91,8 @@ TEST_P(PlanPdfDocument, ReadersAcceptEveryPage) {
   ASSERT_EQ(fonts.exitCode, 0);
   for (const char *face : {"DejaVuSans", "DejaVuSans-Bold"}) {
     // Each face is listed and embedded ("yes" in the emb column) exactly when the card is drawn.
-    const bool embedded = fonts.output.contains(
-        QRegularExpression(QStringLiteral("(^|\\n|\\+)%1\\s+CID TrueType\\s+\\S+\\s+yes").arg(face)));
+    const bool embedded = fonts.output.contains(QRegularExpression(
+        QStringLiteral("(^|\\n|\\+)%1\\s+CID TrueType\\s+\\S+\\s+yes").arg(face)));
     EXPECT_EQ(embedded, options.includeMeasurementCard) << face << "\n"
                                                         << fonts.output.toStdString();
   }

@@ -7,7 +7,6 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -19,16 +18,9 @@ using tavrin::test::exportMeasurement;
 using tavrin::test::FakeCanvasBorrow;
 using tavrin::test::FakeSaveDialog;
 using tavrin::test::openGate;
+using tavrin::test::pumpUntil;
 
 namespace {
-
-template <typename Predicate> bool pumpUntil(Predicate done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 20'000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
 
 ProjectPage page(const QString &uid, int measurements = 0) {
   ProjectPage p;
@@ -36,8 +28,8 @@ ProjectPage page(const QString &uid, int measurements = 0) {
   p.projectUID = QStringLiteral("proj");
   p.name = uid.toUpper();
   for (int i = 0; i < measurements; ++i)
-    p.measurements.push_back(exportMeasurement(uid + QString::number(i),
-                                               CanvasMeasurmentType::linearMeasurement));
+    p.measurements.push_back(
+        exportMeasurement(uid + QString::number(i), CanvasMeasurmentType::linearMeasurement));
   p.measurementsCount = measurements;
   return p;
 }
@@ -61,8 +53,7 @@ struct Harness {
         {.canvas = queue,
          .saveDialog = dialog,
          .showMessage = [this](const QString &m) { messages << m; },
-         .fetchPageById =
-             [this](const QString &id) -> std::optional<ProjectPage> {
+         .fetchPageById = [this](const QString &id) -> std::optional<ProjectPage> {
            const auto found = stored.find(id);
            return found == stored.end() ? std::nullopt : std::optional(found->second);
          },
@@ -223,7 +214,8 @@ TEST(PlanPdfExportBorrow, PreviewsAndExportNeverOverlapAndTheUserCanvasComesBack
     if (!h.canvas.log[i].startsWith("load "))
       continue;
     ASSERT_LT(i + 1, h.canvas.log.size());
-    EXPECT_EQ(h.canvas.log[i + 1], "loaded " + h.canvas.log[i].mid(5)) << h.canvas.log.join(", ").toStdString();
+    EXPECT_EQ(h.canvas.log[i + 1], "loaded " + h.canvas.log[i].mid(5))
+        << h.canvas.log.join(", ").toStdString();
   }
   EXPECT_EQ(h.canvas.current.activePage, user.activePage);
   EXPECT_EQ(h.canvas.current.state, user.state);

@@ -30,9 +30,9 @@ ProjectPage sheet(int index) {
   page.pdfPageWidthPts = 2592;
   page.pdfPageHeightPts = 1728;
   page.measurementSystem = index == 1 ? MeasurementSystem::metric : MeasurementSystem::imperial;
-  CanvasMeasurement wall = test::exportMeasurement(page.uid + "-wall",
-                                                   CanvasMeasurmentType::linearMeasurement,
-                                                   QStringLiteral("K\u00fcche wall"));
+  CanvasMeasurement wall =
+      test::exportMeasurement(page.uid + "-wall", CanvasMeasurmentType::linearMeasurement,
+                              QStringLiteral("K\u00fcche wall"));
   wall.points = {{300, 300}, {2200, 300}, {2200, 1400}};
   wall.outlineColor = QColor(255, 0, 0);
   page.measurements = {wall};
@@ -76,11 +76,11 @@ protected:
     Project project;
     project.uid = QStringLiteral("proj");
     project.name = QStringLiteral("Plan set 3");
-    auto *controller = new PlanPdfExportController(
-        {.canvas = queue,
-         .saveDialog = dialog,
-         .showMessage = [this](const QString &m) { messages << m; }},
-        project, userPage);
+    auto *controller =
+        new PlanPdfExportController({.canvas = queue,
+                                     .saveDialog = dialog,
+                                     .showMessage = [this](const QString &m) { messages << m; }},
+                                    project, userPage);
     controller->setPageList({sheet(1), sheet(2), sheet(3)}, false);
     controller->setExportMode(mode);
     controller->setColorMode(colour);

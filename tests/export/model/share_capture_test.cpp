@@ -21,7 +21,7 @@ TEST(ShareCapture, RatioKeepsTheLongerSideWithin4096Pixels) {
     QSize pixels;
   };
   const Case cases[] = {
-      {{1000, 800}, 2, 4, {4096, 3277}}, // min(8, 4.096)
+      {{1000, 800}, 2, 4, {4096, 3277}},  // min(8, 4.096)
       {{3000, 2000}, 2, 4, {4096, 2731}}, // min(8, 1.365...)
       {{400, 300}, 2, 3, {2400, 1800}},   // min(6, 10.24)
       {{390, 844}, 3, 2.5, {1893, 4096}}, // min(7.5, 4.853...)
@@ -43,8 +43,8 @@ TEST(ShareCapture, PaintsOnAWorkerAtTheCappedSize) {
   ASSERT_EQ(image.size(), QSize(4096, 3277));
   EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(image.pixel(4000, 3000) & 0xFFFFFF, 0xFFFFFFu);
-  const QByteArray png =
-      test::runTask(ShareService::captureOffscreenAsPng({20, 10}, [](QPainter &, QSizeF) {}, 1, 1));
+  const QByteArray png = test::runTask(ShareService::captureOffscreenAsPng(
+      {20, 10}, [](QPainter &, QSizeF) {}, 1, 1));
   EXPECT_EQ(QImage::fromData(png).size(), QSize(20, 10));
 }
 

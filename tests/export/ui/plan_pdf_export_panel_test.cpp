@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,16 +21,9 @@
 using namespace tavrin;
 using tavrin::test::FakeCanvasBorrow;
 using tavrin::test::FakeSaveDialog;
+using tavrin::test::pumpUntil;
 
 namespace {
-
-template <typename Predicate> bool pumpUntil(Predicate done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 20'000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
 
 // A drawing-like sheet: a border and a few rooms.
 ImageBackground sheet(const ProjectPage &) {
@@ -54,9 +46,9 @@ ProjectPage page(const QString &uid, const QString &name, int measurements) {
   p.pdfPageWidthPts = 2592;
   p.pdfPageHeightPts = 1728;
   for (int i = 0; i < measurements; ++i) {
-    CanvasMeasurement m = test::exportMeasurement(
-        uid + QString::number(i), CanvasMeasurmentType::linearMeasurement,
-        QStringLiteral("Wall %1").arg(i + 1));
+    CanvasMeasurement m =
+        test::exportMeasurement(uid + QString::number(i), CanvasMeasurmentType::linearMeasurement,
+                                QStringLiteral("Wall %1").arg(i + 1));
     m.points = {{320.0 + 60 * i, 320}, {820.0 + 60 * i, 320}, {820.0 + 60 * i, 640}};
     m.outlineColor = QColor(0xFF0F83FF);
     p.measurements.push_back(m);
@@ -78,7 +70,8 @@ struct Screen {
     controller->setPageList(std::move(pages), false);
   }
   PlanPdfExportPanel *build(QWidget &window) {
-    auto *panel = new PlanPdfExportPanel(controller, {}, [] {}, [] {}, &window);
+    auto *panel = new PlanPdfExportPanel(
+        controller, {}, [] {}, [] {}, &window);
     window.layout()->addWidget(panel);
     return panel;
   }
@@ -158,7 +151,8 @@ TEST_F(PlanPdfExportPanelTest, SinglePagePreviewHasNoRailOrPager) {
     Screen &s = screen({page("p1", "Ground floor", 2)});
     PlanPdfExportPanel *panel = s.build(window);
     s.controller->setPreviewPage(page("p1", "Ground floor", 2));
-    ASSERT_TRUE(pumpUntil([&] { return !s.controller->state().pendingPreviewKey && !s.queue.isBusy(); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !s.controller->state().pendingPreviewKey && !s.queue.isBusy(); }));
     test::settleScreen();
     for (QWidget *w : panel->findChildren<QWidget *>())
       if (w->accessibleName() == "Page rail" || w->accessibleName() == "Next page")
