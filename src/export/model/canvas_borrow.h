@@ -53,7 +53,7 @@ public:
   virtual void apply(const std::vector<CanvasMeasurement> &measurements,
                      const std::optional<Scale> &scale, MeasurementSystem system) = 0;
   virtual CanvasState state() const = 0;
-  // Puts back what `keep` remembered: the page and its picture reload, then the kept state.
+  // Puts back what `keep` remembered.
   virtual QCoro::Task<void> restore() = 0;
 
   virtual CanvasViewSnapshot snapshot() const = 0;

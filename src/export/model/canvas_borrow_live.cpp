@@ -11,6 +11,7 @@ void LiveCanvasBorrow::keep() {
   m_kept = {m_projectActive.value(),
             providers.activePage.value(),
             providers.currentPageIndex.value(),
+            m_session.fileProcessing().state(),
             canvas.state(),
             canvas.drawingHistory(),
             canvas.transformationController().value(),
@@ -38,19 +39,16 @@ QCoro::Task<void> LiveCanvasBorrow::restore() {
   CanvasProviders &providers = m_session.providers();
   CanvasLocalNotifier &canvas = m_session.canvas();
   if (kept.project)
-    m_projectActive.set(kept.project);
+    m_projectActive.set(*kept.project);
   providers.currentPageIndex.set(kept.pageIndex);
   providers.activePage.set(kept.page);
-  if (kept.page) {
-    co_await m_session.fileProcessing().loadFileFromDocument(*kept.page);
-  } else {
-    canvas.clearCanvas();
-    m_session.fileProcessing().clearState();
-  }
-  // The kept value, drafts and history included, rather than the page's stored measurements.
+  // The kept picture and canvas value, drafts, history and turns included, rather than the
+  // page reloaded with its stored measurements.
+  m_session.fileProcessing().restoreKept(kept.picture);
   canvas.restoreKept(kept.state, kept.history);
   canvas.transformationController().setValue(kept.matrix);
   providers.isInitialTransformed.set(kept.initialTransformed);
+  co_return;
 }
 
 CanvasViewSnapshot LiveCanvasBorrow::snapshot() const {

@@ -30,6 +30,7 @@ private:
     std::optional<Project> project;
     std::optional<ProjectPage> page;
     int pageIndex = -1;
+    FileConversionState picture; // the picture as shown, turns included
     CanvasState state;
     LocalUndoRedoState history;
     QTransform matrix;

@@ -110,8 +110,10 @@ void PlanPdfExportController::setPageList(std::vector<ProjectPage> listed, bool 
   m_listed = std::move(listed);
   m_listFromController = !m_listed.empty();
   m_listLoading = loading;
-  ensureSelection(pageList(), m_listFromController);
-  for (const ProjectPage &page : pageList())
+  // A copy: a hydration can update the page list, which comes back here.
+  const std::vector<ProjectPage> pages = pageList();
+  ensureSelection(pages, m_listFromController);
+  for (const ProjectPage &page : pages)
     queueThumbnailTakeoffHydration(page);
   emit stateChanged();
 }

@@ -94,6 +94,7 @@ protected:
   void expectUserCanvasBack() {
     EXPECT_EQ(providers.activePage.value(), userPage);
     EXPECT_EQ(session.fileProcessing().state().sourcePageId, userPage.uid);
+    EXPECT_EQ(session.fileProcessing().state().orientation, userOrientation);
     EXPECT_EQ(session.canvas().state(), userState);
     EXPECT_EQ(session.canvas().transformationController().value(),
               QTransform::fromScale(0.25, 0.25));
@@ -106,6 +107,7 @@ protected:
   QTemporaryDir dir;
   ProjectPage userPage;
   CanvasState userState;
+  PageOrientation userOrientation;
   QStringList messages;
 };
 
@@ -146,6 +148,41 @@ TEST_F(PlanPdfExportLive, CurrentViewIsOnePageOfTheViewport) {
   ASSERT_TRUE(document);
   ASSERT_EQ(document->numPages(), 1);
   EXPECT_EQ(document->page(0)->pageSizeF(), QSizeF(800, 600));
+  expectUserCanvasBack();
+}
+
+// The bounding box of the clearly red pixels.
+QRect redBounds(const QImage &image) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90)
+        bounds |= QRect(x, y, 1, 1);
+    }
+  return bounds;
+}
+
+// The open sheet turned a quarter: its live wall is exported where the stored one lies, and the
+// canvas comes back turned.
+TEST_F(PlanPdfExportLive, TurnedOpenPageExportsInItsStoredFrame) {
+  test::runTask(session.canvas().applyViewTransform(CanvasViewTransform::rotateRight));
+  providers.isInitialTransformed.set(true);
+  userState = session.canvas().state();
+  userOrientation = session.fileProcessing().state().orientation;
+  ASSERT_FALSE(userOrientation.isIdentity());
+  ASSERT_NE(userState.allLinearLines.front().points, userPage.measurements.front().points);
+
+  const QByteArray pdf = exportSheets(PlanExportMode::fullSheet, PlanExportColorMode::color);
+  ASSERT_EQ(messages, QStringList{"PDF export ready."});
+  const std::vector<QImage> pages = renderPages(dir, test::writeTemp(dir, "turned.pdf", pdf), 10);
+  ASSERT_EQ(pages.size(), 3u);
+  const QRect stored = redBounds(pages[0]);
+  const QRect open = redBounds(pages[1]);
+  EXPECT_LE(std::abs(stored.left() - open.left()), 1);
+  EXPECT_LE(std::abs(stored.top() - open.top()), 1);
+  EXPECT_LE(std::abs(stored.width() - open.width()), 2);
+  EXPECT_LE(std::abs(stored.height() - open.height()), 2);
   expectUserCanvasBack();
 }
 
