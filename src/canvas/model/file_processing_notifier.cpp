@@ -222,12 +222,13 @@ void FileProcessingNotifier::publishPicture(const ProjectPage &page, const Pictu
     return;
   const double ratio = picture.background->pixelRatio;
   const bool stale = !open->pxPerPdfPoint || std::abs(*open->pxPerPdfPoint - ratio) > 1e-6 ||
-                     !open->pdfPageWidthPts || !open->pdfPageHeightPts || picture.geometry.swapped;
+                     !open->pdfPageWidthPts || !open->pdfPageHeightPts ||
+                     picture.geometry.swapped;
   if (stale)
-    m_providers.activePage.set(
-        open->copyWith({.pxPerPdfPoint = ratio,
-                        .pdfPageWidthPts = picture.geometry.orientedWidthPts,
-                        .pdfPageHeightPts = picture.geometry.orientedHeightPts}));
+    m_providers.activePage.set(open->copyWith({.pxPerPdfPoint = ratio,
+                                               .pdfPageWidthPts = picture.geometry.orientedWidthPts,
+                                               .pdfPageHeightPts =
+                                                   picture.geometry.orientedHeightPts}));
 }
 
 QCoro::Task<FileProcessingNotifier::LoadedBytes>
@@ -392,13 +393,15 @@ QCoro::Task<FileProcessingNotifier::Picture> FileProcessingNotifier::processPdf(
     const OrientedPagePts oriented =
         orientPagePts(image.height(), image.width(), page.pdfPageHeightPts.value_or(own.height),
                       page.pdfPageWidthPts.value_or(own.width));
-    qCInfo(lcCanvas).noquote()
-        << QStringLiteral("[Canvas] PDF -> UI Image %1×%2").arg(image.width()).arg(image.height());
+    qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] PDF -> UI Image %1×%2")
+                                      .arg(image.width())
+                                      .arg(image.height());
     co_return Picture{ImageBackground{oriented.width, oriented.height, image, pixelRatio},
                       geometryOf(page, image, oriented),
                       {}};
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] _processPdf ERROR: ") + whatOf(error);
+    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] _processPdf ERROR: ") +
+                                         whatOf(error);
     co_return Picture{std::nullopt, {}, QStringLiteral("PDF processing error: ") + whatOf(error)};
   }
 }
@@ -419,17 +422,21 @@ FileProcessingNotifier::processImage(ProjectPage page, QByteArray bytes) {
     const double height = page.pdfPageHeightPts.value_or(r ? h / *r : h);
     const OrientedPagePts oriented = orientPagePts(h, w, height, width);
     const double pixelRatio = r ? *r : oriented.width > 0 ? w / oriented.width : 1.0;
-    qCInfo(lcCanvas).noquote()
-        << QStringLiteral("[Canvas] Image -> UI Image (%1×%2px, page=").arg(w).arg(h) +
-               oneDecimal(oriented.width) + QStringLiteral("×") + oneDecimal(oriented.height) +
-               QStringLiteral(" pt, px/pt=") + QString::number(pixelRatio) + ')';
+    qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Image -> UI Image (%1×%2px, page=")
+                                          .arg(w)
+                                          .arg(h) +
+                                      oneDecimal(oriented.width) + QStringLiteral("×") +
+                                      oneDecimal(oriented.height) +
+                                      QStringLiteral(" pt, px/pt=") +
+                                      QString::number(pixelRatio) + ')';
     co_return Picture{ImageBackground{oriented.width, oriented.height, image, pixelRatio},
                       geometryOf(page, image, oriented),
                       {}};
   } catch (const std::exception &error) {
     qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] _processImage ERROR: ") +
                                          whatOf(error);
-    co_return Picture{std::nullopt, {}, QStringLiteral("Image processing error: ") + whatOf(error)};
+    co_return Picture{std::nullopt, {},
+                      QStringLiteral("Image processing error: ") + whatOf(error)};
   }
 }
 
@@ -454,8 +461,8 @@ QCoro::Task<bool> FileProcessingNotifier::turnPicture(CanvasViewTransform transf
   loading.isLoading = true;
   loading.error.reset();
   setState(loading);
-  const bool quarterTurn =
-      transform == CanvasViewTransform::rotateLeft || transform == CanvasViewTransform::rotateRight;
+  const bool quarterTurn = transform == CanvasViewTransform::rotateLeft ||
+                           transform == CanvasViewTransform::rotateRight;
   try {
     QImage turned;
     switch (transform) {
@@ -477,9 +484,9 @@ QCoro::Task<bool> FileProcessingNotifier::turnPicture(CanvasViewTransform transf
     auto next = m_state;
     next.isLoading = false;
     next.error.reset();
-    next.background =
-        ImageBackground{quarterTurn ? old.height : old.width, quarterTurn ? old.width : old.height,
-                        std::move(turned), old.pixelRatio};
+    next.background = ImageBackground{quarterTurn ? old.height : old.width,
+                                      quarterTurn ? old.width : old.height, std::move(turned),
+                                      old.pixelRatio};
     next.orientation.storedToShown =
         m_state.orientation.storedToShown * pageTurnTransform(transform, old);
     next.orientation.axesSwapped = m_state.orientation.axesSwapped != quarterTurn;
