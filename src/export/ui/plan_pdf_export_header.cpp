@@ -112,6 +112,20 @@ PlanPdfExportHeader::PlanPdfExportHeader(PlanPdfExportController &controller,
   controlsLayout->addWidget(m_export);
   controlsLayout->addWidget(parts.closeButton(std::move(onClose), controls));
 
+  // A chosen option looks raised: the card colour with an accent outline.
+  followTheme(controls, [this] {
+    const AppTheme &theme = AppTheme::current();
+    const QString style =
+        QStringLiteral("QPushButton{background:transparent;border:1px solid %1;border-radius:8px;"
+                       "padding:6px 12px;color:%2;}"
+                       "QPushButton:checked{background:%3;border-color:#0F83FF;color:%4;"
+                       "font-weight:600;}")
+            .arg(theme.border.name(), theme.onSurface.name(), theme.card.name(),
+                 theme.accentText.name());
+    for (QAbstractButton *option : {m_fullSheet, m_currentView, m_color, m_gray})
+      option->setStyleSheet(style);
+  });
+
   m_layout->addWidget(titleBlock, 1);
   m_layout->addWidget(controls, 3);
 

@@ -116,7 +116,7 @@ void PlanPdfExportPageCard::paintEvent(QPaintEvent *) {
   QPainterPath outline;
   outline.addRoundedRect(box, 8, 8);
   painter.fillPath(outline, AppTheme::current().card);
-  painter.setPen(QPen(selected ? kPrimary : QColor(0xFFC4C8CE), border));
+  painter.setPen(QPen(selected ? kPrimary : AppTheme::current().border, border));
   painter.drawPath(outline);
 }
 
