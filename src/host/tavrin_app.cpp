@@ -26,6 +26,7 @@
 #include "cloud/cloud_app.h"
 #include "export/ui/page_thumbnail.h"
 #include "export/ui/share_preview_screen_desktop.h"
+#include "export/ui/plan_pdf_export_screens.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
@@ -128,6 +129,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerProjectScreens(screens);
   registerCanvasScreens(screens);
   registerAccountScreens(screens);
+  registerPlanPdfExportScreens(screens);
   registerProjectSheets(screens);
   registerBuildItemPanel(screens);
   registerExportToExcelView(screens);

@@ -2,15 +2,22 @@
 // streamed build) and the pricing CSV of a large project.
 #include "bench_main.h"
 #include "export/model/csv_text.h"
+#include "export/model/export_test_support.h"
+#include "export/model/fake_canvas_borrow.h"
+#include "export/model/full_page_painter.h"
 #include "export/model/plan_pdf_document_writer.h"
+#include "export/model/plan_pdf_export_controller.h"
 #include "export/model/pricing_export_rows.h"
+#include "export/model/share_capture.h"
 #include "storage/pdf_raster_service.h"
 #include "support/png_pixel_size.h"
 #include "test_support.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -181,6 +188,91 @@ BENCHMARK(BM_StreamedPlanPdfPeakMemory)
     ->ArgName("pages")
     ->Arg(3)
     ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// A sheet of plan-set-40's size with some line work, and 50 measurements on it.
+ImageBackground benchSheet() {
+  ImageBackground sheet = test::FakeCanvasBorrow::pictureOf({2592, 1728});
+  QPainter painter(&sheet.image);
+  painter.setPen(QPen(Qt::black, 2));
+  for (int x = 40; x < 2592; x += 120)
+    painter.drawLine(x, 40, x, 1688);
+  return sheet;
+}
+
+std::vector<ProjectPage> benchPages(int count) {
+  std::vector<ProjectPage> pages;
+  for (int p = 0; p < count; ++p) {
+    ProjectPage page;
+    page.uid = QStringLiteral("P%1").arg(p);
+    page.projectUID = QStringLiteral("proj");
+    page.name = QStringLiteral("Sheet %1").arg(p + 1);
+    page.pdfPageWidthPts = 2592;
+    page.pdfPageHeightPts = 1728;
+    for (int i = 0; i < 50; ++i) {
+      CanvasMeasurement m = measurement(i);
+      const double x = 100 + (i % 10) * 240;
+      const double y = 100 + (i / 10) * 320;
+      m.points = {{x, y}, {x + 200, y}, {x + 200, y + 260}, {x, y + 260}};
+      m.pointCount = 4;
+      page.measurements.push_back(m);
+    }
+    page.measurementsCount = 50;
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+// The panel's full-sheet export of `pages` sheets (card on), against rendering the same sheets
+// alone (arg 1), and the peak memory each adds.
+void BM_PlanFullSheetExport(benchmark::State &state) {
+  const int pageCount = static_cast<int>(state.range(0));
+  const bool renderOnly = state.range(1) == 1;
+  const std::vector<ProjectPage> pages = benchPages(pageCount);
+  test::FakeCanvasBorrow canvas;
+  const ImageBackground sheet = benchSheet();
+  canvas.pictureFor = [&sheet](const ProjectPage &) { return sheet; };
+  CanvasBorrowQueue queue(canvas);
+  QTemporaryDir dir;
+  test::FakeSaveDialog dialog(dir.filePath("plan.pdf"));
+  double addedMb = 0;
+  for (auto _ : state) {
+    const double before = statusMb("VmRSS:");
+    resetPeakRss();
+    if (renderOnly) {
+      for (const ProjectPage &page : pages) {
+        FullPagePainter painter;
+        painter.background = sheet;
+        painter.state.allLinearLines = page.measurements;
+        const QImage image = test::runTask(ShareService::captureOffscreen(
+            FullPagePainter::logicalSizeFor(sheet, 1),
+            [painter](QPainter &p, QSizeF size) { painter.paint(p, size); }, 1,
+            PlanPdfExportController::kFullSheetMultiplier));
+        benchmark::DoNotOptimize(image.constBits());
+      }
+    } else {
+      Project project;
+      project.uid = QStringLiteral("proj");
+      auto *controller = new PlanPdfExportController(
+          {.canvas = queue, .saveDialog = dialog, .showMessage = [](const QString &) {}}, project,
+          std::nullopt);
+      controller->setPageList(pages, false);
+      test::runTask(controller->exportPdf(), std::chrono::minutes(30));
+      controller->release();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    addedMb = statusMb("VmHWM:") - before;
+  }
+  state.counters["pages"] = pageCount;
+  state.counters["peak_added_MB"] = addedMb;
+}
+BENCHMARK(BM_PlanFullSheetExport)
+    ->ArgNames({"pages", "render_only"})
+    ->Args({3, 0})
+    ->Args({40, 0})
+    ->Args({40, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -142,6 +142,15 @@ void CanvasNotifierMobile::clearCanvas() {
   qCDebug(lcCanvas) << "Canvas cleared.";
 }
 
+void CanvasNotifierMobile::restoreKept(CanvasState state, LocalUndoRedoState history) {
+  setState(std::move(state));
+  m_localUndoRedo.restore(std::move(history));
+}
+
+const LocalUndoRedoState &CanvasNotifierMobile::drawingHistory() const {
+  return m_localUndoRedo.state();
+}
+
 void CanvasNotifierMobile::pushUndoState() { m_localUndoRedo.push(m_state); }
 
 void CanvasNotifierMobile::clearTempUndoRedo() { m_localUndoRedo.clear(); }

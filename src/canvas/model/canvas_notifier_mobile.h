@@ -24,6 +24,7 @@
 namespace tavrin {
 
 class LocalUndoRedoNotifier;
+struct LocalUndoRedoState;
 class PageMeasurements;
 class PageStore;
 class RandomSource;
@@ -121,6 +122,10 @@ public:
   void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
                                 const std::optional<Scale> &scale, MeasurementSystem system);
   void clearCanvas();
+  // Puts back a state and drawing history kept earlier, drafts and tool included, after the
+  // canvas was lent to other work (an export).
+  void restoreKept(CanvasState state, LocalUndoRedoState history);
+  const LocalUndoRedoState &drawingHistory() const;
   void pushUndoState();
   void undoTemp();
   void redoTemp();

@@ -143,6 +143,11 @@ void FileProcessingNotifier::clearState() {
   setState({});
 }
 
+void FileProcessingNotifier::restoreKept(FileConversionState state) {
+  ++m_latestLoad;
+  setState(std::move(state));
+}
+
 void FileProcessingNotifier::markPageGeometryStored(const QString &pageId) {
   if (!m_state.pageGeometry || m_state.pageGeometry->pageId != pageId)
     return;

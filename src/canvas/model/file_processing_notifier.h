@@ -73,6 +73,8 @@ public:
   QCoro::Task<void> loadFileFromDocument(ProjectPage page);
   void markPageGeometryStored(const QString &pageId);
   void clearState();
+  // Puts back a state kept earlier, turns included, in place of any load still running.
+  void restoreKept(FileConversionState state);
   // False, with the state's error set, when the picture could not be turned; false without an
   // error when there is no picture.
   QCoro::Task<bool> rotateLeft();

@@ -33,6 +33,11 @@ std::optional<CanvasState> LocalUndoRedoNotifier::redo() {
   return m_state.current;
 }
 
+void LocalUndoRedoNotifier::restore(LocalUndoRedoState state) {
+  m_state = std::move(state);
+  emit stateChanged();
+}
+
 void LocalUndoRedoNotifier::clear() {
   m_state = {};
   emit stateChanged();

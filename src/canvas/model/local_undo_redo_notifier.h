@@ -30,6 +30,8 @@ public:
   std::optional<CanvasState> undo();
   std::optional<CanvasState> redo();
   void clear();
+  // Puts back a history kept earlier, as it was.
+  void restore(LocalUndoRedoState state);
 
 signals:
   void stateChanged();

@@ -1,5 +1,7 @@
 #include "export/model/export_takeoffs.h"
 
+#include "canvas/model/page_frame.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -15,7 +17,8 @@ std::vector<CanvasMeasurement> finalizedTakeoffMeasurementsForExport(const Canva
 }
 
 ProjectPage preferLiveTakeoffsForExport(const std::optional<ProjectPage> &livePage,
-                                        const CanvasState &liveState, const ProjectPage &page) {
+                                        const CanvasState &liveState, const PageOrientation &shown,
+                                        const ProjectPage &page) {
   std::vector<CanvasMeasurement> measurements = finalizedTakeoffMeasurementsForExport(liveState);
   if (!livePage || livePage->uid != page.uid || livePage->projectUID != page.projectUID ||
       measurements.empty())
@@ -25,7 +28,15 @@ ProjectPage preferLiveTakeoffsForExport(const std::optional<ProjectPage> &livePa
   std::copy_if(liveState.allNotes.begin(), liveState.allNotes.end(),
                std::back_inserter(measurements),
                [](const CanvasMeasurement &note) { return !note.uid.isEmpty(); });
-  const std::optional<Scale> scale = liveState.scale ? liveState.scale : livePage->scale;
+  std::optional<Scale> scale = livePage->scale;
+  if (!shown.isIdentity()) {
+    const QTransform toStored = shown.storedToShown.inverted();
+    measurements = transformedMeasurements(measurements, toStored);
+    if (liveState.scale)
+      scale = transformedScale(*liveState.scale, toStored, shown.axesSwapped);
+  } else if (liveState.scale) {
+    scale = liveState.scale;
+  }
   const auto count = static_cast<int64_t>(measurements.size());
   return page.copyWith({.scale = scale,
                         .clearCanvasScale = !scale,

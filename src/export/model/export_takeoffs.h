@@ -3,6 +3,7 @@
 #pragma once
 
 #include "canvas/model/canvas_state.h"
+#include "canvas/model/file_processing_notifier.h"
 #include "domain/canvas_measurement.h"
 #include "domain/project_page.h"
 
@@ -16,9 +17,11 @@ std::vector<CanvasMeasurement> finalizedTakeoffMeasurementsForExport(const Canva
 
 // `page` with the live canvas's measurements when it is the open page (same uid and project) and
 // the canvas holds finished takeoffs: those takeoffs followed by the canvas's saved notes (those
-// with a uid), the canvas's scale (else the live page's) and its measurement system. Otherwise
-// `page` unchanged.
+// with a uid), the canvas's scale (else the live page's) and its measurement system. The canvas
+// holds them as shown on the turned picture (`shown`); they come back in the page's stored frame.
+// Otherwise `page` unchanged.
 ProjectPage preferLiveTakeoffsForExport(const std::optional<ProjectPage> &livePage,
-                                        const CanvasState &liveState, const ProjectPage &page);
+                                        const CanvasState &liveState, const PageOrientation &shown,
+                                        const ProjectPage &page);
 
 } // namespace tavrin

@@ -14,10 +14,11 @@ namespace tavrin {
 
 namespace {
 
-// The Debian package fonts-inter; Inter stands in for the typeface the design names, which is
-// not packaged.
-const char *const kFontDir = "/usr/share/fonts/opentype/inter/";
-const char *const kFontFaces[] = {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf"};
+// The Debian package fonts-dejavu-core. Qt's PDF writer maps the alternate glyphs of Inter (used
+// beside digits and capitals) to no text, so "+ 1 more" would be copied out as "1 more"; every
+// DejaVu glyph maps back to its character.
+const char *const kFontDir = "/usr/share/fonts/truetype/dejavu/";
+const char *const kFontFaces[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 
 QByteArray readAsset(const QString &path) {
   QFile file(path);

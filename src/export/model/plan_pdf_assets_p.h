@@ -9,7 +9,7 @@
 namespace tavrin {
 
 struct PlanPdfAssets {
-  QString fontFamily; // Regular, Medium and SemiBold faces of it are registered
+  QString fontFamily; // its Regular and Bold faces are registered
   QByteArray linearIcon;
   QByteArray areaIcon;
   QByteArray countIcon;

@@ -2,6 +2,7 @@
 
 #include "export/model/plan_measurement_card_layout.h"
 #include "export/model/plan_pdf_assets_p.h"
+#include "export/model/plan_pdf_export_log.h"
 
 #include <QFileDevice>
 #include <QFont>
@@ -78,9 +79,9 @@ struct PlanPdfDocumentWriter::Impl {
   QImage pageImage(const PlanRenderedPdfPage &page) const {
     QImage image = page.image.isNull() ? QImage::fromData(page.pngBytes) : page.image;
     if (image.isNull()) {
-      qCWarning(lcPlanPdfExport).noquote()
-          << "[PlanPdfExport] page=" + page.page.uid + " image=unreadable";
-      return image;
+      const QString name = page.page.name.trimmed().isEmpty() ? page.page.uid : page.page.name;
+      throw PlanPdfExportError(
+          QStringLiteral("The image of page %1 could not be read.").arg(name).toStdString());
     }
     if (options.colorMode == PlanExportColorMode::grayscale)
       image = image.convertToFormat(QImage::Format_Grayscale8);
@@ -116,7 +117,7 @@ struct PlanPdfDocumentWriter::Impl {
   void drawValue(const PlanMeasurementCardRow &row, double fontSize) {
     if (row.value.isEmpty())
       return;
-    QFont valueFont = font(QFont::DemiBold, fontSize);
+    QFont valueFont = font(QFont::Bold, fontSize);
     const QFontMetricsF metrics(valueFont, &writer);
     const double width = metrics.horizontalAdvance(row.value);
     const double shrink = std::min({1.0, row.valueRect.width() / std::max(width, 1e-6),
@@ -135,7 +136,7 @@ struct PlanPdfDocumentWriter::Impl {
     outline.addRoundedRect(card.rect, card.cornerRadius, card.cornerRadius);
     painter.fillPath(outline, Qt::white);
     painter.setClipPath(outline);
-    const QFont nameFont = font(QFont::Medium, card.nameFontSize);
+    const QFont nameFont = font(QFont::Normal, card.nameFontSize);
     for (const PlanMeasurementCardRow &row : card.rows) {
       icons[static_cast<std::size_t>(row.icon)]->render(&painter, row.iconRect);
       drawName(row, nameFont);
@@ -180,8 +181,7 @@ void PlanPdfDocumentWriter::addPage(const PlanRenderedPdfPage &page) {
   const QRectF pageRect(QPointF(0, 0), size);
   d->painter.fillRect(pageRect, Qt::white);
   const QImage image = d->pageImage(page);
-  if (!image.isNull())
-    d->painter.drawImage(fitted(image.deviceIndependentSize(), pageRect), image);
+  d->painter.drawImage(fitted(image.deviceIndependentSize(), pageRect), image);
   if (!d->options.includeMeasurementCard)
     return;
   const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(

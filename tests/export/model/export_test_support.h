@@ -2,11 +2,22 @@
 #pragma once
 
 #include "domain/canvas_measurement.h"
+#include "export/model/file_savers.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QPointF>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <vector>
 
 namespace tavrin::test {
@@ -28,6 +39,68 @@ inline std::vector<CanvasMeasurement> linearMeasurements(int count) {
     list.push_back(
         exportMeasurement(QStringLiteral("m%1").arg(i), CanvasMeasurmentType::linearMeasurement));
   return list;
+}
+
+// Answers every save dialog with the same path, or cancels when it has none.
+class FakeSaveDialog : public SaveFileDialog {
+public:
+  explicit FakeSaveDialog(std::optional<QString> answer) : m_answer(std::move(answer)) {}
+
+  QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override {
+    requests.push_back(std::move(request));
+    co_return std::optional<QString>(m_answer); // a copy: the task would move from a member
+  }
+
+  std::vector<SaveFileRequest> requests;
+
+private:
+  std::optional<QString> m_answer;
+};
+
+// Runs the event loop until `done` holds, for at most 20 s; whether it holds.
+template <typename Predicate> bool pumpUntil(Predicate done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 20'000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+// Tools written elsewhere that read the PDFs back.
+struct ToolResult {
+  int exitCode = -1;
+  QString output;
+};
+
+inline ToolResult runTool(const QString &program, const QStringList &arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(300'000))
+    return {};
+  return {process.exitCode(),
+          QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+inline QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(bytes);
+  return path;
+}
+
+// Every page as pdftoppm draws it at `dpi`.
+inline std::vector<QImage> renderPages(const QTemporaryDir &dir, const QString &pdf, int dpi) {
+  const QString prefix = dir.filePath(QStringLiteral("page-%1").arg(dpi));
+  const ToolResult result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", pdf, prefix});
+  EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+  std::vector<QImage> pages;
+  const QStringList files =
+      QDir(dir.path())
+          .entryList({QStringLiteral("page-%1-*.png").arg(dpi)}, QDir::Files, QDir::Name);
+  for (const QString &file : files)
+    pages.push_back(QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32));
+  return pages;
 }
 
 } // namespace tavrin::test

@@ -1,5 +1,7 @@
 #include "export/model/file_savers.h"
 
+#include "export_test_support.h"
+
 #include "export/model/csv_text.h"
 #include "test_support.h"
 
@@ -15,23 +17,9 @@
 #include <sys/resource.h>
 
 using namespace tavrin;
+using tavrin::test::FakeSaveDialog;
 
 namespace {
-
-class FakeSaveDialog : public SaveFileDialog {
-public:
-  explicit FakeSaveDialog(std::optional<QString> answer) : m_answer(std::move(answer)) {}
-
-  QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override {
-    requests.push_back(std::move(request));
-    co_return std::optional<QString>(m_answer); // a copy: the task would move from a member
-  }
-
-  std::vector<SaveFileRequest> requests;
-
-private:
-  std::optional<QString> m_answer;
-};
 
 QByteArray contents(const QString &path) {
   QFile file(path);

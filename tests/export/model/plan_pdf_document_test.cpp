@@ -22,44 +22,12 @@
 
 using namespace tavrin;
 using tavrin::test::linearMeasurements;
+using tavrin::test::renderPages;
+using tavrin::test::runTool;
+using tavrin::test::ToolResult;
+using tavrin::test::writeTemp;
 
 namespace {
-
-struct ToolResult {
-  int exitCode = -1;
-  QString output;
-};
-
-ToolResult runTool(const QString &program, const QStringList &arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(300'000))
-    return {};
-  return {process.exitCode(),
-          QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
-}
-
-QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  file.write(bytes);
-  return path;
-}
-
-// Every page as pdftoppm draws it at `dpi`.
-std::vector<QImage> renderPages(const QTemporaryDir &dir, const QString &pdf, int dpi) {
-  const QString prefix = dir.filePath(QStringLiteral("page-%1").arg(dpi));
-  const ToolResult result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", pdf, prefix});
-  EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-  std::vector<QImage> pages;
-  const QStringList files =
-      QDir(dir.path())
-          .entryList({QStringLiteral("page-%1-*.png").arg(dpi)}, QDir::Files, QDir::Name);
-  for (const QString &file : files)
-    pages.push_back(QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32));
-  return pages;
-}
 
 std::vector<RasterPage> rasterize(const char *file) {
   QFile pdf(QStringLiteral(TAVRIN_PLANS_DIR "/") + file);
@@ -121,10 +89,10 @@ TEST_P(PlanPdfDocument, ReadersAcceptEveryPage) {
 
   const ToolResult fonts = runTool("pdffonts", {path});
   ASSERT_EQ(fonts.exitCode, 0);
-  for (const char *face : {"Inter-Regular", "Inter-Medium", "Inter-SemiBold"}) {
+  for (const char *face : {"DejaVuSans", "DejaVuSans-Bold"}) {
     // Each face is listed and embedded ("yes" in the emb column) exactly when the card is drawn.
-    const bool embedded = fonts.output.contains(
-        QRegularExpression(QStringLiteral("%1\\s+CID TrueType\\s+\\S+\\s+yes").arg(face)));
+    const bool embedded = fonts.output.contains(QRegularExpression(
+        QStringLiteral("(^|\\n|\\+)%1\\s+CID TrueType\\s+\\S+\\s+yes").arg(face)));
     EXPECT_EQ(embedded, options.includeMeasurementCard) << face << "\n"
                                                         << fonts.output.toStdString();
   }
@@ -211,23 +179,37 @@ TEST(PlanPdfDocumentWriter, EmptyListFails) {
   EXPECT_THROW(writer.finish(), PlanPdfExportError);
 }
 
-TEST(PlanPdfDocumentWriter, UndecodablePageInGreyModeStillGivesTheDocument) {
-  QImage colourful(200, 100, QImage::Format_RGB32);
-  colourful.fill(QColor(0, 128, 255));
+TEST(PlanPdfDocumentWriter, UndecodablePageFailsNamingThePage) {
   PlanRenderedPdfPage broken;
+  broken.page.name = "Ground floor";
   broken.pngBytes = "not an image";
   broken.pageSize = {200, 100};
-  PlanRenderedPdfPage good;
-  good.image = colourful;
-  good.pageSize = {200, 100};
-  const QByteArray pdf = build({broken, good}, {.colorMode = PlanExportColorMode::grayscale});
+  try {
+    build({broken}, {.colorMode = PlanExportColorMode::grayscale});
+    FAIL() << "built a document with a blank page";
+  } catch (const PlanPdfExportError &e) {
+    EXPECT_STREQ(e.what(), "The image of page Ground floor could not be read.");
+  }
+}
+
+// The card's text comes out of the PDF as it was drawn, signs and accents included.
+TEST(PlanPdfCard, TextExtractsAsDrawn) {
+  PlanRenderedPdfPage page;
+  page.page.measurements = linearMeasurements(PlanMeasurementCardLayout::kMaxRows + 1);
+  page.page.measurements[0].label = QStringLiteral("K\u00fcche \u2013 \u00d8 2,5 m");
+  page.page.measurementSystem = MeasurementSystem::metric;
+  page.image = blankPage({612, 792});
+  page.pageSize = {612, 792};
+  const PlanMeasurementCardLayout card = *PlanMeasurementCardLayout::compute(
+      page.page.measurements, MeasurementSystem::metric, {}, {612, 792});
+  ASSERT_EQ(card.moreText, "+ 1 more");
   QTemporaryDir dir;
-  const std::vector<QImage> rendered = renderPages(dir, writeTemp(dir, "mixed.pdf", pdf), 20);
-  ASSERT_EQ(rendered.size(), 2u);
-  EXPECT_TRUE(inkBounds(rendered[0]).isNull()); // nothing to draw
-  const QRgb grey = rendered[1].pixel(rendered[1].rect().center());
-  EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey));
-  EXPECT_NE(grey & 0xFFFFFF, 0xFFFFFFu);
+  const QString path = writeTemp(dir, "text.pdf", build({page}, {.includeMeasurementCard = true}));
+  const ToolResult text = runTool("pdftotext", {path, "-"});
+  ASSERT_EQ(text.exitCode, 0);
+  EXPECT_TRUE(text.output.contains(QStringLiteral("K\u00fcche \u2013 \u00d8 2,5 m")))
+      << text.output.toStdString();
+  EXPECT_TRUE(text.output.contains("+ 1 more")) << text.output.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,603 @@
+#include "export/model/plan_pdf_export_controller.h"
+
+#include "canvas/model/canvas_painter_mobile.h"
+#include "export/model/export_takeoffs.h"
+#include "export/model/file_savers.h"
+#include "export/model/full_page_painter.h"
+#include "export/model/plan_pdf_export_log.h"
+#include "export/model/plan_pdf_export_stream.h"
+#include "export/model/share_capture.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+namespace tavrin {
+
+namespace {
+
+// A failure the panel raises itself; shown as "PDF export failed: Bad state: <message>".
+std::runtime_error badState(const QString &message) {
+  return std::runtime_error(("Bad state: " + message).toStdString());
+}
+
+ProjectPage preferHydrated(const ProjectPage &page, const ProjectPage &candidate) {
+  return page.measurements.empty() && !candidate.measurements.empty() ? candidate : page;
+}
+
+bool measurementsKnown(const ProjectPage &page) {
+  return page.measurementsCount <= 0 || !page.measurements.empty();
+}
+
+} // namespace
+
+QString planPdfExportProgressStatus(int rendered, int total) {
+  if (total > 0 && rendered >= total)
+    return QStringLiteral("Finishing up \u2014 assembling your document.");
+  if (total > 1)
+    return QStringLiteral("Rendering page %1 of %2\u2026")
+        .arg(std::min(rendered + 1, total))
+        .arg(total);
+  return QStringLiteral("Rendering your page\u2026");
+}
+
+QString planPdfExportProgressPercent(int rendered, int total) {
+  const double value = total > 0 ? static_cast<double>(rendered) / total : 0.0;
+  return QString::number(std::lround(value * 100)) + '%';
+}
+
+// Counts a coroutine as running, so that a released controller outlives its work.
+struct PlanPdfExportController::Work {
+  explicit Work(PlanPdfExportController *c) : controller(c) { ++controller->m_running; }
+  ~Work() { controller->workEnded(); }
+  Work(const Work &) = delete;
+  Work &operator=(const Work &) = delete;
+  PlanPdfExportController *controller;
+};
+
+PlanPdfExportController::PlanPdfExportController(PlanPdfExportServices services, Project project,
+                                                 std::optional<ProjectPage> currentPage,
+                                                 QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_project(std::move(project)),
+      m_panelPage(std::move(currentPage)), m_logo(SvgToPicture::loadPreserveAspect()) {
+  if (!m_logo)
+    qCWarning(lcPlanPdfExport).noquote()
+        << "[PlanPdfExport] failed to load watermark logo: the logo asset could not be read";
+}
+
+PlanPdfExportController::~PlanPdfExportController() = default;
+
+void PlanPdfExportController::setState(PlanPdfExportState state) {
+  m_state = std::move(state);
+  emit stateChanged();
+}
+
+void PlanPdfExportController::workEnded() {
+  if (--m_running == 0 && m_released)
+    deleteLater();
+}
+
+void PlanPdfExportController::release() {
+  m_released = true;
+  if (m_running == 0)
+    deleteLater();
+}
+
+QString PlanPdfExportController::exportFileName(const QString &projectName) {
+  static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
+  static const QRegularExpression underscores(QStringLiteral("_+"));
+  static const QRegularExpression edges(QStringLiteral("^_|_$"));
+  QString name = projectName.trimmed();
+  name.replace(unsafe, QStringLiteral("_"));
+  name.replace(underscores, QStringLiteral("_"));
+  name.remove(edges);
+  if (name.isEmpty())
+    name = QStringLiteral("tavrin");
+  return name + QStringLiteral("_plan_export.pdf");
+}
+
+// Page list ----------------------------------------------------------------------------------
+
+const std::vector<ProjectPage> &PlanPdfExportController::pageList() const {
+  return m_listed.empty() ? m_project.pagesPreview : m_listed;
+}
+
+void PlanPdfExportController::setPageList(std::vector<ProjectPage> listed, bool loading) {
+  m_listed = std::move(listed);
+  m_listFromController = !m_listed.empty();
+  m_listLoading = loading;
+  // A copy: a hydration can update the page list, which comes back here.
+  const std::vector<ProjectPage> pages = pageList();
+  ensureSelection(pages, m_listFromController);
+  for (const ProjectPage &page : pages)
+    queueThumbnailTakeoffHydration(page);
+  emit stateChanged();
+}
+
+CanvasViewSnapshot PlanPdfExportController::liveView() const {
+  // While the canvas is lent it shows the borrowed page; the grid keeps the user's.
+  CanvasBorrowQueue &queue = m_services.canvas;
+  if (!queue.isBusy() || !m_idleView)
+    m_idleView = queue.canvas().snapshot();
+  return *m_idleView;
+}
+
+void PlanPdfExportController::canvasChanged() { emit stateChanged(); }
+
+ProjectPage
+PlanPdfExportController::preferHydratedActivePage(const ProjectPage &page,
+                                                  const CanvasViewSnapshot &view) const {
+  const std::optional<ProjectPage> &active = view.activePage;
+  if (active && active->uid == page.uid && active->projectUID == page.projectUID)
+    return preferHydrated(page, *active);
+  return page;
+}
+
+ProjectPage PlanPdfExportController::thumbnailPreviewPageFor(const ProjectPage &page,
+                                                             const CanvasViewSnapshot &view) const {
+  ProjectPage result = page;
+  if (const auto hydrated = m_state.hydratedThumbnailPages.find(page.uid);
+      hydrated != m_state.hydratedThumbnailPages.end())
+    result = preferHydrated(result, hydrated->second);
+  result = preferLiveTakeoffsForExport(view.activePage, view.state, view.orientation, result);
+  return preferHydratedActivePage(result, view);
+}
+
+std::vector<ProjectPage> PlanPdfExportController::shownPages() const {
+  const CanvasViewSnapshot view = liveView();
+  std::vector<ProjectPage> shown;
+  for (const ProjectPage &page : pageList())
+    shown.push_back(thumbnailPreviewPageFor(page, view));
+  return shown;
+}
+
+std::optional<ProjectPage> PlanPdfExportController::currentPage() const {
+  const std::vector<ProjectPage> &pages = pageList();
+  const CanvasViewSnapshot view = liveView();
+  if (view.activePage && view.activePage->projectUID == m_project.uid) {
+    for (const ProjectPage &page : pages)
+      if (page.uid == view.activePage->uid)
+        return preferHydrated(page, *view.activePage);
+    return view.activePage;
+  }
+  if (m_panelPage && m_panelPage->projectUID == m_project.uid)
+    return m_panelPage;
+  if (pages.empty())
+    return std::nullopt;
+  return pages.front();
+}
+
+int PlanPdfExportController::selectedCount() const {
+  int count = 0;
+  for (const ProjectPage &page : pageList())
+    count += m_state.selectedPageIds.count(page.uid) ? 1 : 0;
+  return count;
+}
+
+// Selection: the project's page preview selects what it offers; only the page controller's list
+// marks the selection initialised, and pages it adds later join the selection once.
+void PlanPdfExportController::ensureSelection(const std::vector<ProjectPage> &pages,
+                                              bool fromController) {
+  if (pages.empty())
+    return;
+  std::set<QString> kept;
+  for (const ProjectPage &page : pages)
+    if (m_state.selectedPageIds.count(page.uid))
+      kept.insert(page.uid);
+  if (!m_state.selectionInitialized)
+    for (const ProjectPage &page : pages)
+      if (m_offeredPageIds.insert(page.uid).second)
+        kept.insert(page.uid);
+  const bool initialize = fromController && !m_state.selectionInitialized;
+  if (!initialize && kept == m_state.selectedPageIds)
+    return;
+  PlanPdfExportState next = m_state;
+  next.selectedPageIds = std::move(kept);
+  next.selectionInitialized = next.selectionInitialized || fromController;
+  setState(std::move(next));
+}
+
+void PlanPdfExportController::togglePageSelection(const ProjectPage &page) {
+  if (m_state.exportMode == PlanExportMode::currentView)
+    return;
+  PlanPdfExportState next = m_state;
+  if (!next.selectedPageIds.erase(page.uid))
+    next.selectedPageIds.insert(page.uid);
+  setState(std::move(next));
+}
+
+// Options ------------------------------------------------------------------------------------
+
+void PlanPdfExportController::setExportMode(PlanExportMode mode) {
+  if (m_state.exportMode == mode)
+    return;
+  PlanPdfExportState next = m_state;
+  next.exportMode = mode;
+  setState(std::move(next));
+  if (m_state.previewPage)
+    showPreviewPage(*m_state.previewPage);
+}
+
+void PlanPdfExportController::setColorMode(PlanExportColorMode mode) {
+  PlanPdfExportState next = m_state;
+  next.colorMode = mode;
+  setState(std::move(next));
+}
+
+void PlanPdfExportController::setIncludeMeasurements(bool include) {
+  if (m_state.includeMeasurements == include)
+    return;
+  PlanPdfExportState next = m_state;
+  next.includeMeasurements = include;
+  setState(std::move(next));
+  if (m_state.previewPage)
+    showPreviewPage(*m_state.previewPage);
+}
+
+void PlanPdfExportController::setIncludeMeasurementCard(bool include) {
+  PlanPdfExportState next = m_state;
+  next.includeMeasurementCard = include;
+  setState(std::move(next));
+}
+
+void PlanPdfExportController::setCardPlacement(const QString &pageUid,
+                                               const PlanMeasurementCardPlacement &placement) {
+  PlanPdfExportState next = m_state;
+  next.cardPlacements[pageUid] = placement;
+  setState(std::move(next));
+}
+
+// Measurements of a page ---------------------------------------------------------------------
+
+QCoro::Task<ProjectPage> PlanPdfExportController::resolveTakeoffPage(ProjectPage page,
+                                                                     bool reportMissing) {
+  const CanvasViewSnapshot view = liveView();
+  const ProjectPage candidate = preferHydratedActivePage(
+      preferLiveTakeoffsForExport(view.activePage, view.state, view.orientation, page), view);
+  if (measurementsKnown(candidate))
+    co_return candidate;
+  ProjectPage resolved = candidate;
+  if (m_services.fetchPageById) {
+    if (const std::optional<ProjectPage> fetched = m_services.fetchPageById(page.uid)) {
+      resolved = preferHydrated(*fetched, candidate);
+      if (m_services.upsertPageInState)
+        m_services.upsertPageInState(resolved);
+    }
+  }
+  if (measurementsKnown(resolved))
+    co_return resolved;
+  std::vector<CanvasMeasurement> stored =
+      co_await m_services.canvas.canvas().loadPersistedMeasurementsForPage(page.uid);
+  if (!stored.empty()) {
+    const auto count = static_cast<int64_t>(stored.size());
+    resolved = resolved.copyWith({.measurements = std::move(stored), .measurementsCount = count});
+    if (m_services.upsertPageInState)
+      m_services.upsertPageInState(resolved);
+    co_return resolved;
+  }
+  if (reportMissing)
+    qCDebug(lcPlanPdfExport).noquote()
+        << QStringLiteral("[PlanPdfExport] page %1 (%2) expected %3 measurements but none were "
+                          "available for export.")
+               .arg(resolved.uid, resolved.name)
+               .arg(resolved.measurementsCount);
+  co_return resolved;
+}
+
+// A page is tried again only when its list entry changes: a card drag rebuilds on every move.
+void PlanPdfExportController::queueThumbnailTakeoffHydration(const ProjectPage &page) {
+  if (measurementsKnown(page) || m_state.hydratedThumbnailPages.count(page.uid) ||
+      m_state.hydratingThumbnailPageIds.count(page.uid))
+    return;
+  if (const auto tried = m_hydrationTried.find(page.uid);
+      tried != m_hydrationTried.end() && tried->second == page)
+    return;
+  m_hydrationTried[page.uid] = page;
+  PlanPdfExportState next = m_state;
+  next.hydratingThumbnailPageIds.insert(page.uid);
+  setState(std::move(next));
+  hydrateThumbnailTakeoffs(page);
+}
+
+QCoro::Task<void> PlanPdfExportController::hydrateThumbnailTakeoffs(ProjectPage page) {
+  const Work work(this);
+  std::optional<ProjectPage> resolved;
+  try {
+    resolved = co_await resolveTakeoffPage(page, false);
+  } catch (const std::exception &) {
+    // A failed thumbnail load is silent.
+  }
+  if (m_released)
+    co_return;
+  PlanPdfExportState next = m_state;
+  next.hydratingThumbnailPageIds.erase(page.uid);
+  if (resolved && !resolved->measurements.empty())
+    next.hydratedThumbnailPages[page.uid] = *resolved;
+  setState(std::move(next));
+}
+
+// Preview ------------------------------------------------------------------------------------
+
+void PlanPdfExportController::setPreviewPage(const ProjectPage &page) {
+  if (m_state.exportMode == PlanExportMode::fullSheet && !m_state.selectedPageIds.count(page.uid)) {
+    PlanPdfExportState next = m_state;
+    next.selectedPageIds.insert(page.uid);
+    setState(std::move(next));
+  }
+  showPreviewPage(page);
+}
+
+void PlanPdfExportController::showPreviewPage(const ProjectPage &page) {
+  const PreviewRenderKey key{page.uid, m_state.includeMeasurements};
+  PlanPdfExportState next = m_state;
+  next.previewPage = page;
+  next.previewError.reset();
+  if (const auto cached = m_previewRenders.find(key); cached != m_previewRenders.end()) {
+    next.previewRender = cached->second;
+    next.pendingPreviewKey.reset();
+    setState(std::move(next));
+    return;
+  }
+  next.pendingPreviewKey = key;
+  setState(std::move(next));
+  if (m_previewRendersInFlight.insert(key).second)
+    renderPreview(page, key);
+}
+
+void PlanPdfExportController::closePreview() {
+  PlanPdfExportState next = m_state;
+  next.previewPage.reset();
+  next.previewRender.reset();
+  next.pendingPreviewKey.reset();
+  next.previewError.reset();
+  setState(std::move(next));
+}
+
+QCoro::Task<void> PlanPdfExportController::renderPreview(ProjectPage page, PreviewRenderKey key) {
+  const Work work(this);
+  std::optional<PlanRenderedPdfPage> rendered;
+  std::optional<QString> failure;
+  try {
+    co_await renderFullSheetPages({page}, key.includeMeasurements, false,
+                                  [&rendered](PlanRenderedPdfPage done) -> QCoro::Task<void> {
+                                    rendered = std::move(done);
+                                    co_return;
+                                  });
+    if (!rendered && !m_released)
+      throw badState("Unable to render " + page.name + ".");
+  } catch (const std::exception &error) {
+    failure = QString::fromUtf8(error.what());
+  }
+  m_previewRendersInFlight.erase(key);
+  if (rendered)
+    m_previewRenders[key] = *rendered;
+  if (m_released || m_state.pendingPreviewKey != key)
+    co_return;
+  PlanPdfExportState next = m_state;
+  next.pendingPreviewKey.reset();
+  if (rendered) {
+    next.previewRender = std::move(rendered);
+    next.previewError.reset();
+  } else {
+    next.previewError = failure;
+  }
+  setState(std::move(next));
+}
+
+// Rendering ----------------------------------------------------------------------------------
+
+QCoro::Task<PlanRenderedPdfPage>
+PlanPdfExportController::renderBorrowedPage(ProjectPage page, bool includeMeasurements,
+                                            bool withPlacement) {
+  CanvasBorrow &canvas = m_services.canvas.canvas();
+  const ProjectPage exportPage = co_await resolveTakeoffPage(page, true);
+  const LoadedPicture picture = co_await canvas.loadPage(m_project, exportPage);
+  if (!picture.background || picture.sourcePageId != exportPage.uid)
+    throw badState("Unable to render " + exportPage.name + ".");
+  if (includeMeasurements)
+    canvas.apply(exportPage.measurements, exportPage.scale, exportPage.measurementSystem);
+  else
+    canvas.apply({}, std::nullopt, exportPage.measurementSystem);
+
+  FullPagePainter painter;
+  painter.state = canvas.state();
+  painter.background = *picture.background;
+  painter.devicePixelRatio = m_services.devicePixelRatio;
+  painter.showWatermark = m_logo.has_value();
+  painter.logo = m_logo;
+  painter.watermarkColor = m_services.watermarkColor;
+  painter.showMeasurementText = includeMeasurements && m_services.showMeasurementText;
+  painter.canvasDims = m_services.canvasDims;
+  const QSizeF logical =
+      FullPagePainter::logicalSizeFor(painter.background, m_services.devicePixelRatio);
+  const QImage image = co_await ShareService::captureOffscreen(
+      logical, [painter](QPainter &p, QSizeF size) { painter.paint(p, size); },
+      m_services.devicePixelRatio, kFullSheetMultiplier);
+  if (image.isNull())
+    throw badState("Unable to capture " + exportPage.name + ".");
+  PlanRenderedPdfPage rendered;
+  rendered.page = exportPage;
+  rendered.image = image;
+  rendered.pageSize =
+      resolvePlanPdfPageSize(exportPage.pdfPageWidthPts, exportPage.pdfPageHeightPts, logical);
+  if (withPlacement)
+    if (const auto placed = m_state.cardPlacements.find(exportPage.uid);
+        placed != m_state.cardPlacements.end())
+      rendered.cardPlacement = placed->second;
+  co_return rendered;
+}
+
+QCoro::Task<void> PlanPdfExportController::renderFullSheetPages(
+    std::vector<ProjectPage> pages, bool includeMeasurements, bool withPlacements,
+    std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage) {
+  CanvasBorrowQueue &queue = m_services.canvas;
+  co_await queue.enter();
+  std::exception_ptr failure;
+  try {
+    for (const ProjectPage &page : pages) {
+      if (m_released)
+        break;
+      co_await onPage(co_await renderBorrowedPage(page, includeMeasurements, withPlacements));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_await queue.leave();
+  if (failure)
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderCurrentView(ProjectPage page) {
+  // A render on the borrowed canvas shows another page; the view is read once it is back.
+  co_await m_services.canvas.waitIdle();
+  page = co_await resolveTakeoffPage(page, true);
+  if (m_released)
+    throw badState("Export cancelled.");
+  const CanvasViewSnapshot view = m_services.canvas.canvas().snapshot();
+  if (!view.picture.background || view.picture.sourcePageId != page.uid)
+    throw badState("Open the page on the Home tab before exporting current view.");
+  if (!view.viewportSize || view.viewportSize->width() <= 0 || view.viewportSize->height() <= 0)
+    throw badState("Current view is not available yet.");
+  const bool measured = m_state.includeMeasurements;
+  CanvasState state = view.state;
+  if (!measured) {
+    state.allLinearLines.clear();
+    state.allAreaLines.clear();
+    state.allCounterMarkers.clear();
+    state.currentLinePoints.clear();
+    state.currentLineSegments.clear();
+    state.currentAreaPoints.clear();
+    state.currentAreaSegments.clear();
+    state.currentScalePoints.clear();
+    state.inProgressCounterMeasurement.reset();
+    state.mode = CanvasMeasurmentType::idle;
+  }
+  const QSizeF size = *view.viewportSize;
+  const QTransform matrix = view.matrix;
+  const ImageBackground background = *view.picture.background;
+  const double dpr = m_services.devicePixelRatio;
+  const CanvasDims dims = m_services.canvasDims;
+  const bool fill = measured && m_services.showFillAreaColor;
+  const bool texts = measured && m_services.showMeasurementText;
+  const std::optional<LogoPicture> logo = m_logo;
+  const QColor color = m_services.watermarkColor;
+  const QImage image = co_await ShareService::captureOffscreen(
+      size,
+      [=](QPainter &p, QSizeF logical) {
+        p.fillRect(QRectF(QPointF(0, 0), logical), Qt::white);
+        p.save();
+        p.setClipRect(QRectF(QPointF(0, 0), logical));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        CanvasPainterInputs inputs;
+        inputs.state = state;
+        inputs.background = &background;
+        inputs.zoom = std::max(std::hypot(matrix.m11(), matrix.m12()),
+                               std::hypot(matrix.m21(), matrix.m22()));
+        inputs.devicePixelRatio = dpr;
+        inputs.canvasDims = dims;
+        inputs.measurementSystem = state.measurementSystem;
+        inputs.showFillAreaColor = fill;
+        inputs.showMeasurementText = texts;
+        CanvasPainterMobile(std::move(inputs)).paint(p, matrix);
+        p.restore();
+        FullPagePainter::paintWatermark(p, logical, color, logo);
+      },
+      dpr, kCurrentViewMultiplier);
+  if (image.isNull())
+    throw badState("Unable to capture current view.");
+  PlanRenderedPdfPage rendered;
+  rendered.page = page;
+  rendered.image = image;
+  rendered.pageSize = size;
+  if (const auto placed = m_state.cardPlacements.find(page.uid);
+      placed != m_state.cardPlacements.end())
+    rendered.cardPlacement = placed->second;
+  co_return rendered;
+}
+
+// Export -------------------------------------------------------------------------------------
+
+QCoro::Task<void> PlanPdfExportController::exportPdf() {
+  if (m_state.isExporting)
+    co_return;
+  const PlanPdfExportOptions options{m_state.exportMode, m_state.colorMode,
+                                     m_state.includeMeasurements, m_state.includeMeasurementCard};
+  std::vector<ProjectPage> selected;
+  for (const ProjectPage &page : shownPages())
+    if (m_state.selectedPageIds.count(page.uid))
+      selected.push_back(page);
+  const std::optional<ProjectPage> current = currentPage();
+  std::vector<ProjectPage> exportPages =
+      resolvePlanPdfExportPages(current, options.exportMode, selected);
+  if (options.exportMode == PlanExportMode::fullSheet && exportPages.empty()) {
+    m_services.showMessage(QStringLiteral("Select at least one page."));
+    co_return;
+  }
+  if (options.exportMode == PlanExportMode::currentView && !current) {
+    m_services.showMessage(QStringLiteral("Open a page before exporting current view."));
+    co_return;
+  }
+  co_await runExport(std::move(exportPages), options);
+}
+
+QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> exportPages,
+                                                     PlanPdfExportOptions options) {
+  const Work work(this);
+  PlanPdfExportState next = m_state;
+  next.isExporting = true;
+  next.renderedPageCount = 0;
+  next.totalPageCount =
+      options.exportMode == PlanExportMode::currentView ? 1 : static_cast<int>(exportPages.size());
+  setState(std::move(next));
+
+  std::optional<QString> failure;
+  try {
+    PlanPdfExportStream stream(options);
+    if (options.exportMode == PlanExportMode::currentView) {
+      co_await stream.add(co_await renderCurrentView(exportPages.front()));
+    } else {
+      int rendered = 0;
+      co_await renderFullSheetPages(
+          exportPages, options.includeMeasurements, true,
+          [this, &stream, &rendered](PlanRenderedPdfPage page) -> QCoro::Task<void> {
+            co_await stream.add(std::move(page));
+            if (!m_released) {
+              PlanPdfExportState progress = m_state;
+              progress.renderedPageCount = ++rendered;
+              setState(std::move(progress));
+            }
+          });
+    }
+    if (!m_released) {
+      PlanPdfExportState done = m_state;
+      done.renderedPageCount = done.totalPageCount;
+      setState(std::move(done));
+      const QByteArray bytes = co_await stream.finish();
+      const std::optional<QString> path =
+          co_await saveBytes(m_services.saveDialog, {QStringLiteral("pdf")}, bytes,
+                             QStringLiteral("Save Plan PDF"), exportFileName(m_project.name));
+      // A dismissed save dialog wrote nothing, so nothing is ready.
+      if (path && !m_released)
+        m_services.showMessage(QStringLiteral("PDF export ready."));
+    }
+  } catch (const std::exception &error) {
+    failure = QString::fromUtf8(error.what());
+  }
+  if (failure) {
+    qCWarning(lcPlanPdfExport).noquote() << "[PlanPdfExport] failed: " + *failure;
+    if (!m_released)
+      m_services.showMessage("PDF export failed: " + *failure);
+  }
+  if (!m_released) {
+    PlanPdfExportState end = m_state;
+    end.isExporting = false;
+    setState(std::move(end));
+  }
+}
+
+} // namespace tavrin

@@ -1,0 +1,175 @@
+// The plan PDF export panel's state and work: which pages are chosen, the export options, the
+// preview renders (cached per page and measurements option), the card placements, the thumbnail
+// measurement loads and the export itself, which renders pages on the borrowed canvas, streams
+// them into the PDF and saves it through the save dialog.
+#pragma once
+
+#include "domain/canvas_dims.h"
+#include "domain/project.h"
+#include "domain/project_page.h"
+#include "export/model/canvas_borrow.h"
+#include "export/model/plan_pdf_export_types.h"
+#include "export/model/svg_to_picture.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include "support/coro.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tavrin {
+
+class SaveFileDialog;
+
+// A preview render is reused only for the same page and the same measurements option.
+struct PreviewRenderKey {
+  QString pageUid;
+  bool includeMeasurements = true;
+
+  bool operator==(const PreviewRenderKey &) const = default;
+  bool operator<(const PreviewRenderKey &other) const {
+    return pageUid != other.pageUid ? pageUid < other.pageUid
+                                    : includeMeasurements < other.includeMeasurements;
+  }
+};
+
+struct PlanPdfExportState {
+  std::set<QString> selectedPageIds;
+  // Set by the first non-empty page list of the page controller (not by the project's preview).
+  bool selectionInitialized = false;
+  std::map<QString, ProjectPage> hydratedThumbnailPages;
+  std::set<QString> hydratingThumbnailPageIds;
+  PlanExportMode exportMode = PlanExportMode::fullSheet;
+  PlanExportColorMode colorMode = PlanExportColorMode::color;
+  bool includeMeasurements = true;
+  bool includeMeasurementCard = true;
+  bool isExporting = false;
+  int renderedPageCount = 0;
+  int totalPageCount = 0;
+  std::optional<ProjectPage> previewPage; // none shows the grid
+  std::optional<PlanRenderedPdfPage> previewRender;
+  std::optional<PreviewRenderKey> pendingPreviewKey;
+  std::optional<QString> previewError;
+  std::map<QString, PlanMeasurementCardPlacement> cardPlacements; // by page uid
+};
+
+// The progress overlay's status line for `rendered` of `total` pages.
+QString planPdfExportProgressStatus(int rendered, int total);
+// The bar's percentage, "0%" to "100%".
+QString planPdfExportProgressPercent(int rendered, int total);
+
+// What the controller uses; references outlive it.
+struct PlanPdfExportServices {
+  CanvasBorrowQueue &canvas;
+  SaveFileDialog &saveDialog;
+  std::function<void(const QString &)> showMessage;
+  // The stored page of the project, or none.
+  std::function<std::optional<ProjectPage>(const QString &pageId)> fetchPageById;
+  std::function<void(const ProjectPage &)> upsertPageInState;
+  double devicePixelRatio = 1.0;
+  bool showMeasurementText = true;
+  bool showFillAreaColor = true;
+  QColor watermarkColor{0xFF0F83FF};
+  CanvasDims canvasDims;
+};
+
+class PlanPdfExportController : public QObject {
+  Q_OBJECT
+public:
+  static constexpr double kFullSheetMultiplier = 4.0;
+  static constexpr double kCurrentViewMultiplier = 3.0;
+
+  PlanPdfExportController(PlanPdfExportServices services, Project project,
+                          std::optional<ProjectPage> currentPage, QObject *parent = nullptr);
+  ~PlanPdfExportController() override;
+
+  const PlanPdfExportState &state() const { return m_state; }
+  const Project &project() const { return m_project; }
+
+  // The page controller's list (empty while it has none) and its loading flag. An empty list
+  // shows the project's page preview.
+  void setPageList(std::vector<ProjectPage> listed, bool loading);
+  bool isListLoading() const { return m_listLoading; }
+  // The pages of the grid, with the best measurements known for each.
+  std::vector<ProjectPage> shownPages() const;
+  // The page open on the canvas when it belongs to the project, else the panel's page, else the
+  // first page.
+  std::optional<ProjectPage> currentPage() const;
+  // Selected pages among those shown.
+  int selectedCount() const;
+  // Call when the open page or the canvas changed (the grid follows live edits).
+  void canvasChanged();
+
+  void setExportMode(PlanExportMode mode);
+  void setColorMode(PlanExportColorMode mode);
+  void setIncludeMeasurements(bool include);
+  void setIncludeMeasurementCard(bool include);
+  void togglePageSelection(const ProjectPage &page);
+  // Selects the page (full sheet) and shows its preview.
+  void setPreviewPage(const ProjectPage &page);
+  void closePreview();
+  void setCardPlacement(const QString &pageUid, const PlanMeasurementCardPlacement &placement);
+
+  // Renders, builds and saves the PDF of the chosen pages; messages through showMessage.
+  QCoro::Task<void> exportPdf();
+
+  // The panel is gone: running work stops after its current step and the canvas is put back;
+  // the controller deletes itself once nothing runs.
+  void release();
+
+  // "<project name>_plan_export.pdf" with the name made safe for a file name.
+  static QString exportFileName(const QString &projectName);
+
+signals:
+  void stateChanged();
+
+private:
+  struct Work;
+  void setState(PlanPdfExportState state);
+  const std::vector<ProjectPage> &pageList() const;
+  CanvasViewSnapshot liveView() const;
+  ProjectPage preferHydratedActivePage(const ProjectPage &page,
+                                       const CanvasViewSnapshot &view) const;
+  ProjectPage thumbnailPreviewPageFor(const ProjectPage &page,
+                                      const CanvasViewSnapshot &view) const;
+  void ensureSelection(const std::vector<ProjectPage> &pages, bool fromController);
+  void queueThumbnailTakeoffHydration(const ProjectPage &page);
+  QCoro::Task<void> hydrateThumbnailTakeoffs(ProjectPage page);
+  QCoro::Task<ProjectPage> resolveTakeoffPage(ProjectPage page, bool reportMissing);
+  void showPreviewPage(const ProjectPage &page);
+  QCoro::Task<void> renderPreview(ProjectPage page, PreviewRenderKey key);
+  // Renders each page on the borrowed canvas and hands it to `onPage` in order.
+  QCoro::Task<void>
+  renderFullSheetPages(std::vector<ProjectPage> pages, bool includeMeasurements,
+                       bool withPlacements,
+                       std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage);
+  QCoro::Task<PlanRenderedPdfPage> renderBorrowedPage(ProjectPage page, bool includeMeasurements,
+                                                      bool withPlacement);
+  QCoro::Task<PlanRenderedPdfPage> renderCurrentView(ProjectPage page);
+  QCoro::Task<void> runExport(std::vector<ProjectPage> exportPages, PlanPdfExportOptions options);
+  void workEnded();
+
+  PlanPdfExportServices m_services;
+  Project m_project;
+  std::optional<ProjectPage> m_panelPage;
+  std::optional<LogoPicture> m_logo;
+  PlanPdfExportState m_state;
+  std::vector<ProjectPage> m_listed;
+  bool m_listFromController = false;
+  bool m_listLoading = true;
+  std::set<QString> m_offeredPageIds;              // pages ever offered for selection
+  std::map<QString, ProjectPage> m_hydrationTried; // the list entry each load was tried for
+  std::map<PreviewRenderKey, PlanRenderedPdfPage> m_previewRenders;
+  std::set<PreviewRenderKey> m_previewRendersInFlight;
+  mutable std::optional<CanvasViewSnapshot> m_idleView; // the canvas before the current borrow
+  bool m_released = false;
+  int m_running = 0; // coroutines under way
+};
+
+} // namespace tavrin

@@ -1,0 +1,38 @@
+// Off-screen captures of a page: the pixel ratio that keeps an image within 4096 pixels, and a
+// paint callback run on a worker into an image of that size.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+
+#include <functional>
+
+class QPainter;
+
+namespace tavrin::ShareService {
+
+// The longest side of any captured image, in pixels.
+inline constexpr double kMaxCaptureSide = 4096.0;
+
+// min(dpr x multiplier, 4096 / the longer side of `logical`).
+double captureRatio(QSizeF logical, double devicePixelRatio, double multiplier);
+// ceil of each side times the ratio.
+QSize capturePixelSize(QSizeF logical, double ratio);
+
+// Paints the logical size; runs on a worker, so it may only touch what it owns.
+using PaintCallback = std::function<void(QPainter &, QSizeF)>;
+
+// `paint` on a worker over `background`, scaled to the capture ratio. A null image on failure
+// (logged with "captureOffscreenAsPng error: ").
+QCoro::Task<QImage> captureOffscreen(QSizeF logical, PaintCallback paint, double devicePixelRatio,
+                                     double multiplier, QColor background = Qt::white);
+// The same, encoded as PNG; empty on failure.
+QCoro::Task<QByteArray> captureOffscreenAsPng(QSizeF logical, PaintCallback paint,
+                                              double devicePixelRatio, double multiplier,
+                                              QColor background = Qt::white);
+
+} // namespace tavrin::ShareService

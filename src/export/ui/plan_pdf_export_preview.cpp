@@ -1,0 +1,276 @@
+#include "export/ui/plan_pdf_export_preview.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kMargin = 48;
+constexpr int kRailWidth = 96;
+constexpr double kRailReserve = 128;
+constexpr int kEdge = 24;
+constexpr double kCardInset = 18;
+
+QLabel *pill(const QString &text, const QString &name, QWidget *parent) {
+  auto *label = new QLabel(text, parent);
+  label->setAccessibleName(name);
+  label->setContentsMargins(14, 8, 14, 8);
+  label->setFont(appFont(13, 600));
+  label->setAttribute(Qt::WA_StyledBackground);
+  return label;
+}
+
+} // namespace
+
+QRectF PlanPageExportPreview::pageRectFor(QSizeF available, QSizeF pageSize, bool withRail) {
+  const double reserve = withRail ? kRailReserve : 0;
+  const QRectF free(kMargin, kMargin, std::max(1.0, available.width() - 2 * kMargin - reserve),
+                    std::max(1.0, available.height() - 2 * kMargin));
+  if (pageSize.isEmpty())
+    return free;
+  const QSizeF fitted = pageSize.scaled(free.size(), Qt::KeepAspectRatio);
+  return QRectF(free.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+}
+
+PlanPageExportPreview::PlanPageExportPreview(const PlanPdfExportParts &parts,
+                                             std::function<void()> onClose,
+                                             std::function<void(const ProjectPage &)> onSelectPage,
+                                             QWidget *parent)
+    : QWidget(parent), m_parts(parts), m_onSelectPage(std::move(onSelectPage)) {
+  setAccessibleName(QStringLiteral("Page preview"));
+  m_back = new QPushButton(QStringLiteral("Pages"), this);
+  m_back->setAccessibleName(QStringLiteral("Back to pages"));
+  m_back->setFont(appFont(14, 600));
+  connect(m_back, &QPushButton::clicked, this, [onClose] { onClose(); });
+
+  m_rail = new QScrollArea(this);
+  m_rail->setAccessibleName(QStringLiteral("Page rail"));
+  m_rail->setWidgetResizable(true);
+  m_rail->setFrameShape(QFrame::NoFrame);
+  m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_rail->setFixedWidth(kRailWidth);
+
+  m_pager = new QWidget(this);
+  m_pager->setObjectName("previewPager");
+  m_pager->setAttribute(Qt::WA_StyledBackground);
+  auto *pagerLayout = new QHBoxLayout(m_pager);
+  pagerLayout->setContentsMargins(8, 4, 8, 4);
+  m_previous = new QToolButton(m_pager);
+  m_previous->setToolTip(QStringLiteral("Previous page"));
+  m_previous->setAccessibleName(QStringLiteral("Previous page"));
+  m_next = new QToolButton(m_pager);
+  m_next->setToolTip(QStringLiteral("Next page"));
+  m_next->setAccessibleName(QStringLiteral("Next page"));
+  m_pageText = new QLabel(m_pager);
+  m_pageText->setAccessibleName(QStringLiteral("Page position"));
+  m_pageText->setFont(appFont(13, 600));
+  pagerLayout->addWidget(m_previous);
+  pagerLayout->addWidget(m_pageText);
+  pagerLayout->addWidget(m_next);
+  connect(m_previous, &QToolButton::clicked, this, [this] {
+    const int index = currentIndex();
+    if (index > 0)
+      m_onSelectPage(m_inputs.pages[index - 1]);
+  });
+  connect(m_next, &QToolButton::clicked, this, [this] {
+    const int index = currentIndex();
+    if (index >= 0 && index + 1 < static_cast<int>(m_inputs.pages.size()))
+      m_onSelectPage(m_inputs.pages[index + 1]);
+  });
+
+  m_updating =
+      pill(QStringLiteral("Updating preview..."), QStringLiteral("Updating preview"), this);
+  m_error = pill(QStringLiteral("Unable to update preview"), QStringLiteral("Preview error"), this);
+
+  followTheme(this, [this] {
+    const AppTheme &theme = AppTheme::current();
+    const QString panel = QStringLiteral("background:%1;border:1px solid %2;border-radius:14px;")
+                              .arg(theme.card.name(), theme.border.name());
+    m_updating->setStyleSheet(panel);
+    m_error->setStyleSheet(panel + QStringLiteral("color:%1;").arg(theme.errorText.name()));
+    m_pager->setStyleSheet(QStringLiteral("#previewPager{%1}").arg(panel));
+    m_back->setIcon(AppIcons::material(QStringLiteral("arrow_back"), 18, theme.onSurface));
+    m_previous->setIcon(AppIcons::material(QStringLiteral("chevron_left"), 20, theme.onSurface));
+    m_next->setIcon(AppIcons::material(QStringLiteral("chevron_right"), 20, theme.onSurface));
+    update();
+  });
+}
+
+int PlanPageExportPreview::currentIndex() const {
+  const auto found =
+      std::find_if(m_inputs.pages.begin(), m_inputs.pages.end(),
+                   [this](const ProjectPage &p) { return p.uid == m_inputs.page.uid; });
+  return found == m_inputs.pages.end() ? -1 : static_cast<int>(found - m_inputs.pages.begin());
+}
+
+void PlanPageExportPreview::setInputs(PlanPageExportPreviewInputs inputs) {
+  m_inputs = std::move(inputs);
+  m_shown = QImage();
+  if (m_inputs.render) {
+    m_shown = m_inputs.render->image.isNull() ? QImage::fromData(m_inputs.render->pngBytes)
+                                              : m_inputs.render->image;
+    if (m_inputs.colorMode == PlanExportColorMode::grayscale)
+      m_shown = m_shown.convertToFormat(QImage::Format_Grayscale8);
+  }
+  // The card lists the rendered page's measurements, only while the render is this page's.
+  const bool showCard = m_inputs.includeMeasurementCard && m_inputs.render &&
+                        m_inputs.render->page.uid == m_inputs.page.uid &&
+                        !m_inputs.render->page.measurements.empty();
+  const QString cardPage = showCard ? m_inputs.render->page.uid : QString();
+  if (cardPage != m_cardPage || (showCard != (m_card != nullptr))) {
+    delete m_card;
+    m_card = showCard ? m_parts.measurementsCard(m_inputs.render->page, this) : nullptr;
+    m_cardPage = cardPage;
+  }
+  if (m_card) {
+    m_card->setEnabled(!m_inputs.isUpdating);
+    m_card->show();
+  }
+  rebuildRail();
+  const int index = currentIndex();
+  const int count = static_cast<int>(m_inputs.pages.size());
+  m_pageText->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
+  m_previous->setEnabled(index > 0);
+  m_next->setEnabled(index >= 0 && index + 1 < count);
+  placeChildren();
+  update();
+}
+
+void PlanPageExportPreview::rebuildRail() {
+  QString key;
+  for (const ProjectPage &page : m_inputs.pages)
+    key += page.uid + '|';
+  key += m_inputs.page.uid;
+  if (key == m_railKey)
+    return;
+  m_railKey = key;
+  auto *list = new QWidget();
+  auto *layout = new QVBoxLayout(list);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(10);
+  QWidget *current = nullptr;
+  for (std::size_t i = 0; i < m_inputs.pages.size(); ++i) {
+    const ProjectPage &page = m_inputs.pages[i];
+    auto *item = new QWidget(list);
+    item->setAccessibleName(QStringLiteral("Page %1").arg(i + 1));
+    auto *itemLayout = new QVBoxLayout(item);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    itemLayout->setSpacing(4);
+    auto *thumb = new QPushButton(item);
+    thumb->setFixedSize(72, 92);
+    thumb->setCheckable(true);
+    thumb->setChecked(page.uid == m_inputs.page.uid);
+    thumb->setAccessibleName(QStringLiteral("Show page %1").arg(i + 1));
+    auto *thumbLayout = new QVBoxLayout(thumb);
+    thumbLayout->setContentsMargins(3, 3, 3, 3);
+    QWidget *picture = m_parts.thumbnail(page, true, thumb);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    thumbLayout->addWidget(picture);
+    connect(thumb, &QPushButton::clicked, this, [this, page] { m_onSelectPage(page); });
+    auto *label = new QLabel(QStringLiteral("Page %1").arg(i + 1), item);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(appFont(12, page.uid == m_inputs.page.uid ? 700 : 400));
+    label->setAccessibleName(label->text());
+    itemLayout->addWidget(thumb, 0, Qt::AlignHCenter);
+    itemLayout->addWidget(label);
+    layout->addWidget(item);
+    if (page.uid == m_inputs.page.uid)
+      current = item;
+  }
+  layout->addStretch(1);
+  m_rail->setWidget(list);
+  if (current) {
+    list->adjustSize();
+    m_rail->ensureWidgetVisible(current, 0, m_rail->height() / 2);
+  }
+}
+
+void PlanPageExportPreview::placeChildren() {
+  const bool several = m_inputs.pages.size() > 1;
+  m_rail->setVisible(several);
+  m_pager->setVisible(several);
+  m_back->adjustSize();
+  m_back->move(kEdge, kEdge);
+  m_rail->setGeometry(width() - kEdge - kRailWidth, kEdge, kRailWidth, height() - 2 * kEdge);
+  const int strip = several ? width() - 120 : width();
+  m_pager->adjustSize();
+  m_pager->move((strip - m_pager->width()) / 2, height() - kEdge - m_pager->height());
+  const bool showError = !m_inputs.isUpdating && m_inputs.error.has_value();
+  m_updating->setVisible(m_inputs.isUpdating);
+  m_error->setVisible(showError);
+  const int pillBottom = several ? 84 : kEdge;
+  for (QLabel *label : {m_updating, m_error}) {
+    label->adjustSize();
+    label->move((strip - label->width()) / 2, height() - pillBottom - label->height());
+    if (!m_inputs.render && label == m_error) // no page yet: the error stands in its place
+      label->move((strip - label->width()) / 2, (height() - label->height()) / 2);
+  }
+  if (m_card && m_inputs.render) {
+    const QRectF page = pageRectFor(size(), m_inputs.render->pageSize, several);
+    m_card->adjustSize();
+    QPointF at(page.right() - m_card->width() - kCardInset,
+               page.bottom() - m_card->height() - kCardInset);
+    if (m_inputs.placement)
+      at = QPointF(
+          page.left() + std::clamp(m_inputs.placement->leftFraction, 0.0, 1.0) * page.width(),
+          page.top() + std::clamp(m_inputs.placement->topFraction, 0.0, 1.0) * page.height());
+    at.setX(std::clamp(at.x(), page.left(), std::max(page.left(), page.right() - m_card->width())));
+    at.setY(std::clamp(at.y(), page.top(), std::max(page.top(), page.bottom() - m_card->height())));
+    m_card->move(at.toPoint());
+    m_card->raise();
+  }
+  m_back->raise();
+  m_updating->raise();
+  m_error->raise();
+}
+
+void PlanPageExportPreview::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  placeChildren();
+}
+
+void PlanPageExportPreview::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const AppTheme &theme = AppTheme::current();
+  painter.fillRect(rect(), theme.surface);
+  // Dotted background.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(theme.border);
+  for (int y = 14; y < height(); y += 28)
+    for (int x = 14; x < width(); x += 28)
+      painter.drawEllipse(QPointF(x, y), 1.5, 1.5);
+  const bool several = m_inputs.pages.size() > 1;
+  if (!m_inputs.render) {
+    if (!m_inputs.error) {
+      painter.setPen(theme.secondaryText);
+      painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Rendering page\u2026"));
+    }
+    return;
+  }
+  const QRectF page = pageRectFor(size(), m_inputs.render->pageSize, several);
+  painter.setBrush(Qt::NoBrush);
+  for (const auto &[spread, alpha] : {std::pair{8.0, 13}, std::pair{2.0, 26}}) {
+    painter.setPen(QPen(QColor(0, 0, 0, alpha), spread));
+    painter.drawRect(page.adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2));
+  }
+  painter.fillRect(page, Qt::white);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(page, m_shown);
+}
+
+} // namespace tavrin

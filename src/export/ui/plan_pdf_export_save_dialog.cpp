@@ -1,0 +1,39 @@
+#include "export/ui/plan_pdf_export_save_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#include <QCoro/QCoroSignal>
+
+namespace tavrin {
+
+QCoro::Task<std::optional<QString>>
+PlanPdfExportSaveDialog::chooseSavePath(SaveFileRequest request) {
+  QWidget *window = m_window ? m_window->window() : QApplication::activeWindow();
+  QPointer<QFileDialog> dialog = new QFileDialog(window);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setWindowTitle(request.title);
+  dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  dialog->selectFile(request.suggestedName);
+  if (!request.allowedExtensions.isEmpty()) {
+    QStringList patterns;
+    for (const QString &extension : request.allowedExtensions)
+      patterns << "*." + extension;
+    dialog->setNameFilter(patterns.join(' '));
+  }
+  if (!request.defaultSuffix.isEmpty())
+    dialog->setDefaultSuffix(request.defaultSuffix);
+  dialog->open();
+  const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+  if (!dialog)
+    co_return std::nullopt;
+  const QStringList files = dialog->selectedFiles();
+  dialog->deleteLater();
+  if (result != QDialog::Accepted || files.isEmpty())
+    co_return std::nullopt;
+  co_return files.first();
+}
+
+} // namespace tavrin
