@@ -70,7 +70,8 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
     projectActive->set(project);
   if (projects && projectActive) {
     m_sidebar = new CanvasSidebarDesktop(
-        CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers});
+        CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers,
+                              m_parts.calculator});
     row->addWidget(m_sidebar);
   }
   m_area = new QWidget;
@@ -266,6 +267,9 @@ bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
     if (m_panel)
       schedulePanelMetricsSync();
   }
+  // A placed child whose size hint changed (the chip's text, the tool bar's buttons) refits.
+  if (watched == m_area && event->type() == QEvent::LayoutRequest)
+    placeChildren();
   if (watched == m_panel && !panelHasOwnDragHandle(m_panelKind)) {
     const auto globalAt = [event] { return static_cast<QMouseEvent *>(event)->globalPosition(); };
     switch (event->type()) {
