@@ -226,17 +226,36 @@ void CanvasScreenDesktop::placeChildren() {
   m_toolbar->setGeometry((area.width() - toolbar.width()) / 2,
                          area.height() - kToolbarBottomGap - toolbar.height(), toolbar.width(),
                          toolbar.height());
-  m_toolbar->raise();
   const QSize chip = m_chip->sizeHint();
   m_chip->setGeometry(16, 16, chip.width(), chip.height());
-  m_chip->raise();
   if (m_panel) {
     const QSizeF most = floatingPanelMaxSize(m_panelKind, area.height());
     const QSize size = m_panel->sizeHint().boundedTo(most.toSize());
     m_panel->resize(size);
     m_panel->move(m_placement.effectiveOffset(QSizeF(area)).toPoint());
-    m_panel->raise();
   }
+  stackChildren();
+}
+
+// Bottom up: the dots, the canvas, the tool bar, the chip, the panel. A raise repaints what it
+// raises, so the order is mended only when it is off (not on every drag step).
+void CanvasScreenDesktop::stackChildren() {
+  const QObjectList &order = m_area->children();
+  qsizetype below = -1;
+  bool ordered = true;
+  for (QWidget *child : {m_dots, static_cast<QWidget *>(m_canvas), m_toolbar,
+                         static_cast<QWidget *>(m_chip), m_panel.data()}) {
+    if (!child)
+      continue;
+    const qsizetype at = order.indexOf(child);
+    ordered = ordered && at > below;
+    below = at;
+  }
+  if (ordered)
+    return;
+  for (QWidget *child : {m_toolbar, static_cast<QWidget *>(m_chip), m_panel.data()})
+    if (child)
+      child->raise();
 }
 
 // After the panel is laid out its real size is known: a dragged place is pulled back inside.

@@ -94,6 +94,7 @@ private:
   void syncPanel();
   QWidget *buildPanel(FloatingPanelKind kind);
   void placeChildren();
+  void stackChildren();
   void schedulePanelMetricsSync();
   void showSidebarOrChip();
 

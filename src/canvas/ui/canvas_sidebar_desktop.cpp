@@ -354,7 +354,7 @@ PageListTileDesktopView::PageListTileDesktopView(CanvasSidebarServices &services
     : QFrame(parent), m_services(services), m_project(std::move(project)), m_page(std::move(page)),
       m_isExpanded(isExpanded), m_canExpand(canExpand),
       m_onToggleExpand(std::move(onToggleExpand)), m_warning(new QLabel),
-      m_nameLabel(new QLabel), m_nameField(new QLineEdit), m_pill(new RoundedFill(12)),
+      m_nameLabel(new QLabel), m_pill(new RoundedFill(12)),
       m_pillText(new QLabel), m_arrow(new QLabel), m_turn(new QVariantAnimation(this)),
       m_longPress(new QTimer(this)) {
   setObjectName("pageListTile");
@@ -371,15 +371,6 @@ PageListTileDesktopView::PageListTileDesktopView(CanvasSidebarServices &services
   m_nameLabel->setCursor(Qt::IBeamCursor);
   m_nameLabel->installEventFilter(this);
   row->addWidget(m_nameLabel);
-  m_nameField->setObjectName("pageNameField");
-  m_nameField->setAccessibleName("Page name");
-  m_nameField->setFrame(false);
-  m_nameField->setMaximumWidth(160);
-  m_nameField->setTextMargins(0, 0, 0, 0);
-  m_nameField->installEventFilter(this);
-  m_nameField->hide();
-  connect(m_nameField, &QLineEdit::returnPressed, this, &PageListTileDesktopView::commitNameEdit);
-  row->addWidget(m_nameField);
   row->addStretch(1);
 
   m_pill->setObjectName("pagePill");
@@ -406,7 +397,10 @@ PageListTileDesktopView::PageListTileDesktopView(CanvasSidebarServices &services
   followTheme(this, [this] { refreshContent(); });
 }
 
-PageListTileDesktopView::~PageListTileDesktopView() { m_nameField->removeEventFilter(this); }
+PageListTileDesktopView::~PageListTileDesktopView() {
+  if (m_nameField)
+    m_nameField->removeEventFilter(this);
+}
 
 void PageListTileDesktopView::update(Project project, ProjectPage page, bool isExpanded,
                                      bool canExpand, std::function<void()> onToggleExpand) {
@@ -451,7 +445,6 @@ void PageListTileDesktopView::refreshContent() {
   QPalette palette = m_nameLabel->palette();
   palette.setColor(QPalette::WindowText, ink);
   m_nameLabel->setPalette(palette);
-  m_nameField->setFont(appFont(14, 700));
   setAccessibleName(m_page.name + (active ? ", open" : "") +
                     (m_missingSource ? ", needs source" : ""));
 
@@ -625,8 +618,21 @@ void PageListTileDesktopView::openPageActions() {
 }
 
 void PageListTileDesktopView::startNameEdit() {
-  if (m_nameField->styleSheet().isEmpty()) // flat, in the name's place; styled when first used
+  if (!m_nameField) { // made on the first rename: long lists rarely rename
+    m_nameField = new QLineEdit;
+    m_nameField->setObjectName("pageNameField");
+    m_nameField->setAccessibleName("Page name");
+    m_nameField->setFrame(false);
+    m_nameField->setMaximumWidth(160);
+    m_nameField->setTextMargins(0, 0, 0, 0);
+    m_nameField->setFont(appFont(14, 700));
     m_nameField->setStyleSheet("QLineEdit { border: none; background: transparent; padding: 0; }");
+    m_nameField->installEventFilter(this);
+    connect(m_nameField, &QLineEdit::returnPressed, this,
+            &PageListTileDesktopView::commitNameEdit);
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->insertWidget(row->indexOf(m_nameLabel) + 1, m_nameField);
+  }
   m_isEditingName = true;
   m_nameField->setText(m_page.name);
   m_nameLabel->hide();

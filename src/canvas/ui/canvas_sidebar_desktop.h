@@ -119,6 +119,7 @@ public:
   bool isEditingName() const { return m_isEditingName; }
   bool isHovered() const { return m_isHovered; }
   QLabel *nameLabel() const { return m_nameLabel; }
+  // Made on the first rename.
   QLineEdit *nameField() const { return m_nameField; }
   QWidget *pill() const { return m_pill; }
   QLabel *pillText() const { return m_pillText; }
@@ -157,7 +158,7 @@ private:
   bool m_pressed = false;
   QLabel *m_warning;
   QLabel *m_nameLabel;
-  QLineEdit *m_nameField;
+  QLineEdit *m_nameField = nullptr;
   QWidget *m_pill;
   QLabel *m_pillText;
   QLabel *m_arrow;
