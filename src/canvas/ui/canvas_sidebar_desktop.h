@@ -231,9 +231,12 @@ private:
     std::vector<CanvasMeasurement> measurements;
     bool full = false; // the open page's rows, else previews
     std::optional<PerimeterPricingDoc> pricing;
+    // The rows read of the page only its ids, scale and system.
     bool sameAs(const MeasurementsSection &other) const {
-      return page == other.page && measurements == other.measurements && full == other.full &&
-             pricing == other.pricing;
+      return page.uid == other.page.uid && page.projectUID == other.page.projectUID &&
+             page.scale == other.page.scale &&
+             page.measurementSystem == other.page.measurementSystem &&
+             measurements == other.measurements && full == other.full && pricing == other.pricing;
     }
   };
   std::map<QString, MeasurementsSection> m_sections;
