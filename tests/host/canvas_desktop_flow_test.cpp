@@ -3,6 +3,8 @@
 // in place, a page without a source refuses to open, undo and redo, zoom and fit, and a
 // measurement removed from the tree. Screenshots of the sidebar's states in both themes.
 #include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/router_names.h"
 #include "app/model/desktop_section.h"
 #include "app/model/desktop_shell_ports.h"
 #include "app/model/snackbar_service.h"
@@ -10,6 +12,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/primary_button.h"
+#include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/file_measurements_local_notifier.h"
@@ -21,6 +24,8 @@
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_list_item.h"
 #include "canvas/ui/save_measurement_side_panel_web.h"
+#include "canvas/ui/measurement_row_layout.h"
+#include "domain/calculator_row_target.h"
 #include "cloud/cloud_app.h"
 #include "fake_snackbar.h"
 #include "host/root_window.h"
@@ -36,6 +41,7 @@
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -130,21 +136,26 @@ void openRow(PageListTileDesktopView *tile) {
   press(tile, QPointF(tile->width() - 40, tile->height() / 2.0));
 }
 
-QString screenshotPath(const QString &name) {
-  const QDir folder(QCoreApplication::applicationDirPath() + "/../../screenshots/canvas-desktop");
-  folder.mkpath(".");
-  return folder.filePath(name + ".png");
-}
-
-// Writes the screen; it must show more than a blank fill.
-void shoot(QWidget &screen, const QString &name) {
+// Writes the screen; it must show more than a blank fill. A shown sidebar is 310 wide with the
+// theme's border as its last column.
+void shoot(CanvasScreenDesktop &screen, const QString &name) {
   for (int pass = 0; pass < 3; ++pass) { // queued rebuilds, then their layouts
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
-  const QImage image = screen.grab().toImage();
-  EXPECT_TRUE(image.save(screenshotPath(name))) << name.toStdString();
-  EXPECT_GT(test::colourCount(image), 30) << name.toStdString();
+  const test::Grab grab = test::grabToPng(screen, "canvas_desktop_" + name);
+  EXPECT_FALSE(grab.path.isEmpty()) << name.toStdString();
+  EXPECT_GT(grab.colours, 30) << name.toStdString();
+  CanvasSidebarDesktop *sidebar = screen.sidebar();
+  if (!sidebar || !sidebar->isVisible())
+    return;
+  EXPECT_EQ(sidebar->width(), CanvasSidebarDesktop::kWidth) << name.toStdString();
+  const int y = grab.image.height() - 12;
+  const AppTheme &theme = AppTheme::current();
+  EXPECT_EQ(grab.image.pixelColor(CanvasSidebarDesktop::kWidth - 1, y), theme.border)
+      << name.toStdString();
+  EXPECT_EQ(grab.image.pixelColor(CanvasSidebarDesktop::kWidth - 12, y), theme.surface)
+      << name.toStdString();
 }
 
 struct Flow {
@@ -159,7 +170,8 @@ struct Flow {
   std::unique_ptr<CanvasScreenDesktop> screen(const Project &project) {
     auto made = std::make_unique<CanvasScreenDesktop>(
         scope().get<CanvasScope>(), &projects(), &scope().get<ProjectActiveHolder>(), nullptr,
-        snackbar, project, std::nullopt);
+        snackbar, project, std::nullopt,
+        CanvasScreenParts{.calculator = scope().find<CalculatorScope>()});
     made->resize(1280, 820);
     made->show();
     made->activateWindow();
@@ -344,6 +356,92 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
   ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
 }
 
+// The project opened as a user opens it, in the shell: Ctrl+Z and Ctrl+Shift+Z pressed on the
+// canvas undo and redo a drawn line; the shell's zoom and fit buttons move the view.
+TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) -> int {
+    AppTheme::light().apply();
+    std::unique_ptr<Flow> flow(startFlow(window));
+    const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", false);
+    window.container().get<AppRouter>().go(projectCanvasHomePath(p1),
+                                           Project{.uid = p1, .name = "Warehouse"});
+    CanvasScreenDesktop *screen = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      screen = window.findChild<CanvasScreenDesktop *>();
+      return screen && screen->isVisible();
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return pageIds(flow->projects(), p1).size() == 3; }));
+    const std::vector<QString> ids = pageIds(flow->projects(), p1);
+    if (!screen || ids.empty())
+      return 1;
+    EXPECT_TRUE(flow->pageShown(ids[0]));
+    CanvasLocalNotifier &canvas = flow->session().canvas();
+    canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.05}, QSizeF(2592, 1728), "1:48");
+    EXPECT_TRUE(pumpUntil([&] { return outboxDrained(flow->db); }));
+
+    screen->toolbar()->handleSelect(CanvasMeasurmentType::linearMeasurement);
+    QWidget *view = screen->canvasWidget()->canvas();
+    press(view, {300, 300});
+    press(view, {700, 420});
+    press(view, {500, 300}, Qt::RightButton);
+    auto *done = screen->canvasWidget()->doneMenu()->findChild<QPushButton *>("canvasDoneButton");
+    EXPECT_TRUE(pumpUntil([&] { return done && done->isVisible(); }));
+    if (!done)
+      return 1;
+    done->click();
+    SaveMeasurementSidePanelWeb *savePanel = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      savePanel = qobject_cast<SaveMeasurementSidePanelWeb *>(screen->floatingPanel());
+      return savePanel != nullptr;
+    }));
+    if (!savePanel)
+      return 1;
+    savePanel->saveButton()->click();
+    EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(ids[0]) == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return screen->floatingPanelKind() == FloatingPanelKind::none; }));
+    EXPECT_EQ(canvas.state().allLinearLines.size(), 1u);
+
+    // The keys as the window gets them, with the canvas focused.
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    auto *commands = flow->scope().find<CanvasCommands>();
+    if (!commands)
+      return 1;
+    EXPECT_TRUE(pumpUntil([&] { return commands->canUndo(); }));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(pumpUntil([&] { return canvas.state().allLinearLines.empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(ids[0]) == 0; }));
+    EXPECT_TRUE(pumpUntil([&] { return commands->canRedo(); }));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(pumpUntil([&] { return canvas.state().allLinearLines.size() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(ids[0]) == 1; }));
+
+    // Zoom in and out about the centre, then fit, from the shell's tool bar.
+    const auto button = [&](const QString &name) -> QAbstractButton * {
+      for (auto *shown : window.findChildren<QAbstractButton *>())
+        if (shown->isVisible() && shown->accessibleName() == name)
+          return shown;
+      return nullptr;
+    };
+    for (const QString name : {"Zoom In", "Zoom Out", "Fit Page"})
+      EXPECT_NE(button(name), nullptr) << name.toStdString();
+    if (!button("Zoom In") || !button("Zoom Out") || !button("Fit Page"))
+      return 1;
+    const QTransform fitted = commands->viewMatrix();
+    button("Zoom In")->click();
+    EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11() * 1.2, 1e-9);
+    button("Zoom Out")->click();
+    button("Zoom Out")->click();
+    EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11() / 1.2, 1e-9);
+    button("Fit Page")->click();
+    EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11(), 1e-9);
+    return 0;
+  };
+  ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
 TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
@@ -382,6 +480,7 @@ TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
       if (canvas.state().allLinearLines.empty()) {
         CanvasMeasurement line;
         line.label = "Wall A";
+        line.measurementType = CanvasMeasurmentType::linearMeasurement;
         line.points = {{300, 300}, {900, 300}};
         line.pointCount = 2;
         test::runTask(flow->session().pageMeasurements().addMeasurement(line));
@@ -392,17 +491,63 @@ TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
         return sidebar->expandedPageIds().contains(g1) && open && open->measurements.size() == 1 &&
                outboxDrained(flow->db);
       }));
+      // A wall raised on the line shows as a row under it.
+      const QString lineId = flow->session().providers().activePage.value()->measurements[0].uid;
+      CalculatorProviders *calculator = flow->scope().get<CalculatorScope>().providers();
+      if (!calculator)
+        return 1;
+      EXPECT_TRUE(pumpUntil([&] {
+        return calculator->pagePricingDoc(*flow->session().providers().activePage.value())
+            .has_value();
+      }));
+      test::runTask(calculator->pricingActions().setWallHeight(WallTarget{g1, lineId}.rowId(), 9));
+      EXPECT_TRUE(pumpUntil([&] {
+        for (auto *row : sidebar->findChildren<MeasurementRowContent *>())
+          if (row->isVisible() && row->title() == "Wall area")
+            return true;
+        return false;
+      }));
+      EXPECT_TRUE(sidebar->tileOf(ids[3]) && sidebar->tileOf(ids[3])->isMissingSource());
       QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
       QApplication::sendEvent(sidebar->tileOf(g2), &enter);
       shoot(*screen, "page_with_measurements_hover" + theme);
-      flow->session().fileProcessing().clearState();
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(sidebar->tileOf(g2), &leave);
+
+      // Renaming in place, left unchanged.
+      PageListTileDesktopView *renamed = sidebar->tileOf(g2);
+      press(renamed->nameLabel(), {4, 4});
+      EXPECT_TRUE(renamed->isEditingName());
+      shoot(*screen, "sidebar_renaming" + theme);
+      screen->canvasWidget()->setFocus();
+      EXPECT_FALSE(renamed->isEditingName());
+
+      flow->session().providers().canvasSidebarCollapsed.set(true);
+      CollapsedPagesChip *chip = screen->collapsedChip();
+      EXPECT_TRUE(pumpUntil([&] { return chip->isVisible(); }));
+      shoot(*screen, "collapsed_chip" + theme);
+      // The chip refits a longer text.
+      chip->setText("Pages of Warehouse");
+      EXPECT_TRUE(pumpUntil([&] { return chip->width() == chip->sizeHint().width(); }));
+      chip->setText("Pages");
+      chip->click();
+      EXPECT_TRUE(screen->sidebar()->isVisible());
+
       screen->loadingOverlay()->setLoading(true);
       shoot(*screen, "loading" + theme);
       screen->loadingOverlay()->setLoading(false);
-      flow->session().providers().canvasSidebarCollapsed.set(true);
-      shoot(*screen, "collapsed_chip" + theme);
-      screen->collapsedChip()->click();
-      EXPECT_TRUE(screen->sidebar()->isVisible());
+
+      // Another page open: the first page stays expanded, its rows as previews.
+      openRow(sidebar->tileOf(g2));
+      EXPECT_TRUE(flow->pageShown(g2));
+      EXPECT_TRUE(pumpUntil([&] {
+        return sidebar->expandedPageIds().contains(g1) &&
+               sidebar->findChildren<MeasurementListItem *>().isEmpty() &&
+               sidebar->findChild<QWidget *>("expandedMeasurementsSection");
+      }));
+      shoot(*screen, "sidebar_expanded_inactive" + theme);
+      openRow(sidebar->tileOf(g1));
+      EXPECT_TRUE(flow->pageShown(g1));
     }
     AppTheme::light().apply();
     return 0;

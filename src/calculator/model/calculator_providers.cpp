@@ -1,6 +1,7 @@
 #include "calculator/model/calculator_providers.h"
 
 #include "app/model/snackbar_service.h"
+#include "calculator/model/page_pricing_doc.h"
 #include "projects/model/project_pages_controller.h"
 
 #include <QSignalBlocker>
@@ -110,6 +111,13 @@ const PerimeterPricingState *CalculatorProviders::pricingStateOf(const ProjectPa
   const PerimeterPricingController *controller =
       m_perimeter.find({page.uid, page.projectUID, *m_uid});
   return controller ? &controller->state() : nullptr;
+}
+
+std::optional<PerimeterPricingDoc>
+CalculatorProviders::pagePricingDoc(const ProjectPage &page) const {
+  if (!m_uid)
+    return std::nullopt;
+  return tavrin::pagePricingDoc(m_perimeter, {page.uid, page.projectUID, *m_uid});
 }
 
 std::vector<DerivedMeasurement> CalculatorProviders::derivedMeasurements() const {

@@ -63,6 +63,8 @@ public:
   PerimeterPricingRegistry &perimeterPricing() { return m_perimeter; }
   PricingNoticesNotifier &perimeterOperationNotices() { return m_notices; }
   StateHolder<std::map<QString, WallHeightDraft>> &wallHeightDrafts() { return m_drafts; }
+  // The page's perimeter-pricing document once its controller has loaded it.
+  std::optional<PerimeterPricingDoc> pagePricingDoc(const ProjectPage &page) const;
   BuildItemPanelState &buildItemPanel() { return m_panel; }
 
   // Points into the pricing pages and the page controllers' states.

@@ -69,7 +69,8 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
     projectActive->set(project);
   if (projects && projectActive) {
     m_sidebar = new CanvasSidebarDesktop(
-        CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers});
+        CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers,
+                              m_parts.calculator});
     row->addWidget(m_sidebar);
   }
   m_area = new QWidget;
@@ -224,17 +225,36 @@ void CanvasScreenDesktop::placeChildren() {
   m_toolbar->setGeometry((area.width() - toolbar.width()) / 2,
                          area.height() - kToolbarBottomGap - toolbar.height(), toolbar.width(),
                          toolbar.height());
-  m_toolbar->raise();
   const QSize chip = m_chip->sizeHint();
   m_chip->setGeometry(16, 16, chip.width(), chip.height());
-  m_chip->raise();
   if (m_panel) {
     const QSizeF most = floatingPanelMaxSize(m_panelKind, area.height());
     const QSize size = m_panel->sizeHint().boundedTo(most.toSize());
     m_panel->resize(size);
     m_panel->move(m_placement.effectiveOffset(QSizeF(area)).toPoint());
-    m_panel->raise();
   }
+  stackChildren();
+}
+
+// Bottom up: the dots, the canvas, the tool bar, the chip, the panel. A raise repaints what it
+// raises, so the order is mended only when it is off (not on every drag step).
+void CanvasScreenDesktop::stackChildren() {
+  const QObjectList &order = m_area->children();
+  qsizetype below = -1;
+  bool ordered = true;
+  for (QWidget *child : {m_dots, static_cast<QWidget *>(m_canvas), m_toolbar,
+                         static_cast<QWidget *>(m_chip), m_panel.data()}) {
+    if (!child)
+      continue;
+    const qsizetype at = order.indexOf(child);
+    ordered = ordered && at > below;
+    below = at;
+  }
+  if (ordered)
+    return;
+  for (QWidget *child : {m_toolbar, static_cast<QWidget *>(m_chip), m_panel.data()})
+    if (child)
+      child->raise();
 }
 
 // After the panel is laid out its real size is known: a dragged place is pulled back inside.
@@ -265,6 +285,9 @@ bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
     if (m_panel)
       schedulePanelMetricsSync();
   }
+  // A placed child whose size hint changed (the chip's text, the tool bar's buttons) refits.
+  if (watched == m_area && event->type() == QEvent::LayoutRequest)
+    placeChildren();
   if (watched == m_panel && !panelHasOwnDragHandle(m_panelKind)) {
     const auto globalAt = [event] { return static_cast<QMouseEvent *>(event)->globalPosition(); };
     switch (event->type()) {

@@ -20,6 +20,7 @@
 
 namespace tavrin {
 
+class CalculatorScope;
 class CanvasBottomToolbarDesktop;
 class CanvasMeasureToolPanelDesktop;
 class CanvasScope;
@@ -49,6 +50,8 @@ struct CanvasScreenParts {
   std::function<QWidget *(FloatingPanelKind, FloatingPanelContext &)> floatingPanel;
   // The bottom tool bar.
   std::function<QWidget *(CanvasScreenDesktop &)> bottomToolbar;
+  // Whose perimeter pricing the sidebar's wall rows show; null: no wall rows.
+  CalculatorScope *calculator = nullptr;
 };
 
 class CanvasScreenDesktop : public QWidget {
@@ -91,6 +94,7 @@ private:
   void syncPanel();
   QWidget *buildPanel(FloatingPanelKind kind);
   void placeChildren();
+  void stackChildren();
   void schedulePanelMetricsSync();
   void showSidebarOrChip();
 

@@ -6,6 +6,7 @@
 #include "app/model/snackbar_service.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/screen_registry.h"
+#include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "domain/canvas_screen_args.h"
@@ -50,7 +51,7 @@ void registerCanvasScreens(ScreenRegistry &screens) {
     return new CanvasScreen(new CanvasScreenDesktop(
         *canvas, projects ? projects->session() : nullptr, scope->find<ProjectActiveHolder>(),
         scope->find<PreferencesLocalNotifier>(), scope->get<SnackbarService>(), selection.project,
-        selection.page));
+        selection.page, CanvasScreenParts{.calculator = scope->find<CalculatorScope>()}));
   });
 }
 

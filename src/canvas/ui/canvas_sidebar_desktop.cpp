@@ -6,6 +6,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modals.h"
+#include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
@@ -22,6 +23,7 @@
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +65,45 @@ QColor highlightColor() {
   return AppTheme::current().isDark ? QColor(0xFF24324A) : AppColors::blue(50);
 }
 
+// A rounded fill behind its children. Painted rather than styled: a style sheet would put every
+// row under it through the style-sheet style, which long lists cannot afford.
+class RoundedFill : public QWidget {
+public:
+  explicit RoundedFill(double radius, QWidget *parent = nullptr)
+      : QWidget(parent), m_radius(radius) {}
+  // `inset`: the fill starts that far in from the left edge.
+  void setFill(QColor color, int inset = 0) {
+    if (color == m_color && inset == m_inset)
+      return;
+    m_color = color;
+    m_inset = inset;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(m_inset, 0, 0, 0), m_radius, m_radius);
+  }
+
+private:
+  double m_radius;
+  QColor m_color = Qt::transparent;
+  int m_inset = 0;
+};
+
+// The expand arrow's glyph, drawn once per colour.
+QPixmap expandArrow(const QColor &color) {
+  static QHash<QRgb, QPixmap> drawn;
+  auto found = drawn.constFind(color.rgba());
+  if (found == drawn.constEnd())
+    found = drawn.insert(color.rgba(), AppIcons::material("expand_more", 18, color));
+  return *found;
+}
+
 // The page's measurements as the open page shows them, with its measurement count.
 struct ShownPage {
   ProjectPage page;
@@ -94,12 +135,10 @@ QWidget *expandedMeasurementsSection(const ShownPage &shown,
   outer->setObjectName("expandedMeasurementsSection");
   auto *outerLayout = new QVBoxLayout(outer);
   outerLayout->setContentsMargins(4, 0, 6, 8);
-  auto *box = new QFrame;
+  auto *box = new RoundedFill(12);
   box->setObjectName("expandedMeasurementsBox");
   followTheme(box, [box] {
-    const AppTheme &theme = AppTheme::current();
-    box->setStyleSheet(QString("#expandedMeasurementsBox { background: %1; border-radius: 12px; }")
-                           .arg(theme.isDark ? "#1E2532" : "#F4F6FA"));
+    box->setFill(AppTheme::current().isDark ? QColor(0xFF1E2532) : QColor(0xFFF4F6FA));
   });
   outerLayout->addWidget(box);
   auto *column = new QVBoxLayout(box);
@@ -114,13 +153,16 @@ QWidget *expandedMeasurementsSection(const ShownPage &shown,
     column->addWidget(hint);
     return outer;
   }
+  // The rows read the page's scale and system, not its list: each gets the page without it.
+  ProjectPage rowPage = shown.page;
+  rowPage.measurements.clear();
   for (int index = 0; index < int(shown.measurements.size()); ++index) {
     const CanvasMeasurement &measurement = shown.measurements[index];
     if (!rows) {
-      column->addWidget(makeSidebarMeasurementRow(measurement, shown.page));
+      column->addWidget(makeSidebarMeasurementRow(measurement, rowPage));
       continue;
     }
-    auto *item = new MeasurementListItem(*rows, measurement, index, shown.page, {});
+    auto *item = new MeasurementListItem(*rows, measurement, index, rowPage, {});
     QObject::connect(item, &MeasurementListItem::editRequested, item, edit);
     QObject::connect(item, &MeasurementListItem::deleteRequested, item,
                      [remove, measurement](int) { remove(measurement); });
@@ -313,7 +355,7 @@ PageListTileDesktopView::PageListTileDesktopView(CanvasSidebarServices &services
     : QFrame(parent), m_services(services), m_project(std::move(project)), m_page(std::move(page)),
       m_isExpanded(isExpanded), m_canExpand(canExpand),
       m_onToggleExpand(std::move(onToggleExpand)), m_warning(new QLabel),
-      m_nameLabel(new QLabel), m_nameField(new QLineEdit), m_pill(new QWidget),
+      m_nameLabel(new QLabel), m_pill(new RoundedFill(12)),
       m_pillText(new QLabel), m_arrow(new QLabel), m_turn(new QVariantAnimation(this)),
       m_longPress(new QTimer(this)) {
   setObjectName("pageListTile");
@@ -323,7 +365,6 @@ PageListTileDesktopView::PageListTileDesktopView(CanvasSidebarServices &services
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(0);
   m_warning->setFixedSize(18, 18);
-  m_warning->setPixmap(AppIcons::material("warning", 18, QColor(kMissingSourceOrange)));
   row->addWidget(m_warning);
   row->addSpacing(8);
   m_nameLabel->setObjectName("pageName");
@@ -331,19 +372,9 @@ PageListTileDesktopView::PageListTileDesktopView(CanvasSidebarServices &services
   m_nameLabel->setCursor(Qt::IBeamCursor);
   m_nameLabel->installEventFilter(this);
   row->addWidget(m_nameLabel);
-  m_nameField->setObjectName("pageNameField");
-  m_nameField->setAccessibleName("Page name");
-  m_nameField->setFrame(false);
-  m_nameField->setMaximumWidth(160);
-  m_nameField->setTextMargins(0, 0, 0, 0);
-  m_nameField->installEventFilter(this);
-  m_nameField->hide();
-  connect(m_nameField, &QLineEdit::returnPressed, this, &PageListTileDesktopView::commitNameEdit);
-  row->addWidget(m_nameField);
   row->addStretch(1);
 
   m_pill->setObjectName("pagePill");
-  m_pill->setAttribute(Qt::WA_StyledBackground);
   m_pill->installEventFilter(this);
   auto *pillRow = new QHBoxLayout(m_pill);
   pillRow->setContentsMargins(12, 4, 12, 4);
@@ -367,11 +398,17 @@ PageListTileDesktopView::PageListTileDesktopView(CanvasSidebarServices &services
   followTheme(this, [this] { refreshContent(); });
 }
 
-PageListTileDesktopView::~PageListTileDesktopView() { m_nameField->removeEventFilter(this); }
+PageListTileDesktopView::~PageListTileDesktopView() {
+  if (m_nameField)
+    m_nameField->removeEventFilter(this);
+}
 
 void PageListTileDesktopView::update(Project project, ProjectPage page, bool isExpanded,
                                      bool canExpand, std::function<void()> onToggleExpand) {
   const bool turned = isExpanded != m_isExpanded;
+  // A rebuild that changes nothing the row shows leaves it as drawn.
+  const bool unchanged = !turned && canExpand == m_canExpand && page == m_page &&
+                         isActive() == m_shownActive;
   m_project = std::move(project);
   m_page = std::move(page);
   m_isExpanded = isExpanded;
@@ -383,7 +420,8 @@ void PageListTileDesktopView::update(Project project, ProjectPage page, bool isE
     m_turn->setEndValue(isExpanded ? 180.0 : 0.0);
     m_turn->start();
   }
-  refreshContent();
+  if (!unchanged)
+    refreshContent();
 }
 
 bool PageListTileDesktopView::isActive() const {
@@ -394,8 +432,11 @@ bool PageListTileDesktopView::isActive() const {
 void PageListTileDesktopView::refreshContent() {
   const AppTheme &theme = AppTheme::current();
   const bool active = isActive();
+  m_shownActive = active;
   m_missingSource = tavrin::isMissingSource(m_page);
   m_warning->setVisible(m_missingSource);
+  if (m_missingSource && m_warning->pixmap().isNull())
+    m_warning->setPixmap(AppIcons::material("warning", 18, QColor(kMissingSourceOrange)));
   if (!m_isEditingName)
     m_nameLabel->setText(m_page.name);
   m_nameLabel->setFont(appFont(14, active ? 700 : 500));
@@ -405,16 +446,14 @@ void PageListTileDesktopView::refreshContent() {
   QPalette palette = m_nameLabel->palette();
   palette.setColor(QPalette::WindowText, ink);
   m_nameLabel->setPalette(palette);
-  m_nameField->setFont(appFont(14, 700));
   setAccessibleName(m_page.name + (active ? ", open" : "") +
                     (m_missingSource ? ", needs source" : ""));
 
   const bool showPill = m_page.measurementsCount > 0 || m_missingSource;
   m_pill->setVisible(showPill);
   const PillColors colors = m_missingSource ? warningPillColors() : countPillColors();
-  m_pill->setStyleSheet(QString("#pagePill { background: %1; border-radius: 12px; }%2")
-                            .arg(colors.background.name(),
-                                 m_missingSource ? " #pagePill { margin-left: 12px; }" : ""));
+  static_cast<RoundedFill *>(m_pill)->setFill(colors.background, m_missingSource ? 12 : 0);
+  m_pill->layout()->setContentsMargins(m_missingSource ? 24 : 12, 4, 12, 4);
   m_pillText->setText(m_missingSource ? QString("Needs source")
                                       : QString::number(m_page.measurementsCount));
   m_pillText->setFont(appFont(12, m_missingSource ? 600 : 700));
@@ -428,7 +467,7 @@ void PageListTileDesktopView::refreshContent() {
     const double angle = m_turn->state() == QAbstractAnimation::Running
                              ? m_turn->currentValue().toDouble()
                              : (m_isExpanded ? 180.0 : 0.0);
-    const QPixmap arrow = AppIcons::material("expand_more", 18, colors.text);
+    const QPixmap arrow = expandArrow(colors.text);
     QPixmap turned(arrow.size());
     turned.setDevicePixelRatio(arrow.devicePixelRatio());
     turned.fill(Qt::transparent);
@@ -581,6 +620,21 @@ void PageListTileDesktopView::openPageActions() {
 }
 
 void PageListTileDesktopView::startNameEdit() {
+  if (!m_nameField) { // made on the first rename: long lists rarely rename
+    m_nameField = new QLineEdit;
+    m_nameField->setObjectName("pageNameField");
+    m_nameField->setAccessibleName("Page name");
+    m_nameField->setFrame(false);
+    m_nameField->setMaximumWidth(160);
+    m_nameField->setTextMargins(0, 0, 0, 0);
+    m_nameField->setFont(appFont(14, 700));
+    m_nameField->setStyleSheet("QLineEdit { border: none; background: transparent; padding: 0; }");
+    m_nameField->installEventFilter(this);
+    connect(m_nameField, &QLineEdit::returnPressed, this,
+            &PageListTileDesktopView::commitNameEdit);
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->insertWidget(row->indexOf(m_nameLabel) + 1, m_nameField);
+  }
   m_isEditingName = true;
   m_nameField->setText(m_page.name);
   m_nameLabel->hide();
@@ -643,13 +697,10 @@ CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidg
   m_column->setContentsMargins(0, 0, 0, 16);
   m_column->setSpacing(0);
   layout->addWidget(m_scroll);
-  followTheme(this, [this] {
-    const AppTheme &theme = AppTheme::current();
-    setStyleSheet(QString("#canvasSidebarDesktop { background: %1; border-right: 1px solid %2; }"
-                          " #canvasSidebarDesktop QScrollArea, #canvasSidebarDesktop "
-                          "QScrollArea > QWidget > QWidget { background: %1; }")
-                      .arg(theme.surface.name(), theme.border.name()));
-  });
+  // The sidebar paints the background its rows show through (see paintEvent).
+  m_scroll->viewport()->setAutoFillBackground(false);
+  m_content->setAutoFillBackground(false);
+  followTheme(this, [this] { QWidget::update(); });
 
   CanvasProviders &providers = m_services.canvas.providers();
   connect(&providers.activePage, &StateHolderSignals::changed, this,
@@ -712,9 +763,34 @@ void CanvasSidebarDesktop::followPageList() {
             &CanvasSidebarDesktop::scheduleRebuild);
 }
 
+// A change of the open page's pricing rebuilds its rows with their walls.
+void CanvasSidebarDesktop::followPricing() {
+  CalculatorProviders *calculator =
+      m_services.calculator ? m_services.calculator->providers() : nullptr;
+  if (calculator == m_followedPricing.data())
+    return;
+  if (m_followedPricing)
+    disconnect(m_followedPricing, nullptr, this, nullptr);
+  m_followedPricing = calculator;
+  if (calculator)
+    connect(calculator, &NotifierSignals::stateChanged, this, [this] {
+      if (activePagePricing() != m_activePricing)
+        scheduleRebuild();
+    });
+}
+
+std::optional<PerimeterPricingDoc> CanvasSidebarDesktop::activePagePricing() const {
+  const auto &page = m_services.canvas.providers().activePage.value();
+  if (!page || !m_followedPricing)
+    return std::nullopt;
+  return m_followedPricing->pagePricingDoc(*page);
+}
+
 void CanvasSidebarDesktop::rebuild() {
   m_rebuildScheduled = false;
   followPageList();
+  followPricing();
+  m_activePricing = activePagePricing();
   // Everything but the page rows is built afresh; rows are kept by page so that a row being
   // renamed or hovered survives.
   while (QLayoutItem *item = m_column->takeAt(0)) {
@@ -739,6 +815,7 @@ void CanvasSidebarDesktop::rebuild() {
       if (tile)
         tile->deleteLater();
     m_tiles.clear();
+    m_sections.clear();
     m_column->addWidget(new SidebarEmptyHint("Select a project to see its pages"), 1);
     QLayout *column = m_tree->layout();
     while (QLayoutItem *item = column->takeAt(0)) {
@@ -780,15 +857,22 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
                                     .arg(state.pages.size())
                                     .arg(state.error.value_or("null"));
   // The rows stay children of the one tree, so a kept row is never reparented.
+  // Rows and unchanged measurement sections are kept; the rest is built afresh.
   QLayout *column = m_tree->layout();
+  std::set<QWidget *> sections;
+  for (const auto &[uid, section] : m_sections)
+    if (section.widget)
+      sections.insert(section.widget);
   while (QLayoutItem *item = column->takeAt(0)) {
-    if (QWidget *widget = item->widget();
-        widget && !qobject_cast<PageListTileDesktopView *>(widget)) {
+    if (QWidget *widget = item->widget(); widget &&
+                                          !qobject_cast<PageListTileDesktopView *>(widget) &&
+                                          !sections.contains(widget)) {
       widget->hide();
       widget->deleteLater();
     }
     delete item;
   }
+  std::map<QString, MeasurementsSection> keptSections;
   m_column->addWidget(m_tree);
   m_tree->show();
   std::map<QString, QPointer<PageListTileDesktopView>> kept;
@@ -822,9 +906,21 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
     kept[listed.uid] = tile;
     if (expanded) {
       const bool isActive = active && active->uid == listed.uid;
-      if (QWidget *section = expandedMeasurementsSection(
-              shown, isActive ? std::optional(rowServices()) : std::nullopt, edit, remove))
-        column->addWidget(section);
+      MeasurementsSection wanted{nullptr, shown.page, shown.measurements, isActive,
+                                 isActive ? m_activePricing : std::nullopt};
+      wanted.page.measurements.clear(); // held once, in `measurements`
+      const auto found = m_sections.find(listed.uid);
+      if (found != m_sections.end() && found->second.widget && found->second.sameAs(wanted)) {
+        wanted.widget = found->second.widget;
+      } else {
+        wanted.widget = expandedMeasurementsSection(
+            shown, isActive ? std::optional(rowServices()) : std::nullopt, edit, remove);
+      }
+      if (wanted.widget) {
+        column->addWidget(wanted.widget);
+        wanted.widget->show();
+        keptSections[listed.uid] = std::move(wanted);
+      }
     }
     column->addItem(new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed));
   }
@@ -839,6 +935,13 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
     if (tile && !kept.contains(uid))
       tile->deleteLater();
   m_tiles = std::move(kept);
+  for (auto &[uid, section] : m_sections)
+    if (const auto kept = keptSections.find(uid);
+        section.widget && (kept == keptSections.end() || kept->second.widget != section.widget)) {
+      section.widget->hide();
+      section.widget->deleteLater();
+    }
+  m_sections = std::move(keptSections);
 }
 
 void CanvasSidebarDesktop::ensureActivePage(const Project &project,
@@ -916,9 +1019,13 @@ void CanvasSidebarDesktop::togglePageExpanded(const QString &pageId) {
 
 MeasurementRowServices CanvasSidebarDesktop::rowServices() const {
   CanvasSession &session = m_services.canvas;
-  // Wall rows wait for the page's pricing document, which the sidebar does not load.
+  // The rows live in the sidebar; they read the document it holds for the open page.
   return {session.providers(), session.canvas(), session.pageMeasurements(), m_services.snackbar,
-          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
+          [this](const ProjectPage &page) -> const PerimeterPricingDoc * {
+            const auto &open = m_services.canvas.providers().activePage.value();
+            return m_activePricing && open && open->uid == page.uid ? &*m_activePricing
+                                                                    : nullptr;
+          }};
 }
 
 void CanvasSidebarDesktop::confirmDeleteMeasurement(const CanvasMeasurement &measurement) {
@@ -931,6 +1038,15 @@ void CanvasSidebarDesktop::confirmDeleteMeasurement(const CanvasMeasurement &mea
         return handlers->deleteMeasurement(measurement);
       },
       "Error removing measurement: ", ModalOptions{});
+}
+
+// Painted, not styled: a style sheet here would style every row of the tree, at a cost long
+// lists feel.
+void CanvasSidebarDesktop::paintEvent(QPaintEvent *) {
+  const AppTheme &theme = AppTheme::current();
+  QPainter painter(this);
+  painter.fillRect(rect(), theme.surface);
+  painter.fillRect(QRect(width() - 1, 0, 1, height()), theme.border);
 }
 
 bool CanvasSidebarDesktop::eventFilter(QObject *watched, QEvent *event) {

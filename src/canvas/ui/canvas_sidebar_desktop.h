@@ -4,6 +4,7 @@
 #pragma once
 
 #include "canvas/model/canvas_page_opener.h"
+#include "domain/perimeter_pricing_doc.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
 #include "projects/model/project_state.h"
@@ -27,6 +28,8 @@ class QVariantAnimation;
 
 namespace tavrin {
 
+class CalculatorProviders;
+class CalculatorScope;
 class CanvasEditorHandlers;
 class CanvasSession;
 struct MeasurementRowServices;
@@ -41,6 +44,8 @@ struct CanvasSidebarServices {
   ProjectActiveHolder &projectActive;
   SnackbarService &snackbar;
   CanvasEditorHandlers &handlers;
+  // The calculator whose perimeter pricing gives the open page's wall rows; null: none shown.
+  CalculatorScope *calculator = nullptr;
 };
 
 // How the sidebar and the screen open pages: the open project set, repairs and the page index
@@ -114,6 +119,7 @@ public:
   bool isEditingName() const { return m_isEditingName; }
   bool isHovered() const { return m_isHovered; }
   QLabel *nameLabel() const { return m_nameLabel; }
+  // Made on the first rename.
   QLineEdit *nameField() const { return m_nameField; }
   QWidget *pill() const { return m_pill; }
   QLabel *pillText() const { return m_pillText; }
@@ -145,13 +151,14 @@ private:
   bool m_canExpand;
   std::function<void()> m_onToggleExpand;
   bool m_missingSource = false;
+  bool m_shownActive = false; // as last drawn
   bool m_isHovered = false;
   bool m_isEditingName = false;
   bool m_suppressTap = false;
   bool m_pressed = false;
   QLabel *m_warning;
   QLabel *m_nameLabel;
-  QLineEdit *m_nameField;
+  QLineEdit *m_nameField = nullptr;
   QWidget *m_pill;
   QLabel *m_pillText;
   QLabel *m_arrow;
@@ -175,11 +182,15 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
 private:
   void scheduleRebuild();
   void rebuild();
   void followPageList();
+  void followPricing();
+  // The open page's pricing document as the calculator holds it now.
+  std::optional<PerimeterPricingDoc> activePagePricing() const;
   void projectsListChanged();
   void buildPagesTree(const Project &project, const ProjectPagesController &list);
   void ensureActivePage(const Project &project, const ProjectPagesController &list);
@@ -205,12 +216,30 @@ private:
   double m_overscroll = 0;
   QString m_followedProjectUid;
   QPointer<ProjectPagesController> m_followedList;
+  QPointer<CalculatorProviders> m_followedPricing;
+  std::optional<PerimeterPricingDoc> m_activePricing; // as the open page's rows were built
   std::vector<QString> m_listedProjectUids; // the projects list as last seen
   QScrollArea *m_scroll;
   QWidget *m_content;
   QVBoxLayout *m_column;
   QWidget *m_tree; // the page rows and their sections
   std::map<QString, QPointer<PageListTileDesktopView>> m_tiles;
+  // An expanded page's measurements as last built: rebuilt only when what it shows changed.
+  struct MeasurementsSection {
+    QPointer<QWidget> widget;
+    ProjectPage page;
+    std::vector<CanvasMeasurement> measurements;
+    bool full = false; // the open page's rows, else previews
+    std::optional<PerimeterPricingDoc> pricing;
+    // The rows read of the page only its ids, scale and system.
+    bool sameAs(const MeasurementsSection &other) const {
+      return page.uid == other.page.uid && page.projectUID == other.page.projectUID &&
+             page.scale == other.page.scale &&
+             page.measurementSystem == other.page.measurementSystem &&
+             measurements == other.measurements && full == other.full && pricing == other.pricing;
+    }
+  };
+  std::map<QString, MeasurementsSection> m_sections;
   QPointer<QPushButton> m_loadMore;
 };
 

@@ -148,6 +148,7 @@ NoteSidePanel::NoteSidePanel(CanvasMeasurement note, QWidget *parent)
   body->addWidget(sliderRow(QStringLiteral("Text opacity"), m_textOpacity, m_textOpacityText));
 
   auto *sizeRow = new QHBoxLayout;
+  sizeRow->setSpacing(2); // the row's controls fit the narrowest panel
   sizeRow->addWidget(panelTitle(QStringLiteral("Text size")));
   sizeRow->addStretch();
   sizeRow->addWidget(m_sizeDown);
@@ -155,6 +156,7 @@ NoteSidePanel::NoteSidePanel(CanvasMeasurement note, QWidget *parent)
   m_sizeText->setAlignment(Qt::AlignCenter);
   sizeRow->addWidget(m_sizeText);
   sizeRow->addWidget(m_sizeUp);
+  sizeRow->addSpacing(6);
   m_preset->addItem(QStringLiteral("Small"), QStringLiteral("small"));
   m_preset->addItem(QStringLiteral("Medium"), QStringLiteral("medium"));
   m_preset->addItem(QStringLiteral("Large"), QStringLiteral("large"));

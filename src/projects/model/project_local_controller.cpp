@@ -418,7 +418,11 @@ QCoro::Task<void> ProjectLocalController::updateProjectPageName(QString name, Pr
   setState(m_state.copyWith(true));
   QPointer<ProjectLocalController> self(this);
   try {
-    co_await m_services.repo.updateProjectPageName(page.uid, page.projectUID, name);
+    // In the page's line of writes: a rename sent while another is in flight would carry the
+    // version the first one replaces.
+    co_await enqueue<void>(page.uid, [repo = &m_services.repo, page, name] {
+      return repo->updateProjectPageName(page.uid, page.projectUID, name);
+    });
   } catch (...) {
     if (!self)
       co_return;

@@ -1,3 +1,4 @@
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
@@ -55,6 +56,15 @@ struct CanvasScreenTest : public ::testing::Test, protected SessionRig {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(providers.isInitialTransformed.value());
   }
+  // Runs the event loop until `done` holds, for at most 30 s.
+  static bool pumpUntil(const std::function<bool()> &done) {
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int pass = 0; pass < 3; ++pass) // queued layouts, then their paints
+      QCoreApplication::processEvents();
+    return done();
+  }
   static ToolbarButton *tool(CanvasScreenDesktop &screen, CanvasMeasurmentType type) {
     return screen.toolbar()->button(type);
   }
@@ -101,6 +111,72 @@ TEST_F(CanvasScreenTest, ScreenshotsInBothThemes) {
     const Grab grab = grabToPng(*screen, dark ? "canvas_screen_dark" : "canvas_screen_light");
     EXPECT_FALSE(grab.path.isEmpty());
     EXPECT_GT(grab.colours, 50);
+  }
+  AppTheme::light().apply();
+}
+
+// The screen at 1280 × 820 over a page with measurements: bare, loading and with each floating
+// panel, in both themes. A panel sits 28 from the right of the canvas area.
+TEST_F(CanvasScreenTest, ScreenshotsOfEachPanelInBothThemes) {
+  struct Shot {
+    const char *name;
+    FloatingPanelKind kind;
+    std::function<void(CanvasScreenDesktop &, const CanvasMeasurement &line)> show;
+  };
+  CanvasProviders &shared = providers;
+  const std::vector<Shot> shots{
+      {"page", FloatingPanelKind::none, [](CanvasScreenDesktop &, const CanvasMeasurement &) {}},
+      {"loading", FloatingPanelKind::none,
+       [](CanvasScreenDesktop &screen, const CanvasMeasurement &) {
+         screen.loadingOverlay()->setLoading(true);
+       }},
+      {"label_panel", FloatingPanelKind::labelEditor,
+       [&shared](CanvasScreenDesktop &, const CanvasMeasurement &line) {
+         shared.measurementLabelEditor.set(MeasurementLabelEditorSession{line, line});
+       }},
+      {"note_panel", FloatingPanelKind::noteEditor,
+       [this](CanvasScreenDesktop &, const CanvasMeasurement &) {
+         scope->session()->canvas().createNoteDraftAt({900, 500});
+       }},
+      {"save_panel", FloatingPanelKind::saveMeasurement,
+       [](CanvasScreenDesktop &screen, const CanvasMeasurement &line) {
+         screen.handlers().editMeasurement(line);
+       }},
+      {"tool_panel", FloatingPanelKind::toolPanel,
+       [](CanvasScreenDesktop &screen, const CanvasMeasurement &) {
+         tool(screen, CanvasMeasurmentType::countMarker)->click();
+       }},
+  };
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    for (const Shot &shot : shots) {
+      const QString name = QString("canvas_desktop_%1_%2").arg(shot.name, dark ? "dark" : "light");
+      SCOPED_TRACE(name.toStdString());
+      auto screen = make();
+      screen->resize(1280, 820);
+      screen->show();
+      waitForThePage();
+      ASSERT_TRUE(providers.activePage.value());
+      shot.show(*screen, providers.activePage.value()->measurements.at(0));
+      ASSERT_TRUE(pumpUntil([&] {
+        return screen->floatingPanelKind() == shot.kind &&
+               (!screen->floatingPanel() || screen->floatingPanel()->isVisible());
+      }));
+      const Grab grab = grabToPng(*screen, name);
+      EXPECT_FALSE(grab.path.isEmpty());
+      EXPECT_GT(grab.colours, 50);
+      QWidget *panel = screen->floatingPanel();
+      if (!panel)
+        continue;
+      // The panel's right edge 28 in from the area's; the gap shows the canvas, not the panel.
+      QWidget *area = screen->canvasArea();
+      const QRect placed(panel->mapTo(screen.get(), QPoint(0, 0)), panel->size());
+      EXPECT_EQ(area->mapTo(screen.get(), QPoint(area->width(), 0)).x() - (placed.right() + 1),
+                28);
+      const int y = placed.center().y();
+      EXPECT_NE(grab.image.pixelColor(placed.right() - 12, y),
+                grab.image.pixelColor(placed.right() + 14, y));
+    }
   }
   AppTheme::light().apply();
 }

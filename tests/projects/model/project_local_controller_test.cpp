@@ -2,6 +2,8 @@
 
 #include "measurement_fixtures.h"
 #include "projects/model/error_text.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
 #include "sync/versioned_sync_api.h"
 
 namespace tavrin::test {
@@ -291,6 +293,21 @@ TEST_F(ControllerTest, RenamingAPageRenamesTheOpenPage) {
   runTask(controller->updateProjectPageName("Ground floor", stored("g1")));
   EXPECT_EQ(activePage.value()->name, "Ground floor");
   EXPECT_EQ(stored("g1").name, "Ground floor");
+}
+
+// The second rename waits for the first, so it is sent on the version the first left.
+TEST_F(ControllerTest, TwoQuickRenamesOfAPageRunOneAfterTheOther) {
+  open("g1");
+  server().injectFault({"/v1/functions/applyPageMutation", milliseconds(200), "", 1});
+  track(controller->updateProjectPageName("Ground floor", stored("g1")), &finished, &failure);
+  track(controller->updateProjectPageName("Roof", stored("g1")), &finished, &failure);
+  ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
+  ASSERT_FALSE(failure) << errorTextOf(failure).toStdString();
+  EXPECT_EQ(stored("g1").name, "Roof");
+  EXPECT_EQ(activePage.value()->name, "Roof");
+  EXPECT_EQ(readText(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "name"), "Roof");
+  EXPECT_TRUE(snackbar.shown.empty());
+  EXPECT_EQ(controller->state(), ProjectState{});
 }
 
 TEST_F(ControllerTest, DeletesForgetTheUndoStepsOfTheirPages) {
