@@ -18,6 +18,7 @@
 #include "app/ui/snackbar_host.h"
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_scope.h"
+#include "calculator/ui/calculator_screen.h"
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
@@ -122,6 +123,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerAppScreens(screens);
   registerProjectScreens(screens);
   registerCanvasScreens(screens);
+  registerCalculatorScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
   qInfo().noquote() << "Interaction recording is off in this build.";

@@ -87,11 +87,34 @@ std::vector<CalculatorTableSection> calculatorTableSections(const std::vector<Ca
 
 CalculatorTableModel::CalculatorTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void CalculatorTableModel::setInputs(CalculatorTableInputs inputs) {
-  beginResetModel();
-  m_inputs = std::move(inputs);
-  layOut();
-  endResetModel();
+bool CalculatorTableModel::setInputs(CalculatorTableInputs inputs) {
+  const auto before = shape();
+  CalculatorTableModel next;
+  next.m_inputs = std::move(inputs);
+  next.layOut();
+  const bool reshaped = next.shape() != before;
+  if (reshaped)
+    beginResetModel();
+  std::swap(m_inputs, next.m_inputs);
+  std::swap(m_grouped, next.m_grouped);
+  std::swap(m_sections, next.m_sections);
+  std::swap(m_rows, next.m_rows);
+  std::swap(m_children, next.m_children);
+  if (reshaped)
+    endResetModel();
+  else if (!m_rows.empty())
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  return reshaped;
+}
+
+std::vector<std::tuple<int, QString, QString>> CalculatorTableModel::shape() const {
+  std::vector<std::tuple<int, QString, QString>> keys;
+  for (int i = 0; i < int(m_rows.size()); ++i) {
+    const CalculatorItem *row = itemAt(i);
+    keys.emplace_back(int(m_rows[size_t(i)].kind), row ? row->id : QString(),
+                      m_rows[size_t(i)].attachedId);
+  }
+  return keys;
 }
 
 void CalculatorTableModel::layOut() {
@@ -344,6 +367,11 @@ QVariant CalculatorTableModel::data(const QModelIndex &index, int role) const {
     return row.kind == Kind::attached ? attachedText(row, column) : itemText(*item, column);
   case Qt::ToolTipRole:
     return tooltip(row, column);
+  case Qt::AccessibleTextRole: {
+    // Empty cells are named by their column.
+    const QString text = data(index, Qt::DisplayRole).toString();
+    return text.isEmpty() ? headerData(column, Qt::Horizontal).toString() : text;
+  }
   case Qt::TextAlignmentRole:
     return int(column == this->item ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
   case OpacityRole:

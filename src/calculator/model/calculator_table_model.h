@@ -10,8 +10,10 @@
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace tavrin {
@@ -82,8 +84,9 @@ public:
 
   explicit CalculatorTableModel(QObject *parent = nullptr);
 
-  // Rebuilds every row from new inputs.
-  void setInputs(CalculatorTableInputs inputs);
+  // Rebuilds every row from new inputs: a reset when rows come or go, else a change of every
+  // cell (open editors and cell widgets stay). Gives whether the rows changed.
+  bool setInputs(CalculatorTableInputs inputs);
   const CalculatorTableInputs &inputs() const { return m_inputs; }
   bool grouped() const { return m_grouped; }
   const std::vector<CalculatorTableSection> &sections() const { return m_sections; }
@@ -106,6 +109,8 @@ public:
   Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+  // Each row's kind, id and attached id: what decides whether the rows changed.
+  std::vector<std::tuple<int, QString, QString>> shape() const;
   void layOut();
   void addItemRows(int section, int itemIndex, int depth, int place, int siblings);
   void addAttachedRows(int section, int itemIndex, int depth);
