@@ -220,6 +220,12 @@ bool CalculatorTableModel::showsRoomSubtotal(const CalculatorItem &row) const {
   return false;
 }
 
+bool CalculatorTableModel::hasRoomSubtotal(int row) const {
+  const CalculatorItem *item = itemAt(row);
+  return item && m_rows[size_t(row)].kind == CalculatorTableRow::Kind::item && !item->isManual &&
+         item->unavailableMessage().isEmpty() && showsRoomSubtotal(*item);
+}
+
 QString CalculatorTableModel::subtotalCaption(const CalculatorItem &row) const {
   const CalculatorDoc *doc = m_inputs.doc ? &*m_inputs.doc : nullptr;
   const CalculatorTotals totals = calculateRoomTotals(row, m_inputs.items, doc);
@@ -385,10 +391,7 @@ QVariant CalculatorTableModel::data(const QModelIndex &index, int role) const {
   case DepthRole:
     return row.depth;
   case CaptionRole:
-    return row.kind == Kind::item && column == total && !item->isManual &&
-                   item->unavailableMessage().isEmpty() && showsRoomSubtotal(*item)
-               ? subtotalCaption(*item)
-               : QString();
+    return column == total && hasRoomSubtotal(index.row()) ? subtotalCaption(*item) : QString();
   case StruckRole:
     return row.kind == Kind::attached && opacity(row) < 1;
   case HiddenRole:

@@ -100,6 +100,8 @@ public:
   std::vector<QString> attachedIds(const QString &rowId) const;
   // The room subtotal of a row with children or priced by parts.
   bool showsRoomSubtotal(const CalculatorItem &row) const;
+  // The row's total cell is a room subtotal (without computing it).
+  bool hasRoomSubtotal(int row) const;
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;

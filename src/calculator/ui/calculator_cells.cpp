@@ -11,10 +11,31 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+
+#include <map>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavrin {
+
+QPixmap calculatorIcon(const QString &name, int size, const QColor &color) {
+  const QString key = QString("calculator:%1:%2:%3").arg(name).arg(size).arg(color.rgba());
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = AppIcons::material(name, size, color);
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
+}
+
+const QFont &calculatorFont(int pixelSize, int weight) {
+  static std::map<std::pair<int, int>, QFont> fonts;
+  auto it = fonts.find({pixelSize, weight});
+  if (it == fonts.end())
+    it = fonts.emplace(std::pair{pixelSize, weight}, appFont(pixelSize, weight)).first;
+  return it->second;
+}
 
 CalculatorColors CalculatorColors::current() {
   const AppTheme &theme = AppTheme::current();
@@ -32,7 +53,7 @@ CalculatorColors CalculatorColors::current() {
 namespace HeaderCell {
 void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment) {
   painter.save();
-  painter.setFont(appFont(13, 600));
+  painter.setFont(calculatorFont(13, 600));
   painter.setPen(CalculatorColors::current().text);
   const QRect inner = rect.adjusted(12, 12, -12, -12);
   const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, inner.width() * 2);
@@ -44,7 +65,7 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
 namespace CenterCell {
 void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color) {
   painter.save();
-  painter.setFont(appFont(13, 500));
+  painter.setFont(calculatorFont(13, 500));
   painter.setPen(color);
   const QRect inner = rect.adjusted(8, 10, -8, -10);
   painter.drawText(inner, Qt::AlignCenter,
@@ -75,11 +96,11 @@ void paint(QPainter &painter, const QRect &box, MeasurementComponentKind kind) {
   const QColor color = CalculatorColors::current().childMarker;
   const QRect glyph(box.left() + 14, box.center().y() - 7, 14, 14);
   if (kind == MeasurementComponentKind::original) {
-    painter.drawPixmap(glyph, AppIcons::material("subdirectory_arrow_right", 14, color));
+    painter.drawPixmap(glyph, calculatorIcon("subdirectory_arrow_right", 14, color));
     return;
   }
   painter.save();
-  painter.setFont(appFont(13, 600));
+  painter.setFont(calculatorFont(13, 600));
   painter.setPen(color);
   painter.drawText(glyph, Qt::AlignCenter,
                    kind == MeasurementComponentKind::deduction ? "−" : "+");
@@ -103,10 +124,10 @@ void paint(QPainter &painter, const QRect &rect, const QString &value, const QSt
   const QRectF inner = box.adjusted(8, 4, -8, -4);
   const QRectF top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
   const QRectF bottom(inner.left(), inner.center().y(), inner.width(), inner.height() / 2);
-  painter.setFont(appFont(13, 600));
+  painter.setFont(calculatorFont(13, 600));
   painter.setPen(colors.text);
   painter.drawText(top, Qt::AlignCenter, value);
-  painter.setFont(appFont(11, 400));
+  painter.setFont(calculatorFont(11, 400));
   painter.setPen(colors.secondary);
   painter.drawText(bottom, Qt::AlignCenter,
                    painter.fontMetrics().elidedText(caption, Qt::ElideRight, int(inner.width())));
@@ -120,11 +141,11 @@ void paint(QPainter &painter, const QRect &rect, const QString &label) {
   painter.save();
   const QRect top(rect.left(), rect.top() + 4, rect.width(), rect.height() / 2 - 4);
   const QRect bottom(rect.left(), rect.center().y(), rect.width(), rect.height() / 2 - 4);
-  painter.setFont(appFont(13, 600));
+  painter.setFont(calculatorFont(13, 600));
   painter.setPen(colors.text);
   painter.drawText(top, Qt::AlignLeft | Qt::AlignBottom,
                    painter.fontMetrics().elidedText(label, Qt::ElideRight, top.width()));
-  painter.setFont(appFont(11, 400));
+  painter.setFont(calculatorFont(11, 400));
   painter.setPen(colors.secondary);
   painter.drawText(bottom, Qt::AlignLeft | Qt::AlignTop,
                    painter.fontMetrics().elidedText(kNote, Qt::ElideRight, bottom.width()));
@@ -135,7 +156,7 @@ void paint(QPainter &painter, const QRect &rect, const QString &label) {
 namespace ComponentNameCell {
 void paint(QPainter &painter, const QRect &rect, const QString &label) {
   painter.save();
-  painter.setFont(appFont(13, 400));
+  painter.setFont(calculatorFont(13, 400));
   painter.setPen(CalculatorColors::current().secondary);
   painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                    painter.fontMetrics().elidedText(label, Qt::ElideRight, rect.width()));
@@ -254,6 +275,12 @@ void PerimeterNameCell::refresh(const WallHeightField &field, bool keepText) {
 }
 
 void PerimeterNameCell::restyle() {
+  // Style sheets are costly to apply: only when the look changes.
+  const QString key = m_error->text().isEmpty() ? AppTheme::current().border.name()
+                                                : AppTheme::current().errorText.name();
+  if (key == m_styledBorder)
+    return;
+  m_styledBorder = key;
   const QString border = m_error->text().isEmpty() ? AppTheme::current().border.name()
                                                    : AppTheme::current().errorText.name();
   m_input->setStyleSheet(

@@ -32,6 +32,12 @@ struct CalculatorColors {
   static CalculatorColors current();
 };
 
+// A Material icon glyph, rendered once per name, size and colour (tables paint many).
+QPixmap calculatorIcon(const QString &name, int size, const QColor &color);
+
+// The UI typeface at a size and weight, made once (tables paint many cells).
+const QFont &calculatorFont(int pixelSize, int weight);
+
 // A column heading: up to two lines with an ellipsis, 12 padding.
 namespace HeaderCell {
 void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment);
@@ -126,6 +132,7 @@ private:
   QLineEdit *m_input;
   QLabel *m_suffix;
   QLabel *m_error;
+  QString m_styledBorder;
 };
 
 } // namespace tavrin

@@ -235,7 +235,8 @@ CalculatorScreenDesktop::CalculatorScreenDesktop(CalculatorTableSource &source,
 bool CalculatorScreenDesktop::showsEmptyState() const { return !m_empty->isHidden(); }
 
 void CalculatorScreenDesktop::refresh() {
-  const CalculatorTableInputs inputs = m_source.tableInputs();
+  // The table read the source first (it was connected first).
+  const CalculatorTableInputs &inputs = m_table->tableModel().inputs();
   bool waiting = false;
   for (const ProjectPage &page : inputs.pages)
     waiting = waiting || (page.measurementsCount > 0 && page.measurements.empty());

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -111,7 +112,7 @@ void CalculatorCellDelegate::paintControls(QPainter &painter, int row) const {
     painter.save();
     painter.setOpacity(painter.opacity() * m_table->hoverOpacity() *
                        (m_table->controlEnabled(row, control) ? 1 : 0.35));
-    painter.drawPixmap(rect.adjusted(3, 3, -3, -3), AppIcons::material(icon, 16, colors.control));
+    painter.drawPixmap(rect.adjusted(3, 3, -3, -3), calculatorIcon(icon, 16, colors.control));
     painter.restore();
   }
 }
@@ -131,9 +132,9 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     if (column == 0) {
       const QRect inner = rect.adjusted(12, 10, -12, -10);
       painter->drawPixmap(QRect(inner.left(), inner.center().y() - 8, 16, 16),
-                          AppIcons::material("description", 16, colors.text));
+                          calculatorIcon("description", 16, colors.text));
       const QRect button = m_table->controlRect(index.row(), Control::newInput);
-      painter->setFont(appFont(14, 700));
+      painter->setFont(calculatorFont(14, 700));
       painter->setPen(colors.text);
       const QRect name(inner.left() + 24, inner.top(), button.left() - inner.left() - 32,
                        inner.height());
@@ -141,8 +142,8 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                         painter->fontMetrics().elidedText(index.data().toString(),
                                                           Qt::ElideRight, name.width()));
       painter->drawPixmap(QRect(button.left() + 8, button.center().y() - 8, 16, 16),
-                          AppIcons::material("add", 16, theme.accentText));
-      painter->setFont(appFont(13, 600));
+                          calculatorIcon("add", 16, theme.accentText));
+      painter->setFont(calculatorFont(13, 600));
       painter->setPen(theme.accentText);
       painter->drawText(button.adjusted(28, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         "New Input");
@@ -152,7 +153,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
   }
   if (kind == Kind::unavailable) {
     if (column == 0) {
-      painter->setFont(appFont(13, 400));
+      painter->setFont(calculatorFont(13, 400));
       painter->setPen(colors.secondary);
       painter->drawText(rect.adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::TextWordWrap,
                         index.data().toString());
@@ -185,7 +186,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         const QRect toggle = m_table->controlRect(index.row(), Control::breakdown);
         const bool collapsed = index.data(CalculatorTableModel::BreakdownRole).toInt() == 2;
         painter->drawPixmap(toggle.adjusted(3, 3, -3, -3),
-                            AppIcons::material(collapsed ? "chevron_right" : "expand_more", 16,
+                            calculatorIcon(collapsed ? "chevron_right" : "expand_more", 16,
                                                colors.secondary));
         inner.setLeft(toggle.right() + 4);
       }
@@ -202,7 +203,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
       } else if (indicator == "child") {
         inner.setLeft(inner.left() + depth * 14);
         painter->drawPixmap(QRect(inner.left(), rect.center().y() - 7, 14, 14),
-                            AppIcons::material("subdirectory_arrow_right", 14,
+                            calculatorIcon("subdirectory_arrow_right", 14,
                                                colors.childMarker));
         inner.setLeft(inner.left() + 20);
       }
@@ -222,7 +223,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     else if (item && item->derived && item->derived->kind == DerivedKind::wall)
       WallAreaNameCell::paint(*painter, inner, text);
     else if (!hasCellWidget(index)) {
-      QFont font = appFont(13, kind == Kind::attached ? 500 : 600);
+      QFont font = calculatorFont(13, kind == Kind::attached ? 500 : 600);
       font.setStrikeOut(index.data(CalculatorTableModel::StruckRole).toBool());
       painter->setFont(font);
       painter->setPen(colors.text);
@@ -247,7 +248,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->save();
     painter->setOpacity(0.7);
     painter->drawPixmap(eye.adjusted(5, 5, -5, -5),
-                        AppIcons::material(hidden ? "visibility_off" : "visibility", 18,
+                        calculatorIcon(hidden ? "visibility_off" : "visibility", 18,
                                            colors.text));
     painter->restore();
     textRect.setRight(eye.left() - 6);
@@ -326,6 +327,8 @@ CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService 
     viewport()->update();
   });
   connect(&source, &NotifierSignals::stateChanged, this, &CalculatorTable::rebuild);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+          &CalculatorTable::placeCellWidgets);
   connect(&source, &CalculatorTableSource::noticesChanged, this,
           [this] { QTimer::singleShot(0, this, &CalculatorTable::showNotices); });
   rebuild();
@@ -390,11 +393,7 @@ void CalculatorTable::layOutRows() {
       continue;
     }
     int height = kRowHeight;
-    if (!m_model.index(row, CalculatorTableModel::total)
-             .data(CalculatorTableModel::CaptionRole)
-             .toString()
-             .isEmpty() ||
-        index.data(CalculatorTableModel::PricingModeRole).isValid())
+    if (m_model.hasRoomSubtotal(row) || index.data(CalculatorTableModel::PricingModeRole).isValid())
       height = 60;
     if (index.data(CalculatorTableModel::WallHeightRole).toBool())
       height = index.data(CalculatorTableModel::PricingModeRole).isValid() ? 132 : 106;
@@ -406,8 +405,23 @@ void CalculatorTable::layOutRows() {
 }
 
 void CalculatorTable::placeCellWidgets() {
-  std::set<QString> shown;
-  for (int row = 0; row < m_model.rowCount(); ++row) {
+  // Fields of rows that are gone are forgotten.
+  std::set<QString> wallRows;
+  for (int row = 0; row < m_model.rowCount(); ++row)
+    if (const CalculatorItem *item = m_model.itemAt(row); item && item->showsWallHeight)
+      wallRows.insert(item->id);
+  for (auto it = m_wallFields.begin(); it != m_wallFields.end();)
+    it = wallRows.count(it->first) ? std::next(it) : m_wallFields.erase(it);
+  for (auto it = m_wallCells.begin(); it != m_wallCells.end();)
+    it = it->second && wallRows.count(it->first) ? std::next(it) : m_wallCells.erase(it);
+  // Cell widgets are made for the rows in view (and a few around them) as they scroll in.
+  constexpr int kAround = 4;
+  const int top = rowAt(0);
+  const int bottom = rowAt(viewport()->height() - 1);
+  const int first = std::max(0, top - kAround);
+  const int last = std::min(m_model.rowCount() - 1,
+                            (bottom < 0 ? m_model.rowCount() - 1 : bottom) + kAround);
+  for (int row = first; row <= last; ++row) {
     const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
     if (kindOf(index) != Kind::item || !hasCellWidget(index))
       continue;
@@ -415,7 +429,6 @@ void CalculatorTable::placeCellWidgets() {
     const bool wall = index.data(CalculatorTableModel::WallHeightRole).toBool();
     const QVariant mode = index.data(CalculatorTableModel::PricingModeRole);
     if (wall) {
-      shown.insert(item.id);
       auto [field, added] =
           m_wallFields.try_emplace(item.id, WallHeightField(item.system, item.wallHeightFt));
       PerimeterNameCell *existing = wallHeightCell(item.id);
@@ -468,10 +481,6 @@ void CalculatorTable::placeCellWidgets() {
     }
     setIndexWidget(index, holder);
   }
-  for (auto it = m_wallFields.begin(); it != m_wallFields.end();)
-    it = shown.count(it->first) ? std::next(it) : m_wallFields.erase(it);
-  for (auto it = m_wallCells.begin(); it != m_wallCells.end();)
-    it = it->second && shown.count(it->first) ? std::next(it) : m_wallCells.erase(it);
 }
 
 PerimeterNameCell *CalculatorTable::wallHeightCell(const QString &rowId) const {
@@ -627,6 +636,11 @@ void CalculatorTable::setDropRow(int row) {
     return;
   m_dropRow = row;
   viewport()->update();
+}
+
+void CalculatorTable::resizeEvent(QResizeEvent *event) {
+  QTableView::resizeEvent(event);
+  placeCellWidgets();
 }
 
 void CalculatorTable::mouseMoveEvent(QMouseEvent *event) {

@@ -70,6 +70,7 @@ public:
   void commitCell(const QModelIndex &index, const QString &text);
 
 protected:
+  void resizeEvent(QResizeEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void leaveEvent(QEvent *event) override;

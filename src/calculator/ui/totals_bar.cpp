@@ -18,11 +18,11 @@ void paintQuantityTotalsCell(QPainter &painter, const QRect &rect,
   const QRect inner = rect.adjusted(8, 10, -8, -10);
   int y = inner.top();
   for (const QuantityTotalLine &line : lines) {
-    painter.setFont(appFont(11, 500));
+    painter.setFont(calculatorFont(11, 500));
     painter.setPen(colors.secondary);
     painter.drawText(QRect(inner.left(), y, inner.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(line.label, Qt::ElideRight, inner.width()));
-    QFont value = appFont(13, 500);
+    QFont value = calculatorFont(13, 500);
     painter.setFont(value);
     // Scaled down to fit, never cut.
     const int needed = painter.fontMetrics().horizontalAdvance(line.value);
@@ -85,7 +85,7 @@ void TotalsBarDetailed::paintEvent(QPaintEvent *) {
       paintQuantityTotalsCell(painter, cell, m_lines);
       continue;
     }
-    painter.setFont(appFont(13, i == 5 ? 600 : 500));
+    painter.setFont(calculatorFont(13, i == 5 ? 600 : 500));
     painter.setPen(colors.text);
     const QRect inner = cell.adjusted(8, 10, -8, -10);
     painter.drawText(inner, (i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
