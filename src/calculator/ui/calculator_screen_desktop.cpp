@@ -184,7 +184,7 @@ QWidget *emptyState() {
   text->setAlignment(Qt::AlignCenter);
   followTheme(empty, [icon, text] {
     const QColor ink = AppTheme::current().isDark ? QColor(0xFF6A7181) : QColor(0xFFA3A3A3);
-    icon->setPixmap(AppIcons::material("calculate", 48, ink));
+    icon->setPixmap(AppIcons::svg("assets/svgs/canvas/calculator.svg", {48, 48}, ink));
     text->setStyleSheet("color: " + ink.name());
   });
   column->addWidget(icon);

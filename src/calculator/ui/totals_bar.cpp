@@ -12,8 +12,8 @@ constexpr int kLineHeight = 30; // a label over its value
 constexpr int kLineGap = 6;
 
 // The quantity totals, one label over one value per unit, right-aligned.
-void paintQuantityTotalsCell(QPainter &painter, const QRect &rect,
-                             const std::vector<QuantityTotalLine> &lines) {
+namespace QuantityTotalsCell {
+void paint(QPainter &painter, const QRect &rect, const std::vector<QuantityTotalLine> &lines) {
   const CalculatorColors colors = CalculatorColors::current();
   const QRect inner = rect.adjusted(8, 10, -8, -10);
   int y = inner.top();
@@ -36,6 +36,7 @@ void paintQuantityTotalsCell(QPainter &painter, const QRect &rect,
     y += kLineHeight + kLineGap;
   }
 }
+} // namespace QuantityTotalsCell
 
 } // namespace
 
@@ -82,7 +83,7 @@ void TotalsBarDetailed::paintEvent(QPaintEvent *) {
     painter.setPen(colors.outline);
     painter.drawRect(cell.adjusted(0, 0, -1, -1));
     if (i == 1) {
-      paintQuantityTotalsCell(painter, cell, m_lines);
+      QuantityTotalsCell::paint(painter, cell, m_lines);
       continue;
     }
     painter.setFont(calculatorFont(13, i == 5 ? 600 : 500));

@@ -14,7 +14,9 @@
 #include "screen_checks.h"
 #include "widget_grab.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
@@ -231,6 +233,47 @@ TEST_F(CalculatorTableUi, HoverControlsMoveRowsAndAttachedItems) {
                     table.controlRect(grout + 1, CalculatorTable::Control::eye).center());
   settle();
   EXPECT_EQ(source.calls.back(), "enable a1 i2 true");
+}
+
+TEST_F(CalculatorTableUi, SwitchingPricingModeAsksBeforeSettingPricesAside) {
+  auto *modeSwitch = table.findChild<PricingModeSwitch *>();
+  ASSERT_NE(modeSwitch, nullptr);
+  EXPECT_EQ(modeSwitch->accessibleName(), "Priced by part");
+  const auto choose = [&](const QString &label) {
+    for (QAction *action : modeSwitch->menu()->actions())
+      if (action->text() == label)
+        action->trigger();
+    settle();
+  };
+  source.holdings.partPricing = true;
+  choose("As a whole");
+  QAbstractButton *goBack = nullptr;
+  for (auto *button : table.window()->findChildren<QAbstractButton *>())
+    if (button->text() == "No, Go back" && button->isVisible())
+      goBack = button;
+  ASSERT_NE(goBack, nullptr);
+  QTest::mouseClick(goBack, Qt::LeftButton);
+  settle();
+  for (const QString &call : source.calls)
+    EXPECT_FALSE(call.startsWith("mode ")) << call.toStdString();
+
+  source.holdings = {};
+  choose("As a whole");
+  EXPECT_EQ(source.calls.back(), "mode g1 a2 As a whole");
+}
+
+TEST(CalculatorScreenDesktopUi, APressOnTheBackgroundTakesTheFocusFromAField) {
+  auto *field = new QLineEdit;
+  DismissKeyboardOnBackgroundTap wrapper(field);
+  wrapper.resize(300, 200);
+  wrapper.show();
+  QApplication::setActiveWindow(&wrapper);
+  field->setFocus();
+  settle();
+  ASSERT_TRUE(field->hasFocus());
+  QTest::mouseClick(&wrapper, Qt::LeftButton, {}, QPoint(290, 190));
+  settle();
+  EXPECT_FALSE(field->hasFocus());
 }
 
 TEST(CalculatorScreenDesktopUi, ColumnDragsResizeTableAndTotalsTogether) {
