@@ -43,9 +43,9 @@ bool calculatorTableIsGrouped(const std::optional<CalculatorDoc> &doc) {
   return false;
 }
 
-std::vector<CalculatorTableSection> calculatorTableSections(const std::vector<CalculatorItem> &items,
-                                                            const std::vector<ProjectPage> &pages,
-                                                            bool grouped) {
+std::vector<CalculatorTableSection>
+calculatorTableSections(const std::vector<CalculatorItem> &items,
+                        const std::vector<ProjectPage> &pages, bool grouped) {
   if (!grouped) {
     CalculatorTableSection section{pages.empty() ? ProjectPage{} : pages.front(), {}, false};
     for (int i = 0; i < int(items.size()); ++i)
@@ -150,7 +150,12 @@ void CalculatorTableModel::addItemRows(int section, int itemIndex, int depth, in
   const CalculatorItem &item = m_inputs.items[size_t(itemIndex)];
   m_rows.push_back({item.isReferenceOnly() ? CalculatorTableRow::Kind::component
                                            : CalculatorTableRow::Kind::item,
-                    section, itemIndex, {}, depth, place, siblings});
+                    section,
+                    itemIndex,
+                    {},
+                    depth,
+                    place,
+                    siblings});
   if (!item.derived) {
     const auto it = m_children.find({item.id, item.pageUid});
     const bool collapsed = m_inputs.collapsed.count(item.id) > 0;
@@ -167,8 +172,8 @@ void CalculatorTableModel::addItemRows(int section, int itemIndex, int depth, in
 void CalculatorTableModel::addAttachedRows(int section, int itemIndex, int depth) {
   const std::vector<QString> ids = attachedIds(m_inputs.items[size_t(itemIndex)].id);
   for (int i = 0; i < int(ids.size()); ++i)
-    m_rows.push_back({CalculatorTableRow::Kind::attached, section, itemIndex, ids[size_t(i)],
-                      depth, i, int(ids.size())});
+    m_rows.push_back({CalculatorTableRow::Kind::attached, section, itemIndex, ids[size_t(i)], depth,
+                      i, int(ids.size())});
 }
 
 const CalculatorRow *CalculatorTableModel::entryOf(const QString &rowId) const {
@@ -254,8 +259,7 @@ QString CalculatorTableModel::itemText(const CalculatorItem &row, int column) co
       return kDash;
     if (!showsRoomSubtotal(row))
       return money((row.cost + row.markup) * row.qty);
-    return money(calculateRoomTotals(row, m_inputs.items,
-                                     m_inputs.doc ? &*m_inputs.doc : nullptr)
+    return money(calculateRoomTotals(row, m_inputs.items, m_inputs.doc ? &*m_inputs.doc : nullptr)
                      .grandTotal);
   default:
     return {};

@@ -40,9 +40,9 @@ struct CalculatorTableSection {
 
 // Grouped when the overlay's order holds a page marker; a document not loaded is single-page.
 bool calculatorTableIsGrouped(const std::optional<CalculatorDoc> &doc);
-std::vector<CalculatorTableSection> calculatorTableSections(const std::vector<CalculatorItem> &items,
-                                                            const std::vector<ProjectPage> &pages,
-                                                            bool grouped);
+std::vector<CalculatorTableSection>
+calculatorTableSections(const std::vector<CalculatorItem> &items,
+                        const std::vector<ProjectPage> &pages, bool grouped);
 
 struct CalculatorTableRow {
   enum class Kind { pageHeader, unavailable, item, component, attached };
@@ -67,14 +67,14 @@ public:
     RowIdRole,                      // the row's id (attached rows: the parent's)
     AttachedIdRole,
     DepthRole,
-    CaptionRole,    // a room subtotal's caption under the total
-    StruckRole,     // a disabled attached item's name
+    CaptionRole,     // a room subtotal's caption under the total
+    StruckRole,      // a disabled attached item's name
     AcceptsDropRole, // a dropped build item attaches here
-    IndicatorRole,  // "measurement", "component", "child" or ""
-    BreakdownRole,  // 0 no parts, 1 shown, 2 collapsed
+    IndicatorRole,   // "measurement", "component", "child" or ""
+    BreakdownRole,   // 0 no parts, 1 shown, 2 collapsed
     PricingModeRole, // PricingMode when the measurement can be priced by part
-    WallHeightRole, // the row carries the wall-height input
-    HiddenRole,     // a hidden manual row or a disabled attached item
+    WallHeightRole,  // the row carries the wall-height input
+    HiddenRole,      // a hidden manual row or a disabled attached item
     LastAttachedRole,
   };
   static constexpr const char *kUnavailableText =

@@ -164,9 +164,10 @@ PricingModeHoldings pricingModeHoldings(const QString &pageId, const QString &me
   const auto entry = [doc](const QString &id) -> const CalculatorRow * {
     return doc ? doc->entries.find(id) : nullptr;
   };
-  holds.wholePricing = calculatorRowIsPriced(entry(measurementId)) ||
-                       calculatorRowIsPriced(entry(PerimeterTarget{pageId, measurementId}.rowId())) ||
-                       walls.count(WallTarget{pageId, measurementId}.rowId()) > 0;
+  holds.wholePricing =
+      calculatorRowIsPriced(entry(measurementId)) ||
+      calculatorRowIsPriced(entry(PerimeterTarget{pageId, measurementId}.rowId())) ||
+      walls.count(WallTarget{pageId, measurementId}.rowId()) > 0;
   const auto ofThisMeasurement = [&](const QString &id) {
     const auto part = PartTarget::parse(id);
     return part && part->pageId == pageId && part->measurementId == measurementId ? part
@@ -185,7 +186,7 @@ PricingModeHoldings pricingModeHoldings(const QString &pageId, const QString &me
 }
 
 std::optional<PricingModeConfirmation> pricingModeConfirmation(PricingMode mode,
-                                                                const PricingModeHoldings &holds) {
+                                                               const PricingModeHoldings &holds) {
   const QString icon = "assets/svgs/canvas/calculator.svg";
   if (mode == PricingMode::parts && holds.wholePricing)
     return PricingModeConfirmation{
@@ -245,8 +246,8 @@ CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, doubl
   return widths;
 }
 
-CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta,
-                                  bool wide, double available) {
+CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
+                                  double available) {
   const int count = int(widths.size());
   if (index < 0 || index >= count)
     return widths;
@@ -265,8 +266,8 @@ CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, doub
   return normalizeWidthsSumTo(widths, available, minimum);
 }
 
-CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths,
-                                                   double available, double minimum) {
+CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,
+                                                   double minimum) {
   const double total = sumOf(widths);
   if (std::abs(total - available) <= 0.5 || total <= 0)
     return widths;

@@ -58,8 +58,7 @@ class WallHeightField {
 public:
   static constexpr double kSameHeightFt = 1e-9;
   static constexpr const char *kSaveFailed = "Couldn't save the wall height. Please try again.";
-  static constexpr const char *kClearFailed =
-      "Couldn't remove the wall height. Please try again.";
+  static constexpr const char *kClearFailed = "Couldn't remove the wall height. Please try again.";
 
   WallHeightField(MeasurementSystem system, std::optional<double> savedFt);
 
@@ -110,7 +109,7 @@ struct PricingModeConfirmation {
 };
 // The question to ask before switching to `mode`; none when the switch happens at once.
 std::optional<PricingModeConfirmation> pricingModeConfirmation(PricingMode mode,
-                                                                const PricingModeHoldings &holds);
+                                                               const PricingModeHoldings &holds);
 // "As a whole" or "By part".
 QString pricingModeLabel(PricingMode mode);
 
@@ -129,11 +128,10 @@ CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, doubl
 // A drag of the border right of column `index` by `delta`. Wide windows trade width with the
 // neighbour (the left one for the last column) within 80..`available` and then sum to
 // `available`; narrow ones change the column alone within 80..2000.
-CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta,
-                                  bool wide, double available);
+CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
+                                  double available);
 // The widths for a table that is offered `available`; unchanged within half a pixel.
-CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths,
-                                                   double available,
+CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,
                                                    double minimum = kCalculatorMinColumnWidth);
 
 // The calculator's steps of the app tour, anchored at the column headers and the share button.

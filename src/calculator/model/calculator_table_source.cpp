@@ -10,27 +10,23 @@ ProvidersTableSource::ProvidersTableSource(CalculatorProviders &providers,
                                            StateHolder<std::set<QString>> &collapsedBreakdowns)
     : m_providers(providers), m_collapsed(collapsedBreakdowns) {
   connect(&providers, &NotifierSignals::stateChanged, this, &NotifierSignals::stateChanged);
-  connect(&collapsedBreakdowns, &StateHolderSignals::changed, this,
-          &NotifierSignals::stateChanged);
-  connect(&providers.perimeterOperationNotices(), &NotifierSignals::stateChanged, this,
-          [this] {
-            if (!m_providers.perimeterOperationNotices().state().empty())
-              emit noticesChanged();
-          });
+  connect(&collapsedBreakdowns, &StateHolderSignals::changed, this, &NotifierSignals::stateChanged);
+  connect(&providers.perimeterOperationNotices(), &NotifierSignals::stateChanged, this, [this] {
+    if (!m_providers.perimeterOperationNotices().state().empty())
+      emit noticesChanged();
+  });
 }
 
 CalculatorTableInputs ProvidersTableSource::tableInputs() const {
   const AsyncValue<CalculatorDoc> overlay = m_providers.pricingOverlay();
   CalculatorProviders *providers = &m_providers;
-  return {.items = m_providers.calculatorLocal().state(),
-          .pages = m_providers.grouped() ? m_providers.groupedPages()
-                                         : m_providers.pricingPages(),
-          .doc = overlay.value() ? std::optional(*overlay.value()) : std::nullopt,
-          .collapsed = m_collapsed.value(),
-          .targetReady = [providers](const QString &id) {
-            return providers->pricingTargetReady(id);
-          },
-          .perimeterIncomplete = m_providers.perimeterPricingIncomplete()};
+  return {
+      .items = m_providers.calculatorLocal().state(),
+      .pages = m_providers.grouped() ? m_providers.groupedPages() : m_providers.pricingPages(),
+      .doc = overlay.value() ? std::optional(*overlay.value()) : std::nullopt,
+      .collapsed = m_collapsed.value(),
+      .targetReady = [providers](const QString &id) { return providers->pricingTargetReady(id); },
+      .perimeterIncomplete = m_providers.perimeterPricingIncomplete()};
 }
 
 bool ProvidersTableSource::pricingIncomplete() const { return m_providers.pricingIncomplete(); }
@@ -122,12 +118,12 @@ QCoro::Task<bool> ProvidersTableSource::restoreWall(ClearedWall token) {
   return m_providers.pricingActions().restoreWall(std::move(token));
 }
 QCoro::Task<void> ProvidersTableSource::setPricingMode(QString pageId, QString measurementId,
-                                                      PricingMode mode) {
+                                                       PricingMode mode) {
   return m_providers.pricingActions().setPricingMode(std::move(pageId), std::move(measurementId),
                                                      mode);
 }
 QCoro::Task<void> ProvidersTableSource::setAttachedItemEnabled(QString rowId, QString itemId,
-                                                              bool enabled) {
+                                                               bool enabled) {
   return m_providers.pricingActions().setAttachedItemEnabled(std::move(rowId), std::move(itemId),
                                                              enabled);
 }
@@ -138,7 +134,7 @@ QCoro::Task<void> ProvidersTableSource::reorderRows(std::vector<QString> rowIds)
   return m_providers.pricingActions().reorderRows(std::move(rowIds));
 }
 QCoro::Task<void> ProvidersTableSource::reorderAttachedItems(QString rowId,
-                                                            std::vector<QString> itemIds) {
+                                                             std::vector<QString> itemIds) {
   return m_providers.pricingActions().reorderAttachedItems(std::move(rowId), std::move(itemIds));
 }
 QCoro::Task<void> ProvidersTableSource::addManualRowForPage(QString pageId) {

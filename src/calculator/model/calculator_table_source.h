@@ -27,8 +27,7 @@ public:
   virtual bool pricingIncomplete() const = 0;
   virtual std::optional<WallHeightDraft> wallHeightDraft(const QString &rowId) const = 0;
   // None removes the row's draft.
-  virtual void setWallHeightDraft(const QString &rowId,
-                                  std::optional<WallHeightDraft> draft) = 0;
+  virtual void setWallHeightDraft(const QString &rowId, std::optional<WallHeightDraft> draft) = 0;
   virtual void clearWallHeightDrafts() = 0;
   virtual void setCollapsed(std::set<QString> measurementIds) = 0;
   // The wall at the row carries a rate, a markup or an attached item.
@@ -55,8 +54,7 @@ public:
   virtual QCoro::Task<bool> restoreWall(ClearedWall token) = 0;
   virtual QCoro::Task<void> setPricingMode(QString pageId, QString measurementId,
                                            PricingMode mode) = 0;
-  virtual QCoro::Task<void> setAttachedItemEnabled(QString rowId, QString itemId,
-                                                   bool enabled) = 0;
+  virtual QCoro::Task<void> setAttachedItemEnabled(QString rowId, QString itemId, bool enabled) = 0;
   virtual QCoro::Task<void> removeAttachedItem(QString rowId, QString itemId) = 0;
   virtual QCoro::Task<void> reorderRows(std::vector<QString> rowIds) = 0;
   virtual QCoro::Task<void> reorderAttachedItems(QString rowId, std::vector<QString> itemIds) = 0;

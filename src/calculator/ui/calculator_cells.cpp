@@ -13,9 +13,9 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 
-#include <map>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <map>
 
 namespace tavrin {
 
@@ -102,8 +102,7 @@ void paint(QPainter &painter, const QRect &box, MeasurementComponentKind kind) {
   painter.save();
   painter.setFont(calculatorFont(13, 600));
   painter.setPen(color);
-  painter.drawText(glyph, Qt::AlignCenter,
-                   kind == MeasurementComponentKind::deduction ? "−" : "+");
+  painter.drawText(glyph, Qt::AlignCenter, kind == MeasurementComponentKind::deduction ? "−" : "+");
   painter.restore();
 }
 } // namespace ComponentIndicator
@@ -226,8 +225,7 @@ PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(Pricin
 
 PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField &field,
                                      QWidget *parent)
-    : QWidget(parent), m_input(new QLineEdit),
-      m_suffix(new QLabel), m_error(new QLabel) {
+    : QWidget(parent), m_input(new QLineEdit), m_suffix(new QLabel), m_error(new QLabel) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(2);

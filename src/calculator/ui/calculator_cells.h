@@ -50,7 +50,7 @@ void paint(QPainter &painter, const QRect &rect, const QString &text, const QCol
 namespace ColorIndicator {
 QColor colorOf(const CanvasMeasurement &measurement);
 void paint(QPainter &painter, QPointF centre, const CanvasMeasurement &measurement);
-}
+} // namespace ColorIndicator
 // The sub-directory arrow of an original part, "−" of a deduction, "+" otherwise, 14 wide.
 namespace ComponentIndicator {
 void paint(QPainter &painter, const QRect &box, MeasurementComponentKind kind);
@@ -63,7 +63,7 @@ void paint(QPainter &painter, const QRect &rect, const QString &value, const QSt
 namespace WallAreaNameCell {
 inline constexpr const char *kNote = "Doors and windows are not deducted.";
 void paint(QPainter &painter, const QRect &rect, const QString &label);
-}
+} // namespace WallAreaNameCell
 // A part row's label, in the secondary colour.
 namespace ComponentNameCell {
 void paint(QPainter &painter, const QRect &rect, const QString &label);

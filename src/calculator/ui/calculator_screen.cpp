@@ -24,9 +24,9 @@ CalculatorScreen::CalculatorScreen(StateHolder<CalculatorMode> &mode, ChildFacto
 }
 
 void CalculatorScreen::showMode() {
-  const CalculatorMode mode =
-      m_mode.value() == CalculatorMode::volume && m_volume ? CalculatorMode::volume
-                                                           : CalculatorMode::pricing;
+  const CalculatorMode mode = m_mode.value() == CalculatorMode::volume && m_volume
+                                  ? CalculatorMode::volume
+                                  : CalculatorMode::pricing;
   if (m_shown == mode)
     return;
   m_shown = mode;

@@ -15,8 +15,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -258,8 +258,9 @@ void CalculatorScreenDesktop::placeBody() {
   double columns = 0;
   for (double width : m_widths)
     columns += width;
-  const int tableWidth = std::min(area.width(), int(std::ceil(columns)) + 2 * m_table->frameWidth() +
-                                                    m_table->verticalScrollBar()->sizeHint().width());
+  const int tableWidth =
+      std::min(area.width(), int(std::ceil(columns)) + 2 * m_table->frameWidth() +
+                                 m_table->verticalScrollBar()->sizeHint().width());
   m_table->setGeometry(0, 0, tableWidth, area.height() - totalsHeight);
   m_overlay->setGeometry(area.adjusted(0, 0, 0, -totalsHeight));
   m_totals->setGeometry(0, area.height() - totalsHeight, area.width(), totalsHeight);

@@ -1,5 +1,6 @@
 #include "calculator/ui/calculator_table.h"
 
+#include "app/model/logger.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
@@ -8,7 +9,6 @@
 #include "calculator/model/build_item_drag.h"
 #include "calculator/model/calculator_table_source.h"
 #include "calculator/ui/calculator_cells.h"
-#include "app/model/logger.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -81,7 +81,8 @@ public:
         field->deselect();
     });
   }
-  void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override {
+  void setModelData(QWidget *editor, QAbstractItemModel *,
+                    const QModelIndex &index) const override {
     m_table->commitCell(index, static_cast<QLineEdit *>(editor)->text());
   }
   void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
@@ -91,8 +92,9 @@ public:
       editor->setGeometry(option.rect);
       return;
     }
-    editor->setGeometry(option.rect.adjusted(4, 0, -4, 0).intersected(
-        QRect(option.rect.left(), option.rect.center().y() - 15, option.rect.width(), 30)));
+    editor->setGeometry(option.rect.adjusted(4, 0, -4, 0)
+                            .intersected(QRect(option.rect.left(), option.rect.center().y() - 15,
+                                               option.rect.width(), 30)));
   }
 
 private:
@@ -138,9 +140,9 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
       painter->setPen(colors.text);
       const QRect name(inner.left() + 24, inner.top(), button.left() - inner.left() - 32,
                        inner.height());
-      painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                        painter->fontMetrics().elidedText(index.data().toString(),
-                                                          Qt::ElideRight, name.width()));
+      painter->drawText(
+          name, Qt::AlignLeft | Qt::AlignVCenter,
+          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, name.width()));
       painter->drawPixmap(QRect(button.left() + 8, button.center().y() - 8, 16, 16),
                           calculatorIcon("add", 16, theme.accentText));
       painter->setFont(calculatorFont(13, 600));
@@ -185,9 +187,9 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
       if (index.data(CalculatorTableModel::BreakdownRole).toInt() > 0) {
         const QRect toggle = m_table->controlRect(index.row(), Control::breakdown);
         const bool collapsed = index.data(CalculatorTableModel::BreakdownRole).toInt() == 2;
-        painter->drawPixmap(toggle.adjusted(3, 3, -3, -3),
-                            calculatorIcon(collapsed ? "chevron_right" : "expand_more", 16,
-                                               colors.secondary));
+        painter->drawPixmap(
+            toggle.adjusted(3, 3, -3, -3),
+            calculatorIcon(collapsed ? "chevron_right" : "expand_more", 16, colors.secondary));
         inner.setLeft(toggle.right() + 4);
       }
       const QString indicator = index.data(CalculatorTableModel::IndicatorRole).toString();
@@ -196,15 +198,14 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                               *item->measurement);
         inner.setLeft(inner.left() + 16);
       } else if (indicator == "component" && item) {
-        ComponentIndicator::paint(*painter, QRect(inner.left(), rect.top(), 28, rect.height()),
-                                  item->derived->componentKind.value_or(
-                                      MeasurementComponentKind::other));
+        ComponentIndicator::paint(
+            *painter, QRect(inner.left(), rect.top(), 28, rect.height()),
+            item->derived->componentKind.value_or(MeasurementComponentKind::other));
         inner.setLeft(inner.left() + 34);
       } else if (indicator == "child") {
         inner.setLeft(inner.left() + depth * 14);
         painter->drawPixmap(QRect(inner.left(), rect.center().y() - 7, 14, 14),
-                            calculatorIcon("subdirectory_arrow_right", 14,
-                                               colors.childMarker));
+                            calculatorIcon("subdirectory_arrow_right", 14, colors.childMarker));
         inner.setLeft(inner.left() + 20);
       }
     }
@@ -248,8 +249,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->save();
     painter->setOpacity(0.7);
     painter->drawPixmap(eye.adjusted(5, 5, -5, -5),
-                        calculatorIcon(hidden ? "visibility_off" : "visibility", 18,
-                                           colors.text));
+                        calculatorIcon(hidden ? "visibility_off" : "visibility", 18, colors.text));
     painter->restore();
     textRect.setRight(eye.left() - 6);
   }
@@ -257,8 +257,8 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setPen(QPen(colors.outline, 1));
     painter->setBrush(Qt::NoBrush);
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->drawRoundedRect(QRectF(rect.adjusted(6, rect.height() / 2 - 15, -6, 0)).adjusted(
-                                 0.5, 0.5, -0.5, -rect.height() / 2.0 + 14.5),
+    painter->drawRoundedRect(QRectF(rect.adjusted(6, rect.height() / 2 - 15, -6, 0))
+                                 .adjusted(0.5, 0.5, -0.5, -rect.height() / 2.0 + 14.5),
                              4, 4);
   }
   CenterCell::paint(*painter, textRect, text, colors.text);
@@ -269,8 +269,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 
 // --- Header ---
 
-CalculatorHeaderView::CalculatorHeaderView(QWidget *parent)
-    : QHeaderView(Qt::Horizontal, parent) {
+CalculatorHeaderView::CalculatorHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionResizeMode(QHeaderView::Fixed);
   setFixedHeight(kRowHeight + 4);
   setHighlightSections(false);
@@ -283,8 +282,7 @@ void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
   painter->fillRect(rect, colors.header);
   painter->setPen(colors.outline);
   painter->drawRect(rect.adjusted(0, 0, -1, -1));
-  HeaderCell::paint(*painter, rect,
-                    model()->headerData(logicalIndex, Qt::Horizontal).toString(),
+  HeaderCell::paint(*painter, rect, model()->headerData(logicalIndex, Qt::Horizontal).toString(),
                     logicalIndex == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
 }
 
@@ -292,7 +290,8 @@ void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
 
 CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
                                  QWidget *parent)
-    : QTableView(parent), m_source(source), m_snackbar(snackbar), m_fade(new QVariantAnimation(this)) {
+    : QTableView(parent), m_source(source), m_snackbar(snackbar),
+      m_fade(new QVariantAnimation(this)) {
   setObjectName("CalculatorTable");
   setAccessibleName("Calculator table");
   setHorizontalHeader(new CalculatorHeaderView(this));
@@ -327,8 +326,7 @@ CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService 
     viewport()->update();
   });
   connect(&source, &NotifierSignals::stateChanged, this, &CalculatorTable::rebuild);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-          &CalculatorTable::placeCellWidgets);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CalculatorTable::placeCellWidgets);
   connect(&source, &CalculatorTableSource::noticesChanged, this,
           [this] { QTimer::singleShot(0, this, &CalculatorTable::showNotices); });
   rebuild();
@@ -419,8 +417,8 @@ void CalculatorTable::placeCellWidgets() {
   const int top = rowAt(0);
   const int bottom = rowAt(viewport()->height() - 1);
   const int first = std::max(0, top - kAround);
-  const int last = std::min(m_model.rowCount() - 1,
-                            (bottom < 0 ? m_model.rowCount() - 1 : bottom) + kAround);
+  const int last =
+      std::min(m_model.rowCount() - 1, (bottom < 0 ? m_model.rowCount() - 1 : bottom) + kAround);
   for (int row = first; row <= last; ++row) {
     const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
     if (kindOf(index) != Kind::item || !hasCellWidget(index))
@@ -458,9 +456,8 @@ void CalculatorTable::placeCellWidgets() {
       connect(cell, &PerimeterNameCell::edited, this, [this, id, cell](const QString &text) {
         applyWallActions(id, m_wallFields.at(id).type(text, m_source.wallHeightDraft(id)));
       });
-      connect(cell, &PerimeterNameCell::committed, this, [this, id] {
-        applyWallActions(id, m_wallFields.at(id).commit());
-      });
+      connect(cell, &PerimeterNameCell::committed, this,
+              [this, id] { applyWallActions(id, m_wallFields.at(id).commit()); });
       connect(cell, &PerimeterNameCell::escaped, this, [this, id] { revertWallHeight(id); });
       column->addWidget(cell);
       m_wallCells[id] = cell;
@@ -472,11 +469,10 @@ void CalculatorTable::placeCellWidgets() {
     if (mode.isValid()) {
       const QString pageId = item.pageUid;
       const QString measurementId = item.id;
-      auto *modeSwitch =
-          new PricingModeSwitch(PricingMode(mode.toInt()), [this, pageId, measurementId](
-                                                               PricingMode chosen) {
-            switchPricingMode(pageId, measurementId, chosen);
-          });
+      auto *modeSwitch = new PricingModeSwitch(PricingMode(mode.toInt()),
+                                               [this, pageId, measurementId](PricingMode chosen) {
+                                                 switchPricingMode(pageId, measurementId, chosen);
+                                               });
       column->addWidget(modeSwitch, 0, Qt::AlignLeft);
     }
     setIndexWidget(index, holder);
@@ -498,12 +494,14 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
   if (control == Control::newInput) {
     if (layout.kind != Kind::pageHeader)
       return {};
-    const QRect band = visualRect(m_model.index(row, 0)).united(
-        visualRect(m_model.index(row, CalculatorTableModel::kColumnCount - 1)));
+    const QRect band =
+        visualRect(m_model.index(row, 0))
+            .united(visualRect(m_model.index(row, CalculatorTableModel::kColumnCount - 1)));
     return QRect(band.right() - 12 - 110, band.center().y() - 12, 110, 24);
   }
   if (control == Control::eye) {
-    const bool hasEye = layout.kind == Kind::attached || (layout.kind == Kind::item && item->isManual);
+    const bool hasEye =
+        layout.kind == Kind::attached || (layout.kind == Kind::item && item->isManual);
     if (!hasEye)
       return {};
     const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::total));
@@ -578,8 +576,8 @@ void CalculatorTable::press(int row, Control control) {
   case Control::down: {
     const int step = control == Control::up ? -1 : 1;
     if (layout.kind == Kind::attached) {
-      if (auto ids = moveAttachedItem(m_model.attachedIds(item.id), layout.place,
-                                      layout.place + step))
+      if (auto ids =
+              moveAttachedItem(m_model.attachedIds(item.id), layout.place, layout.place + step))
         savePricing(m_source.reorderAttachedItems(item.id, std::move(*ids)));
       return;
     }
@@ -740,9 +738,9 @@ QCoro::Task<void> CalculatorTable::switchPricingMode(QString pageId, QString mea
   const std::shared_ptr<bool> alive = m_alive;
   if (const auto question =
           pricingModeConfirmation(mode, m_source.modeHoldings(pageId, measurementId))) {
-    const bool yes = co_await confirm(this, {question->iconAsset, question->title,
-                                             question->message, question->confirmLabel,
-                                             question->cancelLabel});
+    const bool yes =
+        co_await confirm(this, {question->iconAsset, question->title, question->message,
+                                question->confirmLabel, question->cancelLabel});
     if (!yes || !*alive)
       co_return;
   }
@@ -780,7 +778,8 @@ QCoro::Task<void> CalculatorTable::saveWallHeight(QString rowId, double heightFt
     if (*alive && m_wallFields.count(rowId))
       applyWallActions(rowId, m_wallFields.at(rowId).saveSucceeded());
   } catch (const std::exception &error) {
-    Logger::log("GENERAL", "[Calculator] wall height not saved: " + QString::fromUtf8(error.what()));
+    Logger::log("GENERAL",
+                "[Calculator] wall height not saved: " + QString::fromUtf8(error.what()));
     if (!*alive || !m_wallFields.count(rowId))
       co_return;
     m_wallFields.at(rowId).saveFailed();
@@ -823,13 +822,15 @@ QCoro::Task<void> CalculatorTable::clearWallHeight(QString rowId) {
     m_source.setWallHeightDraft(rowId, std::nullopt);
     if (token && m_snackbar)
       m_snackbar->show(kWallRemoved,
-                       SnackbarAction{"Undo", [this, alive, token = *token] {
+                       SnackbarAction{"Undo",
+                                      [this, alive, token = *token] {
                                         if (*alive)
                                           undoClear(token);
                                       }},
                        kUndoDuration);
   } catch (const std::exception &error) {
-    Logger::log("GENERAL", "[Calculator] wall height not removed: " + QString::fromUtf8(error.what()));
+    Logger::log("GENERAL",
+                "[Calculator] wall height not removed: " + QString::fromUtf8(error.what()));
     if (!*alive)
       co_return;
     revertWallHeight(rowId);

@@ -73,7 +73,10 @@ void TotalsBarDetailed::paintEvent(QPaintEvent *) {
   const CalculatorColors colors = CalculatorColors::current();
   QPainter painter(this);
   painter.fillRect(rect(), theme.isDark ? QColor(0xFF12151B) : theme.surface);
-  const QString texts[] = {label(), {}, {}, QString::number(m_totals.totalCost, 'f', 2),
+  const QString texts[] = {label(),
+                           {},
+                           {},
+                           QString::number(m_totals.totalCost, 'f', 2),
                            QString::number(m_totals.totalMarkup, 'f', 2),
                            QString::number(m_totals.grandTotal, 'f', 2)};
   double x = 0;

@@ -24,8 +24,7 @@ CalculatorDoc groupedDoc() {
   return doc;
 }
 
-QString cell(const CalculatorTableModel &model, int row, int column,
-             int role = Qt::DisplayRole) {
+QString cell(const CalculatorTableModel &model, int row, int column, int role = Qt::DisplayRole) {
   return model.data(model.index(row, column), role).toString();
 }
 
@@ -69,10 +68,10 @@ TEST(CalculatorTableModel, HiddenManualRowsAndDisabledItemsShowZeroAtLowOpacity)
   CalculatorDoc doc = CalculatorDoc::empty();
   doc.entries.set("a1", entryWith({attached("i1", "Paint", 3, false)}));
   CalculatorTableModel model;
-  model.setInputs({.items = {manualRow("manual_1", pageA, 4, 5, true),
-                             measurementRow(area, pageA, 50, 2)},
-                   .pages = {pageA},
-                   .doc = doc});
+  model.setInputs(
+      {.items = {manualRow("manual_1", pageA, 4, 5, true), measurementRow(area, pageA, 50, 2)},
+       .pages = {pageA},
+       .doc = doc});
   EXPECT_EQ(cell(model, 0, CalculatorTableModel::total), "0.00");
   EXPECT_DOUBLE_EQ(model.data(model.index(0, 0), CalculatorTableModel::OpacityRole).toDouble(),
                    0.45);
@@ -87,9 +86,9 @@ TEST(CalculatorTableModel, HiddenManualRowsAndDisabledItemsShowZeroAtLowOpacity)
 }
 
 TEST(CalculatorTableModel, AttachedItemsFollowTheirOrderSkippingGapsAndOmissionsLast) {
-  CalculatorRow entry = entryWith({attached("i1", "One", 1), attached("i2", "Two", 1),
-                                   attached("i3", "Three", 1)},
-                                  {"i3", "gone", "i1", "i3"});
+  CalculatorRow entry =
+      entryWith({attached("i1", "One", 1), attached("i2", "Two", 1), attached("i3", "Three", 1)},
+                {"i3", "gone", "i1", "i3"});
   EXPECT_EQ(resolveAttachedOrder(entry), (std::vector<QString>{"i3", "i1", "i2"}));
 }
 
@@ -123,7 +122,8 @@ TEST(CalculatorTableModel, PartPricedAreasShowDashesAndTakeNoDrops) {
   CalculatorItem parent = measurementRow(tableArea("a1", "g1"), pageA, 50);
   parent.isPricedByParts = true;
   CalculatorTableModel model;
-  model.setInputs({.items = {parent, componentRow(parent, "p1", 20, true, 4)}, .pages = {pageA},
+  model.setInputs({.items = {parent, componentRow(parent, "p1", 20, true, 4)},
+                   .pages = {pageA},
                    .perimeterIncomplete = true});
   EXPECT_EQ(cell(model, 0, CalculatorTableModel::cost), "—");
   EXPECT_EQ(cell(model, 0, CalculatorTableModel::markup), "—");
@@ -145,8 +145,8 @@ TEST(CalculatorTableModel, UnreadyPerimetersAndWallPreviewsShowWhy) {
                    .targetReady = [&](const QString &id) { return id != preview.id; }});
   EXPECT_EQ(cell(model, 1, CalculatorTableModel::qty), "Needs scale calibration");
   EXPECT_EQ(cell(model, 1, CalculatorTableModel::total), "—");
-  for (int column : {CalculatorTableModel::cost, CalculatorTableModel::markup,
-                     CalculatorTableModel::total})
+  for (int column :
+       {CalculatorTableModel::cost, CalculatorTableModel::markup, CalculatorTableModel::total})
     EXPECT_EQ(cell(model, 2, column), "—");
   EXPECT_EQ(cell(model, 2, 0, Qt::ToolTipRole), "Save the wall height to price this wall");
   EXPECT_DOUBLE_EQ(model.data(model.index(2, 0), CalculatorTableModel::OpacityRole).toDouble(),
@@ -155,9 +155,9 @@ TEST(CalculatorTableModel, UnreadyPerimetersAndWallPreviewsShowWhy) {
 }
 
 TEST(CalculatorTableRules, TypedValuesCommitPlainDecimalsOrZero) {
-  const std::vector<std::pair<QString, double>> cases{
-      {"12.5", 12.5}, {" 7 ", 7}, {"1e2", 100}, {"$12", 0}, {"1,200", 0}, {"", 0}, {"abc", 0},
-      {"inf", 0}};
+  const std::vector<std::pair<QString, double>> cases{{"12.5", 12.5}, {" 7 ", 7},   {"1e2", 100},
+                                                      {"$12", 0},     {"1,200", 0}, {"", 0},
+                                                      {"abc", 0},     {"inf", 0}};
   for (const auto &[text, value] : cases)
     EXPECT_EQ(parseCalculatorCellValue(text), value) << text.toStdString();
 }
@@ -178,8 +178,7 @@ TEST(CalculatorTableRules, TopLevelRowsMoveOnePlaceSkippingDerivedRows) {
   EXPECT_EQ(moveTopLevelRow(rows, 0, -1), std::nullopt);
   EXPECT_EQ(moveTopLevelRow(rows, 1, 0), std::nullopt); // derived
   EXPECT_EQ(moveTopLevelRow(rows, 2, 3), std::nullopt); // outside
-  EXPECT_EQ(moveAttachedItem({"i1", "i2", "i3"}, 2, 0),
-            (std::vector<QString>{"i3", "i1", "i2"}));
+  EXPECT_EQ(moveAttachedItem({"i1", "i2", "i3"}, 2, 0), (std::vector<QString>{"i3", "i1", "i2"}));
   EXPECT_EQ(moveAttachedItem({"i1"}, 0, 1), std::nullopt);
 }
 
@@ -230,12 +229,11 @@ TEST(WallHeightFieldTest, EmptyingClearsTheWallOnlyUnderASavedHeight) {
 
 TEST(CalculatorTableRules, SwitchingModeAsksOnlyWhenPricingWouldBeSetAside) {
   CalculatorDoc doc = CalculatorDoc::empty();
-  EXPECT_EQ(pricingModeConfirmation(PricingMode::parts,
-                                    pricingModeHoldings("g1", "a1", &doc, {})),
+  EXPECT_EQ(pricingModeConfirmation(PricingMode::parts, pricingModeHoldings("g1", "a1", &doc, {})),
             std::nullopt);
   doc.entries.set("a1", CalculatorRow{.cost = 2});
-  const auto ask = pricingModeConfirmation(PricingMode::parts,
-                                           pricingModeHoldings("g1", "a1", &doc, {}));
+  const auto ask =
+      pricingModeConfirmation(PricingMode::parts, pricingModeHoldings("g1", "a1", &doc, {}));
   ASSERT_TRUE(ask);
   EXPECT_EQ(ask->title, "Price by part?");
   EXPECT_EQ(ask->cancelLabel, "No, Go back");
@@ -312,8 +310,7 @@ TEST(BuildItemDragTest, PayloadsRoundTripAndMalformedOnesAreRefused) {
   EXPECT_EQ(*back, item);
   for (const QByteArray &bad :
        {QByteArray("not json"), QByteArray("[1]"), QByteArray(R"({"id":"a","name":"b"})"),
-        QByteArray(R"({"id":1,"name":"b","cost":1,"markup":1})"),
-        QByteArray(70 * 1024, ' ')})
+        QByteArray(R"({"id":1,"name":"b","cost":1,"markup":1})"), QByteArray(70 * 1024, ' ')})
     EXPECT_FALSE(decodeBuildItemDrag(bad)) << bad.left(40).toStdString();
 }
 

@@ -3,12 +3,12 @@
 // screenshots in both themes.
 #include "app/model/snackbar_service.h"
 #include "app/ui/app_theme.h"
+#include "calculator/model/build_item_drag.h"
 #include "calculator/ui/calculator_cells.h"
 #include "calculator/ui/calculator_screen.h"
 #include "calculator/ui/calculator_screen_desktop.h"
 #include "calculator/ui/calculator_table.h"
 #include "calculator/ui/totals_bar.h"
-#include "calculator/model/build_item_drag.h"
 #include "calculator_table_fixtures.h"
 #include "fake_calculator_table_source.h"
 #include "screen_checks.h"
@@ -16,9 +16,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMenu>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
@@ -92,10 +92,9 @@ TEST_F(CalculatorTableUi, ADroppedBuildItemAppearsUnderTheRow) {
   // The run's derived perimeter row comes first, then the attached item.
   const QModelIndex attachedRow = table.tableModel().index(rowOf("l1") + 2, 0);
   EXPECT_EQ(attachedRow.data().toString(), "Primer");
-  EXPECT_EQ(table.tableModel().index(attachedRow.row(), CalculatorTableModel::total)
-                .data()
-                .toString(),
-            "75.00"); // (2 + 0.5) × 30 ft
+  EXPECT_EQ(
+      table.tableModel().index(attachedRow.row(), CalculatorTableModel::total).data().toString(),
+      "75.00"); // (2 + 0.5) × 30 ft
 
   // A row priced by parts takes nothing.
   const QPoint hall = centreOf(rowOf("a2"), CalculatorTableModel::qty);
@@ -201,8 +200,8 @@ TEST_F(CalculatorTableUi, InvalidHeightsShowTheirErrorAndEscapeRestores) {
 }
 
 TEST_F(CalculatorTableUi, NoticesShowOnceEachInOneSnackbar) {
-  source.addNotices({"Wall pricing changed elsewhere.", "Part removed.",
-                     "Wall pricing changed elsewhere."});
+  source.addNotices(
+      {"Wall pricing changed elsewhere.", "Part removed.", "Wall pricing changed elsewhere."});
   settle();
   ASSERT_FALSE(snackbar.shown.empty());
   EXPECT_EQ(snackbar.shown.back().message, "Wall pricing changed elsewhere.\nPart removed.");
@@ -331,9 +330,11 @@ TEST(CalculatorScreenshots, DesktopPricingWithTwoPagesInBothThemes) {
   FakeTableSource source;
   source.setInputs(sampleCalculatorInputs());
   StateHolder<CalculatorMode> mode;
-  walkScreen(calculatorShot("desktop_pricing"), [&](QWidget &window) {
-    window.layout()->addWidget(new CalculatorScreenDesktop(source, mode, nullptr));
-  }, {1280, 1240});
+  walkScreen(calculatorShot("desktop_pricing"),
+             [&](QWidget &window) {
+               window.layout()->addWidget(new CalculatorScreenDesktop(source, mode, nullptr));
+             },
+             {1280, 1240});
 }
 
 } // namespace
