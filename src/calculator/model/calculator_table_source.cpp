@@ -56,6 +56,11 @@ void ProvidersTableSource::setCollapsed(std::set<QString> measurementIds) {
   m_collapsed.set(std::move(measurementIds));
 }
 
+void ProvidersTableSource::setDropHover(std::optional<QString> rowId) {
+  if (m_providers.buildItemPanel().hoveredMeasurementUid.value() != rowId)
+    m_providers.buildItemPanel().hoveredMeasurementUid.set(std::move(rowId));
+}
+
 bool ProvidersTableSource::wallIsPriced(const QString &rowId) const {
   const std::optional<WallAt> at = m_providers.pricingActions().wallAtRow(rowId);
   if (!at)

@@ -30,6 +30,8 @@ public:
   virtual void setWallHeightDraft(const QString &rowId, std::optional<WallHeightDraft> draft) = 0;
   virtual void clearWallHeightDrafts() = 0;
   virtual void setCollapsed(std::set<QString> measurementIds) = 0;
+  // The row a dragged build item is over; none when it left.
+  virtual void setDropHover(std::optional<QString> rowId) = 0;
   // The wall at the row carries a rate, a markup or an attached item.
   virtual bool wallIsPriced(const QString &rowId) const = 0;
   virtual PricingModeHoldings modeHoldings(const QString &pageId,
@@ -77,6 +79,7 @@ public:
   void setWallHeightDraft(const QString &rowId, std::optional<WallHeightDraft> draft) override;
   void clearWallHeightDrafts() override;
   void setCollapsed(std::set<QString> measurementIds) override;
+  void setDropHover(std::optional<QString> rowId) override;
   bool wallIsPriced(const QString &rowId) const override;
   PricingModeHoldings modeHoldings(const QString &pageId,
                                    const QString &measurementId) const override;

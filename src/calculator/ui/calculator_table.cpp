@@ -633,6 +633,10 @@ void CalculatorTable::setDropRow(int row) {
   if (row == m_dropRow)
     return;
   m_dropRow = row;
+  m_source.setDropHover(row >= 0 ? std::optional(m_model.index(row, 0)
+                                                     .data(CalculatorTableModel::RowIdRole)
+                                                     .toString())
+                                 : std::nullopt);
   viewport()->update();
 }
 

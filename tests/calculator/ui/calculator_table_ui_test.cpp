@@ -84,10 +84,12 @@ TEST_F(CalculatorTableUi, ADroppedBuildItemAppearsUnderTheRow) {
   QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(table.viewport(), &move);
   EXPECT_EQ(table.dropRow(), row);
+  EXPECT_EQ(source.dropHover, "l1");
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(table.viewport(), &drop);
   settle();
   EXPECT_EQ(table.dropRow(), -1);
+  EXPECT_EQ(source.dropHover, std::nullopt);
   EXPECT_EQ(source.calls.back(), "attach l1 Primer");
   // The run's derived perimeter row comes first, then the attached item.
   const QModelIndex attachedRow = table.tableModel().index(rowOf("l1") + 2, 0);
