@@ -1,53 +1,37 @@
 #include "calculator/model/build_item_drag.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cmath>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace tavrin {
+
 namespace {
-
-constexpr qsizetype kMaxPayloadBytes = 64 * 1024;
-
-std::optional<double> finiteNumber(const nlohmann::json &object, const char *key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number())
-    return std::nullopt;
-  const double value = it->get<double>();
-  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-std::optional<QString> text(const nlohmann::json &object, const char *key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string())
-    return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
-
+// A drag payload is a few short fields; anything larger did not come from the panel.
+constexpr qsizetype kMaxPayloadBytes = 16 * 1024;
 } // namespace
 
 QByteArray encodeBuildItemDrag(const BuildItem &item) {
-  const nlohmann::json object = {{"id", item.id.toStdString()},
-                                 {"name", item.name.toStdString()},
-                                 {"cost", item.cost},
-                                 {"markup", item.markup}};
-  return QByteArray::fromStdString(object.dump());
+  const QJsonObject object{
+      {"id", item.id}, {"name", item.name}, {"cost", item.cost}, {"markup", item.markup}};
+  return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<BuildItem> decodeBuildItemDrag(const QByteArray &payload) {
-  if (payload.size() > kMaxPayloadBytes)
+std::optional<BuildItem> decodeBuildItemDrag(const QByteArray &data) {
+  if (data.size() > kMaxPayloadBytes)
     return std::nullopt;
-  const nlohmann::json object = nlohmann::json::parse(payload.begin(), payload.end(), nullptr,
-                                                      /*allow_exceptions=*/false);
-  if (!object.is_object())
+  const QJsonDocument json = QJsonDocument::fromJson(data);
+  if (!json.isObject())
     return std::nullopt;
-  const auto id = text(object, "id");
-  const auto name = text(object, "name");
-  const auto cost = finiteNumber(object, "cost");
-  const auto markup = finiteNumber(object, "markup");
-  if (!id || !name || !cost || !markup)
+  const QJsonObject object = json.object();
+  if (!object.value("cost").isDouble() || !object.value("markup").isDouble())
     return std::nullopt;
-  return BuildItem{.id = *id, .name = *name, .cost = *cost, .markup = *markup};
+  BuildItem item{.id = object.value("id").toString(),
+                 .name = object.value("name").toString(),
+                 .cost = object.value("cost").toDouble(),
+                 .markup = object.value("markup").toDouble()};
+  if (item.id.isEmpty() || item.name.isEmpty())
+    return std::nullopt;
+  return item;
 }
 
 } // namespace tavrin

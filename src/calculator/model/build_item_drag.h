@@ -1,5 +1,5 @@
-// The payload of a build item dragged from the build-item panel onto a calculator row: its id,
-// name, cost and markup as a small JSON object under one MIME type.
+// What a build item dragged from the desktop panel onto a calculator row carries: JSON with its
+// id, name, cost and markup under our own MIME type.
 #pragma once
 
 #include "calculator/model/build_items_controller.h"
@@ -10,11 +10,11 @@
 
 namespace tavrin {
 
-inline constexpr char kBuildItemDragMimeType[] = "application/x-tavrin-build-item";
+inline constexpr char kBuildItemMimeType[] = "application/x-tavrin-build-item";
 
 QByteArray encodeBuildItemDrag(const BuildItem &item);
-// None for anything but a well-formed payload of at most 64 KiB (drops can come from any
-// application): an object with text "id" and "name" and finite numbers "cost" and "markup".
-std::optional<BuildItem> decodeBuildItemDrag(const QByteArray &payload);
+// None for anything but such an object of at most 16 KiB (drops can come from any application):
+// a non-empty text id and name, and numbers for cost and markup.
+std::optional<BuildItem> decodeBuildItemDrag(const QByteArray &data);
 
 } // namespace tavrin

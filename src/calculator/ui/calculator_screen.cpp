@@ -6,6 +6,7 @@
 #include "calculator/model/calculator_scope.h"
 #include "calculator/model/calculator_table_source.h"
 #include "calculator/ui/calculator_screen_desktop.h"
+#include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 
 #include <QStackedLayout>
@@ -58,7 +59,11 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
       source->setParent(screen);
       return screen;
     };
-    return new CalculatorScreen(canvas.calculatorMode, pricing, {});
+    const auto volume = [&providers, &canvas]() -> QWidget * {
+      return new VolumeCalculatorScreenDesktop(providers,
+                                               new CalculatorModeToggle(canvas.calculatorMode));
+    };
+    return new CalculatorScreen(canvas.calculatorMode, pricing, volume);
   });
 }
 

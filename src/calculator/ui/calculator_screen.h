@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QStackedLayout;
 
@@ -18,8 +19,7 @@ class ScreenRegistry;
 class CalculatorScreen : public QWidget {
   Q_OBJECT
 public:
-  // Each factory builds a new child for its mode. Without a volume factory the pricing screen
-  // stays in both modes.
+  // Each factory builds a new child for its mode.
   using ChildFactory = std::function<QWidget *()>;
 
   CalculatorScreen(StateHolder<CalculatorMode> &mode, ChildFactory pricing, ChildFactory volume,

@@ -676,7 +676,7 @@ void CalculatorTable::mousePressEvent(QMouseEvent *event) {
 }
 
 void CalculatorTable::dragEnterEvent(QDragEnterEvent *event) {
-  if (event->mimeData()->hasFormat(kBuildItemDragMimeType))
+  if (event->mimeData()->hasFormat(kBuildItemMimeType))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -684,7 +684,7 @@ void CalculatorTable::dragEnterEvent(QDragEnterEvent *event) {
 
 void CalculatorTable::dragMoveEvent(QDragMoveEvent *event) {
   const QModelIndex index = indexAt(event->position().toPoint());
-  const bool accepts = event->mimeData()->hasFormat(kBuildItemDragMimeType) &&
+  const bool accepts = event->mimeData()->hasFormat(kBuildItemMimeType) &&
                        index.data(CalculatorTableModel::AcceptsDropRole).toBool();
   setDropRow(accepts ? index.row() : -1);
   if (accepts)
@@ -701,7 +701,7 @@ void CalculatorTable::dragLeaveEvent(QDragLeaveEvent *event) {
 void CalculatorTable::dropEvent(QDropEvent *event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   setDropRow(-1);
-  const auto item = decodeBuildItemDrag(event->mimeData()->data(kBuildItemDragMimeType));
+  const auto item = decodeBuildItemDrag(event->mimeData()->data(kBuildItemMimeType));
   if (!item || !index.data(CalculatorTableModel::AcceptsDropRole).toBool()) {
     event->ignore();
     return;

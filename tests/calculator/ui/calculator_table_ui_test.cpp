@@ -1,7 +1,6 @@
 // The pricing table and the desktop calculator on screen: drops, zero select-all, commits, wall
 // heights, notices, hover controls, column drags, the empty state and the mode switch, and
 // screenshots in both themes.
-#include "app/model/snackbar_service.h"
 #include "app/ui/app_theme.h"
 #include "calculator/model/build_item_drag.h"
 #include "calculator/ui/calculator_cells.h"
@@ -11,6 +10,7 @@
 #include "calculator/ui/totals_bar.h"
 #include "calculator_table_fixtures.h"
 #include "fake_calculator_table_source.h"
+#include "fake_snackbar.h"
 #include "screen_checks.h"
 #include "widget_grab.h"
 
@@ -29,20 +29,6 @@ namespace tavrin {
 namespace {
 
 using namespace test;
-
-class RecordingSnackbar : public SnackbarService {
-public:
-  struct Shown {
-    QString message;
-    std::optional<SnackbarAction> action;
-    std::chrono::milliseconds duration;
-  };
-  void show(const QString &message, std::optional<SnackbarAction> action,
-            std::chrono::milliseconds duration) override {
-    shown.push_back({message, std::move(action), duration});
-  }
-  std::vector<Shown> shown;
-};
 
 QString calculatorShot(const QString &name) {
   QDir(QCoreApplication::applicationDirPath()).mkpath("screenshots/calculator");
@@ -68,7 +54,7 @@ protected:
   }
 
   FakeTableSource source;
-  RecordingSnackbar snackbar;
+  FakeSnackbar snackbar;
   CalculatorTable table{source, &snackbar};
 };
 
@@ -76,7 +62,7 @@ TEST_F(CalculatorTableUi, ADroppedBuildItemAppearsUnderTheRow) {
   const int row = rowOf("l1");
   ASSERT_GE(row, 0);
   QMimeData data;
-  data.setData(kBuildItemDragMimeType,
+  data.setData(kBuildItemMimeType,
                encodeBuildItemDrag({.id = "bi1", .name = "Primer", .cost = 2, .markup = 0.5}));
   const QPoint at = centreOf(row, CalculatorTableModel::qty);
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -169,7 +155,7 @@ TEST_F(CalculatorTableUi, AWallHeightIsWrittenOnceAndEmptyingOffersUndo) {
   settle();
   EXPECT_EQ(source.calls.back(), "clear " + perimeterId);
   ASSERT_FALSE(snackbar.shown.empty());
-  const RecordingSnackbar::Shown removed = snackbar.shown.back();
+  const FakeSnackbar::Shown removed = snackbar.shown.back();
   EXPECT_EQ(removed.message, CalculatorTable::kWallRemoved);
   EXPECT_EQ(removed.duration, CalculatorTable::kUndoDuration);
   ASSERT_TRUE(removed.action);
