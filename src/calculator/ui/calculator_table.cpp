@@ -443,11 +443,14 @@ void CalculatorTable::placeCellWidgets() {
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     // Clear of the indicator on the left and the row's controls on the right.
-    const int indent = item.derived ? 20 + item.depth() * 14 : 16;
+    const int breakdown =
+        index.data(CalculatorTableModel::BreakdownRole).toInt() > 0 ? kControl + 4 : 0;
+    const int indent = item.derived ? 20 + item.depth() * 14 : breakdown + 16;
     int controls = 0;
     for (Control control : {Control::up, Control::down, Control::close})
       controls += controlRect(row, control).isEmpty() ? 0 : kControl;
-    column->setContentsMargins(10 + indent, 2, 8 + controls, 2);
+    // The name clears the indicators; the mode switch under it takes the cell's whole width.
+    column->setContentsMargins(10, 2, 8 + controls, 2);
     column->setSpacing(2);
     if (wall) {
       auto *cell = new PerimeterNameCell(item.name, m_wallFields.at(item.id));
@@ -459,12 +462,16 @@ void CalculatorTable::placeCellWidgets() {
       connect(cell, &PerimeterNameCell::committed, this,
               [this, id] { applyWallActions(id, m_wallFields.at(id).commit()); });
       connect(cell, &PerimeterNameCell::escaped, this, [this, id] { revertWallHeight(id); });
+      cell->setContentsMargins(indent, 0, 0, 0);
       column->addWidget(cell);
       m_wallCells[id] = cell;
     } else {
       auto *name = new QLabel(item.name);
       name->setFont(appFont(13, 600));
-      column->addWidget(name);
+      auto *line = new QHBoxLayout;
+      line->addSpacing(indent);
+      line->addWidget(name, 1);
+      column->addLayout(line);
     }
     if (mode.isValid()) {
       const QString pageId = item.pageUid;
@@ -633,10 +640,10 @@ void CalculatorTable::setDropRow(int row) {
   if (row == m_dropRow)
     return;
   m_dropRow = row;
-  m_source.setDropHover(row >= 0 ? std::optional(m_model.index(row, 0)
-                                                     .data(CalculatorTableModel::RowIdRole)
-                                                     .toString())
-                                 : std::nullopt);
+  m_source.setDropHover(
+      row >= 0
+          ? std::optional(m_model.index(row, 0).data(CalculatorTableModel::RowIdRole).toString())
+          : std::nullopt);
   viewport()->update();
 }
 
