@@ -21,6 +21,7 @@
 #include "calculator/ui/build_item_panel.h"
 #include "calculator/ui/export_to_excel_view.h"
 #include "canvas/model/canvas_scope.h"
+#include "calculator/ui/calculator_screen.h"
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
@@ -128,6 +129,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerAppScreens(screens);
   registerProjectScreens(screens);
   registerCanvasScreens(screens);
+  registerCalculatorScreens(screens);
   registerAccountScreens(screens);
   registerPlanPdfExportScreens(screens);
   registerProjectSheets(screens);

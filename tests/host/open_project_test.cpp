@@ -176,6 +176,7 @@ TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
   }));
   EXPECT_EQ(qobject_cast<RouteErrorView *>(panel), nullptr);
   EXPECT_EQ(panel->width(), 360);
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return app.find("CalculatorScreenDesktop") != nullptr; }));
 
   DesktopToolbarButton *exportButton = nullptr;
   for (auto *button : shell->toolbar()->findChildren<DesktopToolbarButton *>())

@@ -6,6 +6,7 @@
 #include "accounts/model/auth_controller.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/login_screens.h"
+#include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/touch_shells.h"

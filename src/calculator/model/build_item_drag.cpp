@@ -23,6 +23,8 @@ std::optional<BuildItem> decodeBuildItemDrag(const QByteArray &data) {
   if (!json.isObject())
     return std::nullopt;
   const QJsonObject object = json.object();
+  if (!object.value("cost").isDouble() || !object.value("markup").isDouble())
+    return std::nullopt;
   BuildItem item{.id = object.value("id").toString(),
                  .name = object.value("name").toString(),
                  .cost = object.value("cost").toDouble(),

@@ -13,7 +13,8 @@ namespace tavrin {
 inline constexpr char kBuildItemMimeType[] = "application/x-tavrin-build-item";
 
 QByteArray encodeBuildItemDrag(const BuildItem &item);
-// None for data that is not such an object, or lacks a non-empty id or name.
+// None for anything but such an object of at most 16 KiB (drops can come from any application):
+// a non-empty text id and name, and numbers for cost and markup.
 std::optional<BuildItem> decodeBuildItemDrag(const QByteArray &data);
 
 } // namespace tavrin

@@ -5,6 +5,7 @@
 
 #include "app/model/snackbar_service.h"
 #include "calculator/model/calculator_providers.h"
+#include "calculator/model/calculator_table_source.h"
 #include "projects/model/project_pages_controller.h"
 #include "sync/build_items_repository.h"
 
@@ -80,6 +81,40 @@ TEST_F(ProvidersTest, RowsFollowTheOpenPageAndTheStoredEdits) {
   ASSERT_TRUE(runTask(providers->calculatorOverlay().awaitPageLoaded("g2")));
   EXPECT_EQ(rowIds(), (std::vector<QString>{"l1"}));
   EXPECT_EQ(providers->volumeCalculatorItems().size(), 1u);
+}
+
+TEST_F(ProvidersTest, TheTableSourceShowsTheRowsAndTakesTheirEdits) {
+  ASSERT_TRUE(runTask(providers->calculatorOverlay().awaitPageLoaded("g1")));
+  StateHolder<std::set<QString>> collapsed;
+  ProvidersTableSource source(*providers, collapsed);
+  int changes = 0;
+  QObject::connect(&source, &NotifierSignals::stateChanged, [&] { ++changes; });
+  CalculatorTableModel model;
+  model.setInputs(source.tableInputs());
+  EXPECT_FALSE(model.grouped());
+  EXPECT_EQ(model.rowOf("a1"), 0);
+
+  // A typed wall height shows a preview row under the perimeter.
+  const QString perimeter = PerimeterTarget{"g1", "a1"}.rowId();
+  source.setWallHeightDraft(perimeter, WallHeightDraft{8.0, false});
+  EXPECT_EQ(source.wallHeightDraft(perimeter), (WallHeightDraft{8.0, false}));
+  model.setInputs(source.tableInputs());
+  EXPECT_GE(model.rowOf(WallTarget{"g1", "a1"}.rowId()), 0);
+  source.clearWallHeightDrafts();
+  EXPECT_FALSE(source.wallHeightDraft(perimeter));
+
+  runTask(source.setWallHeight(perimeter, 8));
+  EXPECT_FALSE(source.wallIsPriced(perimeter));
+  runTask(source.updateCost("a1", 3));
+  EXPECT_TRUE(source.modeHoldings("g1", "a1").wholePricing);
+  EXPECT_TRUE(runTask(source.attachBuildItem("a1", {.id = "bi1", .name = "Paint", .cost = 2})));
+  model.setInputs(source.tableInputs());
+  ASSERT_EQ(model.attachedIds("a1").size(), 1u);
+  EXPECT_EQ(model.index(model.rowOf("a1"), CalculatorTableModel::cost).data().toString(), "3.00");
+
+  source.setCollapsed({"a1"});
+  EXPECT_EQ(source.tableInputs().collapsed, std::set<QString>{"a1"});
+  EXPECT_GT(changes, 0);
 }
 
 } // namespace

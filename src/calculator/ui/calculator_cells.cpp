@@ -1,0 +1,302 @@
+#include "calculator/ui/calculator_cells.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+
+#include <QTimer>
+#include <QVBoxLayout>
+#include <map>
+
+namespace tavrin {
+
+QPixmap calculatorIcon(const QString &name, int size, const QColor &color) {
+  const QString key = QString("calculator:%1:%2:%3").arg(name).arg(size).arg(color.rgba());
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = AppIcons::material(name, size, color);
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
+}
+
+const QFont &calculatorFont(int pixelSize, int weight) {
+  static std::map<std::pair<int, int>, QFont> fonts;
+  auto it = fonts.find({pixelSize, weight});
+  if (it == fonts.end())
+    it = fonts.emplace(std::pair{pixelSize, weight}, appFont(pixelSize, weight)).first;
+  return it->second;
+}
+
+CalculatorColors CalculatorColors::current() {
+  const AppTheme &theme = AppTheme::current();
+  CalculatorColors colors;
+  colors.outline = theme.border;
+  colors.header = theme.isDark ? QColor(0xFF232936) : QColor(0xFFE8E8E8);
+  colors.text = theme.onSurface;
+  colors.secondary = theme.secondaryText;
+  colors.primary = QColor(0xFF0F83FF);
+  colors.control = theme.isDark ? QColor(0xFFA3A3A3) : QColor(0xFF767676);
+  colors.childMarker = theme.secondaryText;
+  return colors;
+}
+
+namespace HeaderCell {
+void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment) {
+  painter.save();
+  painter.setFont(calculatorFont(13, 600));
+  painter.setPen(CalculatorColors::current().text);
+  const QRect inner = rect.adjusted(12, 12, -12, -12);
+  const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, inner.width() * 2);
+  painter.drawText(inner, int(alignment | Qt::AlignVCenter) | Qt::TextWordWrap, shown);
+  painter.restore();
+}
+} // namespace HeaderCell
+
+namespace CenterCell {
+void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color) {
+  painter.save();
+  painter.setFont(calculatorFont(13, 500));
+  painter.setPen(color);
+  const QRect inner = rect.adjusted(8, 10, -8, -10);
+  painter.drawText(inner, Qt::AlignCenter,
+                   painter.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+  painter.restore();
+}
+} // namespace CenterCell
+
+namespace ColorIndicator {
+QColor colorOf(const CanvasMeasurement &measurement) {
+  const auto color = measurement.measurementType == CanvasMeasurmentType::areaMeasurement
+                         ? measurement.fillColor
+                         : measurement.outlineColor;
+  return color.value_or(Qt::transparent);
+}
+void paint(QPainter &painter, QPointF centre, const CanvasMeasurement &measurement) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colorOf(measurement));
+  painter.setPen(QPen(CalculatorColors::current().outline, 1));
+  painter.drawEllipse(centre, 4, 4);
+  painter.restore();
+}
+} // namespace ColorIndicator
+
+namespace ComponentIndicator {
+void paint(QPainter &painter, const QRect &box, MeasurementComponentKind kind) {
+  const QColor color = CalculatorColors::current().childMarker;
+  const QRect glyph(box.left() + 14, box.center().y() - 7, 14, 14);
+  if (kind == MeasurementComponentKind::original) {
+    painter.drawPixmap(glyph, calculatorIcon("subdirectory_arrow_right", 14, color));
+    return;
+  }
+  painter.save();
+  painter.setFont(calculatorFont(13, 600));
+  painter.setPen(color);
+  painter.drawText(glyph, Qt::AlignCenter, kind == MeasurementComponentKind::deduction ? "−" : "+");
+  painter.restore();
+}
+} // namespace ComponentIndicator
+
+namespace RoomSubtotalCell {
+void paint(QPainter &painter, const QRect &rect, const QString &value, const QString &caption) {
+  const CalculatorColors colors = CalculatorColors::current();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect).adjusted(8, 10, -8, -10);
+  QColor fill = colors.primary;
+  fill.setAlphaF(0.06);
+  QColor border = colors.primary;
+  border.setAlphaF(0.18);
+  painter.setBrush(fill);
+  painter.setPen(QPen(border, 1));
+  painter.drawRoundedRect(box, 6, 6);
+  const QRectF inner = box.adjusted(8, 4, -8, -4);
+  const QRectF top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
+  const QRectF bottom(inner.left(), inner.center().y(), inner.width(), inner.height() / 2);
+  painter.setFont(calculatorFont(13, 600));
+  painter.setPen(colors.text);
+  painter.drawText(top, Qt::AlignCenter, value);
+  painter.setFont(calculatorFont(11, 400));
+  painter.setPen(colors.secondary);
+  painter.drawText(bottom, Qt::AlignCenter,
+                   painter.fontMetrics().elidedText(caption, Qt::ElideRight, int(inner.width())));
+  painter.restore();
+}
+} // namespace RoomSubtotalCell
+
+namespace WallAreaNameCell {
+void paint(QPainter &painter, const QRect &rect, const QString &label) {
+  const CalculatorColors colors = CalculatorColors::current();
+  painter.save();
+  const QRect top(rect.left(), rect.top() + 4, rect.width(), rect.height() / 2 - 4);
+  const QRect bottom(rect.left(), rect.center().y(), rect.width(), rect.height() / 2 - 4);
+  painter.setFont(calculatorFont(13, 600));
+  painter.setPen(colors.text);
+  painter.drawText(top, Qt::AlignLeft | Qt::AlignBottom,
+                   painter.fontMetrics().elidedText(label, Qt::ElideRight, top.width()));
+  painter.setFont(calculatorFont(11, 400));
+  painter.setPen(colors.secondary);
+  painter.drawText(bottom, Qt::AlignLeft | Qt::AlignTop,
+                   painter.fontMetrics().elidedText(kNote, Qt::ElideRight, bottom.width()));
+  painter.restore();
+}
+} // namespace WallAreaNameCell
+
+namespace ComponentNameCell {
+void paint(QPainter &painter, const QRect &rect, const QString &label) {
+  painter.save();
+  painter.setFont(calculatorFont(13, 400));
+  painter.setPen(CalculatorColors::current().secondary);
+  painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(label, Qt::ElideRight, rect.width()));
+  painter.restore();
+}
+} // namespace ComponentNameCell
+
+// --- Fields ---
+
+ZeroValueSelectAll::ZeroValueSelectAll(QLineEdit *field) : QObject(field), m_field(field) {
+  field->installEventFilter(this);
+}
+
+bool ZeroValueSelectAll::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_field && event->type() == QEvent::FocusIn && isZeroValue(m_field->text()))
+    // After the focus change: a mouse press would otherwise place the cursor over the selection.
+    QTimer::singleShot(0, this, [this] {
+      if (m_field && m_field->hasFocus() && isZeroValue(m_field->text()))
+        m_field->selectAll();
+    });
+  return false;
+}
+
+CalculatorEditCell::CalculatorEditCell(QWidget *parent) : QLineEdit(parent) {
+  setFrame(false);
+  setAlignment(Qt::AlignCenter);
+  setFixedHeight(30);
+  setTextMargins(8, 4, 8, 4);
+  setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  new ZeroValueSelectAll(this);
+  connect(this, &QLineEdit::returnPressed, this,
+          [this] { emit submitted(parseCalculatorCellValue(text())); });
+}
+
+PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(PricingMode)> onChanged,
+                                     QWidget *parent)
+    : QToolButton(parent), m_mode(mode) {
+  const QString label = pricingModeLabel(mode);
+  setText(label);
+  setToolTip("How this measurement is priced");
+  setAccessibleName("Priced " + label.toLower());
+  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setLayoutDirection(Qt::RightToLeft); // the arrow after the label
+  setIconSize({18, 18});
+  setFixedHeight(24);
+  setFont(appFont(11, 500));
+  setPopupMode(QToolButton::InstantPopup);
+  followTheme(this, [this] {
+    const CalculatorColors colors = CalculatorColors::current();
+    setIcon(QIcon(AppIcons::material("arrow_drop_down", 18, colors.secondary)));
+    setStyleSheet(QString("QToolButton { border: 1px solid %1; border-radius: 12px; padding: 0 "
+                          "2px 0 8px; color: %2; } QToolButton::menu-indicator { image: none; }")
+                      .arg(colors.outline.name(), colors.secondary.name()));
+  });
+  auto *menu = new QMenu(this);
+  for (PricingMode option : {PricingMode::whole, PricingMode::parts}) {
+    QAction *action = menu->addAction(pricingModeLabel(option));
+    action->setCheckable(true);
+    action->setChecked(option == mode);
+    connect(action, &QAction::triggered, this, [onChanged, option, mode] {
+      if (option != mode)
+        onChanged(option);
+    });
+  }
+  setMenu(menu);
+}
+
+PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField &field,
+                                     QWidget *parent)
+    : QWidget(parent), m_input(new QLineEdit), m_suffix(new QLabel), m_error(new QLabel) {
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 4, 0, 4);
+  layout->setSpacing(2);
+  auto *name = new QLabel(label);
+  name->setFont(appFont(13, 600));
+  name->setMinimumWidth(0);
+  layout->addWidget(name);
+  auto *caption = new QLabel("Wall height (optional)");
+  caption->setFont(appFont(11, 400));
+  caption->setWordWrap(true);
+  followTextColor(caption, &AppTheme::secondaryText);
+  layout->addWidget(caption);
+  auto *line = new QHBoxLayout;
+  line->setSpacing(4);
+  m_input->setFixedWidth(84);
+  m_input->setPlaceholderText(field.hint());
+  m_input->setAccessibleName("Wall height");
+  m_input->installEventFilter(this);
+  line->addWidget(m_input);
+  m_suffix->setFont(appFont(11, 400));
+  line->addWidget(m_suffix);
+  line->addStretch();
+  layout->addLayout(line);
+  m_error->setFont(appFont(11, 400));
+  followTextColor(m_error, &AppTheme::errorText);
+  m_error->setWordWrap(true);
+  layout->addWidget(m_error);
+  connect(m_input, &QLineEdit::textEdited, this, &PerimeterNameCell::edited);
+  connect(m_input, &QLineEdit::returnPressed, this, &PerimeterNameCell::committed);
+  refresh(field);
+  followTheme(this, [this] { restyle(); });
+}
+
+QString PerimeterNameCell::suffix() const { return m_suffix->text(); }
+
+QString PerimeterNameCell::error() const { return m_error->text(); }
+
+void PerimeterNameCell::refresh(const WallHeightField &field, bool keepText) {
+  if (!keepText && m_input->text() != field.text())
+    m_input->setText(field.text());
+  m_suffix->setText(field.suffix());
+  m_error->setText(field.error());
+  m_error->setVisible(!field.error().isEmpty());
+  restyle();
+}
+
+void PerimeterNameCell::restyle() {
+  // Style sheets are costly to apply: only when the look changes.
+  const QString key = m_error->text().isEmpty() ? AppTheme::current().border.name()
+                                                : AppTheme::current().errorText.name();
+  if (key == m_styledBorder)
+    return;
+  m_styledBorder = key;
+  const QString border = m_error->text().isEmpty() ? AppTheme::current().border.name()
+                                                   : AppTheme::current().errorText.name();
+  m_input->setStyleSheet(
+      QString("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 7px 8px; }")
+          .arg(border));
+}
+
+bool PerimeterNameCell::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_input) {
+    if (event->type() == QEvent::FocusOut)
+      emit committed();
+    else if (event->type() == QEvent::KeyPress &&
+             static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+      emit escaped();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tavrin

@@ -1,0 +1,138 @@
+// The cells of the calculator tables: painted cells (header, centred text, indicators, the room
+// subtotal, the component and wall-area names) and the field cells (a numeric edit cell that
+// selects a zero whole on focus, the wall-height name cell and the pricing-mode switch).
+#pragma once
+
+#include "calculator/model/calculator_table_rules.h"
+#include "domain/canvas_measurement.h"
+#include "geometry/measurement_breakdown.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+
+#include <functional>
+
+class QLabel;
+class QPainter;
+
+namespace tavrin {
+
+struct AppTheme;
+
+// The calculator tables' shared colours, from the current theme.
+struct CalculatorColors {
+  QColor outline;
+  QColor header;
+  QColor text;
+  QColor secondary;
+  QColor primary;
+  QColor control; // hover controls: 0xFF767676 light, 0xFFA3A3A3 dark
+  QColor childMarker;
+  static CalculatorColors current();
+};
+
+// A Material icon glyph, rendered once per name, size and colour (tables paint many).
+QPixmap calculatorIcon(const QString &name, int size, const QColor &color);
+
+// The UI typeface at a size and weight, made once (tables paint many cells).
+const QFont &calculatorFont(int pixelSize, int weight);
+
+// A column heading: up to two lines with an ellipsis, 12 padding.
+namespace HeaderCell {
+void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment);
+}
+// Text centred in the cell, padded 8 × 10.
+namespace CenterCell {
+void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color);
+}
+// An 8 × 8 circle in the measurement's fill colour (areas) or line colour.
+namespace ColorIndicator {
+QColor colorOf(const CanvasMeasurement &measurement);
+void paint(QPainter &painter, QPointF centre, const CanvasMeasurement &measurement);
+} // namespace ColorIndicator
+// The sub-directory arrow of an original part, "−" of a deduction, "+" otherwise, 14 wide.
+namespace ComponentIndicator {
+void paint(QPainter &painter, const QRect &box, MeasurementComponentKind kind);
+}
+// A room subtotal: the value in weight 600 over its caption, in a light primary box.
+namespace RoomSubtotalCell {
+void paint(QPainter &painter, const QRect &rect, const QString &value, const QString &caption);
+}
+// A wall row's label over "Doors and windows are not deducted.".
+namespace WallAreaNameCell {
+inline constexpr const char *kNote = "Doors and windows are not deducted.";
+void paint(QPainter &painter, const QRect &rect, const QString &label);
+} // namespace WallAreaNameCell
+// A part row's label, in the secondary colour.
+namespace ComponentNameCell {
+void paint(QPainter &painter, const QRect &rect, const QString &label);
+}
+
+// Selects a zero value whole when its field gains focus (after the focus change settles).
+class ZeroValueSelectAll : public QObject {
+  Q_OBJECT
+public:
+  explicit ZeroValueSelectAll(QLineEdit *field);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QPointer<QLineEdit> m_field;
+};
+
+// A borderless numeric field 30 high with centred text; "done" passes the parsed value (0 when
+// the text is not a number).
+class CalculatorEditCell : public QLineEdit {
+  Q_OBJECT
+public:
+  explicit CalculatorEditCell(QWidget *parent = nullptr);
+
+signals:
+  void submitted(double value);
+};
+
+// "As a whole" / "By part" as a compact drop-down chip.
+class PricingModeSwitch : public QToolButton {
+  Q_OBJECT
+public:
+  PricingModeSwitch(PricingMode mode, std::function<void(PricingMode)> onChanged,
+                    QWidget *parent = nullptr);
+  PricingMode mode() const { return m_mode; }
+
+private:
+  PricingMode m_mode;
+};
+
+// A row label with "Wall height (optional)" and its field: a unit suffix while the text is a
+// bare number, the error under it. The owner keeps the field's state and shows it here.
+class PerimeterNameCell : public QWidget {
+  Q_OBJECT
+public:
+  PerimeterNameCell(const QString &label, const WallHeightField &field, QWidget *parent = nullptr);
+
+  QLineEdit *input() const { return m_input; }
+  QString suffix() const;
+  QString error() const;
+  // Shows the field's text (unless `keepText`), suffix and error.
+  void refresh(const WallHeightField &field, bool keepText = false);
+
+signals:
+  void edited(const QString &text);
+  void committed();
+  void escaped();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void restyle();
+
+  QLineEdit *m_input;
+  QLabel *m_suffix;
+  QLabel *m_error;
+  QString m_styledBorder;
+};
+
+} // namespace tavrin

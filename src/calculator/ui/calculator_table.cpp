@@ -1,0 +1,864 @@
+#include "calculator/ui/calculator_table.h"
+
+#include "app/model/logger.h"
+#include "app/model/snackbar_service.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/modals.h"
+#include "calculator/model/build_item_drag.h"
+#include "calculator/model/calculator_table_source.h"
+#include "calculator/ui/calculator_cells.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <set>
+
+namespace tavrin {
+namespace {
+
+using Kind = CalculatorTableRow::Kind;
+using Control = CalculatorTable::Control;
+
+constexpr int kRowHeight = 44;
+constexpr int kControl = 22;
+constexpr int kEye = 28;
+
+Kind kindOf(const QModelIndex &index) {
+  return Kind(index.data(CalculatorTableModel::RowKindRole).toInt());
+}
+
+// A cell widget sits over the item cell of rows with a wall-height field or a mode switch.
+bool hasCellWidget(const QModelIndex &index) {
+  return index.data(CalculatorTableModel::WallHeightRole).toBool() ||
+         index.data(CalculatorTableModel::PricingModeRole).isValid();
+}
+
+QCoro::Task<bool> confirm(QWidget *context, ConfirmationDialog::Content content) {
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  auto *dialog = new ConfirmationDialog(
+      content, [holder] { ModalOverlay::pop(*holder, true); },
+      [holder] { ModalOverlay::pop(*holder, false); });
+  *holder = dialog;
+  const QVariant answer = co_await Methods::showAdaptiveModal(context, dialog);
+  co_return answer.toBool();
+}
+
+class CalculatorCellDelegate : public QStyledItemDelegate {
+public:
+  explicit CalculatorCellDelegate(CalculatorTable *table)
+      : QStyledItemDelegate(table), m_table(table) {}
+
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override;
+  QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                        const QModelIndex &index) const override {
+    QLineEdit *editor = index.column() == CalculatorTableModel::item ||
+                                index.column() == CalculatorTableModel::units
+                            ? new QLineEdit(parent)
+                            : new CalculatorEditCell(parent);
+    editor->setFrame(false);
+    editor->setAlignment(index.column() == CalculatorTableModel::item ? Qt::AlignLeft
+                                                                      : Qt::AlignCenter);
+    editor->setAccessibleName(
+        m_table->model()->headerData(index.column(), Qt::Horizontal).toString());
+    return editor;
+  }
+  void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+    auto *field = static_cast<QLineEdit *>(editor);
+    field->setText(index.data(Qt::EditRole).toString());
+    // The view selects an opened editor's text; only a zero stays selected.
+    QTimer::singleShot(0, field, [field] {
+      if (!isZeroValue(field->text()))
+        field->deselect();
+    });
+  }
+  void setModelData(QWidget *editor, QAbstractItemModel *,
+                    const QModelIndex &index) const override {
+    m_table->commitCell(index, static_cast<QLineEdit *>(editor)->text());
+  }
+  void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                            const QModelIndex &) const override {
+    // Cell widgets (wall height, pricing mode) fill their cell; fields are 30 high.
+    if (!qobject_cast<QLineEdit *>(editor)) {
+      editor->setGeometry(option.rect);
+      return;
+    }
+    editor->setGeometry(option.rect.adjusted(4, 0, -4, 0)
+                            .intersected(QRect(option.rect.left(), option.rect.center().y() - 15,
+                                               option.rect.width(), 30)));
+  }
+
+private:
+  void paintControls(QPainter &painter, int row) const;
+
+  CalculatorTable *m_table;
+};
+
+void CalculatorCellDelegate::paintControls(QPainter &painter, int row) const {
+  const CalculatorColors colors = CalculatorColors::current();
+  const std::pair<Control, const char *> icons[] = {
+      {Control::up, "arrow_upward"}, {Control::down, "arrow_downward"}, {Control::close, "close"}};
+  for (const auto &[control, icon] : icons) {
+    const QRect rect = m_table->controlRect(row, control);
+    if (rect.isEmpty())
+      continue;
+    painter.save();
+    painter.setOpacity(painter.opacity() * m_table->hoverOpacity() *
+                       (m_table->controlEnabled(row, control) ? 1 : 0.35));
+    painter.drawPixmap(rect.adjusted(3, 3, -3, -3), calculatorIcon(icon, 16, colors.control));
+    painter.restore();
+  }
+}
+
+void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const {
+  const CalculatorColors colors = CalculatorColors::current();
+  const AppTheme &theme = AppTheme::current();
+  const Kind kind = kindOf(index);
+  const int column = index.column();
+  QRect rect = option.rect;
+  painter->save();
+  if (kind == Kind::pageHeader) {
+    QColor band = theme.surface;
+    band.setAlphaF(0.55);
+    painter->fillRect(rect, band);
+    if (column == 0) {
+      const QRect inner = rect.adjusted(12, 10, -12, -10);
+      painter->drawPixmap(QRect(inner.left(), inner.center().y() - 8, 16, 16),
+                          calculatorIcon("description", 16, colors.text));
+      const QRect button = m_table->controlRect(index.row(), Control::newInput);
+      painter->setFont(calculatorFont(14, 700));
+      painter->setPen(colors.text);
+      const QRect name(inner.left() + 24, inner.top(), button.left() - inner.left() - 32,
+                       inner.height());
+      painter->drawText(
+          name, Qt::AlignLeft | Qt::AlignVCenter,
+          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, name.width()));
+      painter->drawPixmap(QRect(button.left() + 8, button.center().y() - 8, 16, 16),
+                          calculatorIcon("add", 16, theme.accentText));
+      painter->setFont(calculatorFont(13, 600));
+      painter->setPen(theme.accentText);
+      painter->drawText(button.adjusted(28, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        "New Input");
+    }
+    painter->restore();
+    return;
+  }
+  if (kind == Kind::unavailable) {
+    if (column == 0) {
+      painter->setFont(calculatorFont(13, 400));
+      painter->setPen(colors.secondary);
+      painter->drawText(rect.adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::TextWordWrap,
+                        index.data().toString());
+    }
+    painter->restore();
+    return;
+  }
+  if (index.row() == m_table->dropRow()) {
+    QColor tint = colors.primary;
+    tint.setAlphaF(0.08);
+    painter->fillRect(rect, tint);
+  }
+  painter->setOpacity(index.data(CalculatorTableModel::OpacityRole).toDouble());
+  const QString text = index.data().toString();
+  const auto *item = static_cast<const CalculatorTableModel *>(index.model())->itemAt(index.row());
+  if (column == CalculatorTableModel::item) {
+    QRect inner = rect.adjusted(10, 0, -10, 0);
+    const int depth = index.data(CalculatorTableModel::DepthRole).toInt();
+    if (kind == Kind::attached) {
+      inner.setLeft(inner.left() + depth * 18);
+      QPen pen(colors.outline, 2, Qt::DashLine);
+      painter->setPen(pen);
+      const int x = inner.left() + 12;
+      const bool last = index.data(CalculatorTableModel::LastAttachedRole).toBool();
+      painter->drawLine(x, rect.top(), x, last ? rect.center().y() : rect.bottom());
+      painter->drawLine(x, rect.center().y(), inner.left() + 30, rect.center().y());
+      inner.setLeft(inner.left() + 36);
+    } else {
+      if (index.data(CalculatorTableModel::BreakdownRole).toInt() > 0) {
+        const QRect toggle = m_table->controlRect(index.row(), Control::breakdown);
+        const bool collapsed = index.data(CalculatorTableModel::BreakdownRole).toInt() == 2;
+        painter->drawPixmap(
+            toggle.adjusted(3, 3, -3, -3),
+            calculatorIcon(collapsed ? "chevron_right" : "expand_more", 16, colors.secondary));
+        inner.setLeft(toggle.right() + 4);
+      }
+      const QString indicator = index.data(CalculatorTableModel::IndicatorRole).toString();
+      if (indicator == "measurement" && item) {
+        ColorIndicator::paint(*painter, QPointF(inner.left() + 4, rect.center().y()),
+                              *item->measurement);
+        inner.setLeft(inner.left() + 16);
+      } else if (indicator == "component" && item) {
+        ComponentIndicator::paint(
+            *painter, QRect(inner.left(), rect.top(), 28, rect.height()),
+            item->derived->componentKind.value_or(MeasurementComponentKind::other));
+        inner.setLeft(inner.left() + 34);
+      } else if (indicator == "child") {
+        inner.setLeft(inner.left() + depth * 14);
+        painter->drawPixmap(QRect(inner.left(), rect.center().y() - 7, 14, 14),
+                            calculatorIcon("subdirectory_arrow_right", 14, colors.childMarker));
+        inner.setLeft(inner.left() + 20);
+      }
+    }
+    const int controlsLeft = [&] {
+      int left = inner.right();
+      for (Control control : {Control::up, Control::down, Control::close}) {
+        const QRect r = m_table->controlRect(index.row(), control);
+        if (!r.isEmpty())
+          left = std::min(left, r.left() - 4);
+      }
+      return left;
+    }();
+    inner.setRight(controlsLeft);
+    if (kind == Kind::component)
+      ComponentNameCell::paint(*painter, inner, text);
+    else if (item && item->derived && item->derived->kind == DerivedKind::wall)
+      WallAreaNameCell::paint(*painter, inner, text);
+    else if (!hasCellWidget(index)) {
+      QFont font = calculatorFont(13, kind == Kind::attached ? 500 : 600);
+      font.setStrikeOut(index.data(CalculatorTableModel::StruckRole).toBool());
+      painter->setFont(font);
+      painter->setPen(colors.text);
+      painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
+                        painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+    }
+    if (index.row() == m_table->hoveredRow())
+      paintControls(*painter, index.row());
+    painter->restore();
+    return;
+  }
+  const QString caption = index.data(CalculatorTableModel::CaptionRole).toString();
+  if (!caption.isEmpty()) {
+    RoomSubtotalCell::paint(*painter, rect, text, caption);
+    painter->restore();
+    return;
+  }
+  QRect textRect = rect;
+  const QRect eye = m_table->controlRect(index.row(), Control::eye);
+  if (column == CalculatorTableModel::total && !eye.isEmpty()) {
+    const bool hidden = index.data(CalculatorTableModel::HiddenRole).toBool();
+    painter->save();
+    painter->setOpacity(0.7);
+    painter->drawPixmap(eye.adjusted(5, 5, -5, -5),
+                        calculatorIcon(hidden ? "visibility_off" : "visibility", 18, colors.text));
+    painter->restore();
+    textRect.setRight(eye.left() - 6);
+  }
+  if (index.flags() & Qt::ItemIsEditable) {
+    painter->setPen(QPen(colors.outline, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->drawRoundedRect(QRectF(rect.adjusted(6, rect.height() / 2 - 15, -6, 0))
+                                 .adjusted(0.5, 0.5, -0.5, -rect.height() / 2.0 + 14.5),
+                             4, 4);
+  }
+  CenterCell::paint(*painter, textRect, text, colors.text);
+  painter->restore();
+}
+
+} // namespace
+
+// --- Header ---
+
+CalculatorHeaderView::CalculatorHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
+  setSectionResizeMode(QHeaderView::Fixed);
+  setFixedHeight(kRowHeight + 4);
+  setHighlightSections(false);
+  setSectionsClickable(false);
+}
+
+void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
+                                        int logicalIndex) const {
+  const CalculatorColors colors = CalculatorColors::current();
+  painter->fillRect(rect, colors.header);
+  painter->setPen(colors.outline);
+  painter->drawRect(rect.adjusted(0, 0, -1, -1));
+  HeaderCell::paint(*painter, rect, model()->headerData(logicalIndex, Qt::Horizontal).toString(),
+                    logicalIndex == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+}
+
+// --- Table ---
+
+CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
+                                 QWidget *parent)
+    : QTableView(parent), m_source(source), m_snackbar(snackbar),
+      m_fade(new QVariantAnimation(this)) {
+  setObjectName("CalculatorTable");
+  setAccessibleName("Calculator table");
+  setHorizontalHeader(new CalculatorHeaderView(this));
+  setModel(&m_model);
+  setItemDelegate(new CalculatorCellDelegate(this));
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(kRowHeight);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  setMouseTracking(true);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setWordWrap(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  followTheme(this, [this] {
+    const AppTheme &theme = AppTheme::current();
+    setStyleSheet(QString("QTableView { gridline-color: %1; border: 1px solid %1; background: "
+                          "%2; color: %3; }")
+                      .arg(CalculatorColors::current().outline.name(), theme.card.name(),
+                           theme.onSurface.name()));
+  });
+  setColumnWidths(kCalculatorStartWidths);
+  m_fade->setDuration(int(kFade.count()));
+  m_fade->setStartValue(0.0);
+  m_fade->setEndValue(1.0);
+  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+    m_hoverOpacity = value.toDouble();
+    viewport()->update();
+  });
+  connect(&source, &NotifierSignals::stateChanged, this, &CalculatorTable::rebuild);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CalculatorTable::placeCellWidgets);
+  connect(&source, &CalculatorTableSource::noticesChanged, this,
+          [this] { QTimer::singleShot(0, this, &CalculatorTable::showNotices); });
+  rebuild();
+  // Drafts of an earlier table are gone; notices that came meanwhile are shown.
+  QTimer::singleShot(0, this, [this] {
+    m_source.clearWallHeightDrafts();
+    showNotices();
+  });
+}
+
+CalculatorTable::~CalculatorTable() {
+  *m_alive = false;
+  for (auto &[id, cell] : m_wallCells)
+    if (cell)
+      cell->blockSignals(true);
+}
+
+void CalculatorTable::setColumnWidths(const CalculatorColumnWidths &widths) {
+  for (int i = 0; i < int(widths.size()); ++i)
+    horizontalHeader()->resizeSection(i, int(std::lround(widths[size_t(i)])));
+}
+
+void CalculatorTable::rebuild() {
+  // Cell widgets go with a reset: their fields must not commit on the way out.
+  QString focusedWall;
+  int cursor = 0;
+  for (auto &[id, cell] : m_wallCells)
+    if (cell) {
+      if (cell->input()->hasFocus()) {
+        focusedWall = id;
+        cursor = cell->input()->cursorPosition();
+      }
+      cell->blockSignals(true);
+    }
+  const bool reshaped = m_model.setInputs(m_source.tableInputs());
+  for (auto &[id, cell] : m_wallCells)
+    if (cell)
+      cell->blockSignals(false);
+  if (reshaped) {
+    // The reset released the old cell widgets (deleted later).
+    m_wallCells.clear();
+    layOutRows();
+    placeCellWidgets();
+    if (PerimeterNameCell *cell = wallHeightCell(focusedWall)) {
+      cell->input()->setFocus();
+      cell->input()->setCursorPosition(cursor);
+    }
+  } else {
+    placeCellWidgets();
+  }
+  m_dropRow = std::min(m_dropRow, m_model.rowCount() - 1);
+}
+
+void CalculatorTable::layOutRows() {
+  clearSpans();
+  for (int row = 0; row < m_model.rowCount(); ++row) {
+    const QModelIndex index = m_model.index(row, 0);
+    const Kind kind = kindOf(index);
+    if (kind == Kind::pageHeader || kind == Kind::unavailable) {
+      setSpan(row, 0, 1, CalculatorTableModel::kColumnCount);
+      setRowHeight(row, kind == Kind::pageHeader ? 40 : 48);
+      continue;
+    }
+    int height = kRowHeight;
+    if (m_model.hasRoomSubtotal(row) || index.data(CalculatorTableModel::PricingModeRole).isValid())
+      height = 60;
+    if (index.data(CalculatorTableModel::WallHeightRole).toBool())
+      height = index.data(CalculatorTableModel::PricingModeRole).isValid() ? 132 : 106;
+    if (const CalculatorItem *item = m_model.itemAt(row);
+        item && item->derived && item->derived->kind == DerivedKind::wall)
+      height = 52;
+    setRowHeight(row, height);
+  }
+}
+
+void CalculatorTable::placeCellWidgets() {
+  // Fields of rows that are gone are forgotten.
+  std::set<QString> wallRows;
+  for (int row = 0; row < m_model.rowCount(); ++row)
+    if (const CalculatorItem *item = m_model.itemAt(row); item && item->showsWallHeight)
+      wallRows.insert(item->id);
+  for (auto it = m_wallFields.begin(); it != m_wallFields.end();)
+    it = wallRows.count(it->first) ? std::next(it) : m_wallFields.erase(it);
+  for (auto it = m_wallCells.begin(); it != m_wallCells.end();)
+    it = it->second && wallRows.count(it->first) ? std::next(it) : m_wallCells.erase(it);
+  // Cell widgets are made for the rows in view (and a few around them) as they scroll in.
+  constexpr int kAround = 4;
+  const int top = rowAt(0);
+  const int bottom = rowAt(viewport()->height() - 1);
+  const int first = std::max(0, top - kAround);
+  const int last =
+      std::min(m_model.rowCount() - 1, (bottom < 0 ? m_model.rowCount() - 1 : bottom) + kAround);
+  for (int row = first; row <= last; ++row) {
+    const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
+    if (kindOf(index) != Kind::item || !hasCellWidget(index))
+      continue;
+    const CalculatorItem &item = *m_model.itemAt(row);
+    const bool wall = index.data(CalculatorTableModel::WallHeightRole).toBool();
+    const QVariant mode = index.data(CalculatorTableModel::PricingModeRole);
+    if (wall) {
+      auto [field, added] =
+          m_wallFields.try_emplace(item.id, WallHeightField(item.system, item.wallHeightFt));
+      PerimeterNameCell *existing = wallHeightCell(item.id);
+      const bool focused = existing && existing->input()->hasFocus();
+      field->second.setSaved(item.wallHeightFt, focused,
+                             m_source.wallHeightDraft(item.id).has_value());
+      if (existing) {
+        existing->refresh(field->second, focused);
+        continue;
+      }
+    } else if (indexWidget(index)) {
+      continue;
+    }
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    // Clear of the indicator on the left and the row's controls on the right.
+    const int breakdown =
+        index.data(CalculatorTableModel::BreakdownRole).toInt() > 0 ? kControl + 4 : 0;
+    const int indent = item.derived ? 20 + item.depth() * 14 : breakdown + 16;
+    int controls = 0;
+    for (Control control : {Control::up, Control::down, Control::close})
+      controls += controlRect(row, control).isEmpty() ? 0 : kControl;
+    // The name clears the indicators; the mode switch under it takes the cell's whole width.
+    column->setContentsMargins(10, 2, 8 + controls, 2);
+    column->setSpacing(2);
+    if (wall) {
+      auto *cell = new PerimeterNameCell(item.name, m_wallFields.at(item.id));
+      cell->setAccessibleName("Wall height of " + item.name);
+      const QString id = item.id;
+      connect(cell, &PerimeterNameCell::edited, this, [this, id, cell](const QString &text) {
+        applyWallActions(id, m_wallFields.at(id).type(text, m_source.wallHeightDraft(id)));
+      });
+      connect(cell, &PerimeterNameCell::committed, this,
+              [this, id] { applyWallActions(id, m_wallFields.at(id).commit()); });
+      connect(cell, &PerimeterNameCell::escaped, this, [this, id] { revertWallHeight(id); });
+      cell->setContentsMargins(indent, 0, 0, 0);
+      column->addWidget(cell);
+      m_wallCells[id] = cell;
+    } else {
+      auto *name = new QLabel(item.name);
+      name->setFont(appFont(13, 600));
+      auto *line = new QHBoxLayout;
+      line->addSpacing(indent);
+      line->addWidget(name, 1);
+      column->addLayout(line);
+    }
+    if (mode.isValid()) {
+      const QString pageId = item.pageUid;
+      const QString measurementId = item.id;
+      auto *modeSwitch = new PricingModeSwitch(PricingMode(mode.toInt()),
+                                               [this, pageId, measurementId](PricingMode chosen) {
+                                                 switchPricingMode(pageId, measurementId, chosen);
+                                               });
+      column->addWidget(modeSwitch, 0, Qt::AlignLeft);
+    }
+    setIndexWidget(index, holder);
+  }
+}
+
+PerimeterNameCell *CalculatorTable::wallHeightCell(const QString &rowId) const {
+  const auto it = m_wallCells.find(rowId);
+  return it == m_wallCells.end() ? nullptr : it->second.data();
+}
+
+// --- Controls ---
+
+QRect CalculatorTable::controlRect(int row, Control control) const {
+  if (row < 0 || row >= m_model.rowCount())
+    return {};
+  const CalculatorTableRow &layout = m_model.rows()[size_t(row)];
+  const CalculatorItem *item = m_model.itemAt(row);
+  if (control == Control::newInput) {
+    if (layout.kind != Kind::pageHeader)
+      return {};
+    const QRect band =
+        visualRect(m_model.index(row, 0))
+            .united(visualRect(m_model.index(row, CalculatorTableModel::kColumnCount - 1)));
+    return QRect(band.right() - 12 - 110, band.center().y() - 12, 110, 24);
+  }
+  if (control == Control::eye) {
+    const bool hasEye =
+        layout.kind == Kind::attached || (layout.kind == Kind::item && item->isManual);
+    if (!hasEye)
+      return {};
+    const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::total));
+    return QRect(cell.right() - 8 - kEye, cell.center().y() - kEye / 2, kEye, kEye);
+  }
+  const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::item));
+  if (control == Control::breakdown) {
+    if (m_model.index(row, 0).data(CalculatorTableModel::BreakdownRole).toInt() == 0)
+      return {};
+    return QRect(cell.left() + 8, cell.center().y() - kControl / 2, kControl, kControl);
+  }
+  const bool attachedRow = layout.kind == Kind::attached;
+  const bool topLevel = layout.kind == Kind::item && !item->derived;
+  const bool arrows = (attachedRow || topLevel) && layout.siblings > 1;
+  const bool close = attachedRow || (layout.kind == Kind::item && item->isManual);
+  const int right = cell.right() - 6;
+  const int y = cell.center().y() - kControl / 2;
+  const int closeLeft = right - kControl;
+  const int arrowsRight = close ? closeLeft : right;
+  switch (control) {
+  case Control::close:
+    return close ? QRect(closeLeft, y, kControl, kControl) : QRect();
+  case Control::down:
+    return arrows ? QRect(arrowsRight - kControl, y, kControl, kControl) : QRect();
+  case Control::up:
+    return arrows ? QRect(arrowsRight - 2 * kControl, y, kControl, kControl) : QRect();
+  default:
+    return {};
+  }
+}
+
+bool CalculatorTable::controlEnabled(int row, Control control) const {
+  if (controlRect(row, control).isEmpty())
+    return false;
+  const CalculatorTableRow &layout = m_model.rows()[size_t(row)];
+  if (control == Control::up)
+    return layout.place > 0;
+  if (control == Control::down)
+    return layout.place < layout.siblings - 1;
+  return true;
+}
+
+void CalculatorTable::press(int row, Control control) {
+  const CalculatorTableRow layout = m_model.rows()[size_t(row)];
+  const CalculatorItem item = m_model.itemAt(row) ? *m_model.itemAt(row) : CalculatorItem{};
+  switch (control) {
+  case Control::newInput:
+    savePricing(m_source.addManualRowForPage(m_model.sections()[size_t(layout.section)].page.uid));
+    return;
+  case Control::breakdown: {
+    std::set<QString> collapsed = m_model.inputs().collapsed;
+    if (!collapsed.erase(item.id))
+      collapsed.insert(item.id);
+    m_source.setCollapsed(std::move(collapsed));
+    return;
+  }
+  case Control::eye:
+    if (layout.kind == Kind::attached) {
+      const bool hidden = m_model.index(row, 0).data(CalculatorTableModel::HiddenRole).toBool();
+      savePricing(m_source.setAttachedItemEnabled(item.id, layout.attachedId, hidden));
+    } else {
+      m_source.setManualHidden(item.id, !item.isHidden);
+    }
+    return;
+  case Control::close:
+    if (layout.kind == Kind::attached)
+      savePricing(m_source.removeAttachedItem(item.id, layout.attachedId));
+    else
+      m_source.removeManualRow(item.id);
+    return;
+  case Control::up:
+  case Control::down: {
+    const int step = control == Control::up ? -1 : 1;
+    if (layout.kind == Kind::attached) {
+      if (auto ids =
+              moveAttachedItem(m_model.attachedIds(item.id), layout.place, layout.place + step))
+        savePricing(m_source.reorderAttachedItems(item.id, std::move(*ids)));
+      return;
+    }
+    const auto &indexes = m_model.sections()[size_t(layout.section)].items;
+    const int at = int(std::find(indexes.begin(), indexes.end(), layout.item) - indexes.begin());
+    if (auto ids = moveTopLevelRow(m_model.sectionItems(layout.section), at, at + step))
+      savePricing(m_source.reorderRows(std::move(*ids)));
+    return;
+  }
+  }
+}
+
+void CalculatorTable::commitCell(const QModelIndex &index, const QString &text) {
+  const CalculatorItem *item = m_model.itemAt(index.row());
+  if (!item || !(index.flags() & Qt::ItemIsEditable))
+    return;
+  const QString id = item->id;
+  switch (index.column()) {
+  case CalculatorTableModel::item:
+    m_source.updateManualName(id, text.trimmed());
+    return;
+  case CalculatorTableModel::qty:
+    m_source.updateManualQty(id, parseCalculatorCellValue(text));
+    return;
+  case CalculatorTableModel::units:
+    m_source.updateManualUnit(id, text.trimmed());
+    return;
+  case CalculatorTableModel::cost:
+    m_source.updateCost(id, parseCalculatorCellValue(text));
+    return;
+  case CalculatorTableModel::markup:
+    m_source.updateMarkup(id, parseCalculatorCellValue(text));
+    return;
+  default:
+    return;
+  }
+}
+
+// --- Pointer and drops ---
+
+void CalculatorTable::setHoverRow(int row) {
+  if (row == m_hoverRow)
+    return;
+  m_hoverRow = row;
+  m_fade->stop();
+  m_hoverOpacity = 0;
+  if (row >= 0)
+    m_fade->start();
+  viewport()->update();
+}
+
+void CalculatorTable::setDropRow(int row) {
+  if (row == m_dropRow)
+    return;
+  m_dropRow = row;
+  m_source.setDropHover(
+      row >= 0
+          ? std::optional(m_model.index(row, 0).data(CalculatorTableModel::RowIdRole).toString())
+          : std::nullopt);
+  viewport()->update();
+}
+
+void CalculatorTable::resizeEvent(QResizeEvent *event) {
+  QTableView::resizeEvent(event);
+  placeCellWidgets();
+}
+
+void CalculatorTable::mouseMoveEvent(QMouseEvent *event) {
+  setHoverRow(indexAt(event->position().toPoint()).row());
+  QTableView::mouseMoveEvent(event);
+}
+
+void CalculatorTable::leaveEvent(QEvent *event) {
+  setHoverRow(-1);
+  QTableView::leaveEvent(event);
+}
+
+void CalculatorTable::mousePressEvent(QMouseEvent *event) {
+  const QPoint at = event->position().toPoint();
+  const int row = indexAt(at).row();
+  for (Control control : {Control::up, Control::down, Control::close, Control::eye,
+                          Control::breakdown, Control::newInput}) {
+    if (controlRect(row, control).contains(at)) {
+      // Hover controls answer only while shown.
+      const bool hoverOnly =
+          control == Control::up || control == Control::down || control == Control::close;
+      if (hoverOnly && row != m_hoverRow)
+        break;
+      if (controlEnabled(row, control))
+        press(row, control);
+      event->accept();
+      return;
+    }
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void CalculatorTable::dragEnterEvent(QDragEnterEvent *event) {
+  if (event->mimeData()->hasFormat(kBuildItemMimeType))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void CalculatorTable::dragMoveEvent(QDragMoveEvent *event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  const bool accepts = event->mimeData()->hasFormat(kBuildItemMimeType) &&
+                       index.data(CalculatorTableModel::AcceptsDropRole).toBool();
+  setDropRow(accepts ? index.row() : -1);
+  if (accepts)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void CalculatorTable::dragLeaveEvent(QDragLeaveEvent *event) {
+  setDropRow(-1);
+  event->accept();
+}
+
+void CalculatorTable::dropEvent(QDropEvent *event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  setDropRow(-1);
+  const auto item = decodeBuildItemDrag(event->mimeData()->data(kBuildItemMimeType));
+  if (!item || !index.data(CalculatorTableModel::AcceptsDropRole).toBool()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  m_source.attachBuildItem(index.data(CalculatorTableModel::RowIdRole).toString(), *item);
+}
+
+// --- Messages and saves ---
+
+void CalculatorTable::showMessage(const QString &message, std::chrono::milliseconds duration) {
+  if (m_snackbar)
+    m_snackbar->show(message, std::nullopt, duration);
+}
+
+void CalculatorTable::showNotices() {
+  QStringList messages;
+  for (const QString &message : m_source.takeNotices())
+    if (!messages.contains(message))
+      messages.push_back(message);
+  if (!messages.isEmpty())
+    showMessage(messages.join('\n'), kNoticeDuration);
+}
+
+QCoro::Task<void> CalculatorTable::savePricing(QCoro::Task<void> edit) {
+  const std::shared_ptr<bool> alive = m_alive;
+  try {
+    co_await std::move(edit);
+  } catch (const std::exception &error) {
+    Logger::log("GENERAL", "[Calculator] pricing edit failed: " + QString::fromUtf8(error.what()));
+    if (*alive)
+      showMessage(kSaveFailed);
+  }
+}
+
+QCoro::Task<void> CalculatorTable::switchPricingMode(QString pageId, QString measurementId,
+                                                     PricingMode mode) {
+  const std::shared_ptr<bool> alive = m_alive;
+  if (const auto question =
+          pricingModeConfirmation(mode, m_source.modeHoldings(pageId, measurementId))) {
+    const bool yes =
+        co_await confirm(this, {question->iconAsset, question->title, question->message,
+                                question->confirmLabel, question->cancelLabel});
+    if (!yes || !*alive)
+      co_return;
+  }
+  co_await savePricing(m_source.setPricingMode(pageId, measurementId, mode));
+}
+
+// --- Wall height ---
+
+void CalculatorTable::applyWallActions(const QString &rowId,
+                                       const std::vector<WallHeightAction> &actions) {
+  for (const WallHeightAction &action : actions) {
+    switch (action.kind) {
+    case WallHeightAction::Kind::storeDraft:
+      m_source.setWallHeightDraft(rowId, WallHeightDraft{action.heightFt, action.invalid});
+      break;
+    case WallHeightAction::Kind::clearDraft:
+      m_source.setWallHeightDraft(rowId, std::nullopt);
+      break;
+    case WallHeightAction::Kind::saveHeight:
+      saveWallHeight(rowId, *action.heightFt);
+      break;
+    case WallHeightAction::Kind::clearWall:
+      clearWallHeight(rowId);
+      break;
+    }
+  }
+  if (PerimeterNameCell *cell = wallHeightCell(rowId))
+    cell->refresh(m_wallFields.at(rowId), true);
+}
+
+QCoro::Task<void> CalculatorTable::saveWallHeight(QString rowId, double heightFt) {
+  const std::shared_ptr<bool> alive = m_alive;
+  try {
+    co_await m_source.setWallHeight(rowId, heightFt);
+    if (*alive && m_wallFields.count(rowId))
+      applyWallActions(rowId, m_wallFields.at(rowId).saveSucceeded());
+  } catch (const std::exception &error) {
+    Logger::log("GENERAL",
+                "[Calculator] wall height not saved: " + QString::fromUtf8(error.what()));
+    if (!*alive || !m_wallFields.count(rowId))
+      co_return;
+    m_wallFields.at(rowId).saveFailed();
+    if (PerimeterNameCell *cell = wallHeightCell(rowId))
+      cell->refresh(m_wallFields.at(rowId), true);
+  }
+}
+
+void CalculatorTable::revertWallHeight(const QString &rowId) {
+  if (!m_wallFields.count(rowId))
+    return;
+  applyWallActions(rowId, m_wallFields.at(rowId).revert());
+  if (PerimeterNameCell *cell = wallHeightCell(rowId)) {
+    cell->refresh(m_wallFields.at(rowId));
+    cell->blockSignals(true);
+    cell->input()->clearFocus();
+    cell->blockSignals(false);
+  }
+}
+
+QCoro::Task<void> CalculatorTable::clearWallHeight(QString rowId) {
+  const std::shared_ptr<bool> alive = m_alive;
+  if (m_source.wallIsPriced(rowId)) {
+    const bool yes = co_await confirm(
+        this, {"assets/svgs/delete_fill.svg", "Remove wall height?",
+               "This removes the Wall area row with its rates and materials. You can undo this "
+               "right after.",
+               "Yes, Remove", "No, Go back"});
+    if (!*alive)
+      co_return;
+    if (!yes) {
+      revertWallHeight(rowId);
+      co_return;
+    }
+  }
+  try {
+    const std::optional<ClearedWall> token = co_await m_source.clearWall(rowId);
+    if (!*alive)
+      co_return;
+    m_source.setWallHeightDraft(rowId, std::nullopt);
+    if (token && m_snackbar)
+      m_snackbar->show(kWallRemoved,
+                       SnackbarAction{"Undo",
+                                      [this, alive, token = *token] {
+                                        if (*alive)
+                                          undoClear(token);
+                                      }},
+                       kUndoDuration);
+  } catch (const std::exception &error) {
+    Logger::log("GENERAL",
+                "[Calculator] wall height not removed: " + QString::fromUtf8(error.what()));
+    if (!*alive)
+      co_return;
+    revertWallHeight(rowId);
+    showMessage(WallHeightField::kClearFailed);
+  }
+}
+
+QCoro::Task<void> CalculatorTable::undoClear(ClearedWall token) {
+  const std::shared_ptr<bool> alive = m_alive;
+  bool restored = false;
+  try {
+    restored = co_await m_source.restoreWall(std::move(token));
+  } catch (const std::exception &error) {
+    Logger::log("GENERAL", "[Calculator] wall not restored: " + QString::fromUtf8(error.what()));
+  }
+  if (*alive && !restored)
+    showMessage(kUndoRefused);
+}
+
+} // namespace tavrin

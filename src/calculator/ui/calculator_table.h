@@ -1,0 +1,112 @@
+// The pricing table: rows of the calculator model under a header of six fixed columns, edited in
+// place. Hovered rows show their move and remove controls, dragged build items attach to the row
+// they are dropped on, wall heights are typed beside perimeter rows, and pricing notices show in
+// one snackbar.
+#pragma once
+
+#include "calculator/model/calculator_table_model.h"
+#include "calculator/model/calculator_table_rules.h"
+#include "calculator/model/pricing_actions.h"
+
+#include <QCoro/QCoroTask>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+
+#include <chrono>
+#include <map>
+
+class QVariantAnimation;
+
+namespace tavrin {
+
+class CalculatorTableSource;
+class PerimeterNameCell;
+class SnackbarService;
+
+// The header row: each label painted as a HeaderCell on the outline colour.
+class CalculatorHeaderView : public QHeaderView {
+  Q_OBJECT
+public:
+  explicit CalculatorHeaderView(QWidget *parent = nullptr);
+
+protected:
+  void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+};
+
+class CalculatorTable : public QTableView {
+  Q_OBJECT
+public:
+  static constexpr std::chrono::milliseconds kNoticeDuration{6000};
+  static constexpr std::chrono::milliseconds kUndoDuration{8000};
+  static constexpr std::chrono::milliseconds kFade{150};
+  static constexpr const char *kSaveFailed = "Unable to save pricing. Please try again.";
+  static constexpr const char *kWallRemoved = "Wall height removed.";
+  static constexpr const char *kUndoRefused = "Couldn't undo — the wall has changed since.";
+
+  // The hover and row controls a cell may carry.
+  enum class Control { up, down, close, eye, breakdown, newInput };
+
+  // The source and snackbar must outlive the table; without a snackbar messages are dropped.
+  CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
+                  QWidget *parent = nullptr);
+  ~CalculatorTable() override;
+
+  CalculatorTableModel &tableModel() { return m_model; }
+  void setColumnWidths(const CalculatorColumnWidths &widths);
+  // Reads the source again.
+  void rebuild();
+
+  // Where a control of a row is drawn (viewport coordinates); empty when the row has none.
+  QRect controlRect(int row, Control control) const;
+  bool controlEnabled(int row, Control control) const;
+  // The row a dragged build item is over, or -1.
+  int dropRow() const { return m_dropRow; }
+  int hoveredRow() const { return m_hoverRow; }
+  double hoverOpacity() const { return m_hoverOpacity; }
+  PerimeterNameCell *wallHeightCell(const QString &rowId) const;
+
+  // The delegate's way back: a committed cell.
+  void commitCell(const QModelIndex &index, const QString &text);
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dragMoveEvent(QDragMoveEvent *event) override;
+  void dragLeaveEvent(QDragLeaveEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+
+private:
+  void layOutRows();
+  void placeCellWidgets();
+  void setHoverRow(int row);
+  void setDropRow(int row);
+  void press(int row, Control control);
+  void showNotices();
+  void showMessage(const QString &message,
+                   std::chrono::milliseconds duration = std::chrono::seconds(3));
+  // Wall-height field of a row.
+  void applyWallActions(const QString &rowId, const std::vector<WallHeightAction> &actions);
+  QCoro::Task<void> saveWallHeight(QString rowId, double heightFt);
+  QCoro::Task<void> clearWallHeight(QString rowId);
+  QCoro::Task<void> undoClear(ClearedWall token);
+  void revertWallHeight(const QString &rowId);
+  QCoro::Task<void> switchPricingMode(QString pageId, QString measurementId, PricingMode mode);
+  QCoro::Task<void> savePricing(QCoro::Task<void> edit);
+
+  CalculatorTableSource &m_source;
+  SnackbarService *m_snackbar;
+  CalculatorTableModel m_model;
+  std::map<QString, WallHeightField> m_wallFields;
+  std::map<QString, QPointer<PerimeterNameCell>> m_wallCells;
+  int m_hoverRow = -1;
+  int m_dropRow = -1;
+  double m_hoverOpacity = 0;
+  QVariantAnimation *m_fade;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tavrin

@@ -1,0 +1,100 @@
+#include "calculator/ui/totals_bar.h"
+
+#include "app/ui/app_theme.h"
+#include "calculator/ui/calculator_cells.h"
+
+#include <QPainter>
+
+namespace tavrin {
+namespace {
+
+constexpr int kLineHeight = 30; // a label over its value
+constexpr int kLineGap = 6;
+
+// The quantity totals, one label over one value per unit, right-aligned.
+namespace QuantityTotalsCell {
+void paint(QPainter &painter, const QRect &rect, const std::vector<QuantityTotalLine> &lines) {
+  const CalculatorColors colors = CalculatorColors::current();
+  const QRect inner = rect.adjusted(8, 10, -8, -10);
+  int y = inner.top();
+  for (const QuantityTotalLine &line : lines) {
+    painter.setFont(calculatorFont(11, 500));
+    painter.setPen(colors.secondary);
+    painter.drawText(QRect(inner.left(), y, inner.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(line.label, Qt::ElideRight, inner.width()));
+    QFont value = calculatorFont(13, 500);
+    painter.setFont(value);
+    // Scaled down to fit, never cut.
+    const int needed = painter.fontMetrics().horizontalAdvance(line.value);
+    if (needed > inner.width() && needed > 0) {
+      value.setPixelSize(std::max(8, 13 * inner.width() / needed));
+      painter.setFont(value);
+    }
+    painter.setPen(colors.text);
+    painter.drawText(QRect(inner.left(), y + 14, inner.width(), 16),
+                     Qt::AlignRight | Qt::AlignVCenter, line.value);
+    y += kLineHeight + kLineGap;
+  }
+}
+} // namespace QuantityTotalsCell
+
+} // namespace
+
+TotalsBarDetailed::TotalsBarDetailed(QWidget *parent) : QWidget(parent) {
+  setObjectName("TotalsBarDetailed");
+  setAccessibleName("Totals");
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TotalsBarDetailed::setTotals(const CalculatorTotals &totals) {
+  m_totals = totals;
+  m_lines = quantityTotalLines(totals);
+  setAccessibleDescription(label() + " " + QString::number(totals.grandTotal, 'f', 2));
+  updateGeometry();
+  update();
+}
+
+void TotalsBarDetailed::setColumnWidths(const CalculatorColumnWidths &widths) {
+  m_widths = widths;
+  update();
+}
+
+QString TotalsBarDetailed::label() const {
+  return m_totals.incomplete ? "Incomplete subtotal" : "Total";
+}
+
+QSize TotalsBarDetailed::sizeHint() const {
+  const int lines = std::max<int>(1, int(m_lines.size()));
+  return {600, 20 + lines * kLineHeight + (lines - 1) * kLineGap + 2};
+}
+
+void TotalsBarDetailed::paintEvent(QPaintEvent *) {
+  const AppTheme &theme = AppTheme::current();
+  const CalculatorColors colors = CalculatorColors::current();
+  QPainter painter(this);
+  painter.fillRect(rect(), theme.isDark ? QColor(0xFF12151B) : theme.surface);
+  const QString texts[] = {label(),
+                           {},
+                           {},
+                           QString::number(m_totals.totalCost, 'f', 2),
+                           QString::number(m_totals.totalMarkup, 'f', 2),
+                           QString::number(m_totals.grandTotal, 'f', 2)};
+  double x = 0;
+  for (int i = 0; i < int(m_widths.size()); ++i) {
+    const QRect cell(int(std::lround(x)), 0, int(std::lround(m_widths[size_t(i)])), height());
+    x += m_widths[size_t(i)];
+    painter.setPen(colors.outline);
+    painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    if (i == 1) {
+      QuantityTotalsCell::paint(painter, cell, m_lines);
+      continue;
+    }
+    painter.setFont(calculatorFont(13, i == 5 ? 600 : 500));
+    painter.setPen(colors.text);
+    const QRect inner = cell.adjusted(8, 10, -8, -10);
+    painter.drawText(inner, (i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(texts[i], Qt::ElideRight, inner.width()));
+  }
+}
+
+} // namespace tavrin

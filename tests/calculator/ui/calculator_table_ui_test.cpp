@@ -1,0 +1,329 @@
+// The pricing table and the desktop calculator on screen: drops, zero select-all, commits, wall
+// heights, notices, hover controls, column drags, the empty state and the mode switch, and
+// screenshots in both themes.
+#include "app/ui/app_theme.h"
+#include "calculator/model/build_item_drag.h"
+#include "calculator/ui/calculator_cells.h"
+#include "calculator/ui/calculator_screen.h"
+#include "calculator/ui/calculator_screen_desktop.h"
+#include "calculator/ui/calculator_table.h"
+#include "calculator/ui/totals_bar.h"
+#include "calculator_table_fixtures.h"
+#include "fake_calculator_table_source.h"
+#include "fake_snackbar.h"
+#include "screen_checks.h"
+#include "widget_grab.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using namespace test;
+
+QString calculatorShot(const QString &name) {
+  QDir(QCoreApplication::applicationDirPath()).mkpath("screenshots/calculator");
+  return "calculator/" + name;
+}
+
+void settle() {
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents();
+}
+
+class CalculatorTableUi : public ::testing::Test {
+protected:
+  CalculatorTableUi() {
+    source.setInputs(sampleCalculatorInputs());
+    table.resize(1000, 900);
+    table.show();
+    settle();
+  }
+  int rowOf(const QString &id) { return table.tableModel().rowOf(id); }
+  QPoint centreOf(int row, int column) {
+    return table.visualRect(table.tableModel().index(row, column)).center();
+  }
+
+  FakeTableSource source;
+  FakeSnackbar snackbar;
+  CalculatorTable table{source, &snackbar};
+};
+
+TEST_F(CalculatorTableUi, ADroppedBuildItemAppearsUnderTheRow) {
+  const int row = rowOf("l1");
+  ASSERT_GE(row, 0);
+  QMimeData data;
+  data.setData(kBuildItemMimeType,
+               encodeBuildItemDrag({.id = "bi1", .name = "Primer", .cost = 2, .markup = 0.5}));
+  const QPoint at = centreOf(row, CalculatorTableModel::qty);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(table.viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(table.viewport(), &move);
+  EXPECT_EQ(table.dropRow(), row);
+  EXPECT_EQ(source.dropHover, "l1");
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(table.viewport(), &drop);
+  settle();
+  EXPECT_EQ(table.dropRow(), -1);
+  EXPECT_EQ(source.dropHover, std::nullopt);
+  EXPECT_EQ(source.calls.back(), "attach l1 Primer");
+  // The run's derived perimeter row comes first, then the attached item.
+  const QModelIndex attachedRow = table.tableModel().index(rowOf("l1") + 2, 0);
+  EXPECT_EQ(attachedRow.data().toString(), "Primer");
+  EXPECT_EQ(
+      table.tableModel().index(attachedRow.row(), CalculatorTableModel::total).data().toString(),
+      "75.00"); // (2 + 0.5) × 30 ft
+
+  // A row priced by parts takes nothing.
+  const QPoint hall = centreOf(rowOf("a2"), CalculatorTableModel::qty);
+  QDragMoveEvent refused(hall, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(table.viewport(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  EXPECT_EQ(table.dropRow(), -1);
+}
+
+TEST_F(CalculatorTableUi, FocusingAZeroCellSelectsItAndCommitsReadPlainDecimals) {
+  const int row = rowOf("l1");
+  source.inputs.items[6].cost = 0; // the run
+  source.setInputs(source.inputs);
+  const QModelIndex cost = table.tableModel().index(row, CalculatorTableModel::cost);
+  table.setCurrentIndex(cost);
+  table.edit(cost);
+  settle();
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "0.00");
+  EXPECT_EQ(editor->selectedText(), "0.00");
+  editor->setText("$12");
+  QTest::keyClick(editor, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(source.calls.back(), "cost l1 0");
+
+  const QModelIndex markup = table.tableModel().index(row, CalculatorTableModel::markup);
+  table.setCurrentIndex(markup);
+  table.edit(markup);
+  settle();
+  editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setText("12.5");
+  QTest::keyClick(editor, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(source.calls.back(), "markup l1 12.5");
+
+  const QModelIndex priced = table.tableModel().index(rowOf("a1"), CalculatorTableModel::cost);
+  table.setCurrentIndex(priced);
+  table.edit(priced);
+  settle();
+  editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->selectedText(), "");
+}
+
+TEST_F(CalculatorTableUi, AWallHeightIsWrittenOnceAndEmptyingOffersUndo) {
+  PerimeterNameCell *cell = table.wallHeightCell("l1");
+  ASSERT_NE(cell, nullptr);
+  cell->input()->setFocus();
+  QTest::keyClicks(cell->input(), "8");
+  settle();
+  cell = table.wallHeightCell("l1");
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->suffix(), "ft");
+  EXPECT_EQ(source.drafts.at("l1"), (WallHeightDraft{8.0, false}));
+  QTest::keyClick(cell->input(), Qt::Key_Return);
+  cell->input()->clearFocus();
+  settle();
+  EXPECT_EQ(std::count(source.calls.begin(), source.calls.end(), "wall l1 8"), 1);
+
+  // The kitchen's perimeter has a saved height of 8 ft.
+  const QString perimeterId = source.inputs.items[1].id;
+  PerimeterNameCell *saved = table.wallHeightCell(perimeterId);
+  ASSERT_NE(saved, nullptr);
+  saved->input()->setFocus();
+  saved->input()->selectAll();
+  QTest::keyClick(saved->input(), Qt::Key_Backspace);
+  QTest::keyClick(saved->input(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(source.calls.back(), "clear " + perimeterId);
+  ASSERT_FALSE(snackbar.shown.empty());
+  const FakeSnackbar::Shown removed = snackbar.shown.back();
+  EXPECT_EQ(removed.message, CalculatorTable::kWallRemoved);
+  EXPECT_EQ(removed.duration, CalculatorTable::kUndoDuration);
+  ASSERT_TRUE(removed.action);
+  EXPECT_EQ(removed.action->label, "Undo");
+  source.restoreResult = false;
+  removed.action->onPressed();
+  settle();
+  EXPECT_EQ(source.calls.back(), "restore w1");
+  EXPECT_EQ(snackbar.shown.back().message, CalculatorTable::kUndoRefused);
+}
+
+TEST_F(CalculatorTableUi, InvalidHeightsShowTheirErrorAndEscapeRestores) {
+  PerimeterNameCell *cell = table.wallHeightCell(source.inputs.items[1].id);
+  ASSERT_NE(cell, nullptr);
+  const QString saved = cell->input()->text();
+  cell->input()->setFocus();
+  cell->input()->selectAll();
+  QTest::keyClicks(cell->input(), "abc");
+  QTest::keyClick(cell->input(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(cell->error().isEmpty());
+  EXPECT_TRUE(source.drafts.at(source.inputs.items[1].id).invalid);
+  QTest::keyClick(cell->input(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(cell->input()->text(), saved);
+  EXPECT_TRUE(cell->error().isEmpty());
+  EXPECT_FALSE(source.drafts.count(source.inputs.items[1].id));
+  for (const QString &call : source.calls)
+    EXPECT_FALSE(call.startsWith("wall ")) << call.toStdString();
+}
+
+TEST_F(CalculatorTableUi, NoticesShowOnceEachInOneSnackbar) {
+  source.addNotices(
+      {"Wall pricing changed elsewhere.", "Part removed.", "Wall pricing changed elsewhere."});
+  settle();
+  ASSERT_FALSE(snackbar.shown.empty());
+  EXPECT_EQ(snackbar.shown.back().message, "Wall pricing changed elsewhere.\nPart removed.");
+  EXPECT_EQ(snackbar.shown.back().duration, CalculatorTable::kNoticeDuration);
+}
+
+TEST_F(CalculatorTableUi, HoverControlsMoveRowsAndAttachedItems) {
+  const int kitchen = rowOf("a1");
+  QTest::mouseMove(table.viewport(), centreOf(kitchen, 0));
+  settle();
+  EXPECT_EQ(table.hoveredRow(), kitchen);
+  EXPECT_FALSE(table.controlEnabled(kitchen, CalculatorTable::Control::up));
+  const QRect down = table.controlRect(kitchen, CalculatorTable::Control::down);
+  ASSERT_FALSE(down.isEmpty());
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, down.center());
+  settle();
+  EXPECT_EQ(source.calls.back(), "order a2,a1,l1,manual_1");
+
+  const int grout = kitchen + 3; // perimeter, wall, then the two attached items
+  ASSERT_EQ(table.tableModel().index(grout + 1, 0).data().toString(), "Grout");
+  QTest::mouseMove(table.viewport(), centreOf(grout + 1, 0));
+  settle();
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                    table.controlRect(grout + 1, CalculatorTable::Control::up).center());
+  settle();
+  EXPECT_EQ(source.calls.back(), "attachedOrder a1 i2,i1");
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                    table.controlRect(grout + 1, CalculatorTable::Control::eye).center());
+  settle();
+  EXPECT_EQ(source.calls.back(), "enable a1 i2 true");
+}
+
+TEST_F(CalculatorTableUi, SwitchingPricingModeAsksBeforeSettingPricesAside) {
+  auto *modeSwitch = table.findChild<PricingModeSwitch *>();
+  ASSERT_NE(modeSwitch, nullptr);
+  EXPECT_EQ(modeSwitch->accessibleName(), "Priced by part");
+  const auto choose = [&](const QString &label) {
+    for (QAction *action : modeSwitch->menu()->actions())
+      if (action->text() == label)
+        action->trigger();
+    settle();
+  };
+  source.holdings.partPricing = true;
+  choose("As a whole");
+  QAbstractButton *goBack = nullptr;
+  for (auto *button : table.window()->findChildren<QAbstractButton *>())
+    if (button->text() == "No, Go back" && button->isVisible())
+      goBack = button;
+  ASSERT_NE(goBack, nullptr);
+  QTest::mouseClick(goBack, Qt::LeftButton);
+  settle();
+  for (const QString &call : source.calls)
+    EXPECT_FALSE(call.startsWith("mode ")) << call.toStdString();
+
+  source.holdings = {};
+  choose("As a whole");
+  EXPECT_EQ(source.calls.back(), "mode g1 a2 As a whole");
+}
+
+TEST(CalculatorScreenDesktopUi, APressOnTheBackgroundTakesTheFocusFromAField) {
+  auto *field = new QLineEdit;
+  DismissKeyboardOnBackgroundTap wrapper(field);
+  wrapper.resize(300, 200);
+  wrapper.show();
+  QApplication::setActiveWindow(&wrapper);
+  field->setFocus();
+  settle();
+  ASSERT_TRUE(field->hasFocus());
+  QTest::mouseClick(&wrapper, Qt::LeftButton, {}, QPoint(290, 190));
+  settle();
+  EXPECT_FALSE(field->hasFocus());
+}
+
+TEST(CalculatorScreenDesktopUi, ColumnDragsResizeTableAndTotalsTogether) {
+  FakeTableSource source;
+  source.setInputs(sampleCalculatorInputs());
+  StateHolder<CalculatorMode> mode;
+  CalculatorScreenDesktop screen(source, mode, nullptr);
+  screen.resize(1280, 800);
+  screen.show();
+  settle();
+  ColumnDragOverlay *overlay = screen.dragOverlay();
+  const QPoint handle = overlay->handleRect(3).center();
+  QTest::mousePress(overlay, Qt::LeftButton, {}, handle);
+  QTest::mouseMove(overlay, handle + QPoint(50, 0));
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, handle + QPoint(50, 0));
+  const CalculatorColumnWidths widths = screen.columnWidths();
+  EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), overlay->width(), 1e-6);
+  EXPECT_EQ(screen.table()->horizontalHeader()->sectionSize(3), int(std::lround(widths[3])));
+  EXPECT_FALSE(screen.showsEmptyState());
+  EXPECT_EQ(screen.totalsBar()->label(), "Total");
+}
+
+TEST(CalculatorScreenDesktopUi, AnUnloadedPageShowsTheTableInsteadOfTheEmptyState) {
+  FakeTableSource source;
+  StateHolder<CalculatorMode> mode;
+  CalculatorScreenDesktop screen(source, mode, nullptr);
+  EXPECT_TRUE(screen.showsEmptyState());
+  CalculatorDoc doc = CalculatorDoc::empty();
+  doc.rowOrder = {groupedCalculatorPageMarker("g2")};
+  source.setInputs({.pages = {tablePage("g2", "First floor plan", 2)}, .doc = doc});
+  EXPECT_FALSE(screen.showsEmptyState());
+  EXPECT_EQ(screen.table()->tableModel().index(1, 0).data().toString(),
+            CalculatorTableModel::kUnavailableText);
+}
+
+TEST(CalculatorScreenUi, TheModeToggleSwapsTheWholeScreen) {
+  StateHolder<CalculatorMode> mode;
+  int built = 0;
+  CalculatorScreen screen(
+      mode,
+      [&] {
+        ++built;
+        return new QLabel("pricing");
+      },
+      [] { return new QLabel("volume"); });
+  EXPECT_EQ(qobject_cast<QLabel *>(screen.child())->text(), "pricing");
+  mode.set(CalculatorMode::volume);
+  EXPECT_EQ(qobject_cast<QLabel *>(screen.child())->text(), "volume");
+  mode.set(CalculatorMode::pricing);
+  EXPECT_EQ(qobject_cast<QLabel *>(screen.child())->text(), "pricing");
+  EXPECT_EQ(built, 2);
+}
+
+TEST(CalculatorScreenshots, DesktopPricingWithTwoPagesInBothThemes) {
+  FakeTableSource source;
+  source.setInputs(sampleCalculatorInputs());
+  StateHolder<CalculatorMode> mode;
+  walkScreen(calculatorShot("desktop_pricing"),
+             [&](QWidget &window) {
+               window.layout()->addWidget(new CalculatorScreenDesktop(source, mode, nullptr));
+             },
+             {1280, 1240});
+}
+
+} // namespace
+} // namespace tavrin
