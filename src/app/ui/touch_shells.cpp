@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -299,6 +300,12 @@ void TouchShellFrame::setBody(QWidget *body) {
     return;
   }
   m_shell->setBody(body);
+}
+
+void TouchShellFrame::keyPressEvent(QKeyEvent *event) {
+  if (event->key() != Qt::Key_Escape || !m_router.canPop())
+    return ShellFrame::keyPressEvent(event);
+  m_router.pop();
 }
 
 void TouchShellFrame::showEvent(QShowEvent *event) {

@@ -133,6 +133,8 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  // Escape that nothing inside took is the system back: the router goes back a page.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   void choose();

@@ -9,6 +9,7 @@
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/page_list_tile.h"
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_slidable_item.h"
@@ -16,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -25,8 +25,6 @@
 
 namespace tavrin {
 namespace {
-
-constexpr int kLongPressMs = 500;
 
 std::optional<Project> listed(const ProjectsListController &list, const QString &uid) {
   for (const Project &project : list.state().projects)
@@ -42,54 +40,6 @@ QToolButton *assetButton(const QString &name, const QString &accessibleName, con
   });
   return button;
 }
-
-// A page: its name and measurement count on a card; a tap opens it, a 500 ms hold its actions.
-class PageRow : public QWidget {
-public:
-  PageRow(const ProjectPage &page, std::function<void()> open, std::function<void()> actions)
-      : m_open(std::move(open)), m_actions(std::move(actions)) {
-    setObjectName("pageRow_" + page.uid);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-    followTheme(this, [this] {
-      setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                        .arg(objectName(), AppTheme::current().card.name(),
-                             AppTheme::current().border.name()));
-    });
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
-    auto *name = new QLabel(page.name);
-    name->setFont(appFont(15, 600));
-    row->addWidget(name, 1);
-    auto *count = new QLabel(QString::number(page.measurementsCount) + " measurements");
-    count->setFont(appFont(13, 500));
-    row->addWidget(count);
-    makeAccessiblePress(this, page.name, m_open);
-    m_hold.setSingleShot(true);
-    m_hold.setInterval(kLongPressMs);
-    QObject::connect(&m_hold, &QTimer::timeout, this, [this] {
-      m_held = true;
-      m_actions();
-    });
-  }
-
-protected:
-  void mousePressEvent(QMouseEvent *event) override {
-    m_held = false;
-    if (event->button() == Qt::LeftButton)
-      m_hold.start();
-  }
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    m_hold.stop();
-    if (!m_held && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-      m_open();
-  }
-
-private:
-  std::function<void()> m_open, m_actions;
-  QTimer m_hold;
-  bool m_held = false;
-};
 
 } // namespace
 
@@ -122,7 +72,10 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   m_more = assetButton("projectActions", "Project actions", "assets/svgs/shared/more_horiz.svg");
   ModalOptions sheet;
   sheet.isScrollControlled = true;
-  sheet.borderRadius = ModalOverlay::kSheetRadius;
+  if (form == DeviceFormFactor::tablet)
+    sheet.barrierDismissible = false; // a dialog that closes only through its own controls
+  else
+    sheet.borderRadius = ModalOverlay::kSheetRadius;
   connect(m_edit, &QToolButton::clicked, this, [this, sheet] {
     Methods::openAdaptiveModal(this, new EditProjectView(m_context, m_project), sheet);
   });
@@ -220,14 +173,14 @@ void ProjectDetailScreenView::followPages() {
   }
   const auto &services = m_context.session.services();
   for (const ProjectPage &page : state.pages) {
-    m_rows->addWidget(new PageRow(
-        page,
-        [this, page, &services] {
-          PageOpening opening{services.projectActive, services.activePage, services.canvas,
-                              m_context.router};
-          openProjectPage(opening, m_project, page);
-        },
-        [this, page] { showPageActions(this, m_context.session.controller(), page); }));
+    m_rows->addWidget(new PageListTile({m_context.session.controller(), services.canvas,
+                                        [this, &services](const ProjectPage &shown) {
+                                          PageOpening opening{services.projectActive,
+                                                              services.activePage, services.canvas,
+                                                              m_context.router};
+                                          openProjectPage(opening, m_project, shown);
+                                        }},
+                                       m_project, page));
   }
   if (state.isLoading && state.pages.empty())
     m_rows->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignHCenter);

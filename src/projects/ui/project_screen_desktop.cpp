@@ -10,6 +10,7 @@
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/search_results_card.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -117,6 +118,13 @@ ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function
   });
   row->addWidget(m_create, 0, Qt::AlignVCenter);
   m_create->setVisible(static_cast<bool>(onCreate));
+}
+
+void ProjectsDesktopAppBar::addBeforeSync(QWidget *widget, int gap) {
+  auto *row = static_cast<QHBoxLayout *>(layout());
+  const int at = row->indexOf(m_sync);
+  row->insertSpacing(at, gap);
+  row->insertWidget(at, widget, 0, Qt::AlignVCenter);
 }
 
 void ProjectsDesktopAppBar::setRefreshing(bool refreshing) {
@@ -297,15 +305,20 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   // Desktops create projects from the header; phones from the floating button; tablets from
-  // the shell's rail. Phones and tablets search from the header.
+  // the shell's rail. Phones open the search screen from the header; tablets drop the results
+  // down from its search box.
   std::function<void()> onCreate;
   if (desktop)
     onCreate = [this] { openCreateProject(); };
   std::function<void()> onSearch;
-  if (!desktop)
+  if (phone)
     onSearch = [this] { openSearch(); };
   m_appBar = new ProjectsDesktopAppBar(
       "Projects", [this] { refreshProjects(); }, onCreate, onSearch);
+  if (form == DeviceFormFactor::tablet) {
+    m_searchBox = tavrin::searchBox([this] { openSearchCard(); });
+    m_appBar->addBeforeSync(m_searchBox, 8);
+  }
   m_appBar->newProjectButton()->setEnabled(bool(m_context.createProjectSheet));
   column->addWidget(m_appBar);
   const int side = form == DeviceFormFactor::tablet ? 64 : 20;
@@ -428,6 +441,16 @@ void ProjectScreenView::openSearch() {
   Methods::pushAdaptiveRoute(this, m_context.router, "/search_project", "search_project_shell");
 }
 
+void ProjectScreenView::openSearchCard() {
+  if (!m_searchResults)
+    m_searchResults = new SearchResultsOverlay(m_context, m_searchBox);
+  m_searchResults->open();
+}
+
+ProjectScreenView::~ProjectScreenView() { delete m_searchResults; }
+
+SearchResultsOverlay *ProjectScreenView::searchResults() const { return m_searchResults; }
+
 void ProjectScreenView::refreshHint() {
   if (m_form == DeviceFormFactor::desktop)
     return;
@@ -436,8 +459,6 @@ void ProjectScreenView::refreshHint() {
   const auto &projects = m_context.session.list().state().projects;
   m_hint->setVisible(!shownProjects(projects, filters[m_tabs->currentIndex()]).empty());
 }
-
-
 
 void ProjectScreenView::paintEvent(QPaintEvent *) {
   QPainter painter(this);

@@ -38,7 +38,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr int kLongPressMs = 500;
 constexpr int kDragSlop = 6;
 
 // The card: a rounded outline whose radius and opacity the row decides.
@@ -66,50 +65,118 @@ private:
   double m_opacity;
 };
 
-// A clickable area that keeps its presses from the card's swipe.
-class Tappable : public QWidget {
-public:
-  explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
-protected:
-  void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-      m_onTap();
-  }
-
-private:
-  std::function<void()> m_onTap;
-};
-
 QString updatedText(const DateTime &lastEdited) {
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(lastEdited.microsecondsSinceEpoch / 1000);
   return "Updated " + QLocale(QLocale::English).toString(at, "MMM d");
 }
 
-QAbstractButton *swipeAction(const QString &label, const QString &iconAsset, QRgb background,
-                             bool roundEnd) {
-  auto *button = new QToolButton;
-  button->setObjectName("swipeAction");
-  button->setText(label);
-  button->setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
-  button->setIconSize({20, 20});
-  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  button->setFont(appFont(12, 600));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  button->setStyleSheet(
-      QString("QToolButton { background: %1; color: white; border: none;"
-              " padding: 10px 8px; %2 }")
-          .arg(QColor::fromRgba(background).name(), roundEnd ? "border-top-right-radius: 12px;"
-                                                               " border-bottom-right-radius: 12px;"
-                                                             : ""));
-  return button;
+} // namespace
+
+SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
+                                     QRgb background, bool roundEnd, QWidget *parent)
+    : QToolButton(parent) {
+  setObjectName("swipeAction");
+  setText(label);
+  setAccessibleName(label);
+  setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
+  setIconSize({20, 20});
+  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  setFont(appFont(12, 600));
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setStyleSheet(QString("QToolButton { background: %1; color: white; border: none;"
+                        " padding: 10px 8px; %2 }")
+                    .arg(QColor::fromRgba(background).name(),
+                         roundEnd ? "border-top-right-radius: 12px;"
+                                    " border-bottom-right-radius: 12px;"
+                                  : ""));
 }
 
-} // namespace
+SwipeGesture::SwipeGesture(QWidget *card, Handlers handlers)
+    : QObject(card), m_card(card), m_handlers(std::move(handlers)),
+      m_settle(new QVariantAnimation(this)), m_longPress(new QTimer(this)) {
+  m_settle->setDuration(200);
+  m_settle->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_settle, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &value) { setRatio(value.toDouble()); });
+  m_longPress->setSingleShot(true);
+  m_longPress->setInterval(kLongPressMs);
+  connect(m_longPress, &QTimer::timeout, this, [this] {
+    m_dragFrom.reset();
+    if (m_handlers.longPress)
+      m_handlers.longPress();
+  });
+  card->installEventFilter(this);
+}
+
+void SwipeGesture::setRatio(double ratio) {
+  m_ratio = std::clamp(ratio, 0.0, 1.0);
+  emit moved(m_ratio);
+}
+
+void SwipeGesture::settle() {
+  m_settle->stop();
+  m_settle->setStartValue(m_ratio);
+  m_settle->setEndValue(m_ratio > 0.5 ? 1.0 : 0.0);
+  m_settle->start();
+}
+
+bool SwipeGesture::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != m_card)
+    return false;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress: {
+    auto *press = static_cast<QMouseEvent *>(event);
+    if (press->button() != Qt::LeftButton)
+      return false;
+    m_settle->stop();
+    m_dragFrom = press->globalPosition();
+    m_dragStartRatio = m_ratio;
+    m_dragged = false;
+    m_longPress->start();
+    return true;
+  }
+  case QEvent::MouseMove: {
+    if (!m_dragFrom)
+      return false;
+    const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
+    if ((m_handlers.canSlide && !m_handlers.canSlide()) ||
+        (!m_dragged && std::abs(dx) < kDragSlop))
+      return true;
+    m_dragged = true;
+    m_longPress->stop();
+    setRatio(m_dragStartRatio + dx / std::max(1.0, m_handlers.paneWidth()));
+    return true;
+  }
+  case QEvent::MouseButtonRelease: {
+    m_longPress->stop();
+    if (!m_dragFrom)
+      return true; // the long press took it
+    m_dragFrom.reset();
+    if (m_dragged)
+      settle();
+    else if (m_ratio > 0)
+      setRatio(0);
+    else if (m_handlers.tap)
+      m_handlers.tap();
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+TapArea::TapArea(std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TapArea::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void TapArea::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    m_onTap();
+}
 
 void openProjectPage(PageOpening &opening, const Project &project, const ProjectPage &page) {
   qDebug().noquote() << "measurementSystem: " + measurementSystemName(project.measurementSystem);
@@ -153,8 +220,7 @@ ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services
                                                      QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_project(std::move(project)),
       m_clip(new QWidget(this)),
-      m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)),
-      m_settle(new QVariantAnimation(this)), m_longPress(new QTimer(this)) {
+      m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)) {
   ensureProjectSheetAssets();
   setObjectName("projectSlidableItem");
   m_clip->setObjectName("slideClip");
@@ -162,19 +228,25 @@ ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services
   m_pane->setParent(m_clip);
   m_card = buildCard();
   m_card->setParent(m_clip);
-  m_card->installEventFilter(this);
-  setExpanded(false);
-  m_settle->setDuration(200);
-  m_settle->setEasingCurve(QEasingCurve::OutCubic);
-  connect(m_settle, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant &value) { setSlideRatio(value.toDouble()); });
-  m_longPress->setSingleShot(true);
-  m_longPress->setInterval(kLongPressMs);
-  connect(m_longPress, &QTimer::timeout, this, [this] {
-    m_dragFrom.reset();
-    if (m_services.showActions)
-      m_services.showActions(m_project);
+  m_swipe = new SwipeGesture(
+      m_card, {.paneWidth = [this] { return rect().marginsRemoved(m_padding).width() * kPaneRatio; },
+               // A project not yet in the cloud has no actions to slide to.
+               .canSlide = [this] { return !m_project.uid.isEmpty(); },
+               .tap =
+                   [this] {
+                     if (m_services.openProject)
+                       m_services.openProject(m_project);
+                   },
+               .longPress =
+                   [this] {
+                     if (m_services.showActions)
+                       m_services.showActions(m_project);
+                   }});
+  connect(m_swipe, &SwipeGesture::moved, this, [this] {
+    place();
+    m_card->update();
   });
+  setExpanded(false);
   connect(m_recovery, &ProjectNeedsRecovery::emitted, this,
           [this](const RecoverUiState &state) { showRecovery(state); });
   showRecovery(m_recovery->latest());
@@ -188,12 +260,13 @@ QWidget *ProjectSlidableItemMobile::buildPane() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const bool completed = m_project.status == ProjectStatus::completed;
-  m_actions = {swipeAction("Edit", "assets/svgs/project/edit.svg", kEditColor, false),
-               swipeAction(completed ? "Ongoing" : "Completed",
+  m_actions = {new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor),
+               new SwipeActionButton(completed ? "Ongoing" : "Completed",
                            completed ? "assets/svgs/project/repeat.svg"
                                      : "assets/svgs/shared/check_outline.svg",
-                           completed ? kReopenColor : kCompleteColor, false),
-               swipeAction("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
+                                     completed ? kReopenColor : kCompleteColor),
+               new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor,
+                                     true)};
   const std::array<std::function<void()>, 3> effects = {[this] {
                                                           if (m_services.showActions)
                                                             m_services.showActions(m_project);
@@ -235,7 +308,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
   updated->setWordWrap(false);
   bottom->addWidget(updated);
   bottom->addStretch(1);
-  auto *toggle = new Tappable([this] {
+  auto *toggle = new TapArea([this] {
     if (m_project.totalPages > 0)
       setExpanded(!m_expanded);
   });
@@ -265,7 +338,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
   lines->setContentsMargins(12, 0, 12, 0);
   lines->setSpacing(0);
   for (const ProjectPage &page : m_project.pagesPreview) {
-    auto *line = new Tappable([this, page] {
+    auto *line = new TapArea([this, page] {
       if (m_services.openPage)
         m_services.openPage(m_project, page);
     });
@@ -306,14 +379,10 @@ void ProjectSlidableItemMobile::setOuterPadding(QMargins padding) {
 }
 
 double ProjectSlidableItemMobile::cornerRadius() const {
-  return kRadius * (1.0 - std::clamp(m_slide, 0.0, 1.0));
+  return kRadius * (1.0 - slideRatio());
 }
 
-void ProjectSlidableItemMobile::setSlideRatio(double ratio) {
-  m_slide = std::clamp(ratio, 0.0, 1.0);
-  place();
-  m_card->update();
-}
+void ProjectSlidableItemMobile::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
 
 void ProjectSlidableItemMobile::setExpanded(bool expanded) {
   m_expanded = expanded && m_project.totalPages > 0;
@@ -353,63 +422,10 @@ void ProjectSlidableItemMobile::place() {
   const QRect inner = rect().marginsRemoved(m_padding);
   m_clip->setGeometry(inner);
   const int paneWidth = int(std::round(inner.width() * kPaneRatio));
-  const int shift = int(std::round(m_slide * paneWidth));
+  const int shift = int(std::round(slideRatio() * paneWidth));
   m_card->setGeometry(-shift, 0, inner.width(), inner.height());
   m_pane->setGeometry(inner.width() - shift, 0, paneWidth, inner.height());
-  m_pane->setVisible(m_slide > 0);
-}
-
-void ProjectSlidableItemMobile::settle() {
-  m_settle->stop();
-  m_settle->setStartValue(m_slide);
-  m_settle->setEndValue(m_slide > 0.5 ? 1.0 : 0.0);
-  m_settle->start();
-}
-
-bool ProjectSlidableItemMobile::eventFilter(QObject *watched, QEvent *event) {
-  if (watched != m_card)
-    return false;
-  switch (event->type()) {
-  case QEvent::MouseButtonPress: {
-    auto *press = static_cast<QMouseEvent *>(event);
-    if (press->button() != Qt::LeftButton)
-      return false;
-    m_settle->stop();
-    m_dragFrom = press->globalPosition();
-    m_dragStartSlide = m_slide;
-    m_dragged = false;
-    m_longPress->start();
-    return true;
-  }
-  case QEvent::MouseMove: {
-    if (!m_dragFrom)
-      return false;
-    const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
-    // A project not yet in the cloud has no actions to slide to.
-    if (m_project.uid.isEmpty() || (!m_dragged && std::abs(dx) < kDragSlop))
-      return true;
-    m_dragged = true;
-    m_longPress->stop();
-    const double paneWidth = std::max(1.0, rect().marginsRemoved(m_padding).width() * kPaneRatio);
-    setSlideRatio(m_dragStartSlide + dx / paneWidth);
-    return true;
-  }
-  case QEvent::MouseButtonRelease: {
-    m_longPress->stop();
-    if (!m_dragFrom)
-      return true; // the long press took it
-    m_dragFrom.reset();
-    if (m_dragged)
-      settle();
-    else if (m_slide > 0)
-      setSlideRatio(0);
-    else if (m_services.openProject)
-      m_services.openProject(m_project);
-    return true;
-  }
-  default:
-    return false;
-  }
+  m_pane->setVisible(slideRatio() > 0);
 }
 
 void ProjectSlidableItemMobile::showRecovery(const std::optional<RecoverUiState> &state) {

@@ -9,6 +9,7 @@
 #include "projects/model/project_state.h"
 
 #include <QMargins>
+#include <QToolButton>
 #include <QWidget>
 
 #ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
@@ -16,9 +17,11 @@
 #endif
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QAbstractButton;
+class QEvent;
 class QPushButton;
 class QTimer;
 class QVariantAnimation;
@@ -66,6 +69,67 @@ private:
   QVariantAnimation *m_phase;
 };
 
+// A tap target that keeps its presses from what holds it (a swipe card): a release inside taps.
+class TapArea : public QWidget {
+  Q_OBJECT
+public:
+  explicit TapArea(std::function<void()> onTap, QWidget *parent = nullptr);
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  std::function<void()> m_onTap;
+};
+
+// A swipe row's action: a white icon over its label on a coloured tile.
+class SwipeActionButton : public QToolButton {
+  Q_OBJECT
+public:
+  // `roundEnd` rounds the right-hand corners (the pane's last action).
+  SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background,
+                    bool roundEnd = false, QWidget *parent = nullptr);
+};
+
+// Slides a card over an end pane: a horizontal mouse drag (touches arrive as mouse events)
+// moves it, a release settles it open or shut over 200 ms, a 500 ms hold without moving is a
+// long press, and a tap closes an open card or taps a shut one.
+class SwipeGesture : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kLongPressMs = 500;
+  struct Handlers {
+    std::function<double()> paneWidth;
+    std::function<bool()> canSlide; // none: always
+    std::function<void()> tap;
+    std::function<void()> longPress;
+  };
+  SwipeGesture(QWidget *card, Handlers handlers);
+
+  // How far the card is slid open, 0 (closed) to 1 (the whole pane shows).
+  double ratio() const { return m_ratio; }
+  void setRatio(double ratio);
+
+signals:
+  void moved(double ratio);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void settle();
+
+  QWidget *m_card;
+  Handlers m_handlers;
+  double m_ratio = 0;
+  QVariantAnimation *m_settle;
+  QTimer *m_longPress;
+  std::optional<QPointF> m_dragFrom;
+  double m_dragStartRatio = 0;
+  bool m_dragged = false;
+};
+
 class ProjectSlidableItemMobile : public QWidget {
   Q_OBJECT
 public:
@@ -84,7 +148,7 @@ public:
   void setOuterPadding(QMargins padding);
 
   // How far the card is slid open, 0 (closed) to 1 (the whole pane shows).
-  double slideRatio() const { return m_slide; }
+  double slideRatio() const { return m_swipe->ratio(); }
   void setSlideRatio(double ratio);
   double cornerRadius() const;
   bool isExpanded() const { return m_expanded; }
@@ -104,7 +168,6 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   QWidget *buildCard();
@@ -115,12 +178,10 @@ private:
   void toggleStatus();
   void confirmDelete();
   QCoro::Task<void> recover();
-  void settle();
 
   ProjectRowServices m_services;
   Project m_project;
   QMargins m_padding{20, 0, 0, 14};
-  double m_slide = 0;
   bool m_expanded = false;
   QWidget *m_clip;
   QWidget *m_card;
@@ -132,11 +193,7 @@ private:
   QPushButton *m_recoverChip = nullptr;
   BouncingDots *m_recovering = nullptr;
   ProjectNeedsRecovery *m_recovery;
-  QVariantAnimation *m_settle;
-  QTimer *m_longPress;
-  std::optional<QPointF> m_dragFrom;
-  double m_dragStartSlide = 0;
-  bool m_dragged = false;
+  SwipeGesture *m_swipe;
 };
 
 } // namespace tavrin

@@ -9,7 +9,11 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/search_project_screen.h"
+#include "projects/ui/search_results_card.h"
 #include "projects/ui/project_detail_screen.h"
+#include "projects/ui/page_list_tile.h"
+#include "projects/ui/page_sheets.h"
+#include "storage/local_database.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "app/model/app_router.h"
@@ -140,6 +144,46 @@ TEST_F(TouchProjectScreenTest, PhoneAndTabletHomesInBothThemes) {
   AppTheme::light().apply();
 }
 
+TEST_F(TouchProjectScreenTest, TheTabletSearchBoxDropsDownAFullHeightCard) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  seedProject("p2", "Riverside Offices", ProjectStatus::completed, 0);
+  seedProject("p3", "North School", ProjectStatus::ongoing, 1);
+  ProjectScreenView &screen = open(DeviceFormFactor::tablet, kTablet);
+  EXPECT_EQ(screen.appBar()->searchButton(), nullptr);
+  ASSERT_NE(screen.searchBox(), nullptr);
+  EXPECT_EQ(screen.searchBox()->size(), QSize(286, 48));
+  QTest::mouseClick(screen.searchBox(), Qt::LeftButton);
+  SearchResultsOverlay *overlay = screen.searchResults();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->isVisible());
+  SearchResultsCard *card = overlay->card();
+  ASSERT_TRUE(waitUntil([&] { return card->rows().size() == 3u; }));
+  // min(0.75 of 1366, 620), however few the rows.
+  EXPECT_EQ(card->size(), QSize(396, 620));
+  EXPECT_EQ(card->header()->text(), "3 search result");
+  const QPoint boxCorner = screen.searchBox()->mapTo(m_window.get(), QPoint(286, 0));
+  EXPECT_EQ(card->geometry().topRight() + QPoint(1, 0), boxCorner);
+  settleScreen();
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const Grab grab = grabToPng(*m_window, dark ? "projects_tablet_search_card_dark"
+                                                : "projects_tablet_search_card_light");
+    EXPECT_GT(grab.colours, 8);
+  }
+  AppTheme::light().apply();
+
+  // A tap beside the card: with an empty field it closes; with text it stays.
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(40, 1200));
+  EXPECT_FALSE(overlay->isVisible());
+  screen.openSearchCard();
+  card->searchField()->lineEdit()->setText("North");
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(40, 1200));
+  EXPECT_TRUE(overlay->isVisible());
+  // Clearing closes it and resets the search.
+  card->searchField()->clearButton()->click();
+  EXPECT_FALSE(overlay->isVisible());
+}
+
 class TouchSearchScreenTest : public TouchProjectScreenTest {
 protected:
   SearchProjectScreenView &openSearch(DeviceFormFactor form, QSize size) {
@@ -257,6 +301,68 @@ TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
     listSettled();
     return router->current().location == "/project";
   }));
+}
+
+TEST_F(TouchDetailScreenTest, PagesSwipedAndTheRenameSheetInBothThemes) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  const struct {
+    const char *uid;
+    int measurements;
+    bool source;
+  } pages[] = {{"g1", 4, true}, {"g2", 0, true}, {"g3", 2, false}};
+  for (const auto &seeded : pages) {
+    PageEntity row = seedPage("p1", seeded.uid, std::nullopt, DateTime::utc(2025, 3, 7));
+    row.name = QString("Level %1 floor plan").arg(seeded.uid);
+    row.measurementsCount = seeded.measurements;
+    row.serverPath = seeded.source ? QString("pages/%1.png").arg(seeded.uid) : QString();
+    db->writeTxn([&] { db->pageEntitys().put(row); });
+  }
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "detail_pages_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "detail_pages_tablet"}}) {
+    ProjectDetailScreenView &screen = openDetail("p1", form, size);
+    ASSERT_TRUE(waitUntil([&] {
+      rebuilt();
+      return screen.pageRows().size() == 3;
+    }));
+    EXPECT_TRUE(screen.hintCard()->isVisible());
+    auto *swiped = qobject_cast<PageListTile *>(screen.pageRows()[0]);
+    ASSERT_NE(swiped, nullptr);
+    swiped->setSlideRatio(1);
+    EXPECT_TRUE(qobject_cast<PageListTile *>(screen.pageRows()[2])->isMissingSource());
+    settleScreen();
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      EXPECT_GT(grabToPng(*m_window, QString(name) + (dark ? "_dark" : "_light")).colours, 8);
+    }
+    AppTheme::light().apply();
+    swiped->actions()[0]->click(); // "Edit"
+    ASSERT_TRUE(waitUntil([&] { return m_window->findChild<EditPageView *>() != nullptr; }));
+    settleScreen();
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      EXPECT_GT(grabToPng(*m_window, QString(name) + "_rename" + (dark ? "_dark" : "_light"))
+                    .colours,
+                8);
+    }
+    AppTheme::light().apply();
+  }
+}
+
+TEST_F(TouchDetailScreenTest, TabletEditAndActionsDialogsIgnoreTapsOutside) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::tablet, kTablet);
+  for (QToolButton *button : {screen.editButton(), screen.moreButton()}) {
+    button->click();
+    ModalOverlay *modal = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (modal = visibleChild<ModalOverlay>(*m_window)); }));
+    QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::keyClick(modal, Qt::Key_Escape);
+    EXPECT_TRUE(modal->isVisible()) << button->accessibleName().toStdString();
+    QPointer<ModalOverlay> shown = modal;
+    ModalOverlay::pop(modal->panel());
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+  }
 }
 
 TEST_F(TouchDetailScreenTest, DetailInBothThemes) {
