@@ -40,35 +40,110 @@ namespace {
 
 constexpr int kDragSlop = 6;
 
-// The card: a rounded outline whose radius and opacity the row decides.
+QString updatedText(const DateTime &lastEdited) {
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(lastEdited.microsecondsSinceEpoch / 1000);
+  return "Updated " + QLocale(QLocale::English).toString(at, "MMM d");
+}
+
+constexpr int kIconSize = 28;
+constexpr int kChevronSize = 20;
+
+QFont nameFont() { return appFont(16, 600); }
+QFont updatedFont() { return appFont(13, 400); }
+QFont pagesFont() { return appFont(13, 500); }
+
+// The card: a rounded outline whose radius the row decides, with the document picture, the
+// name, the status pill and the "Updated" line painted on it. Painting the text, rather than
+// holding it in labels, keeps a long list cheap to build and lay out.
 class RowCard : public QWidget {
 public:
-  RowCard(std::function<double()> radius, double opacity)
-      : m_radius(std::move(radius)), m_opacity(opacity) {
+  RowCard(std::function<double()> radius, const Project &project, QLayout *const *topRow,
+          QLayout *const *bottomRow, QWidget *const *trailing)
+      : m_radius(std::move(radius)), m_name(project.name), m_status(project.status),
+        m_updated(updatedText(project.lastEdited)), m_topRow(topRow), m_bottomRow(bottomRow),
+        m_trailing(trailing) {
     setObjectName("projectRowCard");
+    setAccessibleName(project.name + ", " + projectStatusLabel(project.status));
   }
 
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_opacity);
     const AppTheme &theme = AppTheme::current();
     const double radius = m_radius();
     painter.setPen(QPen(theme.border, 1));
     painter.setBrush(theme.card);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+
+    const QRect top = (*m_topRow)->geometry();
+    painter.drawPixmap(top.left(), top.center().y() - kIconSize / 2,
+                       AppIcons::svg("assets/svgs/project/document.svg", {kIconSize, kIconSize},
+                                     theme.onSurface));
+    int right = top.right() + 1;
+    if ((*m_trailing)->isVisible())
+      right = (*m_trailing)->x() - 8;
+    const QSize pill = projectStatusPillSize(m_status);
+    right -= pill.width();
+    paintProjectStatusPill(painter, QPoint(right, top.center().y() - pill.height() / 2 + 1),
+                           m_status, theme.isDark);
+    const int nameLeft = top.left() + kIconSize + 8;
+    const QRect name(nameLeft, top.top(), std::max(0, right - 8 - nameLeft), top.height());
+    painter.setPen(theme.onSurface);
+    painter.setFont(nameFont());
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(nameFont()).elidedText(m_name, Qt::ElideRight, name.width()));
+
+    const QRect bottom = (*m_bottomRow)->geometry();
+    painter.setFont(updatedFont());
+    painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, m_updated);
   }
 
 private:
   std::function<double()> m_radius;
-  double m_opacity;
+  QString m_name;
+  ProjectStatus m_status;
+  QString m_updated;
+  // The card's own layout parts, set once it is built.
+  QLayout *const *m_topRow;
+  QLayout *const *m_bottomRow;
+  QWidget *const *m_trailing;
 };
 
-QString updatedText(const DateTime &lastEdited) {
-  const QDateTime at = QDateTime::fromMSecsSinceEpoch(lastEdited.microsecondsSinceEpoch / 1000);
-  return "Updated " + QLocale(QLocale::English).toString(at, "MMM d");
-}
+// "<n> pages" and the chevron, painted; a tap toggles the page lines.
+class PagesToggle : public TapArea {
+public:
+  PagesToggle(int pages, std::function<bool()> expanded, std::function<void()> onTap)
+      : TapArea(onTap), m_text(QString::number(pages) + " pages"),
+        m_expanded(std::move(expanded)) {
+    setObjectName("pagesToggle");
+    makeAccessiblePress(this, m_text, std::move(onTap));
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(pagesFont());
+    return {metrics.horizontalAdvance(m_text) + 2 + kChevronSize,
+            std::max(metrics.height(), kChevronSize)};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    const AppTheme &theme = AppTheme::current();
+    painter.setPen(theme.onSurface);
+    painter.setFont(pagesFont());
+    const QRect text(0, 0, width() - kChevronSize - 2, height());
+    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, m_text);
+    painter.drawPixmap(width() - kChevronSize, (height() - kChevronSize) / 2,
+                       AppIcons::material(m_expanded() ? "keyboard_arrow_up"
+                                                       : "keyboard_arrow_down",
+                                          kChevronSize, theme.onSurface));
+  }
+
+private:
+  QString m_text;
+  std::function<bool()> m_expanded;
+};
 
 } // namespace
 
@@ -224,8 +299,6 @@ ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services
   ensureProjectSheetAssets();
   setObjectName("projectSlidableItem");
   m_clip->setObjectName("slideClip");
-  m_pane = buildPane();
-  m_pane->setParent(m_clip);
   m_card = buildCard();
   m_card->setParent(m_clip);
   m_swipe = new SwipeGesture(
@@ -253,8 +326,17 @@ ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-QWidget *ProjectSlidableItemMobile::buildPane() {
-  auto *pane = new QWidget;
+QList<QAbstractButton *> ProjectSlidableItemMobile::actions() {
+  ensurePane();
+  return m_actions;
+}
+
+void ProjectSlidableItemMobile::ensurePane() {
+  // Built on the first slide: most rows are never swiped.
+  if (m_pane)
+    return;
+  m_pane = new QWidget(m_clip);
+  QWidget *pane = m_pane;
   pane->setObjectName("swipePane");
   auto *row = new QHBoxLayout(pane);
   row->setContentsMargins(0, 0, 0, 0);
@@ -280,55 +362,48 @@ QWidget *ProjectSlidableItemMobile::buildPane() {
       effect();
     });
   }
+  pane->lower();
   pane->hide();
-  return pane;
 }
 
 QWidget *ProjectSlidableItemMobile::buildCard() {
-  auto *card = new RowCard([this] { return cornerRadius(); }, 1.0);
+  auto *card = new RowCard([this] { return cornerRadius(); }, m_project, &m_topRow, &m_bottomRow,
+                           &m_trailing);
   auto *column = new QVBoxLayout(card);
   column->setContentsMargins(12, 16, 12, 16);
   column->setSpacing(10);
 
+  // The card paints the picture, name and pill along the top row and "Updated" along the
+  // bottom one; the rows hold the recovery trailing and the pages toggle at their ends.
   auto *top = new QHBoxLayout;
-  top->setSpacing(8);
-  top->addWidget(themedPicture("assets/svgs/project/document.svg", {28, 28}));
-  top->addWidget(oneLineLabel(m_project.name, 16, 600, "projectName"), 1);
-  top->addWidget(new ProjectStatusChip(m_project.status));
+  top->setSpacing(0);
+  top->addStretch(1);
   m_trailing = new QWidget;
   m_trailing->setObjectName("recoveryTrailing");
   auto *trailing = new QHBoxLayout(m_trailing);
   trailing->setContentsMargins(0, 0, 0, 0);
   top->addWidget(m_trailing);
+  top->addStrut(std::max(kIconSize, projectStatusPillSize(m_project.status).height()));
   column->addLayout(top);
+  m_topRow = top;
 
   auto *bottom = new QHBoxLayout;
-  bottom->setSpacing(4);
-  auto *updated = textLabel(updatedText(m_project.lastEdited), 13, 400, "updatedLabel");
-  updated->setWordWrap(false);
-  bottom->addWidget(updated);
+  bottom->setSpacing(0);
   bottom->addStretch(1);
-  auto *toggle = new TapArea([this] {
+  auto toggleTap = [this] {
     if (m_project.totalPages > 0)
       setExpanded(!m_expanded);
-  });
-  toggle->setObjectName("pagesToggle");
-  makeAccessiblePress(toggle, QString::number(m_project.totalPages) + " pages", [this] {
-    if (m_project.totalPages > 0)
-      setExpanded(!m_expanded);
-  });
-  auto *toggleRow = new QHBoxLayout(toggle);
-  toggleRow->setContentsMargins(0, 0, 0, 0);
-  toggleRow->setSpacing(2);
-  auto *count = textLabel(QString::number(m_project.totalPages) + " pages", 13, 500, "pagesLabel");
-  count->setWordWrap(false);
-  toggleRow->addWidget(count);
-  m_chevron = new QLabel;
-  followTheme(m_chevron, [this] { refreshChevron(); });
-  toggleRow->addWidget(m_chevron);
-  bottom->addWidget(toggle);
+  };
+  m_toggle = new PagesToggle(int(m_project.totalPages), [this] { return m_expanded; }, toggleTap);
+  bottom->addWidget(m_toggle);
+  bottom->addStrut(QFontMetrics(updatedFont()).height());
   column->addLayout(bottom);
+  m_bottomRow = bottom;
+  m_cardColumn = column;
+  return card;
+}
 
+void ProjectSlidableItemMobile::buildPageLines() {
   m_pages = new QWidget;
   m_pages->setObjectName("pagesPreview");
   m_pages->setAttribute(Qt::WA_StyledBackground);
@@ -364,12 +439,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
     lineRow->addWidget(chevron);
     lines->addWidget(line);
   }
-  auto *pagesHolder = new QHBoxLayout;
-  pagesHolder->setContentsMargins(0, 0, 0, 0);
-  pagesHolder->addSpacing(0);
-  pagesHolder->addWidget(m_pages);
-  column->addLayout(pagesHolder);
-  return card;
+  m_cardColumn->addWidget(m_pages);
 }
 
 void ProjectSlidableItemMobile::setOuterPadding(QMargins padding) {
@@ -386,20 +456,21 @@ void ProjectSlidableItemMobile::setSlideRatio(double ratio) { m_swipe->setRatio(
 
 void ProjectSlidableItemMobile::setExpanded(bool expanded) {
   m_expanded = expanded && m_project.totalPages > 0;
-  m_pages->setVisible(m_expanded && !m_project.pagesPreview.empty());
+  const bool lines = m_expanded && !m_project.pagesPreview.empty();
+  if (lines && !m_pages)
+    buildPageLines(); // on the first expansion: most rows stay shut
+  if (m_pages)
+    m_pages->setVisible(lines);
   refreshChevron();
   updateGeometry();
   place();
 }
 
-void ProjectSlidableItemMobile::refreshChevron() {
-  m_chevron->setPixmap(AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down",
-                                          20, AppTheme::current().onSurface));
-}
+void ProjectSlidableItemMobile::refreshChevron() { m_toggle->update(); }
 
 QList<QWidget *> ProjectSlidableItemMobile::pageLines() const {
   QList<QWidget *> shown;
-  if (!m_pages->isHidden())
+  if (m_pages && !m_pages->isHidden())
     for (QWidget *line : m_pages->findChildren<QWidget *>("pageLine"))
       shown.append(line);
   return shown;
@@ -424,8 +495,12 @@ void ProjectSlidableItemMobile::place() {
   const int paneWidth = int(std::round(inner.width() * kPaneRatio));
   const int shift = int(std::round(slideRatio() * paneWidth));
   m_card->setGeometry(-shift, 0, inner.width(), inner.height());
-  m_pane->setGeometry(inner.width() - shift, 0, paneWidth, inner.height());
-  m_pane->setVisible(slideRatio() > 0);
+  if (slideRatio() > 0)
+    ensurePane();
+  if (m_pane) {
+    m_pane->setGeometry(inner.width() - shift, 0, paneWidth, inner.height());
+    m_pane->setVisible(slideRatio() > 0);
+  }
 }
 
 void ProjectSlidableItemMobile::showRecovery(const std::optional<RecoverUiState> &state) {

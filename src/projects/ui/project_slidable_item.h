@@ -20,11 +20,13 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QAbstractButton;
 class QEvent;
 class QPushButton;
 class QTimer;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace tavrin {
 
@@ -155,7 +157,7 @@ public:
   void setExpanded(bool expanded);
 
   // The pane's action buttons, in order: edit, status, delete.
-  QList<QAbstractButton *> actions() const { return m_actions; }
+  QList<QAbstractButton *> actions();
   // The page lines shown while expanded.
   QList<QWidget *> pageLines() const;
   // The recover chip, null unless recovery is needed and none runs.
@@ -171,7 +173,8 @@ protected:
 
 private:
   QWidget *buildCard();
-  QWidget *buildPane();
+  void ensurePane();
+  void buildPageLines();
   void place();
   void showRecovery(const std::optional<RecoverUiState> &state);
   void refreshChevron();
@@ -185,10 +188,13 @@ private:
   bool m_expanded = false;
   QWidget *m_clip;
   QWidget *m_card;
-  QWidget *m_pane;
-  QWidget *m_pages;
-  QLabel *m_chevron;
-  QWidget *m_trailing;
+  QWidget *m_pane = nullptr;
+  QWidget *m_pages = nullptr;
+  QVBoxLayout *m_cardColumn = nullptr;
+  QWidget *m_toggle = nullptr;
+  QWidget *m_trailing = nullptr;
+  QLayout *m_topRow = nullptr;
+  QLayout *m_bottomRow = nullptr;
   QList<QAbstractButton *> m_actions;
   QPushButton *m_recoverChip = nullptr;
   BouncingDots *m_recovering = nullptr;

@@ -9,6 +9,7 @@
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/search_results_card.h"
 #include "projects/ui/sort_filter_view.h"
 
 #include <QHBoxLayout>
@@ -136,9 +137,7 @@ std::vector<ProjectSlidableItemMobile *> SearchProjectScreenView::rows() const {
 }
 
 void SearchProjectScreenView::refreshFilterIcon() {
-  m_filter->setIcon(QIcon(
-      AppIcons::svg("assets/svgs/project/search/filter.svg", m_filter->iconSize(),
-                    m_tinted ? AppTheme::current().accentText : AppTheme::current().onSurface)));
+  m_filter->setIcon(searchFilterIcon(m_filter->iconSize(), m_tinted));
 }
 
 void SearchProjectScreenView::follow() {
@@ -147,26 +146,13 @@ void SearchProjectScreenView::follow() {
     m_tinted = state.filtersApplied;
     refreshFilterIcon();
   }
-  while (m_rows->count() > 1) {
-    QLayoutItem *item = m_rows->takeAt(0);
-    delete item->widget();
-    delete item;
-  }
   if (state.isLoading) {
+    showSearchRows(m_rows, this, m_context, {});
     m_stack->setCurrentIndex(int(View::loading));
     return;
   }
-  if (state.filteredProjects.empty()) {
-    m_stack->setCurrentIndex(int(View::empty));
-    return;
-  }
-  int at = 0;
-  for (const Project &project : state.filteredProjects) {
-    auto *row = new ProjectSlidableItemMobile(projectRowServices(this, m_context), project);
-    row->setObjectName("project_" + project.uid);
-    m_rows->insertWidget(at++, row);
-  }
-  m_stack->setCurrentIndex(int(View::results));
+  showSearchRows(m_rows, this, m_context, state.filteredProjects);
+  m_stack->setCurrentIndex(int(state.filteredProjects.empty() ? View::empty : View::results));
 }
 
 } // namespace tavrin

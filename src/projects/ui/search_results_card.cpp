@@ -31,6 +31,29 @@ constexpr double kCardRadius = 28;
 
 } // namespace
 
+QIcon searchFilterIcon(QSize size, bool filtersApplied) {
+  const AppTheme &theme = AppTheme::current();
+  return QIcon(AppIcons::svg("assets/svgs/project/search/filter.svg", size,
+                             filtersApplied ? theme.accentText : theme.onSurface));
+}
+
+void showSearchRows(QVBoxLayout *rows, QWidget *host, const ProjectsScreenContext &context,
+                    const std::vector<Project> &projects, std::optional<QMargins> padding) {
+  while (rows->count() > 1) {
+    QLayoutItem *item = rows->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  int at = 0;
+  for (const Project &project : projects) {
+    auto *row = new ProjectSlidableItemMobile(projectRowServices(host, context), project);
+    row->setObjectName("project_" + project.uid);
+    if (padding)
+      row->setOuterPadding(*padding);
+    rows->insertWidget(at++, row);
+  }
+}
+
 QWidget *searchBox(std::function<void()> onTap) {
   auto *box = new TapArea(onTap);
   box->setObjectName("projectsSearchBox");
@@ -135,9 +158,7 @@ void SearchResultsCard::fitScreen(int screenHeight) {
 }
 
 void SearchResultsCard::refreshFilterIcon() {
-  m_filter->setIcon(QIcon(
-      AppIcons::svg("assets/svgs/project/search/filter.svg", m_filter->iconSize(),
-                    m_tinted ? AppTheme::current().accentText : AppTheme::current().onSurface)));
+  m_filter->setIcon(searchFilterIcon(m_filter->iconSize(), m_tinted));
 }
 
 void SearchResultsCard::follow() {
@@ -147,18 +168,7 @@ void SearchResultsCard::follow() {
     refreshFilterIcon();
   }
   m_header->setText(QString::number(state.filteredProjects.size()) + " search result");
-  while (m_rows->count() > 1) {
-    QLayoutItem *item = m_rows->takeAt(0);
-    delete item->widget();
-    delete item;
-  }
-  int at = 0;
-  for (const Project &project : state.filteredProjects) {
-    auto *row = new ProjectSlidableItemMobile(projectRowServices(this, m_context), project);
-    row->setObjectName("project_" + project.uid);
-    row->setOuterPadding({});
-    m_rows->insertWidget(at++, row);
-  }
+  showSearchRows(m_rows, this, m_context, state.filteredProjects, QMargins());
 }
 
 void SearchResultsCard::paintEvent(QPaintEvent *) {

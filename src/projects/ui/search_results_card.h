@@ -3,10 +3,16 @@
 // tap beside it takes the focus away.
 #pragma once
 
+#include "domain/project.h"
 #include "projects/ui/projects_screen_context.h"
 
+#include <QIcon>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -80,6 +86,13 @@ private:
   QPointer<QWidget> m_anchor;
   SearchResultsCard *m_card;
 };
+
+// The filter picture at `size`, in the accent while filters are applied.
+QIcon searchFilterIcon(QSize size, bool filtersApplied);
+// Replaces the swipe rows above the stretch that ends `rows` with one row a project, each
+// padded by `padding` (none: the row's own) and working from `host`.
+void showSearchRows(QVBoxLayout *rows, QWidget *host, const ProjectsScreenContext &context,
+                    const std::vector<Project> &projects, std::optional<QMargins> padding = {});
 
 // The app bar's search box: the search field's look, 286 wide and 48 high, taking no input; a
 // tap calls `onTap`.
