@@ -15,6 +15,7 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/sheet_support.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -46,6 +48,32 @@ QString updatedText(const DateTime &lastEdited) {
 }
 
 constexpr int kIconSize = 28;
+
+// The card's outline and fill: drawn once a size, radius and theme, as every row shares them.
+QPixmap cardBackground(QSize size, double radius, const AppTheme &theme) {
+  const QString key = QString("projectRowCard|%1x%2|%3|%4|%5|%6")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(radius)
+                          .arg(theme.card.rgba(), 0, 16)
+                          .arg(theme.border.rgba(), 0, 16)
+                          .arg(qApp->devicePixelRatio());
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap))
+    return pixmap;
+  pixmap = QPixmap(size * qApp->devicePixelRatio());
+  pixmap.setDevicePixelRatio(qApp->devicePixelRatio());
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(theme.border, 1));
+  painter.setBrush(theme.card);
+  painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), radius,
+                          radius);
+  painter.end();
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
 constexpr int kChevronSize = 20;
 
 QFont nameFont() { return appFont(16, 600); }
@@ -71,10 +99,7 @@ protected:
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppTheme &theme = AppTheme::current();
-    const double radius = m_radius();
-    painter.setPen(QPen(theme.border, 1));
-    painter.setBrush(theme.card);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.drawPixmap(0, 0, cardBackground(size(), m_radius(), theme));
 
     const QRect top = (*m_topRow)->geometry();
     painter.drawPixmap(top.left(), top.center().y() - kIconSize / 2,

@@ -54,8 +54,7 @@ EmptySearchWidget::EmptySearchWidget(QWidget *parent) : QWidget(parent) {
 
 SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
                                                  DeviceFormFactor form, QWidget *parent)
-    : QWidget(parent), m_context(std::move(context)), m_stack(new QStackedWidget),
-      m_results(new QWidget), m_rows(new QVBoxLayout(m_results)) {
+    : QWidget(parent), m_context(std::move(context)), m_stack(new QStackedWidget) {
   ensureProjectsScreenAssets();
   setObjectName(form == DeviceFormFactor::tablet ? "searchProjectScreenTablet"
                                                  : "searchProjectScreenMobile");
@@ -101,14 +100,17 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(m_results);
+  auto *results = new QWidget;
+  auto *rows = new QVBoxLayout(results);
+  scroll->setWidget(results);
   // Phone rows pad themselves 20 on the left; tablets keep the rows 64 from both sides.
   if (form == DeviceFormFactor::tablet)
-    m_rows->setContentsMargins(44, 16, 64, 16);
+    rows->setContentsMargins(44, 16, 64, 16);
   else
-    m_rows->setContentsMargins(0, 16, 20, 16);
-  m_rows->setSpacing(0);
-  m_rows->addStretch(1);
+    rows->setContentsMargins(0, 16, 20, 16);
+  rows->setSpacing(0);
+  rows->addStretch(1);
+  m_list = new SearchRowList(scroll, rows, this, m_context);
   m_stack->addWidget(scroll);
   column->addWidget(m_stack, 1);
 
@@ -132,8 +134,7 @@ SearchProjectScreenView::View SearchProjectScreenView::view() const {
 }
 
 std::vector<ProjectSlidableItemMobile *> SearchProjectScreenView::rows() const {
-  const auto found = m_results->findChildren<ProjectSlidableItemMobile *>(Qt::FindDirectChildrenOnly);
-  return {found.begin(), found.end()};
+  return m_list->rows();
 }
 
 void SearchProjectScreenView::refreshFilterIcon() {
@@ -147,11 +148,11 @@ void SearchProjectScreenView::follow() {
     refreshFilterIcon();
   }
   if (state.isLoading) {
-    showSearchRows(m_rows, this, m_context, {});
+    m_list->show({});
     m_stack->setCurrentIndex(int(View::loading));
     return;
   }
-  showSearchRows(m_rows, this, m_context, state.filteredProjects);
+  m_list->show(state.filteredProjects);
   m_stack->setCurrentIndex(int(state.filteredProjects.empty() ? View::empty : View::results));
 }
 

@@ -11,13 +11,14 @@
 #include "projects/ui/sort_filter_view.h"
 
 #include <QDebug>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +29,8 @@ namespace {
 constexpr int kBoxWidth = 286;
 constexpr int kBoxHeight = 48;
 constexpr double kCardRadius = 28;
+constexpr int kShadowBlur = 40;
+constexpr int kShadowOffset = 18;
 
 } // namespace
 
@@ -37,21 +40,52 @@ QIcon searchFilterIcon(QSize size, bool filtersApplied) {
                              filtersApplied ? theme.accentText : theme.onSurface));
 }
 
-void showSearchRows(QVBoxLayout *rows, QWidget *host, const ProjectsScreenContext &context,
-                    const std::vector<Project> &projects, std::optional<QMargins> padding) {
-  while (rows->count() > 1) {
-    QLayoutItem *item = rows->takeAt(0);
+SearchRowList::SearchRowList(QScrollArea *scroll, QVBoxLayout *rows, QWidget *host,
+                             ProjectsScreenContext context, std::optional<QMargins> padding)
+    : QObject(scroll), m_scroll(scroll), m_rows(rows), m_host(host),
+      m_context(std::move(context)), m_padding(padding) {
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SearchRowList::check);
+  connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SearchRowList::check);
+}
+
+void SearchRowList::check() {
+  const QScrollBar *bar = m_scroll->verticalScrollBar();
+  if (m_built < m_projects.size() &&
+      bar->value() >= bar->maximum() - ProjectsCollectionView::kLoadMoreReach)
+    more();
+}
+
+void SearchRowList::show(std::vector<Project> projects) {
+  while (m_rows->count() > 1) {
+    QLayoutItem *item = m_rows->takeAt(0);
     delete item->widget();
     delete item;
   }
-  int at = 0;
-  for (const Project &project : projects) {
-    auto *row = new ProjectSlidableItemMobile(projectRowServices(host, context), project);
+  m_projects = std::move(projects);
+  m_built = 0;
+  more();
+}
+
+void SearchRowList::more() {
+  const size_t end = std::min(m_projects.size(), m_built + kBatch);
+  for (; m_built < end; ++m_built) {
+    const Project &project = m_projects[m_built];
+    auto *row = new ProjectSlidableItemMobile(projectRowServices(m_host, m_context), project);
     row->setObjectName("project_" + project.uid);
-    if (padding)
-      row->setOuterPadding(*padding);
-    rows->insertWidget(at++, row);
+    if (m_padding)
+      row->setOuterPadding(*m_padding);
+    m_rows->insertWidget(int(m_built), row);
   }
+  // Once laid out: more while the end is still in reach, as when the rows do not fill the view.
+  QTimer::singleShot(0, this, &SearchRowList::check);
+}
+
+std::vector<ProjectSlidableItemMobile *> SearchRowList::rows() const {
+  std::vector<ProjectSlidableItemMobile *> built;
+  for (int i = 0; i < m_rows->count(); ++i)
+    if (auto *row = qobject_cast<ProjectSlidableItemMobile *>(m_rows->itemAt(i)->widget()))
+      built.push_back(row);
+  return built;
 }
 
 QWidget *searchBox(std::function<void()> onTap) {
@@ -71,8 +105,7 @@ QWidget *searchBox(std::function<void()> onTap) {
 
 SearchResultsCard::SearchResultsCard(ProjectsScreenContext context,
                                      std::function<void()> onVisibilityInput, QWidget *parent)
-    : QWidget(parent), m_context(std::move(context)), m_list(new QWidget),
-      m_rows(new QVBoxLayout(m_list)) {
+    : QWidget(parent), m_context(std::move(context)) {
   setObjectName("searchResultsCard");
   ProjectSearchLocalNotifier &search = m_context.session.search();
   auto *column = new QVBoxLayout(this);
@@ -122,12 +155,15 @@ SearchResultsCard::SearchResultsCard(ProjectsScreenContext context,
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(m_list);
-  m_list->setAutoFillBackground(false); // setWidget turned it on
-  m_rows->setContentsMargins(0, 0, 0, 0);
-  m_rows->setSpacing(10);
-  m_rows->addStretch(1);
+  auto *list = new QWidget;
+  auto *rows = new QVBoxLayout(list);
+  scroll->setWidget(list);
+  list->setAutoFillBackground(false); // setWidget turned it on
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(10);
+  rows->addStretch(1);
   column->addWidget(scroll, 1);
+  m_list = new SearchRowList(scroll, rows, this, m_context, QMargins());
 
   followTheme(this, [this] {
     const AppTheme &theme = AppTheme::current();
@@ -139,18 +175,12 @@ SearchResultsCard::SearchResultsCard(ProjectsScreenContext context,
                                     .name()));
     refreshFilterIcon();
   });
-  auto *shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(QColor(0, 0, 0, 26));
-  shadow->setOffset(0, 18);
-  shadow->setBlurRadius(40);
-  setGraphicsEffect(shadow);
   connect(&search, &ProjectSearchLocalNotifier::stateChanged, this, &SearchResultsCard::follow);
   follow();
 }
 
 std::vector<ProjectSlidableItemMobile *> SearchResultsCard::rows() const {
-  const auto found = m_list->findChildren<ProjectSlidableItemMobile *>(Qt::FindDirectChildrenOnly);
-  return {found.begin(), found.end()};
+  return m_list->rows();
 }
 
 void SearchResultsCard::fitScreen(int screenHeight) {
@@ -168,7 +198,7 @@ void SearchResultsCard::follow() {
     refreshFilterIcon();
   }
   m_header->setText(QString::number(state.filteredProjects.size()) + " search result");
-  showSearchRows(m_rows, this, m_context, state.filteredProjects, QMargins());
+  m_list->show(state.filteredProjects);
 }
 
 void SearchResultsCard::paintEvent(QPaintEvent *) {
@@ -223,6 +253,32 @@ void SearchResultsOverlay::place() {
     return;
   const QPoint topRight = m_anchor->mapTo(window, QPoint(m_anchor->width(), 0));
   m_card->move(topRight.x() - m_card->width(), topRight.y());
+}
+
+void SearchResultsOverlay::paintEvent(QPaintEvent *) {
+  // The card's soft shadow: black at 0.1 in all, 18 below it, spread over 40.
+  const QRect card = m_card->geometry();
+  const QString key = QString("searchCardShadow|%1x%2").arg(card.width()).arg(card.height());
+  QPixmap shadow;
+  if (!QPixmapCache::find(key, &shadow)) {
+    shadow = QPixmap(card.size() + QSize(2 * kShadowBlur, 2 * kShadowBlur));
+    shadow.fill(Qt::transparent);
+    QPainter layers(&shadow);
+    layers.setRenderHint(QPainter::Antialiasing);
+    layers.setPen(Qt::NoPen);
+    constexpr int kLayers = 10;
+    for (int i = 0; i < kLayers; ++i) {
+      const double grow = kShadowBlur * (1.0 - double(i) / kLayers);
+      layers.setBrush(QColor(0, 0, 0, 26 / kLayers + 1));
+      const QRectF box = QRectF(kShadowBlur, kShadowBlur, card.width(), card.height())
+                             .adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
+      layers.drawRoundedRect(box, kCardRadius + grow / 2, kCardRadius + grow / 2);
+    }
+    layers.end();
+    QPixmapCache::insert(key, shadow);
+  }
+  QPainter painter(this);
+  painter.drawPixmap(card.topLeft() + QPoint(-kShadowBlur, kShadowOffset - kShadowBlur), shadow);
 }
 
 void SearchResultsOverlay::mousePressEvent(QMouseEvent *event) {

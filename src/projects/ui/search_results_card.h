@@ -26,6 +26,8 @@ class ProjectSlidableItemMobile;
 
 // The search field, "<n> search result" with the filter chip, and the matching projects as
 // swipe rows; 396 wide and min(0.75 of the screen, 620) high, however many rows it holds.
+class SearchRowList;
+
 class SearchResultsCard : public QWidget {
   Q_OBJECT
 public:
@@ -58,8 +60,7 @@ private:
   ProjectSearchField *m_field;
   QLabel *m_header;
   QToolButton *m_filter;
-  QWidget *m_list;
-  QVBoxLayout *m_rows;
+  SearchRowList *m_list;
   bool m_tinted = false;
 };
 
@@ -77,6 +78,7 @@ public:
   void updateVisibility();
 
 protected:
+  void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -89,10 +91,33 @@ private:
 
 // The filter picture at `size`, in the accent while filters are applied.
 QIcon searchFilterIcon(QSize size, bool filtersApplied);
-// Replaces the swipe rows above the stretch that ends `rows` with one row a project, each
-// padded by `padding` (none: the row's own) and working from `host`.
-void showSearchRows(QVBoxLayout *rows, QWidget *host, const ProjectsScreenContext &context,
-                    const std::vector<Project> &projects, std::optional<QMargins> padding = {});
+// Search results as swipe rows in a scroll area, one a project, each padded by `padding`
+// (none: the row's own). The rows are built a batch at a time: enough to fill the view, then
+// more as the scroll nears the end.
+class SearchRowList : public QObject {
+  Q_OBJECT
+public:
+  static constexpr size_t kBatch = 8;
+
+  // `rows`: the column inside `scroll`, ending in a stretch.
+  SearchRowList(QScrollArea *scroll, QVBoxLayout *rows, QWidget *host,
+                ProjectsScreenContext context, std::optional<QMargins> padding = {});
+  void show(std::vector<Project> projects);
+  // The rows built so far, in order.
+  std::vector<ProjectSlidableItemMobile *> rows() const;
+
+private:
+  void check();
+  void more();
+
+  QScrollArea *m_scroll;
+  QVBoxLayout *m_rows;
+  QWidget *m_host;
+  ProjectsScreenContext m_context;
+  std::optional<QMargins> m_padding;
+  std::vector<Project> m_projects;
+  size_t m_built = 0;
+};
 
 // The app bar's search box: the search field's look, 286 wide and 48 high, taking no input; a
 // tap calls `onTap`.

@@ -184,6 +184,24 @@ TEST_F(TouchProjectScreenTest, TheTabletSearchBoxDropsDownAFullHeightCard) {
   EXPECT_FALSE(overlay->isVisible());
 }
 
+TEST_F(TouchProjectScreenTest, TheSearchCardBuildsFurtherRowsAsItScrolls) {
+  for (int i = 0; i < 25; ++i)
+    seedProject(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Site %1").arg(i),
+                ProjectStatus::ongoing, 1, DateTime::utc(2025, 1, 1 + i));
+  ProjectScreenView &screen = open(DeviceFormFactor::tablet, kTablet);
+  screen.openSearchCard();
+  SearchResultsCard *card = screen.searchResults()->card();
+  ASSERT_TRUE(waitUntil([&] { return !card->rows().empty(); }));
+  settleScreen();
+  EXPECT_LT(card->rows().size(), 25u);
+  EXPECT_EQ(card->header()->text(), "25 search result");
+  auto *bar = card->findChild<QScrollArea *>()->verticalScrollBar();
+  EXPECT_TRUE(waitUntil([&] {
+    bar->setValue(bar->maximum());
+    return card->rows().size() == 25u;
+  }));
+}
+
 class TouchSearchScreenTest : public TouchProjectScreenTest {
 protected:
   SearchProjectScreenView &openSearch(DeviceFormFactor form, QSize size) {
