@@ -14,11 +14,13 @@
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
+#include "projects/ui/pull_to_refresh.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -120,7 +122,20 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   m_headerColumn->addLayout(m_rows);
   m_headerColumn->addStretch(1);
   scroll->setWidget(content);
+  auto *refreshing = new AdaptiveIndicator(22);
+  refreshing->setObjectName("refreshIndicator");
+  refreshing->setFixedHeight(40);
+  refreshing->hide();
+  column->addWidget(refreshing);
   column->addWidget(scroll, 1);
+  // A pull past the top reloads the pages.
+  m_pull = new PullToRefresh(
+      refreshing, [&pages = m_pages] { return pages.refresh(); },
+      [scroll] {
+        return scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->minimum();
+      },
+      this);
+  m_pull->watch(scroll->viewport());
 
   m_newPage =
       new FloatingActionButton("New Page", "fab-project-detail-" + m_project.uid, 48, 16, this);
@@ -135,6 +150,8 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   followList();
   followPages();
 }
+
+bool ProjectDetailScreenView::isRefreshing() const { return m_pull->isRefreshing(); }
 
 QList<QWidget *> ProjectDetailScreenView::pageRows() const {
   QList<QWidget *> rows;

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -365,6 +366,36 @@ TEST_F(TouchDetailScreenTest, PagesSwipedAndTheRenameSheetInBothThemes) {
     }
     AppTheme::light().apply();
   }
+}
+
+TEST_F(TouchDetailScreenTest, PullingPastTheTopReloadsThePagesOnce) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
+  waitUntil([&] { return !session->pageLists().of("p1").state().isLoading; });
+  connectivity.online = true; // the reload waits on the cloud
+  QWidget *viewport = screen.findChild<QScrollArea *>()->viewport();
+  // Each reload marks the pages loading.
+  ProjectPagesController &pages = session->pageLists().of("p1");
+  int reloads = 0;
+  QObject::connect(&pages, &ProjectPagesController::stateChanged, viewport, [&] {
+    if (pages.state().isLoading)
+      ++reloads;
+  });
+  // A drag down from the top, as a mouse or a finger gives it, then a wheel past the top.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(100, 160), viewport->mapToGlobal(QPointF(100, 160)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drag);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 160));
+  EXPECT_TRUE(screen.isRefreshing());
+  QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(0, 60),
+                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+  QCoreApplication::sendEvent(viewport, &wheel); // while one runs: no second
+  EXPECT_TRUE(waitUntil([&] { return !screen.isRefreshing(); }));
+  EXPECT_EQ(reloads, 1);
+  QCoreApplication::sendEvent(viewport, &wheel);
+  EXPECT_EQ(reloads, 2);
+  waitUntil([&] { return !screen.isRefreshing(); });
 }
 
 TEST_F(TouchDetailScreenTest, TabletEditAndActionsDialogsIgnoreTapsOutside) {
