@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -300,12 +299,6 @@ void TouchShellFrame::setBody(QWidget *body) {
     return;
   }
   m_shell->setBody(body);
-}
-
-void TouchShellFrame::keyPressEvent(QKeyEvent *event) {
-  if (event->key() != Qt::Key_Escape || !m_router.canPop())
-    return ShellFrame::keyPressEvent(event);
-  m_router.pop();
 }
 
 void TouchShellFrame::showEvent(QShowEvent *event) {

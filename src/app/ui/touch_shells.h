@@ -133,8 +133,6 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
-  // Escape that nothing inside took is the system back: the router goes back a page.
-  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   void choose();

@@ -16,6 +16,7 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/pull_to_refresh.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +28,8 @@
 
 namespace tavrin {
 namespace {
+
+QString boolText(bool value) { return value ? "true" : "false"; }
 
 std::optional<Project> listed(const ProjectsListController &list, const QString &uid) {
   for (const Project &project : list.state().projects)
@@ -48,7 +51,8 @@ QToolButton *assetButton(const QString &name, const QString &accessibleName, con
 ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, Project project,
                                                  DeviceFormFactor form, QWidget *parent)
     : QWidget(parent), m_context(std::move(context)), m_project(std::move(project)),
-      m_pages(m_context.session.pageLists().of(m_project.uid)) {
+      m_pages(m_context.session.pageLists().of(m_project.uid)),
+      m_tablet(form == DeviceFormFactor::tablet) {
   ensureProjectsScreenAssets();
   setObjectName(form == DeviceFormFactor::tablet ? "projectDetailScreenTablet"
                                                  : "projectDetailScreenMobile");
@@ -164,9 +168,18 @@ QList<QWidget *> ProjectDetailScreenView::pageRows() const {
 void ProjectDetailScreenView::followList() {
   const ProjectsListState &state = m_context.session.list().state();
   const std::optional<Project> current = listed(m_context.session.list(), m_project.uid);
+  if (m_tablet)
+    qDebug().noquote() << QString("[ProjectDetailTablet][projects] update isLoading=%1 hasError=false"
+                                  " prevHad=%2 nowHas=%3 canPop=%4 routeCurrent=%5")
+                              .arg(boolText(state.isLoading), boolText(m_listed),
+                                   boolText(current.has_value()),
+                                   boolText(m_context.router.canPop()), boolText(isVisible()));
   if (!current) {
     // Gone from a settled list it was in: deleted, here or elsewhere.
     if (m_listed && !state.isLoading) {
+      if (m_tablet)
+        qDebug().noquote()
+            << "[ProjectDetailTablet][projects] popping route because project was removed";
       m_listed = false;
       QTimer::singleShot(0, &m_context.router, [router = &m_context.router] { router->pop(); });
     }

@@ -43,6 +43,7 @@ private:
   ProjectsScreenContext m_context;
   Project m_project;
   ProjectPagesController &m_pages;
+  bool m_tablet;
   bool m_listed = false; // the project was in the list last time it was looked at
   QToolButton *m_edit;
   QToolButton *m_more;

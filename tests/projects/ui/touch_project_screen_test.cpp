@@ -307,19 +307,34 @@ TEST_F(TouchDetailScreenTest, WithoutPagesOnlyTheHeaderShows) {
 TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
   seedProject("p2", "North School", ProjectStatus::ongoing, 0);
-  router->go("/project");
-  listSettled();
-  Project shown;
-  for (const Project &listed : session->list().state().projects)
-    if (listed.uid == "p1")
-      shown = listed;
-  router->push("/project_detail", shown);
-  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
-  session->controller().deleteProject(screen.project());
-  EXPECT_TRUE(waitUntil([&] {
+  seedProject("p3", "Riverside Offices", ProjectStatus::ongoing, 0);
+  const struct {
+    DeviceFormFactor form;
+    QSize size;
+    QString uid;
+  } cases[] = {{DeviceFormFactor::phone, kPhone, "p1"}, {DeviceFormFactor::tablet, kTablet, "p2"}};
+  for (const auto &c : cases) {
+    router->go("/project");
     listSettled();
-    return router->current().location == "/project";
-  }));
+    Project shown;
+    for (const Project &listed : session->list().state().projects)
+      if (listed.uid == c.uid)
+        shown = listed;
+    router->push("/project_detail", shown);
+    ProjectDetailScreenView &screen = openDetail(c.uid, c.form, c.size);
+    session->controller().deleteProject(screen.project());
+    EXPECT_TRUE(waitUntil([&] {
+      listSettled();
+      return router->current().location == "/project";
+    })) << c.uid.toStdString();
+  }
+  // The tablet says why it closed, in the debug log.
+  EXPECT_GE(printedCount("[ProjectDetailTablet][projects] update isLoading=false hasError=false"
+                         " prevHad=true nowHas=false"),
+            1);
+  EXPECT_EQ(printedCount("[ProjectDetailTablet][projects] popping route because project was"
+                         " removed"),
+            1);
 }
 
 TEST_F(TouchDetailScreenTest, PagesSwipedAndTheRenameSheetInBothThemes) {
