@@ -11,12 +11,13 @@
 #include "app/ui/touch_shells.h"
 #include "bench_main.h"
 #include "canvas/model/canvas_providers.h"
+#include "fake_file_picker.h"
+#include "fake_snackbar.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
-#include "projects/silent_services.h"
 #include "projects/ui/project_grid_item_desktop.h"
-#include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/project_screen_desktop.h"
+#include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_providers.h"
 #include "projects/ui/search_results_card.h"
 #include "storage/local_database.h"
@@ -36,7 +37,7 @@ struct GridRig {
   static constexpr int kProjects = 200;
 
   GridRig() {
-    rig.online.online = false;
+    rig.connectivity.online = false;
     rig.db->writeTxn([&] {
       for (int i = 0; i < kProjects; ++i) {
         ProjectEntity row;
@@ -48,10 +49,10 @@ struct GridRig {
         rig.db->projectEntitys().put(row);
       }
     });
-    session = std::make_unique<ProjectsSession>(ProjectsSessionServices{
-        *rig.db, *rig.app, rig.online, *rig.engine, rig.dir.path(), projectActive,
-        canvas.activePage, noPage, noPage, snackbar, picker, [] { return UserPreferences{}; },
-        rig.clock, rig.timers});
+    session = std::make_unique<ProjectsSession>(
+        ProjectsSessionServices{*rig.db, *rig.app, rig.connectivity, *rig.engine, rig.dir.path(),
+                                projectActive, canvas.activePage, noPage, noPage, snackbar, picker,
+                                [] { return UserPreferences{}; }, rig.clock, rig.timers});
     ProjectsListController &list = session->list();
     while (list.state().projects.size() < size_t(kProjects) && list.state().hasMore) {
       test::runTask(list.loadMoreProjects());
@@ -69,8 +70,8 @@ struct GridRig {
   ProjectActiveHolder projectActive;
   CanvasProviders canvas;
   NoOpenPage noPage;
-  NoSnackbar snackbar;
-  NoPicker pickerPlatform;
+  test::FakeSnackbar snackbar;
+  test::FakeFilePicker pickerPlatform;
   FilePickerService picker{pickerPlatform};
   std::unique_ptr<ProjectsSession> session;
   test::FakeAuth auth;
@@ -217,6 +218,4 @@ BENCHMARK(BM_PhoneTabletSwitchOnResize)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace tavrin
 
-int main(int argc, char **argv) {
-  return tavrin::runBenchmarks<QApplication>(argc, argv);
-}
+int main(int argc, char **argv) { return tavrin::runBenchmarks<QApplication>(argc, argv); }

@@ -11,6 +11,7 @@
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_screen_context.h"
 #include "projects/ui/sheet_support.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -150,8 +151,7 @@ MeasurementTile::MeasurementTile(const CanvasMeasurement &measurement, Measureme
 QString MeasurementTile::valueText() const { return m_value->text(); }
 
 void MeasurementTile::mouseReleaseEvent(QMouseEvent *event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-      m_onTap)
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
     m_onTap();
 }
 
@@ -175,13 +175,11 @@ PageListTile::PageListTile(PageTileServices services, Project project, ProjectPa
   m_card->setParent(m_clip);
   m_clip->setFixedHeight(m_card->sizeHint().height());
   column->addWidget(m_clip);
-  m_swipe = new SwipeGesture(m_card, {.paneWidth = [this] { return width() * kPaneRatio; },
-                                      .canSlide = {},
-                                      .tap = [this] { tapped(); },
-                                      .longPress =
-                                          [this] {
-                                            showPageActions(this, m_services.controller, m_page);
-                                          }});
+  m_swipe = new SwipeGesture(
+      m_card, {.paneWidth = [this] { return width() * kPaneRatio; },
+               .canSlide = {},
+               .tap = [this] { tapped(); },
+               .longPress = [this] { showPageActions(this, m_services.controller, m_page); }});
   connect(m_swipe, &SwipeGesture::moved, this, [this] {
     place();
     m_card->update();
@@ -270,16 +268,15 @@ QWidget *PageListTile::buildCard() {
   badge->setFont(appFont(11, 700));
   badge->setAlignment(Qt::AlignCenter);
   badge->setMinimumSize(22, 22);
-  badge->setStyleSheet(
-      QString("color: white; background: %1; border-radius: 11px; padding: 0 5px;")
-          .arg(AppTheme::current().palette.color(QPalette::Highlight).name()));
+  badge->setStyleSheet(QString("color: white; background: %1; border-radius: 11px; padding: 0 5px;")
+                           .arg(AppTheme::current().palette.color(QPalette::Highlight).name()));
   toggleRow->addWidget(badge);
   if (hasMeasurements()) {
     m_arrow = new QLabel;
     followTheme(m_arrow, [this] {
-      m_arrow->setPixmap(AppIcons::material(
-          m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down", 20,
-          AppTheme::current().onSurface));
+      m_arrow->setPixmap(
+          AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down", 20,
+                             AppTheme::current().onSurface));
     });
     toggleRow->addWidget(m_arrow);
     makeAccessiblePress(toggle, QString::number(m_page.measurementsCount) + " measurements",
@@ -331,7 +328,8 @@ void PageListTile::place() {
 
 void PageListTile::tapped() {
   if (m_missing) {
-    qDebug().noquote() << "[PageTile] Block open → missing source (uid=" + m_page.uid + ")";
+    qCDebug(lcProjects).noquote() << "[PageTile] Block open → missing source (uid=" + m_page.uid +
+                                         ")";
     Methods::showSnackbar(
         this, "Source file missing. Recover or reattach the original to open this page.");
     return;

@@ -15,6 +15,7 @@
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/pull_to_refresh.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -143,9 +144,8 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
 
   m_newPage =
       new FloatingActionButton("New Page", "fab-project-detail-" + m_project.uid, 48, 16, this);
-  connect(m_newPage, &QPushButton::clicked, this, [this] {
-    showAddNewPage(this, m_context.session.addPage(), m_project);
-  });
+  connect(m_newPage, &QPushButton::clicked, this,
+          [this] { showAddNewPage(this, m_context.session.addPage(), m_project); });
 
   connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
           &ProjectDetailScreenView::followList);
@@ -169,16 +169,16 @@ void ProjectDetailScreenView::followList() {
   const ProjectsListState &state = m_context.session.list().state();
   const std::optional<Project> current = listed(m_context.session.list(), m_project.uid);
   if (m_tablet)
-    qDebug().noquote() << QString("[ProjectDetailTablet][projects] update isLoading=%1 hasError=false"
-                                  " prevHad=%2 nowHas=%3 canPop=%4 routeCurrent=%5")
-                              .arg(boolText(state.isLoading), boolText(m_listed),
-                                   boolText(current.has_value()),
-                                   boolText(m_context.router.canPop()), boolText(isVisible()));
+    qCDebug(lcProjects).noquote()
+        << QString("[ProjectDetailTablet][projects] update isLoading=%1 hasError=false"
+                   " prevHad=%2 nowHas=%3 canPop=%4 routeCurrent=%5")
+               .arg(boolText(state.isLoading), boolText(m_listed), boolText(current.has_value()),
+                    boolText(m_context.router.canPop()), boolText(isVisible()));
   if (!current) {
     // Gone from a settled list it was in: deleted, here or elsewhere.
     if (m_listed && !state.isLoading) {
       if (m_tablet)
-        qDebug().noquote()
+        qCDebug(lcProjects).noquote()
             << "[ProjectDetailTablet][projects] popping route because project was removed";
       m_listed = false;
       QTimer::singleShot(0, &m_context.router, [router = &m_context.router] { router->pop(); });

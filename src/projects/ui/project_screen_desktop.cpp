@@ -11,6 +11,7 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/search_results_card.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -299,8 +300,9 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   setObjectName(desktop ? "projectScreenDesktop"
                 : phone ? "projectScreenMobile"
                         : "projectScreenTablet");
-  m_logName = desktop ? "[ProjectScreenDesktop]" : phone ? "[ProjectScreenMobile]"
-                                                         : "[ProjectScreenTablet]";
+  m_logName = desktop ? "[ProjectScreenDesktop]"
+              : phone ? "[ProjectScreenMobile]"
+                      : "[ProjectScreenTablet]";
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -395,19 +397,19 @@ void ProjectScreenView::refreshProjects() {
   if (m_refreshing)
     return;
   setRefreshing(true);
-  qDebug().noquote() << m_logName + " refresh tapped";
+  qCDebug(lcProjects).noquote() << m_logName + " refresh tapped";
   refresh(this, m_context, true);
 }
 
 QCoro::Task<void> ProjectScreenView::refresh(QPointer<ProjectScreenView> screen,
-                                                ProjectsScreenContext context, bool force) {
+                                             ProjectsScreenContext context, bool force) {
   try {
     co_await context.session.list().refreshProjects(force);
     if (force)
       context.session.search().onScreenOpened();
   } catch (...) {
-    qWarning().noquote() << "[Projects] refresh failed: " +
-                                errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[Projects] refresh failed: " + errorTextOf(std::current_exception());
   }
   if (screen)
     screen->setRefreshing(false);

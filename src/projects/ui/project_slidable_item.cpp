@@ -14,6 +14,7 @@
 #include "projects/model/project_local_controller.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/sheet_support.h"
+#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -102,9 +103,9 @@ protected:
     painter.drawPixmap(0, 0, cardBackground(size(), m_radius(), theme));
 
     const QRect top = (*m_topRow)->geometry();
-    painter.drawPixmap(top.left(), top.center().y() - kIconSize / 2,
-                       AppIcons::svg("assets/svgs/project/document.svg", {kIconSize, kIconSize},
-                                     theme.onSurface));
+    painter.drawPixmap(
+        top.left(), top.center().y() - kIconSize / 2,
+        AppIcons::svg("assets/svgs/project/document.svg", {kIconSize, kIconSize}, theme.onSurface));
     int right = top.right() + 1;
     if ((*m_trailing)->isVisible())
       right = (*m_trailing)->x() - 8;
@@ -139,8 +140,7 @@ private:
 class PagesToggle : public TapArea {
 public:
   PagesToggle(int pages, std::function<bool()> expanded, std::function<void()> onTap)
-      : TapArea(onTap), m_text(QString::number(pages) + " pages"),
-        m_expanded(std::move(expanded)) {
+      : TapArea(onTap), m_text(QString::number(pages) + " pages"), m_expanded(std::move(expanded)) {
     setObjectName("pagesToggle");
     makeAccessiblePress(this, m_text, std::move(onTap));
   }
@@ -159,10 +159,10 @@ protected:
     painter.setFont(pagesFont());
     const QRect text(0, 0, width() - kChevronSize - 2, height());
     painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, m_text);
-    painter.drawPixmap(width() - kChevronSize, (height() - kChevronSize) / 2,
-                       AppIcons::material(m_expanded() ? "keyboard_arrow_up"
-                                                       : "keyboard_arrow_down",
-                                          kChevronSize, theme.onSurface));
+    painter.drawPixmap(
+        width() - kChevronSize, (height() - kChevronSize) / 2,
+        AppIcons::material(m_expanded() ? "keyboard_arrow_up" : "keyboard_arrow_down", kChevronSize,
+                           theme.onSurface));
   }
 
 private:
@@ -184,12 +184,12 @@ SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAs
   setFont(appFont(12, 600));
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  setStyleSheet(QString("QToolButton { background: %1; color: white; border: none;"
-                        " padding: 10px 8px; %2 }")
-                    .arg(QColor::fromRgba(background).name(),
-                         roundEnd ? "border-top-right-radius: 12px;"
-                                    " border-bottom-right-radius: 12px;"
-                                  : ""));
+  setStyleSheet(
+      QString("QToolButton { background: %1; color: white; border: none;"
+              " padding: 10px 8px; %2 }")
+          .arg(QColor::fromRgba(background).name(), roundEnd ? "border-top-right-radius: 12px;"
+                                                               " border-bottom-right-radius: 12px;"
+                                                             : ""));
 }
 
 SwipeGesture::SwipeGesture(QWidget *card, Handlers handlers)
@@ -240,8 +240,7 @@ bool SwipeGesture::eventFilter(QObject *watched, QEvent *event) {
     if (!m_dragFrom)
       return false;
     const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
-    if ((m_handlers.canSlide && !m_handlers.canSlide()) ||
-        (!m_dragged && std::abs(dx) < kDragSlop))
+    if ((m_handlers.canSlide && !m_handlers.canSlide()) || (!m_dragged && std::abs(dx) < kDragSlop))
       return true;
     m_dragged = true;
     m_longPress->stop();
@@ -279,7 +278,8 @@ void TapArea::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void openProjectPage(PageOpening &opening, const Project &project, const ProjectPage &page) {
-  qDebug().noquote() << "measurementSystem: " + measurementSystemName(project.measurementSystem);
+  qCDebug(lcProjects).noquote() << "measurementSystem: " +
+                                       measurementSystemName(project.measurementSystem);
   const ProjectPage copy = page.copyWith({.measurementSystem = project.measurementSystem});
   opening.projectActive.set(project);
   opening.activePage.set(copy);
@@ -327,19 +327,20 @@ ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services
   m_card = buildCard();
   m_card->setParent(m_clip);
   m_swipe = new SwipeGesture(
-      m_card, {.paneWidth = [this] { return rect().marginsRemoved(m_padding).width() * kPaneRatio; },
-               // A project not yet in the cloud has no actions to slide to.
-               .canSlide = [this] { return !m_project.uid.isEmpty(); },
-               .tap =
-                   [this] {
-                     if (m_services.openProject)
-                       m_services.openProject(m_project);
-                   },
-               .longPress =
-                   [this] {
-                     if (m_services.showActions)
-                       m_services.showActions(m_project);
-                   }});
+      m_card,
+      {.paneWidth = [this] { return rect().marginsRemoved(m_padding).width() * kPaneRatio; },
+       // A project not yet in the cloud has no actions to slide to.
+       .canSlide = [this] { return !m_project.uid.isEmpty(); },
+       .tap =
+           [this] {
+             if (m_services.openProject)
+               m_services.openProject(m_project);
+           },
+       .longPress =
+           [this] {
+             if (m_services.showActions)
+               m_services.showActions(m_project);
+           }});
   connect(m_swipe, &SwipeGesture::moved, this, [this] {
     place();
     m_card->update();
@@ -367,13 +368,13 @@ void ProjectSlidableItemMobile::ensurePane() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const bool completed = m_project.status == ProjectStatus::completed;
-  m_actions = {new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor),
-               new SwipeActionButton(completed ? "Ongoing" : "Completed",
-                           completed ? "assets/svgs/project/repeat.svg"
-                                     : "assets/svgs/shared/check_outline.svg",
-                                     completed ? kReopenColor : kCompleteColor),
-               new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor,
-                                     true)};
+  m_actions = {
+      new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor),
+      new SwipeActionButton(completed ? "Ongoing" : "Completed",
+                            completed ? "assets/svgs/project/repeat.svg"
+                                      : "assets/svgs/shared/check_outline.svg",
+                            completed ? kReopenColor : kCompleteColor),
+      new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
   const std::array<std::function<void()>, 3> effects = {[this] {
                                                           if (m_services.showActions)
                                                             m_services.showActions(m_project);
@@ -419,7 +420,8 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
     if (m_project.totalPages > 0)
       setExpanded(!m_expanded);
   };
-  m_toggle = new PagesToggle(int(m_project.totalPages), [this] { return m_expanded; }, toggleTap);
+  m_toggle = new PagesToggle(
+      int(m_project.totalPages), [this] { return m_expanded; }, toggleTap);
   bottom->addWidget(m_toggle);
   bottom->addStrut(QFontMetrics(updatedFont()).height());
   column->addLayout(bottom);
@@ -473,9 +475,7 @@ void ProjectSlidableItemMobile::setOuterPadding(QMargins padding) {
   place();
 }
 
-double ProjectSlidableItemMobile::cornerRadius() const {
-  return kRadius * (1.0 - slideRatio());
-}
+double ProjectSlidableItemMobile::cornerRadius() const { return kRadius * (1.0 - slideRatio()); }
 
 void ProjectSlidableItemMobile::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
 
@@ -568,7 +568,8 @@ QCoro::Task<void> ProjectSlidableItemMobile::recover() {
   try {
     recovered = co_await controller.recoverProjectSource(m_project);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Recovering a source failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcProjects).noquote()
+        << "Recovering a source failed: " + QString::fromUtf8(error.what());
   }
   if (!self || !snackbarWindow)
     co_return;
@@ -589,8 +590,8 @@ void ProjectSlidableItemMobile::toggleStatus() {
       co_await controller.updateProjectStatus(project, status);
     } catch (const std::exception &error) {
       // The controller reports it.
-      qWarning().noquote() << "Changing a project's status failed: " +
-                                  QString::fromUtf8(error.what());
+      qCWarning(lcProjects).noquote()
+          << "Changing a project's status failed: " + QString::fromUtf8(error.what());
       co_return;
     }
     if (window)
@@ -617,7 +618,8 @@ void ProjectSlidableItemMobile::confirmDelete() {
           controller.deleteProject(project);
         } catch (const std::exception &error) {
           // The controller holds the failure; nothing was deleted.
-          qWarning().noquote() << "Deleting a project failed: " + QString::fromUtf8(error.what());
+          qCWarning(lcProjects).noquote()
+              << "Deleting a project failed: " + QString::fromUtf8(error.what());
           return;
         }
         if (window)

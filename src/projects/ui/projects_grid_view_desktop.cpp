@@ -6,16 +6,16 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
 #include "projects/model/error_text.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_grid_metrics.h"
-#include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/pull_to_refresh.h"
-#include "app/ui/modals.h"
-#include "projects/model/projects_session.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -80,8 +80,8 @@ ProjectsCollectionView::ProjectsCollectionView(ProjectsScreenContext context,
                                                std::optional<ProjectStatus> statusFilter,
                                                const char *logName, QWidget *parent)
     : QWidget(parent), m_context(std::move(context)), m_statusFilter(statusFilter),
-      m_logName(logName), m_stack(new QStackedWidget), m_scroll(new QScrollArea), m_content(new QWidget),
-      m_refreshIndicator(new AdaptiveIndicator(22)) {
+      m_logName(logName), m_stack(new QStackedWidget), m_scroll(new QScrollArea),
+      m_content(new QWidget), m_refreshIndicator(new AdaptiveIndicator(22)) {
   ensureProjectsScreenAssets();
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -211,8 +211,8 @@ QCoro::Task<void> ProjectsCollectionView::loadMore(ProjectsListController &list,
   try {
     co_await list.loadMoreProjects();
   } catch (...) {
-    qWarning().noquote() << "[" + logName + "] load more failed: " +
-                                errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[" + logName + "] load more failed: " + errorTextOf(std::current_exception());
   }
 }
 
@@ -269,9 +269,9 @@ int ProjectsGridViewDesktop::layoutItems(const std::vector<QWidget *> &items, in
                           tileHeight);
   }
   const int rows = (int(items.size()) + metrics.columns - 1) / metrics.columns;
-  return rows == 0 ? 0
-                   : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) +
-                         kBottomPadding;
+  return rows == 0
+             ? 0
+             : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) + kBottomPadding;
 }
 
 ProjectsListView::ProjectsListView(ProjectsScreenContext context,
@@ -294,22 +294,21 @@ std::vector<ProjectSlidableItemMobile *> ProjectsListView::rows() const {
 ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext &screen) {
   const ProjectsSessionServices &services = screen.session.services();
   AppRouter &router = screen.router;
-  return {screen.session.controller(), services.db,
-          [host, &router](const Project &opened) {
-            Methods::pushAdaptiveRoute(host, router, "/project_detail", "project_detail_shell",
-                                       opened);
-          },
-          [host, screen](const Project &shown) {
-            ModalOptions options;
-            options.isScrollControlled = true;
-            options.borderRadius = ModalOverlay::kSheetRadius;
-            Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
-          },
-          [&services, &router](const Project &owner, const ProjectPage &page) {
-            PageOpening opening{services.projectActive, services.activePage, services.canvas,
-                                router};
-            openProjectPage(opening, owner, page);
-          }};
+  return {
+      screen.session.controller(), services.db,
+      [host, &router](const Project &opened) {
+        Methods::pushAdaptiveRoute(host, router, "/project_detail", "project_detail_shell", opened);
+      },
+      [host, screen](const Project &shown) {
+        ModalOptions options;
+        options.isScrollControlled = true;
+        options.borderRadius = ModalOverlay::kSheetRadius;
+        Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
+      },
+      [&services, &router](const Project &owner, const ProjectPage &page) {
+        PageOpening opening{services.projectActive, services.activePage, services.canvas, router};
+        openProjectPage(opening, owner, page);
+      }};
 }
 
 QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {

@@ -1,6 +1,7 @@
 #include "projects/ui/pull_to_refresh.h"
 
 #include "projects/model/error_text.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -32,9 +33,9 @@ bool PullToRefresh::eventFilter(QObject *watched, QEvent *event) {
     break;
   }
   case QEvent::MouseButtonPress:
-    m_pullFrom = m_atTop() ? std::optional<QPointF>(
-                                 static_cast<QMouseEvent *>(event)->globalPosition())
-                           : std::nullopt;
+    m_pullFrom = m_atTop()
+                     ? std::optional<QPointF>(static_cast<QMouseEvent *>(event)->globalPosition())
+                     : std::nullopt;
     break;
   case QEvent::MouseMove: {
     const auto *move = static_cast<QMouseEvent *>(event);
@@ -70,7 +71,8 @@ QCoro::Task<void> PullToRefresh::run(QPointer<PullToRefresh> self, QPointer<QWid
   try {
     co_await std::move(refresh);
   } catch (...) {
-    qWarning().noquote() << "Refreshing failed: " + errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "Refreshing failed: " + errorTextOf(std::current_exception());
   }
   if (indicator)
     indicator->hide();

@@ -78,11 +78,10 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   AppRouter &router = m_context.router;
   connect(back, &QToolButton::clicked, this, [&router] { router.pop(); });
   row->addWidget(back);
-  m_field = new ProjectSearchField(
-      "Search for a project",
-      {[&search](const QString &text) { search.onChangeText(text); },
-       [&search](const QString &text) { search.onSubmit(text); },
-       [&search] { search.onChangeText(QString()); }});
+  m_field = new ProjectSearchField("Search for a project",
+                                   {[&search](const QString &text) { search.onChangeText(text); },
+                                    [&search](const QString &text) { search.onSubmit(text); },
+                                    [&search] { search.onChangeText(QString()); }});
   m_field->setFixedHeight(48);
   row->addWidget(m_field, 1);
   m_filter = appBarIconButton("filterButton", "Filter");

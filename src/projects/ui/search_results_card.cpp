@@ -9,6 +9,7 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/sort_filter_view.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -42,8 +43,8 @@ QIcon searchFilterIcon(QSize size, bool filtersApplied) {
 
 SearchRowList::SearchRowList(QScrollArea *scroll, QVBoxLayout *rows, QWidget *host,
                              ProjectsScreenContext context, std::optional<QMargins> padding)
-    : QObject(scroll), m_scroll(scroll), m_rows(rows), m_host(host),
-      m_context(std::move(context)), m_padding(padding) {
+    : QObject(scroll), m_scroll(scroll), m_rows(rows), m_host(host), m_context(std::move(context)),
+      m_padding(padding) {
   connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SearchRowList::check);
   connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SearchRowList::check);
 }
@@ -111,17 +112,17 @@ SearchResultsCard::SearchResultsCard(ProjectsScreenContext context,
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 12);
   column->setSpacing(0);
-  m_field = new ProjectSearchField(
-      "Search", {[&search, onVisibilityInput](const QString &text) {
-                   search.onChangeText(text);
-                   onVisibilityInput();
-                 },
-                 [&search](const QString &text) { search.onSubmit(text); },
-                 [this, &search, onVisibilityInput] {
-                   search.resetFilters();
-                   m_field->lineEdit()->clearFocus();
-                   onVisibilityInput();
-                 }});
+  m_field =
+      new ProjectSearchField("Search", {[&search, onVisibilityInput](const QString &text) {
+                                          search.onChangeText(text);
+                                          onVisibilityInput();
+                                        },
+                                        [&search](const QString &text) { search.onSubmit(text); },
+                                        [this, &search, onVisibilityInput] {
+                                          search.resetFilters();
+                                          m_field->lineEdit()->clearFocus();
+                                          onVisibilityInput();
+                                        }});
   auto *fieldRow = new QHBoxLayout;
   fieldRow->setContentsMargins(8, 4, 8, 16);
   fieldRow->addWidget(m_field);
@@ -167,21 +168,18 @@ SearchResultsCard::SearchResultsCard(ProjectsScreenContext context,
 
   followTheme(this, [this] {
     const AppTheme &theme = AppTheme::current();
-    m_header->setStyleSheet(
-        QString("color: %1;")
-            .arg(theme.isDark ? theme.secondaryText.name()
-                              : readableOn(QColor::fromRgba(kLightHeaderText),
-                                           QColor::fromRgba(kLightBackground))
-                                    .name()));
+    m_header->setStyleSheet(QString("color: %1;")
+                                .arg(theme.isDark ? theme.secondaryText.name()
+                                                  : readableOn(QColor::fromRgba(kLightHeaderText),
+                                                               QColor::fromRgba(kLightBackground))
+                                                        .name()));
     refreshFilterIcon();
   });
   connect(&search, &ProjectSearchLocalNotifier::stateChanged, this, &SearchResultsCard::follow);
   follow();
 }
 
-std::vector<ProjectSlidableItemMobile *> SearchResultsCard::rows() const {
-  return m_list->rows();
-}
+std::vector<ProjectSlidableItemMobile *> SearchResultsCard::rows() const { return m_list->rows(); }
 
 void SearchResultsCard::fitScreen(int screenHeight) {
   setFixedSize(kWidth, std::min(int(screenHeight * kScreenShare), kMaxHeight));
@@ -207,13 +205,13 @@ void SearchResultsCard::paintEvent(QPaintEvent *) {
   const AppTheme &theme = AppTheme::current();
   painter.setPen(QPen(theme.border, 1));
   painter.setBrush(theme.isDark ? theme.surface : QColor::fromRgba(kLightBackground));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius,
-                          kCardRadius);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
 
 SearchResultsOverlay::SearchResultsOverlay(ProjectsScreenContext context, QWidget *anchor)
     : QWidget(anchor->window()), m_anchor(anchor),
-      m_card(new SearchResultsCard(std::move(context), [this] { updateVisibility(); }, this)) {
+      m_card(new SearchResultsCard(
+          std::move(context), [this] { updateVisibility(); }, this)) {
   setObjectName("searchResultsOverlay");
   parentWidget()->installEventFilter(this);
   m_card->searchField()->lineEdit()->installEventFilter(this);
@@ -221,14 +219,13 @@ SearchResultsOverlay::SearchResultsOverlay(ProjectsScreenContext context, QWidge
 }
 
 void SearchResultsOverlay::open() {
-  qDebug().noquote() << "CompositedTransformTarget tap";
+  qCDebug(lcProjects).noquote() << "CompositedTransformTarget tap";
   place();
   show();
   raise();
   // After the frame, once the card is on screen.
-  QTimer::singleShot(0, this, [this] {
-    m_card->searchField()->lineEdit()->setFocus(Qt::MouseFocusReason);
-  });
+  QTimer::singleShot(0, this,
+                     [this] { m_card->searchField()->lineEdit()->setFocus(Qt::MouseFocusReason); });
 }
 
 void SearchResultsOverlay::updateVisibility() {

@@ -55,10 +55,10 @@ protected:
     column->addStretch(1);
   }
   PageListTile &tile(const ProjectPage &shown) {
-    auto *row = new PageListTile({*controller, canvas, [this](const ProjectPage &opened) {
-                                    this->opened.push_back(opened.uid);
-                                  }},
-                                 project, shown);
+    auto *row = new PageListTile(
+        {*controller, canvas,
+         [this](const ProjectPage &opened) { this->opened.push_back(opened.uid); }},
+        project, shown);
     auto *column = static_cast<QVBoxLayout *>(window.layout());
     column->insertWidget(column->count() - 1, row);
     QCoreApplication::processEvents();
@@ -77,8 +77,8 @@ protected:
     QTest::mousePress(card, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step) {
       QMouseEvent move(QEvent::MouseMove, from - QPoint(step * 30, 0),
-                       card->mapToGlobal(from - QPoint(step * 30, 0)), Qt::NoButton,
-                       Qt::LeftButton, Qt::NoModifier);
+                       card->mapToGlobal(from - QPoint(step * 30, 0)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
       QCoreApplication::sendEvent(card, &move);
     }
     QTest::mouseRelease(card, Qt::LeftButton, {}, from - QPoint(300, 0));
@@ -141,9 +141,8 @@ TEST_F(PageListTileTest, ClearAsksThenClearsThePagesMeasurements) {
 }
 
 TEST_F(PageListTileTest, ExpandingListsTheMeasurementsAndATapOnOneOpensTheRename) {
-  PageListTile &row =
-      tile(page("g1", {measurement(CanvasMeasurmentType::countMarker, 3),
-                       measurement(CanvasMeasurmentType::note, 1)}));
+  PageListTile &row = tile(page("g1", {measurement(CanvasMeasurmentType::countMarker, 3),
+                                       measurement(CanvasMeasurmentType::note, 1)}));
   QTest::mouseClick(row.findChild<QWidget *>("measurementsToggle"), Qt::LeftButton);
   ASSERT_TRUE(row.isExpanded());
   const QList<MeasurementTile *> tiles = row.measurementTiles();
@@ -164,8 +163,7 @@ TEST_F(PageListTileTest, APageWithoutASourceOnlySaysSo) {
   QWidget *card = row.findChild<QWidget *>("pageCard");
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
   EXPECT_TRUE(waitUntil([&] { return !snackbar().isEmpty(); }));
-  EXPECT_EQ(snackbar(),
-            "Source file missing. Recover or reattach the original to open this page.");
+  EXPECT_EQ(snackbar(), "Source file missing. Recover or reattach the original to open this page.");
   EXPECT_TRUE(opened.empty());
   EXPECT_GE(printedAt("[PageTile] Block open → missing source (uid=g1)"), 0);
 }
@@ -187,8 +185,7 @@ TEST_F(PageListTileTest, RowsSwipedAndExpandedInBothThemes) {
                          measurement(CanvasMeasurmentType::countMarker, 3),
                          measurement(CanvasMeasurmentType::note, 1)}));
     expanded.setExpanded(true);
-    PageListTile &swiped =
-        tile(page("g2", {measurement(CanvasMeasurmentType::countMarker, 3)}));
+    PageListTile &swiped = tile(page("g2", {measurement(CanvasMeasurmentType::countMarker, 3)}));
     swiped.setSlideRatio(1);
     PageListTile &half = tile(page("g3", {}));
     half.setSlideRatio(0.5);

@@ -1,24 +1,24 @@
 // The projects home in its phone and tablet forms, under the mobile target.
 #include "screen_fixture.h"
 
+#include "app/model/app_router.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
+#include "projects/model/project_local_controller.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/project_search_local_notifier.h"
 #include "projects/model/projects_list_controller.h"
+#include "projects/ui/page_list_tile.h"
+#include "projects/ui/page_sheets.h"
+#include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/search_project_screen.h"
 #include "projects/ui/search_results_card.h"
-#include "projects/ui/project_detail_screen.h"
-#include "projects/ui/page_list_tile.h"
-#include "projects/ui/page_sheets.h"
-#include "storage/local_database.h"
-#include "projects/model/project_local_controller.h"
-#include "projects/model/project_pages_controller.h"
-#include "app/model/app_router.h"
-#include "projects/model/project_search_local_notifier.h"
 #include "screen_checks.h"
+#include "storage/local_database.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -28,8 +28,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -258,8 +258,8 @@ TEST_F(TouchSearchScreenTest, TheFilterIsASheetOnPhonesAndADialogOnTablets) {
     // A bottom sheet rests on the window's bottom edge; a dialog floats clear of it.
     EXPECT_EQ(panel.bottom() >= size.height() - 1, form == DeviceFormFactor::phone)
         << panel.bottom();
-    grabToPng(*m_window, form == DeviceFormFactor::phone ? "search_filter_phone"
-                                                         : "search_filter_tablet");
+    grabToPng(*m_window,
+              form == DeviceFormFactor::phone ? "search_filter_phone" : "search_filter_tablet");
   }
 }
 
@@ -375,9 +375,8 @@ TEST_F(TouchDetailScreenTest, PagesSwipedAndTheRenameSheetInBothThemes) {
     settleScreen();
     for (const bool dark : {false, true}) {
       (dark ? AppTheme::dark() : AppTheme::light()).apply();
-      EXPECT_GT(grabToPng(*m_window, QString(name) + "_rename" + (dark ? "_dark" : "_light"))
-                    .colours,
-                8);
+      EXPECT_GT(
+          grabToPng(*m_window, QString(name) + "_rename" + (dark ? "_dark" : "_light")).colours, 8);
     }
     AppTheme::light().apply();
   }
