@@ -4,11 +4,11 @@
 #include "app/ui/app_theme.h"
 #include "projects/ui/projects_screen_context.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QApplication>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QToolButton>
