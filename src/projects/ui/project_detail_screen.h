@@ -19,6 +19,7 @@ namespace tavrin {
 class InfoHintCard;
 class ProjectPagesController;
 class ProjectStatusChip;
+class PullToRefresh;
 
 class ProjectDetailScreenView : public QWidget {
   Q_OBJECT
@@ -33,6 +34,7 @@ public:
   QToolButton *editButton() const { return m_edit; }
   QToolButton *moreButton() const { return m_more; }
   QPushButton *newPageButton() const { return m_newPage; }
+  bool isRefreshing() const;
 
 private:
   void followList();
@@ -41,6 +43,7 @@ private:
   ProjectsScreenContext m_context;
   Project m_project;
   ProjectPagesController &m_pages;
+  bool m_tablet;
   bool m_listed = false; // the project was in the list last time it was looked at
   QToolButton *m_edit;
   QToolButton *m_more;
@@ -51,6 +54,7 @@ private:
   QVBoxLayout *m_rows;
   QPushButton *m_newPage;
   QVBoxLayout *m_headerColumn;
+  PullToRefresh *m_pull;
 };
 
 } // namespace tavrin

@@ -9,6 +9,7 @@
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_screen_desktop.h"
+#include "projects/ui/progress_button.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/sort_filter_view.h"
 #include "screen_checks.h"
