@@ -13,6 +13,7 @@
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
+#include "projects/ui/projects_tour.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -175,6 +176,8 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
     showAddNewPage(this, m_context.session.addPage(), m_project);
   });
 
+  if (m_context.onboarding)
+    m_tour = new ProjectDetailTour(*this, m_context, form);
   connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
           &ProjectDetailScreenView::followList);
   connect(&m_pages, &ProjectPagesController::stateChanged, this,
@@ -222,7 +225,9 @@ void ProjectDetailScreenView::followPages() {
   for (const ProjectPage &page : state.pages) {
     m_rows->addWidget(new PageRow(
         page,
-        [this, page, &services] {
+        [this, page, &services, first = m_rows->count() == 0] {
+          if (first && m_tour && m_tour->isTarget())
+            return m_tour->pageTapped(page);
           PageOpening opening{services.projectActive, services.activePage, services.canvas,
                               m_context.router};
           openProjectPage(opening, m_project, page);
@@ -232,6 +237,8 @@ void ProjectDetailScreenView::followPages() {
   if (state.isLoading && state.pages.empty())
     m_rows->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignHCenter);
   m_hint->setVisible(!state.pages.empty());
+  if (m_tour)
+    m_tour->follow();
 }
 
 } // namespace tavrin

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tavrin {
 
 class InfoHintCard;
+class ProjectDetailTour;
 class ProjectPagesController;
 class ProjectStatusChip;
 
@@ -33,6 +34,8 @@ public:
   QToolButton *editButton() const { return m_edit; }
   QToolButton *moreButton() const { return m_more; }
   QPushButton *newPageButton() const { return m_newPage; }
+  // The guided tour's step on the first page; none without a tour.
+  ProjectDetailTour *tour() const { return m_tour; }
 
 private:
   void followList();
@@ -51,6 +54,7 @@ private:
   QVBoxLayout *m_rows;
   QPushButton *m_newPage;
   QVBoxLayout *m_headerColumn;
+  ProjectDetailTour *m_tour = nullptr;
 };
 
 } // namespace tavrin

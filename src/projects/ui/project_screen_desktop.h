@@ -25,6 +25,7 @@ namespace tavrin {
 class AdaptiveIndicator;
 class InfoHintCard;
 class ProjectsCollectionView;
+class ProjectsTour;
 
 // The page view's and the tabs' ease-in-out curve: cubic (0.42, 0, 0.58, 1).
 QEasingCurve projectTabsCurve();
@@ -140,6 +141,8 @@ public:
   }
   QPushButton *fab() const { return m_fab; }
   bool isRefreshing() const { return m_refreshing; }
+  // The guided tour on phones and tablets; none on desktops or without a tour.
+  ProjectsTour *tour() const { return m_tour; }
 
   void refreshProjects();
   void openCreateProject();
@@ -167,6 +170,7 @@ private:
   std::array<ProjectsCollectionView *, 3> m_grids;
   QPushButton *m_fab = nullptr;
   ProjectPageView *m_pages;
+  ProjectsTour *m_tour = nullptr;
   bool m_refreshing = false;
 };
 

@@ -1,5 +1,6 @@
 #include "projects/ui/project_screens.h"
 
+#include "accounts/model/onboarding.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
@@ -31,9 +32,11 @@ public:
     m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
     auto &projects = scope.get<ProjectsScope>();
     projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet, build] {
-      replaceShown(build(ProjectsScreenContext{*projects.session(), scope.get<ActiveSelection>(),
-                                               router, scope.get<SnackbarService>(),
-                                               Clock::system(), createProjectSheet}));
+      ProjectsScreenContext context{*projects.session(), scope.get<ActiveSelection>(), router,
+                                    scope.get<SnackbarService>(), Clock::system(),
+                                    createProjectSheet};
+      context.onboarding = scope.find<OnboardingController>();
+      replaceShown(build(context));
     });
     connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
   }

@@ -1,5 +1,7 @@
 #include "projects/ui/projects_grid_view_desktop.h"
 
+#include "projects/ui/projects_tour.h"
+
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
 #include "app/model/router_names.h"
@@ -340,10 +342,7 @@ ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext
   const ProjectsSessionServices &services = screen.session.services();
   AppRouter &router = screen.router;
   return {screen.session.controller(), services.db,
-          [host, &router](const Project &opened) {
-            Methods::pushAdaptiveRoute(host, router, "/project_detail", "project_detail_shell",
-                                       opened);
-          },
+          [host, screen](const Project &opened) { openProjectDetail(host, screen, opened); },
           [host, screen](const Project &shown) {
             ModalOptions options;
             options.isScrollControlled = true;

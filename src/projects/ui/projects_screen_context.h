@@ -12,6 +12,7 @@
 namespace tavrin {
 
 class ActiveSelection;
+class OnboardingController;
 class AppRouter;
 class ProjectsListController;
 class ProjectsSession;
@@ -26,6 +27,8 @@ struct ProjectsScreenContext {
   // A new create-project sheet; none while no sheet is available.
   std::function<QWidget *()> createProjectSheet;
   TimerFactory &timers = TimerFactory::system();
+  // The guided tour on phones and tablets; none runs without it.
+  OnboardingController *onboarding = nullptr;
 };
 
 // Registers the screen's own pictures; safe to call any number of times.

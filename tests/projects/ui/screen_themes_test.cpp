@@ -7,6 +7,7 @@
 #include "projects/ui/create_project_sheet.h"
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/project_actions_sheet.h"
+#include "projects/ui/progress_button.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
