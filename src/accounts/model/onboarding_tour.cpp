@@ -93,6 +93,10 @@ bool tourAtStep(const OnboardingFlow &flow, int64_t step) {
   return flow.active && flow.step == step;
 }
 
+bool shouldPromptTutorial(const TutorialPromptState &state) {
+  return !state.loading && state.onboardingCompleted && !state.tutorialPromptSeen;
+}
+
 TourTargetWait::Result TourTargetWait::feed(const std::optional<QRectF> &rect) {
   if (rect) {
     const auto near = [](double a, double b) { return std::abs(a - b) < 0.5; };

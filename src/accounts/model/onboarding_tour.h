@@ -77,6 +77,9 @@ bool projectsTourShows(const OnboardingFlow &flow, bool hasDemoProject, int tab)
 // The tour is running at `step`.
 bool tourAtStep(const OnboardingFlow &flow, int64_t step);
 
+// The tutorial is offered once the tour is done, to a user not offered it before.
+bool shouldPromptTutorial(const TutorialPromptState &state);
+
 // Waits for a target to be laid out and still: fed its rectangle (none while it is not laid
 // out) once a try, it is ready when two tries in a row agree within half a pixel, and gives up
 // after `maxTries`.

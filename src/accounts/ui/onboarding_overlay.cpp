@@ -248,6 +248,9 @@ void OnboardingOverlay::buildBubble(const OnboardingStep &step) {
 void OnboardingOverlay::relayout() {
   if (!m_index || !parentWidget())
     return;
+  // A screen left behind (another route shown over it) takes its tour along.
+  if (!m_screen || !m_screen->isVisible())
+    return dismiss();
   setGeometry(parentWidget()->rect());
   const OnboardingStep &step = m_steps[size_t(*m_index)];
   const QRectF area(rect());

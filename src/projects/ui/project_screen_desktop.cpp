@@ -357,8 +357,11 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   connect(m_pages, &ProjectPageView::pageChanged, this, &ProjectScreenView::onPageChanged);
   connect(m_pages, &ProjectPageView::offsetChanged, m_tabs, &ProjectTabBar::setPosition);
   m_grids[0]->setCurrent(true);
-  if (!desktop && m_context.onboarding)
+  if (!desktop && m_context.onboarding) {
     m_tour = new ProjectsTour(*this, m_context, form);
+    if (m_context.preferences && m_context.preferencesLoaded)
+      new ProjectsTutorialPrompt(*this, m_context, form);
+  }
 
   QTimer::singleShot(0, this, [this] {
     m_context.session.search().onScreenOpened();

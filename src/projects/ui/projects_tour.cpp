@@ -1,8 +1,10 @@
 #include "projects/ui/projects_tour.h"
 
 #include "accounts/model/onboarding.h"
+#include "accounts/model/preferences_local_notifier.h"
 #include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/modals.h"
+#include "app/ui/tutorial_prompt_card.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
@@ -11,6 +13,7 @@
 #include "projects/ui/projects_grid_view_desktop.h"
 
 #include <QDebug>
+#include <QEvent>
 
 namespace tavrin {
 namespace {
@@ -69,6 +72,14 @@ ProjectsTour::ProjectsTour(ProjectScreenView &screen, ProjectsScreenContext cont
           Qt::QueuedConnection);
   connect(m_screen.pageView(), &ProjectPageView::pageChanged, this, &ProjectsTour::syncOverlay,
           Qt::QueuedConnection);
+  screen.installEventFilter(this);
+}
+
+bool ProjectsTour::eventFilter(QObject *watched, QEvent *event) {
+  // Back on the screen (its tour hid with it): the bubble shows again where it applies.
+  if (watched == &m_screen && event->type() == QEvent::Show)
+    QTimer::singleShot(0, this, &ProjectsTour::syncOverlay);
+  return QObject::eventFilter(watched, event);
 }
 
 QCoro::Task<void> ProjectsTour::handleProjectsUpdate() {
@@ -166,6 +177,93 @@ void ProjectsTour::skip() {
       qWarning().noquote() << "[Onboarding] skip not saved: " + QString::fromUtf8(error.what());
     }
   }(onboarding);
+}
+
+ProjectsTutorialPrompt::ProjectsTutorialPrompt(QWidget &screen, ProjectsScreenContext context,
+                                               DeviceFormFactor form)
+    : QObject(&screen), m_screen(screen), m_context(std::move(context)),
+      m_tablet(form == DeviceFormFactor::tablet) {
+  connect(m_context.onboarding, &OnboardingController::stateChanged, this,
+          &ProjectsTutorialPrompt::follow);
+  connect(m_context.preferences, &PreferencesLocalNotifier::stateChanged, this,
+          &ProjectsTutorialPrompt::follow);
+  connect(m_context.preferencesLoaded, &PreferencesLoadedFlag::changed, this,
+          &ProjectsTutorialPrompt::follow);
+  follow();
+}
+
+void ProjectsTutorialPrompt::log(const QString &line) const {
+  qDebug().noquote() << (m_tablet ? "[TutorialPrompt][Tablet] " : "[TutorialPrompt] ") + line;
+}
+
+void ProjectsTutorialPrompt::follow() {
+  const bool prompt = shouldPromptTutorial(tutorialPromptState(m_context.preferencesLoaded->value(),
+                                                               m_context.preferences->state(),
+                                                               m_context.onboarding->state()));
+  log("state shouldPrompt=" + yes(prompt) + " showing=" + yes(m_showing));
+  if (!prompt || m_showing)
+    return;
+  m_showing = true;
+  markSeen();
+  if (!m_tablet)
+    log("scheduling prompt modal…");
+  QTimer::singleShot(0, this, [this] { present(); });
+}
+
+QCoro::Task<void> ProjectsTutorialPrompt::markSeen() {
+  QPointer<ProjectsTutorialPrompt> self(this);
+  PreferencesLocalNotifier *preferences = m_context.preferences;
+  const bool tablet = m_tablet;
+  try {
+    // The preferences notifier stores the flag and queues it for the user's cloud document.
+    co_await preferences->setTutorialPromptSeen();
+    if (tablet)
+      qDebug().noquote() << "[TutorialPrompt][Tablet] marked as seen (local)";
+    if (!preferences->uid()) {
+      qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
+                                QString(" no uid available when marking tutorialPromptSeen");
+      co_return;
+    }
+    qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet] Firestore tutorialPromptSeen set "
+                                    "to true"
+                                  : "[TutorialPrompt] marked as seen (local + Firestore)");
+  } catch (const std::exception &error) {
+    qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
+                              QString(" failed to update Firestore tutorialPromptSeen: ") +
+                              QString::fromUtf8(error.what()) + "\n";
+  }
+}
+
+QCoro::Task<void> ProjectsTutorialPrompt::present() {
+  QPointer<ProjectsTutorialPrompt> self(this);
+  log("presenting modal");
+  // Each of the card's buttons closes it; "Yes, Show me" opens the video first.
+  auto shown = std::make_shared<QPointer<QWidget>>();
+  const auto close = [shown] { ModalOverlay::pop(*shown); };
+  auto *card = new TutorialPromptCard({[self, close] {
+                                         if (self)
+                                           self->openVideo();
+                                         close();
+                                       },
+                                       close, close});
+  *shown = card;
+  co_await Methods::showAdaptiveModal(&m_screen, card);
+  if (!self)
+    co_return;
+  m_showing = false;
+  log("prompt modal completed");
+}
+
+void ProjectsTutorialPrompt::openVideo() {
+  if (!m_tablet)
+    log("opening tutorial video…");
+  try {
+    if (!m_context.openTutorialVideo)
+      throw std::runtime_error("no tutorial video link");
+    m_context.openTutorialVideo();
+  } catch (const std::exception &error) {
+    qDebug().noquote() << "Failed to open tutorial video: " + QString::fromUtf8(error.what());
+  }
 }
 
 ProjectDetailTour::ProjectDetailTour(ProjectDetailScreenView &screen, ProjectsScreenContext context,

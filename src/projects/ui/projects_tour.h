@@ -48,6 +48,9 @@ public:
   // The create-project sheet over a hidden bubble; closing it at step 2 moves the tour on.
   QCoro::Task<void> openCreateSheet(QWidget *sheet, ModalOptions options);
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
   QCoro::Task<void> openDemo(Project project);
   QWidget *demoRow() const;
@@ -59,6 +62,28 @@ private:
   OnboardingOverlayController *m_show;
   std::optional<Project> m_demo;
   bool m_normalised = false;
+};
+
+// Once the tour is done, the projects screen offers the tutorial video once: the prompt is
+// marked seen as it opens, "Yes, Show me" opens the video.
+class ProjectsTutorialPrompt : public QObject {
+  Q_OBJECT
+public:
+  // Needs the context's onboarding, preferences and loaded flag.
+  ProjectsTutorialPrompt(QWidget &screen, ProjectsScreenContext context, DeviceFormFactor form);
+  bool isShowing() const { return m_showing; }
+
+private:
+  void follow();
+  QCoro::Task<void> markSeen();
+  QCoro::Task<void> present();
+  void openVideo();
+  void log(const QString &line) const;
+
+  QWidget &m_screen;
+  ProjectsScreenContext m_context;
+  bool m_tablet;
+  bool m_showing = false;
 };
 
 // Step 2: once the tour is at step 2 and the first page's row holds still, the bubble points at

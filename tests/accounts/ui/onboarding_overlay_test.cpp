@@ -146,11 +146,16 @@ TEST_F(OnboardingOverlayTest, ControllerShowsOnlyTheNewestRequest) {
   EXPECT_FALSE(controller.isVisible());
 }
 
-TEST_F(OnboardingOverlayTest, HideAnyClosesTheTourAboveAWidget) {
+TEST_F(OnboardingOverlayTest, TheTourHidesAboveAWidgetOrWithItsScreen) {
   overlay->showWithSteps(0, {projectsSteps(target, 12, {}, {})});
   OnboardingOverlayController::hideAny(target);
   EXPECT_FALSE(overlay->isTourVisible());
   OnboardingOverlayController::hideAny(nullptr); // nothing above: nothing happens
+
+  // A screen hidden under another takes its tour along.
+  overlay->showFromIndex(0);
+  screen->hide();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isTourVisible(); }, 1000));
 }
 
 } // namespace

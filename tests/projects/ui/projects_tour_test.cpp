@@ -3,8 +3,10 @@
 #include "screen_fixture.h"
 
 #include "accounts/model/onboarding.h"
+#include "accounts/model/preferences_local_notifier.h"
 #include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/tutorial_prompt_card.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/ui/project_detail_screen.h"
@@ -198,6 +200,62 @@ TEST_F(ProjectsTourTest, StepTwoPointsAtTheFirstPageAndOpensItOnTheCanvas) {
     EXPECT_EQ(canvasProviders.activePage.value()->uid, "demo-page");
     EXPECT_EQ(printedCount("[ProjectDetailMobile] advancing onboarding to step 3"), 1);
   }
+}
+
+class TutorialPromptTest : public ProjectsTourTest {
+protected:
+  TutorialPromptTest() {
+    loaded.set(true);
+    context->preferences = &preferences;
+    context->preferencesLoaded = &loaded;
+    context->openTutorialVideo = [this] { ++videos; };
+  }
+  TutorialPromptCard *card() const {
+    return m_window ? visibleChild<TutorialPromptCard>(*m_window) : nullptr;
+  }
+
+  PreferencesLoadedFlag loaded;
+  PreferencesLocalNotifier preferences{nullptr, std::nullopt, loaded, nullptr};
+  int videos = 0;
+};
+
+TEST_F(TutorialPromptTest, AFinishedTourOffersTheTutorialOnce) {
+  seedDemo();
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  ASSERT_TRUE(tourShown(overlayOf(screen)));
+  EXPECT_EQ(card(), nullptr);
+  EXPECT_EQ(printedCount("[TutorialPrompt] state shouldPrompt=true"), 0);
+
+  QTest::mouseClick(overlayOf(screen)->bubble()->findChild<QPushButton *>("onboardingSkip"),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }));
+  EXPECT_EQ(printedCount("[TutorialPrompt] presenting modal"), 1);
+  // Signed out, the seen flag has nowhere to go.
+  EXPECT_TRUE(waitUntil([&] {
+    return printedCount("[TutorialPrompt] no uid available when marking tutorialPromptSeen") == 1;
+  }));
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    QCoreApplication::processEvents();
+    grabToPng(*m_window, dark ? "tutorial_prompt_phone_dark" : "tutorial_prompt_phone_light");
+  }
+  AppTheme::light().apply();
+  QTest::mouseClick(card()->findChild<QPushButton *>("watchButton"), Qt::LeftButton);
+  EXPECT_EQ(videos, 1);
+  EXPECT_TRUE(
+      waitUntil([&] { return printedCount("[TutorialPrompt] prompt modal completed") == 1; }));
+  EXPECT_EQ(card(), nullptr);
+}
+
+TEST_F(TutorialPromptTest, AFailingVideoIsOnlyLogged) {
+  context->openTutorialVideo = [] { throw std::runtime_error("Unable to launch "); };
+  runTask(onboarding.complete());
+  open(DeviceFormFactor::tablet, kTablet);
+  ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }));
+  EXPECT_EQ(printedCount("[TutorialPrompt][Tablet] presenting modal"), 1);
+  QTest::mouseClick(card()->findChild<QPushButton *>("watchButton"), Qt::LeftButton);
+  EXPECT_EQ(printedCount("Failed to open tutorial video: Unable to launch "), 1);
+  EXPECT_TRUE(waitUntil([&] { return card() == nullptr; }));
 }
 
 } // namespace
