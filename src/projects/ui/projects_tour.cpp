@@ -5,6 +5,7 @@
 #include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/modals.h"
 #include "app/ui/tutorial_prompt_card.h"
+#include "projects/model/error_text.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
@@ -35,9 +36,9 @@ int64_t clampedTotal(const OnboardingFlow &flow) {
 QCoro::Task<void> goTo(OnboardingController *onboarding, int64_t step) {
   try {
     co_await onboarding->goTo(step);
-  } catch (const std::exception &error) {
+  } catch (...) {
     qWarning().noquote() << "[Onboarding] step " + QString::number(step) +
-                                " not saved: " + QString::fromUtf8(error.what());
+                                " not saved: " + errorTextOf(std::current_exception());
   }
 }
 
@@ -101,8 +102,8 @@ QCoro::Task<void> ProjectsTour::handleProjectsUpdate() {
         co_await onboarding->goTo(*entry);
       }
     }
-  } catch (const std::exception &error) {
-    qWarning().noquote() << "[Projects] tour not started: " + QString::fromUtf8(error.what());
+  } catch (...) {
+    qWarning().noquote() << "[Projects] tour not started: " + errorTextOf(std::current_exception());
   }
   if (!self)
     co_return;
@@ -124,6 +125,8 @@ QWidget *ProjectsTour::demoRow() const {
 }
 
 void ProjectsTour::syncOverlay() {
+  if (!m_overlay)
+    return;
   const OnboardingFlow &flow = m_context.onboarding->state();
   QWidget *row = demoRow();
   const bool hasDemo = m_demo && !m_demo->uid.isEmpty() && row;
@@ -173,8 +176,9 @@ void ProjectsTour::skip() {
   [](OnboardingController *onboarding) -> QCoro::Task<void> {
     try {
       co_await onboarding->complete();
-    } catch (const std::exception &error) {
-      qWarning().noquote() << "[Onboarding] skip not saved: " + QString::fromUtf8(error.what());
+    } catch (...) {
+      qWarning().noquote() << "[Onboarding] skip not saved: " +
+                                  errorTextOf(std::current_exception());
     }
   }(onboarding);
 }
@@ -227,10 +231,10 @@ QCoro::Task<void> ProjectsTutorialPrompt::markSeen() {
     qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet] Firestore tutorialPromptSeen set "
                                     "to true"
                                   : "[TutorialPrompt] marked as seen (local + Firestore)");
-  } catch (const std::exception &error) {
+  } catch (...) {
     qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
                               QString(" failed to update Firestore tutorialPromptSeen: ") +
-                              QString::fromUtf8(error.what()) + "\n";
+                              errorTextOf(std::current_exception()) + "\n";
   }
 }
 
@@ -261,8 +265,8 @@ void ProjectsTutorialPrompt::openVideo() {
     if (!m_context.openTutorialVideo)
       throw std::runtime_error("no tutorial video link");
     m_context.openTutorialVideo();
-  } catch (const std::exception &error) {
-    qDebug().noquote() << "Failed to open tutorial video: " + QString::fromUtf8(error.what());
+  } catch (...) {
+    qDebug().noquote() << "Failed to open tutorial video: " + errorTextOf(std::current_exception());
   }
 }
 
@@ -321,7 +325,7 @@ void ProjectDetailTour::follow() {
 }
 
 void ProjectDetailTour::waitTry() {
-  if (!m_waiting)
+  if (!m_waiting || !m_overlay)
     return;
   const QList<QWidget *> rows = m_screen.pageRows();
   QWidget *first = rows.isEmpty() ? nullptr : rows.front();

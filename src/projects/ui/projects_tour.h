@@ -2,7 +2,7 @@
 // on the projects list, step 2 at the first page of the opened project.
 #pragma once
 
-#include "accounts/model/onboarding_tour.h"
+#include "accounts/ui/onboarding_overlay.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
 #include "domain/responsive_context.h"
@@ -19,8 +19,6 @@
 
 namespace tavrin {
 
-class OnboardingOverlay;
-class OnboardingOverlayController;
 class ProjectDetailScreenView;
 class ProjectScreenView;
 
@@ -58,7 +56,7 @@ private:
   ProjectScreenView &m_screen;
   ProjectsScreenContext m_context;
   DeviceFormFactor m_form;
-  OnboardingOverlay *m_overlay;
+  QPointer<OnboardingOverlay> m_overlay; // lives in the window, may go first
   OnboardingOverlayController *m_show;
   std::optional<Project> m_demo;
   bool m_normalised = false;
@@ -113,7 +111,7 @@ private:
   ProjectDetailScreenView &m_screen;
   ProjectsScreenContext m_context;
   bool m_tablet;
-  OnboardingOverlay *m_overlay;
+  QPointer<OnboardingOverlay> m_overlay; // lives in the window, may go first
   OnboardingOverlayController *m_show;
   QTimer m_wait;
   std::optional<TourTargetWait> m_waiting; // while the first page's row is awaited
