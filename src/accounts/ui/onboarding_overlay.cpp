@@ -90,8 +90,12 @@ OnboardingOverlay::OnboardingOverlay(QWidget *screen)
 
 void OnboardingOverlay::setSteps(std::vector<OnboardingStep> steps) {
   m_steps = std::move(steps);
-  if (m_index && *m_index >= stepCount())
-    dismiss();
+  if (!m_index)
+    return;
+  if (*m_index >= stepCount())
+    return dismiss();
+  buildBubble(m_steps[size_t(*m_index)]);
+  relayout();
 }
 
 void OnboardingOverlay::showWithSteps(int index, std::vector<OnboardingStep> steps) {
@@ -112,6 +116,8 @@ void OnboardingOverlay::showFromIndex(int index) {
   m_index = index;
   buildBubble(m_steps[size_t(index)]);
   relayout();
+  if (!m_index)
+    return; // its screen is not shown
   QWidget::show();
   raise();
   m_follow->start();

@@ -156,6 +156,9 @@ TEST_F(OnboardingOverlayTest, TheTourHidesAboveAWidgetOrWithItsScreen) {
   overlay->showFromIndex(0);
   screen->hide();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isTourVisible(); }, 1000));
+  overlay->showFromIndex(0);
+  EXPECT_FALSE(overlay->isTourVisible());
+  EXPECT_FALSE(overlay->isVisible());
 }
 
 } // namespace
