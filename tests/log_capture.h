@@ -1,19 +1,34 @@
-// Collects the lines Qt's message handlers print while it lives.
+// Collects the lines Qt's message handlers print while it lives: all of them, or those of the
+// logging categories whose names start with a prefix. A line goes to the live captures with the
+// longest matching prefix, so a capture of "tavrin.sync" inside a capture of everything takes
+// the sync lines alone. Lines no capture takes print as before.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 namespace tavrin::test {
 
 class LogCapture {
 public:
-  LogCapture() : m_previous(qInstallMessageHandler(capture)) { current() = this; }
+  // `categoryPrefix` empty: every line. Debug lines of the categories taken are switched on
+  // while the capture lives; `echo` prints them too.
+  explicit LogCapture(QString categoryPrefix = {}, bool echo = false)
+      : m_prefix(std::move(categoryPrefix)), m_echo(echo) {
+    if (live().empty())
+      original() = qInstallMessageHandler(capture);
+    live().push_back(this);
+    switchOnTakenCategories();
+  }
   ~LogCapture() {
-    current() = nullptr;
-    qInstallMessageHandler(m_previous);
+    std::erase(live(), this);
+    if (live().empty())
+      qInstallMessageHandler(original());
+    switchOnTakenCategories();
   }
   LogCapture(const LogCapture &) = delete;
   LogCapture &operator=(const LogCapture &) = delete;
@@ -27,18 +42,45 @@ public:
         return i;
     return -1;
   }
+  int count(const QString &part) const {
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const QString &line) { return line.contains(part); }));
+  }
 
 private:
-  static LogCapture *&current() {
-    static LogCapture *capturing = nullptr;
-    return capturing;
+  static std::vector<LogCapture *> &live() {
+    static std::vector<LogCapture *> captures;
+    return captures;
   }
-  static void capture(QtMsgType, const QMessageLogContext &, const QString &line) {
-    if (LogCapture *to = current())
-      to->lines.push_back(line);
+  static QtMessageHandler &original() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+  }
+  static void switchOnTakenCategories() {
+    QString rules;
+    for (const LogCapture *to : live())
+      if (!to->m_prefix.isEmpty())
+        rules += to->m_prefix + "*.debug=true\n";
+    QLoggingCategory::setFilterRules(rules);
+  }
+  static void capture(QtMsgType type, const QMessageLogContext &context, const QString &line) {
+    const QString category = QString::fromLatin1(context.category ? context.category : "");
+    qsizetype longest = -1;
+    for (const LogCapture *to : live())
+      if (category.startsWith(to->m_prefix))
+        longest = std::max(longest, to->m_prefix.size());
+    bool echo = longest < 0;
+    for (LogCapture *to : live())
+      if (to->m_prefix.size() == longest && category.startsWith(to->m_prefix)) {
+        to->lines.push_back(line);
+        echo = echo || to->m_echo;
+      }
+    if (echo && original())
+      original()(type, context, line);
   }
 
-  QtMessageHandler m_previous;
+  QString m_prefix;
+  bool m_echo = false;
 };
 
 } // namespace tavrin::test

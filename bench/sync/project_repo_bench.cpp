@@ -18,7 +18,7 @@ using bench::Rig;
 struct RepoRig : Rig {
   LocalFileService files{[this] { return QDir(dir.path()).filePath("files"); }};
   PdfRasterService raster{{.workers = 1}};
-  ProjectRepo repo{ProjectRepoServices{*db, *app, online, *engine, files, raster, clock}};
+  ProjectRepo repo{ProjectRepoServices{*db, *app, connectivity, *engine, files, raster, clock}};
 };
 
 // An area of eight points, as a drawn room.
@@ -58,7 +58,7 @@ void BM_UpdateProjectPageMeasurements(benchmark::State &state) {
   const int mode = int(state.range(0));
   RepoRig rig;
   ProjectPage page = seedPage(rig);
-  rig.online.online = mode == 2;
+  rig.connectivity.online = mode == 2;
   int edit = 0;
   for (auto _ : state) {
     page.measurements[size_t(mode == 0 ? 7 : edit % 200)].label = QString("Room %1").arg(edit);

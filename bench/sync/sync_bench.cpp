@@ -78,7 +78,7 @@ void BM_IdleWithARowInBackOff(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     Rig rig;
-    SyncEngine engine(SyncEngineServices{*rig.db, *rig.app, rig.online});
+    SyncEngine engine(SyncEngineServices{*rig.db, *rig.app, rig.connectivity});
     rig.db->writeTxn([&] {
       OutboxTaskEntity row;
       row.key = "updateProject:p1";
@@ -112,7 +112,7 @@ void BM_ReconnectToFirstPushedEdit(benchmark::State &state) {
       state.SkipWithError("the edit left while the server was down");
     state.ResumeTiming();
     const auto back = std::chrono::steady_clock::now();
-    rig.server->setRefuseConnections(false);
+    rig.server().setRefuseConnections(false);
     const bool pushed = bench::pumpUntil([&] { return doneCount() == 1; }, std::chrono::seconds(90));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - back;
     state.PauseTiming();

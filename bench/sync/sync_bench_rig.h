@@ -2,18 +2,15 @@
 // the sync benchmarks run against.
 #pragma once
 
-#include "cloud/cloud_app.h"
-#include "cloud_server/cloud_server.h"
-#include "support/virtual_time.h"
-#include "sync/connectivity_check.h"
-#include "sync/firebase_paths.h"
-#include "sync/sync_engine.h"
-#include "sync/outbox_writer.h"
-#include "sync/sync_log.h"
+#include "sync_harness.h"
 #include "test_support.h"
+
+#include "sync/firebase_paths.h"
+#include "sync/outbox_writer.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -23,40 +20,9 @@
 
 namespace tavrin::bench {
 
-class SwitchableConnectivity : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override { co_return online; }
-  bool online = true;
-};
-
-// A server, one signed-in device, its local database and an engine on a virtual clock.
-struct Rig {
-  QTemporaryDir dir;
-  std::unique_ptr<CloudServer> server;
-  std::unique_ptr<CloudApp> app;
-  QString uid;
-  std::unique_ptr<LocalDatabase> db;
-  SwitchableConnectivity online;
-  VirtualClock clock;
-  VirtualTimerFactory timers{clock};
-  SeededRandomSource random{1};
-  std::unique_ptr<SyncEngine> engine;
-
-  Rig() {
-    setSyncLogSink([](const QString &, const QString &) {});
-    CloudServerOptions options;
-    options.dataDirectory = QDir(dir.path()).filePath("server").toStdString();
-    options.passwordCost = PasswordCost::minimum();
-    server = std::make_unique<CloudServer>(options);
-    server->start();
-    app = std::make_unique<CloudApp>(QUrl(QString::fromStdString(server->baseUrl())),
-                                     QDir(dir.path()).filePath("device"));
-    uid = test::runTask(app->auth().signUp("bench@example.com", "secret1")).uid;
-    db = LocalDatabase::open(QDir(dir.path()).filePath("db"));
-    engine =
-        std::make_unique<SyncEngine>(SyncEngineServices{*db, *app, online, clock, timers, random});
-  }
-  ~Rig() { setSyncLogSink({}); }
+// The sync harness with the trace lines off: they cost time.
+struct Rig : test::SyncHarness {
+  Rig() : SyncHarness(1) { QLoggingCategory::setFilterRules("tavrin.*.debug=false"); }
 
   // `pages` page documents of project p1 in the cloud, each with `measurements` measurements.
   void seedCloudPages(int pages, int measurements) {
@@ -86,12 +52,12 @@ struct Rig {
     seedCloudPages(pages, 0);
     test::runTask(engine->pullFromServer(true));
     engine.reset();
-    engine = std::make_unique<SyncEngine>(SyncEngineServices{*db, *app, online});
+    engine = std::make_unique<SyncEngine>(SyncEngineServices{*db, *app, connectivity});
     test::runTask(engine->start());
     if (serverDown)
-      server->setRefuseConnections(true);
+      server().setRefuseConnections(true);
     else
-      online.online = false;
+      connectivity.online = false;
     queueMeasurementTasks(pages, 20);
     engine->wake();
   }

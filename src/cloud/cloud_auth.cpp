@@ -1,6 +1,7 @@
 #include "cloud/cloud_auth.h"
 
 #include "cloud/cloud_exception.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 
 #include <QDateTime>
@@ -198,7 +199,7 @@ void CloudAuth::saveSession() const {
   QDir().mkpath(QFileInfo(m_sessionFile).absolutePath());
   QSaveFile file(m_sessionFile);
   if (!file.open(QIODevice::WriteOnly)) {
-    qWarning("[CloudAuth] cannot write the session file");
+    qCWarning(lcCloud, "[CloudAuth] cannot write the session file");
     return;
   }
   // Owner-only before any secret is written into the file.
@@ -206,7 +207,7 @@ void CloudAuth::saveSession() const {
   const Map session = {{"refreshToken", toStd(m_refreshToken)}, {"user", m_user->toMap()}};
   file.write(QByteArray::fromStdString(encodeMap(session)));
   if (!file.commit())
-    qWarning("[CloudAuth] cannot write the session file");
+    qCWarning(lcCloud, "[CloudAuth] cannot write the session file");
 }
 
 void CloudAuth::loadSession() {
@@ -218,7 +219,7 @@ void CloudAuth::loadSession() {
     m_refreshToken = readRequiredText(session, "refreshToken");
     m_user = CloudUser::fromMap(coerceMap(valueAt(session, "user")));
   } catch (const std::exception &) {
-    qWarning("[CloudAuth] the session file is unreadable; signed out");
+    qCWarning(lcCloud, "[CloudAuth] the session file is unreadable; signed out");
     m_refreshToken.clear();
     m_user.reset();
   }

@@ -3,6 +3,7 @@
 #include "cloud/cloud_auth.h"
 #include "cloud/cloud_http.h"
 #include "cloud/document_cache.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "support/uuid.h"
 
@@ -504,8 +505,8 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
           m_isolate = int(batch.size());
           continue;
         }
-        qWarning("[CloudDocumentStore] write of %s refused: %s",
-                 qPrintable(batch.front().write.path), failure->what());
+        qCWarning(lcCloud, "[CloudDocumentStore] write of %s refused: %s",
+                  qPrintable(batch.front().write.path), failure->what());
         m_cache->settle({batch.front().id}, user, {});
         settleWrite(batch.front(), failure);
         m_isolate = std::max(0, m_isolate - 1);
@@ -535,7 +536,7 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
     fault = error.what();
   }
   if (self && !fault.empty()) {
-    qWarning("[CloudDocumentStore] sending queued writes failed: %s", fault.c_str());
+    qCWarning(lcCloud, "[CloudDocumentStore] sending queued writes failed: %s", fault.c_str());
     retryLater();
   }
   if (self)
@@ -657,8 +658,8 @@ void CloudDocumentStore::deliver(DocumentListener *listener) {
   try {
     local = localDocument(listener->path(), &snapshot.metadata.hasPendingWrites);
   } catch (const std::exception &error) {
-    qWarning("[CloudDocumentStore] cannot read %s from the local cache: %s",
-             qPrintable(listener->path()), error.what());
+    qCWarning(lcCloud, "[CloudDocumentStore] cannot read %s from the local cache: %s",
+              qPrintable(listener->path()), error.what());
     return;
   }
   // Until the server answers or is known unreachable, an unknown document is not reported.

@@ -14,10 +14,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include "support/coro.h"
 #include <QCoro/QCoroFwd>
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
 
 #include <deque>
 #include <functional>

@@ -1,12 +1,12 @@
 #include "cloud_server/mail_drop.h"
 
 #include "support/date_time.h"
+#include "support/log_categories.h"
 #include "support/private_files.h"
 
 #include <QDebug>
 
 #include <sodium.h>
-
 
 namespace tavrin {
 
@@ -26,8 +26,9 @@ void MailDrop::send(const std::string &to, const std::string &subject, const std
                    "To: " + to + "\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n\r\n" +
                        link + "\r\n",
                    false);
-  qInfo().noquote() << "[tavrin-cloud] mail to" << QString::fromStdString(to) << "("
-                    << QString::fromStdString(subject) << "):" << QString::fromStdString(link);
+  qCInfo(lcServer).noquote() << "[tavrin-cloud] mail to" << QString::fromStdString(to) << "("
+                             << QString::fromStdString(subject)
+                             << "):" << QString::fromStdString(link);
 }
 
 } // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include "cloud_server/cloud_server.h"
 #include "cloud_server/seed_documents.h"
+#include "support/log_categories.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -29,8 +30,9 @@ QUrl checkedUrl(const QString &text) {
     throw std::invalid_argument("Not a cloud URL: " + text.toStdString());
   const QHostAddress host(url.host());
   if (url.scheme() == "http" && url.host() != "localhost" && !host.isLoopback())
-    qWarning("[Cloud] %s is reached without TLS: passwords and tokens cross the network in clear",
-             qPrintable(url.host()));
+    qCWarning(lcApp,
+              "[Cloud] %s is reached without TLS: passwords and tokens cross the network in clear",
+              qPrintable(url.host()));
   return url;
 }
 

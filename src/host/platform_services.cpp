@@ -1,5 +1,7 @@
 #include "host/platform_services.h"
 
+#include "support/log_categories.h"
+
 #include <QDebug>
 
 namespace tavrin {
@@ -38,7 +40,8 @@ bool PlatformServices::isAvailable(const QString &name) const {
 void PlatformServices::registerAll() const {
   for (const PlatformCapability &capability : m_capabilities) {
     if (capability.provider.isEmpty())
-      qInfo().noquote() << "[Platform] " + capability.name + ": not available on this platform";
+      qCInfo(lcApp).noquote() << "[Platform] " + capability.name +
+                                     ": not available on this platform";
   }
 }
 

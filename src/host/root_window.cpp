@@ -19,6 +19,7 @@
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "cloud/cloud_app.h"
+#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -149,7 +150,7 @@ QCoro::Task<void> RootWindow::repairLocalData() {
     const RepairReport report = co_await m_container.get<AppSyncStartup>().repair();
     m_container.get<SnackbarService>().show(repairReportText(report), {}, kNoticeDuration);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[Sync] the repair failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[Sync] the repair failed: " + QString::fromUtf8(error.what());
     if (view)
       view->showRepairFailure("The repair failed: " + QString::fromUtf8(error.what()));
   }

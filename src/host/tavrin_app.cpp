@@ -1,4 +1,5 @@
 #include "host/tavrin_app.h"
+#include "support/log_categories.h"
 
 #include "accounts/model/accounts_providers.h"
 #include "accounts/ui/accounts_screens.h"
@@ -17,10 +18,14 @@
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "calculator/model/calculator_scope.h"
+#include "calculator/ui/build_item_panel.h"
+#include "calculator/ui/export_to_excel_view.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/share_preview_screen_desktop.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
@@ -28,7 +33,6 @@
 #include "projects/ui/project_sheets.h"
 #include "projects/ui/projects_providers.h"
 #include "storage/local_database_provider.h"
-#include "sync/sync_log.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -47,8 +51,8 @@ QCoro::Task<void> startAttribution(AttributionService &attribution) {
   try {
     co_await attribution.initialize(co_await PermissionService::trackingAuthorized());
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Attribution setup failed; continuing without it: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "Attribution setup failed; continuing without it: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 
@@ -56,8 +60,8 @@ QCoro::Task<void> startNotifications(NotificationService &notifications) {
   try {
     co_await notifications.initialize();
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Notification setup failed; continuing without push: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "Notification setup failed; continuing without push: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 
@@ -80,7 +84,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
           : container.emplace<QSettings>(environment.settingsFile, QSettings::IniFormat);
   CloudApp &cloud =
       initializeDefaultCloudApp(container, arguments, dataDirectory, environment.passwordCost);
-  qInfo().noquote() << "Crash reporting is off in this build; using default error handling.";
+  qCInfo(lcApp).noquote() << "Crash reporting is off in this build; using default error handling.";
 
   auto &attribution = container.emplace<AttributionService>();
   startAttribution(attribution);
@@ -103,8 +107,8 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
                                                      ConnectivityService::kDefaultProbeHost)
                                               .toString()});
   if (!connectivity.followPlatformReachability())
-    qInfo().noquote() << "[Sync] no network information backend: a return of the network is "
-                         "noticed by probing the cloud while work waits for it";
+    qCInfo(lcApp).noquote() << "[Sync] no network information backend: a return of the network is "
+                               "noticed by probing the cloud while work waits for it";
 
   auto &database =
       container.emplace<LocalDatabaseProvider>([dataDirectory] { return dataDirectory; });
@@ -113,6 +117,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   addAccountServices(container, cloud, dataDirectory);
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
+  container.emplace<PageThumbnailLoader>(QDir(dataDirectory).filePath("cache"));
   addCanvasShellCommands(container);
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
@@ -124,14 +129,16 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerCanvasScreens(screens);
   registerAccountScreens(screens);
   registerProjectSheets(screens);
-  qInfo().noquote() << "Interaction recording is off in this build.";
+  registerBuildItemPanel(screens);
+  registerExportToExcelView(screens);
+  registerSharePreviewScreen(screens);
+  qCInfo(lcApp).noquote() << "Interaction recording is off in this build.";
 }
 
 } // namespace
 
 TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &environment)
     : m_container(std::make_unique<AppContainer>()) {
-  setSyncLogSink([](const QString &category, const QString &line) { Logger::log(category, line); });
   PlatformServices::linuxServices().registerAll();
   buildContainer(*m_container, arguments, environment);
   m_window = std::make_unique<RootWindow>(*m_container);
@@ -149,7 +156,6 @@ TavrinHost::~TavrinHost() {
     sync->stop();
   m_window.reset();
   m_container.reset();
-  setSyncLogSink({});
 }
 
 int runTavrin(const QStringList &arguments, HostEnvironment environment) {
@@ -167,7 +173,7 @@ int runTavrin(const QStringList &arguments, HostEnvironment environment) {
     host = std::make_unique<TavrinHost>(arguments, environment);
   } catch (const std::exception &error) {
     const QString message = "Tavrin could not start: " + QString::fromUtf8(error.what());
-    qCritical().noquote() << message;
+    qCCritical(lcApp).noquote() << message;
     environment.reportFatal(message);
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "storage/local_database.h"
 
 #include "storage/local_data_problem.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -165,7 +166,7 @@ bool Statement::isNull(int column) const {
 }
 
 void logSkippedRow(const CorruptRecordError &error) {
-  qWarning().noquote() << "[LocalDatabase] skipped an unreadable row:" << error.what();
+  qCWarning(lcStorage).noquote() << "[LocalDatabase] skipped an unreadable row:" << error.what();
 }
 
 bool isDamage(const DatabaseError &error) {
@@ -173,8 +174,8 @@ bool isDamage(const DatabaseError &error) {
 }
 
 void logDamagedList(const QueryPlan &plan, const DatabaseError &error) {
-  qWarning().noquote() << "[LocalDatabase] left out rows of" << plan.schema->name
-                       << "in a damaged part of the file:" << error.what();
+  qCWarning(lcStorage).noquote() << "[LocalDatabase] left out rows of" << plan.schema->name
+                                 << "in a damaged part of the file:" << error.what();
 }
 
 std::string QueryPlan::selectSql(const std::string &columnsSql) const {
@@ -478,9 +479,9 @@ void LocalDatabase::commitWrite() {
     try {
       w->committed(tables, origin);
     } catch (const std::exception &e) {
-      qWarning().noquote() << "[LocalDatabase] a watcher failed:" << e.what();
+      qCWarning(lcStorage).noquote() << "[LocalDatabase] a watcher failed:" << e.what();
     } catch (...) {
-      qWarning().noquote() << "[LocalDatabase] a watcher failed";
+      qCWarning(lcStorage).noquote() << "[LocalDatabase] a watcher failed";
     }
   }
 }

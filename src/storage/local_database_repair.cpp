@@ -3,6 +3,7 @@
 #include "storage/local_data_problem.h"
 #include "storage/local_database.h"
 #include "storage/local_queries.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -59,8 +60,8 @@ std::vector<std::string> sharedColumns(LocalDatabase &db, const std::string &tab
       if (std::ranges::find(fresh, std::string(st.text(0))) != fresh.end())
         shared.emplace_back(st.text(0));
   } catch (const DatabaseError &error) {
-    qWarning().noquote() << "[LocalDatabase] the damaged schema of" << table.c_str()
-                         << "cannot be read:" << error.what();
+    qCWarning(lcStorage).noquote() << "[LocalDatabase] the damaged schema of" << table.c_str()
+                                   << "cannot be read:" << error.what();
     shared.clear();
   }
   return shared;
@@ -148,7 +149,8 @@ void copyReadableRows(const QString &directory, const QString &source, RepairRep
     attach.bindText(1, source.toStdString());
     attach.step();
   } catch (const DatabaseError &error) {
-    qWarning().noquote() << "[LocalDatabase] the damaged file cannot be read:" << error.what();
+    qCWarning(lcStorage).noquote()
+        << "[LocalDatabase] the damaged file cannot be read:" << error.what();
   }
   const bool attached = [&] {
     detail::Statement st(*db, "SELECT count(*) FROM pragma_database_list WHERE name='damaged'");

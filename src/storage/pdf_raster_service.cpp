@@ -1,6 +1,7 @@
 #include "storage/pdf_raster_service.h"
 
 #include "storage/pdf_rendering.h"
+#include "support/log_categories.h"
 
 #include "geometry/page_orientation.h"
 #include "support/number_format.h"
@@ -15,17 +16,15 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-
 #include <cmath>
 #include <deque>
 #include <mutex>
-
 
 namespace tavrin {
 
 namespace {
 
-void log(const QString &line) { qDebug().noquote() << line; }
+void log(const QString &line) { qCDebug(lcStorage).noquote() << line; }
 
 // Opened documents for the workers of one call: a Poppler document serves one thread at a time,
 // so each worker takes its own and gives it back when its page is done.

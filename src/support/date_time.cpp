@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <stdexcept>
 
 namespace tavrin {
@@ -17,14 +16,27 @@ constexpr int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = floorDiv(y, 400);
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+namespace chr = std::chrono;
+
+// The Gregorian calendar repeats every 400 years; chrono's year stops at 32767, so dates are
+// moved into the era starting 1970 and moved back after.
+constexpr int64_t kDaysPer400Years = 146'097;
+
+struct EraYear {
+  chr::year year;
+  int64_t eras; // 400-year steps to add back
+};
+
+EraYear eraYear(int64_t year) {
+  const int64_t eras = floorDiv(year - 1970, 400);
+  return {chr::year{static_cast<int>(year - eras * 400)}, eras};
+}
+
+int64_t daysFromCivil(int64_t year, int month, int day) {
+  const EraYear y = eraYear(year);
+  const chr::sys_days days{y.year / chr::month{static_cast<unsigned>(month)} /
+                           chr::day{static_cast<unsigned>(day)}};
+  return days.time_since_epoch().count() + y.eras * kDaysPer400Years;
 }
 
 struct Civil {
@@ -34,30 +46,21 @@ struct Civil {
 
 Civil civilFromMicros(int64_t us) {
   const int64_t days = floorDiv(us, kMicrosPerDay);
-  int64_t rest = us - days * kMicrosPerDay;
-  const int64_t z = days + 719468;
-  const int64_t era = floorDiv(z, 146097);
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int64_t year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
-  Civil c{year, month, day, 0, 0, 0, 0};
-  c.hour = static_cast<int>(rest / (3600 * kMicrosPerSecond));
-  rest %= 3600 * kMicrosPerSecond;
-  c.minute = static_cast<int>(rest / (60 * kMicrosPerSecond));
-  rest %= 60 * kMicrosPerSecond;
-  c.second = static_cast<int>(rest / kMicrosPerSecond);
-  c.micro = static_cast<int>(rest % kMicrosPerSecond);
-  return c;
+  const int64_t eras = floorDiv(days, kDaysPer400Years);
+  const chr::year_month_day date{chr::sys_days{chr::days{days - eras * kDaysPer400Years}}};
+  const chr::hh_mm_ss time{chr::microseconds{us - days * kMicrosPerDay}};
+  return {static_cast<int>(date.year()) + eras * 400,
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          static_cast<int>(time.hours().count()),
+          static_cast<int>(time.minutes().count()),
+          static_cast<int>(time.seconds().count()),
+          static_cast<int>(time.subseconds().count())};
 }
 
 int64_t microsFromCivilUtc(int64_t year, int month, int day, int hour, int minute, int second,
                            int micro) {
-  return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
-             kMicrosPerDay +
+  return daysFromCivil(year, month, day) * kMicrosPerDay +
          ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + micro;
 }
 
@@ -83,11 +86,127 @@ void checkRange(int64_t us) {
 }
 
 bool validDay(int64_t year, int month, int day) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1)
+  if (month < 1 || month > 12 || day < 1 || day > 31)
     return false;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return chr::year_month_day{eraYear(year).year, chr::month{static_cast<unsigned>(month)},
+                             chr::day{static_cast<unsigned>(day)}}
+      .ok();
+}
+
+// The fields of an ISO-8601 text, read left to right.
+struct IsoFields {
+  int64_t year = 0;
+  int month = 0, day = 0, hour = 0, minute = 0, second = 0, micro = 0;
+  bool hasZone = false;
+  int64_t offsetSign = 0, offsetHours = 0, offsetMinutes = 0;
+};
+
+class IsoScanner {
+public:
+  explicit IsoScanner(std::string_view text) : m_text(text) {}
+
+  bool atEnd() const { return m_pos == m_text.size(); }
+  bool take(char c) {
+    if (m_pos < m_text.size() && m_text[m_pos] == c) {
+      ++m_pos;
+      return true;
+    }
+    return false;
+  }
+  // The next character if it is one of set, taken; else 0.
+  char takeAny(std::string_view set) {
+    if (m_pos < m_text.size() && set.find(m_text[m_pos]) != std::string_view::npos)
+      return m_text[m_pos++];
+    return 0;
+  }
+  bool digitAt(size_t offset) const {
+    return m_pos + offset < m_text.size() && m_text[m_pos + offset] >= '0' &&
+           m_text[m_pos + offset] <= '9';
+  }
+  // Exactly n digits.
+  template <typename T> bool number(size_t n, T &out) {
+    for (size_t i = 0; i < n; ++i)
+      if (!digitAt(i))
+        return false;
+    int64_t value = 0;
+    for (size_t i = 0; i < n; ++i)
+      value = value * 10 + (m_text[m_pos + i] - '0');
+    m_pos += n;
+    out = static_cast<T>(value);
+    return true;
+  }
+  // One or more digits; returns them.
+  std::string_view run() {
+    const size_t start = m_pos;
+    while (digitAt(0))
+      ++m_pos;
+    return m_text.substr(start, m_pos - start);
+  }
+
+private:
+  std::string_view m_text;
+  size_t m_pos = 0;
+};
+
+// [+-]YYYY[YY]-?MM-?DD, then optionally [ T]hh(:?mm(:?ss([.,]f+)?)?)? and a zone ( ?Z or
+// ?+hh(:?mm)?). The year takes the most digits that let the rest match.
+std::optional<IsoFields> scanIso(std::string_view text, size_t yearDigits) {
+  IsoScanner in(text);
+  IsoFields f;
+  const bool negative = in.take('-');
+  if (!negative)
+    in.take('+');
+  if (!in.number(yearDigits, f.year))
+    return std::nullopt;
+  if (negative)
+    f.year = -f.year;
+  in.take('-');
+  if (!in.number(2, f.month))
+    return std::nullopt;
+  in.take('-');
+  if (!in.number(2, f.day))
+    return std::nullopt;
+  if (in.atEnd())
+    return f;
+  if (!in.takeAny(" T") || !in.number(2, f.hour))
+    return std::nullopt;
+  IsoScanner before = in;
+  in.take(':');
+  if (in.number(2, f.minute)) {
+    before = in;
+    in.take(':');
+    if (in.number(2, f.second)) {
+      before = in;
+      if (in.takeAny(".,")) {
+        std::string digits{in.run()};
+        if (digits.empty())
+          return std::nullopt;
+        // Digits beyond microseconds are dropped.
+        digits.resize(6, '0');
+        f.micro = std::stoi(digits);
+        before = in;
+      }
+    }
+  }
+  in = before;
+  if (in.atEnd())
+    return f;
+  in.take(' ');
+  if (in.takeAny("zZ")) {
+    f.hasZone = true;
+  } else if (const char sign = in.takeAny("+-")) {
+    if (!in.number(2, f.offsetHours))
+      return std::nullopt;
+    IsoScanner beforeMinutes = in;
+    in.take(':');
+    if (!in.number(2, f.offsetMinutes))
+      in = beforeMinutes;
+    f.hasZone = true;
+    f.offsetSign = sign == '-' ? -1 : 1;
+  } else {
+    return std::nullopt;
+  }
+  return in.atEnd() ? std::optional(f) : std::nullopt;
 }
 
 } // namespace
@@ -116,47 +235,25 @@ DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int s
 }
 
 std::optional<DateTime> DateTime::tryParse(std::string_view text) {
-  static const std::regex pattern(
-      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-      R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)");
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_match(text.begin(), text.end(), m, pattern))
+  std::optional<IsoFields> f;
+  for (size_t yearDigits : {6, 5, 4})
+    if ((f = scanIso(text, yearDigits)))
+      break;
+  if (!f || !validDay(f->year, f->month, f->day) || f->hour > 24 || f->minute > 59 ||
+      f->second > 59 || (f->hour == 24 && (f->minute != 0 || f->second != 0 || f->micro != 0)))
     return std::nullopt;
-  auto number = [&](int i, int64_t fallback = 0) -> int64_t {
-    return m[i].matched ? std::stoll(m[i].str()) : fallback;
-  };
-  const int64_t year = number(1);
-  const int month = static_cast<int>(number(2));
-  const int day = static_cast<int>(number(3));
-  const int hour = static_cast<int>(number(4));
-  const int minute = static_cast<int>(number(5));
-  const int second = static_cast<int>(number(6));
-  int micro = 0;
-  if (m[7].matched) {
-    // Digits beyond microseconds are dropped.
-    std::string digits = m[7].str().substr(0, 6);
-    digits.resize(6, '0');
-    micro = std::stoi(digits);
-  }
-  if (!validDay(year, month, day) || hour > 24 || minute > 59 || second > 59 ||
-      (hour == 24 && (minute != 0 || second != 0 || micro != 0)))
+  if (f->offsetHours > 23 || f->offsetMinutes > 59)
     return std::nullopt;
 
-  int64_t us = microsFromCivilUtc(year, month, day, hour, minute, second, micro);
-  const bool hasZone = m[8].matched;
-  if (hasZone) {
-    if (m[9].matched) {
-      const int64_t offsetMinutes = number(10) * 60 + number(11);
-      if (number(10) > 23 || number(11) > 59)
-        return std::nullopt;
-      us -= (m[9].str() == "-" ? -1 : 1) * offsetMinutes * 60 * kMicrosPerSecond;
-    }
-  } else {
+  int64_t us =
+      microsFromCivilUtc(f->year, f->month, f->day, f->hour, f->minute, f->second, f->micro);
+  if (f->hasZone)
+    us -= f->offsetSign * (f->offsetHours * 60 + f->offsetMinutes) * 60 * kMicrosPerSecond;
+  else
     us = utcFromLocalWallClock(us);
-  }
   if (us > kMaxMillisecondsSinceEpoch * 1000 || us < -kMaxMillisecondsSinceEpoch * 1000)
     return std::nullopt;
-  return DateTime{us, hasZone};
+  return DateTime{us, f->hasZone};
 }
 
 std::string DateTime::toIso8601String() const {

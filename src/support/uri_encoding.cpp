@@ -1,21 +1,11 @@
 #include "support/uri_encoding.h"
 
 #include <QStringDecoder>
-
-#include <algorithm>
+#include <QUrl>
 
 #include <stdexcept>
 
 namespace tavrin {
-
-namespace {
-
-bool isUnreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         QByteArrayView("-_.!~*'()").contains(c);
-}
-
-} // namespace
 
 int hexDigitValue(char c) {
   if (c >= '0' && c <= '9')
@@ -28,25 +18,8 @@ int hexDigitValue(char c) {
 }
 
 QString encodeUriComponent(const QString &text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  // Ids are mostly plain: hand those back shared, unconverted.
-  if (std::all_of(text.begin(), text.end(),
-                  [](QChar c) { return c.unicode() < 0x80 && isUnreserved(char(c.unicode())); }))
-    return text;
-  const QByteArray utf8 = text.toUtf8();
-  QString out;
-  out.reserve(utf8.size());
-  for (const char c : utf8) {
-    if (isUnreserved(c)) {
-      out += QLatin1Char(c);
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += QLatin1Char('%');
-      out += QLatin1Char(kHex[byte >> 4]);
-      out += QLatin1Char(kHex[byte & 0xF]);
-    }
-  }
-  return out;
+  // Unreserved as JavaScript's encodeURIComponent: Qt's set plus !*'().
+  return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
 }
 
 QString decodeUriComponent(const QString &text) {

@@ -1,10 +1,10 @@
 #include "sync/calculator_overlay_store.h"
 
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_log.h"
 
 namespace tavrin {
 namespace {
@@ -198,8 +198,9 @@ QCoro::Task<void> OverlayStore<Row>::saveEntries(OrderedMap<Row> entries, QStrin
     co_await m_remote.upsertEntries(entries, pageId, projectId, rowOrder, uid);
     written = true;
   } catch (const std::exception &error) {
-    syncLog("SYNC", "[Sync][CalculatorOverlay] page=" + pageId +
-                        " cloud write failed, queued: " + QString::fromUtf8(error.what()));
+    qCDebug(lcSync).noquote() << "[Sync][CalculatorOverlay] page=" + pageId +
+                                     " cloud write failed, queued: " +
+                                     QString::fromUtf8(error.what());
   }
   if (written)
     co_return;

@@ -5,9 +5,7 @@
 
 #include <QObject>
 
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
+#include "support/coro.h"
 
 namespace tavrin {
 

@@ -1,6 +1,6 @@
 #include "sync/document_watch.h"
 
-#include "sync/sync_log.h"
+#include "support/log_categories.h"
 
 namespace tavrin {
 
@@ -13,8 +13,8 @@ watchDocument(CloudDocumentStore &store, const QString &path, bool includeMetada
                      try {
                        handle(snapshot);
                      } catch (const std::exception &error) {
-                       syncLog("SYNC", "[Watch] skipped a snapshot of " + snapshot.path + ": " +
-                                           error.what());
+                       qCDebug(lcSync).noquote() << "[Watch] skipped a snapshot of " +
+                                                        snapshot.path + ": " + error.what();
                      }
                    });
   return listener;

@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_queries.h"
 #include "support/bytes_hash.h"
+#include "support/log_categories.h"
 #include "sync/sync_engine.h"
 
 #include <QDebug>
@@ -10,14 +11,10 @@
 #include <QFile>
 #include <QPointer>
 
-#ifndef Q_MOC_RUN
-#include <QCoro/QCoroSignal>
-#endif
+#include "support/coro.h"
 
 namespace tavrin {
 namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
 
 // SQL text literal of a path.
 std::string quoted(const QString &path) {
@@ -71,7 +68,7 @@ bool backgroundFetchSupported() { return false; }
 
 void configureBackgroundFetch() {
   if (!backgroundFetchSupported())
-    print("BackgroundFetch not supported on macOS; skipping configure.");
+    qCDebug(lcSync).noquote() << "BackgroundFetch not supported on macOS; skipping configure.";
 }
 
 LocalStateReset::LocalStateReset(LocalDatabase &db, CloudApp &app, SyncEngine &engine,
@@ -94,14 +91,14 @@ QCoro::Task<void> LocalStateReset::ensureActiveUid(std::optional<QString> uid) {
     co_return;
   if (stored.isEmpty()) {
     m_settings.setValue(kActiveUidKey, *uid);
-    print("[LocalReset] active uid set → " + *uid + " (first login)");
+    qCDebug(lcSync).noquote() << "[LocalReset] active uid set → " + *uid + " (first login)";
   } else {
     co_await purgeLocalState(true);
     m_settings.setValue(kActiveUidKey, *uid);
-    print("[LocalReset] active uid set → " + *uid);
+    qCDebug(lcSync).noquote() << "[LocalReset] active uid set → " + *uid;
   }
   if (restore(*uid)) {
-    print("[LocalReset] parked local state restored");
+    qCDebug(lcSync).noquote() << "[LocalReset] parked local state restored";
     m_engine.wake(true);
   }
 }
@@ -122,15 +119,15 @@ QCoro::Task<void> LocalStateReset::waitForPendingWrites() {
   if (!race.finished)
     co_await qCoro(&race, &WaitRace::done);
   if (race.outcome == "flushed")
-    print("[LocalReset] pending writes flushed before purge");
+    qCDebug(lcSync).noquote() << "[LocalReset] pending writes flushed before purge";
   else if (race.outcome == "timed out")
-    print("[LocalReset] waitForPendingWrites timed out; continuing purge");
+    qCDebug(lcSync).noquote() << "[LocalReset] waitForPendingWrites timed out; continuing purge";
   else
-    print("[LocalReset] waitForPendingWrites " + race.outcome);
+    qCDebug(lcSync).noquote() << "[LocalReset] waitForPendingWrites " + race.outcome;
 }
 
 QCoro::Task<void> LocalStateReset::purgeLocalState(bool waitForPendingWrites) {
-  print("[LocalReset] purging local database + Firestore cache");
+  qCDebug(lcSync).noquote() << "[LocalReset] purging local database + Firestore cache";
   // Work begun for the old user writes nothing from here on.
   m_engine.raiseGeneration();
   const QString owner = m_settings.value(kActiveUidKey).toString();
@@ -146,7 +143,8 @@ QCoro::Task<void> LocalStateReset::purgeLocalState(bool waitForPendingWrites) {
     documents.terminate();
     documents.clearPersistence();
   } catch (const std::exception &error) {
-    print(QString("[LocalReset] Firestore clearPersistence failed: ") + error.what());
+    qCDebug(lcSync).noquote() << QString("[LocalReset] Firestore clearPersistence failed: ") +
+                                     error.what();
   }
 }
 
@@ -161,7 +159,7 @@ void LocalStateReset::park(const QString &uid) {
   target.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   target.close();
   m_db.exec("VACUUM INTO " + quoted(file));
-  print("[LocalReset] unsent work parked for its user");
+  qCDebug(lcSync).noquote() << "[LocalReset] unsent work parked for its user";
 }
 
 bool LocalStateReset::restore(const QString &uid) {

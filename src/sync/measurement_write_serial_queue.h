@@ -6,10 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTask>
-#endif
+#include "support/coro.h"
 
 #include <deque>
 #include <functional>

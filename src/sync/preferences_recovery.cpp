@@ -2,6 +2,7 @@
 
 #include "storage/local_database.h"
 #include "storage/stored_enums.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 
@@ -9,8 +10,6 @@
 
 namespace tavrin {
 namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
 
 QString prefix(const QString &operation, const QString &uid) {
   return "[PrefsRecovery] op=" + operation + " uid=" + uid;
@@ -29,14 +28,15 @@ bool isUnreadableRowError(const std::exception &error) {
 void recoverPreferencesRow(LocalDatabase &db, const QString &uid, const QString &operation) {
   try {
     db.writeTxn([&] { db.preferencesEntitys().deleteByKey(uid); });
-    print(prefix(operation, uid) + " action=deleteByUid result=ok");
+    qCDebug(lcSync).noquote() << prefix(operation, uid) + " action=deleteByUid result=ok";
     return;
   } catch (const std::exception &error) {
-    print(prefix(operation, uid) +
-          " action=deleteByUid result=failed reason=" + QString::fromUtf8(error.what()));
+    qCDebug(lcSync).noquote() << prefix(operation, uid) +
+                                     " action=deleteByUid result=failed reason=" +
+                                     QString::fromUtf8(error.what());
   }
   db.writeTxn([&] { db.preferencesEntitys().clear(); });
-  print(prefix(operation, uid) + " action=clear result=ok");
+  qCDebug(lcSync).noquote() << prefix(operation, uid) + " action=clear result=ok";
 }
 
 std::optional<PreferencesEntity> readPreferencesRowSafely(LocalDatabase &db, const QString &uid,
@@ -46,7 +46,8 @@ std::optional<PreferencesEntity> readPreferencesRowSafely(LocalDatabase &db, con
   } catch (const std::exception &error) {
     if (!isUnreadableRowError(error))
       throw;
-    print(prefix(operation, uid) + " action=recover reason=" + QString::fromUtf8(error.what()));
+    qCDebug(lcSync).noquote() << prefix(operation, uid) +
+                                     " action=recover reason=" + QString::fromUtf8(error.what());
   }
   recoverPreferencesRow(db, uid, operation);
   return std::nullopt;

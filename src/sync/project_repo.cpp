@@ -5,6 +5,7 @@
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
 #include "storage/record_mappers.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/measurement_mutation_plan.h"
@@ -13,7 +14,6 @@
 #include "sync/project_repo_p.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_log.h"
 
 #include <QDebug>
 #include <QHash>
@@ -61,8 +61,6 @@ Map operationsPayload(const std::vector<Map> &operations) {
 }
 
 } // namespace
-
-void repoTrace(const QString &line) { syncLog("SYNC", line); }
 
 DateTime plusMilliseconds(const DateTime &time, int64_t ms) {
   return DateTime::fromMicrosecondsSinceEpoch(time.microsecondsSinceEpoch + ms * 1000, time.isUtc);
@@ -114,8 +112,8 @@ ProjectRepo::ProjectRepo(ProjectRepoServices services)
     try {
       m_projects->removeFilesOfDeletions();
     } catch (const std::exception &error) {
-      qWarning().noquote() << "[ProjectRepo] removing deleted files failed: " +
-                                  QString::fromUtf8(error.what());
+      qCWarning(lcSync).noquote() << "[ProjectRepo] removing deleted files failed: " +
+                                         QString::fromUtf8(error.what());
     }
   });
 }
@@ -268,17 +266,19 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
   MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
 
   QString tag = "[OfflineRepo][UpdateMeasurements] ";
-  repoTrace(tag + "project=" + page.projectUID + " page=" + page.uid +
-            " localPageVersion=" + QString::number(page.version) +
-            " entityServerVersion=" + QString::number(stored->serverVersion) +
-            " entityPendingBaseVersion=" + versionText(stored->pendingBaseVersion) + " " +
-            plan.summary());
+  qCDebug(lcSync).noquote() << tag + "project=" + page.projectUID + " page=" + page.uid +
+                                   " localPageVersion=" + QString::number(page.version) +
+                                   " entityServerVersion=" +
+                                   QString::number(stored->serverVersion) +
+                                   " entityPendingBaseVersion=" +
+                                   versionText(stored->pendingBaseVersion) + " " + plan.summary();
   if (!plan.duplicateUids.empty() || plan.skippedEmptyUid > 0)
-    repoTrace(tag + "page=" + page.uid + " duplicateUids=[" +
-              QStringList(plan.duplicateUids.begin(), plan.duplicateUids.end()).join(", ") +
-              "] skippedEmptyUid=" + QString::number(plan.skippedEmptyUid));
+    qCDebug(lcSync).noquote()
+        << tag + "page=" + page.uid + " duplicateUids=[" +
+               QStringList(plan.duplicateUids.begin(), plan.duplicateUids.end()).join(", ") +
+               "] skippedEmptyUid=" + QString::number(plan.skippedEmptyUid);
   if (plan.operations.empty()) {
-    repoTrace(tag + "no-op for page=" + page.uid + "; skipping remote mutation.");
+    qCDebug(lcSync).noquote() << tag + "no-op for page=" + page.uid + "; skipping remote mutation.";
     co_return;
   }
   // A measurement equal to its stored copy keeps the stored row.
@@ -329,8 +329,9 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
     wake();
     co_return;
   }
-  repoTrace(tag + "preflight page=" + page.uid + " pageBaseVersion=" + QString::number(pageBase) +
-            " topMeasurementVersions=" + topMeasurementVersions(desired));
+  qCDebug(lcSync).noquote() << tag + "preflight page=" + page.uid +
+                                   " pageBaseVersion=" + QString::number(pageBase) +
+                                   " topMeasurementVersions=" + topMeasurementVersions(desired);
   co_await sendMeasurements(page.uid, page.projectUID, pageBase, plan.operations,
                             stored->measurements, stored->measurementsCount);
 }
@@ -355,8 +356,9 @@ QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QStrin
   if (!self)
     co_return;
   if (failure->versioned == VersionedSyncErrorReason::staleVersion) {
-    repoTrace(tag + "stale page=" + pageId + " pageBaseVersion=" + QString::number(pageBase) +
-              " firstOp={" + firstOperationText(operations) + "}");
+    qCDebug(lcSync).noquote() << tag + "stale page=" + pageId +
+                                     " pageBaseVersion=" + QString::number(pageBase) +
+                                     " firstOp={" + firstOperationText(operations) + "}";
     revertPageMeasurements(pageId, projectId, previous, previousCount);
     co_await passOnRejection(*failure, projectId, pageId);
   }
@@ -364,8 +366,9 @@ QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QStrin
   bool deferrable = failure->versioned && (shouldDeferUnknownVersionedSyncError(failure->error) ||
                                            isRetryable(failure->error));
   if (deferrable) {
-    repoTrace(tag + "defer page=" + pageId + " reason=" + qualifiedName(*failure->versioned) +
-              " message=" + failure->message());
+    qCDebug(lcSync).noquote() << (tag + "defer page=" + pageId +
+                                  " reason=" + qualifiedName(*failure->versioned) +
+                                  " message=" + failure->message());
     queueMeasurementMutationForRetry(pageId, projectId, pageBase, operations);
     wake();
     co_return;

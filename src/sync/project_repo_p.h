@@ -172,7 +172,6 @@ private:
   FileSlot recoverySlots(const QString &projectId, const QString &known, bool pdf) const;
 };
 
-void repoTrace(const QString &line);
 DateTime plusMilliseconds(const DateTime &time, int64_t ms);
 // The preview of `pageId` on the project row; null when it shows none.
 PagePreviewEmb *previewFor(ProjectEntity &project, const QString &pageId);

@@ -7,6 +7,7 @@
 #include "storage/pdf_raster_service.h"
 #include "storage/record_mappers.h"
 #include "support/bytes_hash.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
@@ -168,8 +169,9 @@ QCoro::Task<void> ProjectWrites::createProject(QString description,
   QString uid = requireUid();
   DateTime now = m_clock.now();
   QString projectId = FirebaseIds::newProjectId(m_app);
-  repoTrace("[CreateProject][Local] start project=" + projectId + " type=" +
-            projectFileTypeName(type) + " ext=" + ext + " bytes=" + QString::number(bytes.size()));
+  qCDebug(lcSync).noquote() << "[CreateProject][Local] start project=" + projectId +
+                                   " type=" + projectFileTypeName(type) + " ext=" + ext +
+                                   " bytes=" + QString::number(bytes.size());
   QPointer<ProjectRepoBase> self(this);
   if (name.isEmpty())
     name = co_await defaultProjectName();
@@ -180,7 +182,8 @@ QCoro::Task<void> ProjectWrites::createProject(QString description,
   if (files.empty())
     throw std::logic_error("PDF rasterization returned 0 pages.");
   if (type == ProjectFileType::pdf)
-    repoTrace("[CreateProject][Local] rasterized pages=" + QString::number(files.size()));
+    qCDebug(lcSync).noquote() << "[CreateProject][Local] rasterized pages=" +
+                                     QString::number(files.size());
   QString original;
   try {
     original = co_await m_files.saveOriginal(bytes, ext, projectId);
@@ -241,8 +244,8 @@ QCoro::Task<void> ProjectWrites::createProject(QString description,
     throw;
   }
   // The engine's outbox watcher sees the new tasks.
-  repoTrace("[CreateProject][Local] done project=" + projectId +
-            " pages=" + QString::number(files.size()));
+  qCDebug(lcSync).noquote() << "[CreateProject][Local] done project=" + projectId +
+                                   " pages=" + QString::number(files.size());
 }
 
 QCoro::Task<ProjectPage> ProjectWrites::addPage(QByteArray bytes, QString ext, ProjectFileType type,

@@ -6,6 +6,7 @@
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/bytes_hash.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
@@ -132,8 +133,9 @@ QCoro::Task<void> SourceRecovery::recoverProjectSource(QString hash, QByteArray 
   SourceKind picked = pdf ? SourceKind::pdf : SourceKind::image;
   SourceKind expected = inferExpectedSourceKind(m_db, *row);
   if (expected != SourceKind::unknown && expected != picked) {
-    repoTrace("[Recover][Guard] TYPE MISMATCH project=" + projectId +
-              " expected=" + sourceKindName(expected) + " got=" + sourceKindName(picked));
+    qCDebug(lcSync).noquote() << "[Recover][Guard] TYPE MISMATCH project=" + projectId +
+                                     " expected=" + sourceKindName(expected) +
+                                     " got=" + sourceKindName(picked);
     throw std::logic_error(
         ("type-mismatch: expected=" + sourceKindName(expected) + "; got=" + sourceKindName(picked))
             .toStdString());
@@ -148,11 +150,11 @@ QCoro::Task<void> SourceRecovery::recoverProjectSource(QString hash, QByteArray 
         known = *page.sourceHash;
         break;
       }
-  repoTrace("[Recover][Verify] project=" + projectId +
-            " known=" + (known.isEmpty() ? QStringLiteral("<none>") : prefix12(known)) +
-            "… picked=" + prefix12(hash) + "…");
+  qCDebug(lcSync).noquote() << "[Recover][Verify] project=" + projectId + " known=" +
+                                   (known.isEmpty() ? QStringLiteral("<none>") : prefix12(known)) +
+                                   "… picked=" + prefix12(hash) + "…";
   if (!known.isEmpty() && known != hash) {
-    repoTrace("[Recover][Guard] HASH MISMATCH project=" + projectId);
+    qCDebug(lcSync).noquote() << "[Recover][Guard] HASH MISMATCH project=" + projectId;
     throw std::logic_error("hash-mismatch");
   }
 
@@ -249,8 +251,9 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
   ProjectPage server = ProjectPage::fromMap(doc.data);
   QString tag = "[RotatedRepair] page=" + pageId;
   if (local->serverVersion != server.version) {
-    repoTrace(tag + " behind server (local=" + QString::number(local->serverVersion) +
-              " server=" + QString::number(server.version) + "); pulling");
+    qCDebug(lcSync).noquote() << tag + " behind server (local=" +
+                                     QString::number(local->serverVersion) +
+                                     " server=" + QString::number(server.version) + "); pulling";
     co_await m_engine.resolveStaleVersion(projectId, pageId);
     co_return Outcome::stale;
   }
@@ -274,7 +277,7 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
     if (plan->measurements) {
       MeasurementMutationPlan mutation =
           buildMeasurementMutationPlan(*plan->measurements, server.measurements);
-      repoTrace(tag + " " + mutation.summary());
+      qCDebug(lcSync).noquote() << tag + " " + mutation.summary();
       if (!mutation.operations.empty()) {
         MeasurementChange change{uid, projectId, pageId, version, mutation.operations};
         MeasurementMutationResult result = co_await sendMeasurementChange(change);
@@ -309,13 +312,15 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
     stale = true;
   }
   if (stale) {
-    repoTrace(tag + " stale; pulling");
+    qCDebug(lcSync).noquote() << tag + " stale; pulling";
     co_await m_engine.resolveStaleVersion(projectId, pageId);
     co_return Outcome::stale;
   }
-  repoTrace(tag + " repaired: sheet " + sizeText(server.pdfPageWidthPts, server.pdfPageHeightPts) +
-            " → " + sizeText(plan->width, plan->height) + " pt, scale " + scaleText(server.scale) +
-            " → " + scaleText(plan->scale ? plan->scale : server.scale));
+  qCDebug(lcSync).noquote() << tag + " repaired: sheet " +
+                                   sizeText(server.pdfPageWidthPts, server.pdfPageHeightPts) +
+                                   " → " + sizeText(plan->width, plan->height) + " pt, scale " +
+                                   scaleText(server.scale) + " → " +
+                                   scaleText(plan->scale ? plan->scale : server.scale);
   co_return plan->scale ? Outcome::scaleCorrected : Outcome::sheetSizeCorrected;
 }
 
@@ -328,24 +333,27 @@ std::vector<Project> SourceRecovery::searchProjects(std::optional<ProjectStatus>
   const int64_t total = m_db.projectEntitys().count();
   const int64_t live = projectSearch(m_db, std::nullopt, {}).count();
   const QString filter = status ? projectStatusDisplayText(*status) : QStringLiteral("null");
-  repoTrace("[SearchLocal] total=" + QString::number(total) + " nonDeleted=" +
-            QString::number(live) + " deleted=" + QString::number(total - live) + " query=\"" + q +
-            "\" norm=\"" + norm + "\" filter=" + filter + " sort=" + sortOptionName(sort));
+  qCDebug(lcSync).noquote() << "[SearchLocal] total=" + QString::number(total) +
+                                   " nonDeleted=" + QString::number(live) +
+                                   " deleted=" + QString::number(total - live) + " query=\"" + q +
+                                   "\" norm=\"" + norm + "\" filter=" + filter +
+                                   " sort=" + sortOptionName(sort);
 
   const std::optional<QString> statusText =
       status ? std::optional<QString>(projectStatusDisplayText(*status)) : std::nullopt;
   std::vector<ProjectEntity> rows = projectSearch(m_db, statusText, {}).findAll();
   if (norm.isEmpty()) {
-    repoTrace("[SearchLocal] base(no-text) rows=" + QString::number(rows.size()));
+    qCDebug(lcSync).noquote() << "[SearchLocal] base(no-text) rows=" + QString::number(rows.size());
   } else {
     std::vector<ProjectEntity> contains;
     for (const ProjectEntity &row : rows)
       if (row.name.contains(q) || row.description.contains(q))
         contains.push_back(row);
-    repoTrace("[SearchLocal] contains pre-filter rows=" + QString::number(contains.size()));
+    qCDebug(lcSync).noquote() << "[SearchLocal] contains pre-filter rows=" +
+                                     QString::number(contains.size());
     if (contains.empty())
-      repoTrace("[SearchLocal] fallback to full non-deleted scan rows=" +
-                QString::number(rows.size()));
+      qCDebug(lcSync).noquote() << "[SearchLocal] fallback to full non-deleted scan rows=" +
+                                       QString::number(rows.size());
     else
       rows = std::move(contains);
   }
@@ -356,8 +364,9 @@ std::vector<Project> SourceRecovery::searchProjects(std::optional<ProjectStatus>
     return row.isDeleted;
   });
   if (!deletedIds.isEmpty())
-    repoTrace("[SearchLocal][WARN] deleted in result count=" + QString::number(deletedIds.size()) +
-              " uids=[" + deletedIds.join(", ") + "]");
+    qCDebug(lcSync).noquote() << "[SearchLocal][WARN] deleted in result count=" +
+                                     QString::number(deletedIds.size()) + " uids=[" +
+                                     deletedIds.join(", ") + "]";
 
   struct Ranked {
     ProjectEntity *row;
@@ -382,8 +391,8 @@ std::vector<Project> SourceRecovery::searchProjects(std::optional<ProjectStatus>
   QStringList top;
   for (size_t i = 0; i < std::min<size_t>(5, ranked.size()); ++i)
     top << ranked[i].project.uid;
-  repoTrace("[SearchLocal] final=" + QString::number(ranked.size()) + " top=[" + top.join(", ") +
-            "]");
+  qCDebug(lcSync).noquote() << "[SearchLocal] final=" + QString::number(ranked.size()) + " top=[" +
+                                   top.join(", ") + "]";
 
   std::vector<ProjectEntity> results;
   results.reserve(ranked.size());
@@ -421,12 +430,13 @@ void SourceRecovery::debugExplainSearch(const QString &query, std::optional<Proj
     if (score > 0 && examples.size() < 3)
       examples << "\"" + row.name + "\"=" + QString::number(score);
   }
-  repoTrace(
-      "[ExplainLocal] query=\"" + q + "\" norm=\"" + norm + "\" sort=" + sortOptionName(sort) +
-      " caseInsensitive=" + QString::number(caseInsensitive) +
-      " normalized=" + QString::number(normalized) + " wordStart=" + QString::number(wordStart) +
-      " subsequence=" + QString::number(subsequence));
-  repoTrace("[ExplainLocal] examples=[" + examples.join(", ") + "]");
+  qCDebug(lcSync).noquote() << "[ExplainLocal] query=\"" + q + "\" norm=\"" + norm +
+                                   "\" sort=" + sortOptionName(sort) +
+                                   " caseInsensitive=" + QString::number(caseInsensitive) +
+                                   " normalized=" + QString::number(normalized) +
+                                   " wordStart=" + QString::number(wordStart) +
+                                   " subsequence=" + QString::number(subsequence);
+  qCDebug(lcSync).noquote() << "[ExplainLocal] examples=[" + examples.join(", ") + "]";
 }
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_data_problem.h"
 #include "storage/local_queries.h"
+#include "support/log_categories.h"
 #include "sync/connectivity_check.h"
 #include "sync/outbox_retry_policy.h"
 #include "sync/perimeter_outbox_runner.h"
@@ -10,12 +11,9 @@
 #include "sync/sync_engine_backfill.h"
 #include "sync/sync_engine_handlers.h"
 #include "sync/sync_engine_pull.h"
-#include "sync/sync_log.h"
 
 namespace tavrin {
 namespace {
-
-void trace(const QString &line) { syncLog("SYNC", line); }
 
 // Types the drain runs while the connectivity check says offline.
 bool runsOffline(OutboxTaskType type) {
@@ -67,7 +65,7 @@ QCoro::Task<void> SyncEngine::start() {
     co_return;
   m_started = true;
   const QPointer<SyncEngine> self(this);
-  trace("[Sync] start() → initial wake");
+  qCDebug(lcSync).noquote() << "[Sync] start() → initial wake";
   co_await repairLocalFilePaths();
   if (!self)
     co_return;
@@ -83,13 +81,14 @@ QCoro::Task<void> SyncEngine::start() {
   reviveTransientFailures();
   wake(true);
   m_app.auth().subscribeAuthState(this, [this](const CloudAuth::User &user) {
-    trace("[Sync] authStateChanges → " + (user ? user->uid : QStringLiteral("null")));
+    qCDebug(lcSync).noquote() << "[Sync] authStateChanges → " +
+                                     (user ? user->uid : QStringLiteral("null"));
     if (user)
       wake(true);
   });
   connect(&m_connectivity, &ConnectivityCheck::changed, this, [this](bool online) {
-    trace(QString("[Sync] connectivity changed → ") + (online ? "online" : "offline") +
-          " → wake()");
+    qCDebug(lcSync).noquote() << QString("[Sync] connectivity changed → ") +
+                                     (online ? "online" : "offline") + " → wake()";
     if (online)
       releaseTransientFailures({OutboxTaskStatus::failed, OutboxTaskStatus::pending});
     wake(true);
@@ -101,7 +100,7 @@ void SyncEngine::watchPendingRows() {
   auto *watcher = outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).watch(this);
   watcher->ignoreWritesFrom(this);
   connect(watcher, &DatabaseWatcher::changed, this, [this] {
-    trace("[Sync][Outbox] pending watcher → wake()");
+    qCDebug(lcSync).noquote() << "[Sync][Outbox] pending watcher → wake()";
     wake();
   });
   m_pendingWatcher = watcher;
@@ -184,7 +183,7 @@ QCoro::Task<void> SyncEngine::probeCloud() {
   try {
     settleCloudProbe(answers);
   } catch (const std::exception &error) {
-    trace(QString("[Sync] cloud probe failed: ") + error.what());
+    qCDebug(lcSync).noquote() << QString("[Sync] cloud probe failed: ") + error.what();
   }
 }
 
@@ -194,7 +193,7 @@ void SyncEngine::settleCloudProbe(bool answers) {
   const bool returned = answers && (m_cloudAway || m_lastDrainOffline);
   m_cloudAway = !answers;
   if (returned) {
-    trace("[Sync] the cloud answers again → wake()");
+    qCDebug(lcSync).noquote() << "[Sync] the cloud answers again → wake()";
     releaseTransientFailures({OutboxTaskStatus::failed, OutboxTaskStatus::pending});
     wake(true);
   } else {
@@ -225,8 +224,9 @@ QCoro::Task<void> SyncEngine::cycle(bool force) {
   const QPointer<SyncEngine> self(this);
   ++m_cyclesRunning;
   try {
-    trace(QString("[Sync] wake() → processOutbox + pullFromServer + backfill (force=") +
-          (force ? "true" : "false") + ")");
+    qCDebug(lcSync).noquote()
+        << QString("[Sync] wake() → processOutbox + pullFromServer + backfill (force=") +
+               (force ? "true" : "false") + ")";
     healProcessingTasks();
     if (m_outboxRunning)
       m_wokenDuringDrain = true;
@@ -241,7 +241,7 @@ QCoro::Task<void> SyncEngine::cycle(bool force) {
   } catch (const std::exception &error) {
     if (!self)
       co_return;
-    trace(QString("[Sync] wake cycle failed: ") + error.what());
+    qCDebug(lcSync).noquote() << QString("[Sync] wake cycle failed: ") + error.what();
   }
   --m_cyclesRunning;
 }
@@ -303,7 +303,7 @@ QCoro::Task<void> SyncEngine::processOutbox() {
   } catch (const std::exception &error) {
     if (!self)
       co_return;
-    trace(QString("[Sync][Outbox] fatal error: ") + error.what());
+    qCDebug(lcSync).noquote() << QString("[Sync][Outbox] fatal error: ") + error.what();
     noteOutcome(&error);
   }
   if (!self)
@@ -327,8 +327,8 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
   if (!self)
     co_return;
   m_lastDrainOffline = !online;
-  trace("[Sync][Outbox] pending=" + QString::number(rows.size()) +
-        " online=" + (online ? "true" : "false"));
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] pending=" + QString::number(rows.size()) +
+                                   " online=" + (online ? "true" : "false");
   std::vector<OutboxTaskEntity> waiting;
   bool networkAway = false;
   for (const OutboxTaskEntity &row : rows) {
@@ -341,17 +341,21 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
               std::chrono::microseconds(backoffFor(row.attemptCount, m_random)).count(),
           true);
       if (m_clock.now() < due) {
-        trace("[Sync][Outbox] defer " + type + " (attempt=" + QString::number(row.attemptCount) +
-              ") for " + QString::number(secondsBetween(m_clock.now(), due) + 1) + "s");
+        qCDebug(lcSync).noquote() << "[Sync][Outbox] defer " + type +
+                                         " (attempt=" + QString::number(row.attemptCount) +
+                                         ") for " +
+                                         QString::number(secondsBetween(m_clock.now(), due) + 1) +
+                                         "s";
         continue;
       }
     }
     if (!runsOffline(*row.type) && !online) {
-      trace("[Sync][Outbox] defer " + type + " (needs network)");
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] defer " + type + " (needs network)";
       continue;
     }
     if (waitsForPageUpload(row)) {
-      trace("[Sync][Outbox] " + type + " key=" + row.key + " waits for its page's upload");
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] " + type + " key=" + row.key +
+                                       " waits for its page's upload";
       waiting.push_back(row);
       continue;
     }
@@ -360,7 +364,7 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       co_return;
     // The rest would fail the same way; the retry timer or the cloud probe starts the next round.
     if (networkAway) {
-      trace("[Sync][Outbox] network failure → round ends");
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] network failure → round ends";
       break;
     }
   }
@@ -417,7 +421,8 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
   const QString typeName = outboxTaskTypeName(type);
   if (type == OutboxTaskType::updatePerimeterPricing &&
       PerimeterOutboxRunner::readiness(m_db, row, uid) == PerimeterTaskReadiness::waiting) {
-    trace("[Sync][Outbox] " + typeName + " key=" + row.key + " waits for an earlier edit");
+    qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " key=" + row.key +
+                                     " waits for an earlier edit";
     co_return false;
   }
   // Re-read, mark processing and take the payload in one transaction, so a change merged in
@@ -436,8 +441,8 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     co_return false;
   OutboxTaskEntity task = *started;
   const std::optional<QString> payloadAtStart = task.payloadJson;
-  trace("[Sync][Outbox] run " + typeName + " key=" + task.key +
-        " attempt=" + QString::number(task.attemptCount));
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] run " + typeName + " key=" + task.key +
+                                   " attempt=" + QString::number(task.attemptCount);
 
   const QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
@@ -466,15 +471,15 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
       return m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
     });
     if (!stored) {
-      trace("[Sync][Outbox] " + typeName + " key=" + task.key +
-            " changed while running → runs again with the newer edit");
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " key=" + task.key +
+                                       " changed while running → runs again with the newer edit";
       co_return false;
     }
     if (type == OutboxTaskType::updatePerimeterPricing && task.projectUID)
       co_await recalcProjectSyncState(*task.projectUID);
     if (!self)
       co_return false;
-    trace("[Sync][Outbox] " + typeName + " → done");
+    qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " → done";
     co_return false;
   }
   const bool retryable = isRetryable(failure);
@@ -486,7 +491,8 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     task.lastError = text;
     m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
   });
-  trace("[Sync][Outbox] " + typeName + " failed → " + outboxTaskStatusName(status) + ": " + text);
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " failed → " +
+                                   outboxTaskStatusName(status) + ": " + text;
   co_return isNetworkFailure(failure);
 }
 

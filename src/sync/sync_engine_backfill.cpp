@@ -2,22 +2,16 @@
 #include "sync/sync_engine_backfill.h"
 
 #include "storage/local_queries.h"
+#include "support/log_categories.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
 #include "sync/sync_engine_handlers.h"
-#include "sync/sync_log.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tavrin {
-namespace {
-
-void trace(const QString &line) { syncLog("SYNC", line); }
-
-} // namespace
-
 SyncEngine::Backfill::Backfill(SyncEngine &engine) : m_engine(engine), m_db(engine.m_db) {}
 
 QCoro::Task<void> SyncEngine::Backfill::kick() {
@@ -26,26 +20,28 @@ QCoro::Task<void> SyncEngine::Backfill::kick() {
   if (!self)
     co_return;
   if (!online) {
-    trace("[Sync][Backfill] offline → skip");
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] offline → skip";
     co_return;
   }
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    trace("[Sync][Backfill] no user → skip");
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] no user → skip";
     co_return;
   }
   const int generation = m_engine.m_generation;
   const std::vector<ProjectEntity> projects = projectsWithPendingOutbox(m_db).findAll();
-  trace("[Sync][Backfill] projects needing backfill = " + QString::number(projects.size()));
+  qCDebug(lcSync).noquote() << "[Sync][Backfill] projects needing backfill = " +
+                                   QString::number(projects.size());
   for (const ProjectEntity &project : projects) {
     if (m_engine.m_backfillRunning.contains(project.uid)) {
-      trace("[Sync][Backfill] already running for " + project.uid + " → skip");
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] already running for " + project.uid +
+                                       " → skip";
       continue;
     }
     m_engine.m_backfillRunning.insert(project.uid);
     std::exception_ptr failure;
     try {
-      trace("[Sync][Backfill] ensure files for project=" + project.uid);
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] ensure files for project=" + project.uid;
       co_await ensureFilesExistRemote(*uid, project.uid, generation);
     } catch (...) {
       failure = std::current_exception();
@@ -58,7 +54,7 @@ QCoro::Task<void> SyncEngine::Backfill::kick() {
         std::rethrow_exception(failure);
       } catch (const Superseded &) {
       } catch (const std::exception &error) {
-        trace(QString("[Sync][Backfill] error: ") + error.what());
+        qCDebug(lcSync).noquote() << QString("[Sync][Backfill] error: ") + error.what();
       }
       break;
     }
@@ -72,7 +68,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
   const bool online = co_await m_engine.m_connectivity.isOnline();
   checkAlive(self);
   if (!online) {
-    trace("[Sync][Backfill] offline → skip " + projectId);
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] offline → skip " + projectId;
     co_return;
   }
   int addPageTasks = 0;
@@ -87,15 +83,17 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
       pendingDelete.insert(*task.pageUID);
   }
   if (addPageTasks > 0) {
-    trace("[Sync][Backfill] addPage tasks present (" + QString::number(addPageTasks) + ")");
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] addPage tasks present (" +
+                                     QString::number(addPageTasks) + ")";
     co_return;
   }
   const std::vector<PageEntity> pages = livePagesOfProject(m_db, projectId).findAll();
-  trace("[Sync][Backfill] pages to push=" + QString::number(pages.size()) +
-        " for project=" + projectId);
+  qCDebug(lcSync).noquote() << "[Sync][Backfill] pages to push=" + QString::number(pages.size()) +
+                                   " for project=" + projectId;
   for (PageEntity page : pages) {
     if (pendingDelete.contains(page.uid)) {
-      trace("[Sync][Backfill] skip page=" + page.uid + " (pending delete task)");
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] skip page=" + page.uid +
+                                       " (pending delete task)";
       continue;
     }
     if (page.serverPath.startsWith("http://") || page.serverPath.startsWith("https://")) {
@@ -105,7 +103,8 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
       continue;
     }
     if (page.localPath.isEmpty() || !QFileInfo(page.localPath).isFile()) {
-      trace("[Sync][Backfill] missing source for page=" + page.uid + " → mark missingSource");
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] missing source for page=" + page.uid +
+                                       " → mark missingSource";
       m_engine.write(generation, [&] {
         if (auto row = m_db.pageEntitys().getByKey(page.uid)) {
           row->syncState = SyncState::missingSource;
@@ -130,7 +129,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
         m_db.pageEntitys().put(*row);
       }
     });
-    trace("[Sync][Backfill] uploaded page=" + page.uid);
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] uploaded page=" + page.uid;
   }
   // The flag follows the open tasks: clearing it while tasks stay open would let a pull
   // overwrite unsent edits.
@@ -141,11 +140,12 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
       m_db.projectEntitys().put(*row);
     }
   });
-  trace("[Sync][Backfill] project=" + projectId + " pendingOutbox=" + (open ? "true" : "false"));
+  qCDebug(lcSync).noquote() << "[Sync][Backfill] project=" + projectId +
+                                   " pendingOutbox=" + (open ? "true" : "false");
 }
 
 QCoro::Task<void> SyncEngine::Backfill::repairLocalFilePaths() {
-  trace("[RepairPaths] begin ALL");
+  qCDebug(lcSync).noquote() << "[RepairPaths] begin ALL";
   const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   auto rehydrate = [&](const std::optional<QString> &path) -> std::optional<QString> {
     if (!path || path->isEmpty())
@@ -181,7 +181,7 @@ QCoro::Task<void> SyncEngine::Backfill::repairLocalFilePaths() {
           if (sourceChanged)
             page.localSourcePath = source;
           m_db.pageEntitys().put(page);
-          trace("[RepairPaths] page=" + page.uid + " paths repaired");
+          qCDebug(lcSync).noquote() << "[RepairPaths] page=" + page.uid + " paths repaired";
         }
         for (ProjectEntity &project : m_db.projectEntitys().query().findAll()) {
           projectIds.push_back(project.uid);
@@ -190,7 +190,8 @@ QCoro::Task<void> SyncEngine::Backfill::repairLocalFilePaths() {
               p && p != project.originalLocalPath) {
             project.originalLocalPath = p;
             changed = true;
-            trace("[RepairPaths] project=" + project.uid + " original → " + *p);
+            qCDebug(lcSync).noquote()
+                << "[RepairPaths] project=" + project.uid + " original → " + *p;
           }
           for (PagePreviewEmb &preview : project.pagesPreview)
             if (moved.contains(preview.uid) && preview.localPath != moved.value(preview.uid)) {
@@ -208,7 +209,7 @@ QCoro::Task<void> SyncEngine::Backfill::repairLocalFilePaths() {
     if (!self)
       co_return;
   }
-  trace("[RepairPaths] done ALL");
+  qCDebug(lcSync).noquote() << "[RepairPaths] done ALL";
 }
 
 } // namespace tavrin

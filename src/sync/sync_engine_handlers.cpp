@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
@@ -10,7 +11,6 @@
 #include "sync/perimeter_outbox_runner.h"
 #include "sync/preferences_recovery.h"
 #include "sync/sync_engine_backfill.h"
-#include "sync/sync_log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +19,6 @@
 
 namespace tavrin {
 namespace {
-
-void trace(const QString &line) { syncLog("SYNC", line); }
 
 bool isUrl(const std::optional<QString> &text) {
   return text && (text->startsWith("http://") || text->startsWith("https://"));
@@ -153,10 +151,10 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row) {
-    trace("[Sync][CreateProject] local project missing " + projectId);
+    qCDebug(lcSync).noquote() << "[Sync][CreateProject] local project missing " + projectId;
     co_return;
   }
-  trace("[Sync][CreateProject] push project=" + projectId);
+  qCDebug(lcSync).noquote() << "[Sync][CreateProject] push project=" + projectId;
   Map map = ProjectEntityMapper::toRemote(*row, {}).toMap();
   if (!isUrl(row->originalSourceUrl))
     map.erase("originalSourceUrl");
@@ -208,7 +206,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
   });
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);
-  trace("[Sync][UpdateProject] project=" + projectId + " updated on server");
+  qCDebug(lcSync).noquote() << "[Sync][UpdateProject] project=" + projectId + " updated on server";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QString uid,
@@ -224,7 +222,8 @@ QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QS
   m_engine.write(generation, [&] { m_db.projectEntitys().deleteByKey(projectId); });
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);
-  trace("[Sync][DeleteProject] project=" + projectId + " deleted remotely & locally");
+  qCDebug(lcSync).noquote() << "[Sync][DeleteProject] project=" + projectId +
+                                   " deleted remotely & locally";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QString uid,
@@ -267,7 +266,7 @@ QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QStri
   m_engine.write(generation, [&] { m_db.pageEntitys().deleteByKey(pageId); });
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);
-  trace("[Sync][DeletePage] page=" + pageId + " deleted remotely & locally");
+  qCDebug(lcSync).noquote() << "[Sync][DeletePage] page=" + pageId + " deleted remotely & locally";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
@@ -301,17 +300,18 @@ QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, 
   const auto write = backfillPageWrite(
       cloudPageMap(page), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, overwrite);
   if (!write) {
-    trace("[Sync][WritePage] leave page=" + page.uid + " as the server has it");
+    qCDebug(lcSync).noquote() << "[Sync][WritePage] leave page=" + page.uid +
+                                     " as the server has it";
     co_return;
   }
   co_await m_app.documents().set(path, *write, true);
   checkAlive(self);
-  trace("[Sync][WritePage] upsert page=" + page.uid +
-        " existed=" + (doc.exists ? "true" : "false"));
+  qCDebug(lcSync).noquote() << "[Sync][WritePage] upsert page=" + page.uid +
+                                   " existed=" + (doc.exists ? "true" : "false");
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, page);
     checkAlive(self);
-    trace("[Sync][WritePage] bumped counters for " + page.projectUID);
+    qCDebug(lcSync).noquote() << "[Sync][WritePage] bumped counters for " + page.projectUID;
   } else {
     co_await m_app.documents().update(FirebasePaths::projectDoc(uid, page.projectUID),
                                       {{"lastEdited", serverTimestampValue()}});
@@ -326,16 +326,17 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   const QString pageId = requirePage(task);
   auto row = m_db.pageEntitys().getByKey(pageId);
   if (!row) {
-    qDebug().noquote() << "[Sync][AddPage] local page missing" << pageId;
+    qCDebug(lcSync).noquote() << "[Sync][AddPage] local page missing" << pageId;
     co_return;
   }
   const Map payload = task.payloadMap();
   const auto payloadPath = readOptionalText(payload, "localPath");
   const QString fallback = payloadPath ? payloadPath->trimmed() : QString();
-  trace("[Sync][AddPage] page=" + pageId + " proj=" + projectId + " localPath=\"" + row->localPath +
-        "\" payloadPath=\"" + fallback + "\" hash=\"" + readText(payload, "hash") + "\"");
+  qCDebug(lcSync).noquote() << ("[Sync][AddPage] page=" + pageId + " proj=" + projectId +
+                                " localPath=\"" + row->localPath + "\" payloadPath=\"" + fallback +
+                                "\" hash=\"" + readText(payload, "hash") + "\"");
   if (!fileExists(row->localPath) && fileExists(fallback)) {
-    trace("[Sync][AddPage] using payload localPath fallback for " + pageId);
+    qCDebug(lcSync).noquote() << "[Sync][AddPage] using payload localPath fallback for " + pageId;
     row->localPath = fallback;
     m_engine.write(generation, [&] {
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
@@ -345,8 +346,9 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     });
   }
   if (!fileExists(row->localPath)) {
-    trace("[Sync][AddPage][ERR] missing local source for page=" + pageId + ". page.localPath=\"" +
-          row->localPath + "\" payloadPath=\"" + fallback + "\"");
+    qCDebug(lcSync).noquote() << ("[Sync][AddPage][ERR] missing local source for page=" + pageId +
+                                  ". page.localPath=\"" + row->localPath + "\" payloadPath=\"" +
+                                  fallback + "\"");
     m_engine.write(generation, [&] {
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
         page->syncState = SyncState::missingSource;
@@ -385,7 +387,7 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   if (!doc.exists) {
     co_await bumpProjectForNewPage(uid, *row);
     checkAlive(self);
-    trace("[Sync][AddPage] bumped counters for " + projectId);
+    qCDebug(lcSync).noquote() << "[Sync][AddPage] bumped counters for " + projectId;
   } else {
     co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
                                       {{"lastEdited", serverTimestampValue()}});
@@ -424,8 +426,8 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   });
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);
-  trace("[Sync][AddPage] page=" + pageId + " uploaded ok (size=" + QString::number(bytes.size()) +
-        ")");
+  qCDebug(lcSync).noquote() << "[Sync][AddPage] page=" + pageId +
+                                   " uploaded ok (size=" + QString::number(bytes.size()) + ")";
 }
 
 QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QString uid,
@@ -439,11 +441,12 @@ QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QS
     checkAlive(self);
     server = readTruncatedInt(doc.data, "version");
   } catch (const CloudException &error) {
-    trace(tag + " server fetch failed (" + error.code + ") → using base=" + QString::number(base));
+    qCDebug(lcSync).noquote() << tag + " server fetch failed (" + error.code +
+                                     ") → using base=" + QString::number(base);
   }
   if (server && *server != base) {
     base = *server;
-    trace(tag + " adjusted baseVersion → " + QString::number(base));
+    qCDebug(lcSync).noquote() << tag + " adjusted baseVersion → " + QString::number(base);
     const std::optional<QString> payloadAtStart = task.payloadJson;
     m_engine.write(generation, [&] {
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
@@ -470,7 +473,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   for (const char *key : {"localPath", "version", "projectUID", "uid"})
     data.erase(key);
   if (data.empty()) {
-    trace("[Sync][UpdatePage] empty payload for " + pageId);
+    qCDebug(lcSync).noquote() << "[Sync][UpdatePage] empty payload for " + pageId;
     m_engine.write(generation, [&] {
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
         page->pendingBaseVersion.reset();
@@ -489,7 +492,8 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
         const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
         checkAlive(self);
         base = readTruncatedInt(doc.data, "version");
-        trace("[Sync][UpdatePage] stale → retry on page version " + QString::number(base));
+        qCDebug(lcSync).noquote() << "[Sync][UpdatePage] stale → retry on page version " +
+                                         QString::number(base);
       },
       [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); });
   checkAlive(self);
@@ -533,7 +537,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   });
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);
-  trace("[Sync][UpdatePage] page=" + pageId + " updated via callable");
+  qCDebug(lcSync).noquote() << "[Sync][UpdatePage] page=" + pageId + " updated via callable";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task, QString uid,
@@ -555,7 +559,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
     });
     co_await m_engine.recalcProjectSyncState(projectId);
     checkAlive(self);
-    trace("[Sync][Measurements] no ops for page=" + pageId);
+    qCDebug(lcSync).noquote() << "[Sync][Measurements] no ops for page=" + pageId;
     co_return;
   }
   const int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
@@ -569,9 +573,10 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
       [self] { return !self.isNull(); });
   checkAlive(self);
   m_engine.m_recalcAfterRound.insert(projectId);
-  trace("[Sync][Measurements] page=" + pageId + " version=" + QString::number(result.pageVersion) +
-        " updated=" + QString::number(result.updated.size()) +
-        " deleted=" + QString::number(result.deleted.size()));
+  qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +
+                                   " version=" + QString::number(result.pageVersion) +
+                                   " updated=" + QString::number(result.updated.size()) +
+                                   " deleted=" + QString::number(result.deleted.size());
 }
 
 QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, QString uid,
@@ -585,7 +590,7 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
   const QString path =
       readOptionalText(payload, "localPath").value_or(readText(payload, "localPdfPath"));
   if (!fileExists(path)) {
-    trace("[Sync][UploadOriginal] missing for " + projectId);
+    qCDebug(lcSync).noquote() << "[Sync][UploadOriginal] missing for " + projectId;
     m_engine.write(generation, [&] {
       if (auto project = m_db.projectEntitys().getByKey(projectId)) {
         project->syncState = SyncState::missingSource;
@@ -619,7 +624,7 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
   });
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);
-  trace("[Sync][UploadOriginal] updated project=" + projectId);
+  qCDebug(lcSync).noquote() << "[Sync][UploadOriginal] updated project=" + projectId;
 }
 
 QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntity &task,
@@ -628,7 +633,7 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
   const bool online = co_await m_engine.m_connectivity.isOnline();
   checkAlive(self);
   if (!online) {
-    trace("[Sync][Stats] offline → leave pending");
+    qCDebug(lcSync).noquote() << "[Sync][Stats] offline → leave pending";
     co_return HandlerOutcome::notCompleted;
   }
   const QString projectId = requireProject(task);
@@ -655,7 +660,8 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
     counted = false;
   }
   if (refused)
-    trace("[Sync][Stats] no-op (" + refused->code + ") – treating as success");
+    qCDebug(lcSync).noquote() << ("[Sync][Stats] no-op (" + refused->code +
+                                  ") – treating as success");
   m_engine.write(generation, [&] {
     UserStatsEntity row;
     row.uid = uid;
@@ -671,7 +677,7 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
     m_db.userStatsEntitys().put(row);
   });
   if (counted)
-    trace("[Sync][Stats] incremented totalProjects for uid=" + uid);
+    qCDebug(lcSync).noquote() << "[Sync][Stats] incremented totalProjects for uid=" + uid;
   co_return HandlerOutcome::completed;
 }
 
@@ -685,7 +691,8 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
   const Map map =
       local ? PreferencesEntityLocalMapper::toRemote(*local).toMap() : task.payloadMap();
   if (map.empty()) {
-    trace("[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid);
+    qCDebug(lcSync).noquote()
+        << "[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid;
     co_return;
   }
   co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true, kWriteAcceptBound);
@@ -707,12 +714,12 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
   } catch (const std::exception &error) {
     if (!isUnreadableRowError(error))
       throw;
-    trace("[PrefsRecovery] op=sync uid=" + uid +
-          " action=recover reason=" + QString::fromUtf8(error.what()));
+    qCDebug(lcSync).noquote() << "[PrefsRecovery] op=sync uid=" + uid +
+                                     " action=recover reason=" + QString::fromUtf8(error.what());
     recoverPreferencesRow(m_db, uid, "sync");
     store(false);
   }
-  trace("[Sync][Prefs] pushed prefs for uid=" + uid);
+  qCDebug(lcSync).noquote() << "[Sync][Prefs] pushed prefs for uid=" + uid;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity &task, QString uid,
@@ -762,8 +769,8 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
   }
   co_await m_engine.recalcProjectSyncState(projectId);
   checkAlive(self);
-  trace(QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
-        (volume ? "volume" : "pricing") + " page=" + pageId + " updated");
+  qCDebug(lcSync).noquote() << QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
+                                   (volume ? "volume" : "pricing") + " page=" + pageId + " updated";
 }
 
 } // namespace tavrin

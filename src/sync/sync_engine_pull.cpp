@@ -4,12 +4,12 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
 #include "sync/preferences_recovery.h"
 #include "sync/sync_engine_handlers.h"
-#include "sync/sync_log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +18,6 @@
 
 namespace tavrin {
 namespace {
-
-void trace(const QString &line) { syncLog("SYNC", line); }
-void traceProjects(const QString &line) { syncLog("SYNC_DELTA_PROJECTS", line); }
-void tracePages(const QString &line) { syncLog("SYNC_DELTA_PAGES", line); }
 
 int64_t cursorOf(LocalDatabase &db, const QString &scope) {
   const auto row = db.syncCursorEntitys().getByKey(scope);
@@ -144,15 +140,17 @@ QCoro::Task<void> SyncEngine::recalcProjectSyncState(QString projectId) {
         m_db.projectEntitys().put(*row);
       },
       this);
-  trace("[Sync][Recalc] project=" + projectId + " → syncState=" + syncStateName(state) +
-        " pending=" + (open ? "true" : "false") + " preview=[" + ids(previews).join(", ") + "]");
+  qCDebug(lcSync).noquote() << "[Sync][Recalc] project=" + projectId +
+                                   " → syncState=" + syncStateName(state) +
+                                   " pending=" + (open ? "true" : "false") + " preview=[" +
+                                   ids(previews).join(", ") + "]";
 }
 
 QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   if (m_pullRunning) {
     if (force) {
       m_queuedForcePull = true;
-      trace("[Sync][Pull] already running → queued force refresh");
+      qCDebug(lcSync).noquote() << "[Sync][Pull] already running → queued force refresh";
     }
     co_return;
   }
@@ -168,7 +166,7 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   } catch (const std::exception &error) {
     if (!self)
       co_return;
-    trace(QString("[Sync][Pull] fatal error: ") + error.what());
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] fatal error: ") + error.what();
     noteOutcome(&error);
   }
   if (!self)
@@ -193,8 +191,9 @@ QCoro::Task<void> SyncEngine::DeltaPull::pullPreferences(QString uid, int genera
     const auto task = m_db.outboxTaskEntitys().getByKey("prefs:" + uid);
     const bool open = task && (task->status == OutboxTaskStatus::pending ||
                                task->status == OutboxTaskStatus::processing);
-    trace(QString("[Sync][Pull] prefs exists=") + (doc.exists ? "true" : "false") +
-          (open ? " (local change open, kept)" : ""));
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] prefs exists=") +
+                                     (doc.exists ? "true" : "false") +
+                                     (open ? " (local change open, kept)" : "");
     if (!doc.exists || open)
       co_return;
     PreferencesEntity row =
@@ -205,7 +204,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pullPreferences(QString uid, int genera
     m_engine.write(generation, [&] { m_db.preferencesEntitys().putByKey(row); });
   } catch (const std::exception &error) {
     if (self)
-      trace(QString("[Sync][Pull] prefs error: ") + error.what());
+      qCDebug(lcSync).noquote() << QString("[Sync][Pull] prefs error: ") + error.what();
   }
 }
 
@@ -213,17 +212,18 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   const QPointer<SyncEngine> self(&m_engine);
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    trace("[Sync][Pull] user = null → skip");
+    qCDebug(lcSync).noquote() << "[Sync][Pull] user = null → skip";
     co_return;
   }
   const bool online = co_await m_connectivity.isOnline();
   if (!self)
     co_return;
   if (!online) {
-    trace("[Sync][Pull] offline → skip");
+    qCDebug(lcSync).noquote() << "[Sync][Pull] offline → skip";
     co_return;
   }
-  trace("[Sync][Pull] start for uid=" + *uid + " force=" + (force ? "true" : "false"));
+  qCDebug(lcSync).noquote() << "[Sync][Pull] start for uid=" + *uid +
+                                   " force=" + (force ? "true" : "false");
   co_await pullPreferences(*uid, generation);
   if (!self)
     co_return;
@@ -232,7 +232,8 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
         co_await m_app.documents().get(FirebasePaths::userStatsDoc(*uid), Source::server);
     if (!self)
       co_return;
-    trace(QString("[Sync][Pull] stats exists=") + (stats.exists ? "true" : "false"));
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats exists=") +
+                                     (stats.exists ? "true" : "false");
     if (stats.exists) {
       const int64_t total = readTruncatedInt(stats.data, "totalProjects");
       m_engine.write(generation, [&] {
@@ -249,7 +250,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   } catch (const CloudException &error) {
     if (!self)
       co_return;
-    trace(QString("[Sync][Pull] stats error: ") + error.what());
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats error: ") + error.what();
   }
   const ProjectDeltaSummary summary = co_await projectDeltas(50, force, generation);
   if (!self)
@@ -259,9 +260,11 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   QStringList ids;
   for (const ProjectEntity &p : liveProjectsNewestFirst(m_db).findAll())
     ids << p.uid;
-  trace("[Sync][Pull] delta projects updated=" + QString::number(summary.updated.size()) +
-        " deleted=" + QString::number(summary.deleted.size()) + " will fetch pages for " +
-        QString::number(ids.size()) + " projects: [" + ids.join(", ") + "]");
+  qCDebug(lcSync).noquote() << "[Sync][Pull] delta projects updated=" +
+                                   QString::number(summary.updated.size()) +
+                                   " deleted=" + QString::number(summary.deleted.size()) +
+                                   " will fetch pages for " + QString::number(ids.size()) +
+                                   " projects: [" + ids.join(", ") + "]";
   for (const QString &projectId : ids) {
     if (generation != m_engine.m_generation)
       throw Superseded{};
@@ -295,19 +298,20 @@ QCoro::Task<bool> SyncEngine::DeltaPull::paginate(DeltaFeed feed, int64_t since,
       co_return hadChanges;
     if (m_engine.currentUid() != uid)
       throw Superseded{};
-    feed.trace(feed.prefix + feed.readWord + "since=" + QString::number(since) +
-               " items=" + QString::number(result.items.size()) +
-               " last=" + QString::number(result.lastVersion));
+    qCDebug(feed.category).noquote() << feed.prefix + feed.readWord +
+                                            "since=" + QString::number(since) +
+                                            " items=" + QString::number(result.items.size()) +
+                                            " last=" + QString::number(result.lastVersion);
     m_engine.write(generation, [&] { feed.apply(result); });
     if (!result.items.empty())
       hadChanges = true;
     if (int(result.items.size()) < feed.limit)
       break;
     if (result.lastVersion <= since) {
-      feed.trace(feed.prefix + "cursor stalled at " + QString::number(since) +
-                 " with a full page (" + QString::number(result.items.size()) +
-                 " items share version " + QString::number(result.lastVersion) +
-                 "); stopping pagination." + feed.stallNote);
+      qCDebug(feed.category).noquote()
+          << feed.prefix + "cursor stalled at " + QString::number(since) + " with a full page (" +
+                 QString::number(result.items.size()) + " items share version " +
+                 QString::number(result.lastVersion) + "); stopping pagination." + feed.stallNote;
       break;
     }
     since = result.lastVersion;
@@ -321,25 +325,26 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::DeltaPull::projectDeltas(int limit,
   const QPointer<SyncEngine> self(&m_engine);
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    traceProjects("[Sync][Delta][Projects] user=null → skip");
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] user=null → skip";
     co_return summary;
   }
   const bool online = co_await m_connectivity.isOnline();
   if (!self)
     co_return summary;
   if (!online) {
-    traceProjects("[Sync][Delta][Projects] offline → skip");
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] offline → skip";
     co_return summary;
   }
   const QString scope = "projects:" + *uid;
   const int64_t since = force ? 0 : cursorOf(m_db, scope);
-  traceProjects("[Sync][Delta][Projects] scope=" + scope + " force=" + (force ? "true" : "false") +
-                " since=" + QString::number(since));
+  qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] scope=" + scope +
+                                           " force=" + (force ? "true" : "false") +
+                                           " since=" + QString::number(since);
   // A kept local change holds the cursor just below that item for the whole pull, so a later
   // pull reads it again; later pages never move the cursor past it.
   std::optional<int64_t> heldAt;
   DeltaFeed feed;
-  feed.trace = traceProjects;
+  feed.category = lcSyncProjects;
   feed.prefix = "[Sync][Delta][Projects] ";
   feed.stallNote =
       " Documents beyond this page cannot be reached until their versions are repaired.";
@@ -355,10 +360,11 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::DeltaPull::projectDeltas(int limit,
   summary.hadChanges = co_await paginate(std::move(feed), since, *uid, generation);
   if (!self)
     co_return summary;
-  traceProjects(
-      "[Sync][Delta][Projects] summary updated=" + QString::number(summary.updated.size()) +
-      " deleted=" + QString::number(summary.deleted.size()) + " hadChanges=" +
-      (summary.hadChanges ? "true" : "false") + " cursor=" + QString::number(summary.cursor));
+  qCDebug(lcSyncProjects).noquote()
+      << "[Sync][Delta][Projects] summary updated=" + QString::number(summary.updated.size()) +
+             " deleted=" + QString::number(summary.deleted.size()) +
+             " hadChanges=" + (summary.hadChanges ? "true" : "false") +
+             " cursor=" + QString::number(summary.cursor);
   co_return summary;
 }
 
@@ -368,7 +374,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
   Map data = item.data;
   const QString id = itemIdOf(item);
   if (id.isEmpty()) {
-    traceProjects("[Sync][Delta][Projects] skip item with empty id");
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] skip item with empty id";
     return ItemOutcome::none;
   }
   data["uid"] = toStd(id);
@@ -376,7 +382,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
     m_db.projectEntitys().deleteByKey(id);
     pagesOfProject(m_db, id).deleteAll();
     m_db.syncCursorEntitys().deleteByKey("pages:" + uid + ":" + id);
-    traceProjects("[Sync][Delta][Projects] deleted project=" + id);
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] deleted project=" + id;
     summary.deleted.insert(id);
     summary.updated.remove(id);
     return ItemOutcome::deleted;
@@ -386,7 +392,8 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
     incoming = ProjectMapper::toEntity(Project::fromMap(data));
   } catch (const std::exception &error) {
     // One unreadable document must not stall the feed.
-    trace("[Sync][Delta][Projects] skip unreadable project=" + id + ": " + error.what());
+    qCDebug(lcSync).noquote() << "[Sync][Delta][Projects] skip unreadable project=" + id + ": " +
+                                     error.what();
     return ItemOutcome::none;
   }
   stampIncoming(incoming, incoming.created, data, "created", item.version);
@@ -414,15 +421,16 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
     return ItemOutcome::updated;
   }
   if (local->hasPendingOutbox) {
-    trace("[Sync][Delta][Projects] keep local project=" + id +
-          " remoteVer=" + QString::number(item.version) +
-          " localVer=" + QString::number(local->serverVersion) + " (unpushed local changes)");
+    qCDebug(lcSync).noquote() << "[Sync][Delta][Projects] keep local project=" + id +
+                                     " remoteVer=" + QString::number(item.version) +
+                                     " localVer=" + QString::number(local->serverVersion) +
+                                     " (unpushed local changes)";
     return ItemOutcome::kept;
   }
   const bool apply = item.version > local->serverVersion || local->updatedAt < incoming.updatedAt ||
                      previewsArrived || local->isDemo != incoming.isDemo || force;
   if (apply) {
-    traceProjects("[Sync][Delta][Projects] apply update project=" + id);
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] apply update project=" + id;
     m_db.projectEntitys().put(incoming);
   }
   return ItemOutcome::updated;
@@ -434,11 +442,12 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
   const QPointer<SyncEngine> self(&m_engine);
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    tracePages("[Sync][Delta][Pages] user=null → skip for project=" + projectId);
+    qCDebug(lcSyncPages).noquote()
+        << "[Sync][Delta][Pages] user=null → skip for project=" + projectId;
     co_return summary;
   }
   if (m_engine.m_pageDeltaRunning.contains(projectId)) {
-    tracePages("[Sync][Delta][Pages] already running for " + projectId);
+    qCDebug(lcSyncPages).noquote() << "[Sync][Delta][Pages] already running for " + projectId;
     co_return summary;
   }
   m_engine.m_pageDeltaRunning.insert(projectId);
@@ -450,16 +459,17 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
   if (!self)
     co_return summary;
   if (!online) {
-    tracePages("[Sync][Delta][Pages] offline → skip project=" + projectId);
+    qCDebug(lcSyncPages).noquote() << "[Sync][Delta][Pages] offline → skip project=" + projectId;
     co_return summary;
   }
   const QString scope = "pages:" + *uid + ":" + projectId;
   const int64_t since = force ? 0 : cursorOf(m_db, scope);
   const QString prefix = "[Sync][Delta][Pages] project=" + projectId + " ";
-  tracePages(prefix + "scope=" + scope + " force=" + (force ? "true" : "false") +
-             " since=" + QString::number(since));
+  qCDebug(lcSyncPages).noquote() << prefix + "scope=" + scope +
+                                        " force=" + (force ? "true" : "false") +
+                                        " since=" + QString::number(since);
   DeltaFeed feed;
-  feed.trace = tracePages;
+  feed.category = lcSyncPages;
   feed.prefix = prefix;
   feed.readWord = "fetch ";
   feed.limit = VersionedSyncApi::kPageDeltaPageSize;
@@ -485,18 +495,20 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
       co_return summary;
   }
   const int64_t localCount = livePagesOfProject(m_db, projectId).count();
-  tracePages(prefix + "localCount=" + QString::number(localCount) + " hadChanges=" +
-             (summary.hadChanges ? "true" : "false") + " force=" + (force ? "true" : "false"));
+  qCDebug(lcSyncPages).noquote() << prefix + "localCount=" + QString::number(localCount) +
+                                        " hadChanges=" + (summary.hadChanges ? "true" : "false") +
+                                        " force=" + (force ? "true" : "false");
   if (force && localCount == 0) {
-    tracePages(prefix + "local empty after delta → fallback");
+    qCDebug(lcSyncPages).noquote() << prefix + "local empty after delta → fallback";
     co_await pageFallback(*uid, projectId, generation);
     if (!self)
       co_return summary;
   }
-  tracePages(prefix + "summary updated=" + QString::number(summary.updated.size()) +
-             " deleted=" + QString::number(summary.deleted.size()) +
-             " hadChanges=" + (summary.hadChanges ? "true" : "false") +
-             " cursor=" + QString::number(cursorOf(m_db, scope)));
+  qCDebug(lcSyncPages).noquote() << prefix + "summary updated=" +
+                                        QString::number(summary.updated.size()) +
+                                        " deleted=" + QString::number(summary.deleted.size()) +
+                                        " hadChanges=" + (summary.hadChanges ? "true" : "false") +
+                                        " cursor=" + QString::number(cursorOf(m_db, scope));
   co_return summary;
 }
 
@@ -517,7 +529,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
   const QString id = itemIdOf(item);
   const QString prefix = "[Sync][Delta][Pages] project=" + projectId + " ";
   if (id.isEmpty()) {
-    tracePages(prefix + "skip item with empty id");
+    qCDebug(lcSyncPages).noquote() << prefix + "skip item with empty id";
     return;
   }
   data["uid"] = toStd(id);
@@ -525,12 +537,12 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
     data["projectUID"] = toStd(projectId);
   const bool remoteDeleted = readBool(data, "isDeleted");
   if (!remoteDeleted && banned.contains(id)) {
-    tracePages(prefix + "skip " + id + " (pending/local delete)");
+    qCDebug(lcSyncPages).noquote() << prefix + "skip " + id + " (pending/local delete)";
     return;
   }
   if (remoteDeleted) {
     m_db.pageEntitys().deleteByKey(id);
-    tracePages(prefix + "removed " + id + " (remote deleted)");
+    qCDebug(lcSyncPages).noquote() << prefix + "removed " + id + " (remote deleted)";
     summary.deleted.insert(id);
     summary.updated.remove(id);
     if (auto row = m_db.projectEntitys().getByKey(projectId)) {
@@ -545,7 +557,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
   }
   std::optional<PageEntity> incoming = incomingPage(std::move(data), system, item.version);
   if (!incoming) {
-    trace(prefix + "skip unreadable page=" + id);
+    qCDebug(lcSync).noquote() << prefix + "skip unreadable page=" + id;
     return;
   }
   const auto local = m_db.pageEntitys().getByKey(id);
@@ -562,7 +574,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
         item.version > local->serverVersion || local->updatedAt < incoming->updatedAt ||
         calculatorEntriesChanged(local->calculatorEntries, incoming->calculatorEntries);
     if (!replace) {
-      tracePages(prefix + "skip " + id + " (up-to-date)");
+      qCDebug(lcSyncPages).noquote() << prefix + "skip " + id + " (up-to-date)";
       return;
     }
     keepLocalPageFields(*incoming, *local);
@@ -596,7 +608,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
   const QPointer<SyncEngine> self(&m_engine);
   const QString prefix = "[Sync][FallbackPages] project=" + projectId + " ";
   try {
-    trace(prefix + "start");
+    qCDebug(lcSync).noquote() << prefix + "start";
     CloudQuery query;
     query.collection = FirebasePaths::filesCollection(uid, projectId);
     query.where.push_back({"isDeleted", false});
@@ -619,10 +631,10 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
     if (m_engine.currentUid() != uid)
       co_return;
     if (docs.empty()) {
-      trace(prefix + "remote=0 → skip");
+      qCDebug(lcSync).noquote() << prefix + "remote=0 → skip";
       co_return;
     }
-    trace(prefix + "remote=" + QString::number(docs.size()));
+    qCDebug(lcSync).noquote() << prefix + "remote=" + QString::number(docs.size());
     int inserted = 0;
     m_engine.write(generation, [&] {
       const auto project = m_db.projectEntitys().getByKey(projectId);
@@ -630,7 +642,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
       const QSet<QString> banned = bannedPageIds(m_db, projectId);
       for (const CloudDocumentSnapshot &doc : docs) {
         if (banned.contains(doc.id)) {
-          trace(prefix + "skip " + doc.id + " (pending/local delete)");
+          qCDebug(lcSync).noquote() << prefix + "skip " + doc.id + " (pending/local delete)";
           continue;
         }
         Map data = doc.data;
@@ -643,31 +655,33 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
         const int64_t version = readTruncatedInt(data, "version");
         std::optional<PageEntity> row = incomingPage(std::move(data), system, version);
         if (!row) {
-          trace(prefix + "skip unreadable page=" + doc.id);
+          qCDebug(lcSync).noquote() << prefix + "skip unreadable page=" + doc.id;
           continue;
         }
         if (const auto local = m_db.pageEntitys().getByKey(row->uid))
           keepLocalPageFields(*row, *local);
         m_db.pageEntitys().put(*row);
         ++inserted;
-        trace(prefix + "put " + row->uid + " version=" + QString::number(version));
+        qCDebug(lcSync).noquote() << (prefix + "put " + row->uid +
+                                      " version=" + QString::number(version));
       }
     });
     co_await m_engine.recalcProjectSyncState(projectId);
     if (!self)
       co_return;
     updateProjectPageCount(projectId, generation);
-    trace(prefix + "inserted=" + QString::number(inserted) +
-          " cached=" + QString::number(livePagesOfProject(m_db, projectId).count()));
+    qCDebug(lcSync).noquote() << prefix + "inserted=" + QString::number(inserted) + " cached=" +
+                                     QString::number(livePagesOfProject(m_db, projectId).count());
   } catch (const Superseded &) {
   } catch (const std::exception &error) {
-    trace(prefix + "error: " + error.what());
+    qCDebug(lcSync).noquote() << prefix + "error: " + error.what();
   }
 }
 
 QCoro::Task<void> SyncEngine::resolveStaleVersion(QString projectId,
                                                   std::optional<QString> pageId) {
-  trace("[Sync][Delta] resolve stale project=" + projectId + " page=" + pageId.value_or("-"));
+  qCDebug(lcSync).noquote() << "[Sync][Delta] resolve stale project=" + projectId +
+                                   " page=" + pageId.value_or("-");
   const QPointer<SyncEngine> self(this);
   co_await fetchProjectDeltas(50, true);
   if (self)

@@ -5,6 +5,7 @@
 #include "sync/sync_engine.h"
 
 #include <QCoro/QCoroTask>
+#include <QLoggingCategory>
 
 #include <functional>
 
@@ -21,8 +22,8 @@ public:
 private:
   // One delta feed read page by page: each page's items and its cursor in one transaction.
   struct DeltaFeed {
-    std::function<void(const QString &)> trace;
-    QString prefix;   // of every trace line
+    QMessageLogger::CategoryFunction category = nullptr; // of every trace line
+    QString prefix;
     QString readWord; // before "since=" on the line of each page read
     QString stallNote;
     int limit = 0;

@@ -14,24 +14,25 @@
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/file_processing_notifier.h"
-#include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_bottom_toolbar_desktop.h"
+#include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
-#include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_list_item.h"
+#include "canvas/ui/save_measurement_side_panel_web.h"
 #include "cloud/cloud_app.h"
+#include "fake_snackbar.h"
 #include "host/root_window.h"
 #include "host_fixture.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
-#include "sync/project_repo.h"
 #include "storage/local_database_provider.h"
 #include "storage/outbox_task_entity.h"
 #include "storage/page_entity.h"
 #include "storage/project_entity.h"
 #include "storage/record_mappers.h"
+#include "sync/project_repo.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -50,15 +51,6 @@ namespace tavrin {
 namespace {
 
 using test::pumpUntil;
-
-class RecordingSnackbar : public SnackbarService {
-public:
-  void show(const QString &message, std::optional<SnackbarAction>,
-            std::chrono::milliseconds) override {
-    shown.push_back(message);
-  }
-  std::vector<QString> shown;
-};
 
 bool outboxDrained(LocalDatabase &db) {
   for (const OutboxTaskEntity &task : db.outboxTaskEntitys().query().findAll())
@@ -159,7 +151,7 @@ struct Flow {
   Flow(AppContainer &c, LocalDatabase &d) : container(c), db(d) {}
   AppContainer &container;
   LocalDatabase &db;
-  RecordingSnackbar snackbar;
+  test::FakeSnackbar snackbar;
   AppContainer &scope() { return *container.userScope(); }
   CanvasSession &session() { return *scope().get<CanvasScope>().session(); }
   ProjectsSession &projects() { return *scope().get<ProjectsScope>().session(); }
@@ -312,7 +304,7 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
     // A page without a source does not open.
     openRow(sidebar->tileOf(lost));
     EXPECT_TRUE(sidebar->tileOf(lost)->isMissingSource());
-    EXPECT_EQ(flow->snackbar.shown.empty() ? QString() : flow->snackbar.shown.back(),
+    EXPECT_EQ(flow->snackbar.shown.empty() ? QString() : flow->snackbar.shown.back().message,
               "Source file missing. Recover or reattach the original to open this page.");
     EXPECT_EQ(providers.activePage.value()->uid, g1);
 

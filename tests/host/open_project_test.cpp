@@ -11,10 +11,13 @@
 #include "app/ui/app_screens.h"
 #include "app/ui/desktop_search_field.h"
 #include "app/ui/desktop_shell.h"
+#include "app/ui/desktop_toolbars.h"
 #include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
+#include "calculator/model/calculator_scope.h"
+#include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 #include "domain/canvas_screen_args.h"
 #include "host/root_window.h"
@@ -22,7 +25,10 @@
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +152,59 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
   expectCanvasSection(project.uid, DesktopSection::home);
 }
 
+// The calculator section of an opened project: the build-item panel beside the calculator, and
+// the toolbar's export opening the export dialog for the project.
+TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
+  app.signUp();
+  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
+  ASSERT_NE(card, nullptr);
+  const Project project = card->project();
+  RealApp::click(card);
+  expectCanvasSection(project.uid, DesktopSection::home);
+  auto *shell = app.findShown<DesktopShell>();
+  ASSERT_NE(shell, nullptr);
+  ActiveSelection &selection = app.container().userScope()->get<ActiveSelection>();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return selection.activePage().has_value(); }));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->tabs()->item("Calculator")->isEnabled(); }));
+  RealApp::click(shell->tabs()->item("Calculator"));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->section() == DesktopSection::calculator; }));
+
+  QWidget *panel = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    panel = app.find("calculatorBuildItemPanel");
+    return panel && panel->isVisible();
+  }));
+  EXPECT_EQ(qobject_cast<RouteErrorView *>(panel), nullptr);
+  EXPECT_EQ(panel->width(), 360);
+
+  DesktopToolbarButton *exportButton = nullptr;
+  for (auto *button : shell->toolbar()->findChildren<DesktopToolbarButton *>())
+    if (button->text() == "Export\nto Excel")
+      exportButton = button;
+  ASSERT_NE(exportButton, nullptr);
+  ASSERT_TRUE(exportButton->hasAction());
+  RealApp::click(exportButton);
+  QWidget *dialog = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    dialog = app.find("ExportToExcelView");
+    return dialog && dialog->isVisible();
+  }));
+  auto *title = dialog->findChild<QLabel *>("exportTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "Export sheet to MS Excel");
+  grabToPng(app.window(), "open_project_calculator_export");
+  ModalOverlay::pop(dialog);
+
+  // The volume calculator of a project without measurements has nothing to show yet.
+  CalculatorProviders *providers = app.container().userScope()->get<CalculatorScope>().providers();
+  ASSERT_NE(providers, nullptr);
+  VolumeCalculatorScreenDesktop volume(*providers, nullptr);
+  volume.resize(1000, 700);
+  volume.show();
+  RealApp::settle();
+  EXPECT_TRUE(volume.showsEmptyState());
+}
+
 // Every screen a route names builds for a signed-in user with a project, given what the
 // application's own navigations pass.
 TEST_F(OpenProjectTest, EveryRoutedScreenBuilds) {
@@ -166,8 +225,15 @@ TEST_F(OpenProjectTest, EveryRoutedScreenBuilds) {
       context.extra = project;
     if (row.screen == "CanvasScreen")
       context.extra = CanvasScreenArgs{project.name, ProjectPage{}};
-    if (row.screen == "SharePreviewScreen")
-      continue; // nothing opens it until the plan export is built
+    if (row.screen == "SharePreviewScreen") {
+      QImage captured(40, 30, QImage::Format_RGB32);
+      captured.fill(Qt::white);
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      captured.save(&buffer, "PNG");
+      context.extra = png;
+    }
     std::unique_ptr<QWidget> built(screens.build(row.screen, context, {}));
     ASSERT_NE(built, nullptr) << row.pattern.toStdString();
     const auto *error = qobject_cast<RouteErrorView *>(built.get());

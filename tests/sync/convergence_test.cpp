@@ -9,6 +9,8 @@
 // longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 prints the
 // log of a failing seed.
 #include "cloud_fixture.h"
+#include "fake_connectivity.h"
+#include "log_capture.h"
 
 #include "accounts/model/account_preferences_repository.h"
 #include "storage/local_database_provider.h"
@@ -25,7 +27,6 @@
 #include "sync/perimeter_pricing_store.h"
 #include "sync/project_repo.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,12 +43,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using test::runTask;
-
-class Connectivity : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override { co_return online; }
-  bool online = true;
-};
 
 // A device's wall clock: the shared virtual time off by a fixed skew. Timers and ages follow
 // the shared time.
@@ -108,7 +103,7 @@ struct Device {
   std::unique_ptr<CloudApp> app;
   LocalDatabaseProvider provider;
   LocalDatabase &db;
-  Connectivity connectivity;
+  test::FakeConnectivity connectivity;
   SeededRandomSource random;
   LocalFileService files;
   PdfRasterService raster{{.workers = 1}};
@@ -134,18 +129,10 @@ const std::vector<std::string> kFaultPaths = {"/v1/functions/", "/v1/commit", "/
 
 class ConvergenceTest : public test::CloudClientTest, public ::testing::WithParamInterface<int> {
 protected:
-  // TAVRIN_SYNC_LOG=1 keeps the engines' log and prints it when the seed fails.
-  ConvergenceTest() {
-    const bool keep = qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG");
-    setSyncLogSink([this, keep](const QString &, const QString &line) {
-      if (keep)
-        keptLog += line + '\n';
-    });
-  }
   ~ConvergenceTest() override {
-    if (HasFailure())
-      std::fputs(qPrintable(keptLog), stderr);
-    setSyncLogSink({});
+    if (HasFailure() && qEnvironmentVariableIsSet("TAVRIN_SYNC_LOG"))
+      for (const QString &line : syncLog.lines)
+        std::fputs(qPrintable(line + '\n'), stderr);
   }
 
   std::unique_ptr<CloudApp> signedIn(const QString &name) {
@@ -190,7 +177,8 @@ protected:
   VirtualClock clock;
   VirtualTimerFactory timers{clock};
   QTemporaryDir dir;
-  QString keptLog;
+  // TAVRIN_SYNC_LOG=1 prints the engines' log when the seed fails.
+  test::LogCapture syncLog{"tavrin.sync"};
 };
 
 TEST_P(ConvergenceTest, DevicesAndServerAgree) {

@@ -6,22 +6,9 @@
 
 namespace tavrin::test {
 
-SyncEngineTest::SyncEngineTest()
-    : app(device("a")), uid(signIn(*app)), db(LocalDatabase::open(dir.path())) {
-  setSyncLogSink([this](const QString &, const QString &line) {
-    traced.push_back(line);
-    if (qEnvironmentVariableIsSet("TAVRIN_SYNC_TRACE"))
-      qDebug().noquote() << line;
-  });
-  engine = std::make_unique<SyncEngine>(
-      SyncEngineServices{*db, *app, connectivity, clock, timers, random});
-  writer = std::make_unique<OutboxWriter>(*db, clock);
-}
+SyncEngineTest::SyncEngineTest() : writer(std::make_unique<OutboxWriter>(*db, clock)) {}
 
-SyncEngineTest::~SyncEngineTest() {
-  engine.reset();
-  setSyncLogSink({});
-}
+SyncEngineTest::~SyncEngineTest() = default;
 
 void SyncEngineTest::settle(std::chrono::milliseconds horizon) {
   const int64_t end = clock.now().microsecondsSinceEpoch + horizon.count() * 1000;
@@ -87,9 +74,6 @@ Map SyncEngineTest::measurementOp(const QString &id, const QString &label,
           {"schema", 2}};
 }
 
-int SyncEngineTest::tracedCount(const QString &part) const {
-  return int(std::count_if(traced.begin(), traced.end(),
-                           [&](const QString &line) { return line.contains(part); }));
-}
+int SyncEngineTest::tracedCount(const QString &part) const { return traced.count(part); }
 
 } // namespace tavrin::test

@@ -2,39 +2,21 @@
 // in-process server, with helpers to seed local rows and run the engine until it is idle.
 #pragma once
 
-#include "cloud_fixture.h"
+#include "log_capture.h"
+#include "sync_harness.h"
 
-#include "storage/local_database.h"
-#include "support/virtual_time.h"
-#include "sync/connectivity_check.h"
 #include "sync/outbox_writer.h"
-#include "sync/sync_engine.h"
-#include "sync/sync_log.h"
 
-#include <QTemporaryDir>
-
-#include <functional>
+#include <gtest/gtest.h>
 
 namespace tavrin::test {
 
-class FakeConnectivity : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override { co_return online; }
-  // The cloud answers when `cloudUp` says so (online when unset).
-  QCoro::Task<bool> cloudAnswers() override {
-    ++probes;
-    co_return cloudUp ? cloudUp() : online;
-  }
-  void set(bool value) {
-    online = value;
-    emit changed(value);
-  }
-  bool online = true;
-  std::function<bool()> cloudUp;
-  int probes = 0;
+// The engine's trace lines from before it is built; TAVRIN_SYNC_TRACE prints them too.
+struct SyncTrace {
+  LogCapture traced{"tavrin.sync", qEnvironmentVariableIsSet("TAVRIN_SYNC_TRACE")};
 };
 
-class SyncEngineTest : public CloudClientTest {
+class SyncEngineTest : public ::testing::Test, protected SyncTrace, public SyncHarness {
 protected:
   SyncEngineTest();
   ~SyncEngineTest() override;
@@ -51,19 +33,8 @@ protected:
   OutboxTaskEntity task(const QString &key);
   Map measurementOp(const QString &uid, const QString &label,
                     std::optional<int64_t> base = std::nullopt) const;
-  // Lines the engine traced, in order.
-  std::vector<QString> traced;
   int tracedCount(const QString &part) const;
 
-  QTemporaryDir dir;
-  std::unique_ptr<CloudApp> app;
-  QString uid;
-  std::unique_ptr<LocalDatabase> db;
-  FakeConnectivity connectivity;
-  VirtualClock clock;
-  VirtualTimerFactory timers{clock};
-  SeededRandomSource random{7};
-  std::unique_ptr<SyncEngine> engine;
   std::unique_ptr<OutboxWriter> writer;
 };
 

@@ -205,7 +205,7 @@ TEST_F(SyncEngineLoopTest, ARoundEndsAtTheFirstNetworkFailure) {
     const Case &c = cases[k];
     SCOPED_TRACE(c.name);
     db->writeTxn([&] { db->outboxTaskEntitys().query().deleteAll(); });
-    traced.clear();
+    traced.lines.clear();
     for (int i = 0; i < 5; ++i) {
       const QString page = QString("c%1g%2").arg(k).arg(i);
       addPage("p1", page);

@@ -165,7 +165,7 @@ BENCHMARK(BM_MeasurementGeometry)->Unit(benchmark::kMillisecond);
 // A signed-in device whose pages each hold a priced document in the cloud.
 struct PricingRig : bench::Rig {
   CalculatorOverlayRepository repository{*app, clock};
-  CalculatorOverlayStore store{*db, online, *engine, repository, clock};
+  CalculatorOverlayStore store{*db, connectivity, *engine, repository, clock};
 
   explicit PricingRig(const std::vector<ProjectPage> &pages) {
     for (const ProjectPage &page : pages) {
@@ -206,7 +206,7 @@ void BM_MergedEmit(benchmark::State &state) {
   const std::vector<ProjectPage> pages = firstPages(50);
   PricingRig rig(pages);
   const auto controller = rig.loaded(pages);
-  rig.online.online = false;
+  rig.connectivity.online = false;
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> shown;
   QObject::connect(controller.get(), &NotifierSignals::stateChanged, [&] {

@@ -5,12 +5,13 @@
 #include "sync_bench_rig.h"
 
 #include "bench_main.h"
+#include "fake_file_picker.h"
+#include "fake_snackbar.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
 #include "projects/model/scale_totals.h"
-#include "projects/silent_services.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
@@ -76,7 +77,7 @@ BENCHMARK(BM_ProjectListRebuild)->Unit(benchmark::kMillisecond);
 // One page of 500 renamed, then the list rebuilt; pages hold `measurements` each.
 void BM_PageListRebuild(benchmark::State &state) {
   Rig rig;
-  rig.online.online = false;
+  rig.connectivity.online = false;
   std::vector<MeasurementEmb> measurements;
   for (int m = 0; m < state.range(0); ++m)
     measurements.push_back(MeasMapper::toEmb(wall(m, 10.0 + m)));
@@ -111,18 +112,18 @@ BENCHMARK(BM_PageListRebuild)
 
 void BM_OfflineSaveThroughController(benchmark::State &state) {
   Rig rig;
-  rig.online.online = false;
+  rig.connectivity.online = false;
   LocalFileService files{[&] { return QDir(rig.dir.path()).filePath("files"); }};
   PdfRasterService raster{{.workers = 1}};
-  ProjectRepo repo{
-      ProjectRepoServices{*rig.db, *rig.app, rig.online, *rig.engine, files, raster, rig.clock}};
+  ProjectRepo repo{ProjectRepoServices{*rig.db, *rig.app, rig.connectivity, *rig.engine, files,
+                                       raster, rig.clock}};
   ProjectActiveHolder projectActive;
   ProjectPagesControllers pageLists({*rig.db, *rig.engine, rig.timers, projectActive});
   StateHolder<std::optional<ProjectPage>> activePage;
   NoOpenPage canvas;
   NoOpenPage &geometry = canvas;
-  NoSnackbar snackbar;
-  NoPicker platform;
+  test::FakeSnackbar snackbar;
+  test::FakeFilePicker platform;
   FilePickerService picker{platform};
   ProjectLocalController controller({*rig.db, repo, pageLists, projectActive,
                                      activePage, canvas, geometry, snackbar, picker, rig.clock});

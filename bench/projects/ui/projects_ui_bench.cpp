@@ -7,9 +7,10 @@
 #include "app/model/fake_auth.h"
 #include "bench_main.h"
 #include "canvas/model/canvas_providers.h"
+#include "fake_file_picker.h"
+#include "fake_snackbar.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
-#include "projects/silent_services.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_providers.h"
@@ -27,7 +28,7 @@ struct GridRig {
   static constexpr int kProjects = 200;
 
   GridRig() {
-    rig.online.online = false;
+    rig.connectivity.online = false;
     rig.db->writeTxn([&] {
       for (int i = 0; i < kProjects; ++i) {
         ProjectEntity row;
@@ -39,10 +40,10 @@ struct GridRig {
         rig.db->projectEntitys().put(row);
       }
     });
-    session = std::make_unique<ProjectsSession>(ProjectsSessionServices{
-        *rig.db, *rig.app, rig.online, *rig.engine, rig.dir.path(), projectActive,
-        canvas.activePage, noPage, noPage, snackbar, picker, [] { return UserPreferences{}; },
-        rig.clock, rig.timers});
+    session = std::make_unique<ProjectsSession>(
+        ProjectsSessionServices{*rig.db, *rig.app, rig.connectivity, *rig.engine, rig.dir.path(),
+                                projectActive, canvas.activePage, noPage, noPage, snackbar, picker,
+                                [] { return UserPreferences{}; }, rig.clock, rig.timers});
     ProjectsListController &list = session->list();
     while (list.state().projects.size() < size_t(kProjects) && list.state().hasMore) {
       test::runTask(list.loadMoreProjects());
@@ -60,8 +61,8 @@ struct GridRig {
   ProjectActiveHolder projectActive;
   CanvasProviders canvas;
   NoOpenPage noPage;
-  NoSnackbar snackbar;
-  NoPicker pickerPlatform;
+  test::FakeSnackbar snackbar;
+  test::FakeFilePicker pickerPlatform;
   FilePickerService picker{pickerPlatform};
   std::unique_ptr<ProjectsSession> session;
   test::FakeAuth auth;

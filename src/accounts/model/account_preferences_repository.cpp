@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
 #include "storage/record_mappers.h"
+#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 #include "sync/outbox_writer.h"
 #include "sync/preferences_recovery.h"
@@ -10,12 +11,6 @@
 #include <QDebug>
 
 namespace tavrin {
-namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
-
-} // namespace
-
 PreferencesEntity buildPendingPreferencesEntityForSave(const UserPreferences &preferences,
                                                        const QString &uid) {
   return PreferencesLocalMapper::toEntity(preferences, uid);
@@ -46,7 +41,8 @@ QCoro::Task<LoadedPreferences> AccountPreferencesRepository::loadFromCloud(Local
     db.writeTxn([&] { db.preferencesEntitys().putByKey(row); });
     co_return LoadedPreferences{preferences, true};
   } catch (const std::exception &error) {
-    print("[Prefs] load from cloud failed, using defaults: " + QString::fromUtf8(error.what()));
+    qCDebug(lcAccounts).noquote() << "[Prefs] load from cloud failed, using defaults: " +
+                                         QString::fromUtf8(error.what());
   }
   co_return LoadedPreferences{UserPreferences{}, false};
 }
@@ -81,8 +77,9 @@ QCoro::Task<void> AccountPreferencesRepository::savePreferences(
   } catch (const std::exception &error) {
     if (!isUnreadableRowError(error))
       throw;
-    print("[PrefsRecovery] op=save uid=" + uid +
-          " action=recover reason=" + QString::fromUtf8(error.what()));
+    qCDebug(lcAccounts).noquote() << "[PrefsRecovery] op=save uid=" + uid +
+                                         " action=recover reason=" +
+                                         QString::fromUtf8(error.what());
   }
   recoverPreferencesRow(*db, uid, "save");
   writeRowAndTask(*db, uid, row, preferences, onlyKeys);

@@ -2,6 +2,7 @@
 
 #include "accounts/model/timed_wait.h"
 #include "cloud/cloud_app.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
 
@@ -17,8 +18,6 @@
 
 namespace tavrin {
 namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
 
 bool isNumeric(const QString &identifier) {
   static const QRegularExpression digits("^[0-9]+$");
@@ -240,22 +239,25 @@ QCoro::Task<AppConfig> ConfigRepository::fetchAppConfig() {
     auto snapshot = std::make_shared<CloudDocumentSnapshot>();
     if (!co_await completesWithin(m_timers, readInto(m_cloud.documents(), snapshot),
                                   kFetchTimeout)) {
-      print("[AppConfig] fetch timeout: no answer within 8 s");
+      qCDebug(lcAccounts).noquote() << "[AppConfig] fetch timeout: no answer within 8 s";
       co_return AppConfig{};
     }
     const Map data = snapshot->exists ? snapshot->data : Map::object();
-    print(QString("[AppConfig] path=") + FirebasePaths::publicAppConfig() +
-          " exists=" + (snapshot->exists ? "true" : "false") + " keys=" + keysOf(data) +
-          " policyKeys=" + keysOf(part(data, "policyConfig")));
+    qCDebug(lcAccounts).noquote() << QString("[AppConfig] path=") +
+                                         FirebasePaths::publicAppConfig() +
+                                         " exists=" + (snapshot->exists ? "true" : "false") +
+                                         " keys=" + keysOf(data) +
+                                         " policyKeys=" + keysOf(part(data, "policyConfig"));
     co_return AppConfig::fromMap(data);
   } catch (const CloudException &error) {
     if (error.code == "permission-denied")
-      print("[AppConfig] PERMISSION_DENIED reading appdata/public_config — check firestore.rules "
-            "and that the document has been seeded.");
+      qCDebug(lcAccounts).noquote()
+          << "[AppConfig] PERMISSION_DENIED reading appdata/public_config — check firestore.rules "
+             "and that the document has been seeded.";
     else
-      print(QString("[AppConfig] fetch failed: ") + error.what());
+      qCDebug(lcAccounts).noquote() << QString("[AppConfig] fetch failed: ") + error.what();
   } catch (const std::exception &error) {
-    print(QString("[AppConfig] fetch failed: ") + error.what());
+    qCDebug(lcAccounts).noquote() << QString("[AppConfig] fetch failed: ") + error.what();
   }
   co_return AppConfig{};
 }

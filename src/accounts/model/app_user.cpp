@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_app.h"
 #include "domain/custom_exception.h"
+#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
 
@@ -103,7 +104,7 @@ QCoro::Task<void> UserRepository::updateField(QString uid, const char *field, Ma
   try {
     co_await m_cloud.documents().update(FirebasePaths::userDoc(uid), Map{{field, value}});
   } catch (const CloudException &error) {
-    qDebug().noquote() << operation + ": " + QString::fromUtf8(error.what());
+    qCDebug(lcAccounts).noquote() << operation + ": " + QString::fromUtf8(error.what());
     throw CustomException(error.message);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/model/auth_repository.h"
 #include "domain/custom_exception.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -24,7 +25,8 @@ void AppUserController::loadInitialData() {
     try {
       co_await self->load();
     } catch (const std::exception &error) {
-      qDebug().noquote() << "AppUserController: load failed: " + QString::fromUtf8(error.what());
+      qCDebug(lcAccounts).noquote()
+          << "AppUserController: load failed: " + QString::fromUtf8(error.what());
     }
   }(this);
 }
@@ -46,7 +48,7 @@ QCoro::Task<void> AppUserController::load() {
     if (!alive)
       co_return;
     setState(AppUserState::error(error.message()));
-    qDebug().noquote() << "Exception: loadAppUserRecord: " + error.message();
+    qCDebug(lcAccounts).noquote() << "Exception: loadAppUserRecord: " + error.message();
   }
 }
 
@@ -68,7 +70,7 @@ QCoro::Task<void> AppUserController::edit(AppUser::Changes changes, QString oper
   } catch (const CustomException &error) {
     if (!alive)
       co_return;
-    qDebug().noquote() << operation + " failed: " + error.message();
+    qCDebug(lcAccounts).noquote() << operation + " failed: " + error.message();
     setState(AppUserState::error(error.message()));
   }
 }

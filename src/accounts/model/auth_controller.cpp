@@ -9,6 +9,7 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
 #include "storage/local_queries.h"
+#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 #include "sync/local_state_reset.h"
 
@@ -20,14 +21,13 @@
 namespace tavrin {
 namespace {
 
-void print(const QString &line) { qDebug().noquote() << line; }
 QString textOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
 
 QCoro::Task<void> setAttributionUser(AttributionService &attribution, std::optional<QString> uid) {
   try {
     co_await attribution.setUserId(uid);
   } catch (const std::exception &error) {
-    print("AuthController: attribution user id failed: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "AuthController: attribution user id failed: " + textOf(error);
   }
 }
 
@@ -88,7 +88,7 @@ QCoro::Task<void> AuthController::drainUserChanges(std::shared_ptr<Life> life) {
     try {
       co_await onUserChanged(std::move(user), event, life);
     } catch (const std::exception &error) {
-      print("AuthController: _onUserChanged failed: " + textOf(error));
+      qCDebug(lcAccounts).noquote() << "AuthController: _onUserChanged failed: " + textOf(error);
     }
   }
   if (life->alive)
@@ -98,8 +98,9 @@ QCoro::Task<void> AuthController::drainUserChanges(std::shared_ptr<Life> life) {
 QCoro::Task<void> AuthController::onUserChanged(std::optional<CloudUser> user, uint64_t event,
                                                 std::shared_ptr<Life> life) {
   const std::optional<QString> previousUid = m_lastUid;
-  print("AuthController: _onUserChanged called; fbUser=" + (user ? user->uid : "null") +
-        " previousUid=" + previousUid.value_or("null"));
+  qCDebug(lcAccounts).noquote() << "AuthController: _onUserChanged called; fbUser=" +
+                                       (user ? user->uid : "null") +
+                                       " previousUid=" + previousUid.value_or("null");
   cancelUserDoc();
   if (user)
     co_await signedIn(*user, event, life);
@@ -113,7 +114,7 @@ LocalStateReset *AuthController::localReset() const {
 
 QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, uint64_t event,
                                             std::shared_ptr<Life> life) {
-  print("AuthController: user signed out");
+  qCDebug(lcAccounts).noquote() << "AuthController: user signed out";
   m_services.heartbeat.stop();
   const bool released = previousUid && previousUid == m_releasedUid;
   m_releasedUid.reset();
@@ -121,7 +122,8 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
       !co_await completesWithin(m_services.timers,
                                 m_services.devices.deactivateCurrentDevice(previousUid),
                                 kReleaseWait))
-    print("AuthController: device release not confirmed; the session has ended");
+    qCDebug(lcAccounts).noquote()
+        << "AuthController: device release not confirmed; the session has ended";
   if (overtaken(*life, event))
     co_return;
   if (LocalStateReset *reset = localReset()) {
@@ -144,7 +146,7 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
 
 QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
                                            std::shared_ptr<Life> life) {
-  print("AuthController: user signed in uid=" + user.uid);
+  qCDebug(lcAccounts).noquote() << "AuthController: user signed in uid=" + user.uid;
   if (LocalStateReset *reset = localReset())
     co_await reset->ensureActiveUid(user.uid);
   if (overtaken(*life, event))
@@ -161,7 +163,7 @@ QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
       co_return;
     m_services.appUser.set(record);
   } catch (const CustomException &error) {
-    print("⚠️ failed to load initial AppUser: " + error.message());
+    qCDebug(lcAccounts).noquote() << "⚠️ failed to load initial AppUser: " + error.message();
   }
   if (overtaken(*life, event))
     co_return;
@@ -180,7 +182,7 @@ QCoro::Task<void> AuthController::registerDevice(QString uid, uint64_t event,
       co_return;
     co_await heartbeat.start(uid);
   } catch (const std::exception &error) {
-    print("FCM device sync failed: " + textOf(error) + "\n");
+    qCDebug(lcAccounts).noquote() << "FCM device sync failed: " + textOf(error) + "\n";
   }
 }
 
@@ -193,18 +195,21 @@ void AuthController::subscribeUserDoc(const QString &uid) {
               if (snapshot.exists)
                 record = AppUser::fromSnapshot(snapshot);
             } catch (const std::exception &error) {
-              print("AuthController: user doc update unreadable: " + textOf(error));
+              qCDebug(lcAccounts).noquote()
+                  << "AuthController: user doc update unreadable: " + textOf(error);
               return;
             }
             m_services.appUser.set(record);
-            print("🛎️ AppUser updated: " +
-                  (record ? QString::fromStdString(record->toMap().dump()) : "null"));
+            qCDebug(lcAccounts).noquote()
+                << "🛎️ AppUser updated: " +
+                       (record ? QString::fromStdString(record->toMap().dump()) : "null");
             if (record)
               setAttributionUser(m_services.attribution, record->uid);
           });
   connect(m_userDocSub.get(), &DocumentListener::error, this,
           [this](const QString &code, const QString &message) {
-            print("AuthController: user doc stream error: " + code + " " + message);
+            qCDebug(lcAccounts).noquote()
+                << "AuthController: user doc stream error: " + code + " " + message;
             m_services.appUser.set(std::nullopt);
           });
 }
@@ -213,7 +218,7 @@ void AuthController::cancelUserDoc() { m_userDocSub.reset(); }
 
 void AuthController::clearPerUserProviders() {
   cancelUserDoc();
-  print("_clearProvidersOnLogout");
+  qCDebug(lcAccounts).noquote() << "_clearProvidersOnLogout";
   m_services.appUser.set(std::nullopt);
   if (m_switchScope)
     m_switchScope(std::nullopt);
@@ -240,8 +245,9 @@ QCoro::Task<bool> AuthController::signInEmailPassword(QString email, QString pas
   setState({AuthenticationState::Status::inProgress, std::nullopt});
   try {
     const auto user = co_await m_services.repository.signinUserWithEmailAndPass(email, password);
-    print("signInEmailPassword: user: " +
-          (user ? QString::fromStdString(user->toMap().dump()) : "null"));
+    qCDebug(lcAccounts).noquote() << "signInEmailPassword: user: " +
+                                         (user ? QString::fromStdString(user->toMap().dump())
+                                               : "null");
     if (user) {
       setState({AuthenticationState::Status::authenticated, user});
       goPostAuthDestination(screen);
@@ -250,11 +256,11 @@ QCoro::Task<bool> AuthController::signInEmailPassword(QString email, QString pas
     }
     co_return true;
   } catch (const CustomException &error) {
-    print("authExceptionProvider Triggered");
+    qCDebug(lcAccounts).noquote() << "authExceptionProvider Triggered";
     publish(error);
     setState({AuthenticationState::Status::unauthenticated, std::nullopt});
   } catch (const std::exception &error) {
-    print("Unexpected error: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "Unexpected error: " + textOf(error);
     setState({AuthenticationState::Status::unauthenticated, std::nullopt});
     publish(CustomException(textOf(error)));
   }
@@ -267,7 +273,7 @@ QCoro::Task<void> AuthController::signupEmailPassword(QString email, QString pas
                                                       QPointer<QObject> screen,
                                                       bool marketingConsent) {
   setState({AuthenticationState::Status::inProgress, std::nullopt});
-  print("login: Inprogress");
+  qCDebug(lcAccounts).noquote() << "login: Inprogress";
   try {
     const auto user = co_await m_services.repository.signupUserWithEmailAndPass(
         email, password, name, organization, phone, marketingConsent);
@@ -286,14 +292,14 @@ QCoro::Task<void> AuthController::signupEmailPassword(QString email, QString pas
 
 QCoro::Task<void> AuthController::signInWithGoogle(QPointer<QObject> screen) {
   setState({AuthenticationState::Status::inProgress, std::nullopt});
-  print("login: Inprogress");
+  qCDebug(lcAccounts).noquote() << "login: Inprogress";
   try {
     const auto user = co_await m_services.repository.signInGoogle();
     if (!user) {
       setState({AuthenticationState::Status::unauthenticated, std::nullopt});
       co_return;
     }
-    print("login in signInWithGoogle: Success");
+    qCDebug(lcAccounts).noquote() << "login in signInWithGoogle: Success";
     setState({AuthenticationState::Status::authenticated, user});
     co_await logSignUpIfNew(*user, "google");
     goPostAuthDestination(screen);
@@ -335,7 +341,8 @@ QCoro::Task<int64_t> AuthController::warnIfPendingOutbox() {
   LocalDatabase *db = co_await m_services.database.database();
   const int64_t pending = outboxTasksWithStatus(*db, OutboxTaskStatus::pending).count();
   if (pending > 0)
-    print("WARN: Logging out with " + QString::number(pending) + " unsynced changes.");
+    qCDebug(lcAccounts).noquote() << "WARN: Logging out with " + QString::number(pending) +
+                                         " unsynced changes.";
   co_return pending;
 }
 
@@ -346,14 +353,15 @@ QCoro::Task<void> AuthController::logOut() {
   try {
     co_await warnIfPendingOutbox();
   } catch (const std::exception &error) {
-    print("AuthController: pending outbox count failed: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "AuthController: pending outbox count failed: " +
+                                         textOf(error);
   }
   // While still signed in: the access rules refuse the release once the session has ended.
   if (uid) {
     try {
       co_await m_services.devices.deactivateCurrentDevice(uid);
     } catch (const std::exception &error) {
-      print("AuthController: device release failed: " + textOf(error));
+      qCDebug(lcAccounts).noquote() << "AuthController: device release failed: " + textOf(error);
     }
     m_releasedUid = uid;
   }

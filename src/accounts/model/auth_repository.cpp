@@ -5,6 +5,7 @@
 #include "domain/custom_exception.h"
 #include "domain/user_preferences.h"
 #include "support/json_map.h"
+#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 
 #include <QDebug>
@@ -12,7 +13,6 @@
 namespace tavrin {
 namespace {
 
-void print(const QString &line) { qDebug().noquote() << line; }
 QString textOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
 
 constexpr const char *kInvalidCredentials = "Invalid credentials, Please try again";
@@ -43,10 +43,10 @@ AuthRepository::signinUserWithEmailAndPass(QString email, QString password) {
     co_return co_await m_cloud.auth().signIn(email, password);
   } catch (const CloudException &error) {
     if (error.plugin != "auth") {
-      print("signinUser Exception: " + textOf(error));
+      qCDebug(lcAccounts).noquote() << "signinUser Exception: " + textOf(error);
       throw CustomException(error.message);
     }
-    print("FirebaseAuthException in signinUser: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "FirebaseAuthException in signinUser: " + textOf(error);
     throw CustomException(authErrorText(error.code, error.message));
   }
 }
@@ -60,24 +60,24 @@ QCoro::Task<std::optional<CloudUser>> AuthRepository::signupUserWithEmailAndPass
       co_return std::nullopt;
     AppUser record{user.uid, name, email, organization, phone};
     const Map map = record.toMap();
-    print("User Data: " + QString::fromStdString(map.dump()));
-    print("checking user ID: " + user.uid);
-    print("checking user email: " + user.email);
+    qCDebug(lcAccounts).noquote() << "User Data: " + QString::fromStdString(map.dump());
+    qCDebug(lcAccounts).noquote() << "checking user ID: " + user.uid;
+    qCDebug(lcAccounts).noquote() << "checking user email: " + user.email;
     co_await upsertUserDocAndVerify(map, user.uid);
     co_await seedConsentPreference(marketingConsent, user.uid);
     co_return user;
   } catch (const CloudException &error) {
     if (error.plugin == "auth") {
-      print("FirebaseAuthException in signupUser: " + textOf(error));
+      qCDebug(lcAccounts).noquote() << "FirebaseAuthException in signupUser: " + textOf(error);
       throw CustomException(error.message.isEmpty() ? "Something is wrong, Please try again."
                                                     : error.message);
     }
-    print("signupUser Exception: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "signupUser Exception: " + textOf(error);
     throw CustomException(error.message);
   } catch (const CustomException &) {
     throw;
   } catch (const std::exception &error) {
-    print("signupUser Exception: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "signupUser Exception: " + textOf(error);
     throw CustomException(textOf(error));
   }
 }
@@ -101,7 +101,7 @@ QCoro::Task<void> AuthRepository::sendEmailVerification(std::optional<QString> e
     else
       throw std::runtime_error("No signed-in user and no email provided for reset.");
   } catch (const std::exception &error) {
-    print("sendEmailVerification Exc: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "sendEmailVerification Exc: " + textOf(error);
   }
 }
 
@@ -119,10 +119,10 @@ QCoro::Task<QString> AuthRepository::deleteAccount() {
     co_return kDeleteFailed;
   try {
     co_await m_cloud.auth().deleteUser();
-    print("user is :" + user->email);
+    qCDebug(lcAccounts).noquote() << ("user is :" + user->email);
     co_return QStringLiteral("success");
   } catch (const std::exception &error) {
-    print("Error deleting account: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "Error deleting account: " + textOf(error);
     co_return kRecentLoginRequired;
   }
 }
@@ -135,7 +135,8 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::loadAppUserRecord() {
     const QString path = FirebasePaths::userDoc(user->uid);
     CloudDocumentSnapshot doc = co_await m_cloud.documents().get(path);
     if (!doc.exists) {
-      print("loadAppUserRecord: missing user doc for uid=" + user->uid + "; creating fallback.");
+      qCDebug(lcAccounts).noquote()
+          << ("loadAppUserRecord: missing user doc for uid=" + user->uid + "; creating fallback.");
       co_await createFallbackUserDoc(*user);
       doc = co_await m_cloud.documents().get(path, Source::server);
       if (!doc.exists)
@@ -144,7 +145,7 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::loadAppUserRecord() {
     }
     co_return AppUser::fromSnapshot(doc);
   } catch (const std::exception &error) {
-    print("loadAppUserRecord exc: " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "loadAppUserRecord exc: " + textOf(error);
     throw CustomException(messageOf(error));
   }
 }
@@ -161,16 +162,17 @@ QCoro::Task<void> AuthRepository::upsertUserDocAndVerify(Map map, QString uid) {
   const QString path = FirebasePaths::userDoc(uid);
   try {
     const auto current = m_cloud.auth().currentUser();
-    print("[UserDoc] attempt write -> " + path);
-    print("[UserDoc] currentUser.uid=" + (current ? current->uid : QStringLiteral("null")) +
-          " (should equal " + uid + ")");
+    qCDebug(lcAccounts).noquote() << "[UserDoc] attempt write -> " + path;
+    qCDebug(lcAccounts).noquote() << "[UserDoc] currentUser.uid=" +
+                                         (current ? current->uid : QStringLiteral("null")) +
+                                         " (should equal " + uid + ")";
     if (!current || current->uid != uid) {
-      print("[UserDoc] No signed-in user or UID mismatch.");
+      qCDebug(lcAccounts).noquote() << "[UserDoc] No signed-in user or UID mismatch.";
       throw std::logic_error("Auth missing or UID mismatch");
     }
     CloudDocumentStore &store = m_cloud.documents();
     co_await store.set(path, map, true);
-    print("[UserDoc] set() completed (local). Verifying from server...");
+    qCDebug(lcAccounts).noquote() << "[UserDoc] set() completed (local). Verifying from server...";
     try {
       co_await completesWithin(m_timers, store.waitForPendingWrites(), kPendingWritesWait);
     } catch (const std::exception &) {
@@ -178,10 +180,12 @@ QCoro::Task<void> AuthRepository::upsertUserDocAndVerify(Map map, QString uid) {
     }
     for (int attempt = 1; attempt <= kServerReadAttempts; ++attempt) {
       const CloudDocumentSnapshot doc = co_await store.get(path, Source::server);
-      print(QString("[UserDoc] server.exists=") + (doc.exists ? "true" : "false") + " (attempt " +
-            QString::number(attempt) + ")");
+      qCDebug(lcAccounts).noquote() << QString("[UserDoc] server.exists=") +
+                                           (doc.exists ? "true" : "false") + " (attempt " +
+                                           QString::number(attempt) + ")";
       if (doc.exists) {
-        print("[UserDoc] server.data=" + QString::fromStdString(doc.data.dump()));
+        qCDebug(lcAccounts).noquote()
+            << "[UserDoc] server.data=" + QString::fromStdString(doc.data.dump());
         co_return;
       }
       if (attempt < kServerReadAttempts)
@@ -190,10 +194,11 @@ QCoro::Task<void> AuthRepository::upsertUserDocAndVerify(Map map, QString uid) {
     throw std::logic_error("User doc not visible on server after write for uid=" +
                            uid.toStdString());
   } catch (const CloudException &error) {
-    print("[UserDoc][FIREBASE] code=" + error.code + " message=" + error.message);
+    qCDebug(lcAccounts).noquote() << "[UserDoc][FIREBASE] code=" + error.code +
+                                         " message=" + error.message;
     throw;
   } catch (const std::exception &error) {
-    print("[UserDoc][OTHER] " + textOf(error));
+    qCDebug(lcAccounts).noquote() << "[UserDoc][OTHER] " + textOf(error);
     throw;
   }
 }

@@ -1,5 +1,7 @@
 #include "accounts/model/desktop_update_service.h"
 
+#include "support/log_categories.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -89,7 +91,7 @@ std::optional<QString> DesktopUpdateService::logFilePath() {
 void DesktopUpdateService::log(const QString &message) {
   const QString line =
       "[" + QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + "] " + message;
-  qDebug().noquote() << line;
+  qCDebug(lcAccounts).noquote() << line;
   // Appended at once, so lines reach the file in the order logged.
   const auto path = logFilePath();
   if (!path)
@@ -97,8 +99,8 @@ void DesktopUpdateService::log(const QString &message) {
   QFile file(*path);
   if (!file.open(QIODevice::Append | QIODevice::Text) ||
       file.write((line + "\n").toUtf8()) < 0 || !file.flush())
-    qDebug().noquote() << "[DesktopUpdateService][Updater] failed writing updater.log: " +
-                              file.errorString();
+    qCDebug(lcAccounts).noquote()
+        << "[DesktopUpdateService][Updater] failed writing updater.log: " + file.errorString();
 }
 
 QCoro::Task<void> DesktopUpdateService::validateFeed(QString link) {

@@ -2,6 +2,7 @@
 
 #include "accounts/model/app_config.h"
 #include "cloud/cloud_app.h"
+#include "support/log_categories.h"
 #include "support/uri_encoding.h"
 #include "sync/firebase_paths.h"
 
@@ -12,7 +13,7 @@ namespace tavrin {
 namespace {
 
 void log(const char *source, const QString &line) {
-  qDebug().noquote() << QString("[%1] ").arg(source) + line;
+  qCDebug(lcAccounts).noquote() << QString("[%1] ").arg(source) + line;
 }
 
 Map optionalText(const std::optional<QString> &text) {

@@ -1,6 +1,7 @@
 #include "accounts/model/preferences_local_notifier.h"
 
 #include "app/model/app_environment.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 
@@ -86,7 +87,7 @@ QCoro::Task<void> PreferencesLocalNotifier::reloadStandIns(std::shared_ptr<Life>
   try {
     loaded = co_await m_repository->loadPreferences(*m_uid);
   } catch (const std::exception &error) {
-    qDebug().noquote() << "[Prefs] load failed: " + QString::fromUtf8(error.what());
+    qCDebug(lcAccounts).noquote() << "[Prefs] load failed: " + QString::fromUtf8(error.what());
   }
   if (!life->alive)
     co_return;
@@ -160,7 +161,8 @@ void PreferencesLocalNotifier::setIsLightTheme(bool value) {
     try {
       co_await self->change({.isLightTheme = light});
     } catch (const std::exception &error) {
-      qDebug().noquote() << "[Prefs] theme save failed: " + QString::fromUtf8(error.what());
+      qCDebug(lcAccounts).noquote()
+          << "[Prefs] theme save failed: " + QString::fromUtf8(error.what());
     }
   }(this, value);
 }

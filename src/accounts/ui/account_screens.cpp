@@ -18,6 +18,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -278,8 +279,8 @@ QCoro::Task<void> PolicyWebViewPage::load() {
     else
       config = AppConfig{};
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[PolicyWebViewPage] configuration failed: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcAccounts).noquote()
+        << "[PolicyWebViewPage] configuration failed: " + QString::fromUtf8(error.what());
   }
   if (!self)
     co_return;
@@ -300,9 +301,10 @@ QCoro::Task<void> PolicyWebViewPage::load() {
   }
   const QString link = m_type == PolicyType::privacy ? config->policyConfig.privacyPolicyUrl
                                                      : config->policyConfig.termsServiceUrl;
-  qDebug().noquote() << "[PolicyWebViewPage] type=" +
-                            QString(m_type == PolicyType::privacy ? "privacy" : "terms") +
-                            " url=\"" + link + "\"";
+  qCDebug(lcAccounts).noquote() << "[PolicyWebViewPage] type=" +
+                                       QString(m_type == PolicyType::privacy ? "privacy"
+                                                                             : "terms") +
+                                       " url=\"" + link + "\"";
   const std::optional<QUrl> url = webLinkUrl(link);
   if (!url) {
     auto *message = textLabel(kInvalidPolicyUrl, 14, 500, "policyMessage");

@@ -9,6 +9,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/settings_option_tile.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ void AccountTabView::editName() {
 }
 
 QCoro::Task<void> AccountTabView::onNameSubmitted(QString newName, QPointer<QWidget> panel) {
-  qDebug().noquote() << "onNameSubmitted:newName: " + newName;
+  qCDebug(lcAccounts).noquote() << "onNameSubmitted:newName: " + newName;
   co_await renameUser(m_context, panel ? panel.data() : nullptr, newName);
   if (panel)
     ModalOverlay::pop(panel);
@@ -186,7 +187,7 @@ QCoro::Task<void> ForgetPasswordView::send() {
     co_await actions->sendPasswordResetEmail(email);
     sent = true;
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Reset link failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcAccounts).noquote() << "Reset link failed: " + QString::fromUtf8(error.what());
   }
   if (!self)
     co_return;

@@ -4,8 +4,8 @@
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
-#include "app/ui/accessible_press.h"
 #include "app/model/unhandled_errors.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -14,6 +14,7 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/settings_option_tile.h"
 #include "app/ui/toast.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -503,7 +504,8 @@ QCoro::Task<void> DeleteAccountButton::deleteConfirmed() {
   try {
     deleted = co_await actions->deleteAccount();
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Account deletion failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcAccounts).noquote()
+        << "Account deletion failed: " + QString::fromUtf8(error.what());
   }
   if (deleted) {
     if (router)

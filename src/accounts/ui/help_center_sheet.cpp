@@ -8,6 +8,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -136,7 +137,7 @@ void HelpCenterSheet::handleSubmissionState() {
   const HelpCenterTicketController::State state = m_controller->state();
   m_send->setLoading(state.kind == HelpCenterTicketController::State::Kind::loading);
   if (state.kind == HelpCenterTicketController::State::Kind::error) {
-    qWarning().noquote() << "HelpCenterSheet: submit error -> " + state.error + "\n";
+    qCWarning(lcAccounts).noquote() << "HelpCenterSheet: submit error -> " + state.error + "\n";
     Methods::showSnackbar(this, kTicketFailed, AppColors::red(500));
     m_controller->reset();
     return;

@@ -13,6 +13,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
+#include "support/log_categories.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -230,7 +231,7 @@ QCoro::Task<void> OnBoardingScreenView::signInWithGoogle(QPointer<QWidget> self,
   try {
     co_await auth.signInWithGoogle(QPointer<QObject>(self.data()));
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Google sign-in failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcAccounts).noquote() << "Google sign-in failed: " + QString::fromUtf8(error.what());
   }
   auth.googleLoading.set(false);
 }
@@ -274,7 +275,7 @@ QCoro::Task<void> LoginScreenView::signIn(QPointer<LoginScreenView> self,
                                              QString password) {
   const bool result =
       co_await auth.signInEmailPassword(std::move(email), std::move(password), screenContext(self));
-  qDebug().noquote() << "result is :" << result;
+  qCDebug(lcAccounts).noquote() << "result is :" << result;
 }
 
 SignUpScreenView::SignUpScreenView(AuthController &auth, AppRouter &router, AuthVariant variant,
@@ -346,7 +347,7 @@ void SignUpScreenView::submit() {
     } catch (const std::exception &error) {
       // Account errors arrive through the controller's snackbar; any other says what failed.
       const QString text = QString::fromUtf8(error.what());
-      qWarning().noquote() << "Sign-up failed: " + text;
+      qCWarning(lcAccounts).noquote() << "Sign-up failed: " + text;
       if (self)
         Methods::showSnackbar(self, text);
     }
@@ -397,7 +398,8 @@ QCoro::Task<void> ForgotPasswordScreenView::requestReset(
     co_await auth.sendPasswordResetEmail(email);
   } catch (const std::exception &error) {
     // The screen stays where it is.
-    qWarning().noquote() << "Password reset request failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcAccounts).noquote()
+        << "Password reset request failed: " + QString::fromUtf8(error.what());
     co_return;
   }
   if (self)

@@ -5,6 +5,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/primary_button.h"
+#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -387,8 +388,8 @@ void OnboardingOverlay::tapped(TourTapArea area) {
     return;
   const OnboardingStep step = m_steps[size_t(*m_index)];
   if (!step.tapLogTag.isEmpty())
-    qDebug().noquote() << step.tapLogTag +
-                              " onTapCallback -> requireHoleTap=" + flagsText(step.tap, area);
+    qCDebug(lcAccounts).noquote() << step.tapLogTag + " onTapCallback -> requireHoleTap=" +
+                                         flagsText(step.tap, area);
   const TourTapOutcome outcome = tourTapOutcome(step.tap, area);
   if (outcome.holeTap && step.onHoleTap)
     step.onHoleTap();

@@ -8,6 +8,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/toast.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -60,8 +61,8 @@ AddPhoneNumberSheet::AddPhoneNumberSheet(const std::optional<UserPhoneNumber> &s
       try {
         co_await self->submit();
       } catch (const std::exception &error) {
-        qWarning().noquote() << "Adding the phone number failed: " +
-                                    QString::fromUtf8(error.what());
+        qCWarning(lcAccounts).noquote()
+            << "Adding the phone number failed: " + QString::fromUtf8(error.what());
       }
     }(this);
   });
@@ -139,8 +140,8 @@ MissingPhoneNudgeCard::MissingPhoneNudgeCard(AddPhoneNumberSheet::StorePhone sto
       try {
         co_await showAddPhoneNumberSheet(self, self->m_store, self->m_appUser);
       } catch (const std::exception &error) {
-        qWarning().noquote() << "Adding the phone number failed: " +
-                                    QString::fromUtf8(error.what());
+        qCWarning(lcAccounts).noquote()
+            << "Adding the phone number failed: " + QString::fromUtf8(error.what());
       }
     }(this);
   });

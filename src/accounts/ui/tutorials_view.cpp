@@ -8,6 +8,7 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -44,7 +45,8 @@ void openLogged(const std::function<void(const QString &)> &openVideo, const QSt
     if (openVideo)
       openVideo(url);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Failed to open tutorial video: " + QString::fromUtf8(error.what());
+    qCWarning(lcAccounts).noquote()
+        << "Failed to open tutorial video: " + QString::fromUtf8(error.what());
   }
 }
 

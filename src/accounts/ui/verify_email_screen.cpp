@@ -10,6 +10,7 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
 #include "cloud/cloud_app.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -162,7 +163,7 @@ void VerifyEmailScreenView::resend() {
   if (m_email)
     email = m_email->trimmed();
   if (m_variant != AuthVariant::desktop)
-    qDebug().noquote() << "email: " + email.value_or("null");
+    qCDebug(lcAccounts).noquote() << "email: " + email.value_or("null");
   m_auth.sendEmailVerification(email); // never fails; not awaited
   startCountdown();
 }
@@ -180,7 +181,8 @@ QCoro::Task<void> VerifyEmailScreenView::check(QPointer<VerifyEmailScreenView> s
   try {
     user = co_await reload();
   } catch (const std::exception &error) {
-    qWarning().noquote() << "VerifyEmailScreen: reload failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcAccounts).noquote()
+        << "VerifyEmailScreen: reload failed: " + QString::fromUtf8(error.what());
   }
   if (!self || self->m_verified)
     co_return;

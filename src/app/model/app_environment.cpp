@@ -1,5 +1,7 @@
 #include "app/model/app_environment.h"
 
+#include "support/log_categories.h"
+
 #include <QDebug>
 #include <QSettings>
 
@@ -29,10 +31,10 @@ PackageInfo PackageInfo::current() {
 ThemeModeNotifier::ThemeModeNotifier(QSettings &settings, QObject *parent)
     : QObject(parent), m_settings(settings) {
   const QString saved = m_settings.value(kKey, "light").toString();
-  qDebug().noquote() << "_loadFromPrefs:saved: " + saved;
+  qCDebug(lcApp).noquote() << "_loadFromPrefs:saved: " + saved;
   m_state = saved == "dark" ? ThemeMode::dark : ThemeMode::light;
-  qDebug().noquote() << "_loadFromPrefs: state: " +
-                            QString(m_state == ThemeMode::dark ? "dark" : "light");
+  qCDebug(lcApp).noquote() << "_loadFromPrefs: state: " +
+                                  QString(m_state == ThemeMode::dark ? "dark" : "light");
 }
 
 void ThemeModeNotifier::setLight() { set(ThemeMode::light); }

@@ -1,6 +1,7 @@
 #include "app/model/attribution_service.h"
 
 #include "app/model/app_environment.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 
@@ -64,12 +65,12 @@ AttributionEvent AttributionEvents::signUpCompleted(const QString &method,
 }
 
 QCoro::Task<void> LogAttributionSink::send(AttributionEvent event) {
-  qDebug().noquote() << "[Attribution] " + event.toString();
+  qCDebug(lcApp).noquote() << "[Attribution] " + event.toString();
   co_return;
 }
 
 QCoro::Task<void> LogAttributionSink::setUserId(std::optional<QString> id) {
-  qDebug().noquote() << "[Attribution] user id " + (id ? QString("set") : QString("cleared"));
+  qCDebug(lcApp).noquote() << "[Attribution] user id " + (id ? QString("set") : QString("cleared"));
   co_return;
 }
 
@@ -84,8 +85,8 @@ QCoro::Task<void> AttributionService::initialize(bool trackingAuthorized) {
     co_return;
   m_initialized = true;
   const AttributionMode mode = attributionModeForBuild();
-  qDebug().noquote() << "Attribution: mode=" + attributionModeName(mode) +
-                            ", trackingAuthorized=" + (trackingAuthorized ? "true" : "false");
+  qCDebug(lcApp).noquote() << "Attribution: mode=" + attributionModeName(mode) +
+                                  ", trackingAuthorized=" + (trackingAuthorized ? "true" : "false");
   m_collectionEnabled = mode != AttributionMode::off;
 }
 
@@ -98,8 +99,8 @@ QCoro::Task<void> AttributionService::setUserId(std::optional<QString> id) {
     try {
       co_await sink->setUserId(id);
     } catch (const std::exception &error) {
-      qWarning().noquote() << "Attribution: setUserId failed on " + sink->name() + ": " +
-                                  errorText(error);
+      qCWarning(lcApp).noquote() << "Attribution: setUserId failed on " + sink->name() + ": " +
+                                        errorText(error);
     }
   }
 }
@@ -109,8 +110,8 @@ QCoro::Task<void> AttributionService::log(AttributionEvent event) {
     try {
       co_await sink->send(event);
     } catch (const std::exception &error) {
-      qWarning().noquote() << "Attribution: " + event.name + " failed on " + sink->name() + ": " +
-                                  errorText(error);
+      qCWarning(lcApp).noquote() << "Attribution: " + event.name + " failed on " + sink->name() +
+                                        ": " + errorText(error);
     }
   }
 }

@@ -8,10 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include "support/coro.h"
 #include <QCoro/QCoroFwd>
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
 
 #include <functional>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "app/model/authentication_state.h"
 #include "cloud/cloud_exception.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 
@@ -56,9 +57,10 @@ void AuthGuardModel::update() {
 void AuthGuardModel::startWatchdog(const QString &uid) {
   if (m_timeoutTimer->isActive() || m_gaveUp)
     return;
-  qDebug().noquote() << "[AuthGuard] signed in as " + uid + " but no AppUser yet; retrying every " +
-                            QString::number(kRetryInterval.count()) + "s for " +
-                            QString::number(kGiveUpAfter.count()) + "s";
+  qCDebug(lcApp).noquote() << "[AuthGuard] signed in as " + uid +
+                                  " but no AppUser yet; retrying every " +
+                                  QString::number(kRetryInterval.count()) + "s for " +
+                                  QString::number(kGiveUpAfter.count()) + "s";
   m_watchedUid = uid;
   m_retryTimer->start(kRetryInterval);
   m_timeoutTimer->start(kGiveUpAfter);
@@ -73,7 +75,7 @@ void AuthGuardModel::stopWatchdog() {
 void AuthGuardModel::retry() {
   if (m_appUser.hasAppUser())
     return;
-  qDebug().noquote() << "[AuthGuard] retrying AppUser load for " + m_watchedUid;
+  qCDebug(lcApp).noquote() << "[AuthGuard] retrying AppUser load for " + m_watchedUid;
   m_appUser.loadInitialData();
   m_retryTimer->start(kRetryInterval);
 }
@@ -82,8 +84,8 @@ void AuthGuardModel::giveUp() {
   if (m_appUser.hasAppUser())
     return;
   m_retryTimer->stop();
-  qDebug().noquote() << "[AuthGuard] AppUser never loaded — leaving the splash screen and "
-                        "returning to onboarding so the user can sign in again";
+  qCDebug(lcApp).noquote() << "[AuthGuard] AppUser never loaded — leaving the splash screen and "
+                              "returning to onboarding so the user can sign in again";
   m_gaveUp = true;
   update();
   signOutIfSessionRejected(m_watchedUid);
@@ -99,15 +101,15 @@ QCoro::Task<void> AuthGuardModel::signOutIfSessionRejected(QString uid) {
   } catch (const CloudException &error) {
     rejection = error.code;
   } catch (const std::exception &error) {
-    qDebug().noquote() << "[AuthGuard] could not verify the saved session: " +
-                              QString::fromUtf8(error.what());
+    qCDebug(lcApp).noquote() << "[AuthGuard] could not verify the saved session: " +
+                                    QString::fromUtf8(error.what());
   }
   // Offline is not a rejection.
   if (rejection.isEmpty() || rejection == kNetworkRequestFailed || !*alive ||
       m_auth.cloudUserId() != uid)
     co_return;
-  qDebug().noquote() << "[AuthGuard] saved session for " + uid + " was rejected (" + rejection +
-                            "); signing out";
+  qCDebug(lcApp).noquote() << "[AuthGuard] saved session for " + uid + " was rejected (" +
+                                  rejection + "); signing out";
   co_await m_auth.logOut();
 }
 

@@ -1,6 +1,7 @@
 #include "app/model/device_services.h"
 
 #include "cloud/cloud_app.h"
+#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 
 #include <QDebug>
@@ -80,7 +81,7 @@ QCoro::Task<void> DeviceRegistryService::sendHeartbeat(QString uid) {
     co_await m_cloud.documents().set(FirebasePaths::deviceDoc(uid, deviceId), heartbeatFields(),
                                      true);
   } catch (const CloudException &error) {
-    qWarning().noquote() << "Device registry: heartbeat failed: " + error.message;
+    qCWarning(lcApp).noquote() << "Device registry: heartbeat failed: " + error.message;
   }
 }
 
@@ -100,7 +101,7 @@ QCoro::Task<void> DeviceRegistryService::deactivateCurrentDevice(std::optional<Q
   try {
     co_await m_cloud.documents().set(FirebasePaths::deviceDoc(owner, deviceId), release, true);
   } catch (const CloudException &error) {
-    qWarning().noquote() << "Failed to release device document: " + error.message;
+    qCWarning(lcApp).noquote() << "Failed to release device document: " + error.message;
   }
 }
 
@@ -145,7 +146,7 @@ QCoro::Task<void> DeviceHeartbeatService::sendIfDue() {
     m_settings.setValue(kLastHeartbeatKey,
                         static_cast<qlonglong>(m_clock.now().microsecondsSinceEpoch / 1000));
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Device heartbeat failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "Device heartbeat failed: " + QString::fromUtf8(error.what());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/model/file_picker_service.h"
 
 #include "domain/custom_exception.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -9,8 +10,6 @@
 namespace tavrin {
 
 namespace {
-
-void trace(const QString &line) { qDebug().noquote() << "[FilePickerService] " + line; }
 
 QString listText(const QStringList &items) { return "[" + items.join(", ") + "]"; }
 
@@ -77,18 +76,20 @@ QStringList normalizedExtensions(const QStringList &extensions) {
 
 QCoro::Task<std::optional<PickedFileResult>>
 FilePickerService::pickFile(PickerFileType type, QStringList allowedExtensions) {
-  trace("pickFile: fileType=" + pickerFileTypeName(type) + ", allowed=" +
-        listText(allowedExtensions));
+  qCDebug(lcApp).noquote() << "[FilePickerService] pickFile: fileType=" + pickerFileTypeName(type) +
+                                  ", allowed=" + listText(allowedExtensions);
   if (type == PickerFileType::image)
     co_return co_await pickImage();
   const QStringList allowed = normalizedExtensions(allowedExtensions);
   std::optional<PickedFileResult> result = co_await doPick(type, allowed);
   if (!result) {
-    trace("File picking cancelled.");
+    qCDebug(lcApp).noquote() << "[FilePickerService] File picking cancelled.";
     co_return std::nullopt;
   }
   if (!allowed.isEmpty() && !allowed.contains(result->extension)) {
-    trace("Picked file ext=" + result->extension + " is not allowed. allowed=" + listText(allowed));
+    qCDebug(lcApp).noquote() << "[FilePickerService] " +
+                                    ("Picked file ext=" + result->extension +
+                                     " is not allowed. allowed=" + listText(allowed));
     co_return std::nullopt;
   }
   co_return result;
@@ -98,12 +99,13 @@ QCoro::Task<std::optional<PickedFileResult>> FilePickerService::pickImage() {
   try {
     const std::optional<PlatformPickedFile> picked = co_await m_platform.pickImage();
     if (!picked) {
-      trace("Image pick cancelled.");
+      qCDebug(lcApp).noquote() << "[FilePickerService] Image pick cancelled.";
       co_return std::nullopt;
     }
     const std::optional<QByteArray> bytes = resolveBytes(*picked);
     if (!bytes) {
-      trace("_pickImageFromGallery error: the picked image could not be read\n");
+      qCDebug(lcApp).noquote() << "[FilePickerService] _pickImageFromGallery error: the picked "
+                                  "image could not be read\n";
       co_return std::nullopt;
     }
     PickedFileResult result;
@@ -114,13 +116,15 @@ QCoro::Task<std::optional<PickedFileResult>> FilePickerService::pickImage() {
                                           : QString();
     result.extension = extensionFromName(result.name, "jpg");
     result.type = ProjectFileType::image;
-    trace("Image pick success: name=" + result.name + ", ext=" + result.extension +
-          ", type=" + projectFileTypeName(result.type));
+    qCDebug(lcApp).noquote() << "[FilePickerService] Image pick success: name=" + result.name +
+                                    ", ext=" + result.extension +
+                                    ", type=" + projectFileTypeName(result.type);
     co_return result;
   } catch (const CustomException &) {
     throw;
   } catch (const std::exception &error) {
-    trace(QString("_pickImageFromGallery error: ") + error.what() + "\n");
+    qCDebug(lcApp).noquote() << "[FilePickerService] " + QString("_pickImageFromGallery error: ") +
+                                    error.what() + "\n";
     co_return std::nullopt;
   }
 }
@@ -128,17 +132,19 @@ QCoro::Task<std::optional<PickedFileResult>> FilePickerService::pickImage() {
 QCoro::Task<std::optional<PickedFileResult>> FilePickerService::doPick(PickerFileType type,
                                                                        QStringList extensions) {
   try {
-    trace("Using FilePicker type=" + pickerFileTypeName(type) + ", exts=" + listText(extensions));
+    qCDebug(lcApp).noquote() << "[FilePickerService] Using FilePicker type=" +
+                                    pickerFileTypeName(type) + ", exts=" + listText(extensions);
     const std::optional<PlatformPickedFile> picked =
         co_await m_platform.pickFile(type == PickerFileType::custom ? extensions : QStringList());
     if (!picked) {
-      trace("User cancelled or no file picked.");
+      qCDebug(lcApp).noquote() << "[FilePickerService] User cancelled or no file picked.";
       co_return std::nullopt;
     }
     const std::optional<QByteArray> bytes = resolveBytes(*picked);
     if (!bytes) {
-      trace("Could not resolve file bytes (platform=Linux, path=" + picked->path.value_or("null") +
-            ").");
+      qCDebug(lcApp).noquote() << "[FilePickerService] " +
+                                      ("Could not resolve file bytes (platform=Linux, path=" +
+                                       picked->path.value_or("null") + ").");
       co_return std::nullopt;
     }
     PickedFileResult result;
@@ -147,13 +153,15 @@ QCoro::Task<std::optional<PickedFileResult>> FilePickerService::doPick(PickerFil
     result.name = !picked->name.isEmpty() ? picked->name : picked->path.value_or("file");
     result.extension = extensionFromName(result.name, "dat");
     result.type = fileTypeFromExtension(result.extension);
-    trace("Pick success: name=" + result.name + ", ext=" + result.extension +
-          ", type=" + projectFileTypeName(result.type));
+    qCDebug(lcApp).noquote() << "[FilePickerService] Pick success: name=" + result.name +
+                                    ", ext=" + result.extension +
+                                    ", type=" + projectFileTypeName(result.type);
     co_return result;
   } catch (const CustomException &) {
     throw;
   } catch (const std::exception &error) {
-    trace(QString("_doPick error: ") + error.what() + "\n");
+    qCDebug(lcApp).noquote() << "[FilePickerService] " + QString("_doPick error: ") + error.what() +
+                                    "\n";
     co_return std::nullopt;
   }
 }

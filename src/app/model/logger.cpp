@@ -1,6 +1,6 @@
 #include "app/model/logger.h"
 
-#include <QDebug>
+#include "support/log_categories.h"
 
 #include <array>
 #include <utility>
@@ -8,28 +8,34 @@
 namespace tavrin::Logger {
 namespace {
 
-// Only the sync engine's lines are on: the others are for chasing a problem by hand.
-constexpr std::array<std::pair<const char *, bool>, 10> kCategories{{
-    {"GENERAL", false},
-    {"HOVER", false},
-    {"MOVEMENT", false},
-    {"CROSSHAIR", false},
-    {"POINT_MOVEMENT", false},
-    {"SYNC", true},
-    {"SYNC_DELTA_PROJECTS", false},
-    {"SYNC_DELTA_PAGES", false},
-    {"LOCAL_LIST", false},
-    {"PROJECT_VERSION", false},
+using CategoryFunction = const QLoggingCategory &(*)();
+
+constexpr std::array<std::pair<const char *, CategoryFunction>, 10> kCategories{{
+    {"GENERAL", lcGeneral},
+    {"HOVER", lcHover},
+    {"MOVEMENT", lcMovement},
+    {"CROSSHAIR", lcCrosshair},
+    {"POINT_MOVEMENT", lcPointMovement},
+    {"SYNC", lcSync},
+    {"SYNC_DELTA_PROJECTS", lcSyncProjects},
+    {"SYNC_DELTA_PAGES", lcSyncPages},
+    {"LOCAL_LIST", lcProjectsList},
+    {"PROJECT_VERSION", lcProjectVersion},
 }};
+
+CategoryFunction categoryNamed(const QString &category) {
+  for (const auto &[name, function] : kCategories) {
+    if (category == QLatin1String(name))
+      return function;
+  }
+  return nullptr;
+}
 
 } // namespace
 
 bool isEnabled(const QString &category) {
-  for (const auto &[name, enabled] : kCategories) {
-    if (category == QLatin1String(name))
-      return enabled;
-  }
-  return false;
+  const CategoryFunction found = categoryNamed(category);
+  return found && found().isDebugEnabled();
 }
 
 std::optional<QString> line(const QString &category, const QString &message, const QString &tag) {
@@ -40,7 +46,7 @@ std::optional<QString> line(const QString &category, const QString &message, con
 
 void log(const QString &category, const QString &message, const QString &tag) {
   if (const auto text = line(category, message, tag))
-    qDebug().noquote() << *text;
+    qCDebug(categoryNamed(category)).noquote() << *text;
 }
 
 } // namespace tavrin::Logger

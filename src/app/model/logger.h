@@ -1,5 +1,6 @@
-// Categorised diagnostic lines: a fixed table says which categories print; nothing is shown to
-// the user.
+// The categorised logger: each of its category names stands for one of the application's
+// logging categories, whose debug lines QT_LOGGING_RULES switches on and off (only "SYNC" is on
+// by default). Nothing is shown to the user.
 #pragma once
 
 #include <QString>
@@ -15,7 +16,7 @@ bool isEnabled(const QString &category);
 std::optional<QString> line(const QString &category, const QString &message,
                             const QString &tag = {});
 
-// Prints `line` to the debug output when there is one.
+// Prints `line` as a debug line of the category's logging category.
 void log(const QString &category, const QString &message, const QString &tag = {});
 
 } // namespace tavrin::Logger

@@ -4,6 +4,7 @@
 #include "app/model/connectivity_service.h"
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
+#include "support/log_categories.h"
 #include "sync/connectivity_check.h"
 #include "sync/local_state_reset.h"
 #include "sync/sync_engine.h"
@@ -76,7 +77,7 @@ void AppSyncStartup::stop() {
   while (busy() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   if (busy())
-    qWarning() << "[Sync] work still running at shutdown";
+    qCWarning(lcApp) << "[Sync] work still running at shutdown";
 }
 
 ConnectivityCheck &AppSyncStartup::connectivity() const { return *m_connectivity; }
@@ -91,7 +92,7 @@ QCoro::Task<void> AppSyncStartup::start() {
   try {
     co_await openAndStart();
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[Sync] start-up failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[Sync] start-up failed: " + QString::fromUtf8(error.what());
   }
   m_starting = false;
 }
@@ -101,8 +102,8 @@ QCoro::Task<void> AppSyncStartup::openAndStart() {
   try {
     db = co_await m_services.database.database();
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[Sync] the local database could not be opened: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[Sync] the local database could not be opened: " +
+                                      QString::fromUtf8(error.what());
     const auto *databaseError = dynamic_cast<const DatabaseError *>(&error);
     const auto problem = databaseError ? localDataProblemOf(databaseError->code()) : std::nullopt;
     setProblem(problem.value_or(LocalDataProblem::notWritable));
@@ -148,8 +149,8 @@ QCoro::Task<RepairReport> AppSyncStartup::repair() {
   if (m_problem != LocalDataProblem::damaged || m_db)
     throw std::logic_error("only a database that failed to open for damage is repaired");
   const RepairReport report = m_services.database.repair(QDateTime::currentDateTimeUtc());
-  qInfo().noquote() << "[Sync] repaired the local database; the damaged file is kept as " +
-                           report.keptAs;
+  qCInfo(lcApp).noquote() << "[Sync] repaired the local database; the damaged file is kept as " +
+                                 report.keptAs;
   co_await start();
   co_return report;
 }
@@ -164,8 +165,8 @@ QCoro::Task<void> AppSyncStartup::settleStartUser() {
   try {
     co_await m_reset->ensureActiveUid(currentUid());
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[LocalReset] keeping the local state to the user failed: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[LocalReset] keeping the local state to the user failed: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/local_data_problem_text.h"
 #include "storage/local_database.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 
@@ -52,11 +53,11 @@ QString unhandledErrorMessage(std::exception_ptr error) {
 
 void reportUnhandledError(const QString &origin, std::exception_ptr error) {
   try {
-    qCritical().noquote() << "Unhandled error in " + origin + ": " + detailOf(error);
+    qCCritical(lcApp).noquote() << "Unhandled error in " + origin + ": " + detailOf(error);
     if (reporter())
       reporter()(origin, unhandledErrorMessage(error));
   } catch (...) {
-    qCritical().noquote() << "Reporting an unhandled error failed";
+    qCCritical(lcApp).noquote() << "Reporting an unhandled error failed";
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/canvas_project_gate.h"
 
 #include "app/ui/screen_registry.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QProgressBar>
@@ -68,7 +69,7 @@ void CanvasProjectGate::refresh() {
       showPage(m_builder(*result.project, result.page));
     } catch (const std::exception &error) {
       const QString detail = "Canvas gate failed: " + QString::fromUtf8(error.what());
-      qWarning().noquote() << "[Router] " + detail;
+      qCWarning(lcApp).noquote() << "[Router] " + detail;
       showPage(new RouteErrorView(RouteErrorView::kFailedText, m_back, detail));
     }
     break;

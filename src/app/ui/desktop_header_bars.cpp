@@ -13,6 +13,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -349,8 +350,8 @@ QCoro::Task<void> ProjectsHeaderBar::refreshVersionGate() {
     if (self)
       setVersionGate(gate);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[ProjectsHeaderBar] version gate failed: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[ProjectsHeaderBar] version gate failed: " +
+                                      QString::fromUtf8(error.what());
   }
 }
 
@@ -364,11 +365,12 @@ QCoro::Task<void> ProjectsHeaderBar::onUpdatePressed() {
       throw std::logic_error("No update service");
     co_await updater->triggerUpdate(url);
   } catch (const DesktopUpdateServiceException &error) {
-    qWarning().noquote() << "[ProjectsHeaderBar] desktop update action failed: " + error.message;
+    qCWarning(lcApp).noquote() << "[ProjectsHeaderBar] desktop update action failed: " +
+                                      error.message;
     failure = error.message;
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[ProjectsHeaderBar] desktop update action failed: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[ProjectsHeaderBar] desktop update action failed: " +
+                                      QString::fromUtf8(error.what());
     failure = "Update failed. Please try again later.";
   }
   if (!self)

@@ -6,6 +6,7 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "support/log_categories.h"
 
 #include <QAction>
 #include <QApplication>
@@ -295,7 +296,7 @@ QCoro::Task<void> DesktopSearchField::submit(QString text) {
   try {
     co_await m_search.onSubmit(text);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[DesktopSearchField] search failed:" << error.what();
+    qCWarning(lcApp).noquote() << "[DesktopSearchField] search failed:" << error.what();
   }
   if (self)
     self->showOverlay();

@@ -16,6 +16,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/touch_shells.h"
+#include "support/log_categories.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -39,6 +40,7 @@ namespace {
 QString idOrNone(const std::optional<QString> &id) { return id.value_or("none"); }
 
 constexpr char kPlanExportPanel[] = "PlanPdfExportPanel";
+constexpr char kBuildItemPanel[] = "CalculatorBuildItemPanel";
 constexpr double kDimmedOpacity = 0.5;
 
 // Dimmed, the bars above an open export panel show at half opacity and take no pointer input.
@@ -149,9 +151,9 @@ DesktopShell::~DesktopShell() {
 
 void DesktopShell::setBody(QWidget *body) {
   delete m_body;
-  m_body = body;
-  m_layout->addWidget(body, 1);
-  body->show(); // a layout shows a new child only on a later event
+  m_body = withCalculatorPanel(body);
+  m_layout->addWidget(m_body, 1);
+  m_body->show(); // a layout shows a new child only on a later event
   refresh();
 }
 
@@ -164,6 +166,34 @@ std::function<void()> DesktopShell::modalOpener(const QString &name, std::any ex
     const RouteContext context{m_router.current().location, {}, extra, &m_container, &m_router};
     Methods::showAdaptiveModal(this, screens->build(name, context, [] {}), options);
   };
+}
+
+QWidget *DesktopShell::withCalculatorPanel(QWidget *body) {
+  const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+  const RouteEntry &route = m_router.current();
+  if (desktopSectionOf(route.location) != DesktopSection::calculator || !screens ||
+      !screens->contains(kBuildItemPanel))
+    return body;
+  auto *row = new QWidget;
+  row->setObjectName("calculatorBody");
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(body, 1);
+  auto *divider = new QWidget;
+  divider->setFixedWidth(1);
+  divider->setAutoFillBackground(true);
+  followTheme(divider, [divider] {
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, AppTheme::current().border);
+    divider->setPalette(palette);
+  });
+  layout->addWidget(divider);
+  const RouteContext context{route.location, {}, {}, &m_container, &m_router};
+  QWidget *panel = screens->build(kBuildItemPanel, context, [] {});
+  panel->setObjectName("calculatorBuildItemPanel");
+  layout->addWidget(panel);
+  return row;
 }
 
 bool DesktopShell::acceptsShortcut() const {
@@ -431,9 +461,10 @@ QCoro::Task<void> DesktopShell::syncFromCloud() {
     co_return;
   const auto project = m_selection ? m_selection->activeProject() : std::nullopt;
   const auto page = m_selection ? m_selection->activePage() : std::nullopt;
-  qInfo().noquote() << "[DesktopShell][SyncFromCloud] start project=" +
-                           idOrNone(project ? std::optional(project->uid) : std::nullopt) +
-                           " page=" + idOrNone(page ? std::optional(page->uid) : std::nullopt);
+  qCInfo(lcApp).noquote() << "[DesktopShell][SyncFromCloud] start project=" +
+                                 idOrNone(project ? std::optional(project->uid) : std::nullopt) +
+                                 " page=" +
+                                 idOrNone(page ? std::optional(page->uid) : std::nullopt);
   setSyncing(true);
   QPointer<DesktopShell> self(this);
   SyncCommands &sync = *m_sync;
@@ -441,13 +472,14 @@ QCoro::Task<void> DesktopShell::syncFromCloud() {
     co_await sync.pullFromServer(true);
     const std::optional<ProjectPage> refreshed =
         co_await sync.refreshActivePageFromStore("desktopSyncButton");
-    qInfo().noquote() << "[DesktopShell][SyncFromCloud] done refreshedPage=" +
-                             idOrNone(refreshed ? std::optional(refreshed->uid) : std::nullopt) +
-                             " count=" +
-                             QString::number(refreshed ? refreshed->measurements.size() : 0);
+    qCInfo(lcApp).noquote() << "[DesktopShell][SyncFromCloud] done refreshedPage=" +
+                                   idOrNone(refreshed ? std::optional(refreshed->uid)
+                                                      : std::nullopt) +
+                                   " count=" +
+                                   QString::number(refreshed ? refreshed->measurements.size() : 0);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[DesktopShell] sync from cloud failed: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcApp).noquote() << "[DesktopShell] sync from cloud failed: " +
+                                      QString::fromUtf8(error.what());
   }
   if (self)
     self->setSyncing(false);

@@ -51,8 +51,9 @@ public:
   // Reads the router, the sign-in state, and when present the active selection, the canvas and
   // sync commands and the project search from the context's container. The screens registered
   // as "AddNewPageView" (extra: the active Project), "ExportToExcelView" and "SortFilterView"
-  // open in modals, "PlanPdfExportPanel" (extra: a PlanPdfExportRequest) in place of the body;
-  // without them their buttons stay inactive.
+  // open in modals, "PlanPdfExportPanel" (extra: a PlanPdfExportRequest) in place of the body,
+  // "CalculatorBuildItemPanel" beside the calculator's body; without them their buttons stay
+  // inactive.
   explicit DesktopShell(const RouteContext &context, QWidget *parent = nullptr);
   ~DesktopShell() override;
 
@@ -89,6 +90,9 @@ private:
   // Opens the registered screen `name` in a modal, given `extra`; none when no feature
   // registered one.
   std::function<void()> modalOpener(const QString &name, std::any extra, ModalOptions options);
+  // In the calculator section, the routed screen beside the registered build-item panel (when a
+  // feature registered "CalculatorBuildItemPanel"); elsewhere `body` itself.
+  QWidget *withCalculatorPanel(QWidget *body);
   // Keys reach the shell's commands only while no modal covers the window.
   bool acceptsShortcut() const;
 

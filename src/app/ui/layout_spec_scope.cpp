@@ -1,5 +1,7 @@
 #include "app/ui/layout_spec_scope.h"
 
+#include "support/log_categories.h"
+
 #include <QDebug>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -95,8 +97,8 @@ void ResponsiveLayout::choose() {
     try {
       m_shown = m_build(formFactor);
     } catch (const std::exception &error) {
-      qWarning().noquote() << "A screen variant could not be built: " +
-                                  QString::fromUtf8(error.what());
+      qCWarning(lcApp).noquote() << "A screen variant could not be built: " +
+                                        QString::fromUtf8(error.what());
     }
     if (m_shown)
       layout()->addWidget(m_shown);

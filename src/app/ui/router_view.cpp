@@ -2,6 +2,7 @@
 
 #include "app/model/app_router.h"
 #include "app/ui/screen_registry.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QPropertyAnimation>
@@ -26,7 +27,7 @@ void RouterView::showEntry(const RouteEntry &entry) {
   const auto back = [router = &m_router] { router->go("/project"); };
   if (!entry.match || !entry.error.isEmpty()) {
     m_shellKind = RouteShell::none;
-    qWarning().noquote() << "[Router] " + entry.error;
+    qCWarning(lcApp).noquote() << "[Router] " + entry.error;
     m_body = new RouteErrorView(RouteErrorView::kFailedText, back, entry.error);
     replacePage(m_body, PageTransition::none);
     return;

@@ -1,6 +1,7 @@
 #include "app/ui/screen_registry.h"
 
 #include "app/model/app_container.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ QWidget *ScreenRegistry::build(const QString &screen, const RouteContext &contex
       failure = "Screen " + screen + " failed: " + QString::fromUtf8(error.what());
     }
   }
-  qWarning().noquote() << "[Router] " + failure;
+  qCWarning(lcApp).noquote() << "[Router] " + failure;
   return new RouteErrorView(RouteErrorView::kFailedText, onBack, failure);
 }
 
@@ -70,7 +71,7 @@ ShellFrame *ScreenRegistry::buildShell(RouteShell shell, const RouteContext &con
       if (ShellFrame *frame = it->second(context))
         return frame;
     } catch (const std::exception &error) {
-      qWarning().noquote() << "[Router] frame failed: " + QString::fromUtf8(error.what());
+      qCWarning(lcApp).noquote() << "[Router] frame failed: " + QString::fromUtf8(error.what());
     }
   }
   return new PlainShellFrame;

@@ -2,7 +2,11 @@
 
 #include "app/ui/app_theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavrin {
 
@@ -21,15 +25,24 @@ DottedBackground::DottedBackground(QColor background, double spacing, double dot
     : QWidget(parent), m_background(background), m_dotColor(dotColor),
       m_spacing(std::max(1.0, spacing)), m_dotRadius(dotRadius) {}
 
-void DottedBackground::paintEvent(QPaintEvent *) {
+void DottedBackground::paintEvent(QPaintEvent *event) {
+  // One cell of the grid drawn once and tiled: a card dragged above repaints strips many times
+  // a second.
+  const double ratio = devicePixelRatioF();
+  const int cell = std::max(1, int(std::lround(m_spacing * ratio)));
+  if (m_tile.isNull() || m_tile.devicePixelRatio() != ratio) {
+    m_tile = QPixmap(cell, cell);
+    m_tile.fill(m_background);
+    QPainter tile(&m_tile);
+    tile.setRenderHint(QPainter::Antialiasing);
+    tile.setPen(Qt::NoPen);
+    tile.setBrush(m_dotColor);
+    tile.drawEllipse(QPointF(cell / 2.0, cell / 2.0), m_dotRadius * ratio, m_dotRadius * ratio);
+    tile.end();
+    m_tile.setDevicePixelRatio(ratio);
+  }
   QPainter painter(this);
-  painter.fillRect(rect(), m_background);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(m_dotColor);
-  for (double y = m_spacing / 2; y < height(); y += m_spacing)
-    for (double x = m_spacing / 2; x < width(); x += m_spacing)
-      painter.drawEllipse(QPointF(x, y), m_dotRadius, m_dotRadius);
+  painter.drawTiledPixmap(event->rect(), m_tile, event->rect().topLeft());
 }
 
 } // namespace tavrin

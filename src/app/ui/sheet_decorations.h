@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 namespace tavrin {
@@ -31,6 +32,7 @@ protected:
 private:
   QColor m_background, m_dotColor;
   double m_spacing, m_dotRadius;
+  QPixmap m_tile; // one grid cell
 };
 
 } // namespace tavrin

@@ -10,12 +10,12 @@ namespace tavrin {
 CalculatorProviders::CalculatorProviders(std::optional<QString> uid, bool grouped,
                                          CalculatorServices services)
     : m_uid(std::move(uid)), m_grouped(grouped), m_services(services),
-      m_perimeter({services.perimeterStore, services.perimeterRepository, services.timers,
-                   m_notices},
-                  [this] { return m_uid; }),
+      m_perimeter(
+          {services.perimeterStore, services.perimeterRepository, services.timers, m_notices},
+          [this] { return m_uid; }),
       m_actions([this] { return pricingContext(); }, m_perimeter) {
-  m_buildItems = std::make_unique<BuildItemsController>(m_uid, services.buildItemsRepository,
-                                                        services.clock);
+  m_buildItems =
+      std::make_unique<BuildItemsController>(m_uid, services.buildItemsRepository, services.clock);
   auto onInputs = [this] {
     followProject();
     rebuildOverlays();
@@ -84,8 +84,7 @@ void CalculatorProviders::rebuildOverlays() {
       inputs, m_services.pricingRepository, m_services.pricingStore, m_services.clock);
   m_volume = std::make_unique<VolumeCalculatorOverlayController>(
       std::move(inputs), m_services.volumeRepository, m_services.volumeStore, m_services.clock);
-  connect(m_overlay.get(), &NotifierSignals::stateChanged, this,
-          &CalculatorProviders::rebuildRows);
+  connect(m_overlay.get(), &NotifierSignals::stateChanged, this, &CalculatorProviders::rebuildRows);
   listenToPricingPages();
   rebuildRows();
 }
@@ -143,6 +142,11 @@ bool CalculatorProviders::pricingIncomplete() const {
     inputs.pages = pages.pages;
   }
   return tavrin::pricingIncomplete(inputs);
+}
+
+bool CalculatorProviders::projectPagesHaveMore() const {
+  const std::optional<QString> project = projectId();
+  return m_grouped && project && m_services.projectPages.of(*project).state().hasMore;
 }
 
 bool CalculatorProviders::pricingTargetReady(const QString &rowId) const {

@@ -70,6 +70,8 @@ public:
   AsyncValue<CalculatorDoc> pricingOverlay() const;
   bool perimeterPricingIncomplete() const;
   bool pricingIncomplete() const;
+  // Grouped: whether the project's page list holds pages not loaded yet.
+  bool projectPagesHaveMore() const;
   bool pricingTargetReady(const QString &rowId) const;
   std::vector<VolumeCalculatorItem> volumeCalculatorItems() const;
 

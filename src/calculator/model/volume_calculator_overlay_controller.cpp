@@ -30,10 +30,9 @@ VolumeCalculatorItem itemFor(const CanvasMeasurement &measurement, const Project
 void appendItems(std::vector<VolumeCalculatorItem> &out, const ProjectPage &page,
                  const std::vector<QString> &order) {
   for (const QString &id : order) {
-    const auto it = std::find_if(page.measurements.begin(), page.measurements.end(),
-                                 [&](const CanvasMeasurement &m) {
-                                   return m.uid == id && isCalculatorMeasurement(m);
-                                 });
+    const auto it = std::find_if(
+        page.measurements.begin(), page.measurements.end(),
+        [&](const CanvasMeasurement &m) { return m.uid == id && isCalculatorMeasurement(m); });
     if (it != page.measurements.end())
       out.push_back(itemFor(*it, page));
   }
@@ -108,8 +107,9 @@ void VolumeCalculatorOverlayController::refuseUnloadedPage(const ProjectPage &pa
   Logger::log("GENERAL", "[VolumeCalculator] edit ignored: page " + page.uid + " is not loaded");
 }
 
-QCoro::Task<void> VolumeCalculatorOverlayController::upsertRow(QString measurementId,
-                                                               VolumeCalculatorRow::Changes changes) {
+QCoro::Task<void>
+VolumeCalculatorOverlayController::upsertRow(QString measurementId,
+                                             VolumeCalculatorRow::Changes changes) {
   co_await editPageOfRow(measurementId, [measurementId, changes](const ProjectPage &, Doc doc) {
     const VolumeCalculatorRow *current = doc.entries.find(measurementId);
     const VolumeCalculatorRow row = (current ? *current : VolumeCalculatorRow{}).copyWith(changes);
@@ -149,9 +149,9 @@ std::vector<VolumeCalculatorItem> volumeCalculatorItems(const std::vector<Projec
       appendItems(items, page, normalizeMeasurementCalculatorRowOrder(stored, ids));
       break;
     }
-    appendItems(items, page,
-                normalizeCalculatorRowOrder(groupedCalculatorSectionIdsForPage(stored, page.uid),
-                                            {}, ids));
+    appendItems(
+        items, page,
+        normalizeCalculatorRowOrder(groupedCalculatorSectionIdsForPage(stored, page.uid), {}, ids));
   }
   return items;
 }
@@ -228,6 +228,25 @@ QString formatVolumeInputValue(std::optional<double> value) {
   if (*value == std::trunc(*value))
     return QString::number(*value, 'f', 0);
   return QString::number(*value, 'f', 2);
+}
+
+QString volumeInputUnitShortName(VolumeInputUnit unit) {
+  switch (unit) {
+  case VolumeInputUnit::inches:
+    return QStringLiteral("in");
+  case VolumeInputUnit::feet:
+    return QStringLiteral("ft");
+  case VolumeInputUnit::centimeters:
+    return QStringLiteral("cm");
+  case VolumeInputUnit::meters:
+    return QStringLiteral("m");
+  }
+  return {};
+}
+
+QString volumeMaterialLabel(VolumeMaterialType material) {
+  return material == VolumeMaterialType::asphalt ? QStringLiteral("Asphalt")
+                                                 : QStringLiteral("Concrete");
 }
 
 std::optional<VolumeCalculatorRow::Changes>

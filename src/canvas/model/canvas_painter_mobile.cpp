@@ -115,7 +115,6 @@ bool CanvasPainterMobile::shouldRepaint(const CanvasPainterMobile &old) const {
       m_in.noteEditorDraft == o.noteEditorDraft && m_in.editingMeasurement == o.editingMeasurement);
 }
 
-
 bool CanvasPainterMobile::isLive(const CanvasMeasurement &measurement) const {
   return m_in.editingMeasurement && !m_in.editingMeasurement->uid.isEmpty() &&
          m_in.editingMeasurement->uid == measurement.uid;

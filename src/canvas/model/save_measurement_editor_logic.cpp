@@ -17,8 +17,8 @@ namespace tavrin {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcEditor, "SaveMeasurementEditor", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcSave, "SaveMeasurement", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcEditor, "tavrin.canvas.editor", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSave, "tavrin.canvas.save", QtInfoMsg)
 
 constexpr double kDefaultWidth = 2.0;
 constexpr double kDefaultFillPercent = 50.0;

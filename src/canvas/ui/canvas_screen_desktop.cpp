@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
-
 namespace tavrin {
 namespace {
 

@@ -7,9 +7,10 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_editor_handlers.h"
+#include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/canvas_sidebar_rules.h"
+#include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/ui/measurement_list_item.h"
 #include "canvas/ui/sidebar_measurement_row.h"
 #include "projects/model/error_text.h"
@@ -568,7 +569,8 @@ QCoro::Task<void> PageListTileDesktopView::openPage(QPointer<PageListTileDesktop
         canvasPageOpenHooks(&services.projects, &services.projectActive,
                             tile ? tile->parentWidget() : nullptr));
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[PageTileDesktop] opening failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[PageTileDesktop] opening failed: " +
+                                         QString::fromUtf8(error.what());
   }
 }
 
@@ -612,8 +614,8 @@ QCoro::Task<void> PageListTileDesktopView::renamePage(QPointer<PageListTileDeskt
     co_await projects.controller().updateProjectPageName(std::move(name), std::move(page));
   } catch (...) {
     // The controller records and reports the failure; the row shows the stored name again.
-    qWarning().noquote() << "[PageTileDesktop] rename failed: " +
-                                errorTextOf(std::current_exception());
+    qCWarning(lcCanvas).noquote() << "[PageTileDesktop] rename failed: " +
+                                         errorTextOf(std::current_exception());
     if (tile)
       tile->refreshContent();
   }
@@ -773,10 +775,10 @@ void CanvasSidebarDesktop::rebuild() {
 void CanvasSidebarDesktop::buildPagesTree(const Project &project,
                                           const ProjectPagesController &list) {
   const ProjectPagesState &state = list.state();
-  qInfo().noquote() << QString("[Sidebar][PagesTree] isLoading=%1 pages=%2 error=%3")
-                           .arg(state.isLoading ? "true" : "false")
-                           .arg(state.pages.size())
-                           .arg(state.error.value_or("null"));
+  qCInfo(lcCanvas).noquote() << QString("[Sidebar][PagesTree] isLoading=%1 pages=%2 error=%3")
+                                    .arg(state.isLoading ? "true" : "false")
+                                    .arg(state.pages.size())
+                                    .arg(state.error.value_or("null"));
   // The rows stay children of the one tree, so a kept row is never reparented.
   QLayout *column = m_tree->layout();
   while (QLayoutItem *item = column->takeAt(0)) {
@@ -880,8 +882,8 @@ QCoro::Task<void> CanvasSidebarDesktop::selectPage(QPointer<CanvasSidebarDesktop
         PageOpenOrder::sidebar, std::move(project), std::move(page),
         canvasPageOpenHooks(&services.projects, &services.projectActive, sidebar.data()));
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[Sidebar] opening the first page failed: " +
-                                QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[Sidebar] opening the first page failed: " +
+                                         QString::fromUtf8(error.what());
   }
 }
 
@@ -961,7 +963,8 @@ QCoro::Task<void> CanvasSidebarDesktop::refreshPages(QPointer<CanvasSidebarDeskt
   try {
     co_await list.refresh();
   } catch (...) {
-    qWarning().noquote() << "[Sidebar] refresh failed: " + errorTextOf(std::current_exception());
+    qCWarning(lcCanvas).noquote() << "[Sidebar] refresh failed: " +
+                                         errorTextOf(std::current_exception());
   }
   if (sidebar)
     sidebar->m_refreshing = false;

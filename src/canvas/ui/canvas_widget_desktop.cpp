@@ -7,6 +7,7 @@
 #include "app/ui/desktop_shell.h"
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/crosshair_painter.h"
 #include "canvas/model/file_measurements_local_notifier.h"
@@ -265,7 +266,7 @@ bool CanvasWidgetDesktop::eventFilter(QObject *watched, QEvent *event) {
       return false;
     }
   } catch (const std::exception &error) {
-    qWarning().noquote() << "[Canvas] input failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[Canvas] input failed: " + QString::fromUtf8(error.what());
     return true;
   }
 }

@@ -273,5 +273,4 @@ void NoteSidePanel::refresh() {
   m_preview->update();
 }
 
-
 } // namespace tavrin

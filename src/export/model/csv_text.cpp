@@ -62,4 +62,12 @@ QString encodeCsv(const std::vector<CsvRow> &rows) {
   return out;
 }
 
+QString csvFileText(const std::vector<CsvRow> &rows) { return QChar(0xFEFF) + encodeCsv(rows); }
+
+CalculatorCsvFile calculatorCsvFile(CalculatorMode mode) {
+  if (mode == CalculatorMode::volume)
+    return {QStringLiteral("Save Volume Export"), QStringLiteral("volume_export.csv")};
+  return {QStringLiteral("Save Calculator Export"), QStringLiteral("calculator_export.csv")};
+}
+
 } // namespace tavrin

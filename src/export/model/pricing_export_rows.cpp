@@ -1,6 +1,7 @@
 #include "export/model/pricing_export_rows.h"
 
 #include "domain/wall_height.h"
+#include "export/model/export_sections_p.h"
 #include "geometry/calculator_totals.h"
 #include "support/number_format.h"
 
@@ -13,10 +14,7 @@ namespace tavrin {
 
 namespace {
 
-struct PricingExportSection {
-  QString name;
-  std::vector<const CalculatorItem *> items;
-};
+using PricingExportSection = detail::ExportSection<CalculatorItem>;
 
 QString fixed2(double value) { return QString::fromStdString(toStringAsFixed(value, 2)); }
 
@@ -32,40 +30,6 @@ QString quantityText(const CalculatorItem &row) {
 // A line total, or why the row's length has none.
 QString totalText(const CalculatorItem &row, double cost, double markup) {
   return lengthNotReady(row) ? row.unavailableMessage() : fixed2((cost + markup) * row.qty);
-}
-
-std::vector<PricingExportSection> groupedPricingSections(const std::vector<CalculatorItem> &rows,
-                                                         const std::vector<ProjectPage> &pages,
-                                                         bool grouped) {
-  if (!grouped) {
-    PricingExportSection all;
-    for (const CalculatorItem &row : rows)
-      all.items.push_back(&row);
-    return {all};
-  }
-  std::vector<QString> pageOrder; // page ids in the order their rows were first met
-  QHash<QString, std::vector<const CalculatorItem *>> byPage;
-  for (const CalculatorItem &row : rows) {
-    auto it = byPage.find(row.pageUid);
-    if (it == byPage.end()) {
-      pageOrder.push_back(row.pageUid);
-      it = byPage.insert(row.pageUid, {});
-    }
-    it->push_back(&row);
-  }
-  std::vector<PricingExportSection> sections;
-  std::set<QString> listed;
-  for (const ProjectPage &page : pages) {
-    listed.insert(page.uid);
-    const auto it = byPage.constFind(page.uid);
-    if (it != byPage.cend() && !it->empty())
-      sections.push_back({page.name, *it});
-  }
-  for (const QString &pageId : pageOrder) {
-    if (!listed.contains(pageId))
-      sections.push_back({byPage[pageId].front()->pageName, byPage[pageId]});
-  }
-  return sections;
 }
 
 QString exportName(const CalculatorItem &row) {
@@ -211,7 +175,7 @@ std::vector<CsvRow> buildPricingExportRows(bool grouped, bool hasMorePages, bool
   std::vector<CsvRow> table{{QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Units"),
                              QStringLiteral("Cost"), QStringLiteral("Markup"),
                              QStringLiteral("Total Price")}};
-  for (const PricingExportSection &section : groupedPricingSections(rows, pages, grouped)) {
+  for (const PricingExportSection &section : detail::groupedExportSections(rows, pages, grouped)) {
     if (grouped)
       table.push_back({section.name, {}, {}, {}, {}, {}});
     addSection(table, section, pricingIncomplete, pricingDoc);

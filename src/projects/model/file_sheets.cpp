@@ -1,6 +1,7 @@
 #include "projects/model/file_sheets.h"
 
 #include "projects/model/error_text.h"
+#include "support/log_categories.h"
 #include "sync/project_repo.h"
 
 #include <QDebug>
@@ -12,8 +13,6 @@
 namespace tavrin {
 
 namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
 
 // `label` with the count of pages made, and the bar's share.
 FileProgress::Changes pageCount(const QString &label, int done, int total) {
@@ -121,7 +120,7 @@ QCoro::Task<void> CreateProjectController::createProject() {
         });
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
-    print("[CreateProjectController] Error: " + text);
+    qCDebug(lcProjects).noquote() << "[CreateProjectController] Error: " + text;
     if (!self)
       co_return;
     setState(m_state.copyWith(
@@ -156,8 +155,9 @@ QCoro::Task<void> AddPageController::pickFile(PickerFileType type) {
 void AddPageController::clearFile() { setState(m_state.copyWith(FileStage::none)); }
 
 QCoro::Task<void> AddPageController::addPage(Project project) {
-  print("Adding page for project: " + project.name);
-  print("Selected file: " + (m_state.file ? m_state.file->name : QStringLiteral("null")));
+  qCDebug(lcProjects).noquote() << "Adding page for project: " + project.name;
+  qCDebug(lcProjects).noquote() << "Selected file: " +
+                                       (m_state.file ? m_state.file->name : QStringLiteral("null"));
   if (!m_state.file || m_state.inProgress)
     co_return;
   const QString label = QStringLiteral("Preparing…");
@@ -176,7 +176,7 @@ QCoro::Task<void> AddPageController::addPage(Project project) {
                             });
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
-    print("addPage error: " + text);
+    qCDebug(lcProjects).noquote() << "addPage error: " + text;
     if (!self)
       co_return;
     setState(m_state.copyWith(FileStage::failed, {.inProgress = false, .errorMessage = text}));

@@ -11,6 +11,7 @@
 #include "storage/local_queries.h"
 #include "support/bytes_hash.h"
 #include "support/clock.h"
+#include "support/log_categories.h"
 #include "sync/outbox_retry_policy.h"
 #include "sync/versioned_sync_api.h"
 
@@ -22,8 +23,6 @@
 namespace tavrin {
 
 namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -65,7 +64,7 @@ std::exception_ptr pullFailureOf(const std::exception_ptr &error) {
 std::optional<QString> staleVersionMessage(const std::exception_ptr &error) {
   if (!isStaleVersion(error))
     return std::nullopt;
-  print("error: " + errorTextOf(error));
+  qCDebug(lcProjects).noquote() << "error: " + errorTextOf(error);
   return QString::fromUtf8(ProjectLocalController::kStaleMessage);
 }
 
@@ -200,9 +199,10 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
                                                             bool suppressStaleErrors, int n) {
   const QString tag = "[MeasurementsSync][" + QString::number(n) + "] ";
   setState(m_state.copyWith(true));
-  print(tag + "start source=" + source + " project=" + page.projectUID + " page=" + page.uid +
-        " pageVersion=" + QString::number(page.version) +
-        " count=" + QString::number(page.measurements.size()));
+  qCDebug(lcProjects).noquote() << tag + "start source=" + source + " project=" + page.projectUID +
+                                       " page=" + page.uid +
+                                       " pageVersion=" + QString::number(page.version) +
+                                       " count=" + QString::number(page.measurements.size());
 
   // A later edit of the page waiting in the queue already holds this one: the open page keeps
   // that newer list.
@@ -222,8 +222,9 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
     const std::optional<ProjectPage> latest = reloadLatestPage(page.uid, page.projectUID, 1);
     upsertPagePreviewCount(latest.value_or(page));
     setState(m_state.copyWith(false));
-    print(tag + "success source=" + source + " page=" + page.uid +
-          " finalVersion=" + QString::number(latest.value_or(page).version));
+    qCDebug(lcProjects).noquote() << tag + "success source=" + source + " page=" + page.uid +
+                                         " finalVersion=" +
+                                         QString::number(latest.value_or(page).version);
     co_return;
   } catch (...) {
     error = std::current_exception();
@@ -238,8 +239,10 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
   }
   const std::optional<QString> staleMessage = staleVersionMessage(error);
   const bool stale = staleMessage.has_value();
-  print(tag + "error source=" + source + " page=" + page.uid + " stale=" + flag(stale) +
-        " suppressStale=" + flag(suppressStaleErrors) + " error=" + errorTextOf(error));
+  qCDebug(lcProjects).noquote() << tag + "error source=" + source + " page=" + page.uid +
+                                       " stale=" + flag(stale) +
+                                       " suppressStale=" + flag(suppressStaleErrors) +
+                                       " error=" + errorTextOf(error);
 
   if (stale) {
     // The repository pulled the newer versions already; its failure to do so is nested.
@@ -258,23 +261,25 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
       co_return;
     }
     if (refreshError)
-      print(tag + "stale refresh failed page=" + page.uid + ": " + errorTextOf(refreshError));
+      qCDebug(lcProjects).noquote()
+          << tag + "stale refresh failed page=" + page.uid + ": " + errorTextOf(refreshError);
     if (suppressStaleErrors)
-      print(tag + "stale refresh was suppressed but did not resolve page=" + page.uid);
+      qCDebug(lcProjects).noquote()
+          << tag + "stale refresh was suppressed but did not resolve page=" + page.uid;
   }
 
   const QString text = userMessageOf(error);
   setState(m_state.copyWith(false, stale ? *staleMessage : text));
   if (!(suppressStaleErrors && stale))
     m_services.snackbar.show(stale ? *staleMessage : "Unable to update measurements: " + text);
-  print(tag + "stack source=" + source + " page=" + page.uid);
+  qCDebug(lcProjects).noquote() << tag + "stack source=" + source + " page=" + page.uid;
   std::rethrow_exception(error);
 }
 
 QCoro::Task<void>
 ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
                                             std::optional<PdfPageSize> sheetSizePts) {
-  print("setProjectPageScale (LOCAL) called");
+  qCDebug(lcProjects).noquote() << "setProjectPageScale (LOCAL) called";
   const std::optional<ProjectPage> previous = m_services.activePage.value();
   if (!previous)
     co_return;
@@ -316,7 +321,7 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   const QString text = userMessageOf(error);
   setState(m_state.copyWith(false, message.value_or(text)));
   m_services.snackbar.show(message.value_or("Unable to update scale: " + text));
-  print("Error in setProjectPageScale (LOCAL): " + text);
+  qCDebug(lcProjects).noquote() << "Error in setProjectPageScale (LOCAL): " + text;
   std::rethrow_exception(error);
 }
 
@@ -328,7 +333,8 @@ ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
     const QString projectId = page.projectUID;
     const int changed = co_await refreshTotalsAfterScaleChange(page.uid, pageFetch(self, projectId),
                                                                scale, pageWrite(self));
-    print("[ScaleTotals] page=" + page.uid + " changed=" + QString::number(changed));
+    qCDebug(lcProjects).noquote() << "[ScaleTotals] page=" + page.uid +
+                                         " changed=" + QString::number(changed);
     if (changed == 0 || !self)
       co_return;
     if (isOpenPage(page.uid)) {
@@ -337,7 +343,8 @@ ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
       upsertPagePreviewCount(*fetched);
     }
   } catch (...) {
-    print("[ScaleTotals] page=" + page.uid + " failed: " + errorTextOf(std::current_exception()));
+    qCDebug(lcProjects).noquote() << "[ScaleTotals] page=" + page.uid +
+                                         " failed: " + errorTextOf(std::current_exception());
     if (self)
       m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
   }
@@ -372,15 +379,16 @@ QCoro::Task<void> ProjectLocalController::healLinearRunsQueued(ProjectPage page)
     const QString projectId = page.projectUID;
     const int changed =
         co_await healLinearRunsOnPage(page.uid, pageFetch(self, projectId), pageWrite(self));
-    print("[LinearRunsHeal] page=" + page.uid + " changed=" + QString::number(changed));
+    qCDebug(lcProjects).noquote() << "[LinearRunsHeal] page=" + page.uid +
+                                         " changed=" + QString::number(changed);
     if (changed == 0 || !self)
       co_return;
     m_services.canvas.dropEntriesForPage(page.uid);
     if (isOpenPage(page.uid))
       reloadLatestPage(page.uid, projectId, 1);
   } catch (...) {
-    print("[LinearRunsHeal] page=" + page.uid +
-          " failed: " + errorTextOf(std::current_exception()));
+    qCDebug(lcProjects).noquote() << "[LinearRunsHeal] page=" + page.uid +
+                                         " failed: " + errorTextOf(std::current_exception());
   }
 }
 
@@ -388,18 +396,21 @@ std::optional<ProjectPage>
 ProjectLocalController::refreshActivePageFromStore(const QString &source) {
   const std::optional<ProjectPage> open = m_services.activePage.value();
   if (!open) {
-    print("[MeasurementsSync][Refresh] skip source=" + source + " noActivePage");
+    qCDebug(lcProjects).noquote() << "[MeasurementsSync][Refresh] skip source=" + source +
+                                         " noActivePage";
     return std::nullopt;
   }
   const std::optional<ProjectPage> latest = reloadLatestPage(open->uid, open->projectUID, 0);
   if (!latest) {
-    print("[MeasurementsSync][Refresh] source=" + source + " page=" + open->uid + " notFound");
+    qCDebug(lcProjects).noquote() << ("[MeasurementsSync][Refresh] source=" + source +
+                                      " page=" + open->uid + " notFound");
     return std::nullopt;
   }
-  print("[MeasurementsSync][Refresh] source=" + source + " page=" + open->uid + " oldVersion=" +
-        QString::number(open->version) + " newVersion=" + QString::number(latest->version) +
-        " oldCount=" + QString::number(open->measurements.size()) +
-        " newCount=" + QString::number(latest->measurements.size()));
+  qCDebug(lcProjects).noquote() << ("[MeasurementsSync][Refresh] source=" + source + " page=" +
+                                    open->uid + " oldVersion=" + QString::number(open->version) +
+                                    " newVersion=" + QString::number(latest->version) +
+                                    " oldCount=" + QString::number(open->measurements.size()) +
+                                    " newCount=" + QString::number(latest->measurements.size()));
   return latest;
 }
 
@@ -447,7 +458,7 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
     const QString text = userMessageOf(error);
     setState(m_state.copyWith(false, message.value_or(text)));
     m_services.snackbar.show(message.value_or("Unable to update project: " + text));
-    print("Error in updateProjectName (LOCAL): " + text);
+    qCDebug(lcProjects).noquote() << "Error in updateProjectName (LOCAL): " + text;
     std::rethrow_exception(error);
   }
 
@@ -531,17 +542,17 @@ QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) 
     if (!self)
       co_return false;
     if (!file) {
-      print("[Recover] cancelled by user for project=" + project.uid);
+      qCDebug(lcProjects).noquote() << "[Recover] cancelled by user for project=" + project.uid;
       setState(m_state.copyWith(false));
       co_return false;
     }
     const QString hash = sha256Hex(file->bytes);
-    print("[Recover] picked ext=" + file->extension +
-          " bytes=" + QString::number(file->bytes.size()) + " hash=" + hash.left(12) +
-          "… project=" + project.uid);
+    qCDebug(lcProjects).noquote() << ("[Recover] picked ext=" + file->extension +
+                                      " bytes=" + QString::number(file->bytes.size()) +
+                                      " hash=" + hash.left(12) + "… project=" + project.uid);
     co_await m_services.repo.recoverProjectSource(hash, file->bytes, file->extension, file->type,
                                                   file->path.value_or(QString()), project);
-    print("[Recover] success → queued sync for " + project.uid);
+    qCDebug(lcProjects).noquote() << "[Recover] success → queued sync for " + project.uid;
     if (!self)
       co_return true;
     setState(m_state.copyWith(false));
@@ -550,7 +561,7 @@ QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) 
     error = std::current_exception();
   }
   const QString text = errorTextOf(error);
-  print("[Recover] failed for " + project.uid + ": " + text);
+  qCDebug(lcProjects).noquote() << "[Recover] failed for " + project.uid + ": " + text;
   if (!self)
     co_return false;
   setState(m_state.copyWith(false, recoveryMessage(text)));

@@ -16,9 +16,7 @@
 #include <QPointer>
 #include <QString>
 
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
+#include "support/coro.h"
 
 #include <exception>
 #include <functional>

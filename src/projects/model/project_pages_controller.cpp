@@ -1,10 +1,10 @@
 #include "projects/model/project_pages_controller.h"
 
-#include "app/model/logger.h"
 #include "projects/model/error_text.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/clock.h"
+#include "support/log_categories.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
 
@@ -14,14 +14,6 @@
 #include <algorithm>
 
 namespace tavrin {
-
-namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
-
-void logGeneral(const QString &line) { Logger::log(QStringLiteral("GENERAL"), line); }
-
-} // namespace
 
 ProjectPagesState ProjectPagesState::copyWith(std::optional<std::vector<ProjectPage>> newPages,
                                               std::optional<bool> loading,
@@ -45,7 +37,7 @@ ProjectPagesController::ProjectPagesController(ProjectPagesServices services, QS
     : QObject(parent), m_db(services.db), m_engine(services.engine),
       m_projectActive(services.projectActive), m_projectId(std::move(projectId)),
       m_rebuildTimer(services.timers.createTimer([this] { rebuild(); })) {
-  print("[Pages][Init] project=" + m_projectId + " → attach watcher");
+  qCDebug(lcProjects).noquote() << "[Pages][Init] project=" + m_projectId + " → attach watcher";
   attachWatcher();
   pullAtStart();
 }
@@ -58,8 +50,8 @@ QCoro::Task<void> ProjectPagesController::pullAtStart() {
   try {
     co_await m_engine.fetchPageDeltas(projectId, true);
   } catch (...) {
-    print("[Pages][Init] project=" + projectId +
-          " delta error: " + errorTextOf(std::current_exception()));
+    qCDebug(lcProjects).noquote() << "[Pages][Init] project=" + projectId +
+                                         " delta error: " + errorTextOf(std::current_exception());
   }
   if (!self)
     co_return;
@@ -71,11 +63,12 @@ QCoro::Task<void> ProjectPagesController::refresh() {
   QPointer<ProjectPagesController> self(this);
   const QString projectId = m_projectId;
   setState(m_state.copyWith(std::nullopt, true));
-  logGeneral("[Pages][Refresh] project=" + projectId);
+  qCDebug(lcGeneral).noquote() << "[Pages][Refresh] project=" + projectId;
   try {
     co_await m_engine.fetchPageDeltas(projectId, true);
   } catch (...) {
-    print("[Pages][Refresh] delta error: " + errorTextOf(std::current_exception()));
+    qCDebug(lcProjects).noquote() << "[Pages][Refresh] delta error: " +
+                                         errorTextOf(std::current_exception());
   }
   if (self)
     attachWatcher();
@@ -130,13 +123,15 @@ void ProjectPagesController::rebuild() {
           ? 0
           : livePagesOfProject(m_db, m_projectId).filter(textAnyOf("uid", pendingNow)).count();
   const int64_t total = std::clamp<int64_t>(live - leaving, 0, int64_t{1} << 31);
-  logGeneral("[Pages][Rebuild] project=" + m_projectId + " local=" + QString::number(pages.size()) +
-             " total=" + QString::number(total) + " pend=" + QString::number(pendingNow.size()));
+  qCDebug(lcGeneral).noquote() << "[Pages][Rebuild] project=" + m_projectId +
+                                      " local=" + QString::number(pages.size()) +
+                                      " total=" + QString::number(total) +
+                                      " pend=" + QString::number(pendingNow.size());
 
   setState(m_state.copyWith(std::move(pages), !m_initialLoadDone, false));
-  logGeneral("[PagesState] project=" + m_projectId +
-             " isLoading=" + (m_state.isLoading ? "true" : "false") +
-             " pages=" + QString::number(m_state.pages.size()));
+  qCDebug(lcGeneral).noquote() << "[PagesState] project=" + m_projectId +
+                                      " isLoading=" + (m_state.isLoading ? "true" : "false") +
+                                      " pages=" + QString::number(m_state.pages.size());
 }
 
 ProjectPage ProjectPagesController::normalizePage(ProjectPage page) const {
@@ -248,7 +243,8 @@ void ProjectNeedsRecovery::recompute() {
         (missing > 0 || (project && project->syncState == SyncState::missingSource));
     state.recovering = running > 0;
   } catch (const std::exception &error) {
-    print("[Recover] project=" + m_projectId + " state failed: " + QString::fromUtf8(error.what()));
+    qCDebug(lcProjects).noquote() << "[Recover] project=" + m_projectId +
+                                         " state failed: " + QString::fromUtf8(error.what());
     return;
   }
   m_latest = state;

@@ -2,6 +2,7 @@
 
 #include "projects/model/error_text.h"
 #include "support/clock.h"
+#include "support/log_categories.h"
 #include "sync/connectivity_check.h"
 #include "sync/project_repo.h"
 
@@ -11,8 +12,6 @@
 namespace tavrin {
 
 namespace {
-
-void print(const QString &line) { qDebug().noquote() << line; }
 
 QString statusText(const std::optional<ProjectStatus> &status) {
   return status ? projectStatusDisplayText(*status) : QStringLiteral("null");
@@ -63,26 +62,28 @@ QCoro::Task<bool> ProjectSearchLocalNotifier::isOnline() {
   try {
     co_return co_await m_services.connectivity.isOnline();
   } catch (...) {
-    print("[Net] connectivity check failed: " + errorTextOf(std::current_exception()));
+    qCDebug(lcProjects).noquote() << "[Net] connectivity check failed: " +
+                                         errorTextOf(std::current_exception());
     co_return false;
   }
 }
 
 void ProjectSearchLocalNotifier::onScreenOpened() {
-  print("[SearchState] onScreenOpened()");
+  qCDebug(lcProjects).noquote() << "[SearchState] onScreenOpened()";
   beginStep();
   ProjectSearchState next;
   try {
     m_services.repo.debugExplainSearch({}, std::nullopt, SortOption::newest);
     std::vector<Project> base =
         m_services.repo.searchProjects(std::nullopt, {}, SortOption::newest);
-    print("[SearchState] hydrate base non-deleted=" + QString::number(base.size()));
+    qCDebug(lcProjects).noquote() << "[SearchState] hydrate base non-deleted=" +
+                                         QString::number(base.size());
     next.allProjects = base;
     next.filteredProjects = std::move(base);
   } catch (...) {
     // The local database failed to answer (damaged, unreadable): an empty list with the error.
     next.error = errorTextOf(std::current_exception());
-    print("[SearchState] hydrate failed: " + *next.error);
+    qCDebug(lcProjects).noquote() << "[SearchState] hydrate failed: " + *next.error;
   }
   setState(std::move(next));
 }
@@ -112,13 +113,15 @@ QCoro::Task<void> ProjectSearchLocalNotifier::onSubmit(QString text) {
   const bool online = co_await isOnline();
   if (!self)
     co_return;
-  print("[SearchState][Submit] q=\"" + text + "\" status=" + statusText(m_state.statusFilter) +
-        " sort=" + sortOptionText(m_state.sortOption) +
-        " connectivity=" + (online ? "ONLINE" : "OFFLINE"));
+  qCDebug(lcProjects).noquote() << "[SearchState][Submit] q=\"" + text +
+                                       "\" status=" + statusText(m_state.statusFilter) +
+                                       " sort=" + sortOptionText(m_state.sortOption) +
+                                       " connectivity=" + (online ? "ONLINE" : "OFFLINE");
   co_await loadProjects();
   if (!self)
     co_return;
-  print("[SearchState][Submit] result.count=" + QString::number(m_state.filteredProjects.size()));
+  qCDebug(lcProjects).noquote() << "[SearchState][Submit] result.count=" +
+                                       QString::number(m_state.filteredProjects.size());
   if (m_state.filteredProjects.empty())
     m_services.repo.debugExplainSearch(m_state.searchQuery, m_state.statusFilter,
                                        m_state.sortOption);
@@ -160,8 +163,8 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
   const SortOption sort = m_state.sortOption;
   if (!m_state.filtersApplied && query.trimmed().isEmpty() && !status &&
       sort == SortOption::newest) {
-    print("[SearchState][_load] noFilters → show all (" +
-          QString::number(m_state.allProjects.size()) + ")");
+    qCDebug(lcProjects).noquote() << "[SearchState][_load] noFilters → show all (" +
+                                         QString::number(m_state.allProjects.size()) + ")";
     setState(m_state.copyWith({.filteredProjects = m_state.allProjects, .isLoading = false}));
     co_return;
   }
@@ -174,23 +177,27 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
     if (!self || step != m_step)
       co_return;
     if (!online) {
-      print("[SearchState][_load] OFFLINE(verified) → local query " + described);
+      qCDebug(lcProjects).noquote()
+          << "[SearchState][_load] OFFLINE(verified) → local query " + described;
       std::vector<Project> local = localSearch();
-      print("[SearchState][_load] local.count=" + QString::number(local.size()));
+      qCDebug(lcProjects).noquote()
+          << "[SearchState][_load] local.count=" + QString::number(local.size());
       setState(m_state.copyWith({.filteredProjects = std::move(local), .isLoading = false}));
       co_return;
     }
     setState(m_state.copyWith({.isLoading = true}));
-    print("[SearchState][_load] ONLINE(verified) → remote query " + described);
+    qCDebug(lcProjects).noquote() << "[SearchState][_load] ONLINE(verified) → remote query " +
+                                         described;
     std::vector<Project> remote = co_await m_services.cloud.searchProjects(query, status, sort);
     // Only the latest search publishes.
     if (!self || step != m_step)
       co_return;
-    print("[SearchState][_load] remote.count=" + QString::number(remote.size()));
+    qCDebug(lcProjects).noquote() << "[SearchState][_load] remote.count=" +
+                                         QString::number(remote.size());
     if (remote.empty()) {
       remote = localSearch();
-      print("[SearchState][_load] remote empty → local fallback count=" +
-            QString::number(remote.size()));
+      qCDebug(lcProjects).noquote() << "[SearchState][_load] remote empty → local fallback count=" +
+                                           QString::number(remote.size());
     }
     setState(m_state.copyWith({.filteredProjects = std::move(remote), .isLoading = false}));
     co_return;
@@ -200,9 +207,10 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
   if (!self || step != m_step)
     co_return;
   const QString text = errorTextOf(error);
-  print("[SearchState][_load][ERR] " + text + " → fallback to local");
+  qCDebug(lcProjects).noquote() << "[SearchState][_load][ERR] " + text + " → fallback to local";
   std::vector<Project> local = localSearch();
-  print("[SearchState][_load] fallback local.count=" + QString::number(local.size()));
+  qCDebug(lcProjects).noquote() << "[SearchState][_load] fallback local.count=" +
+                                       QString::number(local.size());
   setState(
       m_state.copyWith({.filteredProjects = std::move(local), .isLoading = false, .error = text}));
 }

@@ -1,11 +1,11 @@
 #include "projects/model/projects_list_controller.h"
 
-#include "app/model/logger.h"
 #include "projects/model/error_text.h"
 #include "projects/model/project_pages_controller.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/clock.h"
+#include "support/log_categories.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
 
@@ -17,10 +17,6 @@
 namespace tavrin {
 
 namespace {
-
-void trace(const QString &message, const QString &tag = QStringLiteral("LocalList")) {
-  Logger::log(QStringLiteral("LOCAL_LIST"), message, tag);
-}
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -106,9 +102,9 @@ std::vector<Project> listedProjects(LocalDatabase &db, const std::vector<Project
     std::sort(pages.begin(), pages.end(), pageComparator);
     const std::vector<QString> pending = pagesPendingDeletion(db, row.uid);
     const int64_t total = effectiveTotalPages(db, row, pending);
-    trace("project=" + row.uid + " preview=" + QString::number(pages.size()) +
-              " total=" + QString::number(total) + " raw=" + QString::number(row.totalPages),
-          QStringLiteral("LocalList][Rebuild"));
+    qCDebug(lcProjectsList).noquote()
+        << "[LocalList][Rebuild] project=" + row.uid + " preview=" + QString::number(pages.size()) +
+               " total=" + QString::number(total) + " raw=" + QString::number(row.totalPages);
     projects.push_back(
         ProjectEntityMapper::toRemote(row, std::move(pages)).copyWith({.totalPages = total}));
   }
@@ -119,15 +115,18 @@ ProjectsListController::ProjectsListController(LocalDatabase &db, SyncEngine &en
                                                TimerFactory &timers, QObject *parent)
     : QObject(parent), m_db(db), m_engine(engine),
       m_debounce(timers.createTimer([this] { rebuild(); })) {
-  trace("_init → attach watchers");
+  qCDebug(lcProjectsList).noquote() << "[LocalList] _init → attach watchers";
   attachWatchers();
 }
 
-ProjectsListController::~ProjectsListController() { trace("dispose()"); }
+ProjectsListController::~ProjectsListController() {
+  qCDebug(lcProjectsList).noquote() << "[LocalList] dispose()";
+}
 
 void ProjectsListController::attachWatchers() {
   m_projectWatcher.reset(liveProjectsNewestFirst(m_db, m_window).watch(nullptr, true));
-  trace("attach project watcher (limit=" + QString::number(m_window) + ")");
+  qCDebug(lcProjectsList).noquote()
+      << "[LocalList] attach project watcher (limit=" + QString::number(m_window) + ")";
   m_pageWatcher.reset(m_db.pageEntitys().watchLazy(nullptr));
   const auto debounce = [this] { m_debounce->start(kRebuildDebounce); };
   connect(m_projectWatcher.get(), &DatabaseWatcher::changed, this, debounce);
@@ -140,8 +139,9 @@ void ProjectsListController::rebuild() {
   const bool loading = m_resetLoadingOnRebuild ? false : m_state.isLoading;
   m_resetLoadingOnRebuild = false;
   setState(m_state.copyWith(loading, std::move(projects), live > m_window));
-  trace("state → projects=" + QString::number(m_state.projects.size()) +
-        " hasMore=" + flag(m_state.hasMore) + " isLoading=" + flag(m_state.isLoading));
+  qCDebug(lcProjectsList).noquote()
+      << "[LocalList] state → projects=" + QString::number(m_state.projects.size()) +
+             " hasMore=" + flag(m_state.hasMore) + " isLoading=" + flag(m_state.isLoading);
 }
 
 void ProjectsListController::setState(ProjectsListState state) {
@@ -150,13 +150,14 @@ void ProjectsListController::setState(ProjectsListState state) {
 }
 
 QCoro::Task<void> ProjectsListController::refreshProjects(bool force) {
-  trace("refreshProjects(force=" + flag(force) + ")");
-  qDebug().noquote() << "[LocalList][UI] refresh requested force=" + flag(force);
+  qCDebug(lcProjectsList).noquote() << "[LocalList] refreshProjects(force=" + flag(force) + ")";
+  qCDebug(lcProjects).noquote() << "[LocalList][UI] refresh requested force=" + flag(force);
   QPointer<ProjectsListController> self(this);
   try {
     co_await m_engine.pullFromServer(force);
   } catch (...) {
-    trace("refreshProjects pull error: " + errorTextOf(std::current_exception()));
+    qCDebug(lcProjectsList).noquote()
+        << "[LocalList] refreshProjects pull error: " + errorTextOf(std::current_exception());
   }
   if (!self)
     co_return;
@@ -166,8 +167,9 @@ QCoro::Task<void> ProjectsListController::refreshProjects(bool force) {
 
 QCoro::Task<void> ProjectsListController::loadMoreProjects() {
   if (m_state.isLoading || !m_state.hasMore) {
-    trace("loadMore aborted: isLoading=" + flag(m_state.isLoading) +
-          " hasMore=" + flag(m_state.hasMore));
+    qCDebug(lcProjectsList).noquote()
+        << "[LocalList] loadMore aborted: isLoading=" + flag(m_state.isLoading) +
+               " hasMore=" + flag(m_state.hasMore);
     co_return;
   }
   setState(m_state.copyWith(true));
@@ -175,12 +177,14 @@ QCoro::Task<void> ProjectsListController::loadMoreProjects() {
   try {
     co_await m_engine.fetchProjectDeltas(kWindowStep);
   } catch (...) {
-    trace("loadMore delta error: " + errorTextOf(std::current_exception()));
+    qCDebug(lcProjectsList).noquote()
+        << "[LocalList] loadMore delta error: " + errorTextOf(std::current_exception());
   }
   if (!self)
     co_return;
   m_window += kWindowStep;
-  trace("loadMore → new limit=" + QString::number(m_window));
+  qCDebug(lcProjectsList).noquote()
+      << "[LocalList] loadMore → new limit=" + QString::number(m_window);
   // Set only now, so a rebuild of the old window cannot end the loading early.
   m_resetLoadingOnRebuild = true;
   attachWatchers();

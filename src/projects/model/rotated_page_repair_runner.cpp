@@ -1,6 +1,7 @@
 #include "projects/model/rotated_page_repair_runner.h"
 
 #include "projects/model/error_text.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 
@@ -44,8 +45,8 @@ RotatedPageRepairRunner::run(ProjectPage page) {
     });
     if (!alive())
       co_return std::nullopt;
-    qDebug().noquote() << "[RotatedRepair] page=" + page.uid +
-                              " outcome=" + rotatedPageRepairOutcomeName(*outcome);
+    qCDebug(lcProjects).noquote() << "[RotatedRepair] page=" + page.uid +
+                                         " outcome=" + rotatedPageRepairOutcomeName(*outcome);
     if (*outcome == Outcome::scaleCorrected) {
       markGeometryStored(page.uid);
       dropUndoEntries(page.uid);
@@ -56,8 +57,8 @@ RotatedPageRepairRunner::run(ProjectPage page) {
       markGeometryStored(page.uid);
     }
   } catch (...) {
-    qDebug().noquote() << "[RotatedRepair] page=" + page.uid +
-                              " failed: " + errorTextOf(std::current_exception());
+    qCDebug(lcProjects).noquote() << "[RotatedRepair] page=" + page.uid +
+                                         " failed: " + errorTextOf(std::current_exception());
     if (!alive())
       co_return std::nullopt;
     outcome.reset();

@@ -9,9 +9,7 @@
 #include <QSet>
 #include <QString>
 
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
+#include "support/coro.h"
 
 #include <functional>
 #include <optional>

@@ -1,11 +1,12 @@
 #include "projects/ui/file_option_view.h"
 
 #include "accounts/ui/account_context.h"
-#include "app/ui/accessible_press.h"
 #include "app/model/unhandled_errors.h"
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "projects/ui/sheet_support.h"
+#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -107,11 +108,11 @@ FileOptionView::FileOptionView(Source source, QWidget *parent)
   options->addWidget(m_pdf);
   options->addWidget(m_image);
   connect(m_pdf, &PlanFileOptionTile::tapped, this, [this] {
-    qDebug().noquote() << "clicking on uploading PDF container";
+    qCDebug(lcProjects).noquote() << "clicking on uploading PDF container";
     pick(PickerFileType::custom);
   });
   connect(m_image, &PlanFileOptionTile::tapped, this, [this] {
-    qDebug().noquote() << "clicking on uploading image container";
+    qCDebug(lcProjects).noquote() << "clicking on uploading image container";
     pick(PickerFileType::image);
   });
   m_stack->addWidget(m_options);

@@ -15,6 +15,7 @@
 #include "projects/ui/file_option_view.h"
 #include "projects/ui/progress_button.h"
 #include "projects/ui/sheet_support.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ EditPageView::EditPageView(ProjectLocalController &controller, ProjectPage page,
         co_await controller.updateProjectPageName(name, page);
       } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
-        qWarning().noquote() << "Renaming a page failed: " + failure;
+        qCWarning(lcProjects).noquote() << "Renaming a page failed: " + failure;
       }
       if (!view)
         co_return;

@@ -5,10 +5,8 @@
 #include "domain/project.h"
 #include "projects/ui/projects_screen_context.h"
 
+#include "support/coro.h"
 #include <QPointer>
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
 #include <QWidget>
 
 namespace tavrin {

@@ -12,6 +12,7 @@
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_widgets.h"
 #include "support/clock.h"
+#include "support/log_categories.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -150,8 +151,8 @@ void ProjectItemMenuButton::confirmDelete() {
         try {
           context.session.controller().deleteProject(project);
         } catch (...) {
-          qWarning().noquote() << "[ProjectDelete] failed project=" + project.uid +
-                                      " error=" + errorTextOf(std::current_exception());
+          qCWarning(lcProjects).noquote() << "[ProjectDelete] failed project=" + project.uid +
+                                                 " error=" + errorTextOf(std::current_exception());
           context.snackbar.show("Failed to delete project.");
           return;
         }

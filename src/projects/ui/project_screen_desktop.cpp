@@ -11,6 +11,7 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_tour.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -390,7 +391,7 @@ void ProjectScreenView::refreshProjects() {
   if (m_refreshing)
     return;
   setRefreshing(true);
-  qDebug().noquote() << m_logName + " refresh tapped";
+  qCDebug(lcProjects).noquote() << m_logName + " refresh tapped";
   refresh(this, m_context, true);
 }
 
@@ -401,8 +402,8 @@ QCoro::Task<void> ProjectScreenView::refresh(QPointer<ProjectScreenView> screen,
     if (force)
       context.session.search().onScreenOpened();
   } catch (...) {
-    qWarning().noquote() << "[Projects] refresh failed: " +
-                                errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[Projects] refresh failed: " + errorTextOf(std::current_exception());
   }
   if (screen)
     screen->setRefreshing(false);
@@ -447,8 +448,6 @@ void ProjectScreenView::refreshHint() {
   const auto &projects = m_context.session.list().state().projects;
   m_hint->setVisible(!shownProjects(projects, filters[m_tabs->currentIndex()]).empty());
 }
-
-
 
 void ProjectScreenView::paintEvent(QPaintEvent *) {
   QPainter painter(this);

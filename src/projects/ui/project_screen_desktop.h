@@ -7,12 +7,10 @@
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_screen_context.h"
 
+#include "support/coro.h"
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
 
 #include <array>
 #include <functional>

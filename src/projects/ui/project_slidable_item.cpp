@@ -14,6 +14,7 @@
 #include "projects/model/project_local_controller.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/sheet_support.h"
+#include "support/log_categories.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -112,7 +113,8 @@ QAbstractButton *swipeAction(const QString &label, const QString &iconAsset, QRg
 } // namespace
 
 void openProjectPage(PageOpening &opening, const Project &project, const ProjectPage &page) {
-  qDebug().noquote() << "measurementSystem: " + measurementSystemName(project.measurementSystem);
+  qCDebug(lcProjects).noquote() << "measurementSystem: " +
+                                       measurementSystemName(project.measurementSystem);
   const ProjectPage copy = page.copyWith({.measurementSystem = project.measurementSystem});
   opening.projectActive.set(project);
   opening.activePage.set(copy);
@@ -452,7 +454,8 @@ QCoro::Task<void> ProjectSlidableItemMobile::recover() {
   try {
     recovered = co_await controller.recoverProjectSource(m_project);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Recovering a source failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcProjects).noquote()
+        << "Recovering a source failed: " + QString::fromUtf8(error.what());
   }
   if (!self || !snackbarWindow)
     co_return;
@@ -473,8 +476,8 @@ void ProjectSlidableItemMobile::toggleStatus() {
       co_await controller.updateProjectStatus(project, status);
     } catch (const std::exception &error) {
       // The controller reports it.
-      qWarning().noquote() << "Changing a project's status failed: " +
-                                  QString::fromUtf8(error.what());
+      qCWarning(lcProjects).noquote()
+          << "Changing a project's status failed: " + QString::fromUtf8(error.what());
       co_return;
     }
     if (window)
@@ -501,7 +504,8 @@ void ProjectSlidableItemMobile::confirmDelete() {
           controller.deleteProject(project);
         } catch (const std::exception &error) {
           // The controller holds the failure; nothing was deleted.
-          qWarning().noquote() << "Deleting a project failed: " + QString::fromUtf8(error.what());
+          qCWarning(lcProjects).noquote()
+              << "Deleting a project failed: " + QString::fromUtf8(error.what());
           return;
         }
         if (window)

@@ -11,9 +11,7 @@
 #include <QMargins>
 #include <QWidget>
 
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
+#include "support/coro.h"
 
 #include <functional>
 

@@ -1,22 +1,21 @@
 #include "projects/ui/projects_grid_view_desktop.h"
 
-#include "projects/ui/projects_tour.h"
-
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
 #include "app/model/router_names.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
 #include "projects/model/error_text.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_grid_metrics.h"
-#include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_slidable_item.h"
-#include "app/ui/modals.h"
-#include "projects/model/projects_session.h"
+#include "projects/ui/projects_tour.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -198,8 +197,8 @@ QCoro::Task<void> ProjectsCollectionView::loadMore(ProjectsListController &list,
   try {
     co_await list.loadMoreProjects();
   } catch (...) {
-    qWarning().noquote() << "[" + logName + "] load more failed: " +
-                                errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[" + logName + "] load more failed: " + errorTextOf(std::current_exception());
   }
 }
 
@@ -218,8 +217,8 @@ QCoro::Task<void> ProjectsCollectionView::pullToRefresh(QPointer<ProjectsCollect
   try {
     co_await list.refreshProjects(true);
   } catch (...) {
-    qWarning().noquote() << "[" + grid->m_logName + "] refresh failed: " +
-                                errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[" + grid->m_logName + "] refresh failed: " + errorTextOf(std::current_exception());
   }
   if (!grid)
     co_return;

@@ -10,11 +10,9 @@
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_screen_context.h"
 
+#include "support/coro.h"
 #include <QPointer>
 #include <QWidget>
-#ifndef Q_MOC_RUN // moc cannot parse the C++20 headers behind QCoro
-#include <QCoro/QCoroTask>
-#endif
 
 #include <map>
 #include <optional>

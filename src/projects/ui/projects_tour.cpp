@@ -12,6 +12,7 @@
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -37,8 +38,8 @@ QCoro::Task<void> goTo(OnboardingController *onboarding, int64_t step) {
   try {
     co_await onboarding->goTo(step);
   } catch (...) {
-    qWarning().noquote() << "[Onboarding] step " + QString::number(step) +
-                                " not saved: " + errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote() << "[Onboarding] step " + QString::number(step) +
+                                           " not saved: " + errorTextOf(std::current_exception());
   }
 }
 
@@ -95,15 +96,16 @@ QCoro::Task<void> ProjectsTour::handleProjectsUpdate() {
     if (demo && !m_normalised) {
       m_normalised = true;
       if (const auto entry = projectsEntryStep(onboarding->state())) {
-        qDebug().noquote() << (m_form == DeviceFormFactor::tablet ? "[Projects][Tablet]"
-                                                                  : "[Projects]") +
-                                  QString(" normalize entry step %1 -> 1 for projects entry")
-                                      .arg(onboarding->state().step);
+        qCDebug(lcProjects).noquote()
+            << (m_form == DeviceFormFactor::tablet ? "[Projects][Tablet]" : "[Projects]") +
+                   QString(" normalize entry step %1 -> 1 for projects entry")
+                       .arg(onboarding->state().step);
         co_await onboarding->goTo(*entry);
       }
     }
   } catch (...) {
-    qWarning().noquote() << "[Projects] tour not started: " + errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[Projects] tour not started: " + errorTextOf(std::current_exception());
   }
   if (!self)
     co_return;
@@ -153,7 +155,7 @@ QCoro::Task<void> ProjectsTour::openDemo(Project project) {
   const ProjectsScreenContext context = m_context;
   if (tourAtStep(onboarding->state(), 1)) {
     if (m_form != DeviceFormFactor::tablet)
-      qDebug().noquote() << "[Projects] advancing onboarding to step 2";
+      qCDebug(lcProjects).noquote() << "[Projects] advancing onboarding to step 2";
     co_await goTo(onboarding, 2);
   }
   if (screen)
@@ -177,8 +179,8 @@ void ProjectsTour::skip() {
     try {
       co_await onboarding->complete();
     } catch (...) {
-      qWarning().noquote() << "[Onboarding] skip not saved: " +
-                                  errorTextOf(std::current_exception());
+      qCWarning(lcProjects).noquote()
+          << "[Onboarding] skip not saved: " + errorTextOf(std::current_exception());
     }
   }(onboarding);
 }
@@ -197,7 +199,8 @@ ProjectsTutorialPrompt::ProjectsTutorialPrompt(QWidget &screen, ProjectsScreenCo
 }
 
 void ProjectsTutorialPrompt::log(const QString &line) const {
-  qDebug().noquote() << (m_tablet ? "[TutorialPrompt][Tablet] " : "[TutorialPrompt] ") + line;
+  qCDebug(lcProjects).noquote() << (m_tablet ? "[TutorialPrompt][Tablet] " : "[TutorialPrompt] ") +
+                                       line;
 }
 
 void ProjectsTutorialPrompt::follow() {
@@ -222,19 +225,22 @@ QCoro::Task<void> ProjectsTutorialPrompt::markSeen() {
     // The preferences notifier stores the flag and queues it for the user's cloud document.
     co_await preferences->setTutorialPromptSeen();
     if (tablet)
-      qDebug().noquote() << "[TutorialPrompt][Tablet] marked as seen (local)";
+      qCDebug(lcProjects).noquote() << "[TutorialPrompt][Tablet] marked as seen (local)";
     if (!preferences->uid()) {
-      qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
-                                QString(" no uid available when marking tutorialPromptSeen");
+      qCDebug(lcProjects).noquote()
+          << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
+                 QString(" no uid available when marking tutorialPromptSeen");
       co_return;
     }
-    qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet] Firestore tutorialPromptSeen set "
-                                    "to true"
-                                  : "[TutorialPrompt] marked as seen (local + Firestore)");
+    qCDebug(lcProjects).noquote()
+        << (tablet ? "[TutorialPrompt][Tablet] Firestore tutorialPromptSeen set "
+                     "to true"
+                   : "[TutorialPrompt] marked as seen (local + Firestore)");
   } catch (...) {
-    qDebug().noquote() << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
-                              QString(" failed to update Firestore tutorialPromptSeen: ") +
-                              errorTextOf(std::current_exception()) + "\n";
+    qCDebug(lcProjects).noquote() << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
+                                         QString(
+                                             " failed to update Firestore tutorialPromptSeen: ") +
+                                         errorTextOf(std::current_exception()) + "\n";
   }
 }
 
@@ -266,7 +272,8 @@ void ProjectsTutorialPrompt::openVideo() {
       throw std::runtime_error("no tutorial video link");
     m_context.openTutorialVideo();
   } catch (...) {
-    qDebug().noquote() << "Failed to open tutorial video: " + errorTextOf(std::current_exception());
+    qCDebug(lcProjects).noquote() << "Failed to open tutorial video: " +
+                                         errorTextOf(std::current_exception());
   }
 }
 
@@ -292,7 +299,9 @@ bool ProjectDetailTour::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void ProjectDetailTour::log(const QString &line) const {
-  qDebug().noquote() << (m_tablet ? "[ProjectDetailTablet] " : "[ProjectDetailMobile] ") + line;
+  qCDebug(lcProjects).noquote() << (m_tablet ? "[ProjectDetailTablet] "
+                                             : "[ProjectDetailMobile] ") +
+                                       line;
 }
 
 bool ProjectDetailTour::isTarget() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cloud_fixture.h"
+#include "fake_connectivity.h"
 #include "log_capture.h"
 
 #include "accounts/model/app_user_controller.h"
@@ -21,11 +22,6 @@
 #include <QTemporaryDir>
 
 namespace tavrin::test {
-
-class AlwaysOnline : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override { co_return true; }
-};
 
 // Keeps the events it is given.
 class RecordingSink : public AttributionSink {
@@ -58,7 +54,7 @@ struct AccountsDevice {
   VirtualClock clock;
   VirtualTimerFactory timers{clock};
   SeededRandomSource random{3};
-  AlwaysOnline connectivity;
+  FakeConnectivity connectivity;
   LocalDatabaseProvider database;
   LocalDatabase *db = nullptr;
   std::unique_ptr<SyncEngine> engine;

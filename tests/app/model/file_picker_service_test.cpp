@@ -1,6 +1,7 @@
 #include "app/model/file_picker_service.h"
 #include "app/model/layout_spec.h"
 #include "domain/custom_exception.h"
+#include "fake_file_picker.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -12,23 +13,6 @@ namespace tavrin {
 namespace {
 
 using test::runTask;
-
-// Hands back one prepared pick and remembers what it was asked.
-class FakePicker : public FilePickerPlatform {
-public:
-  std::optional<PlatformPickedFile> next;
-  std::optional<QStringList> askedExtensions;
-  bool askedImage = false;
-
-  QCoro::Task<std::optional<PlatformPickedFile>> pickImage() override {
-    askedImage = true;
-    co_return next;
-  }
-  QCoro::Task<std::optional<PlatformPickedFile>> pickFile(QStringList extensions) override {
-    askedExtensions = extensions;
-    co_return next;
-  }
-};
 
 TEST(FilePickerServiceTest, NamesAndTypesFromExtensions) {
   EXPECT_EQ(normalizedExtensions({".PDF", " png ", "", "  ", "..tif"}),
@@ -58,9 +42,9 @@ TEST(FilePickerServiceTest, CustomPicksAreFilteredByTheNormalisedList) {
   file.write("%PDF-1.7");
   file.close();
 
-  FakePicker platform;
+  test::FakeFilePicker platform;
   FilePickerService service(platform);
-  platform.next = PlatformPickedFile{std::nullopt, "Plan.pdf", path};
+  platform.answers = {PlatformPickedFile{std::nullopt, "Plan.pdf", path}};
   const auto picked = runTask(service.pickFile(PickerFileType::custom, {".PDF", "png"}));
   ASSERT_TRUE(picked);
   EXPECT_EQ(platform.askedExtensions, QStringList({"pdf", "png"}));
@@ -68,11 +52,11 @@ TEST(FilePickerServiceTest, CustomPicksAreFilteredByTheNormalisedList) {
   EXPECT_EQ(picked->type, ProjectFileType::pdf);
   EXPECT_EQ(picked->path, path);
 
-  platform.next = PlatformPickedFile{QByteArray("II*"), "scan.tiff", std::nullopt};
+  platform.answers = {PlatformPickedFile{QByteArray("II*"), "scan.tiff", std::nullopt}};
   EXPECT_FALSE(runTask(service.pickFile(PickerFileType::custom, {".PDF", "png"})));
 
   // Any file: the platform is not restricted, the name falls back to the path.
-  platform.next = PlatformPickedFile{QByteArray("x"), "", QString("/tmp/notes")};
+  platform.answers = {PlatformPickedFile{QByteArray("x"), "", QString("/tmp/notes")}};
   const auto any = runTask(service.pickFile(PickerFileType::any));
   ASSERT_TRUE(any);
   EXPECT_EQ(platform.askedExtensions, QStringList());
@@ -82,16 +66,16 @@ TEST(FilePickerServiceTest, CustomPicksAreFilteredByTheNormalisedList) {
 
 TEST(FilePickerServiceTest, CancelledUnreadableAndOversizedPicks) {
   QTemporaryDir dir;
-  FakePicker platform;
+  test::FakeFilePicker platform;
   FilePickerService service(platform);
 
-  platform.next.reset();
+  platform.answers.clear();
   EXPECT_FALSE(runTask(service.pickFile(PickerFileType::custom, {"pdf"})));
   EXPECT_FALSE(runTask(service.pickFile(PickerFileType::image)));
 
-  platform.next = PlatformPickedFile{std::nullopt, "gone.pdf", dir.filePath("gone.pdf")};
+  platform.answers = {PlatformPickedFile{std::nullopt, "gone.pdf", dir.filePath("gone.pdf")}};
   EXPECT_FALSE(runTask(service.pickFile(PickerFileType::custom, {"pdf"})));
-  platform.next = PlatformPickedFile{std::nullopt, "nothing.pdf", std::nullopt};
+  platform.answers = {PlatformPickedFile{std::nullopt, "nothing.pdf", std::nullopt}};
   EXPECT_FALSE(runTask(service.pickFile(PickerFileType::custom, {"pdf"})));
 
   // A sparse file past the bound is refused before it is read.
@@ -100,14 +84,15 @@ TEST(FilePickerServiceTest, CancelledUnreadableAndOversizedPicks) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   ASSERT_TRUE(file.resize(FilePickerService::kMaxFileBytes + 1));
   file.close();
-  platform.next = PlatformPickedFile{std::nullopt, "huge.pdf", huge};
+  platform.answers = {PlatformPickedFile{std::nullopt, "huge.pdf", huge}};
   EXPECT_THROW(runTask(service.pickFile(PickerFileType::custom, {"pdf"})), CustomException);
 }
 
 TEST(FilePickerServiceTest, ImagePicksAreImagesNamedFromTheirPath) {
-  FakePicker platform;
+  test::FakeFilePicker platform;
   FilePickerService service(platform);
-  platform.next = PlatformPickedFile{QByteArray("jpeg bytes"), "", QString("/photos/IMG_1.JPEG")};
+  platform.answers = {
+      PlatformPickedFile{QByteArray("jpeg bytes"), "", QString("/photos/IMG_1.JPEG")}};
   const auto picked = runTask(service.pickFile(PickerFileType::image, {"pdf"}));
   ASSERT_TRUE(picked);
   EXPECT_TRUE(platform.askedImage);

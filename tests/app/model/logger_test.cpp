@@ -1,5 +1,7 @@
 #include "app/model/logger.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 namespace tavrin {
@@ -23,6 +25,15 @@ TEST(LoggerTest, OnlyEnabledCategoriesPrintUnderTheirTagOrCategory) {
     EXPECT_EQ(Logger::line(c.category, "sent", c.tag), c.line) << c.category << " " << c.tag;
     EXPECT_EQ(Logger::isEnabled(c.category), c.line.has_value()) << c.category;
   }
+}
+
+TEST(LoggerTest, LoggingRulesSwitchCategoriesOnAndOff) {
+  QLoggingCategory::setFilterRules("tavrin.sync.pages.debug=true\ntavrin.sync.debug=false");
+  EXPECT_EQ(Logger::line("SYNC_DELTA_PAGES", "sent", "Delta"), "[Delta] sent");
+  EXPECT_FALSE(Logger::isEnabled("SYNC"));
+  QLoggingCategory::setFilterRules({});
+  EXPECT_FALSE(Logger::isEnabled("SYNC_DELTA_PAGES"));
+  EXPECT_TRUE(Logger::isEnabled("SYNC"));
 }
 
 } // namespace

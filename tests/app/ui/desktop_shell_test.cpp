@@ -136,6 +136,8 @@ protected:
       column->addWidget(close);
       return panel;
     });
+    screens.add("CalculatorBuildItemPanel",
+                [](const RouteContext &) { return new QLabel("Build item panel"); });
     for (const char *view : {"AddNewPageView", "ExportToExcelView"})
       screens.add(view, [view](const RouteContext &context) {
         const auto *project = std::any_cast<Project>(&context.extra);
@@ -222,8 +224,14 @@ TEST_F(DesktopShellTest, CanvasSectionsShowTheCanvasHeaderToolbarAndActions) {
   selection.setActivePage(page);
   EXPECT_TRUE(shell()->tabs()->item("Calculator")->isEnabled());
   test::grabToPng(window, "desktop_shell_canvas_home");
+  EXPECT_EQ(window.findChild<QWidget *>("calculatorBuildItemPanel"), nullptr);
 
   router.go("/project/p1/calculator/g1");
+  // The calculator's body sits beside the build-item panel.
+  auto *panel = window.findChild<QLabel *>("calculatorBuildItemPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), "Build item panel");
   EXPECT_TRUE(shell()->projectsHeader()->isVisible());
   EXPECT_NE(qobject_cast<CalculatorToolbarDesktop *>(shell()->toolbar()), nullptr);
   EXPECT_EQ(window.findChild<QPushButton *>("shareButton"), nullptr);

@@ -1,6 +1,7 @@
 // The calculator's scope: controllers rebuilt when the open page changes, rows rebuilt from the
 // stored edits, and a row edit that replaces the very row list it came from.
 #include "calculator_fixture.h"
+#include "fake_snackbar.h"
 
 #include "app/model/snackbar_service.h"
 #include "calculator/model/calculator_providers.h"
@@ -13,15 +14,6 @@ namespace tavrin {
 namespace {
 
 using namespace test;
-
-class RecordingSnackbar : public SnackbarService {
-public:
-  void show(const QString &message, std::optional<SnackbarAction>,
-            std::chrono::milliseconds) override {
-    shown.push_back(message);
-  }
-  std::vector<QString> shown;
-};
 
 class ProvidersTest : public CalculatorTest {
 protected:
@@ -53,7 +45,7 @@ protected:
   BuildItemsRepository buildItemsRemote{*app};
   ProjectActiveHolder projectActive;
   StateHolder<std::optional<ProjectPage>> activePage;
-  RecordingSnackbar snackbar;
+  FakeSnackbar snackbar;
   ProjectPagesControllers pageLists{{*db, *engine, timers, projectActive}};
   std::unique_ptr<CalculatorProviders> providers;
 };
@@ -78,8 +70,8 @@ TEST_F(ProvidersTest, RowsFollowTheOpenPageAndTheStoredEdits) {
   wallRow.derived->kind = DerivedKind::wall;
   EXPECT_FALSE(runTask(providers->attachBuildItem(wallRow, item)));
   EXPECT_TRUE(runTask(providers->attachBuildItem(providers->calculatorLocal().state()[0], item)));
-  EXPECT_EQ(snackbar.shown, (std::vector<QString>{"Wait for wall pricing to finish loading.",
-                                                  "Build item added to Area a1."}));
+  EXPECT_EQ(snackbar.messages(), (std::vector<QString>{"Wait for wall pricing to finish loading.",
+                                                       "Build item added to Area a1."}));
   EXPECT_EQ(providers->calculatorOverlay().docsByPage().at("g1").entries.find("a1")
                 ->attachedItems.size(),
             1u);

@@ -1,6 +1,9 @@
 // Scripted stand-ins for the page list and the project's page store, and a canvas wired to them.
 #pragma once
 
+#include "fake_connectivity.h"
+#include "fake_snackbar.h"
+
 #include "app/model/snackbar_service.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_session.h"
@@ -69,21 +72,6 @@ public:
 
 private:
   int m_next = 0;
-};
-
-class FakeSnackbar : public SnackbarService {
-public:
-  void show(const QString &message, std::optional<SnackbarAction>,
-            std::chrono::milliseconds) override {
-    shown.push_back(message);
-  }
-  std::vector<QString> shown;
-};
-
-class FakeConnectivity : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override { co_return online; }
-  bool online = true;
 };
 
 // Page writes succeed unless `scaleFailure` is set; while `scaleGate` or `measurementsGate` is

@@ -103,7 +103,7 @@ TEST(PageList, AReplayThatStillMissesTheMeasurementTellsTheUser) {
     rig.providers.activePage.set(page("A"));
   };
   EXPECT_THROW(runTask(rig.pageList.addMeasurement(line(""))), std::logic_error);
-  EXPECT_EQ(rig.snackbar.shown,
+  EXPECT_EQ(rig.snackbar.messages(),
             std::vector<QString>{
                 "Could not save your last measurement after syncing. Please try again."});
 }

@@ -251,7 +251,7 @@ TEST(SaveMeasurementEditor, AStaleSaveIsSilentAndAnotherFailureShowsItsText) {
     editor->setName("Renamed");
     runTask(editor->saveMeasurement());
     std::vector<QString> errors;
-    for (const auto &text : rig.snackbar.shown)
+    for (const QString &text : rig.snackbar.messages())
       if (text.startsWith("Unable to save measurement"))
         errors.push_back(text);
     EXPECT_EQ(errors, c.shown ? std::vector<QString>{*c.shown} : std::vector<QString>{});
@@ -264,7 +264,7 @@ TEST(SaveMeasurementEditor, NoSourceOrAnotherTypeCannotBeSaved) {
   EditorRig rig({area("a1", "Hall")});
   auto editor = rig.editor(CanvasMeasurmentType::linearMeasurement, area("a1", "Hall"));
   runTask(editor->saveMeasurement());
-  EXPECT_EQ(rig.snackbar.shown,
+  EXPECT_EQ(rig.snackbar.messages(),
             std::vector<QString>{"Unable to save measurement. Please try again."});
   EXPECT_TRUE(rig.pageStore.measurementWrites.empty());
 }

@@ -180,7 +180,7 @@ TEST(MeasurementListItem, PartRemovalReportsItsOutcome) {
     ASSERT_TRUE(dialog);
     dialog->confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.snackbar.shown.empty(); }));
-    EXPECT_EQ(rig.snackbar.shown, std::vector<QString>{c.message});
+    EXPECT_EQ(rig.snackbar.messages(), std::vector<QString>{c.message});
     if (c.focusBack)
       ASSERT_TRUE(QTest::qWaitFor([&] { return item->group()->breakdown()->hasFocus(); }));
     EXPECT_EQ(item->group()->breakdown()->hasFocus(), c.focusBack);

@@ -2,6 +2,8 @@
 // page geometry, the snackbar and the platform's file pickers, and the lines it printed.
 #pragma once
 
+#include "fake_file_picker.h"
+#include "fake_snackbar.h"
 #include "log_capture.h"
 #include "projects_fixture.h"
 
@@ -54,38 +56,6 @@ public:
   std::vector<QString> stored;
 };
 
-class FakeSnackbar : public SnackbarService {
-public:
-  void show(const QString &message, std::optional<SnackbarAction>,
-            std::chrono::milliseconds duration) override {
-    shown.push_back({message, duration});
-  }
-  struct Shown {
-    QString message;
-    std::chrono::milliseconds duration;
-  };
-  std::vector<Shown> shown;
-};
-
-// Answers each pick with the next queued file; none (cancelled) when the queue is empty.
-class FakePickerPlatform : public FilePickerPlatform {
-public:
-  QCoro::Task<std::optional<PlatformPickedFile>> pickImage() override { co_return next(); }
-  QCoro::Task<std::optional<PlatformPickedFile>> pickFile(QStringList) override {
-    co_return next();
-  }
-  std::deque<std::optional<PlatformPickedFile>> answers;
-
-private:
-  std::optional<PlatformPickedFile> next() {
-    if (answers.empty())
-      return std::nullopt;
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-};
-
 class ControllerFixture : public ProjectsFixture {
 protected:
   ControllerFixture();
@@ -101,7 +71,7 @@ protected:
   FakeCanvas canvas;
   FakeGeometry geometry;
   FakeSnackbar snackbar;
-  FakePickerPlatform pickerPlatform;
+  FakeFilePicker pickerPlatform;
   FilePickerService picker{pickerPlatform};
   StateHolder<std::optional<ProjectPage>> activePage;
   std::unique_ptr<ProjectLocalController> controller;

@@ -26,7 +26,7 @@ protected:
     return db->projectEntitys().where(textEqualTo("name", name)).findAll();
   }
 
-  FakePickerPlatform platform;
+  FakeFilePicker platform;
   FilePickerService picker{platform};
   UserPreferences preferences{.measurementSystem = MeasurementSystem::metric};
   CreateProjectController create{*repo, picker, [this] { return preferences; }};

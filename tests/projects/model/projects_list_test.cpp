@@ -162,14 +162,6 @@ TEST_F(ListTest, AProjectOutsideTheWindowIsStillFound) {
 
 // --- search
 
-class ThrowingConnectivity : public ConnectivityCheck {
-public:
-  QCoro::Task<bool> isOnline() override {
-    throw std::runtime_error("no network stack");
-    co_return true;
-  }
-};
-
 class SearchTest : public ProjectsFixture {
 protected:
   SearchTest() {
@@ -198,7 +190,8 @@ protected:
 };
 
 TEST_F(SearchTest, TypingSearchesLocallyOnlyOffline) {
-  ThrowingConnectivity failing;
+  FakeConnectivity failing;
+  failing.failure = "no network stack";
   for (const bool online : {false, true}) {
     SCOPED_TRACE(online);
     connectivity.online = online;

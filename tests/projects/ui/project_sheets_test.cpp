@@ -162,7 +162,7 @@ TEST_F(ProjectSheetsTest, AFailedPickOffersTheOptionsAgainUnlessAFileIsKept) {
       runTask(create.pickFile(PickerFileType::image));
     }
     FileOptionView view(create);
-    sheetPicker.answers = {QueuedPicker::Failure{"The file is too large to import."}};
+    sheetPicker.answers = {FakeFilePicker::Failure{"The file is too large to import."}};
     runTask(create.pickFile(PickerFileType::custom));
     EXPECT_EQ(create.state().fileStage, FileStage::failed);
     EXPECT_EQ(view.showsOptions(), !c.fileBefore);
@@ -171,7 +171,7 @@ TEST_F(ProjectSheetsTest, AFailedPickOffersTheOptionsAgainUnlessAFileIsKept) {
 
 TEST_F(ProjectSheetsTest, AFailedPickInTheSheetShowsTheOptionsAndTheMessage) {
   QPointer<CreateProjectSheetView> sheet = openCreateSheet();
-  sheetPicker.answers = {QueuedPicker::Failure{"The file is too large to import."}};
+  sheetPicker.answers = {FakeFilePicker::Failure{"The file is too large to import."}};
   tap(sheet->fileOptions()->pdfOption());
   ASSERT_TRUE(waitUntil([&] { return create.state().fileStage == FileStage::failed; }));
   EXPECT_TRUE(sheet->fileOptions()->showsOptions());

@@ -34,7 +34,7 @@ protected:
   FakeCanvas canvas;
   FakeGeometry geometry;
   FakeSnackbar snackbar;
-  FakePickerPlatform pickerPlatform;
+  FakeFilePicker pickerPlatform;
   FilePickerService picker{pickerPlatform};
   CanvasProviders canvasProviders;
   std::unique_ptr<ProjectsSession> session;

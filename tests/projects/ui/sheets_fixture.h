@@ -18,32 +18,6 @@
 
 namespace tavrin::test {
 
-// Answers each pick with the next queued file, or fails with the queued message.
-class QueuedPicker : public FilePickerPlatform {
-public:
-  struct Failure {
-    QString message;
-  };
-  using Answer = std::variant<PlatformPickedFile, Failure>;
-
-  QCoro::Task<std::optional<PlatformPickedFile>> pickImage() override { co_return next(); }
-  QCoro::Task<std::optional<PlatformPickedFile>> pickFile(QStringList) override {
-    co_return next();
-  }
-  std::deque<Answer> answers;
-
-private:
-  std::optional<PlatformPickedFile> next() {
-    if (answers.empty())
-      return std::nullopt;
-    Answer answer = answers.front();
-    answers.pop_front();
-    if (const auto *failure = std::get_if<Failure>(&answer))
-      throw CustomException(failure->message);
-    return std::get<PlatformPickedFile>(answer);
-  }
-};
-
 class SheetsFixture : public ControllerFixture {
 protected:
   SheetsFixture();
@@ -82,7 +56,7 @@ protected:
 
   QWidget window;
   SnackbarHost *snackbarHost;
-  QueuedPicker sheetPicker;
+  FakeFilePicker sheetPicker;
   FilePickerService sheetFiles{sheetPicker};
   UserPreferences preferences{.measurementSystem = MeasurementSystem::metric};
   CreateProjectController create{*repo, sheetFiles, [this] { return preferences; }};

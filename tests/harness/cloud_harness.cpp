@@ -1,4 +1,4 @@
-#include "cloud_fixture.h"
+#include "cloud_harness.h"
 
 #include "cloud_server/document_store.h"
 
@@ -18,7 +18,7 @@ SnapshotLog::SnapshotLog(DocumentListener &listener) {
                    [this](const QString &code, const QString &) { errorCode = code; });
 }
 
-CloudClientTest::CloudClientTest() {
+CloudHarness::CloudHarness() {
   CloudServerOptions options;
   options.dataDirectory = QDir(m_dir.path()).filePath("server").toStdString();
   options.passwordCost = PasswordCost::minimum();
@@ -31,18 +31,18 @@ CloudClientTest::CloudClientTest() {
   m_server->start();
 }
 
-CloudClientTest::~CloudClientTest() { m_server->stop(); }
+CloudHarness::~CloudHarness() { m_server->stop(); }
 
-QString CloudClientTest::folderOf(const QString &device) const {
+QString CloudHarness::folderOf(const QString &device) const {
   return QDir(m_dir.path()).filePath(device);
 }
 
-std::unique_ptr<CloudApp> CloudClientTest::device(const QString &name) {
+std::unique_ptr<CloudApp> CloudHarness::device(const QString &name) {
   return std::make_unique<CloudApp>(QUrl(QString::fromStdString(m_server->baseUrl())),
                                     folderOf(name));
 }
 
-QString CloudClientTest::signIn(CloudApp &app, const QString &email) {
+QString CloudHarness::signIn(CloudApp &app, const QString &email) {
   try {
     return runTask(app.auth().signIn(email, "secret1")).uid;
   } catch (const CloudException &error) {
@@ -52,7 +52,7 @@ QString CloudClientTest::signIn(CloudApp &app, const QString &email) {
   return runTask(app.auth().signUp(email, "secret1")).uid;
 }
 
-QString CloudClientTest::serverMail() const {
+QString CloudHarness::serverMail() const {
   QDir mail(QDir(m_dir.path()).filePath("server/mail"));
   QString text;
   for (const QString &name : mail.entryList({"*.eml"}, QDir::Files, QDir::Name)) {
@@ -63,7 +63,7 @@ QString CloudClientTest::serverMail() const {
   return text;
 }
 
-Map CloudClientTest::serverDocument(const QString &path) {
+Map CloudHarness::serverDocument(const QString &path) {
   const DocumentSnapshot stored =
       m_server->documents().get(DocumentPath::document(path.toStdString()));
   return stored.exists ? stored.data : Map();

@@ -1,0 +1,85 @@
+// The dialog that writes the calculator's pricing or volume table to a CSV file, and the Qt
+// save dialog it asks for the path.
+#pragma once
+
+#include "domain/calculator_doc.h"
+#include "domain/project_page.h"
+#include "domain/volume_calculator_item.h"
+#include "export/model/csv_text.h"
+#include "export/model/file_savers.h"
+#include "geometry/calculator_item.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrin {
+
+class PrimaryButton;
+class ScreenRegistry;
+
+// What the dialog exports.
+struct ExportToExcelInputs {
+  CalculatorMode mode = CalculatorMode::pricing;
+  std::vector<CalculatorItem> rows;
+  std::optional<CalculatorDoc> pricingDoc;
+  std::vector<VolumeCalculatorItem> volumeItems;
+  std::optional<VolumeCalculatorDoc> volumeDoc;
+  // Order the sections of a grouped export.
+  std::vector<ProjectPage> pages;
+  bool grouped = false;
+  // The project has pages not loaded yet: the dialog says the export is partial.
+  bool hasMorePages = false;
+  bool pricingIncomplete = false;
+};
+
+// The table the inputs' mode exports, header first.
+std::vector<CsvRow> exportTableRows(const ExportToExcelInputs &inputs);
+
+// The native save dialog.
+class QtSaveFileDialog : public SaveFileDialog {
+public:
+  // Dialogs open over `window` once set.
+  void setWindow(QWidget *window) { m_window = window; }
+  QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override;
+
+private:
+  QPointer<QWidget> m_window;
+};
+
+// The icon, title, partial-export notice and description over an "Export" button. While it
+// exports the button shows a spinner and ignores presses; a finished export closes the modal
+// holding the view, a failed one is logged and told in a snackbar, and the dialog stays open.
+class ExportToExcelView : public QWidget {
+  Q_OBJECT
+public:
+  // `isDesktop` picks the desktop texts.
+  ExportToExcelView(ExportToExcelInputs inputs, std::shared_ptr<SaveFileDialog> saveDialog,
+                    bool isDesktop, QWidget *parent = nullptr);
+
+  PrimaryButton *exportButton() const { return m_button; }
+  bool isExporting() const { return m_exporting; }
+
+  static QString titleText(CalculatorMode mode, bool isDesktop);
+  static QString noticeText(CalculatorMode mode);
+  static QString descriptionText(CalculatorMode mode, bool isDesktop);
+
+private:
+  void onExportPressed();
+  QCoro::Task<void> exportNow();
+  void setExporting(bool exporting);
+
+  ExportToExcelInputs m_inputs;
+  std::shared_ptr<SaveFileDialog> m_saveDialog;
+  PrimaryButton *m_button;
+  bool m_exporting = false;
+};
+
+// Registers "ExportToExcelView": the desktop shell's export of the whole open project, grouped
+// by page, in the calculator's current mode.
+void registerExportToExcelView(ScreenRegistry &screens);
+
+} // namespace tavrin

@@ -1,0 +1,157 @@
+#include "export/model/plan_card_geometry.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+double CardFrame::clampScale(double scale) const {
+  return std::clamp(scale, kMinScale, std::max(kMinScale, maxScale));
+}
+
+QPointF CardFrame::clampOffset(QPointF offset, double scale) const {
+  if (!bounds)
+    return offset;
+  const QRectF &r = *bounds;
+  const double maxX = std::max(r.left(), r.right() - unscaledSize.width() * scale);
+  const double maxY = std::max(r.top(), r.bottom() - unscaledSize.height() * scale);
+  return {std::clamp(offset.x(), r.left(), maxX), std::clamp(offset.y(), r.top(), maxY)};
+}
+
+QRectF CardFrame::cardRect(const CardPose &pose) const {
+  return {pose.offset, unscaledSize * pose.scale};
+}
+
+CardPose dragCard(const CardFrame &frame, const CardGestureStart &start, QPointF pointer) {
+  const double scale = start.pose.scale;
+  return {frame.clampOffset(start.pose.offset + (pointer - start.pointer), scale), scale};
+}
+
+CardPose pinchCard(const CardFrame &frame, const CardGestureStart &start, const CardPose &current,
+                   double factor) {
+  const double scale = frame.clampScale(start.pose.scale * factor);
+  const QPointF half(frame.unscaledSize.width() / 2, frame.unscaledSize.height() / 2);
+  const QPointF centre = current.offset + half * current.scale;
+  return {frame.clampOffset(centre - half * scale, scale), scale};
+}
+
+CardPose resizeCard(const CardFrame &frame, const CardGestureStart &start, const CardPose &current,
+                    QPointF pointer) {
+  const double travel = pointer.x() - start.pointer.x();
+  const double scale = frame.clampScale(start.pose.scale + travel / CardFrame::kResizeTravel);
+  return {frame.clampOffset(current.offset, scale), scale};
+}
+
+namespace PlanCardGeometry {
+namespace {
+
+constexpr double kMaxBaseWidth = 520;
+constexpr double kPageWidthShare = 0.72;
+constexpr double kRowHeight = 44;
+constexpr double kChrome = 86; // header and padding around the rows
+
+} // namespace
+
+QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool severalPages) {
+  const double reserve = severalPages ? kRailReserve : 0;
+  const QRectF free(kPageMargin, kPageMargin,
+                    std::max(1.0, available.width() - 2 * kPageMargin - reserve),
+                    std::max(1.0, available.height() - 2 * kPageMargin));
+  if (pageSize.width() <= 0 || pageSize.height() <= 0)
+    return free;
+  const QSizeF fitted = pageSize.scaled(free.size(), Qt::KeepAspectRatio);
+  QRectF rect(QPointF(), fitted);
+  rect.moveCenter(free.center());
+  return rect;
+}
+
+double cardBaseWidth(const QRectF &page) {
+  return std::min(kMaxBaseWidth, kPageWidthShare * page.width());
+}
+
+double cardBaseHeight(int count) { return std::max(1, count) * kRowHeight + kChrome; }
+
+QSizeF cardSize(const QRectF &page, int count, double scale) {
+  return QSizeF(cardBaseWidth(page), cardBaseHeight(count)) * scale;
+}
+
+double maxAllowedScale(const QRectF &page, int count) {
+  const double largest = std::min(page.width() / std::max(1.0, cardBaseWidth(page)),
+                                  page.height() / std::max(1.0, cardBaseHeight(count)));
+  return std::clamp(largest, CardFrame::kMinScale, CardFrame::kMaxScale);
+}
+
+CardFrame frameFor(const QRectF &page, int count) {
+  return {QSizeF(cardBaseWidth(page), cardBaseHeight(count)), maxAllowedScale(page, count), page};
+}
+
+QString placementSignature(const QString &pageUid,
+                           const std::optional<PlanMeasurementCardPlacement> &placement,
+                           const QRectF &page) {
+  QStringList parts{pageUid};
+  if (placement)
+    parts << QString::number(placement->leftFraction) << QString::number(placement->topFraction)
+          << QString::number(placement->scale);
+  else
+    parts << "-"
+          << "-"
+          << "-";
+  parts << QString::number(page.left()) << QString::number(page.top())
+        << QString::number(page.width()) << QString::number(page.height());
+  return parts.join(':');
+}
+
+CardPose poseFor(const std::optional<PlanMeasurementCardPlacement> &placement, const QRectF &page,
+                 int count) {
+  const CardFrame frame = frameFor(page, count);
+  const double scale = frame.clampScale(placement ? placement->scale : 1.0);
+  QPointF offset;
+  if (placement) {
+    offset = {page.left() + std::clamp(placement->leftFraction, 0.0, 1.0) * page.width(),
+              page.top() + std::clamp(placement->topFraction, 0.0, 1.0) * page.height()};
+  } else {
+    const QSizeF size = frame.unscaledSize * scale;
+    offset = {page.right() - size.width() - kDefaultInset,
+              page.bottom() - size.height() - kDefaultInset};
+  }
+  return {frame.clampOffset(offset, scale), scale};
+}
+
+PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page, int count) {
+  return PlanMeasurementCardPlacement::fromRect(frameFor(page, count).cardRect(pose), page,
+                                                pose.scale);
+}
+
+} // namespace PlanCardGeometry
+
+bool PlanCardPlacementState::sync(const QString &pageUid,
+                                  const std::optional<PlanMeasurementCardPlacement> &placement,
+                                  int count, const QRectF &page) {
+  const QString signature = PlanCardGeometry::placementSignature(pageUid, placement, page);
+  if (m_signature == signature && m_count == count)
+    return false;
+  m_signature = signature;
+  m_page = page;
+  m_count = count;
+  m_frame = PlanCardGeometry::frameFor(page, count);
+  m_pose = PlanCardGeometry::poseFor(placement, page, count);
+  return true;
+}
+
+void PlanCardPlacementState::dragStart(QPointF pointer) { m_start = {pointer, m_pose}; }
+
+void PlanCardPlacementState::dragUpdate(QPointF pointer, std::optional<double> pinch) {
+  m_pose =
+      pinch ? pinchCard(m_frame, m_start, m_pose, *pinch) : dragCard(m_frame, m_start, pointer);
+}
+
+void PlanCardPlacementState::resizeStart(QPointF pointer) { m_start = {pointer, m_pose}; }
+
+void PlanCardPlacementState::resizeUpdate(QPointF pointer) {
+  m_pose = resizeCard(m_frame, m_start, m_pose, pointer);
+}
+
+PlanMeasurementCardPlacement PlanCardPlacementState::placement() const {
+  return PlanCardGeometry::placementOf(m_pose, m_page, m_count);
+}
+
+} // namespace tavrin

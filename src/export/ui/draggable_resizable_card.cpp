@@ -1,0 +1,187 @@
+#include "export/ui/draggable_resizable_card.h"
+
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tavrin {
+namespace {
+
+constexpr int kGripIcon = 24;
+constexpr double kGripLeft = 14, kGripTop = 20;
+constexpr double kHandleRight = 14, kHandleTop = 20;
+constexpr double kHandleReach = 8; // around the handle's icon
+constexpr double kBorder = 2;
+
+int contentHeight(QWidget *content, int width) {
+  return content->hasHeightForWidth() ? content->heightForWidth(width)
+                                      : content->sizeHint().height();
+}
+
+} // namespace
+
+DraggableResizableCard::DraggableResizableCard(QWidget *content, double width, QWidget *parent)
+    : QWidget(parent), m_content(content), m_width(width) {
+  setAccessibleName(QStringLiteral("Measurements card"));
+  setCursor(Qt::OpenHandCursor);
+  // Drawn into the card's picture; it never shows as a widget of its own.
+  m_content->setParent(this);
+  m_content->hide();
+  m_content->setAttribute(Qt::WA_DontShowOnScreen);
+  followTheme(this, [this] {
+    const QColor ink = AppTheme::current().secondaryText;
+    m_grip = AppIcons::material("drag_indicator", kGripIcon, ink);
+    m_handle = AppIcons::material("open_in_full", kGripIcon, ink);
+    refreshContent();
+  });
+  relayout();
+}
+
+void DraggableResizableCard::setCardWidth(double width) {
+  if (width == m_width)
+    return;
+  m_width = width;
+  refreshContent();
+}
+
+void DraggableResizableCard::setCardScale(double scale) {
+  if (scale == m_scale)
+    return;
+  m_scale = scale;
+  m_pixmap = {};
+  relayout();
+}
+
+void DraggableResizableCard::setNearDeleteZone(bool near) {
+  if (near == m_nearDeleteZone)
+    return;
+  m_nearDeleteZone = near;
+  update();
+}
+
+QSizeF DraggableResizableCard::unscaledSize() const {
+  const int inner = std::max(1, int(m_width - 2 * kPaddingX));
+  return {m_width, kPaddingTop + contentHeight(m_content, inner) + kPaddingBottom};
+}
+
+void DraggableResizableCard::refreshContent() {
+  m_pixmap = {};
+  relayout();
+}
+
+QRectF DraggableResizableCard::resizeHandleRect() const {
+  const QRectF icon(m_width - kHandleRight - kGripIcon, kHandleTop, kGripIcon, kGripIcon);
+  const QRectF reach = icon.adjusted(-kHandleReach, -kHandleReach, kHandleReach, kHandleReach);
+  return {reach.topLeft() * m_scale, reach.size() * m_scale};
+}
+
+void DraggableResizableCard::relayout() {
+  const QSizeF size = unscaledSize() * m_scale;
+  resize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+  update();
+}
+
+const QPixmap &DraggableResizableCard::contentPixmap() {
+  if (!m_pixmap.isNull())
+    return m_pixmap;
+  const int inner = std::max(1, int(m_width - 2 * kPaddingX));
+  m_content->resize(inner, contentHeight(m_content, inner));
+  const double ratio = m_scale * devicePixelRatioF();
+  m_pixmap = QPixmap((QSizeF(m_content->size()) * ratio).toSize().expandedTo({1, 1}));
+  m_pixmap.setDevicePixelRatio(ratio);
+  m_pixmap.fill(Qt::transparent);
+  m_content->render(&m_pixmap, {}, {}, QWidget::DrawChildren);
+  return m_pixmap;
+}
+
+void DraggableResizableCard::paintEvent(QPaintEvent *) {
+  const AppTheme &theme = AppTheme::current();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(m_scale, m_scale);
+  const QSizeF size = unscaledSize();
+  QPainterPath frame;
+  frame.addRoundedRect(
+      QRectF(QPointF(), size).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2),
+      kRadius, kRadius);
+  painter.fillPath(frame, theme.card);
+  painter.setClipPath(frame);
+  painter.drawPixmap(QPointF(kPaddingX, kPaddingTop), contentPixmap());
+  painter.setClipping(false);
+  painter.strokePath(
+      frame, QPen(m_nearDeleteZone ? QColor::fromRgba(AppColors::warning) : theme.border, kBorder));
+  painter.drawPixmap(QPointF(kGripLeft, kGripTop), m_grip);
+  painter.drawPixmap(QPointF(m_width - kHandleRight - kGripIcon, kHandleTop), m_handle);
+}
+
+void DraggableResizableCard::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(event);
+  const QPointF global = event->globalPosition();
+  if (resizeHandleRect().contains(event->position())) {
+    m_gesture = Gesture::resize;
+    emit resizeStarted(global);
+  } else {
+    m_gesture = Gesture::drag;
+    setCursor(Qt::ClosedHandCursor);
+    emit dragStarted(global);
+  }
+  event->accept();
+}
+
+void DraggableResizableCard::mouseMoveEvent(QMouseEvent *event) {
+  if (m_gesture == Gesture::resize)
+    emit resizeUpdated(event->globalPosition());
+  else if (m_gesture == Gesture::drag)
+    emit dragUpdated(event->globalPosition());
+  else
+    setCursor(resizeHandleRect().contains(event->position()) ? Qt::SizeHorCursor
+                                                             : Qt::OpenHandCursor);
+  event->accept();
+}
+
+void DraggableResizableCard::mouseReleaseEvent(QMouseEvent *event) {
+  if (m_gesture == Gesture::drag)
+    emit dragEnded();
+  m_gesture = Gesture::none;
+  setCursor(Qt::OpenHandCursor);
+  event->accept();
+}
+
+bool DraggableResizableCard::event(QEvent *event) {
+  if (event->type() != QEvent::NativeGesture)
+    return QWidget::event(event);
+  // A trackpad pinch: zoom steps multiply into one factor since the gesture began.
+  auto *gesture = static_cast<QNativeGestureEvent *>(event);
+  const QPointF global = gesture->globalPosition();
+  switch (gesture->gestureType()) {
+  case Qt::BeginNativeGesture:
+    m_gesture = Gesture::pinch;
+    m_pinch = 1;
+    emit dragStarted(global);
+    break;
+  case Qt::ZoomNativeGesture:
+    if (m_gesture == Gesture::pinch) {
+      m_pinch *= 1 + gesture->value();
+      emit pinchUpdated(global, m_pinch);
+    }
+    break;
+  case Qt::EndNativeGesture:
+    if (m_gesture == Gesture::pinch)
+      emit dragEnded();
+    m_gesture = Gesture::none;
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
+} // namespace tavrin

@@ -1,0 +1,65 @@
+// The movable card frame of the share previews: a rounded panel with a drag grip and a corner
+// resize handle around its content, drawn at a scale. The whole card is one grip; the content is
+// shown, not used (it takes no input). Positions in the signals are global.
+#pragma once
+
+#include <QPixmap>
+#include <QPointF>
+#include <QWidget>
+
+namespace tavrin {
+
+class DraggableResizableCard : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr double kPaddingX = 16;
+  static constexpr double kPaddingTop = 56;
+  static constexpr double kPaddingBottom = 8;
+  static constexpr double kRadius = 28;
+
+  // Takes `content`.
+  DraggableResizableCard(QWidget *content, double width, QWidget *parent = nullptr);
+
+  void setCardWidth(double width);
+  void setCardScale(double scale);
+  void setNearDeleteZone(bool near);
+  double cardScale() const { return m_scale; }
+  // At scale 1.
+  QSizeF unscaledSize() const;
+  QWidget *content() const { return m_content; }
+  // Shows what the content draws now (after it changed).
+  void refreshContent();
+  // The corner handle, in the card's own (scaled) coordinates.
+  QRectF resizeHandleRect() const;
+
+signals:
+  void dragStarted(QPointF pointer);
+  void dragUpdated(QPointF pointer);
+  // A pinch by `factor` since it began.
+  void pinchUpdated(QPointF pointer, double factor);
+  void dragEnded();
+  void resizeStarted(QPointF pointer);
+  void resizeUpdated(QPointF pointer);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  bool event(QEvent *event) override;
+
+private:
+  void relayout();
+  const QPixmap &contentPixmap();
+
+  QWidget *m_content;
+  double m_width;
+  double m_scale = 1;
+  bool m_nearDeleteZone = false;
+  enum class Gesture { none, drag, resize, pinch } m_gesture = Gesture::none;
+  double m_pinch = 1;
+  QPixmap m_pixmap; // the content at the current scale; null when stale
+  QPixmap m_grip, m_handle;
+};
+
+} // namespace tavrin

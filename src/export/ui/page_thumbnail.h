@@ -1,0 +1,113 @@
+// A plan page's thumbnail: its server copy fetched through a disk-cached network manager, decoded
+// down to the thumbnail, with the page's measurements drawn over it; a "Plan page" fallback when
+// there is no copy to fetch or it does not load.
+#pragma once
+
+#include "domain/project_page.h"
+
+#include <QCache>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+class QVariantAnimation;
+
+namespace tavrin {
+
+struct ThumbnailImage {
+  QImage image;       // decoded to fit the size asked for
+  QSize originalSize; // the page image's full size in pixels
+};
+
+// Fetches page images for thumbnails. Downloads are kept in a disk cache, bounded in size and
+// time, and decoded off the UI thread.
+class PageThumbnailLoader : public QObject {
+  Q_OBJECT
+public:
+  static constexpr qint64 kMaxDownloadBytes = 64 * 1024 * 1024;
+  static constexpr int kTimeoutMs = 30'000;
+  static constexpr qint64 kDiskCacheBytes = 256 * 1024 * 1024;
+  // Decoded thumbnails kept in memory, and on disk beside the page images: a panel opened again
+  // paints at once, and after a restart without decoding whole pages.
+  static constexpr int kDecodedCacheBytes = 64 * 1024 * 1024;
+  // Largest side a thumbnail is decoded to, in device pixels.
+  static constexpr int kMaxDecodedSide = 1024;
+
+  // The cache lives in `cacheDirectory`/thumbnails. Without `network` the loader makes its own.
+  explicit PageThumbnailLoader(const QString &cacheDirectory,
+                               QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+
+  // The page's server copy when it is an http(s) link; none for anything else.
+  static std::optional<QUrl> linkOf(const ProjectPage &page);
+  // The image at `url` decoded to fit `target` (device pixels), from memory, the disk cache or
+  // the network. Throws std::runtime_error when it cannot be fetched or decoded, or is larger
+  // than the bounds.
+  QCoro::Task<ThumbnailImage> load(QUrl url, QSize target);
+
+private:
+  // Where the decoded thumbnail of `url` at `target` is kept in the disk cache.
+  static QUrl thumbnailKey(const QUrl &url, QSize target);
+  static constexpr const char *kOriginalSizeHeader = "X-Page-Image-Size";
+  // A thumbnail decoded earlier and kept on disk; none when there is none.
+  QCoro::Task<std::optional<ThumbnailImage>> storedThumbnail(QUrl key);
+  QCoro::Task<void> storeThumbnail(QUrl key, ThumbnailImage image);
+  QCoro::Task<ThumbnailImage> fetch(QUrl url, QSize target);
+  static constexpr int kCacheDays = 30;
+  void keepInCache(const QUrl &url, const QByteArray &bytes);
+
+  QNetworkAccessManager *m_network;
+  QNetworkDiskCache *m_cache;
+  QCache<QString, ThumbnailImage> m_decoded; // cost: bytes
+};
+
+class PageThumbnail : public QWidget {
+  Q_OBJECT
+public:
+  enum class Status { fallback, loading, loaded };
+  static constexpr int kPadding = 2;
+
+  PageThumbnail(PageThumbnailLoader &loader, ProjectPage page, bool showTakeoffs,
+                QWidget *parent = nullptr);
+
+  // Resolves the image again when the uid or the server copy differ.
+  void setPage(const ProjectPage &page);
+  Status status() const { return m_status; }
+  // The overlay is drawn: takeoffs asked for, the image loaded and something to draw.
+  bool showsOverlay() const;
+  const ThumbnailImage &image() const { return m_image; }
+
+signals:
+  void statusChanged();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  void resolve();
+  void setStatus(Status status);
+  void finish(int generation, std::optional<ThumbnailImage> image);
+  QRect contentRect() const;
+  void paintFallback(QPainter &painter, const QRect &box) const;
+  void paintShimmer(QPainter &painter, const QRect &box) const;
+
+  PageThumbnailLoader &m_loader;
+  ProjectPage m_page;
+  bool m_showTakeoffs;
+  Status m_status = Status::fallback;
+  ThumbnailImage m_image;
+  static constexpr double kRegrowth = 1.25;
+  int m_generation = 0;
+  bool m_requested = false;
+  QSize m_requestedFor; // device pixels of the last decode asked for
+  QVariantAnimation *m_shimmer;
+};
+
+} // namespace tavrin

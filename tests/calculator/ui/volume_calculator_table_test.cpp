@@ -1,0 +1,186 @@
+// The volume table: what its cells show, where their edits go, rows that keep their widgets
+// (and focus) across a refresh, reordering within a page, and how the table looks.
+#include "calculator/ui/volume_calculator_table.h"
+
+#include "app/ui/app_theme.h"
+#include "calculator/ui/row_move_arrows.h"
+#include "screen_checks.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+VolumeCalculatorItem volumeItem(const QString &id, CanvasMeasurmentType type, double qty,
+                                const QString &pageId) {
+  VolumeCalculatorItem item;
+  item.id = id;
+  item.pageUid = pageId;
+  item.pageName = "Level " + pageId.mid(1);
+  item.measurement.uid = id;
+  item.measurement.measurementType = type;
+  item.name = "Row " + id;
+  item.qty = qty;
+  item.unit = VolumeCalculatorItem::resolveUnit(item.measurement, item.system);
+  return item;
+}
+
+ProjectPage page(const QString &uid, int64_t unloadedCount = 0) {
+  ProjectPage p;
+  p.uid = uid;
+  p.name = "Level " + uid.mid(1);
+  p.measurementsCount = unloadedCount;
+  return p;
+}
+
+struct Upsert {
+  QString id;
+  VolumeCalculatorRow::Changes changes;
+};
+
+class VolumeTableTest : public ::testing::Test {
+protected:
+  VolumeTableTest() {
+    AppTheme::light().apply();
+    entries.set("r1", VolumeCalculatorRow{VolumeMaterialType::concrete, 4, VolumeInputUnit::inches,
+                                          12, VolumeInputUnit::inches});
+    auto *layout = new QVBoxLayout(&window);
+    table = new VolumeCalculatorTable(
+        {.upsertRow =
+             [this](const QString &id, VolumeCalculatorRow::Changes c) {
+               upserts.push_back({id, c});
+             },
+         .reorderRows = [this](std::vector<QString> ids) { reorders.push_back(ids); }});
+    layout->addWidget(table);
+    show();
+    window.resize(1300, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+  }
+  void show() { table->setData(items, pages, &entries, 1100, 40); }
+
+  std::vector<VolumeCalculatorItem> items{
+      volumeItem("r1", CanvasMeasurmentType::linearMeasurement, 100, "P1"),
+      volumeItem("a1", CanvasMeasurmentType::areaMeasurement, 50, "P1"),
+      volumeItem("c1", CanvasMeasurmentType::countMarker, 3, "P2")};
+  std::vector<ProjectPage> pages{page("P1"), page("P2"), page("P3", 2)};
+  OrderedMap<VolumeCalculatorRow> entries;
+  std::vector<Upsert> upserts;
+  std::vector<std::vector<QString>> reorders;
+  QWidget window;
+  VolumeCalculatorTable *table;
+};
+
+TEST_F(VolumeTableTest, CellsShowStoredInputsResultsAndPageSections) {
+  EXPECT_TRUE(table->showsWidthColumn());
+  EXPECT_EQ(table->columnWidths(), resolveVolumeCalculatorColumnWidths(true, 1100));
+  VolumeTableRow *run = table->rowFor("r1");
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->width()->edit()->text(), "12");
+  EXPECT_EQ(run->depth()->edit()->text(), "4");
+  EXPECT_EQ(run->material()->button()->text(), "Concrete  ▾");
+  EXPECT_EQ(run->result()->primaryText(), "1.23 yd³");
+  // An area row has no width input; a count row has no inputs at all.
+  EXPECT_EQ(table->rowFor("a1")->width(), nullptr);
+  EXPECT_EQ(table->rowFor("a1")->material()->button()->text(), "Select  ▾");
+  EXPECT_EQ(table->rowFor("c1")->material(), nullptr);
+  EXPECT_EQ(table->rowFor("c1")->depth(), nullptr);
+  // A band per page with rows or unloaded measurements; the unloaded page says so.
+  EXPECT_EQ(table->findChildren<QLabel *>("volumePageBand").size(), 3);
+  const auto unavailable = table->findChildren<QLabel *>("volumeUnavailable");
+  ASSERT_EQ(unavailable.size(), 1);
+  EXPECT_EQ(unavailable.front()->text(), VolumeCalculatorTable::kUnavailableText);
+  // A page with one row offers no arrows.
+  EXPECT_EQ(table->rowFor("c1")->arrows(), nullptr);
+}
+
+TEST_F(VolumeTableTest, TypingCommittingAndUnitsGoToTheRow) {
+  QLineEdit *depth = table->rowFor("a1")->depth()->edit();
+  depth->setFocus();
+  QTest::keyClicks(depth, "6");
+  ASSERT_EQ(upserts.size(), 1u);
+  EXPECT_EQ(upserts[0].id, "a1");
+  EXPECT_EQ(upserts[0].changes.depthValue, 6);
+  EXPECT_EQ(upserts[0].changes.depthUnit, VolumeInputUnit::inches);
+  EXPECT_TRUE(upserts[0].changes.clearWidth); // an area row never keeps a width
+
+  // Emptied and committed, the depth is cleared.
+  depth->selectAll();
+  QTest::keyClick(depth, Qt::Key_Backspace);
+  QTest::keyClick(depth, Qt::Key_Return);
+  ASSERT_FALSE(upserts.empty());
+  EXPECT_TRUE(upserts.back().changes.clearDepth);
+  EXPECT_FALSE(upserts.back().changes.depthValue);
+
+  // A unit sends only the unit.
+  upserts.clear();
+  EXPECT_EQ(_DimensionCell::unitsOf(MeasurementSystem::imperial),
+            (std::vector{VolumeInputUnit::inches, VolumeInputUnit::feet}));
+  table->rowFor("r1")->width()->chooseUnit(VolumeInputUnit::feet);
+  ASSERT_EQ(upserts.size(), 1u);
+  EXPECT_EQ(upserts[0].changes.widthUnit, VolumeInputUnit::feet);
+  EXPECT_FALSE(upserts[0].changes.widthValue);
+  EXPECT_FALSE(upserts[0].changes.clearWidth);
+}
+
+TEST_F(VolumeTableTest, FocusedFieldKeepsItsTextAndWidgetWhenTheEditComesBack) {
+  VolumeTableRow *before = table->rowFor("r1");
+  QLineEdit *depth = before->depth()->edit();
+  depth->setFocus();
+  depth->setText("4.");
+  entries.set("r1", entries.find("r1")->copyWith(
+                        {.depthValue = 9, .clearDepth = false, .clearWidth = false}));
+  show();
+  EXPECT_EQ(table->rowFor("r1"), before);
+  EXPECT_EQ(depth->text(), "4.");
+  // A field without focus follows the stored value.
+  EXPECT_EQ(before->width()->edit()->text(), "12");
+  entries.set("r1", entries.find("r1")->copyWith(
+                        {.widthValue = 12.5, .clearDepth = false, .clearWidth = false}));
+  show();
+  EXPECT_EQ(before->width()->edit()->text(), "12.50");
+}
+
+TEST_F(VolumeTableTest, ArrowsMoveARowWithinItsPage) {
+  RowMoveArrows *arrows = table->rowFor("r1")->arrows();
+  ASSERT_NE(arrows, nullptr);
+  EXPECT_FALSE(arrows->upButton()->isEnabled());
+  arrows->downButton()->click();
+  ASSERT_EQ(reorders.size(), 1u);
+  EXPECT_EQ(reorders[0], (std::vector<QString>{"a1", "r1"}));
+  EXPECT_FALSE(table->rowFor("a1")->arrows()->downButton()->isEnabled());
+}
+
+TEST(VolumeTableLook, DesktopTableWithTotals) {
+  test::walkScreen("calculator_volume_desktop", [](QWidget &window) {
+    OrderedMap<VolumeCalculatorRow> entries;
+    entries.set("r1", VolumeCalculatorRow{VolumeMaterialType::concrete, 4, VolumeInputUnit::inches,
+                                          12, VolumeInputUnit::inches});
+    entries.set("a1", VolumeCalculatorRow{VolumeMaterialType::asphalt, 3, VolumeInputUnit::inches,
+                                          std::nullopt, std::nullopt});
+    std::vector<VolumeCalculatorItem> items{
+        volumeItem("r1", CanvasMeasurmentType::linearMeasurement, 100, "P1"),
+        volumeItem("a1", CanvasMeasurmentType::areaMeasurement, 420, "P1"),
+        volumeItem("a2", CanvasMeasurmentType::areaMeasurement, 80, "P1"),
+        volumeItem("c1", CanvasMeasurmentType::countMarker, 3, "P2")};
+    auto *table = new VolumeCalculatorTable({});
+    table->setData(items, {page("P1"), page("P2"), page("P3", 2)}, &entries, 1240, 0);
+    auto *totals = new VolumeTotalsBarDetailed;
+    totals->setTotals(
+        formatVolumeTotals(MeasurementSystem::imperial, calculateVolumeTotals(items, &entries)),
+        table->columnWidths());
+    window.layout()->addWidget(table);
+    window.layout()->addWidget(totals);
+    static_cast<QVBoxLayout *>(window.layout())->addStretch();
+  });
+}
+
+} // namespace
+} // namespace tavrin
