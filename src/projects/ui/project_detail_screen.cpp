@@ -14,6 +14,7 @@
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
+#include "projects/ui/projects_tour.h"
 #include "projects/ui/pull_to_refresh.h"
 #include "support/log_categories.h"
 
@@ -147,6 +148,8 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   connect(m_newPage, &QPushButton::clicked, this,
           [this] { showAddNewPage(this, m_context.session.addPage(), m_project); });
 
+  if (m_context.onboarding)
+    m_tour = new ProjectDetailTour(*this, m_context, form);
   connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
           &ProjectDetailScreenView::followList);
   connect(&m_pages, &ProjectPagesController::stateChanged, this,
@@ -203,18 +206,22 @@ void ProjectDetailScreenView::followPages() {
   }
   const auto &services = m_context.session.services();
   for (const ProjectPage &page : state.pages) {
-    m_rows->addWidget(new PageListTile({m_context.session.controller(), services.canvas,
-                                        [this, &services](const ProjectPage &shown) {
-                                          PageOpening opening{services.projectActive,
-                                                              services.activePage, services.canvas,
-                                                              m_context.router};
-                                          openProjectPage(opening, m_project, shown);
-                                        }},
-                                       m_project, page));
+    m_rows->addWidget(new PageListTile(
+        {m_context.session.controller(), services.canvas,
+         [this, &services, first = m_rows->count() == 0](const ProjectPage &shown) {
+           if (first && m_tour && m_tour->isTarget())
+             return m_tour->pageTapped(shown);
+           PageOpening opening{services.projectActive, services.activePage, services.canvas,
+                               m_context.router};
+           openProjectPage(opening, m_project, shown);
+         }},
+        m_project, page));
   }
   if (state.isLoading && state.pages.empty())
     m_rows->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignHCenter);
   m_hint->setVisible(!state.pages.empty());
+  if (m_tour)
+    m_tour->follow();
 }
 
 } // namespace tavrin

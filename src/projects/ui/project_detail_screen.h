@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tavrin {
 
 class InfoHintCard;
+class ProjectDetailTour;
 class ProjectPagesController;
 class ProjectStatusChip;
 class PullToRefresh;
@@ -35,6 +36,8 @@ public:
   QToolButton *moreButton() const { return m_more; }
   QPushButton *newPageButton() const { return m_newPage; }
   bool isRefreshing() const;
+  // The guided tour's step on the first page; none without a tour.
+  ProjectDetailTour *tour() const { return m_tour; }
 
 private:
   void followList();
@@ -55,6 +58,7 @@ private:
   QPushButton *m_newPage;
   QVBoxLayout *m_headerColumn;
   PullToRefresh *m_pull;
+  ProjectDetailTour *m_tour = nullptr;
 };
 
 } // namespace tavrin

@@ -10,6 +10,7 @@
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/projects_tour.h"
 #include "projects/ui/search_results_card.h"
 #include "support/log_categories.h"
 
@@ -371,10 +372,17 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   connect(m_pages, &ProjectPageView::pageChanged, this, &ProjectScreenView::onPageChanged);
   connect(m_pages, &ProjectPageView::offsetChanged, m_tabs, &ProjectTabBar::setPosition);
   m_grids[0]->setCurrent(true);
+  if (!desktop && m_context.onboarding) {
+    m_tour = new ProjectsTour(*this, m_context, form);
+    if (m_context.preferences && m_context.preferencesLoaded)
+      new ProjectsTutorialPrompt(*this, m_context, form);
+  }
 
   QTimer::singleShot(0, this, [this] {
     m_context.session.search().onScreenOpened();
     refresh(nullptr, m_context, false);
+    if (m_tour)
+      m_tour->handleProjectsUpdate();
   });
 }
 
@@ -435,7 +443,10 @@ void ProjectScreenView::openCreateProject() {
   ModalOptions options;
   options.isScrollControlled = true;
   options.enableDrag = false;
-  Methods::openAdaptiveModal(this, sheet, options);
+  if (m_tour)
+    m_tour->openCreateSheet(sheet, options);
+  else
+    Methods::openAdaptiveModal(this, sheet, options);
 }
 
 void ProjectScreenView::openSearch() {

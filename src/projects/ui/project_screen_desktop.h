@@ -24,6 +24,7 @@ class AdaptiveIndicator;
 class InfoHintCard;
 class ProjectsCollectionView;
 class SearchResultsOverlay;
+class ProjectsTour;
 
 // The page view's and the tabs' ease-in-out curve: cubic (0.42, 0, 0.58, 1).
 QEasingCurve projectTabsCurve();
@@ -145,6 +146,8 @@ public:
   QWidget *searchBox() const { return m_searchBox; }
   SearchResultsOverlay *searchResults() const;
   bool isRefreshing() const { return m_refreshing; }
+  // The guided tour on phones and tablets; none on desktops or without a tour.
+  ProjectsTour *tour() const { return m_tour; }
 
   void refreshProjects();
   void openCreateProject();
@@ -176,6 +179,7 @@ private:
   QWidget *m_searchBox = nullptr;
   QPointer<SearchResultsOverlay> m_searchResults;
   ProjectPageView *m_pages;
+  ProjectsTour *m_tour = nullptr;
   bool m_refreshing = false;
 };
 

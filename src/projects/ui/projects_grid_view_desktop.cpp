@@ -14,6 +14,7 @@
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_grid_metrics.h"
 #include "projects/ui/project_slidable_item.h"
+#include "projects/ui/projects_tour.h"
 #include "projects/ui/pull_to_refresh.h"
 #include "support/log_categories.h"
 
@@ -296,9 +297,7 @@ ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext
   AppRouter &router = screen.router;
   return {
       screen.session.controller(), services.db,
-      [host, &router](const Project &opened) {
-        Methods::pushAdaptiveRoute(host, router, "/project_detail", "project_detail_shell", opened);
-      },
+      [host, screen](const Project &opened) { openProjectDetail(host, screen, opened); },
       [host, screen](const Project &shown) {
         ModalOptions options;
         options.isScrollControlled = true;
