@@ -162,7 +162,7 @@ CalculatorScreenTouch::CalculatorScreenTouch(DeviceFormFactor formFactor,
   });
   connect(&source, &NotifierSignals::stateChanged, this, &CalculatorScreenTouch::refresh);
   followTheme(this, [this] { update(); });
-  setWidths(kCalculatorStartWidths);
+  setWidths(formFactor == DeviceFormFactor::phone ? kPhoneStartWidths : kCalculatorStartWidths);
   refresh();
 }
 

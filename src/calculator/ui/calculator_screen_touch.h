@@ -71,7 +71,9 @@ public:
   static constexpr int kSidePanelWidth = 360;
   static constexpr int kSidePanelMinWindowWidth = 900;
   // Phones fit all six columns on the screen, so columns may get narrower than elsewhere.
-  static constexpr double kPhoneMinColumnWidth = 48;
+  static constexpr double kPhoneMinColumnWidth = 44;
+  // Phones start with more of the width for the item's name.
+  static constexpr CalculatorColumnWidths kPhoneStartWidths{128, 66, 48, 56, 56, 94};
 
   CalculatorTable *table() const { return m_table; }
   TotalsBar *totalsBar() const { return m_totals; }
