@@ -13,27 +13,9 @@ using namespace tavrin::test;
 
 namespace {
 
-// Every fourth row an area with its perimeter and an attached item, the rest manual rows.
-CalculatorTableInputs rowsOf(int count) {
-  const ProjectPage page = tablePage("g1", "Ground floor plan", count / 4);
-  CalculatorTableInputs inputs{.pages = {page}, .doc = CalculatorDoc::empty()};
-  while (int(inputs.items.size()) < count) {
-    const int i = int(inputs.items.size());
-    if (i % 4 == 0) {
-      CalculatorItem area = measurementRow(tableArea("a" + QString::number(i), "g1"), page, 50, 2);
-      inputs.items.push_back(area);
-      inputs.items.push_back(perimeterRow(area, 30, 1));
-      inputs.doc->entries.set(area.id, entryWith({attached("i" + QString::number(i), "Paint", 3)}));
-    } else {
-      inputs.items.push_back(manualRow("manual_" + QString::number(i), page, 3, 10));
-    }
-  }
-  return inputs;
-}
-
 struct ShownTable {
   ShownTable() {
-    source.setInputs(rowsOf(1000));
+    source.setInputs(calculatorRowsOf(1000));
     screen.resize(1280, 900);
     screen.show();
     QApplication::processEvents();
@@ -47,7 +29,7 @@ struct ShownTable {
 
 void BM_TableRebuild1000Rows(benchmark::State &state) {
   ShownTable shown;
-  const CalculatorTableInputs full = rowsOf(1000);
+  const CalculatorTableInputs full = calculatorRowsOf(1000);
   CalculatorTableInputs shorter = full;
   shorter.items.pop_back();
   bool flip = false;
@@ -60,7 +42,7 @@ BENCHMARK(BM_TableRebuild1000Rows)->Unit(benchmark::kMillisecond);
 
 void BM_CostEditToRepaint(benchmark::State &state) {
   ShownTable shown;
-  CalculatorTableInputs inputs = rowsOf(1000);
+  CalculatorTableInputs inputs = calculatorRowsOf(1000);
   double cost = 1;
   for (auto _ : state) {
     inputs.items[0].cost = cost++;

@@ -118,7 +118,7 @@ std::vector<std::tuple<int, QString, QString>> CalculatorTableModel::shape() con
 }
 
 void CalculatorTableModel::layOut() {
-  m_grouped = calculatorTableIsGrouped(m_inputs.doc);
+  m_grouped = !m_inputs.singlePage && calculatorTableIsGrouped(m_inputs.doc);
   m_sections = calculatorTableSections(m_inputs.items, m_inputs.pages, m_grouped);
   m_rows.clear();
   m_children.clear();

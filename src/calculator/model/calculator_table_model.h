@@ -29,6 +29,8 @@ struct CalculatorTableInputs {
   // Whether a row can take a price now; every row can when unset.
   std::function<bool(const QString &rowId)> targetReady;
   bool perimeterIncomplete = false;
+  // Shown for one page without page sections, whatever page markers the overlay's order holds.
+  bool singlePage = false;
 };
 
 // A page's rows (indexes into the inputs' items), or a page whose measurements are not loaded.

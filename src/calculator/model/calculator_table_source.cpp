@@ -7,8 +7,9 @@
 namespace tavrin {
 
 ProvidersTableSource::ProvidersTableSource(CalculatorProviders &providers,
-                                           StateHolder<std::set<QString>> &collapsedBreakdowns)
-    : m_providers(providers), m_collapsed(collapsedBreakdowns) {
+                                           StateHolder<std::set<QString>> &collapsedBreakdowns,
+                                           bool singlePage)
+    : m_providers(providers), m_collapsed(collapsedBreakdowns), m_singlePage(singlePage) {
   connect(&providers, &NotifierSignals::stateChanged, this, &NotifierSignals::stateChanged);
   connect(&collapsedBreakdowns, &StateHolderSignals::changed, this, &NotifierSignals::stateChanged);
   connect(&providers.perimeterOperationNotices(), &NotifierSignals::stateChanged, this, [this] {
@@ -22,11 +23,14 @@ CalculatorTableInputs ProvidersTableSource::tableInputs() const {
   CalculatorProviders *providers = &m_providers;
   return {
       .items = m_providers.calculatorLocal().state(),
-      .pages = m_providers.grouped() ? m_providers.groupedPages() : m_providers.pricingPages(),
+      .pages = m_singlePage            ? std::vector<ProjectPage>{}
+               : m_providers.grouped() ? m_providers.groupedPages()
+                                       : m_providers.pricingPages(),
       .doc = overlay.value() ? std::optional(*overlay.value()) : std::nullopt,
       .collapsed = m_collapsed.value(),
       .targetReady = [providers](const QString &id) { return providers->pricingTargetReady(id); },
-      .perimeterIncomplete = m_providers.perimeterPricingIncomplete()};
+      .perimeterIncomplete = m_providers.perimeterPricingIncomplete(),
+      .singlePage = m_singlePage};
 }
 
 bool ProvidersTableSource::pricingIncomplete() const { return m_providers.pricingIncomplete(); }

@@ -66,12 +66,14 @@ signals:
   void noticesChanged();
 };
 
-// The table over the signed-in user's calculator; both must outlive it.
+// The table over the signed-in user's calculator; both must outlive it. A single-page source
+// (phones and tablets: the open page) hands no pages and never groups.
 class ProvidersTableSource : public CalculatorTableSource {
   Q_OBJECT
 public:
   ProvidersTableSource(CalculatorProviders &providers,
-                       StateHolder<std::set<QString>> &collapsedBreakdowns);
+                       StateHolder<std::set<QString>> &collapsedBreakdowns,
+                       bool singlePage = false);
 
   CalculatorTableInputs tableInputs() const override;
   bool pricingIncomplete() const override;
@@ -107,6 +109,7 @@ public:
 private:
   CalculatorProviders &m_providers;
   StateHolder<std::set<QString>> &m_collapsed;
+  bool m_singlePage;
 };
 
 } // namespace tavrin

@@ -15,6 +15,8 @@
 
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <map>
 
 namespace tavrin {
@@ -55,8 +57,16 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
   painter.save();
   painter.setFont(calculatorFont(13, 600));
   painter.setPen(CalculatorColors::current().text);
-  const QRect inner = rect.adjusted(12, 12, -12, -12);
-  const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, inner.width() * 2);
+  const QFontMetrics metrics = painter.fontMetrics();
+  int longestWord = 0;
+  for (const QString &word : label.split(' ', Qt::SkipEmptyParts))
+    longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+  // Narrow (phone) columns give up padding before the words are cut.
+  const int padding = std::clamp((rect.width() - longestWord) / 2, 4, 12);
+  const QRect inner = rect.adjusted(padding, 12, -padding, -12);
+  const QString shown = longestWord > inner.width()
+                            ? metrics.elidedText(label, Qt::ElideRight, inner.width())
+                            : metrics.elidedText(label, Qt::ElideRight, inner.width() * 2);
   painter.drawText(inner, int(alignment | Qt::AlignVCenter) | Qt::TextWordWrap, shown);
   painter.restore();
 }

@@ -1,11 +1,15 @@
 #include "calculator/ui/calculator_screen.h"
 
 #include "app/model/app_container.h"
+#include "app/model/app_router.h"
 #include "app/model/snackbar_service.h"
+#include "app/ui/layout_spec_scope.h"
 #include "app/ui/screen_registry.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/model/calculator_table_source.h"
+#include "calculator/ui/build_item_panel.h"
 #include "calculator/ui/calculator_screen_desktop.h"
+#include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 
@@ -52,18 +56,74 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
     CalculatorProviders &providers = *calculator->providers();
     CanvasProviders &canvas = scope->get<CanvasProviders>();
     SnackbarService *snackbar = scope->find<SnackbarService>();
-    const auto pricing = [&providers, &canvas, snackbar]() -> QWidget * {
-      auto *source = new ProvidersTableSource(providers, canvas.collapsedMeasurementBreakdowns);
-      auto *screen = new CalculatorScreenDesktop(*source, canvas.calculatorMode, snackbar);
-      // After the screen's own children, so the table goes before its source.
-      source->setParent(screen);
-      return screen;
+    AppRouter *router = context.router;
+    StateHolder<CalculatorMode> &mode = canvas.calculatorMode;
+    auto saveDialog = std::make_shared<QtSaveFileDialog>();
+    auto shareSheet = std::make_shared<SaveDialogShareSheet>(saveDialog);
+    const auto back = [router] {
+      if (router)
+        router->pop();
     };
-    const auto volume = [&providers, &canvas]() -> QWidget * {
-      return new VolumeCalculatorScreenDesktop(providers,
-                                               new CalculatorModeToggle(canvas.calculatorMode));
+    // Phones and tablets export the open page.
+    const auto exportInputs = [&providers, &mode] {
+      return calculatorExportInputs(providers, mode.value(), false);
     };
-    return new CalculatorScreen(canvas.calculatorMode, pricing, volume);
+    const auto exportAction = [exportInputs, shareSheet] {
+      return new CalculatorExportAction(exportInputs, shareSheet);
+    };
+    const auto pricing = [=, &providers, &canvas, &mode]() -> QWidget * {
+      return new ResponsiveLayout([=, &providers, &canvas, &mode](DeviceFormFactor formFactor) {
+        const bool touch = formFactor != DeviceFormFactor::desktop;
+        auto *source =
+            new ProvidersTableSource(providers, canvas.collapsedMeasurementBreakdowns, touch);
+        QWidget *screen = nullptr;
+        if (!touch) {
+          screen = new CalculatorScreenDesktop(*source, mode, snackbar);
+        } else {
+          const QPointer<CalculatorTableSource> rows(source);
+          CalculatorTouchHooks hooks{
+              .back = back,
+              .buildItemPanel = [&providers, rows](bool embedded) -> QWidget * {
+                return new BuildItemTouchPanel(
+                    providers.buildItems(), providers.buildItemPanel(), embedded,
+                    [rows] {
+                      return rows ? rows->tableInputs().items : std::vector<CalculatorItem>{};
+                    },
+                    [rows](QString rowId, BuildItem item) -> QCoro::Task<bool> {
+                      if (!rows)
+                        return []() -> QCoro::Task<bool> { co_return false; }();
+                      return rows->attachBuildItem(std::move(rowId), std::move(item));
+                    });
+              },
+              .exportInputs = exportInputs,
+              .shareSheet = shareSheet};
+          if (formFactor == DeviceFormFactor::phone)
+            screen = new CalculatorScreenMobile(*source, mode, snackbar, hooks);
+          else
+            screen = new CalculatorScreenTablet(*source, mode, snackbar, hooks);
+        }
+        // After the screen's own children, so the table goes before its source.
+        source->setParent(screen);
+        saveDialog->setWindow(screen); // the share sheet's save dialogs open over it
+        return screen;
+      });
+    };
+    const auto volume = [=, &providers, &mode]() -> QWidget * {
+      return new VolumeCalculatorScreen(
+          [=, &providers, &mode](DeviceFormFactor formFactor) -> QWidget * {
+            auto *toggle = new CalculatorModeToggle(mode);
+            switch (formFactor) {
+            case DeviceFormFactor::phone:
+              return new VolumeCalculatorScreenMobile(providers, toggle, exportAction(), back);
+            case DeviceFormFactor::tablet:
+              return new VolumeCalculatorScreenTablet(providers, toggle, exportAction(), back);
+            case DeviceFormFactor::desktop:
+              break;
+            }
+            return new VolumeCalculatorScreenDesktop(providers, toggle);
+          });
+    };
+    return new CalculatorScreen(mode, pricing, volume);
   });
 }
 

@@ -71,6 +71,21 @@ protected:
 
 } // namespace
 
+ExportToExcelInputs calculatorExportInputs(CalculatorProviders &providers, CalculatorMode mode,
+                                           bool grouped) {
+  const AsyncValue<CalculatorDoc> pricing = providers.pricingOverlay();
+  const VolumeCalculatorDoc *volume = providers.volumeCalculatorOverlay().state().value();
+  return {.mode = mode,
+          .rows = providers.calculatorLocal().state(),
+          .pricingDoc = pricing.value() ? std::optional(*pricing.value()) : std::nullopt,
+          .volumeItems = providers.volumeCalculatorItems(),
+          .volumeDoc = volume ? std::optional(*volume) : std::nullopt,
+          .pages = grouped ? providers.groupedPages() : std::vector<ProjectPage>{},
+          .grouped = grouped,
+          .hasMorePages = grouped && providers.projectPagesHaveMore(),
+          .pricingIncomplete = providers.pricingIncomplete()};
+}
+
 std::vector<CsvRow> exportTableRows(const ExportToExcelInputs &inputs) {
   if (inputs.mode == CalculatorMode::volume)
     return buildVolumeExportRows(inputs.grouped, inputs.pages, inputs.volumeItems,
@@ -102,8 +117,9 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileReq
 
 ExportToExcelView::ExportToExcelView(ExportToExcelInputs inputs,
                                      std::shared_ptr<SaveFileDialog> saveDialog, bool isDesktop,
-                                     QWidget *parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_saveDialog(std::move(saveDialog)) {
+                                     QWidget *parent, std::shared_ptr<ShareSheet> shareSheet)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_saveDialog(std::move(saveDialog)),
+      m_shareSheet(std::move(shareSheet)) {
   setObjectName("ExportToExcelView");
   setAccessibleName("Export to Excel");
   const CalculatorMode mode = m_inputs.mode;
@@ -191,9 +207,16 @@ QCoro::Task<void> ExportToExcelView::exportNow() {
   const QPointer<ExportToExcelView> self(this);
   const CalculatorCsvFile file = calculatorCsvFile(m_inputs.mode);
   std::shared_ptr<SaveFileDialog> dialog = m_saveDialog;
+  std::shared_ptr<ShareSheet> sheet = m_shareSheet;
+  const QRect anchor(m_button->mapTo(window(), QPoint()), m_button->size());
   try {
     const QString text = csvFileText(exportTableRows(m_inputs));
-    co_await exportCsv(*dialog, text, file.dialogTitle, file.fileName);
+    if (sheet)
+      co_await shareCsv(*sheet, text, file.fileName, anchor);
+    else if (dialog)
+      co_await exportCsv(*dialog, text, file.dialogTitle, file.fileName);
+    else
+      throw std::logic_error("nowhere to save the file");
   } catch (const std::exception &error) {
     const QString reason = QString::fromUtf8(error.what());
     qCWarning(lcCalculator).noquote() << "[ExportToExcelView] export failed: " + reason;
@@ -223,18 +246,8 @@ void registerExportToExcelView(ScreenRegistry &screens) {
     CalculatorProviders *providers = scope.get<CalculatorScope>().providers();
     if (!providers)
       throw std::logic_error("the calculator is not ready");
-    const AsyncValue<CalculatorDoc> pricing = providers->pricingOverlay();
-    const VolumeCalculatorDoc *volume = providers->volumeCalculatorOverlay().state().value();
-    ExportToExcelInputs inputs{.mode = scope.get<CanvasProviders>().calculatorMode.value(),
-                               .rows = providers->calculatorLocal().state(),
-                               .pricingDoc =
-                                   pricing.value() ? std::optional(*pricing.value()) : std::nullopt,
-                               .volumeItems = providers->volumeCalculatorItems(),
-                               .volumeDoc = volume ? std::optional(*volume) : std::nullopt,
-                               .pages = providers->groupedPages(),
-                               .grouped = true,
-                               .hasMorePages = providers->projectPagesHaveMore(),
-                               .pricingIncomplete = providers->pricingIncomplete()};
+    ExportToExcelInputs inputs = calculatorExportInputs(
+        *providers, scope.get<CanvasProviders>().calculatorMode.value(), true);
     auto dialog = std::make_shared<QtSaveFileDialog>();
     auto *view = new ExportToExcelView(std::move(inputs), dialog, isRunningOnDesktop());
     dialog->setWindow(view);

@@ -7,6 +7,7 @@
 #include "domain/volume_calculator_item.h"
 #include "export/model/csv_text.h"
 #include "export/model/file_savers.h"
+#include "export/model/share_sheet.h"
 #include "geometry/calculator_item.h"
 
 #include <QPointer>
@@ -36,6 +37,13 @@ struct ExportToExcelInputs {
   bool pricingIncomplete = false;
 };
 
+class CalculatorProviders;
+
+// The calculator's current tables in `mode`: grouped by the project's pages, or (phones and
+// tablets) the open page alone.
+ExportToExcelInputs calculatorExportInputs(CalculatorProviders &providers, CalculatorMode mode,
+                                           bool grouped);
+
 // The table the inputs' mode exports, header first.
 std::vector<CsvRow> exportTableRows(const ExportToExcelInputs &inputs);
 
@@ -53,12 +61,14 @@ private:
 // The icon, title, partial-export notice and description over an "Export" button. While it
 // exports the button shows a spinner and ignores presses; a finished export closes the modal
 // holding the view, a failed one is logged and told in a snackbar, and the dialog stays open.
+// Desktops save through the dialog; phones and tablets hand the file to the share sheet.
 class ExportToExcelView : public QWidget {
   Q_OBJECT
 public:
-  // `isDesktop` picks the desktop texts.
+  // `isDesktop` picks the desktop texts; with a share sheet the file is shared, not saved.
   ExportToExcelView(ExportToExcelInputs inputs, std::shared_ptr<SaveFileDialog> saveDialog,
-                    bool isDesktop, QWidget *parent = nullptr);
+                    bool isDesktop, QWidget *parent = nullptr,
+                    std::shared_ptr<ShareSheet> shareSheet = nullptr);
 
   PrimaryButton *exportButton() const { return m_button; }
   bool isExporting() const { return m_exporting; }
@@ -74,6 +84,7 @@ private:
 
   ExportToExcelInputs m_inputs;
   std::shared_ptr<SaveFileDialog> m_saveDialog;
+  std::shared_ptr<ShareSheet> m_shareSheet;
   PrimaryButton *m_button;
   bool m_exporting = false;
 };

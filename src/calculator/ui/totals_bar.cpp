@@ -98,3 +98,89 @@ void TotalsBarDetailed::paintEvent(QPaintEvent *) {
 }
 
 } // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+constexpr int kLeaderGap = 16;
+constexpr int kLeaderLineGap = 10;
+constexpr int kLeaderRowHeight = 20;
+constexpr QMargins kLeaderPadding{16, 12, 16, 14};
+
+} // namespace
+
+LeaderTotalsBar::LeaderTotalsBar(QWidget *parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  followTheme(this, [this] { update(); });
+}
+
+void LeaderTotalsBar::setLines(std::vector<Line> lines) {
+  m_lines = std::move(lines);
+  QStringList described;
+  for (const Line &line : m_lines)
+    described << line.first + " " + line.second;
+  setAccessibleDescription(described.join(", "));
+  updateGeometry();
+  update();
+}
+
+QSize LeaderTotalsBar::sizeHint() const {
+  const int rows = int(m_lines.size());
+  return {200, kLeaderPadding.top() + kLeaderPadding.bottom() + rows * kLeaderRowHeight +
+                   std::max(0, rows - 1) * kLeaderLineGap};
+}
+
+void LeaderTotalsBar::paintEvent(QPaintEvent *) {
+  const AppTheme &theme = AppTheme::current();
+  QPainter painter(this);
+  painter.fillRect(rect(), theme.isDark ? QColor(0xFF12151B) : theme.surface);
+  QColor edge = theme.border;
+  edge.setAlphaF(theme.isDark ? 0.35 : 0.5); // 12 % of the outline vanishes on both surfaces
+  painter.setPen(QPen(edge, 1));
+  painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+  const QRect inner = rect().marginsRemoved(kLeaderPadding);
+  int y = inner.top();
+  for (const auto &[label, value] : m_lines) {
+    const QRect row(inner.left(), y, inner.width(), kLeaderRowHeight);
+    painter.setFont(appFont(12, 500));
+    painter.setPen(theme.onSurface);
+    const int labelWidth = painter.fontMetrics().horizontalAdvance(label);
+    painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, label);
+    painter.setFont(appFont(13, 600));
+    const int valueWidth = painter.fontMetrics().horizontalAdvance(value);
+    painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter, value);
+    const int from = row.left() + labelWidth + kLeaderGap;
+    const int to = row.right() - valueWidth - kLeaderGap;
+    if (to > from) {
+      QPen dots(theme.border, 1);
+      dots.setDashPattern({10, 4});
+      painter.setPen(dots);
+      const double mid = row.center().y() + 0.5;
+      painter.drawLine(QPointF(from, mid), QPointF(to, mid));
+    }
+    y += kLeaderRowHeight + kLeaderLineGap;
+  }
+}
+
+TotalsBar::TotalsBar(QWidget *parent) : LeaderTotalsBar(parent) {
+  setObjectName("TotalsBar");
+  setAccessibleName("Totals");
+  setTotal(0, false);
+}
+
+void TotalsBar::setTotal(double grandTotal, bool incomplete) {
+  setLines(
+      {{incomplete ? "Incomplete subtotal" : "Price Total", QString::number(grandTotal, 'f', 2)}});
+}
+
+VolumeTotalsBar::VolumeTotalsBar(QWidget *parent) : LeaderTotalsBar(parent) {
+  setObjectName("VolumeTotalsBar");
+  setAccessibleName("Volume totals");
+  setTotals({});
+}
+
+void VolumeTotalsBar::setTotals(const VolumeCalculatorDisplayResult &totals) {
+  setLines({{"Total Volume", totals.volumeText}, {"Total Weight", totals.weightText}});
+}
+
+} // namespace tavrin

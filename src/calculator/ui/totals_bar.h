@@ -1,13 +1,53 @@
-// The desktop pricing totals: one row under the table with the same six column widths, showing
-// the label, the quantity totals by unit, the cost, the markup and the grand total.
+// The calculator's totals. Desktop: one row under the table with the same six column widths,
+// showing the label, the quantity totals by unit, the cost, the markup and the grand total.
+// Phones and tablets: a full-width bar of "label ····· value" lines.
 #pragma once
 
 #include "calculator/model/calculator_table_rules.h"
 #include "geometry/calculator_totals.h"
+#include "geometry/volume_calculator.h"
 
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 namespace tavrin {
+
+// Full-width lines of a label, a dotted leader and a semibold value, 10 apart, over the surface
+// with a faint top border.
+class LeaderTotalsBar : public QWidget {
+  Q_OBJECT
+public:
+  using Line = std::pair<QString, QString>;
+
+  explicit LeaderTotalsBar(QWidget *parent = nullptr);
+  const std::vector<Line> &lines() const { return m_lines; }
+  QSize sizeHint() const override;
+
+protected:
+  void setLines(std::vector<Line> lines);
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  std::vector<Line> m_lines;
+};
+
+// Phones and tablets: "Price Total" (or "Incomplete subtotal") and the grand total.
+class TotalsBar : public LeaderTotalsBar {
+  Q_OBJECT
+public:
+  explicit TotalsBar(QWidget *parent = nullptr);
+  void setTotal(double grandTotal, bool incomplete);
+};
+
+// Phones and tablets: "Total Volume" and "Total Weight".
+class VolumeTotalsBar : public LeaderTotalsBar {
+  Q_OBJECT
+public:
+  explicit VolumeTotalsBar(QWidget *parent = nullptr);
+  void setTotals(const VolumeCalculatorDisplayResult &totals);
+};
 
 class TotalsBarDetailed : public QWidget {
   Q_OBJECT

@@ -45,6 +45,18 @@ TEST(CalculatorTableModel, EmptyTablesHaveNoRows) {
   EXPECT_EQ(model.rowCount(), 0);
 }
 
+TEST(CalculatorTableModel, SinglePageTablesStayUngroupedWhateverTheOrderHolds) {
+  // A price edit on a phone leaves page markers in the overlay's order.
+  CalculatorDoc doc = groupedDoc();
+  doc.rowOrder.push_back("a1");
+  CalculatorTableModel model;
+  model.setInputs({.items = {measurementRow(tableArea("a1", "g1"), pageA, 50, 2)},
+                   .doc = doc,
+                   .singlePage = true});
+  EXPECT_FALSE(model.grouped());
+  EXPECT_EQ(kinds(model), (std::vector<Kind>{Kind::item}));
+}
+
 TEST(CalculatorTableModel, GroupedPagesShowUnloadedPagesAndUnknownPagesLast) {
   const CanvasMeasurement area = tableArea("a1", "g1");
   CalculatorItem stray = manualRow("manual_x", tablePage("g9", "Old page"), 1, 2);
