@@ -44,7 +44,9 @@ QCoro::Task<void> shareCsv(ShareSheet &sheet, QString csvText, QString fileName,
   // Only the name is used: a path in it cannot leave the folder.
   const QString path = folder.filePath(QFileInfo(fileName).fileName());
   const std::optional<QString> error =
-      co_await QtConcurrent::run(writeFileDurably, csvText.toUtf8(), path);
+      co_await QtConcurrent::run([bytes = csvText.toUtf8(), path] {
+        return writeFileDurably(bytes, path, FileAccess::OwnerOnly);
+      });
   if (error)
     throw FileSaveError(QStringLiteral("Could not write %1: %2").arg(path, *error).toStdString());
   co_await sheet.share({path}, QStringLiteral("text/csv"), anchor);
