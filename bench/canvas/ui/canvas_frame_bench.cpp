@@ -110,12 +110,13 @@ struct Scene {
   CanvasSceneLayer layer;
   PlanImagePyramid pyramid;
   ImageBackground background;
+  CanvasState state; // drawn uncopied, as the canvas draws its notifier's
   CanvasPainterInputs inputs;
   QImage target{kView, QImage::Format_ARGB32_Premultiplied};
   QTransform view;
 
   explicit Scene(int zoom, bool withPlan = false) {
-    inputs.state = scene();
+    state = scene();
     inputs.showMeasurementText = true;
     if (withPlan) {
       background.image = plan();
@@ -138,19 +139,21 @@ struct Scene {
     target.fill(kFill);
     QPainter painter(&target);
     CanvasPainterInputs plain = inputs;
+    plain.state = state;
     plain.scene = nullptr;
     CanvasPainterMobile(plain).paint(painter, view);
   }
   // The canvas's frame: the kept layer, repainted where due, and the live layer over it.
   void frame() {
-    cache.update(inputs.state);
+    cache.update(state);
     inputs.scene = &cache;
-    const QImage &below = layer.render(inputs, view, kView, 1.0, kFill);
+    const CanvasPainterMobile scenePainter(inputs, state);
+    const QImage &below = layer.render(scenePainter, view, kView, 1.0, kFill);
     QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, below);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    CanvasPainterMobile(inputs).paint(painter, view, CanvasLayer::live);
+    scenePainter.paint(painter, view, CanvasLayer::live);
   }
 };
 
@@ -176,13 +179,13 @@ BENCHMARK(BM_FullFrame)->ArgName("zoom")->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark
 // A line being drawn: the crosshair moves and the preview follows it.
 void BM_CrosshairMove(benchmark::State &state) {
   Scene s(1);
-  s.inputs.state.mode = CanvasMeasurmentType::linearMeasurement;
+  s.state.mode = CanvasMeasurmentType::linearMeasurement;
   const QPointF centre = s.view.inverted().map(QPointF(960, 540));
-  s.inputs.state.currentLinePoints = {centre, centre + QPointF(200, 0)};
+  s.state.currentLinePoints = {centre, centre + QPointF(200, 0)};
   s.frame();
   int step = 0;
   for (auto _ : state) {
-    s.inputs.state.crosshairCanvasPosition = centre + QPointF(step++ % 300, 100);
+    s.state.crosshairCanvasPosition = centre + QPointF(step++ % 300, 100);
     s.frame();
   }
 }

@@ -88,14 +88,13 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   const auto &background = m_session.fileProcessing().state().background;
   const UserPreferences preferences = m_preferences ? m_preferences->state() : UserPreferences{};
   CanvasPainterInputs in;
-  in.state = m_session.canvas().state();
   in.background = background ? &*background : nullptr;
   in.pyramid = &m_pyramid;
   in.scene = &scene();
   in.zoom = viewScaleOf(view());
   in.devicePixelRatio = devicePixelRatioF();
   in.editingMeasurement = providers.editingMeasurement.value();
-  in.measurementSystem = in.state.measurementSystem;
+  in.measurementSystem = m_session.canvas().state().measurementSystem;
   in.showFillAreaColor = preferences.showFillAreaColor;
   in.showMeasurementText = preferences.showMeasurementText;
   in.showDragHandles = providers.draggableSheetMode.value() == MeasurementSheetMode::editing;
@@ -108,16 +107,20 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   return in;
 }
 
+CanvasPainterMobile InteractiveCanvas::painterOf(CanvasPainterInputs inputs) const {
+  return CanvasPainterMobile(std::move(inputs), m_session.canvas().state());
+}
+
 void InteractiveCanvas::paintEvent(QPaintEvent *) {
   const QColor fill =
       AppTheme::current().isDark ? QColor(0x12, 0x14, 0x18) : QColor(0xEE, 0xEF, 0xF1);
-  const CanvasPainterInputs inputs = painterInputs();
-  const QImage &below = m_layer.render(inputs, view(), size(), devicePixelRatioF(), fill);
+  const CanvasPainterMobile scene = painterOf(painterInputs());
+  const QImage &below = m_layer.render(scene, view(), size(), devicePixelRatioF(), fill);
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPointF(0, 0), below);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  CanvasPainterMobile(inputs).paint(painter, view(), CanvasLayer::live);
+  scene.paint(painter, view(), CanvasLayer::live);
 }
 
 void InteractiveCanvas::resizeEvent(QResizeEvent *event) {
