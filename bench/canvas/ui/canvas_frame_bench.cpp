@@ -238,15 +238,37 @@ void BM_PyramidBlocksTheUi(benchmark::State &state) {
 }
 BENCHMARK(BM_PyramidBlocksTheUi)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// A press and release in editing mode on an empty spot, so every hit test runs to the end.
-void BM_PressDispatch(benchmark::State &state) {
-  SessionRig rig;
+// The bench scene opened as a page in a session.
+void openScene(SessionRig &rig) {
   const CanvasState shapes = scene();
   std::vector<CanvasMeasurement> all = shapes.allLinearLines;
   all.insert(all.end(), shapes.allAreaLines.begin(), shapes.allAreaLines.end());
   all.insert(all.end(), shapes.allCounterMarkers.begin(), shapes.allCounterMarkers.end());
   all.insert(all.end(), shapes.allNotes.begin(), shapes.allNotes.end());
   runTask(rig.session.openPage(Project{}, SessionRig::planPage("g1", all), {}, {}));
+}
+
+// What a floating panel dragged over the canvas costs the canvas: the strip it uncovers
+// repainted from the kept layer, nothing else changed.
+void BM_RepaintUnderMovingPanel(benchmark::State &state) {
+  SessionRig rig;
+  openScene(rig);
+  InteractiveCanvas canvas(rig.session, nullptr, rig.clock);
+  canvas.resize(kView);
+  canvas.show();
+  QCoreApplication::processEvents();
+  int step = 0;
+  for (auto _ : state) {
+    const int x = 1200 - (++step % 40) * 10;
+    canvas.repaint(QRect(x, 200, 300, 420));
+  }
+}
+BENCHMARK(BM_RepaintUnderMovingPanel)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A press and release in editing mode on an empty spot, so every hit test runs to the end.
+void BM_PressDispatch(benchmark::State &state) {
+  SessionRig rig;
+  openScene(rig);
   InteractiveCanvas canvas(rig.session, nullptr, rig.clock);
   canvas.resize(kView);
   canvas.show();
