@@ -70,6 +70,11 @@ void CanvasNotifierMobile::setState(CanvasState state) {
   emit stateChanged();
 }
 
+void CanvasNotifierMobile::updateState(const CanvasState::Changes &changes) {
+  m_state.apply(changes);
+  emit stateChanged();
+}
+
 namespace {
 
 QCoro::Task<void> logFailure(QCoro::Task<void> task, QString failurePrefix) {

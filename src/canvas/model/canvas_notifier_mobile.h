@@ -197,6 +197,8 @@ signals:
 
 protected:
   void setState(CanvasState state);
+  // Applies `changes` to the state in place, so what they leave alone is not copied.
+  void updateState(const CanvasState::Changes &changes);
   // Runs after the page list stored a measurement handed over by addMeasurement.
   virtual QCoro::Task<void> measurementSaved(CanvasMeasurement stored);
   // Clears the scale of the state and the open page and stores that; the page's uid when the

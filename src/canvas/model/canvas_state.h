@@ -92,6 +92,8 @@ struct CanvasState {
     bool clearArcDraft = false;
   };
   CanvasState copyWith(const Changes &changes) const;
+  // The changes made in place: lists not named are left untouched, uncopied.
+  void apply(const Changes &changes);
 
   bool operator==(const CanvasState &) const = default;
 };
