@@ -238,25 +238,29 @@ void BM_PyramidBlocksTheUi(benchmark::State &state) {
 }
 BENCHMARK(BM_PyramidBlocksTheUi)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The bench scene opened as a page in a session.
-void openScene(SessionRig &rig) {
-  const CanvasState shapes = scene();
-  std::vector<CanvasMeasurement> all = shapes.allLinearLines;
-  all.insert(all.end(), shapes.allAreaLines.begin(), shapes.allAreaLines.end());
-  all.insert(all.end(), shapes.allCounterMarkers.begin(), shapes.allCounterMarkers.end());
-  all.insert(all.end(), shapes.allNotes.begin(), shapes.allNotes.end());
-  runTask(rig.session.openPage(Project{}, SessionRig::planPage("g1", all), {}, {}));
-}
+// The bench scene opened as a page in a session, shown on a canvas of the view's size.
+struct OpenScene {
+  SessionRig rig;
+  InteractiveCanvas canvas{rig.session, nullptr, rig.clock};
+
+  OpenScene() {
+    const CanvasState shapes = scene();
+    std::vector<CanvasMeasurement> all = shapes.allLinearLines;
+    all.insert(all.end(), shapes.allAreaLines.begin(), shapes.allAreaLines.end());
+    all.insert(all.end(), shapes.allCounterMarkers.begin(), shapes.allCounterMarkers.end());
+    all.insert(all.end(), shapes.allNotes.begin(), shapes.allNotes.end());
+    runTask(rig.session.openPage(Project{}, SessionRig::planPage("g1", all), {}, {}));
+    canvas.resize(kView);
+    canvas.show();
+    QCoreApplication::processEvents();
+  }
+};
 
 // What a floating panel dragged over the canvas costs the canvas: the strip it uncovers
 // repainted from the kept layer, nothing else changed.
 void BM_RepaintUnderMovingPanel(benchmark::State &state) {
-  SessionRig rig;
-  openScene(rig);
-  InteractiveCanvas canvas(rig.session, nullptr, rig.clock);
-  canvas.resize(kView);
-  canvas.show();
-  QCoreApplication::processEvents();
+  OpenScene open;
+  InteractiveCanvas &canvas = open.canvas;
   int step = 0;
   for (auto _ : state) {
     const int x = 1200 - (++step % 40) * 10;
@@ -267,12 +271,9 @@ BENCHMARK(BM_RepaintUnderMovingPanel)->Unit(benchmark::kMicrosecond)->UseRealTim
 
 // A press and release in editing mode on an empty spot, so every hit test runs to the end.
 void BM_PressDispatch(benchmark::State &state) {
-  SessionRig rig;
-  openScene(rig);
-  InteractiveCanvas canvas(rig.session, nullptr, rig.clock);
-  canvas.resize(kView);
-  canvas.show();
-  QCoreApplication::processEvents();
+  OpenScene open;
+  InteractiveCanvas &canvas = open.canvas;
+  SessionRig &rig = open.rig;
   rig.providers.draggableSheetMode.set(MeasurementSheetMode::editing);
   canvas.setPanEnabled(false);
   const QPointF at(3, 3);
