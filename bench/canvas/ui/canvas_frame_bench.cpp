@@ -144,8 +144,11 @@ struct Scene {
     CanvasPainterMobile(plain).paint(painter, view);
   }
   // The canvas's frame: the kept layer, repainted where due, and the live layer over it.
+  // No frame here changes a finished measurement, so the scene is derived once, as the canvas
+  // does until they change.
   void frame() {
-    cache.update(state);
+    if (!inputs.scene)
+      cache.update(state);
     inputs.scene = &cache;
     const CanvasPainterMobile scenePainter(inputs, state);
     const QImage &below = layer.render(scenePainter, view, kView, 1.0, kFill);

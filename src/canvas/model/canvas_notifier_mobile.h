@@ -39,6 +39,9 @@ public:
   ~CanvasNotifierMobile() override;
 
   const CanvasState &state() const { return m_state; }
+  // Moves on whenever the finished measurements, the scale or the measurement system may have
+  // changed, so views keep what they derive from them until it does.
+  quint64 finishedRevision() const { return m_finishedRevision; }
   // The page list that stores finished shapes; set once when the container is wired.
   void setPageMeasurements(PageMeasurements *pageMeasurements) {
     m_pageMeasurements = pageMeasurements;
@@ -223,6 +226,7 @@ private:
   MeasurementSystem m_userMeasurementSystem; // what an empty canvas shows
   PageMeasurements *m_pageMeasurements = nullptr;
   CanvasState m_state;
+  quint64 m_finishedRevision = 0;
   CanvasDrawing m_drawing;
   CanvasScaleView m_scaleView;
   CanvasShapeEditing m_shapeEditing;

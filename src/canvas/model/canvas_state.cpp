@@ -16,6 +16,11 @@ template <typename T> void take(std::optional<T> &field, const std::optional<T> 
 
 } // namespace
 
+bool CanvasState::Changes::touchFinished() const {
+  return measurementSystem || allLinearLines || allAreaLines || scale || allCounterMarkers ||
+         allNotes || clearCurrentScalePoints;
+}
+
 CanvasState CanvasState::copyWith(const Changes &changes) const {
   CanvasState next = *this;
   next.apply(changes);

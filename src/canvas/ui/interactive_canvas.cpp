@@ -34,10 +34,7 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
   setAttribute(Qt::WA_OpaquePaintEvent);
   const auto repaint = [this] { update(); };
   CanvasLocalNotifier &canvas = session.canvas();
-  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, [this] {
-    m_sceneStale = true;
-    update();
-  });
+  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, repaint);
   connect(&canvas.transformationController(), &ViewTransformController::changed, this, repaint);
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
           &InteractiveCanvas::pictureChanged);
@@ -76,9 +73,10 @@ QTransform InteractiveCanvas::view() const {
 QPointF InteractiveCanvas::toCanvas(QPointF local) const { return view().inverted().map(local); }
 
 const CanvasSceneCache &InteractiveCanvas::scene() const {
-  if (m_sceneStale) {
-    m_scene.update(m_session.canvas().state());
-    m_sceneStale = false;
+  const CanvasLocalNotifier &canvas = m_session.canvas();
+  if (m_sceneRevision != canvas.finishedRevision()) {
+    m_scene.update(canvas.state());
+    m_sceneRevision = canvas.finishedRevision();
   }
   return m_scene;
 }

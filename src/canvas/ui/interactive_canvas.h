@@ -70,7 +70,7 @@ private:
   PlanImagePyramid m_pyramid;
   // Follows the notifier's state when read after the state changed.
   mutable CanvasSceneCache m_scene;
-  mutable bool m_sceneStale = true;
+  mutable std::optional<quint64> m_sceneRevision; // the canvas's finished revision it holds
   CanvasSceneLayer m_layer;
 };
 
