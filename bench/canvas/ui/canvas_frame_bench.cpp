@@ -110,12 +110,13 @@ struct Scene {
   CanvasSceneLayer layer;
   PlanImagePyramid pyramid;
   ImageBackground background;
+  CanvasState state; // drawn uncopied, as the canvas draws its notifier's
   CanvasPainterInputs inputs;
   QImage target{kView, QImage::Format_ARGB32_Premultiplied};
   QTransform view;
 
   explicit Scene(int zoom, bool withPlan = false) {
-    inputs.state = scene();
+    state = scene();
     inputs.showMeasurementText = true;
     if (withPlan) {
       background.image = plan();
@@ -138,19 +139,24 @@ struct Scene {
     target.fill(kFill);
     QPainter painter(&target);
     CanvasPainterInputs plain = inputs;
+    plain.state = state;
     plain.scene = nullptr;
     CanvasPainterMobile(plain).paint(painter, view);
   }
   // The canvas's frame: the kept layer, repainted where due, and the live layer over it.
+  // No frame here changes a finished measurement, so the scene is derived once, as the canvas
+  // does until they change.
   void frame() {
-    cache.update(inputs.state);
+    if (!inputs.scene)
+      cache.update(state);
     inputs.scene = &cache;
-    const QImage &below = layer.render(inputs, view, kView, 1.0, kFill);
+    const CanvasPainterMobile scenePainter(inputs, state);
+    const QImage &below = layer.render(scenePainter, view, kView, 1.0, kFill);
     QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, below);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    CanvasPainterMobile(inputs).paint(painter, view, CanvasLayer::live);
+    scenePainter.paint(painter, view, CanvasLayer::live);
   }
 };
 
@@ -176,13 +182,13 @@ BENCHMARK(BM_FullFrame)->ArgName("zoom")->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark
 // A line being drawn: the crosshair moves and the preview follows it.
 void BM_CrosshairMove(benchmark::State &state) {
   Scene s(1);
-  s.inputs.state.mode = CanvasMeasurmentType::linearMeasurement;
+  s.state.mode = CanvasMeasurmentType::linearMeasurement;
   const QPointF centre = s.view.inverted().map(QPointF(960, 540));
-  s.inputs.state.currentLinePoints = {centre, centre + QPointF(200, 0)};
+  s.state.currentLinePoints = {centre, centre + QPointF(200, 0)};
   s.frame();
   int step = 0;
   for (auto _ : state) {
-    s.inputs.state.crosshairCanvasPosition = centre + QPointF(step++ % 300, 100);
+    s.state.crosshairCanvasPosition = centre + QPointF(step++ % 300, 100);
     s.frame();
   }
 }
@@ -235,19 +241,42 @@ void BM_PyramidBlocksTheUi(benchmark::State &state) {
 }
 BENCHMARK(BM_PyramidBlocksTheUi)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The bench scene opened as a page in a session, shown on a canvas of the view's size.
+struct OpenScene {
+  SessionRig rig;
+  InteractiveCanvas canvas{rig.session, nullptr, rig.clock};
+
+  OpenScene() {
+    const CanvasState shapes = scene();
+    std::vector<CanvasMeasurement> all = shapes.allLinearLines;
+    all.insert(all.end(), shapes.allAreaLines.begin(), shapes.allAreaLines.end());
+    all.insert(all.end(), shapes.allCounterMarkers.begin(), shapes.allCounterMarkers.end());
+    all.insert(all.end(), shapes.allNotes.begin(), shapes.allNotes.end());
+    runTask(rig.session.openPage(Project{}, SessionRig::planPage("g1", all), {}, {}));
+    canvas.resize(kView);
+    canvas.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+// What a floating panel dragged over the canvas costs the canvas: the strip it uncovers
+// repainted from the kept layer, nothing else changed.
+void BM_RepaintUnderMovingPanel(benchmark::State &state) {
+  OpenScene open;
+  InteractiveCanvas &canvas = open.canvas;
+  int step = 0;
+  for (auto _ : state) {
+    const int x = 1200 - (++step % 40) * 10;
+    canvas.repaint(QRect(x, 200, 300, 420));
+  }
+}
+BENCHMARK(BM_RepaintUnderMovingPanel)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // A press and release in editing mode on an empty spot, so every hit test runs to the end.
 void BM_PressDispatch(benchmark::State &state) {
-  SessionRig rig;
-  const CanvasState shapes = scene();
-  std::vector<CanvasMeasurement> all = shapes.allLinearLines;
-  all.insert(all.end(), shapes.allAreaLines.begin(), shapes.allAreaLines.end());
-  all.insert(all.end(), shapes.allCounterMarkers.begin(), shapes.allCounterMarkers.end());
-  all.insert(all.end(), shapes.allNotes.begin(), shapes.allNotes.end());
-  runTask(rig.session.openPage(Project{}, SessionRig::planPage("g1", all), {}, {}));
-  InteractiveCanvas canvas(rig.session, nullptr, rig.clock);
-  canvas.resize(kView);
-  canvas.show();
-  QCoreApplication::processEvents();
+  OpenScene open;
+  InteractiveCanvas &canvas = open.canvas;
+  SessionRig &rig = open.rig;
   rig.providers.draggableSheetMode.set(MeasurementSheetMode::editing);
   canvas.setPanEnabled(false);
   const QPointF at(3, 3);

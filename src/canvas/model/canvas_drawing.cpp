@@ -154,7 +154,7 @@ void CanvasDrawing::addLinePoint(QPointF point) {
     changes.currentLineSegments = withAppendedLine(m_state.currentLineSegments, points.size());
     points.push_back(point);
     changes.currentLinePoints = std::move(points);
-    m_canvas.setState(m_state.copyWith(changes));
+    m_canvas.updateState(changes);
     break;
   }
   case CanvasMeasurmentType::areaMeasurement: {
@@ -168,7 +168,7 @@ void CanvasDrawing::addLinePoint(QPointF point) {
     changes.currentAreaSegments = withAppendedLine(m_state.currentAreaSegments, points.size());
     points.push_back(point);
     changes.currentAreaPoints = std::move(points);
-    m_canvas.setState(m_state.copyWith(changes));
+    m_canvas.updateState(changes);
     break;
   }
   default:
@@ -193,16 +193,15 @@ void CanvasDrawing::toggleArcMode() {
       (!area || m_state.currentAreaPoints.empty()))
     return;
   if (m_state.arcDraft.stage != ArcDrawingStage::off)
-    m_canvas.setState(m_state.copyWith({.clearArcDraft = true}));
+    m_canvas.updateState({.clearArcDraft = true});
   else
-    m_canvas.setState(
-        m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingMiddlePoint}}));
+    m_canvas.updateState({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingMiddlePoint}});
 }
 
 void CanvasDrawing::cancelArcMode() {
   if (m_state.arcDraft.stage == ArcDrawingStage::off)
     return;
-  m_canvas.setState(m_state.copyWith({.clearArcDraft = true}));
+  m_canvas.updateState({.clearArcDraft = true});
 }
 
 bool CanvasDrawing::consumeArcPoint(QPointF point) {
@@ -216,8 +215,7 @@ bool CanvasDrawing::consumeArcPoint(QPointF point) {
     return false;
   }
   if (arc.stage == ArcDrawingStage::awaitingMiddlePoint) {
-    m_canvas.setState(
-        m_state.copyWith({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingEndPoint, point}}));
+    m_canvas.updateState({.arcDraft = ArcDrawingState{ArcDrawingStage::awaitingEndPoint, point}});
     return true;
   }
   const auto &draft = linear ? m_state.currentLinePoints : m_state.currentAreaPoints;
@@ -229,8 +227,7 @@ bool CanvasDrawing::consumeArcPoint(QPointF point) {
   if (area && draft.size() >= 3 && QLineF(point, draft.front()).length() <= kCloseDistance) {
     auto segments = m_state.currentAreaSegments;
     segments.push_back(CanvasMeasurementSegment::arc(last, 0, *arc.point));
-    m_canvas.setState(
-        m_state.copyWith({.currentAreaSegments = std::move(segments), .clearArcDraft = true}));
+    m_canvas.updateState({.currentAreaSegments = std::move(segments), .clearArcDraft = true});
     draftArea();
     return true;
   }
@@ -246,7 +243,7 @@ bool CanvasDrawing::consumeArcPoint(QPointF point) {
     changes.currentAreaPoints = std::move(points);
     changes.currentAreaSegments = std::move(segments);
   }
-  m_canvas.setState(m_state.copyWith(changes));
+  m_canvas.updateState(changes);
   m_canvas.pushUndoState();
   return true;
 }
@@ -266,15 +263,15 @@ std::optional<CanvasMeasurement> CanvasDrawing::composeExtraLinear() {
     auto composed =
         composeExtraLinearDraft(m_state.allLinearLines, *m_state.extraLinearParentUid, points,
                                 *m_state.extraLinearRelation, m_state.scale, segments);
-    m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                                        .currentLineSegments = Segments{},
-                                        .allLinearLines = std::move(composed.measurements),
-                                        .mode = CanvasMeasurmentType::idle,
-                                        .clearCurrentLinearColor = true,
-                                        .clearExtraLinear = true}));
+    m_canvas.updateState({.currentLinePoints = std::vector<QPointF>{},
+                          .currentLineSegments = Segments{},
+                          .allLinearLines = std::move(composed.measurements),
+                          .mode = CanvasMeasurmentType::idle,
+                          .clearCurrentLinearColor = true,
+                          .clearExtraLinear = true});
     return composed.measurement;
   } catch (const std::logic_error &) {
-    m_canvas.setState(m_state.copyWith({.clearExtraLinear = true}));
+    m_canvas.updateState({.clearExtraLinear = true});
     return std::nullopt;
   }
 }
@@ -302,10 +299,10 @@ QCoro::Task<void> CanvasDrawing::finalizeLine(CanvasMeasurement base) {
   });
   auto lines = m_state.allLinearLines;
   lines.push_back(line);
-  m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                                      .currentLineSegments = Segments{},
-                                      .allLinearLines = std::move(lines),
-                                      .mode = CanvasMeasurmentType::idle}));
+  m_canvas.updateState({.currentLinePoints = std::vector<QPointF>{},
+                        .currentLineSegments = Segments{},
+                        .allLinearLines = std::move(lines),
+                        .mode = CanvasMeasurmentType::idle});
   addMeasurement(line);
 }
 
@@ -329,14 +326,14 @@ QCoro::Task<void> CanvasDrawing::finalizeArea() {
     } catch (const std::logic_error &) {
       qCDebug(lcCanvas).noquote() << "❌ [_finalizeArea] Parent measurement not found for UID=" +
                                          *m_state.extraParentUid + "; saving as a new area";
-      m_canvas.setState(m_state.copyWith({.clearExtraArea = true}));
+      m_canvas.updateState({.clearExtraArea = true});
     }
     if (composed) {
-      m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                                          .currentAreaSegments = Segments{},
-                                          .allAreaLines = composed->measurements,
-                                          .mode = CanvasMeasurmentType::idle,
-                                          .clearExtraArea = true}));
+      m_canvas.updateState({.currentAreaPoints = std::vector<QPointF>{},
+                            .currentAreaSegments = Segments{},
+                            .allAreaLines = composed->measurements,
+                            .mode = CanvasMeasurmentType::idle,
+                            .clearExtraArea = true});
       if (m_canvas.m_pageMeasurements)
         co_await m_canvas.m_pageMeasurements->updateMeasurement(composed->measurement);
       if (!self)
@@ -356,7 +353,7 @@ QCoro::Task<void> CanvasDrawing::finalizeArea() {
   if (!self)
     co_return;
   // The state may have changed during the await; read it afresh.
-  m_canvas.setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
+  m_canvas.updateState({.allAreaLines = withSaved(m_state.allAreaLines, saved)});
   m_providers.editingMeasurement.set(saved);
   m_canvas.m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
 }
@@ -383,10 +380,10 @@ CanvasMeasurement CanvasDrawing::closeAreaAsNew(std::vector<QPointF> points, Seg
   });
   auto areas = m_state.allAreaLines;
   areas.push_back(measurement);
-  m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                                      .currentAreaSegments = Segments{},
-                                      .allAreaLines = std::move(areas),
-                                      .mode = CanvasMeasurmentType::idle}));
+  m_canvas.updateState({.currentAreaPoints = std::vector<QPointF>{},
+                        .currentAreaSegments = Segments{},
+                        .allAreaLines = std::move(areas),
+                        .mode = CanvasMeasurmentType::idle});
   return measurement;
 }
 
@@ -402,14 +399,14 @@ CanvasMeasurement CanvasDrawing::finalizeCurrentShapeAsDraft() {
     try {
       auto composed = composeExtraAreaDraft(m_state.allAreaLines, *m_state.extraParentUid,
                                             areaPoints, *m_state.extraRelation, segments, area);
-      m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                                          .currentAreaSegments = Segments{},
-                                          .allAreaLines = std::move(composed.measurements),
-                                          .mode = CanvasMeasurmentType::idle,
-                                          .clearExtraArea = true}));
+      m_canvas.updateState({.currentAreaPoints = std::vector<QPointF>{},
+                            .currentAreaSegments = Segments{},
+                            .allAreaLines = std::move(composed.measurements),
+                            .mode = CanvasMeasurmentType::idle,
+                            .clearExtraArea = true});
       return composed.measurement;
     } catch (const std::logic_error &) {
-      m_canvas.setState(m_state.copyWith({.clearExtraArea = true}));
+      m_canvas.updateState({.clearExtraArea = true});
     }
   }
   if (mode == CanvasMeasurmentType::linearMeasurement && linePoints.size() >= 2 &&
@@ -433,10 +430,10 @@ CanvasMeasurement CanvasDrawing::finalizeCurrentShapeAsDraft() {
     });
     auto lines = m_state.allLinearLines;
     lines.push_back(line);
-    m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                                        .currentLineSegments = Segments{},
-                                        .allLinearLines = std::move(lines),
-                                        .mode = CanvasMeasurmentType::idle}));
+    m_canvas.updateState({.currentLinePoints = std::vector<QPointF>{},
+                          .currentLineSegments = Segments{},
+                          .allLinearLines = std::move(lines),
+                          .mode = CanvasMeasurmentType::idle});
     return line;
   }
   if (mode == CanvasMeasurmentType::areaMeasurement && areaPoints.size() >= 3) {
@@ -448,7 +445,7 @@ CanvasMeasurement CanvasDrawing::finalizeCurrentShapeAsDraft() {
   }
   if (mode == CanvasMeasurmentType::countMarker && m_state.inProgressCounterMeasurement) {
     const CanvasMeasurement counter = *m_state.inProgressCounterMeasurement;
-    m_canvas.setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle}));
+    m_canvas.updateState({.mode = CanvasMeasurmentType::idle});
     return counter;
   }
   throw std::logic_error("finalizeCurrentShapeAsDraft called with no drawable shape.");
@@ -456,24 +453,24 @@ CanvasMeasurement CanvasDrawing::finalizeCurrentShapeAsDraft() {
 
 void CanvasDrawing::startExtraLinear(const CanvasMeasurement &parent) {
   m_canvas.pushUndoState();
-  m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                                      .currentLineSegments = Segments{},
-                                      .currentLinearColor = parent.outlineColor.value_or(kBlack),
-                                      .mode = CanvasMeasurmentType::linearMeasurement,
-                                      .extraLinearParentUid = parent.uid,
-                                      .extraLinearRelation = MeasurementRelation::add,
-                                      .clearArcDraft = true}));
+  m_canvas.updateState({.currentLinePoints = std::vector<QPointF>{},
+                        .currentLineSegments = Segments{},
+                        .currentLinearColor = parent.outlineColor.value_or(kBlack),
+                        .mode = CanvasMeasurmentType::linearMeasurement,
+                        .extraLinearParentUid = parent.uid,
+                        .extraLinearRelation = MeasurementRelation::add,
+                        .clearArcDraft = true});
 }
 
 void CanvasDrawing::startExtraArea(const CanvasMeasurement &parent, MeasurementRelation relation) {
   m_canvas.pushUndoState();
-  m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                                      .currentAreaSegments = Segments{},
-                                      .currentAreaColor = parent.outlineColor,
-                                      .currentAreaFillColor = parent.fillColor,
-                                      .mode = CanvasMeasurmentType::areaMeasurement,
-                                      .extraParentUid = parent.uid,
-                                      .extraRelation = relation}));
+  m_canvas.updateState({.currentAreaPoints = std::vector<QPointF>{},
+                        .currentAreaSegments = Segments{},
+                        .currentAreaColor = parent.outlineColor,
+                        .currentAreaFillColor = parent.fillColor,
+                        .mode = CanvasMeasurmentType::areaMeasurement,
+                        .extraParentUid = parent.uid,
+                        .extraRelation = relation});
 }
 
 void CanvasDrawing::addCountDot(QPointF point) {
@@ -493,7 +490,7 @@ void CanvasDrawing::addCountDot(QPointF point) {
     counter = m_state.inProgressCounterMeasurement->copyWith(
         {.pointCount = static_cast<int>(points.size()), .points = points});
   }
-  m_canvas.setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
+  m_canvas.updateState({.inProgressCounterMeasurement = counter});
   m_canvas.pushUndoState();
   m_providers.editingMeasurement.set(counter);
 }
@@ -518,8 +515,8 @@ void CanvasDrawing::removeDotFromInProgressCounter(int index) {
   for (auto &entry : counters)
     if (entry.uid == counter.uid)
       entry = counter;
-  m_canvas.setState(m_state.copyWith(
-      {.inProgressCounterMeasurement = counter, .allCounterMarkers = std::move(counters)}));
+  m_canvas.updateState(
+      {.inProgressCounterMeasurement = counter, .allCounterMarkers = std::move(counters)});
   m_providers.editingMeasurement.set(counter);
 }
 
@@ -538,9 +535,9 @@ void CanvasDrawing::finalizeCount() {
     *match = match->copyWith({.pointCount = counter.pointCount, .points = counter.points});
   else
     counters.push_back(counter);
-  m_canvas.setState(m_state.copyWith({.allCounterMarkers = std::move(counters),
-                                      .mode = CanvasMeasurmentType::idle,
-                                      .clearInProgressCounterMeasurement = true}));
+  m_canvas.updateState({.allCounterMarkers = std::move(counters),
+                        .mode = CanvasMeasurmentType::idle,
+                        .clearInProgressCounterMeasurement = true});
   if (!existing)
     addMeasurement(counter);
   else if (m_canvas.m_pageMeasurements)
@@ -550,12 +547,12 @@ void CanvasDrawing::finalizeCount() {
 
 void CanvasDrawing::resumeCountMarkerMode(const CanvasMeasurement &counter) {
   m_providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
-  m_canvas.setState(m_state.copyWith(
-      {.inProgressCounterMeasurement = counter, .mode = CanvasMeasurmentType::countMarker}));
+  m_canvas.updateState(
+      {.inProgressCounterMeasurement = counter, .mode = CanvasMeasurmentType::countMarker});
 }
 
 void CanvasDrawing::seedCounterForEditing(const CanvasMeasurement &counter) {
-  m_canvas.setState(m_state.copyWith({.inProgressCounterMeasurement = counter}));
+  m_canvas.updateState({.inProgressCounterMeasurement = counter});
 }
 
 void CanvasDrawing::createNoteDraftAt(QPointF point) {
@@ -577,8 +574,7 @@ void CanvasDrawing::createNoteDraftAt(QPointF point) {
   std::copy_if(m_state.allNotes.begin(), m_state.allNotes.end(), std::back_inserter(notes),
                [](const auto &entry) { return !entry.uid.isEmpty(); });
   notes.push_back(note);
-  m_canvas.setState(
-      m_state.copyWith({.allNotes = std::move(notes), .mode = CanvasMeasurmentType::idle}));
+  m_canvas.updateState({.allNotes = std::move(notes), .mode = CanvasMeasurmentType::idle});
   m_providers.editingMeasurement.set(note);
   m_providers.measurementNoteEditor.set(MeasurementNoteEditorSession{std::nullopt, note, true});
 }
@@ -593,7 +589,7 @@ void CanvasDrawing::restoreNoteEditorSession(const MeasurementNoteEditorSession 
     else
       notes.push_back(entry);
   }
-  m_canvas.setState(m_state.copyWith({.allNotes = std::move(notes)}));
+  m_canvas.updateState({.allNotes = std::move(notes)});
   m_canvas.clearDraggingPointData();
 }
 
@@ -602,7 +598,7 @@ void CanvasDrawing::replaceNoteDraftWithSaved(const CanvasMeasurement &saved) {
   std::copy_if(m_state.allNotes.begin(), m_state.allNotes.end(), std::back_inserter(notes),
                [&](const auto &entry) { return !entry.uid.isEmpty() && entry.uid != saved.uid; });
   notes.push_back(saved);
-  m_canvas.setState(m_state.copyWith({.allNotes = std::move(notes)}));
+  m_canvas.updateState({.allNotes = std::move(notes)});
   m_canvas.clearDraggingPointData();
 }
 
@@ -615,17 +611,17 @@ void CanvasDrawing::updateDraftStyle(const CanvasMeasurement &measurement) {
   };
   switch (measurement.measurementType) {
   case CanvasMeasurmentType::linearMeasurement:
-    m_canvas.setState(m_state.copyWith({.allLinearLines = replaced(m_state.allLinearLines)}));
+    m_canvas.updateState({.allLinearLines = replaced(m_state.allLinearLines)});
     break;
   case CanvasMeasurmentType::areaMeasurement:
-    m_canvas.setState(m_state.copyWith({.allAreaLines = replaced(m_state.allAreaLines)}));
+    m_canvas.updateState({.allAreaLines = replaced(m_state.allAreaLines)});
     break;
   case CanvasMeasurmentType::countMarker: {
     CanvasState::Changes changes{.allCounterMarkers = replaced(m_state.allCounterMarkers)};
     const auto &draft = m_state.inProgressCounterMeasurement;
     if (draft && draft->uid == measurement.uid)
       changes.inProgressCounterMeasurement = measurement;
-    m_canvas.setState(m_state.copyWith(changes));
+    m_canvas.updateState(changes);
     break;
   }
   default:
@@ -636,18 +632,16 @@ void CanvasDrawing::updateDraftStyle(const CanvasMeasurement &measurement) {
 void CanvasDrawing::replaceDraftWith(const CanvasMeasurement &saved) {
   switch (saved.measurementType) {
   case CanvasMeasurmentType::linearMeasurement:
-    m_canvas.setState(
-        m_state.copyWith({.allLinearLines = withSaved(m_state.allLinearLines, saved)}));
+    m_canvas.updateState({.allLinearLines = withSaved(m_state.allLinearLines, saved)});
     break;
   case CanvasMeasurmentType::areaMeasurement:
-    m_canvas.setState(m_state.copyWith({.allAreaLines = withSaved(m_state.allAreaLines, saved)}));
+    m_canvas.updateState({.allAreaLines = withSaved(m_state.allAreaLines, saved)});
     break;
   case CanvasMeasurmentType::countMarker:
-    m_canvas.setState(
-        m_state.copyWith({.allCounterMarkers = withSaved(m_state.allCounterMarkers, saved)}));
+    m_canvas.updateState({.allCounterMarkers = withSaved(m_state.allCounterMarkers, saved)});
     break;
   case CanvasMeasurmentType::note:
-    m_canvas.setState(m_state.copyWith({.allNotes = withSaved(m_state.allNotes, saved)}));
+    m_canvas.updateState({.allNotes = withSaved(m_state.allNotes, saved)});
     break;
   default:
     break;
@@ -660,28 +654,28 @@ void CanvasDrawing::discardDraft() {
                                     page ? page->scale : std::nullopt,
                                     page ? page->measurementSystem : m_state.measurementSystem);
   m_canvas.clearTempUndoRedo();
-  m_canvas.setState(m_state.copyWith({.mode = CanvasMeasurmentType::idle,
-                                      .clearInProgressCounterMeasurement = true,
-                                      .clearExtraArea = true,
-                                      .clearExtraLinear = true}));
+  m_canvas.updateState({.mode = CanvasMeasurmentType::idle,
+                        .clearInProgressCounterMeasurement = true,
+                        .clearExtraArea = true,
+                        .clearExtraLinear = true});
 }
 
 void CanvasDrawing::cancelCurrentDrawing() {
   switch (m_state.mode) {
   case CanvasMeasurmentType::linearMeasurement:
-    m_canvas.setState(m_state.copyWith({.currentLinePoints = std::vector<QPointF>{},
-                                        .currentLineSegments = Segments{},
-                                        .clearExtraLinear = true,
-                                        .clearArcDraft = true}));
+    m_canvas.updateState({.currentLinePoints = std::vector<QPointF>{},
+                          .currentLineSegments = Segments{},
+                          .clearExtraLinear = true,
+                          .clearArcDraft = true});
     break;
   case CanvasMeasurmentType::areaMeasurement:
-    m_canvas.setState(m_state.copyWith({.currentAreaPoints = std::vector<QPointF>{},
-                                        .currentAreaSegments = Segments{},
-                                        .clearExtraArea = true,
-                                        .clearArcDraft = true}));
+    m_canvas.updateState({.currentAreaPoints = std::vector<QPointF>{},
+                          .currentAreaSegments = Segments{},
+                          .clearExtraArea = true,
+                          .clearArcDraft = true});
     break;
   case CanvasMeasurmentType::countMarker:
-    m_canvas.setState(m_state.copyWith({.clearInProgressCounterMeasurement = true}));
+    m_canvas.updateState({.clearInProgressCounterMeasurement = true});
     break;
   default:
     break;

@@ -67,6 +67,14 @@ CanvasNotifierMobile::~CanvasNotifierMobile() { detachTransformationListener(); 
 
 void CanvasNotifierMobile::setState(CanvasState state) {
   m_state = std::move(state);
+  ++m_finishedRevision;
+  emit stateChanged();
+}
+
+void CanvasNotifierMobile::updateState(const CanvasState::Changes &changes) {
+  m_state.apply(changes);
+  if (changes.touchFinished())
+    ++m_finishedRevision;
   emit stateChanged();
 }
 

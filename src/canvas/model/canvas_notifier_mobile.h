@@ -39,6 +39,9 @@ public:
   ~CanvasNotifierMobile() override;
 
   const CanvasState &state() const { return m_state; }
+  // Moves on whenever the finished measurements, the scale or the measurement system may have
+  // changed, so views keep what they derive from them until it does.
+  quint64 finishedRevision() const { return m_finishedRevision; }
   // The page list that stores finished shapes; set once when the container is wired.
   void setPageMeasurements(PageMeasurements *pageMeasurements) {
     m_pageMeasurements = pageMeasurements;
@@ -197,6 +200,8 @@ signals:
 
 protected:
   void setState(CanvasState state);
+  // Applies `changes` to the state in place, so what they leave alone is not copied.
+  void updateState(const CanvasState::Changes &changes);
   // Runs after the page list stored a measurement handed over by addMeasurement.
   virtual QCoro::Task<void> measurementSaved(CanvasMeasurement stored);
   // Clears the scale of the state and the open page and stores that; the page's uid when the
@@ -221,6 +226,7 @@ private:
   MeasurementSystem m_userMeasurementSystem; // what an empty canvas shows
   PageMeasurements *m_pageMeasurements = nullptr;
   CanvasState m_state;
+  quint64 m_finishedRevision = 0;
   CanvasDrawing m_drawing;
   CanvasScaleView m_scaleView;
   CanvasShapeEditing m_shapeEditing;

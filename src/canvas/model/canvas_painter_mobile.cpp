@@ -12,11 +12,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace tavrin {
 namespace {
@@ -60,18 +60,26 @@ QPen outlinePen(const QColor &color, double width, double deviceScale) {
   return pen;
 }
 
-// The measurements of `list` drawn: a repeated non-empty uid only the first time.
 // A straight run has an empty rectangle as its bounds; bounds of no area show anywhere.
 bool mayShow(const QRectF &bounds, const QRectF &visible) {
   return bounds.isNull() || visible.intersects(bounds.adjusted(-1, -1, 1, 1));
 }
 
-template <typename F> void forEachDistinct(const std::vector<CanvasMeasurement> &list, F draw) {
-  std::set<QString> seen;
+// The measurements of `list` drawn: the wanted ones, a repeated non-empty uid only the first
+// time. Being wanted depends on the uid alone, so only wanted uids need remembering.
+template <typename W, typename F>
+void forEachDistinct(const std::vector<CanvasMeasurement> &list, W wanted, F draw) {
+  QSet<QString> seen;
   for (int i = 0; i < int(list.size()); ++i) {
     const CanvasMeasurement &m = list[std::size_t(i)];
-    if (!m.uid.isEmpty() && !seen.insert(m.uid).second)
+    if (!wanted(m))
       continue;
+    if (!m.uid.isEmpty()) {
+      const qsizetype before = seen.size();
+      seen.insert(m.uid);
+      if (seen.size() == before)
+        continue;
+    }
     draw(m, i);
   }
 }
@@ -108,7 +116,7 @@ bool CanvasPainterMobile::shouldRepaint(const CanvasPainterMobile &old) const {
       m_in.background == o.background ||
       (m_in.background && o.background && *m_in.background == *o.background);
   return !(
-      m_in.state == o.state && sameBackground && m_in.zoom == o.zoom &&
+      state() == old.state() && sameBackground && m_in.zoom == o.zoom &&
       m_in.showDragHandles == o.showDragHandles &&
       m_in.showMeasurementText == o.showMeasurementText && m_in.hoveredLabel == o.hoveredLabel &&
       m_in.highlightedPart == o.highlightedPart && m_in.labelEditorDraft == o.labelEditorDraft &&
@@ -140,7 +148,7 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
                 0, 0, painter.device()->width(), painter.device()->height()));
   Pass pass{.visible = device.adjusted(-kShapeMargin, -kShapeMargin, kShapeMargin, kShapeMargin),
             .deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()))};
-  const CanvasState &state = m_in.state;
+  const CanvasState &state = this->state();
   const bool live = layers.testFlag(CanvasLayer::live);
   const bool sceneHolds = m_in.scene && m_in.measurementSystem == state.measurementSystem;
   const auto *linear = sceneHolds ? &m_in.scene->linear() : nullptr;
@@ -149,19 +157,18 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
     paintBackground(painter);
   if (live)
     paintScaleGuide(painter);
-  forEachDistinct(state.allLinearLines, [&](const CanvasMeasurement &m, int i) {
-    if (wanted(m, layers, pass))
-      withShape(linear, state.allLinearLines, i, state, m_in.measurementSystem,
-                [&](const CanvasSceneShape &shape) { paintLinear(painter, shape, i, pass); });
+  const auto want = [&](const CanvasMeasurement &m) { return wanted(m, layers, pass); };
+  forEachDistinct(state.allLinearLines, want, [&](const CanvasMeasurement &, int i) {
+    withShape(linear, state.allLinearLines, i, state, m_in.measurementSystem,
+              [&](const CanvasSceneShape &shape) { paintLinear(painter, shape, i, pass); });
   });
   if (live) {
     paintLineInProgress(painter);
     paintLinearPreview(painter);
   }
-  forEachDistinct(state.allAreaLines, [&](const CanvasMeasurement &m, int i) {
-    if (wanted(m, layers, pass))
-      withShape(areas, state.allAreaLines, i, state, m_in.measurementSystem,
-                [&](const CanvasSceneShape &shape) { paintArea(painter, shape, i, pass); });
+  forEachDistinct(state.allAreaLines, want, [&](const CanvasMeasurement &, int i) {
+    withShape(areas, state.allAreaLines, i, state, m_in.measurementSystem,
+              [&](const CanvasSceneShape &shape) { paintArea(painter, shape, i, pass); });
   });
   if (live)
     paintAreaInProgress(painter);
@@ -207,7 +214,7 @@ void CanvasPainterMobile::paintBackground(QPainter &painter) const {
 }
 
 void CanvasPainterMobile::paintScaleGuide(QPainter &painter) const {
-  const CanvasState &state = m_in.state;
+  const CanvasState &state = this->state();
   if (!state.scale)
     return;
   const bool nothingDrawn = state.currentLinePoints.empty() && state.allLinearLines.empty() &&
@@ -228,10 +235,11 @@ void CanvasPainterMobile::paintSegmentTexts(QPainter &painter, bool closed,
                                             const std::vector<QPointF> &points,
                                             const std::vector<CanvasMeasurementSegment> &segments,
                                             const QColor &color) const {
-  if (!m_in.showMeasurementText || !m_in.state.scale)
+  if (!m_in.showMeasurementText || !state().scale ||
+      !CanvasSceneTextRun::legible(painter, m_in.zoom))
     return;
   std::vector<CanvasSceneText> texts;
-  CanvasSceneShape::addTexts(texts, closed, points, segments, *m_in.state.scale,
+  CanvasSceneShape::addTexts(texts, closed, points, segments, *state().scale,
                              m_in.measurementSystem, color, {}, 0);
   CanvasSceneTextRun run(painter, m_in.zoom);
   for (const CanvasSceneText &text : texts)
@@ -240,9 +248,8 @@ void CanvasPainterMobile::paintSegmentTexts(QPainter &painter, bool closed,
 
 void CanvasPainterMobile::paintShapeTexts(QPainter &painter, const CanvasSceneShape &shape,
                                           std::optional<int> run) const {
-  if (!m_in.showMeasurementText || !m_in.state.scale)
-    return;
-  if (shape.texts.empty())
+  if (!m_in.showMeasurementText || !state().scale || shape.texts.empty() ||
+      !CanvasSceneTextRun::legible(painter, m_in.zoom))
     return;
   CanvasSceneTextRun texts(painter, m_in.zoom);
   for (const CanvasSceneText &text : shape.texts)
@@ -272,7 +279,7 @@ void CanvasPainterMobile::paintLabel(QPainter &painter, const CanvasSceneShape &
   const MeasurementLabelGeometry geometry =
       !drafted && shape.label
           ? *shape.label
-          : MeasurementLabelLayout::geometryFor(shown, m_in.measurementSystem, m_in.state.scale);
+          : MeasurementLabelLayout::geometryFor(shown, m_in.measurementSystem, state().scale);
   const CanvasMeasurementLabelConfig &config = shown.labelConfig;
   painter.save();
   painter.setPen(Qt::NoPen);
@@ -350,7 +357,7 @@ void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape 
 }
 
 void CanvasPainterMobile::paintLineInProgress(QPainter &painter) const {
-  const CanvasState &state = m_in.state;
+  const CanvasState &state = this->state();
   const auto &points = state.currentLinePoints;
   if (points.empty())
     return;
@@ -377,7 +384,7 @@ void CanvasPainterMobile::paintLineInProgress(QPainter &painter) const {
 }
 
 void CanvasPainterMobile::paintLinearPreview(QPainter &painter) const {
-  const CanvasState &state = m_in.state;
+  const CanvasState &state = this->state();
   if (state.mode != CanvasMeasurmentType::linearMeasurement || !state.crosshairCanvasPosition ||
       state.currentLinePoints.empty())
     return;
@@ -437,7 +444,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
   if (m_in.showDragHandles && m_in.editingMeasurement && m_in.editingMeasurement->uid == m.uid &&
       !m.parts.empty()) {
     int handled = 0;
-    const auto &drag = m_in.state.draggingPoint;
+    const auto &drag = state().draggingPoint;
     if (drag && drag->isArea && drag->shapeIndex == index && drag->partIndex >= 0)
       handled = drag->partIndex;
     if (handled >= int(m.parts.size()))
@@ -459,7 +466,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
 }
 
 void CanvasPainterMobile::paintAreaInProgress(QPainter &painter) const {
-  const CanvasState &state = m_in.state;
+  const CanvasState &state = this->state();
   const auto &points = state.currentAreaPoints;
   if (points.empty())
     return;
@@ -539,7 +546,7 @@ void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasuremen
 
 void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const {
   const std::vector<CanvasMeasurement> notes =
-      MeasurementNoteLayout::visibleNotes(m_in.noteEditorDraft, m_in.state.allNotes);
+      MeasurementNoteLayout::visibleNotes(m_in.noteEditorDraft, state().allNotes);
   for (int i = 0; i < int(notes.size()); ++i) {
     const CanvasMeasurement &note = notes[std::size_t(i)];
     if (note.measurementType != CanvasMeasurmentType::note || !wanted(note, layers, pass) ||
@@ -595,7 +602,7 @@ void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pas
 }
 
 void CanvasPainterMobile::paintClosingHint(QPainter &painter) const {
-  const CanvasState &state = m_in.state;
+  const CanvasState &state = this->state();
   if (state.mode != CanvasMeasurmentType::areaMeasurement || state.currentAreaPoints.empty() ||
       !state.crosshairCanvasPosition)
     return;

@@ -57,8 +57,12 @@ struct CanvasPainterInputs {
 class CanvasPainterMobile {
 public:
   explicit CanvasPainterMobile(CanvasPainterInputs inputs) : m_in(std::move(inputs)) {}
+  // Draws `state` (not owned; it outlives the painter) in place of `inputs.state`, uncopied.
+  CanvasPainterMobile(CanvasPainterInputs inputs, const CanvasState &state)
+      : m_in(std::move(inputs)), m_state(&state) {}
 
   const CanvasPainterInputs &inputs() const { return m_in; }
+  const CanvasState &state() const { return m_state ? *m_state : m_in.state; }
 
   // Draws the eleven layers in order through `view` (canvas units to device pixels) on top of
   // the painter's own transform; with fewer than all `layers`, only what belongs to them, each
@@ -110,6 +114,7 @@ private:
   double corrected(double base) const;
 
   CanvasPainterInputs m_in;
+  const CanvasState *m_state = nullptr;
 };
 
 } // namespace tavrin

@@ -41,15 +41,15 @@ void CanvasScaleView::startUniformScaleMode(int feet, const std::optional<QStrin
   draft.fraction = fraction.value_or(QString());
   draft.fractionValue = fractionValue;
   draft.unit = MeasurementUnit::feet;
-  m_canvas.setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
-                                      .scale = draft,
-                                      .mode = CanvasMeasurmentType::setScale}));
+  m_canvas.updateState({.currentScalePoints = std::vector<QPointF>{},
+                        .scale = draft,
+                        .mode = CanvasMeasurmentType::setScale});
 }
 
 void CanvasScaleView::handleScaleTap(QPointF point) {
   auto points = m_state.currentScalePoints;
   points.push_back(point);
-  m_canvas.setState(m_state.copyWith({.currentScalePoints = points}));
+  m_canvas.updateState({.currentScalePoints = points});
   if (points.size() != 2 || !m_state.scale)
     return;
   const double distance = QLineF(points[0], points[1]).length();
@@ -59,9 +59,9 @@ void CanvasScaleView::handleScaleTap(QPointF point) {
   const double feet = draft.feet + (draft.inch + draft.fractionValue.value_or(0)) / 12.0;
   const Scale scale = draft.copyWith({.uniformFactor = feet / distance, .points = points});
   const auto previous = m_state.scale;
-  m_canvas.setState(m_state.copyWith({.currentScalePoints = std::vector<QPointF>{},
-                                      .scale = scale,
-                                      .mode = CanvasMeasurmentType::idle}));
+  m_canvas.updateState({.currentScalePoints = std::vector<QPointF>{},
+                        .scale = scale,
+                        .mode = CanvasMeasurmentType::idle});
   qCDebug(lcCanvas).noquote() << "[SCALE] Calibrated by points → 1 px = " +
                                      QString::number(*scale.uniformFactor, 'f', 6) + " ft";
   const auto &page = m_providers.activePage.value();
@@ -78,7 +78,7 @@ void CanvasScaleView::applyDirectUniformScale(const Scale &scale,
                                               const QString &label) {
   m_canvas.pushUndoState();
   const auto previous = m_state.scale;
-  m_canvas.setState(m_state.copyWith({.scale = scale}));
+  m_canvas.updateState({.scale = scale});
   const auto &page = m_providers.activePage.value();
   if (page) {
     const Scale stored = *toStored(scale);
@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QString>> CanvasScaleView::clearCanvasScale() {
     co_return std::nullopt;
   m_canvas.pushUndoState();
   const auto previous = m_state.scale;
-  m_canvas.setState(m_state.copyWith({.clearCurrentScalePoints = true}));
+  m_canvas.updateState({.clearCurrentScalePoints = true});
   const auto page = m_providers.activePage.value();
   if (!page)
     co_return std::nullopt;
@@ -214,16 +214,15 @@ void CanvasScaleView::updateCrosshairPosition() {
   if (!box)
     return;
   const QPointF centre(box->width() / 2, box->height() / 2);
-  m_canvas.setState(m_state.copyWith(
-      {.crosshairCanvasPosition = m_transformationController.value().inverted().map(centre)}));
+  m_canvas.updateState(
+      {.crosshairCanvasPosition = m_transformationController.value().inverted().map(centre)});
 }
 
 std::optional<QPointF> CanvasScaleView::updateCrosshairPositionFromLocal(QPointF local) {
   if (!m_stackSize || !m_stackSize())
     return std::nullopt;
   const QPointF canvas = m_transformationController.value().inverted().map(local);
-  m_canvas.setState(
-      m_state.copyWith({.crosshairCanvasPosition = canvas, .crosshairScreenPosition = local}));
+  m_canvas.updateState({.crosshairCanvasPosition = canvas, .crosshairScreenPosition = local});
   return canvas;
 }
 

@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tavrin {
 namespace {
 
@@ -68,8 +70,19 @@ CanvasSceneText::CanvasSceneText(const QString &shown, QPointF at, QColor colour
                    -5 - kMetrics.descent() - kMetrics.ascent());
 }
 
+namespace {
+double textShrink(double zoom) { return zoom > 5 ? 5 / zoom : 1.0; }
+} // namespace
+
+bool CanvasSceneTextRun::legible(const QPainter &painter, double zoom) {
+  const double deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  static const int kHeight = CanvasSceneText::font().pixelSize();
+  return kHeight * textShrink(zoom) * deviceScale / ratio >= kMinLegibleHeight;
+}
+
 CanvasSceneTextRun::CanvasSceneTextRun(QPainter &painter, double zoom)
-    : m_painter(painter), m_shrink(zoom > 5 ? 5 / zoom : 1.0) {
+    : m_painter(painter), m_shrink(textShrink(zoom)) {
   static const QFont kFont = CanvasSceneText::font();
   m_painter.save();
   m_painter.scale(m_shrink, m_shrink);

@@ -39,6 +39,10 @@ public:
   CanvasSceneTextRun(const CanvasSceneTextRun &) = delete;
   CanvasSceneTextRun &operator=(const CanvasSceneTextRun &) = delete;
   void draw(const CanvasSceneText &text);
+  // Whether texts come out at least `kMinLegibleHeight` logical pixels tall through the
+  // painter's transform; smaller ones cannot be read and are not drawn.
+  static bool legible(const QPainter &painter, double zoom);
+  static constexpr double kMinLegibleHeight = 4;
 
 private:
   QPainter &m_painter;

@@ -115,7 +115,7 @@ void CanvasSceneLayer::paintRects(const CanvasPainterMobile &painter, const QTra
   else
     std::for_each(bands.begin(), bands.end(), paintBand);
   // Length texts share laid-out glyphs, so they are painted here, one rectangle at a time.
-  if (!painter.inputs().showMeasurementText || !painter.inputs().state.scale)
+  if (!painter.inputs().showMeasurementText || !painter.state().scale)
     return;
   QPainter p(&m_image);
   for (const QRect &rect : rects) {
@@ -125,8 +125,9 @@ void CanvasSceneLayer::paintRects(const CanvasPainterMobile &painter, const QTra
   }
 }
 
-const QImage &CanvasSceneLayer::render(const CanvasPainterInputs &inputs, const QTransform &view,
+const QImage &CanvasSceneLayer::render(const CanvasPainterMobile &painter, const QTransform &view,
                                        QSize size, double devicePixelRatio, QColor fill) {
+  const CanvasPainterInputs &inputs = painter.inputs();
   const Key key = keyOf(inputs, size, devicePixelRatio, fill);
   const QSize device(int(std::ceil(size.width() * devicePixelRatio)),
                      int(std::ceil(size.height() * devicePixelRatio)));
@@ -136,7 +137,6 @@ const QImage &CanvasSceneLayer::render(const CanvasPainterInputs &inputs, const 
   const bool reusable = inputs.scene && m_key && *m_key == key && !m_image.isNull();
   if (reusable && view == m_view)
     return m_image;
-  const CanvasPainterMobile painter(inputs);
   std::vector<QRect> rects;
   const std::optional<QPoint> pan = reusable ? panBetween(m_view, view) : std::nullopt;
   if (pan) {

@@ -28,10 +28,10 @@ public:
   CanvasSceneLayer(const CanvasSceneLayer &) = delete;
   CanvasSceneLayer &operator=(const CanvasSceneLayer &) = delete;
 
-  // The layer of `inputs` through `view` (canvas units to logical pixels) on `size` logical
+  // The layer `painter` draws through `view` (canvas units to logical pixels) on `size` logical
   // pixels at `devicePixelRatio`, `fill` under the picture. Reused when only the live layer
-  // changed; needs `inputs.scene` to know that, and repaints fully without it.
-  const QImage &render(const CanvasPainterInputs &inputs, const QTransform &view, QSize size,
+  // changed; needs the inputs' scene to know that, and repaints fully without it.
+  const QImage &render(const CanvasPainterMobile &painter, const QTransform &view, QSize size,
                        double devicePixelRatio, QColor fill);
   // The picture changed in a way the inputs do not show (a new halving is ready).
   void invalidate() { m_key.reset(); }

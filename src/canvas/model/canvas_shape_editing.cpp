@@ -69,9 +69,9 @@ void CanvasShapeEditing::replaceShown(const PointSelection &selection,
   auto list = isAreaSelection(selection) ? m_state.allAreaLines : m_state.allLinearLines;
   list[selection.shapeIndex] = std::move(measurement);
   if (isAreaSelection(selection))
-    m_canvas.setState(m_state.copyWith({.allAreaLines = std::move(list)}));
+    m_canvas.updateState({.allAreaLines = std::move(list)});
   else
-    m_canvas.setState(m_state.copyWith({.allLinearLines = std::move(list)}));
+    m_canvas.updateState({.allLinearLines = std::move(list)});
 }
 
 std::optional<CanvasMeasurement> CanvasShapeEditing::visibleNote(int index) const {
@@ -136,7 +136,7 @@ void CanvasShapeEditing::startDragging(const PointSelection &selection) {
       m_drag.origin = points[selection.pointIndex];
     }
   }
-  m_canvas.setState(m_state.copyWith({.isDragging = true, .draggingPoint = selection}));
+  m_canvas.updateState({.isDragging = true, .draggingPoint = selection});
   qCDebug(lcCanvas).noquote() << "Started dragging point " + selection.toString() << "at"
                               << m_drag.origin.value_or(QPointF());
 }
@@ -154,7 +154,7 @@ void CanvasShapeEditing::updateDraggingPoint(QPointF point) {
     if (!m_drag.origin || QLineF(*m_drag.origin, point).length() < kDragSlop)
       return;
     m_drag.moved = true;
-    m_canvas.setState(m_state.copyWith({.isDragging = true}));
+    m_canvas.updateState({.isDragging = true});
   }
   if (selection.isNote || selection.isNoteResize) {
     dragNote(selection, point);
@@ -231,7 +231,7 @@ void CanvasShapeEditing::dragNote(const PointSelection &selection, QPointF point
     *match = moved;
   else
     notes.push_back(moved);
-  m_canvas.setState(m_state.copyWith({.allNotes = std::move(notes), .isDragging = true}));
+  m_canvas.updateState({.allNotes = std::move(notes), .isDragging = true});
 }
 
 void CanvasShapeEditing::dragLabelInEditor(const PointSelection &selection, QPointF point) {
@@ -257,7 +257,7 @@ void CanvasShapeEditing::dragLabelInEditor(const PointSelection &selection, QPoi
     draft = draft.copyWith({.labelPosition = point});
   }
   m_providers.measurementLabelEditor.set(session.copyWith(draft));
-  m_canvas.setState(m_state.copyWith({.isDragging = true}));
+  m_canvas.updateState({.isDragging = true});
 }
 
 void CanvasShapeEditing::stopDragging() {
@@ -325,13 +325,12 @@ void CanvasShapeEditing::stopDragging() {
                                      .arg(selection.pointIndex)
                                      .arg(selection.shapeIndex);
   m_drag = {};
-  m_canvas.setState(m_state.copyWith({.isDragging = false}));
+  m_canvas.updateState({.isDragging = false});
 }
 
 void CanvasShapeEditing::clearDraggingPointData() {
   m_drag = {};
-  m_canvas.setState(
-      m_state.copyWith({.isDragging = false, .draggingPoint = std::optional<PointSelection>{}}));
+  m_canvas.updateState({.isDragging = false, .draggingPoint = std::optional<PointSelection>{}});
 }
 
 void CanvasShapeEditing::insertPointInMeasurement(int index, const CanvasMeasurement &measurement,

@@ -16,8 +16,19 @@ template <typename T> void take(std::optional<T> &field, const std::optional<T> 
 
 } // namespace
 
-CanvasState CanvasState::copyWith(const Changes &c) const {
+bool CanvasState::Changes::touchFinished() const {
+  return measurementSystem || allLinearLines || allAreaLines || scale || allCounterMarkers ||
+         allNotes || clearCurrentScalePoints;
+}
+
+CanvasState CanvasState::copyWith(const Changes &changes) const {
   CanvasState next = *this;
+  next.apply(changes);
+  return next;
+}
+
+void CanvasState::apply(const Changes &c) {
+  CanvasState &next = *this;
   take(next.measurementSystem, c.measurementSystem);
   take(next.currentLinePoints, c.currentLinePoints);
   take(next.currentLineSegments, c.currentLineSegments);
@@ -67,7 +78,6 @@ CanvasState CanvasState::copyWith(const Changes &c) const {
   }
   if (c.clearArcDraft)
     next.arcDraft = {};
-  return next;
 }
 
 } // namespace tavrin

@@ -90,8 +90,13 @@ struct CanvasState {
     bool clearExtraArea = false;
     bool clearExtraLinear = false;
     bool clearArcDraft = false;
+
+    // Whether these may change the finished measurements, the scale or the measurement system.
+    bool touchFinished() const;
   };
   CanvasState copyWith(const Changes &changes) const;
+  // The changes made in place: lists not named are left untouched, uncopied.
+  void apply(const Changes &changes);
 
   bool operator==(const CanvasState &) const = default;
 };

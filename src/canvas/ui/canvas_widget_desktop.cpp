@@ -135,7 +135,7 @@ private:
     inputs.hoveredLabel.reset();
     inputs.highlightedPart.reset();
     inputs.showDragHandles = false;
-    CanvasPainterMobile(inputs).paint(painter, view * loupe);
+    m_owner.canvas()->painterOf(std::move(inputs)).paint(painter, view * loupe);
     painter.restore();
     QColor ring = AppTheme::current().onSurface;
     ring.setAlphaF(0.32f);

@@ -34,10 +34,7 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
   setAttribute(Qt::WA_OpaquePaintEvent);
   const auto repaint = [this] { update(); };
   CanvasLocalNotifier &canvas = session.canvas();
-  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, [this] {
-    m_sceneStale = true;
-    update();
-  });
+  connect(&canvas, &CanvasNotifierMobile::stateChanged, this, repaint);
   connect(&canvas.transformationController(), &ViewTransformController::changed, this, repaint);
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
           &InteractiveCanvas::pictureChanged);
@@ -76,9 +73,10 @@ QTransform InteractiveCanvas::view() const {
 QPointF InteractiveCanvas::toCanvas(QPointF local) const { return view().inverted().map(local); }
 
 const CanvasSceneCache &InteractiveCanvas::scene() const {
-  if (m_sceneStale) {
-    m_scene.update(m_session.canvas().state());
-    m_sceneStale = false;
+  const CanvasLocalNotifier &canvas = m_session.canvas();
+  if (m_sceneRevision != canvas.finishedRevision()) {
+    m_scene.update(canvas.state());
+    m_sceneRevision = canvas.finishedRevision();
   }
   return m_scene;
 }
@@ -88,14 +86,13 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   const auto &background = m_session.fileProcessing().state().background;
   const UserPreferences preferences = m_preferences ? m_preferences->state() : UserPreferences{};
   CanvasPainterInputs in;
-  in.state = m_session.canvas().state();
   in.background = background ? &*background : nullptr;
   in.pyramid = &m_pyramid;
   in.scene = &scene();
   in.zoom = viewScaleOf(view());
   in.devicePixelRatio = devicePixelRatioF();
   in.editingMeasurement = providers.editingMeasurement.value();
-  in.measurementSystem = in.state.measurementSystem;
+  in.measurementSystem = m_session.canvas().state().measurementSystem;
   in.showFillAreaColor = preferences.showFillAreaColor;
   in.showMeasurementText = preferences.showMeasurementText;
   in.showDragHandles = providers.draggableSheetMode.value() == MeasurementSheetMode::editing;
@@ -108,16 +105,20 @@ CanvasPainterInputs InteractiveCanvas::painterInputs() const {
   return in;
 }
 
+CanvasPainterMobile InteractiveCanvas::painterOf(CanvasPainterInputs inputs) const {
+  return CanvasPainterMobile(std::move(inputs), m_session.canvas().state());
+}
+
 void InteractiveCanvas::paintEvent(QPaintEvent *) {
   const QColor fill =
       AppTheme::current().isDark ? QColor(0x12, 0x14, 0x18) : QColor(0xEE, 0xEF, 0xF1);
-  const CanvasPainterInputs inputs = painterInputs();
-  const QImage &below = m_layer.render(inputs, view(), size(), devicePixelRatioF(), fill);
+  const CanvasPainterMobile scene = painterOf(painterInputs());
+  const QImage &below = m_layer.render(scene, view(), size(), devicePixelRatioF(), fill);
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPointF(0, 0), below);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  CanvasPainterMobile(inputs).paint(painter, view(), CanvasLayer::live);
+  scene.paint(painter, view(), CanvasLayer::live);
 }
 
 void InteractiveCanvas::resizeEvent(QResizeEvent *event) {

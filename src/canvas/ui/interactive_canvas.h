@@ -30,8 +30,11 @@ public:
   // Whether a press drags the plan; the desktop canvas sets it before each press reaches here.
   void setPanEnabled(bool enabled) { m_panEnabled = enabled; }
   bool panEnabled() const { return m_panEnabled; }
-  // The painter's inputs as the view stands now, with the scene brought up to date.
+  // The painter's inputs as the view stands now, with the scene brought up to date; the state
+  // is left out and drawn uncopied by `painterOf`.
   CanvasPainterInputs painterInputs() const;
+  // A painter of `inputs` over the canvas's state as it stands now.
+  CanvasPainterMobile painterOf(CanvasPainterInputs inputs) const;
   // The shapes of the finished measurements as they stand now.
   const CanvasSceneCache &scene() const;
   const std::optional<PointSelection> &hoveredLabel() const { return m_hoveredLabel; }
@@ -67,7 +70,7 @@ private:
   PlanImagePyramid m_pyramid;
   // Follows the notifier's state when read after the state changed.
   mutable CanvasSceneCache m_scene;
-  mutable bool m_sceneStale = true;
+  mutable std::optional<quint64> m_sceneRevision; // the canvas's finished revision it holds
   CanvasSceneLayer m_layer;
 };
 

@@ -187,6 +187,29 @@ TEST(CanvasPainter, DuplicateUidsAreDrawnOnce) {
   EXPECT_EQ(painted(in, zoomed(1)).pixel(100, 100), once);
 }
 
+// Length texts of 14 units come out 14 × zoom pixels tall; below 4 they cannot be read and
+// are left out. The text sits just above the line's midpoint at (100, 100).
+TEST(CanvasPainter, LengthTextsTooSmallToReadAreLeftOut) {
+  const struct {
+    double zoom;
+    bool shown;
+  } cases[] = {{1, true}, {0.3, true}, {0.25, false}, {0.1, false}};
+  for (const auto &c : cases) {
+    CanvasPainterInputs in;
+    in.zoom = c.zoom;
+    in.showMeasurementText = true;
+    in.state.scale = Scale{.uniformFactor = 0.05};
+    auto line = linearRun({{0, 100 / c.zoom}, {200 / c.zoom, 100 / c.zoom}});
+    line.outlineColor = QColor(Qt::black);
+    in.state.allLinearLines = {line};
+    const QImage image = painted(in, zoomed(c.zoom));
+    int ink = 0;
+    for (int x = 80; x < 120; ++x)
+      ink += inkedInColumn(image, x, 80, 97);
+    EXPECT_EQ(ink > 0, c.shown) << "zoom " << c.zoom;
+  }
+}
+
 TEST(CanvasPainter, RepaintsOnlyWhenWhatIsDrawnChanged) {
   CanvasPainterInputs in;
   const CanvasPainterMobile first(in);

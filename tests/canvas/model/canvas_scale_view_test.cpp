@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -192,6 +193,35 @@ TEST(CanvasView, TheCrosshairFollowsTheViewOnceAttached) {
   EXPECT_TRUE(rig.canvas.updateCrosshairPositionFromLocal({1, 1}));
   rig.canvas.clearStackKey(QStringLiteral("canvas"));
   EXPECT_FALSE(rig.canvas.updateCrosshairPositionFromLocal({1, 1}));
+}
+
+// Views keep what they derive from the finished measurements while the revision stays.
+TEST(CanvasView, TheFinishedRevisionMovesOnlyWithFinishedMeasurementsOrScale) {
+  CanvasRig rig;
+  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+  const struct {
+    const char *name;
+    std::function<void()> step;
+    bool moves;
+  } steps[] = {
+      {"crosshair", [&] { rig.canvas.updateCrosshairPositionFromLocal({100, 100}); }, false},
+      {"point drawn",
+       [&] {
+         rig.canvas.addPointAt({10, 10});
+         rig.canvas.addPointAt({40, 10});
+       },
+       false},
+      {"crosshair while drawing", [&] { rig.canvas.updateCrosshairPositionFromLocal({90, 70}); },
+       false},
+      {"calibrated", [&] { calibrate(rig, {0, 0}, {200, 0}); }, true},
+  };
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.name);
+    const quint64 before = rig.canvas.finishedRevision();
+    s.step();
+    EXPECT_EQ(rig.canvas.finishedRevision() != before, s.moves);
+  }
 }
 
 } // namespace

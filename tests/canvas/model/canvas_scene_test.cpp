@@ -126,7 +126,7 @@ TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
   const auto frame = [&] {
     scene.update(state);
     const CanvasPainterInputs in = inputsFor(state, &scene);
-    QImage image = layer.render(in, view, kSize, 1.0, kFill).copy();
+    QImage image = layer.render(CanvasPainterMobile(in), view, kSize, 1.0, kFill).copy();
     QPainter painter(&image);
     CanvasPainterMobile(in).paint(painter, view, CanvasLayer::live);
     painter.end();
@@ -168,11 +168,11 @@ TEST(CanvasScene, TheEditedMeasurementIsDrawnLive) {
   scene.update(state);
   CanvasPainterInputs in = inputsFor(state, &scene);
   in.editingMeasurement = state.allLinearLines[1];
-  layer.render(in, QTransform(), kSize, 1.0, kFill);
+  layer.render(CanvasPainterMobile(in), QTransform(), kSize, 1.0, kFill);
   state.allLinearLines[1].points[0] = QPointF(30, 160);
   scene.update(state);
   in.state = state;
-  const QImage below = layer.render(in, QTransform(), kSize, 1.0, kFill).copy();
+  const QImage below = layer.render(CanvasPainterMobile(in), QTransform(), kSize, 1.0, kFill).copy();
   EXPECT_EQ(layer.lastPaintedPixels(), 0);
   EXPECT_EQ(below.pixel(160, 170), kFill.rgba()) << "the line as it was is not in the layer";
   QImage image = below;
