@@ -1,16 +1,17 @@
 #include "calculator/model/calculator_table_source.h"
 
 #include "calculator/model/calculator_providers.h"
+#include "canvas/model/canvas_providers.h"
 
 #include <set>
 
 namespace tavrin {
 
-ProvidersTableSource::ProvidersTableSource(CalculatorProviders &providers,
-                                           StateHolder<std::set<QString>> &collapsedBreakdowns)
-    : m_providers(providers), m_collapsed(collapsedBreakdowns) {
+ProvidersTableSource::ProvidersTableSource(CalculatorProviders &providers, CanvasProviders &canvas)
+    : m_providers(providers), m_canvas(canvas) {
   connect(&providers, &NotifierSignals::stateChanged, this, &NotifierSignals::stateChanged);
-  connect(&collapsedBreakdowns, &StateHolderSignals::changed, this, &NotifierSignals::stateChanged);
+  connect(&canvas.collapsedMeasurementBreakdowns, &StateHolderSignals::changed, this,
+          &NotifierSignals::stateChanged);
   connect(&providers.perimeterOperationNotices(), &NotifierSignals::stateChanged, this, [this] {
     if (!m_providers.perimeterOperationNotices().state().empty())
       emit noticesChanged();
@@ -24,7 +25,7 @@ CalculatorTableInputs ProvidersTableSource::tableInputs() const {
       .items = m_providers.calculatorLocal().state(),
       .pages = m_providers.grouped() ? m_providers.groupedPages() : m_providers.pricingPages(),
       .doc = overlay.value() ? std::optional(*overlay.value()) : std::nullopt,
-      .collapsed = m_collapsed.value(),
+      .collapsed = m_canvas.collapsedMeasurementBreakdowns.value(),
       .targetReady = [providers](const QString &id) { return providers->pricingTargetReady(id); },
       .perimeterIncomplete = m_providers.perimeterPricingIncomplete()};
 }
@@ -53,7 +54,7 @@ void ProvidersTableSource::clearWallHeightDrafts() {
 }
 
 void ProvidersTableSource::setCollapsed(std::set<QString> measurementIds) {
-  m_collapsed.set(std::move(measurementIds));
+  m_canvas.collapsedMeasurementBreakdowns.set(std::move(measurementIds));
 }
 
 void ProvidersTableSource::setDropHover(std::optional<QString> rowId) {
@@ -82,6 +83,19 @@ std::vector<QString> ProvidersTableSource::takeNotices() {
   for (const PricingNotice &notice : m_providers.perimeterOperationNotices().takeAll())
     messages.push_back(notice.message());
   return messages;
+}
+
+QString ProvidersTableSource::activePageId() const {
+  const std::optional<ProjectPage> &page = m_canvas.activePage.value();
+  return page ? page->uid : QString();
+}
+
+std::optional<MeasurementPartRef> ProvidersTableSource::highlightedPart() const {
+  return m_canvas.highlightedMeasurementPart.value();
+}
+
+void ProvidersTableSource::setHighlightedPart(std::optional<MeasurementPartRef> part) {
+  m_canvas.highlightedMeasurementPart.set(std::move(part));
 }
 
 QCoro::Task<void> ProvidersTableSource::updateCost(QString rowId, double value) {

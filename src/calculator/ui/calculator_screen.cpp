@@ -53,7 +53,7 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
     CanvasProviders &canvas = scope->get<CanvasProviders>();
     SnackbarService *snackbar = scope->find<SnackbarService>();
     const auto pricing = [&providers, &canvas, snackbar]() -> QWidget * {
-      auto *source = new ProvidersTableSource(providers, canvas.collapsedMeasurementBreakdowns);
+      auto *source = new ProvidersTableSource(providers, canvas);
       auto *screen = new CalculatorScreenDesktop(*source, canvas.calculatorMode, snackbar);
       // After the screen's own children, so the table goes before its source.
       source->setParent(screen);

@@ -679,6 +679,16 @@ void CalculatorTable::mousePressEvent(QMouseEvent *event) {
       return;
     }
   }
+  // A tap on the name of a part's row highlights that part on the canvas.
+  if (const CalculatorItem *item = m_model.itemAt(row);
+      item && indexAt(at).column() == CalculatorTableModel::item &&
+      m_model.rows()[size_t(row)].kind != Kind::attached) {
+    if (const auto part = highlightablePart(*item, m_source.activePageId())) {
+      m_source.setHighlightedPart(toggledPartHighlight(m_source.highlightedPart(), *part));
+      event->accept();
+      return;
+    }
+  }
   QTableView::mousePressEvent(event);
 }
 

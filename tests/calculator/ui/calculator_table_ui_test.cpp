@@ -222,6 +222,25 @@ TEST_F(CalculatorTableUi, HoverControlsMoveRowsAndAttachedItems) {
   EXPECT_EQ(source.calls.back(), "enable a1 i2 true");
 }
 
+TEST_F(CalculatorTableUi, TappingAPartRowTogglesItsHighlightOnTheOpenPageOnly) {
+  const QString partRow = ComponentTarget{"g1", "a2", "p2"}.rowId();
+  const QPoint name = centreOf(rowOf(partRow), CalculatorTableModel::item);
+  // Another page is open: the row takes no tap.
+  source.activePage = "g2";
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(source.highlighted, std::nullopt);
+
+  source.activePage = "g1";
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(source.highlighted, (MeasurementPartRef{"a2", "p2"}));
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(source.highlighted, std::nullopt);
+  // The measurement's own row is not a part.
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                    centreOf(rowOf("a2"), CalculatorTableModel::item));
+  EXPECT_EQ(source.highlighted, std::nullopt);
+}
+
 TEST_F(CalculatorTableUi, SwitchingPricingModeAsksBeforeSettingPricesAside) {
   auto *modeSwitch = table.findChild<PricingModeSwitch *>();
   ASSERT_NE(modeSwitch, nullptr);
