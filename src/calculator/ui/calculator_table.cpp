@@ -104,8 +104,9 @@ private:
 };
 
 void CalculatorCellDelegate::paintControls(QPainter &painter, int row) const {
-  const std::pair<Control, QString> icons[] = {
-      {Control::up, moveArrowIcon(true)}, {Control::down, moveArrowIcon(false)}, {Control::close, "close"}};
+  const std::pair<Control, QString> icons[] = {{Control::up, moveArrowIcon(true)},
+                                               {Control::down, moveArrowIcon(false)},
+                                               {Control::close, "close"}};
   for (const auto &[control, icon] : icons) {
     const QRect rect = m_table->controlRect(row, control);
     if (!rect.isEmpty())
@@ -285,8 +286,7 @@ void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
 
 CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
                                  QWidget *parent)
-    : QTableView(parent), m_source(source), m_snackbar(snackbar),
-      m_fade(new HoverFade(this)) {
+    : QTableView(parent), m_source(source), m_snackbar(snackbar), m_fade(new HoverFade(this)) {
   setObjectName("CalculatorTable");
   setAccessibleName("Calculator table");
   setHorizontalHeader(new CalculatorHeaderView(this));
@@ -522,8 +522,7 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
     return close ? QRect(closeLeft, y, kControl, kControl) : QRect();
   case Control::down:
   case Control::up:
-    return arrows ? moveArrowRect(control == Control::up, arrowsRight, cell.center().y())
-                  : QRect();
+    return arrows ? moveArrowRect(control == Control::up, arrowsRight, cell.center().y()) : QRect();
   default:
     return {};
   }

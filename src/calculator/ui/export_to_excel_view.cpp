@@ -217,24 +217,26 @@ void ExportToExcelView::setExporting(bool exporting) {
                       std::nullopt);
 }
 
+ExportToExcelInputs shellExportInputs(AppContainer &scope) {
+  CalculatorProviders *providers = scope.get<CalculatorScope>().providers();
+  if (!providers)
+    throw std::logic_error("the calculator is not ready");
+  const AsyncValue<CalculatorDoc> pricing = providers->pricingOverlay();
+  const VolumeCalculatorDoc *volume = providers->volumeCalculatorOverlay().state().value();
+  return {.mode = scope.get<CanvasProviders>().calculatorMode.value(),
+          .rows = providers->calculatorLocal().state(),
+          .pricingDoc = pricing.value() ? std::optional(*pricing.value()) : std::nullopt,
+          .volumeItems = providers->volumeCalculatorItems(),
+          .volumeDoc = volume ? std::optional(*volume) : std::nullopt,
+          .pages = providers->groupedPages(),
+          .grouped = true,
+          .hasMorePages = providers->projectPagesHaveMore(),
+          .pricingIncomplete = providers->pricingIncomplete()};
+}
+
 void registerExportToExcelView(ScreenRegistry &screens) {
   screens.add("ExportToExcelView", [](const RouteContext &context) -> QWidget * {
-    AppContainer &scope = context.scope();
-    CalculatorProviders *providers = scope.get<CalculatorScope>().providers();
-    if (!providers)
-      throw std::logic_error("the calculator is not ready");
-    const AsyncValue<CalculatorDoc> pricing = providers->pricingOverlay();
-    const VolumeCalculatorDoc *volume = providers->volumeCalculatorOverlay().state().value();
-    ExportToExcelInputs inputs{.mode = scope.get<CanvasProviders>().calculatorMode.value(),
-                               .rows = providers->calculatorLocal().state(),
-                               .pricingDoc =
-                                   pricing.value() ? std::optional(*pricing.value()) : std::nullopt,
-                               .volumeItems = providers->volumeCalculatorItems(),
-                               .volumeDoc = volume ? std::optional(*volume) : std::nullopt,
-                               .pages = providers->groupedPages(),
-                               .grouped = true,
-                               .hasMorePages = providers->projectPagesHaveMore(),
-                               .pricingIncomplete = providers->pricingIncomplete()};
+    ExportToExcelInputs inputs = shellExportInputs(context.scope());
     auto dialog = std::make_shared<QtSaveFileDialog>();
     auto *view = new ExportToExcelView(std::move(inputs), dialog, isRunningOnDesktop());
     dialog->setWindow(view);

@@ -18,6 +18,7 @@
 
 namespace tavrin {
 
+class AppContainer;
 class PrimaryButton;
 class ScreenRegistry;
 
@@ -77,6 +78,10 @@ private:
   PrimaryButton *m_button;
   bool m_exporting = false;
 };
+
+// What the desktop shell exports from `userScope`: every loaded page of the open project,
+// grouped, in the calculator's mode. Throws when the calculator is not ready.
+ExportToExcelInputs shellExportInputs(AppContainer &userScope);
 
 // Registers "ExportToExcelView": the desktop shell's export of the whole open project, grouped
 // by page, in the calculator's current mode.

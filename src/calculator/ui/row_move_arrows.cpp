@@ -27,8 +27,8 @@ QRect moveArrowRect(bool up, int right, int centreY) {
   return QRect(left, centreY - kRowControlBox / 2, kRowControlBox, kRowControlBox);
 }
 
-void paintRowControl(QPainter &painter, const QRect &box, const QString &materialIcon,
-                     bool enabled, double opacity) {
+void paintRowControl(QPainter &painter, const QRect &box, const QString &materialIcon, bool enabled,
+                     double opacity) {
   painter.save();
   painter.setOpacity(painter.opacity() * opacity * (enabled ? 1 : kDisabledOpacity));
   painter.drawPixmap(box.adjusted(3, 3, -3, -3),

@@ -31,8 +31,8 @@ constexpr int kRowControlBox = 22;
 // `centreY`.
 QRect moveArrowRect(bool up, int right, int centreY);
 // Draws the control `materialIcon` in `box` at `opacity` (0…1), dimmed when disabled.
-void paintRowControl(QPainter &painter, const QRect &box, const QString &materialIcon,
-                     bool enabled, double opacity);
+void paintRowControl(QPainter &painter, const QRect &box, const QString &materialIcon, bool enabled,
+                     double opacity);
 // The icons of the drawn arrows.
 inline QString moveArrowIcon(bool up) { return up ? "arrow_upward" : "arrow_downward"; }
 

@@ -10,10 +10,10 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
@@ -333,8 +333,8 @@ QString _ResultCell::primaryText() const { return m_primary->text(); }
 VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vector<double> &widths,
                                bool showWidth, std::function<void(int)> moveBy, bool first,
                                bool last, QWidget *parent)
-    : QWidget(parent), m_widths(widths), m_moveBy(std::move(moveBy)), m_first(first),
-      m_last(last), m_result(new _ResultCell) {
+    : QWidget(parent), m_widths(widths), m_moveBy(std::move(moveBy)), m_first(first), m_last(last),
+      m_result(new _ResultCell) {
   setObjectName("volumeRow");
   setAccessibleName(item.name);
   setFixedHeight(kRowHeight);
@@ -433,9 +433,7 @@ QRect VolumeTableRow::arrowRect(bool up) const {
   return moveArrowRect(up, int(m_widths.front()) - 6, height() / 2);
 }
 
-bool VolumeTableRow::arrowEnabled(bool up) const {
-  return m_moveBy && !(up ? m_first : m_last);
-}
+bool VolumeTableRow::arrowEnabled(bool up) const { return m_moveBy && !(up ? m_first : m_last); }
 
 double VolumeTableRow::arrowOpacity() const { return m_fade ? m_fade->opacity() : 0; }
 
