@@ -8,14 +8,14 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-
 namespace tavrin {
+
+class SqlConnection;
 
 struct CachedDocument {
   bool exists = false;
@@ -57,14 +57,10 @@ public:
   static void removeFile(const QString &file);
 
 private:
-  class Statement;
-  void exec(const char *sql);
   bool hasColumn(const char *table, const char *column);
-  // Runs `work` in one SQLite transaction, rolled back when it throws.
-  void transact(const std::function<void()> &work);
   void putDocumentRow(const QString &user, const QString &path, const CachedDocument &document);
 
-  sqlite3 *m_db = nullptr;
+  std::unique_ptr<SqlConnection> m_db;
 };
 
 } // namespace tavrin

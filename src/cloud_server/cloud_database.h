@@ -4,7 +4,7 @@
 // only committed data go through read connections of their own and never wait for a batch.
 #pragma once
 
-#include <sqlite3.h>
+#include "support/sql_connection.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,55 +18,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
 
-class CloudDatabase;
-
-// One SQLite connection with its idle prepared statements by their text.
-struct SqlConnection {
-  sqlite3 *db = nullptr;
-  std::unordered_multimap<std::string, sqlite3_stmt *> statements;
-};
-
-// A prepared statement, taken from its connection's cache of statements by their text and given
-// back (reset) when it goes out of scope.
-class SqlStatement {
-public:
-  // On the shared connection (the caller holds lock()).
-  SqlStatement(CloudDatabase &db, std::string_view sql);
-  // On the read connection (the caller holds read()).
-  SqlStatement(SqlConnection &connection, std::string_view sql);
-  ~SqlStatement();
-  SqlStatement(const SqlStatement &) = delete;
-  SqlStatement &operator=(const SqlStatement &) = delete;
-
-  // Binders take 1-based parameter indexes and return the statement for chaining.
-  SqlStatement &bind(int index, std::string_view text);
-  SqlStatement &bind(int index, int64_t value);
-  SqlStatement &bindReal(int index, double value);
-  SqlStatement &bindNull(int index);
-  SqlStatement &bind(int index, const std::optional<int64_t> &value);
-
-  // Steps once; true while a row is available.
-  bool step();
-  // Steps to completion (for statements without rows).
-  void run();
-
-  std::string text(int column) const;
-  int64_t integer(int column) const;
-  bool isNull(int column) const;
-
-private:
-  SqlConnection &m_connection;
-  std::string m_sql;
-  sqlite3_stmt *m_stmt = nullptr;
-};
-
-class CloudDatabase {
+// The shared connection is the writer; reads of committed data take connections of their own.
+class CloudDatabase : public SqlConnection {
 public:
   explicit CloudDatabase(const std::filesystem::path &file);
   ~CloudDatabase();
@@ -119,16 +78,11 @@ public:
   // An idle read connection, or a new one: there are as many as reads ever ran at once, which
   // the threads that serve requests bound.
   ReadHold read();
-  sqlite3 *handle() const { return m_writer.db; }
   // Jobs blocked in lock() right now.
   int waitingJobs() const { return m_waiting; }
   // Test hook: the clock that ages batches (set before the database is shared).
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   void setClock(Clock clock) { m_clock = std::move(clock); }
-  void exec(std::string_view sql);
-  // Runs a statement without parameters that recurs (the batches' and jobs' own), prepared once.
-  void run(std::string_view sql);
-  int64_t changes() const;
   // Runs `callback` once the open batch has ended, committed or lost, before any of its jobs
   // returns (the caller holds the lock).
   void onBatchEnd(std::function<void()> callback);
@@ -136,31 +90,14 @@ public:
   // Runs `body` as one unit of the held batch (the caller holds the lock): when it throws, its
   // writes are undone and the other jobs of the batch keep theirs.
   template <typename F> auto inTransaction(F &&body) {
-    run("SAVEPOINT job");
-    try {
-      if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        run("RELEASE job");
-      } else {
-        auto result = body();
-        run("RELEASE job");
-        return result;
-      }
-    } catch (...) {
-      undoJob();
-      throw;
-    }
+    return bracketed(std::forward<F>(body), "SAVEPOINT job", "RELEASE job", [this] { undoJob(); });
   }
 
 private:
-  friend class SqlStatement;
   void undoJob();
-  static void open(SqlConnection &connection, const std::filesystem::path &file, int flags);
-  static void close(SqlConnection &connection);
   // Commits the open batch (or records that its transaction was lost) and wakes its jobs.
   void finishBatch();
 
-  SqlConnection m_writer;
   std::mutex m_mutex;
   // Jobs blocked on m_mutex: while there are some, a release leaves the batch open for them.
   std::atomic<int> m_waiting = 0;

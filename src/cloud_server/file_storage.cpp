@@ -4,6 +4,7 @@
 #include "cloud_server/document_path.h"
 #include "cloud_server/secure_token.h"
 #include "support/date_time.h"
+#include "support/durable_file.h"
 #include "support/map_read.h"
 #include "support/private_files.h"
 #include "support/uri_encoding.h"
@@ -11,6 +12,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tavrin {
 
@@ -91,7 +93,9 @@ Map FileStorage::upload(const std::string &uid, const std::string &name,
   const std::string blob = randomBlobName();
   const auto file = m_folder / blob;
   // On the disk before the answer: the client forgets the upload once it is answered.
-  writePrivateFile(file, bytes, true);
+  if (const auto error =
+          writeFileDurably(bytes, QString::fromStdString(file.string()), FileAccess::OwnerOnly))
+    throw std::runtime_error("cannot write " + file.string() + ": " + error->toStdString());
   const std::string token = newSecureToken();
   std::optional<std::string> replaced;
   try {

@@ -1,12 +1,15 @@
 #include "cloud_server/mail_drop.h"
 
 #include "support/date_time.h"
+#include "support/durable_file.h"
 #include "support/log_categories.h"
 #include "support/private_files.h"
 
 #include <QDebug>
 
 #include <sodium.h>
+
+#include <stdexcept>
 
 namespace tavrin {
 
@@ -22,10 +25,11 @@ void MailDrop::send(const std::string &to, const std::string &subject, const std
   sodium_bin2hex(hex, sizeof hex, random, sizeof random);
   const auto file =
       m_folder / (std::to_string(DateTime::now().millisecondsSinceEpoch()) + "-" + hex + ".eml");
-  writePrivateFile(file,
-                   "To: " + to + "\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n\r\n" +
-                       link + "\r\n",
-                   false);
+  const std::string mail =
+      "To: " + to + "\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n\r\n" + link + "\r\n";
+  if (const auto error =
+          writeFileDurably(mail, QString::fromStdString(file.string()), FileAccess::OwnerOnly))
+    throw std::runtime_error("cannot write " + file.string() + ": " + error->toStdString());
   qCInfo(lcServer).noquote() << "[tavrin-cloud] mail to" << QString::fromStdString(to) << "("
                              << QString::fromStdString(subject)
                              << "):" << QString::fromStdString(link);

@@ -60,22 +60,8 @@ const char *sqlType(stored::ColumnKind kind) {
 
 namespace detail {
 
-Statement::Statement(LocalDatabase &db, const std::string &sql)
-    : m_db(db), m_stmt(db.prepared(sql)), m_owned(false) {
-  if (sqlite3_stmt_busy(m_stmt)) {
-    m_stmt = db.prepareUncached(sql);
-    m_owned = true;
-  }
-}
-
-Statement::~Statement() {
-  if (m_owned) {
-    sqlite3_finalize(m_stmt);
-    return;
-  }
-  sqlite3_reset(m_stmt);
-  sqlite3_clear_bindings(m_stmt);
-}
+Statement::Statement(LocalDatabase &db, std::string_view sql)
+    : SqlStatement(db.connection(), sql) {}
 
 uint64_t valueDigest(const Map &value, stored::ColumnKind kind) {
   if (value.is_null())
@@ -96,33 +82,21 @@ uint64_t valueDigest(const Map &value, stored::ColumnKind kind) {
 
 uint64_t Statement::bind(int index, const Map &value, stored::ColumnKind kind) {
   const uint64_t digest = valueDigest(value, kind);
-  int rc = SQLITE_OK;
-  if (value.is_null()) {
-    rc = sqlite3_bind_null(m_stmt, index);
-  } else if (value.is_boolean()) {
-    rc = sqlite3_bind_int(m_stmt, index, value.get<bool>() ? 1 : 0);
-  } else if (value.is_number_integer()) {
-    rc = sqlite3_bind_int64(m_stmt, index, value.get<int64_t>());
-  } else if (value.is_number()) {
-    rc = sqlite3_bind_double(m_stmt, index, value.get<double>());
-  } else if (kind == stored::ColumnKind::real) {
+  if (value.is_null())
+    bindNull(index);
+  else if (value.is_boolean())
+    SqlStatement::bind(index, int64_t{value.get<bool>() ? 1 : 0});
+  else if (value.is_number_integer())
+    SqlStatement::bind(index, value.get<int64_t>());
+  else if (value.is_number())
+    bindReal(index, value.get<double>());
+  else if (kind == stored::ColumnKind::real)
     // A stored infinity ("Infinity" or "-Infinity") in a float column.
-    rc = sqlite3_bind_double(m_stmt, index,
-                             value == "Infinity" ? std::numeric_limits<double>::infinity()
-                                                 : -std::numeric_limits<double>::infinity());
-  } else {
-    bindText(index, value.get_ref<const std::string &>());
-  }
-  if (rc != SQLITE_OK)
-    m_db.fail(rc, "bind");
+    bindReal(index, value == "Infinity" ? std::numeric_limits<double>::infinity()
+                                        : -std::numeric_limits<double>::infinity());
+  else
+    SqlStatement::bind(index, std::string_view(value.get_ref<const std::string &>()));
   return digest;
-}
-
-void Statement::bindText(int index, std::string_view text, bool inPlace) {
-  const int rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                                   inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
-  if (rc != SQLITE_OK)
-    m_db.fail(rc, "bind");
 }
 
 void Statement::bindAll(const std::vector<Map> &args, int first) {
@@ -130,39 +104,17 @@ void Statement::bindAll(const std::vector<Map> &args, int first) {
     bind(first + static_cast<int>(i), args[i], stored::ColumnKind::text);
 }
 
-bool Statement::step() {
-  const int rc = sqlite3_step(m_stmt);
-  if (rc == SQLITE_ROW)
-    return true;
-  if (rc == SQLITE_DONE)
-    return false;
-  m_db.fail(rc, "step");
-}
-
 Map Statement::value(int column) const {
-  switch (sqlite3_column_type(m_stmt, column)) {
+  switch (type(column)) {
   case SQLITE_INTEGER:
-    return static_cast<int64_t>(sqlite3_column_int64(m_stmt, column));
+    return integer(column);
   case SQLITE_FLOAT:
-    return sqlite3_column_double(m_stmt, column);
+    return real(column);
   case SQLITE_TEXT:
-    return std::string(text(column));
+    return text(column);
   default:
     return nullptr;
   }
-}
-
-std::string_view Statement::text(int column) const {
-  const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-  if (!text)
-    return {};
-  return {text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
-}
-
-int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-bool Statement::isNull(int column) const {
-  return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 void logSkippedRow(const CorruptRecordError &error) {
@@ -189,10 +141,6 @@ std::string QueryPlan::selectSql(const std::string &columnsSql) const {
 }
 
 } // namespace detail
-
-int64_t LocalDatabase::changes() const { return sqlite3_changes64(m_db); }
-
-int64_t LocalDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
 // --- watchers
 
@@ -226,7 +174,7 @@ std::vector<std::pair<int64_t, int64_t>> QueryWatcherBase::fingerprint() const {
   detail::Statement st(*database(), m_plan.selectSql(std::string("id,") + detail::kDigestColumn));
   st.bindAll(m_plan.args);
   while (st.step())
-    rows.emplace_back(st.columnInt(0), st.columnInt(1));
+    rows.emplace_back(st.integer(0), st.integer(1));
   return rows;
 }
 
@@ -266,67 +214,25 @@ std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
   const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
   const QFileInfo file(path);
   const bool fresh = !file.exists() || (file.isFile() && file.size() == 0);
-  sqlite3 *connection = nullptr;
-  const int rc =
-      sqlite3_open_v2(path.toUtf8().constData(), &connection,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    const std::string message = connection ? sqlite3_errmsg(connection) : "out of memory";
-    sqlite3_close(connection);
-    throw DatabaseError("cannot open " + path.toStdString() + ": " + message, rc);
-  }
-  std::unique_ptr<LocalDatabase> db(new LocalDatabase(connection, path));
+  std::unique_ptr<LocalDatabase> db(new LocalDatabase(path));
   db->m_createdFresh = fresh;
   db->createSchema();
   return db;
 }
 
-LocalDatabase::LocalDatabase(sqlite3 *connection, QString path)
-    : m_db(connection), m_path(std::move(path)) {}
+LocalDatabase::LocalDatabase(QString path)
+    : m_path(std::move(path)),
+      m_connection(m_path.toUtf8().toStdString(),
+                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX) {
+  m_connection.setFailureHandler([this](const DatabaseError &error) {
+    if (m_damageHandler && detail::isDamage(error))
+      m_damageHandler(error);
+  });
+}
 
 LocalDatabase::~LocalDatabase() {
   for (DatabaseWatcher *w : m_watchers)
     w->m_db = nullptr;
-  for (auto &[sql, stmt] : m_statements)
-    sqlite3_finalize(stmt);
-  sqlite3_close(m_db);
-}
-
-void LocalDatabase::fail(int code, const std::string &what) const {
-  raise(DatabaseError(what + ": " + sqlite3_errmsg(m_db), code));
-}
-
-void LocalDatabase::raise(const DatabaseError &error) const {
-  if (m_damageHandler && detail::isDamage(error))
-    m_damageHandler(error);
-  throw error;
-}
-
-void LocalDatabase::exec(const std::string &sql) {
-  char *error = nullptr;
-  const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
-  if (rc != SQLITE_OK) {
-    const std::string message = error ? error : sqlite3_errstr(rc);
-    sqlite3_free(error);
-    raise(DatabaseError(message, rc));
-  }
-}
-
-sqlite3_stmt *LocalDatabase::prepareUncached(const std::string &sql) {
-  sqlite3_stmt *stmt = nullptr;
-  const int rc =
-      sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK)
-    fail(rc, "prepare");
-  return stmt;
-}
-
-sqlite3_stmt *LocalDatabase::prepared(const std::string &sql) {
-  if (auto it = m_statements.find(sql); it != m_statements.end())
-    return it->second;
-  sqlite3_stmt *stmt = prepareUncached(sql);
-  m_statements.emplace(sql, stmt);
-  return stmt;
 }
 
 void LocalDatabase::createSchema() {
@@ -336,7 +242,7 @@ void LocalDatabase::createSchema() {
   {
     detail::Statement st(*this, "PRAGMA user_version");
     st.step();
-    version = static_cast<int>(st.columnInt(0));
+    version = static_cast<int>(st.integer(0));
   }
   if (version > kSchemaVersion)
     throw DatabaseError("the database was written by a newer version (schema " +
@@ -345,7 +251,7 @@ void LocalDatabase::createSchema() {
   // A damaged file is found before anything writes to it.
   {
     detail::Statement st(*this, "PRAGMA quick_check(1)");
-    const std::string result = st.step() ? std::string(st.text(0)) : std::string("no answer");
+    const std::string result = st.step() ? st.text(0) : std::string("no answer");
     if (result != "ok")
       raise(DatabaseError("quick_check: " + result, SQLITE_CORRUPT));
   }
@@ -364,17 +270,17 @@ void LocalDatabase::createSchema() {
   {
     detail::Statement st(*this, "PRAGMA page_size");
     st.step();
-    const int64_t pageSize = st.columnInt(0);
+    const int64_t pageSize = st.integer(0);
     exec("PRAGMA max_page_count=" + std::to_string(kSizeLimitBytes / pageSize));
   }
-  if (sqlite3_create_function(m_db, "tavrin_icontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+  sqlite3 *const db = m_connection.handle();
+  if (sqlite3_create_function(db, "tavrin_icontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                               nullptr, icontains, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_create_function(m_db, "tavrin_iequal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+      sqlite3_create_function(db, "tavrin_iequal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                               iequal, nullptr, nullptr) != SQLITE_OK)
-    fail(sqlite3_errcode(m_db), "register functions");
+    m_connection.fail(sqlite3_errcode(db), "register functions");
 
-  exec("BEGIN IMMEDIATE");
-  try {
+  m_connection.transaction([this] {
     createCollection<ProjectEntity>();
     createCollection<PageEntity>();
     createCollection<ScaleEntity>();
@@ -385,11 +291,7 @@ void LocalDatabase::createSchema() {
     createCollection<SyncCursorEntity>();
     createCollection<PerimeterPricingEntity>();
     exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  });
 }
 
 // Creates the table and its indexes; a property added since the file was written becomes a new
@@ -403,7 +305,7 @@ template <stored::Stored T> void LocalDatabase::createCollection() {
     detail::Statement st(*this,
                          "SELECT name FROM pragma_table_info('" + std::string(schema.name) + "')");
     while (st.step())
-      existing.insert(std::string(st.text(0)));
+      existing.insert(st.text(0));
   }
   // Small columns first: SQLite reads a row's columns in order, and a large embedded list would
   // otherwise be paged through to reach the columns after it.
@@ -457,14 +359,14 @@ void LocalDatabase::touched(const std::string &table) { m_touched.insert(table);
 void LocalDatabase::beginWrite(const void *origin) {
   if (m_inWriteTxn)
     throw std::logic_error("write transactions do not nest");
-  detail::Statement(*this, "BEGIN IMMEDIATE").step(); // prepared once: every edit begins one
+  m_connection.run("BEGIN IMMEDIATE"); // prepared once: every edit begins one
   m_inWriteTxn = true;
   m_origin = origin;
   m_touched.clear();
 }
 
 void LocalDatabase::commitWrite() {
-  detail::Statement(*this, "COMMIT").step(); // on failure the caller's handler rolls back
+  m_connection.run("COMMIT"); // on failure the caller's handler rolls back
   m_inWriteTxn = false;
   const std::set<std::string> tables = std::move(m_touched);
   m_touched.clear();
@@ -489,8 +391,7 @@ void LocalDatabase::commitWrite() {
 void LocalDatabase::rollbackWrite() {
   m_inWriteTxn = false;
   m_touched.clear();
-  if (sqlite3_get_autocommit(m_db) == 0)
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  m_connection.rollback();
 }
 
 void LocalDatabase::purgeLocalState() {

@@ -10,6 +10,7 @@
 #include "storage/project_entity.h"
 #include "storage/query.h"
 #include "storage/sync_cursor_entity.h"
+#include "support/sql_connection.h"
 
 #include <QObject>
 #include <QString>
@@ -22,52 +23,26 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace tavrin {
-
-// An error reported by the database engine (a broken unique key, the size limit, a damaged file).
-class DatabaseError : public std::runtime_error {
-public:
-  DatabaseError(const std::string &message, int code) : std::runtime_error(message), m_code(code) {}
-  int code() const { return m_code; } // the SQLite result code
-private:
-  int m_code;
-};
 
 class LocalDatabase;
 template <stored::Stored T> class Collection;
 
 namespace detail {
 
-// A prepared statement in use; resets itself when done.
-class Statement {
+// A prepared statement of the database that binds and reads stored values.
+class Statement : public SqlStatement {
 public:
-  Statement(LocalDatabase &db, const std::string &sql);
-  ~Statement();
-  Statement(const Statement &) = delete;
-  Statement &operator=(const Statement &) = delete;
+  Statement(LocalDatabase &db, std::string_view sql);
 
+  using SqlStatement::bind;
   // Binds a stored value; returns a digest of what was bound.
   uint64_t bind(int index, const Map &value, stored::ColumnKind kind);
-  // `inPlace`: the text outlives the statement's run, so SQLite reads it without a copy.
-  void bindText(int index, std::string_view text, bool inPlace = false);
   void bindAll(const std::vector<Map> &args, int first = 1);
-  bool step(); // true while a row is available
   // A column's value, null when the column holds none; JSON text stays text.
   Map value(int column) const;
-  std::string_view text(int column) const;
-  int64_t columnInt(int column) const;
-  bool isNull(int column) const;
-
-private:
-  LocalDatabase &m_db;
-  sqlite3_stmt *m_stmt;
-  bool m_owned; // a second use of a statement that is still running gets its own copy
 };
 
 // The digest a stored value is bound with.
@@ -217,31 +192,29 @@ public:
   void purgeLocalState();
 
   // --- used by collections, queries and watchers
-  sqlite3_stmt *prepared(const std::string &sql); // cached
-  sqlite3_stmt *prepareUncached(const std::string &sql);
-  [[noreturn]] void fail(int code, const std::string &what) const;
-  [[noreturn]] void raise(const DatabaseError &error) const;
+  SqlConnection &connection() { return m_connection; }
+  // Throws `error`, after the damage handler saw it when it says the file is damaged.
+  [[noreturn]] void raise(const DatabaseError &error) const { m_connection.fail(error); }
   void requireWriteTxn() const;
   void touched(const std::string &table);
-  void exec(const std::string &sql);
-  int64_t changes() const;      // rows changed by the last statement
-  int64_t lastInsertId() const; // id given to the last inserted row
+  void exec(const std::string &sql) { m_connection.exec(sql); }
+  int64_t changes() const { return m_connection.changes(); }
+  int64_t lastInsertId() const { return m_connection.lastInsertId(); }
   // Texts of embedded records being written: kept between writes, so a save of a large page
   // neither allocates nor faults in fresh memory.
   std::vector<std::string> &writeBuffers() { return m_writeBuffers; }
 
 private:
   friend class DatabaseWatcher;
-  explicit LocalDatabase(sqlite3 *connection, QString path);
+  explicit LocalDatabase(QString path);
   void createSchema();
   template <stored::Stored T> void createCollection();
   void beginWrite(const void *origin);
   void commitWrite();
   void rollbackWrite();
 
-  sqlite3 *m_db;
   QString m_path;
-  std::unordered_map<std::string, sqlite3_stmt *> m_statements;
+  SqlConnection m_connection;
   bool m_inWriteTxn = false;
   const void *m_origin = nullptr;
   std::set<std::string> m_touched;
@@ -290,7 +263,7 @@ template <stored::Stored T> bool hasColumn(const char *name) {
 // when first read, else at once.
 template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, bool lazyLists) {
   T record;
-  record.id = st.columnInt(0);
+  record.id = st.integer(0);
   if constexpr (requires { record.leftOut; })
     record.leftOut.fields = leftOut;
   int column = 1;
@@ -304,7 +277,7 @@ template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, b
         continue;
       }
       const int digestAt = f.keepStored ? digestColumn++ : 0;
-      const std::string_view json = st.text(at);
+      const std::string_view json = st.view(at);
       if (json.data() == nullptr) {
         f.read(nullptr, record);
         continue;
@@ -312,7 +285,7 @@ template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, b
       try {
         if (f.keepStored) {
           const uint64_t digest = stored::JsonWriter::digestOf(json);
-          if (!st.isNull(digestAt) && static_cast<uint64_t>(st.columnInt(digestAt)) == digest) {
+          if (!st.isNull(digestAt) && static_cast<uint64_t>(st.integer(digestAt)) == digest) {
             f.keepStored(record,
                          std::make_shared<const stored::StoredJson>(stored::StoredJson{
                              std::string(json), digest, T::schema().name, record.id, f.name}),
@@ -377,7 +350,7 @@ void appendRows(std::vector<T> &rows, LocalDatabase &db, const QueryPlan &plan,
     Statement st(db, plan.selectSql("id"));
     st.bindAll(plan.args);
     while (st.step())
-      ids.push_back(st.columnInt(0));
+      ids.push_back(st.integer(0));
   }
   rows.reserve(ids.size());
   const std::string byId =
@@ -474,7 +447,7 @@ public:
     detail::Statement st(*m_db, "SELECT count(*) FROM (" + m_plan.selectSql("id") + ")");
     st.bindAll(m_plan.args);
     st.step();
-    return st.columnInt(0);
+    return st.integer(0);
   }
   // Inside a write transaction; returns the number of rows removed.
   int64_t deleteAll() const {
@@ -597,8 +570,8 @@ private:
     std::string columns = "id";
     for (size_t i : indexed)
       columns += std::string(",\"") + fields[i].name + "\"";
-    detail::Statement st(*m_db, "SELECT " + columns + " FROM \"" + T::schema().name +
-                                    "\" WHERE id = ?");
+    detail::Statement st(*m_db,
+                         "SELECT " + columns + " FROM \"" + T::schema().name + "\" WHERE id = ?");
     st.bind(1, record.id, stored::ColumnKind::integer);
     if (!st.step())
       return std::nullopt;
@@ -616,7 +589,7 @@ private:
     st.bind(1, key.toStdString(), stored::ColumnKind::text);
     if (!st.step())
       return std::nullopt;
-    return st.columnInt(0);
+    return st.integer(0);
   }
 
   void write(T &record) const {
@@ -697,7 +670,7 @@ private:
         text = buffers[buffer++];
         textDigest = stored::JsonWriter::digestOf(text);
       }
-      st.bindText(index++, text, true);
+      st.bindInPlace(index++, text);
       digest = detail::mixDigest(digest, textDigest);
       if (f.keepStored)
         st.bind(digestIndex++, static_cast<int64_t>(textDigest), stored::ColumnKind::integer);

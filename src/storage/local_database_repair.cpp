@@ -48,17 +48,17 @@ std::vector<std::string> sharedColumns(LocalDatabase &db, const std::string &tab
   std::vector<std::string> fresh;
   {
     detail::Statement st(db, "SELECT name FROM pragma_table_info(?, 'main')");
-    st.bindText(1, table);
+    st.bind(1, table);
     while (st.step())
-      fresh.emplace_back(st.text(0));
+      fresh.emplace_back(st.view(0));
   }
   std::vector<std::string> shared;
   try {
     detail::Statement st(db, "SELECT name FROM pragma_table_info(?, 'damaged')");
-    st.bindText(1, table);
+    st.bind(1, table);
     while (st.step())
-      if (std::ranges::find(fresh, std::string(st.text(0))) != fresh.end())
-        shared.emplace_back(st.text(0));
+      if (std::ranges::find(fresh, std::string(st.view(0))) != fresh.end())
+        shared.emplace_back(st.view(0));
   } catch (const DatabaseError &error) {
     qCWarning(lcStorage).noquote() << "[LocalDatabase] the damaged schema of" << table.c_str()
                                    << "cannot be read:" << error.what();
@@ -75,16 +75,16 @@ std::vector<int64_t> readableIds(LocalDatabase &db, const std::string &table, in
   try {
     detail::Statement st(db, "SELECT id FROM damaged." + quoted(table) + " ORDER BY id");
     while (st.step())
-      ids.push_back(st.columnInt(0));
+      ids.push_back(st.integer(0));
     return ids;
   } catch (const DatabaseError &) {
   }
   int64_t highest = 0;
   try {
     detail::Statement st(db, "SELECT seq FROM damaged.sqlite_sequence WHERE name=?");
-    st.bindText(1, table);
+    st.bind(1, table);
     if (st.step())
-      highest = st.columnInt(0);
+      highest = st.integer(0);
   } catch (const DatabaseError &) {
   }
   const int64_t first = ids.empty() ? 1 : ids.back() + 1;
@@ -146,7 +146,7 @@ void copyReadableRows(const QString &directory, const QString &source, RepairRep
   auto db = LocalDatabase::open(directory);
   try {
     detail::Statement attach(*db, "ATTACH DATABASE ? AS damaged");
-    attach.bindText(1, source.toStdString());
+    attach.bind(1, source.toStdString());
     attach.step();
   } catch (const DatabaseError &error) {
     qCWarning(lcStorage).noquote()
@@ -155,7 +155,7 @@ void copyReadableRows(const QString &directory, const QString &source, RepairRep
   const bool attached = [&] {
     detail::Statement st(*db, "SELECT count(*) FROM pragma_database_list WHERE name='damaged'");
     st.step();
-    return st.columnInt(0) == 1;
+    return st.integer(0) == 1;
   }();
   report.nothingReadable = !attached;
   if (!attached)

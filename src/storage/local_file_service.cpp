@@ -121,7 +121,8 @@ QCoro::Task<QString> LocalFileService::write(QByteArray bytes, QString name) con
   if (!QDir().mkpath(directory))
     throw FileWriteError("cannot create " + directory.toStdString());
   QString path = QDir(directory).filePath(name);
-  QFuture<std::optional<QString>> writing = QtConcurrent::run(writeFileDurably, bytes, path);
+  QFuture<std::optional<QString>> writing =
+      QtConcurrent::run([bytes, path] { return writeFileDurably(bytes, path); });
   std::optional<QString> error = co_await writing;
   if (error)
     throw FileWriteError("cannot write " + path.toStdString() + ": " + error->toStdString());

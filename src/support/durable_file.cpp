@@ -11,11 +11,19 @@
 
 namespace tavrin {
 
-std::optional<QString> writeFileDurably(const QByteArray &bytes, const QString &path) {
+std::optional<QString> writeFileDurably(QByteArrayView bytes, const QString &path,
+                                        FileAccess access) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     return file.errorString();
-  if (file.write(bytes) != bytes.size()) {
+  // Before any byte is written, so no other user may open the file while it fills.
+  if (access == FileAccess::OwnerOnly &&
+      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return error;
+  }
+  if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
     const QString error = file.errorString();
     file.cancelWriting();
     return error;

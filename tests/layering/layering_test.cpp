@@ -1,6 +1,7 @@
-// Reads every include under src/ and checks it against the tier table in cmake/tiers.txt: a
-// folder includes only folders of a lower tier, and only ui folders and the host include Qt
-// Widgets.
+// Reads every include under src/ and checks it against the tier table in cmake/tiers.txt and the
+// links each folder's CMakeLists.txt declares: a folder includes only folders of a lower tier
+// that its target links (directly or through its links), only ui folders and the host include
+// Qt Widgets, and only the host links the cloud server.
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -75,11 +77,77 @@ bool isWidgetsHeader(const std::set<std::string> &headers, const std::string &in
   return std::regex_match(include, modulePath) || headers.contains(include);
 }
 
-// One line per include that breaks the tiers: "src/<file>:<line>: <what is wrong>".
+std::string targetOf(const std::string &folder) {
+  std::string name = "tavrin_" + folder;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// The tavrin_ targets that `tavrin_library(...)` in `cmakeLists` names after DEPS.
+std::set<std::string> declaredLinks(const fs::path &cmakeLists) {
+  std::ifstream in(cmakeLists);
+  std::string text;
+  for (std::string line; std::getline(in, line);)
+    text += line.substr(0, line.find('#')) + "\n";
+  const std::size_t call = text.find("tavrin_library(");
+  if (call == std::string::npos)
+    return {};
+  const std::size_t open = call + std::string("tavrin_library(").size();
+  std::istringstream args(text.substr(open, text.find(')', open) - open));
+  std::set<std::string> links;
+  bool inDeps = false;
+  for (std::string word; args >> word;) {
+    if (word == "DEPS" || word == "PRECOMPILE")
+      inDeps = word == "DEPS";
+    else if (inDeps && word.starts_with("tavrin_"))
+      links.insert(word);
+  }
+  return links;
+}
+
+// Every tavrin_ target each folder's target links, directly or through its links, by folder.
+struct Links {
+  std::map<std::string, std::set<std::string>> reached;
+  std::vector<std::string> violations;
+};
+
+Links readLinks(const fs::path &src, const std::vector<Tier> &tiers) {
+  Links links;
+  std::map<std::string, std::set<std::string>> direct; // by target name
+  for (const Tier &tier : tiers) {
+    const fs::path file = src / tier.folder / "CMakeLists.txt";
+    const std::string where = "src/" + tier.folder + "/CMakeLists.txt";
+    if (!fs::exists(src / tier.folder))
+      continue; // a folder not written yet
+    if (!fs::exists(file)) {
+      links.violations.push_back(where + ": missing; it declares the target's links");
+      continue;
+    }
+    direct[targetOf(tier.folder)] = declaredLinks(file);
+    if (tier.folder != "host" && direct[targetOf(tier.folder)].contains("tavrin_cloud_server"))
+      links.violations.push_back(where + ": links tavrin_cloud_server, which only the host links");
+  }
+  for (const Tier &tier : tiers) {
+    std::set<std::string> &reached = links.reached[tier.folder];
+    std::vector<std::string> pending(direct[targetOf(tier.folder)].begin(),
+                                     direct[targetOf(tier.folder)].end());
+    while (!pending.empty()) {
+      const std::string next = pending.back();
+      pending.pop_back();
+      if (reached.insert(next).second)
+        pending.insert(pending.end(), direct[next].begin(), direct[next].end());
+    }
+  }
+  return links;
+}
+
+// One line per declared link or include that breaks the tiers: "src/<file>:<line>: <what is
+// wrong>".
 std::vector<std::string> layeringViolations(const fs::path &src, const std::vector<Tier> &tiers,
                                             const std::set<std::string> &widgets) {
   static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-  std::vector<std::string> violations;
+  const Links links = readLinks(src, tiers);
+  std::vector<std::string> violations = links.violations;
   std::vector<fs::path> files;
   for (const auto &entry : fs::recursive_directory_iterator(src)) {
     const fs::path ext = entry.path().extension();
@@ -127,6 +195,11 @@ std::vector<std::string> layeringViolations(const fs::path &src, const std::vect
         violations.push_back(at + "includes \"" + target + "\" of " + included->folder + " (tier " +
                              std::to_string(included->level) + "), but " + own->folder +
                              " is tier " + std::to_string(own->level));
+      else if (included != own &&
+               !links.reached.at(own->folder).contains(targetOf(included->folder)))
+        violations.push_back(at + "includes \"" + target + "\" of " + included->folder + ", but " +
+                             targetOf(own->folder) + " does not link " +
+                             targetOf(included->folder));
     }
   }
   return violations;
@@ -156,25 +229,42 @@ TEST(Layering, EveryIncludeUnderSrcRespectsTheTiers) {
 TEST(Layering, ReportsEveryKindOfBreakWithFileAndLine) {
   QTemporaryDir dir;
   const fs::path src = dir.filePath("src").toStdString();
-  const std::vector<Tier> tiers{{0, "support"}, {1, "domain"}, {2, "app/model"}, {3, "app/ui"}};
+  const std::vector<Tier> tiers{{0, "support"},  {1, "domain"},    {1, "cloud_server"},
+                                {1, "geometry"}, {1, "unwritten"}, {2, "app/model"},
+                                {3, "app/ui"}};
   const auto write = [&src](const std::string &name, const std::string &text) {
     fs::create_directories((src / name).parent_path());
     std::ofstream(src / name) << text;
   };
+  write("support/CMakeLists.txt", "tavrin_library(support DEPS Qt6::Core)\n");
+  write("domain/CMakeLists.txt", "tavrin_library(domain DEPS tavrin_support Qt6::Core)\n");
+  write("cloud_server/CMakeLists.txt", "tavrin_library(cloud_server DEPS tavrin_support)\n");
+  write("app/model/CMakeLists.txt",
+        "tavrin_library(app_model DEPS tavrin_cloud_server # tavrin_domain\n"
+        "               Qt6::Core PRECOMPILE <tavrin_domain>)\n");
+  write("app/ui/CMakeLists.txt", "tavrin_library(app_ui DEPS tavrin_app_model Qt6::Widgets)\n");
+  write("geometry/g.h", "#pragma once\n");
   write("support/a.h", "#pragma once\n#include <QString>\n");
   write("domain/b.h", "#include \"support/a.h\"\n#include \"domain/c.h\"\n"
                       "  #  include \"app/model/d.h\"\n#include <QLabel>\n"
                       "#include \"../app/model/d.h\"\n#include \"./c.h\"\n");
-  write("app/model/d.h", "#include \"app/ui/e.h\"\n#include <QtWidgets/QFrame>\n");
-  write("app/ui/e.h", "#include \"app/model/d.h\"\n#include <QWidget>\n#include \"app/x.h\"\n");
+  write("app/model/d.h", "#include \"app/ui/e.h\"\n#include <QtWidgets/QFrame>\n"
+                         "#include \"support/a.h\"\n#include \"domain/c.h\"\n");
+  write("app/ui/e.h", "#include \"app/model/d.h\"\n#include <QWidget>\n#include \"app/x.h\"\n"
+                      "#include \"cloud_server/s.h\"\n");
   write("loose/f.h", "#include <QWidget>\n");
 
   EXPECT_EQ(layeringViolations(src, tiers, {"QLabel", "QWidget"}),
             (std::vector<std::string>{
+                "src/geometry/CMakeLists.txt: missing; it declares the target's links",
+                "src/app/model/CMakeLists.txt: links tavrin_cloud_server, which only the host "
+                "links",
                 "src/app/model/d.h:1: includes \"app/ui/e.h\" of app/ui (tier 3), but app/model "
                 "is tier 2",
                 "src/app/model/d.h:2: includes Qt Widgets <QtWidgets/QFrame>, but app/model is "
                 "not a ui folder",
+                "src/app/model/d.h:4: includes \"domain/c.h\" of domain, but tavrin_app_model "
+                "does not link tavrin_domain",
                 "src/app/ui/e.h:3: includes \"app/x.h\", whose folder has no line in "
                 "cmake/tiers.txt",
                 "src/domain/b.h:3: includes \"app/model/d.h\" of app/model (tier 2), but domain "

@@ -573,7 +573,7 @@ TEST(LocalDatabase, ListedPagesWrittenBackKeepOrReplaceTheirMeasurements) {
   const auto storedText = [&] {
     detail::Statement st(*db.db, R"(SELECT measurements FROM "PageEntity")");
     st.step();
-    return std::string(st.text(0));
+    return std::string(st.view(0));
   };
   const std::string before = storedText();
 

@@ -77,7 +77,7 @@ TEST_F(SyncPullTest, APullWithoutDiskSpaceIsToldOnceAndSucceedsWhenSpaceReturns)
   const auto pageCount = [&] {
     detail::Statement st(*db, "PRAGMA page_count");
     st.step();
-    return st.columnInt(0);
+    return st.integer(0);
   };
   db->exec("PRAGMA max_page_count=" + std::to_string(pageCount()));
   runTask(engine->pullFromServer(true));

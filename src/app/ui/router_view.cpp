@@ -1,10 +1,12 @@
 #include "app/ui/router_view.h"
 
 #include "app/model/app_router.h"
+#include "app/model/layout_spec.h"
 #include "app/ui/screen_registry.h"
 #include "support/log_categories.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QPropertyAnimation>
 
 namespace tavrin {
@@ -89,6 +91,12 @@ void RouterView::replacePage(QWidget *page, PageTransition transition) {
     dropPrevious();
   });
   slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RouterView::keyPressEvent(QKeyEvent *event) {
+  if (event->key() != Qt::Key_Escape || isRunningOnDesktop() || !m_router.canPop())
+    return QStackedWidget::keyPressEvent(event);
+  m_router.pop();
 }
 
 } // namespace tavrin

@@ -29,6 +29,10 @@ public:
   QWidget *currentBody() const { return m_body; }
   bool isAnimating() const { return m_animating; }
 
+protected:
+  // On phones and tablets, Escape that no screen took is the system back: one page back.
+  void keyPressEvent(QKeyEvent *event) override;
+
 private:
   void showEntry(const RouteEntry &entry);
   void replacePage(QWidget *page, PageTransition transition);

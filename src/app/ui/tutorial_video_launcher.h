@@ -11,6 +11,9 @@ namespace tavrin {
 
 class TutorialVideoLauncher {
 public:
+  // The settings key under which a deployment gives the default tutorial-video link.
+  static constexpr const char *kDefaultLinkSetting = "tutorialVideoUrl";
+
   // `openUrl` answers whether the platform opened the link; by default QDesktopServices.
   explicit TutorialVideoLauncher(std::function<bool(const QUrl &)> openUrl = {});
   // Throws std::runtime_error "Unable to launch <url>" for another scheme or when the platform

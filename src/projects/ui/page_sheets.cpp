@@ -11,6 +11,7 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/settings_option_tile.h"
 #include "projects/model/file_sheets.h"
+#include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/ui/file_option_view.h"
 #include "projects/ui/progress_button.h"
@@ -48,6 +49,34 @@ QWidget *tileCard(SettingsOptionTile *tile) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tile);
   return card;
+}
+
+// Shows the confirmation over `context`; confirming closes it and runs `confirmed`.
+void confirmThen(QWidget *context, const ConfirmationDialog::Content &content,
+                 std::function<void()> confirmed) {
+  auto shown = std::make_shared<QPointer<ConfirmationDialog>>();
+  auto *dialog = new ConfirmationDialog(
+      content,
+      [shown, confirmed = std::move(confirmed)] {
+        ModalOverlay::pop(*shown);
+        confirmed();
+      },
+      [shown] { ModalOverlay::pop(*shown); });
+  *shown = dialog;
+  Methods::openAdaptiveModal(context, dialog, sheetOptions());
+}
+
+QCoro::Task<void> clearMeasurements(QPointer<QWidget> window, OpenPageCanvas &canvas,
+                                    ProjectPage page) {
+  const QPointer<QWidget> spinner = showBlockingProgress(window);
+  try {
+    co_await canvas.clearMeasurementsFromOutside(page);
+  } catch (const std::exception &error) {
+    if (window)
+      Methods::showSnackbar(window,
+                            "Error clearing measurements: " + QString::fromUtf8(error.what()));
+  }
+  ModalOverlay::pop(spinner);
 }
 
 } // namespace
@@ -148,9 +177,8 @@ PageActionsSheet::PageActionsSheet(ProjectLocalController &controller, ProjectPa
   column->addSpacing(28);
 
   m_edit = new SettingsOptionTile(
-      "assets/svgs/project/edit.svg", "Edit Page", nullptr, [this, &controller, page] {
-        openScrollingSheet(this, new EditPageView(controller, page), sheetOptions());
-      });
+      "assets/svgs/project/edit.svg", "Edit Page", nullptr,
+      [this, &controller, page] { showEditPageSheet(this, controller, page); });
   m_edit->setObjectName("editPageTile");
   column->addWidget(tileCard(m_edit));
   column->addSpacing(48);
@@ -173,33 +201,42 @@ void showDeletePageFlow(QWidget *context, ProjectLocalController &controller,
                                             "Delete", "Cancel"};
   QPointer<QWidget> sheet = context;
   QPointer<QWidget> window = context->window();
-  auto shown = std::make_shared<QPointer<ConfirmationDialog>>();
-  auto *dialog = new ConfirmationDialog(
-      content,
-      [shown, sheet, window, &controller, page] {
-        ModalOverlay::pop(*shown);
-        if (!window)
-          return;
-        // The spinner blocks the window while the page goes.
-        const QPointer<QWidget> spinner = showBlockingProgress(window);
-        QString failure;
-        try {
-          controller.deleteProjectPage(page);
-        } catch (const std::exception &error) {
-          failure = QString::fromUtf8(error.what());
-        }
-        ModalOverlay::pop(spinner);
-        if (!failure.isNull()) {
-          Methods::showSnackbar(window, "Error deleting page: " + failure);
-          return;
-        }
-        if (sheet)
-          ModalOverlay::pop(sheet);
-        Methods::showSnackbar(window, "Page deleted successfully.");
-      },
-      [shown] { ModalOverlay::pop(*shown); });
-  *shown = dialog;
-  Methods::openAdaptiveModal(context, dialog, sheetOptions());
+  confirmThen(context, content, [sheet, window, &controller, page] {
+    if (!window)
+      return;
+    // The spinner blocks the window while the page goes.
+    const QPointer<QWidget> spinner = showBlockingProgress(window);
+    QString failure;
+    try {
+      controller.deleteProjectPage(page);
+    } catch (const std::exception &error) {
+      failure = QString::fromUtf8(error.what());
+    }
+    ModalOverlay::pop(spinner);
+    if (!failure.isNull()) {
+      Methods::showSnackbar(window, "Error deleting page: " + failure);
+      return;
+    }
+    if (sheet)
+      ModalOverlay::pop(sheet);
+    Methods::showSnackbar(window, "Page deleted successfully.");
+  });
+}
+
+void showClearMeasurement(QWidget *context, OpenPageCanvas &canvas, const ProjectPage &page) {
+  const ConfirmationDialog::Content content{
+      "assets/svgs/canvas/measure_area.svg", "Clear Measurements",
+      "This will clear all measurements of this page.", "Clear", "Cancel"};
+  QPointer<QWidget> window = context->window();
+  confirmThen(context, content, [window, &canvas, page] {
+    if (window)
+      clearMeasurements(window, canvas, page);
+  });
+}
+
+void showEditPageSheet(QWidget *context, ProjectLocalController &controller,
+                       const ProjectPage &page) {
+  openScrollingSheet(context, new EditPageView(controller, page), sheetOptions());
 }
 
 void showAddNewPage(QWidget *context, AddPageController &controller, const Project &project) {

@@ -12,6 +12,7 @@ namespace tavrin {
 class AddPageController;
 class AddPageFileOptionView;
 class CustomTextField;
+class OpenPageCanvas;
 class PrimaryButton;
 class ProgressButton;
 class ProjectLocalController;
@@ -78,6 +79,12 @@ private:
 // the modal holding `context` (the sheet the flow came from) and reports the outcome.
 void showDeletePageFlow(QWidget *context, ProjectLocalController &controller,
                         const ProjectPage &page);
+
+// Asks before clearing every measurement of `page`; clears them behind a blocking spinner.
+void showClearMeasurement(QWidget *context, OpenPageCanvas &canvas, const ProjectPage &page);
+// The rename sheet for `page`.
+void showEditPageSheet(QWidget *context, ProjectLocalController &controller,
+                       const ProjectPage &page);
 
 // The sheets as adaptive modals over `context`'s window.
 void showAddNewPage(QWidget *context, AddPageController &controller, const Project &project);

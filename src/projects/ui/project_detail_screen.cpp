@@ -9,16 +9,21 @@
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/page_list_tile.h"
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
+#include "projects/ui/projects_tour.h"
+#include "projects/ui/pull_to_refresh.h"
+#include "support/log_categories.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,7 +31,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kLongPressMs = 500;
+QString boolText(bool value) { return value ? "true" : "false"; }
 
 std::optional<Project> listed(const ProjectsListController &list, const QString &uid) {
   for (const Project &project : list.state().projects)
@@ -43,60 +48,13 @@ QToolButton *assetButton(const QString &name, const QString &accessibleName, con
   return button;
 }
 
-// A page: its name and measurement count on a card; a tap opens it, a 500 ms hold its actions.
-class PageRow : public QWidget {
-public:
-  PageRow(const ProjectPage &page, std::function<void()> open, std::function<void()> actions)
-      : m_open(std::move(open)), m_actions(std::move(actions)) {
-    setObjectName("pageRow_" + page.uid);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-    followTheme(this, [this] {
-      setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                        .arg(objectName(), AppTheme::current().card.name(),
-                             AppTheme::current().border.name()));
-    });
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
-    auto *name = new QLabel(page.name);
-    name->setFont(appFont(15, 600));
-    row->addWidget(name, 1);
-    auto *count = new QLabel(QString::number(page.measurementsCount) + " measurements");
-    count->setFont(appFont(13, 500));
-    row->addWidget(count);
-    makeAccessiblePress(this, page.name, m_open);
-    m_hold.setSingleShot(true);
-    m_hold.setInterval(kLongPressMs);
-    QObject::connect(&m_hold, &QTimer::timeout, this, [this] {
-      m_held = true;
-      m_actions();
-    });
-  }
-
-protected:
-  void mousePressEvent(QMouseEvent *event) override {
-    m_held = false;
-    if (event->button() == Qt::LeftButton)
-      m_hold.start();
-  }
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    m_hold.stop();
-    if (!m_held && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-      m_open();
-  }
-
-private:
-  std::function<void()> m_open, m_actions;
-  QTimer m_hold;
-  bool m_held = false;
-};
-
 } // namespace
 
 ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, Project project,
                                                  DeviceFormFactor form, QWidget *parent)
     : QWidget(parent), m_context(std::move(context)), m_project(std::move(project)),
-      m_pages(m_context.session.pageLists().of(m_project.uid)) {
+      m_pages(m_context.session.pageLists().of(m_project.uid)),
+      m_tablet(form == DeviceFormFactor::tablet) {
   ensureProjectsScreenAssets();
   setObjectName(form == DeviceFormFactor::tablet ? "projectDetailScreenTablet"
                                                  : "projectDetailScreenMobile");
@@ -122,7 +80,10 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   m_more = assetButton("projectActions", "Project actions", "assets/svgs/shared/more_horiz.svg");
   ModalOptions sheet;
   sheet.isScrollControlled = true;
-  sheet.borderRadius = ModalOverlay::kSheetRadius;
+  if (form == DeviceFormFactor::tablet)
+    sheet.barrierDismissible = false; // a dialog that closes only through its own controls
+  else
+    sheet.borderRadius = ModalOverlay::kSheetRadius;
   connect(m_edit, &QToolButton::clicked, this, [this, sheet] {
     Methods::openAdaptiveModal(this, new EditProjectView(m_context, m_project), sheet);
   });
@@ -167,14 +128,28 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   m_headerColumn->addLayout(m_rows);
   m_headerColumn->addStretch(1);
   scroll->setWidget(content);
+  auto *refreshing = new AdaptiveIndicator(22);
+  refreshing->setObjectName("refreshIndicator");
+  refreshing->setFixedHeight(40);
+  refreshing->hide();
+  column->addWidget(refreshing);
   column->addWidget(scroll, 1);
+  // A pull past the top reloads the pages.
+  m_pull = new PullToRefresh(
+      refreshing, [&pages = m_pages] { return pages.refresh(); },
+      [scroll] {
+        return scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->minimum();
+      },
+      this);
+  m_pull->watch(scroll->viewport());
 
   m_newPage =
       new FloatingActionButton("New Page", "fab-project-detail-" + m_project.uid, 48, 16, this);
-  connect(m_newPage, &QPushButton::clicked, this, [this] {
-    showAddNewPage(this, m_context.session.addPage(), m_project);
-  });
+  connect(m_newPage, &QPushButton::clicked, this,
+          [this] { showAddNewPage(this, m_context.session.addPage(), m_project); });
 
+  if (m_context.onboarding)
+    m_tour = new ProjectDetailTour(*this, m_context, form);
   connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
           &ProjectDetailScreenView::followList);
   connect(&m_pages, &ProjectPagesController::stateChanged, this,
@@ -182,6 +157,8 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   followList();
   followPages();
 }
+
+bool ProjectDetailScreenView::isRefreshing() const { return m_pull->isRefreshing(); }
 
 QList<QWidget *> ProjectDetailScreenView::pageRows() const {
   QList<QWidget *> rows;
@@ -194,9 +171,18 @@ QList<QWidget *> ProjectDetailScreenView::pageRows() const {
 void ProjectDetailScreenView::followList() {
   const ProjectsListState &state = m_context.session.list().state();
   const std::optional<Project> current = listed(m_context.session.list(), m_project.uid);
+  if (m_tablet)
+    qCDebug(lcProjects).noquote()
+        << QString("[ProjectDetailTablet][projects] update isLoading=%1 hasError=false"
+                   " prevHad=%2 nowHas=%3 canPop=%4 routeCurrent=%5")
+               .arg(boolText(state.isLoading), boolText(m_listed), boolText(current.has_value()),
+                    boolText(m_context.router.canPop()), boolText(isVisible()));
   if (!current) {
     // Gone from a settled list it was in: deleted, here or elsewhere.
     if (m_listed && !state.isLoading) {
+      if (m_tablet)
+        qCDebug(lcProjects).noquote()
+            << "[ProjectDetailTablet][projects] popping route because project was removed";
       m_listed = false;
       QTimer::singleShot(0, &m_context.router, [router = &m_context.router] { router->pop(); });
     }
@@ -220,18 +206,22 @@ void ProjectDetailScreenView::followPages() {
   }
   const auto &services = m_context.session.services();
   for (const ProjectPage &page : state.pages) {
-    m_rows->addWidget(new PageRow(
-        page,
-        [this, page, &services] {
-          PageOpening opening{services.projectActive, services.activePage, services.canvas,
-                              m_context.router};
-          openProjectPage(opening, m_project, page);
-        },
-        [this, page] { showPageActions(this, m_context.session.controller(), page); }));
+    m_rows->addWidget(new PageListTile(
+        {m_context.session.controller(), services.canvas,
+         [this, &services, first = m_rows->count() == 0](const ProjectPage &shown) {
+           if (first && m_tour && m_tour->isTarget())
+             return m_tour->pageTapped(shown);
+           PageOpening opening{services.projectActive, services.activePage, services.canvas,
+                               m_context.router};
+           openProjectPage(opening, m_project, shown);
+         }},
+        m_project, page));
   }
   if (state.isLoading && state.pages.empty())
     m_rows->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignHCenter);
   m_hint->setVisible(!state.pages.empty());
+  if (m_tour)
+    m_tour->follow();
 }
 
 } // namespace tavrin

@@ -17,8 +17,10 @@ class QVBoxLayout;
 namespace tavrin {
 
 class InfoHintCard;
+class ProjectDetailTour;
 class ProjectPagesController;
 class ProjectStatusChip;
+class PullToRefresh;
 
 class ProjectDetailScreenView : public QWidget {
   Q_OBJECT
@@ -33,6 +35,9 @@ public:
   QToolButton *editButton() const { return m_edit; }
   QToolButton *moreButton() const { return m_more; }
   QPushButton *newPageButton() const { return m_newPage; }
+  bool isRefreshing() const;
+  // The guided tour's step on the first page; none without a tour.
+  ProjectDetailTour *tour() const { return m_tour; }
 
 private:
   void followList();
@@ -41,6 +46,7 @@ private:
   ProjectsScreenContext m_context;
   Project m_project;
   ProjectPagesController &m_pages;
+  bool m_tablet;
   bool m_listed = false; // the project was in the list last time it was looked at
   QToolButton *m_edit;
   QToolButton *m_more;
@@ -51,6 +57,8 @@ private:
   QVBoxLayout *m_rows;
   QPushButton *m_newPage;
   QVBoxLayout *m_headerColumn;
+  PullToRefresh *m_pull;
+  ProjectDetailTour *m_tour = nullptr;
 };
 
 } // namespace tavrin

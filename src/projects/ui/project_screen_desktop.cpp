@@ -10,6 +10,8 @@
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/projects_tour.h"
+#include "projects/ui/search_results_card.h"
 #include "support/log_categories.h"
 
 #include <QDebug>
@@ -118,6 +120,13 @@ ProjectsDesktopAppBar::ProjectsDesktopAppBar(const QString &title, std::function
   });
   row->addWidget(m_create, 0, Qt::AlignVCenter);
   m_create->setVisible(static_cast<bool>(onCreate));
+}
+
+void ProjectsDesktopAppBar::addBeforeSync(QWidget *widget, int gap) {
+  auto *row = static_cast<QHBoxLayout *>(layout());
+  const int at = row->indexOf(m_sync);
+  row->insertSpacing(at, gap);
+  row->insertWidget(at, widget, 0, Qt::AlignVCenter);
 }
 
 void ProjectsDesktopAppBar::setRefreshing(bool refreshing) {
@@ -292,21 +301,27 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   setObjectName(desktop ? "projectScreenDesktop"
                 : phone ? "projectScreenMobile"
                         : "projectScreenTablet");
-  m_logName = desktop ? "[ProjectScreenDesktop]" : phone ? "[ProjectScreenMobile]"
-                                                         : "[ProjectScreenTablet]";
+  m_logName = desktop ? "[ProjectScreenDesktop]"
+              : phone ? "[ProjectScreenMobile]"
+                      : "[ProjectScreenTablet]";
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   // Desktops create projects from the header; phones from the floating button; tablets from
-  // the shell's rail. Phones and tablets search from the header.
+  // the shell's rail. Phones open the search screen from the header; tablets drop the results
+  // down from its search box.
   std::function<void()> onCreate;
   if (desktop)
     onCreate = [this] { openCreateProject(); };
   std::function<void()> onSearch;
-  if (!desktop)
+  if (phone)
     onSearch = [this] { openSearch(); };
   m_appBar = new ProjectsDesktopAppBar(
       "Projects", [this] { refreshProjects(); }, onCreate, onSearch);
+  if (form == DeviceFormFactor::tablet) {
+    m_searchBox = tavrin::searchBox([this] { openSearchCard(); });
+    m_appBar->addBeforeSync(m_searchBox, 8);
+  }
   m_appBar->newProjectButton()->setEnabled(bool(m_context.createProjectSheet));
   column->addWidget(m_appBar);
   const int side = form == DeviceFormFactor::tablet ? 64 : 20;
@@ -357,10 +372,17 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   connect(m_pages, &ProjectPageView::pageChanged, this, &ProjectScreenView::onPageChanged);
   connect(m_pages, &ProjectPageView::offsetChanged, m_tabs, &ProjectTabBar::setPosition);
   m_grids[0]->setCurrent(true);
+  if (!desktop && m_context.onboarding) {
+    m_tour = new ProjectsTour(*this, m_context, form);
+    if (m_context.preferences && m_context.preferencesLoaded)
+      new ProjectsTutorialPrompt(*this, m_context, form);
+  }
 
   QTimer::singleShot(0, this, [this] {
     m_context.session.search().onScreenOpened();
     refresh(nullptr, m_context, false);
+    if (m_tour)
+      m_tour->handleProjectsUpdate();
   });
 }
 
@@ -388,7 +410,7 @@ void ProjectScreenView::refreshProjects() {
 }
 
 QCoro::Task<void> ProjectScreenView::refresh(QPointer<ProjectScreenView> screen,
-                                                ProjectsScreenContext context, bool force) {
+                                             ProjectsScreenContext context, bool force) {
   try {
     co_await context.session.list().refreshProjects(force);
     if (force)
@@ -421,13 +443,26 @@ void ProjectScreenView::openCreateProject() {
   ModalOptions options;
   options.isScrollControlled = true;
   options.enableDrag = false;
-  Methods::openAdaptiveModal(this, sheet, options);
+  if (m_tour)
+    m_tour->openCreateSheet(sheet, options);
+  else
+    Methods::openAdaptiveModal(this, sheet, options);
 }
 
 void ProjectScreenView::openSearch() {
   m_context.session.search().initializeProjects(m_context.session.list().state().projects);
   Methods::pushAdaptiveRoute(this, m_context.router, "/search_project", "search_project_shell");
 }
+
+void ProjectScreenView::openSearchCard() {
+  if (!m_searchResults)
+    m_searchResults = new SearchResultsOverlay(m_context, m_searchBox);
+  m_searchResults->open();
+}
+
+ProjectScreenView::~ProjectScreenView() { delete m_searchResults; }
+
+SearchResultsOverlay *ProjectScreenView::searchResults() const { return m_searchResults; }
 
 void ProjectScreenView::refreshHint() {
   if (m_form == DeviceFormFactor::desktop)

@@ -23,6 +23,8 @@ namespace tavrin {
 class AdaptiveIndicator;
 class InfoHintCard;
 class ProjectsCollectionView;
+class SearchResultsOverlay;
+class ProjectsTour;
 
 // The page view's and the tabs' ease-in-out curve: cubic (0.42, 0, 0.58, 1).
 QEasingCurve projectTabsCurve();
@@ -40,6 +42,8 @@ public:
                         std::function<void()> onCreate, std::function<void()> onSearch = {},
                         QWidget *parent = nullptr);
   void setRefreshing(bool refreshing);
+  // Puts `widget` left of the sync button, `gap` from it.
+  void addBeforeSync(QWidget *widget, int gap);
   QToolButton *syncButton() const { return m_sync; }
   QPushButton *newProjectButton() const { return m_create; }
   QToolButton *searchButton() const { return m_search; }
@@ -127,6 +131,7 @@ public:
   explicit ProjectScreenView(ProjectsScreenContext context,
                              DeviceFormFactor form = DeviceFormFactor::desktop,
                              QWidget *parent = nullptr);
+  ~ProjectScreenView() override;
 
   ProjectsDesktopAppBar *appBar() const { return m_appBar; }
   ProjectTabBar *tabBar() const { return m_tabs; }
@@ -137,10 +142,17 @@ public:
     return qobject_cast<View *>(m_grids.at(size_t(index)));
   }
   QPushButton *fab() const { return m_fab; }
+  // Tablets: the app bar's search box and the results card it drops down; null elsewhere.
+  QWidget *searchBox() const { return m_searchBox; }
+  SearchResultsOverlay *searchResults() const;
   bool isRefreshing() const { return m_refreshing; }
+  // The guided tour on phones and tablets; none on desktops or without a tour.
+  ProjectsTour *tour() const { return m_tour; }
 
   void refreshProjects();
   void openCreateProject();
+  // Tablets: drops the results card down from the search box.
+  void openSearchCard();
   // Hands the list to the search and opens the search screen.
   void openSearch();
 
@@ -164,7 +176,10 @@ private:
   QString m_logName;
   std::array<ProjectsCollectionView *, 3> m_grids;
   QPushButton *m_fab = nullptr;
+  QWidget *m_searchBox = nullptr;
+  QPointer<SearchResultsOverlay> m_searchResults;
   ProjectPageView *m_pages;
+  ProjectsTour *m_tour = nullptr;
   bool m_refreshing = false;
 };
 

@@ -1,11 +1,14 @@
 #include "projects/ui/project_screens.h"
 
+#include "accounts/model/onboarding.h"
+#include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/screen_registry.h"
+#include "app/ui/tutorial_video_launcher.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
@@ -14,6 +17,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -31,9 +35,21 @@ public:
     m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
     auto &projects = scope.get<ProjectsScope>();
     projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet, build] {
-      replaceShown(build(ProjectsScreenContext{*projects.session(), scope.get<ActiveSelection>(),
-                                               router, scope.get<SnackbarService>(),
-                                               Clock::system(), createProjectSheet}));
+      ProjectsScreenContext context{*projects.session(),
+                                    scope.get<ActiveSelection>(),
+                                    router,
+                                    scope.get<SnackbarService>(),
+                                    Clock::system(),
+                                    createProjectSheet};
+      context.onboarding = scope.find<OnboardingController>();
+      context.preferences = scope.find<PreferencesLocalNotifier>();
+      context.preferencesLoaded = scope.find<PreferencesLoadedFlag>();
+      if (const auto *settings = scope.find<QSettings>())
+        context.openTutorialVideo =
+            [link = settings->value(TutorialVideoLauncher::kDefaultLinkSetting).toString()] {
+              TutorialVideoLauncher().open(link);
+            };
+      replaceShown(build(context));
     });
     connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
   }
@@ -78,7 +94,8 @@ ProjectScreen::ProjectScreen(AppContainer &scope, AppRouter &router,
 ProjectDetailScreen::ProjectDetailScreen(AppContainer &scope, AppRouter &router,
                                          std::optional<Project> project, QWidget *parent)
     : ResponsiveLayout(
-          [&scope, &router, project, projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
+          [&scope, &router, project,
+           projects = QPointer<ProjectsScope>(&scope.get<ProjectsScope>())](
               DeviceFormFactor form) -> QWidget * {
             if (form == DeviceFormFactor::desktop)
               return centredText("Project detail desktop view");

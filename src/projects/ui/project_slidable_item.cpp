@@ -16,6 +16,7 @@
 #include "projects/ui/sheet_support.h"
 #include "support/log_categories.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -39,78 +41,241 @@ namespace tavrin {
 
 namespace {
 
-constexpr int kLongPressMs = 500;
 constexpr int kDragSlop = 6;
-
-// The card: a rounded outline whose radius and opacity the row decides.
-class RowCard : public QWidget {
-public:
-  RowCard(std::function<double()> radius, double opacity)
-      : m_radius(std::move(radius)), m_opacity(opacity) {
-    setObjectName("projectRowCard");
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_opacity);
-    const AppTheme &theme = AppTheme::current();
-    const double radius = m_radius();
-    painter.setPen(QPen(theme.border, 1));
-    painter.setBrush(theme.card);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-  }
-
-private:
-  std::function<double()> m_radius;
-  double m_opacity;
-};
-
-// A clickable area that keeps its presses from the card's swipe.
-class Tappable : public QWidget {
-public:
-  explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
-protected:
-  void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-      m_onTap();
-  }
-
-private:
-  std::function<void()> m_onTap;
-};
 
 QString updatedText(const DateTime &lastEdited) {
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(lastEdited.microsecondsSinceEpoch / 1000);
   return "Updated " + QLocale(QLocale::English).toString(at, "MMM d");
 }
 
-QAbstractButton *swipeAction(const QString &label, const QString &iconAsset, QRgb background,
-                             bool roundEnd) {
-  auto *button = new QToolButton;
-  button->setObjectName("swipeAction");
-  button->setText(label);
-  button->setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
-  button->setIconSize({20, 20});
-  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  button->setFont(appFont(12, 600));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  button->setStyleSheet(
+constexpr int kIconSize = 28;
+
+// The card's outline and fill: drawn once a size, radius and theme, as every row shares them.
+QPixmap cardBackground(QSize size, double radius, const AppTheme &theme) {
+  const QString key = QString("projectRowCard|%1x%2|%3|%4|%5|%6")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(radius)
+                          .arg(theme.card.rgba(), 0, 16)
+                          .arg(theme.border.rgba(), 0, 16)
+                          .arg(qApp->devicePixelRatio());
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap))
+    return pixmap;
+  pixmap = QPixmap(size * qApp->devicePixelRatio());
+  pixmap.setDevicePixelRatio(qApp->devicePixelRatio());
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(theme.border, 1));
+  painter.setBrush(theme.card);
+  painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), radius,
+                          radius);
+  painter.end();
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+constexpr int kChevronSize = 20;
+
+QFont nameFont() { return appFont(16, 600); }
+QFont updatedFont() { return appFont(13, 400); }
+QFont pagesFont() { return appFont(13, 500); }
+
+// The card: a rounded outline whose radius the row decides, with the document picture, the
+// name, the status pill and the "Updated" line painted on it. Painting the text, rather than
+// holding it in labels, keeps a long list cheap to build and lay out.
+class RowCard : public QWidget {
+public:
+  RowCard(std::function<double()> radius, const Project &project, QLayout *const *topRow,
+          QLayout *const *bottomRow, QWidget *const *trailing)
+      : m_radius(std::move(radius)), m_name(project.name), m_status(project.status),
+        m_updated(updatedText(project.lastEdited)), m_topRow(topRow), m_bottomRow(bottomRow),
+        m_trailing(trailing) {
+    setObjectName("projectRowCard");
+    setAccessibleName(project.name + ", " + projectStatusLabel(project.status));
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppTheme &theme = AppTheme::current();
+    painter.drawPixmap(0, 0, cardBackground(size(), m_radius(), theme));
+
+    const QRect top = (*m_topRow)->geometry();
+    painter.drawPixmap(
+        top.left(), top.center().y() - kIconSize / 2,
+        AppIcons::svg("assets/svgs/project/document.svg", {kIconSize, kIconSize}, theme.onSurface));
+    int right = top.right() + 1;
+    if ((*m_trailing)->isVisible())
+      right = (*m_trailing)->x() - 8;
+    const QSize pill = projectStatusPillSize(m_status);
+    right -= pill.width();
+    paintProjectStatusPill(painter, QPoint(right, top.center().y() - pill.height() / 2 + 1),
+                           m_status, theme.isDark);
+    const int nameLeft = top.left() + kIconSize + 8;
+    const QRect name(nameLeft, top.top(), std::max(0, right - 8 - nameLeft), top.height());
+    painter.setPen(theme.onSurface);
+    painter.setFont(nameFont());
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(nameFont()).elidedText(m_name, Qt::ElideRight, name.width()));
+
+    const QRect bottom = (*m_bottomRow)->geometry();
+    painter.setFont(updatedFont());
+    painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, m_updated);
+  }
+
+private:
+  std::function<double()> m_radius;
+  QString m_name;
+  ProjectStatus m_status;
+  QString m_updated;
+  // The card's own layout parts, set once it is built.
+  QLayout *const *m_topRow;
+  QLayout *const *m_bottomRow;
+  QWidget *const *m_trailing;
+};
+
+// "<n> pages" and the chevron, painted; a tap toggles the page lines.
+class PagesToggle : public TapArea {
+public:
+  PagesToggle(int pages, std::function<bool()> expanded, std::function<void()> onTap)
+      : TapArea(onTap), m_text(QString::number(pages) + " pages"), m_expanded(std::move(expanded)) {
+    setObjectName("pagesToggle");
+    makeAccessiblePress(this, m_text, std::move(onTap));
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(pagesFont());
+    return {metrics.horizontalAdvance(m_text) + 2 + kChevronSize,
+            std::max(metrics.height(), kChevronSize)};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    const AppTheme &theme = AppTheme::current();
+    painter.setPen(theme.onSurface);
+    painter.setFont(pagesFont());
+    const QRect text(0, 0, width() - kChevronSize - 2, height());
+    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, m_text);
+    painter.drawPixmap(
+        width() - kChevronSize, (height() - kChevronSize) / 2,
+        AppIcons::material(m_expanded() ? "keyboard_arrow_up" : "keyboard_arrow_down", kChevronSize,
+                           theme.onSurface));
+  }
+
+private:
+  QString m_text;
+  std::function<bool()> m_expanded;
+};
+
+} // namespace
+
+SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
+                                     QRgb background, bool roundEnd, QWidget *parent)
+    : QToolButton(parent) {
+  setObjectName("swipeAction");
+  setText(label);
+  setAccessibleName(label);
+  setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
+  setIconSize({20, 20});
+  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  setFont(appFont(12, 600));
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setStyleSheet(
       QString("QToolButton { background: %1; color: white; border: none;"
               " padding: 10px 8px; %2 }")
           .arg(QColor::fromRgba(background).name(), roundEnd ? "border-top-right-radius: 12px;"
                                                                " border-bottom-right-radius: 12px;"
                                                              : ""));
-  return button;
 }
 
-} // namespace
+SwipeGesture::SwipeGesture(QWidget *card, Handlers handlers)
+    : QObject(card), m_card(card), m_handlers(std::move(handlers)),
+      m_settle(new QVariantAnimation(this)), m_longPress(new QTimer(this)) {
+  m_settle->setDuration(200);
+  m_settle->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_settle, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &value) { setRatio(value.toDouble()); });
+  m_longPress->setSingleShot(true);
+  m_longPress->setInterval(kLongPressMs);
+  connect(m_longPress, &QTimer::timeout, this, [this] {
+    m_dragFrom.reset();
+    if (m_handlers.longPress)
+      m_handlers.longPress();
+  });
+  card->installEventFilter(this);
+}
+
+void SwipeGesture::setRatio(double ratio) {
+  m_ratio = std::clamp(ratio, 0.0, 1.0);
+  emit moved(m_ratio);
+}
+
+void SwipeGesture::settle() {
+  m_settle->stop();
+  m_settle->setStartValue(m_ratio);
+  m_settle->setEndValue(m_ratio > 0.5 ? 1.0 : 0.0);
+  m_settle->start();
+}
+
+bool SwipeGesture::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != m_card)
+    return false;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress: {
+    auto *press = static_cast<QMouseEvent *>(event);
+    if (press->button() != Qt::LeftButton)
+      return false;
+    m_settle->stop();
+    m_dragFrom = press->globalPosition();
+    m_dragStartRatio = m_ratio;
+    m_dragged = false;
+    m_longPress->start();
+    return true;
+  }
+  case QEvent::MouseMove: {
+    if (!m_dragFrom)
+      return false;
+    const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
+    if ((m_handlers.canSlide && !m_handlers.canSlide()) || (!m_dragged && std::abs(dx) < kDragSlop))
+      return true;
+    m_dragged = true;
+    m_longPress->stop();
+    setRatio(m_dragStartRatio + dx / std::max(1.0, m_handlers.paneWidth()));
+    return true;
+  }
+  case QEvent::MouseButtonRelease: {
+    m_longPress->stop();
+    if (!m_dragFrom)
+      return true; // the long press took it
+    m_dragFrom.reset();
+    if (m_dragged)
+      settle();
+    else if (m_ratio > 0)
+      setRatio(0);
+    else if (m_handlers.tap)
+      m_handlers.tap();
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+TapArea::TapArea(std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TapArea::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void TapArea::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    m_onTap();
+}
 
 void openProjectPage(PageOpening &opening, const Project &project, const ProjectPage &page) {
   qCDebug(lcProjects).noquote() << "measurementSystem: " +
@@ -155,47 +320,61 @@ ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services
                                                      QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_project(std::move(project)),
       m_clip(new QWidget(this)),
-      m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)),
-      m_settle(new QVariantAnimation(this)), m_longPress(new QTimer(this)) {
+      m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)) {
   ensureProjectSheetAssets();
   setObjectName("projectSlidableItem");
   m_clip->setObjectName("slideClip");
-  m_pane = buildPane();
-  m_pane->setParent(m_clip);
   m_card = buildCard();
   m_card->setParent(m_clip);
-  m_card->installEventFilter(this);
-  setExpanded(false);
-  m_settle->setDuration(200);
-  m_settle->setEasingCurve(QEasingCurve::OutCubic);
-  connect(m_settle, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant &value) { setSlideRatio(value.toDouble()); });
-  m_longPress->setSingleShot(true);
-  m_longPress->setInterval(kLongPressMs);
-  connect(m_longPress, &QTimer::timeout, this, [this] {
-    m_dragFrom.reset();
-    if (m_services.showActions)
-      m_services.showActions(m_project);
+  m_swipe = new SwipeGesture(
+      m_card,
+      {.paneWidth = [this] { return rect().marginsRemoved(m_padding).width() * kPaneRatio; },
+       // A project not yet in the cloud has no actions to slide to.
+       .canSlide = [this] { return !m_project.uid.isEmpty(); },
+       .tap =
+           [this] {
+             if (m_services.openProject)
+               m_services.openProject(m_project);
+           },
+       .longPress =
+           [this] {
+             if (m_services.showActions)
+               m_services.showActions(m_project);
+           }});
+  connect(m_swipe, &SwipeGesture::moved, this, [this] {
+    place();
+    m_card->update();
   });
+  setExpanded(false);
   connect(m_recovery, &ProjectNeedsRecovery::emitted, this,
           [this](const RecoverUiState &state) { showRecovery(state); });
   showRecovery(m_recovery->latest());
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-QWidget *ProjectSlidableItemMobile::buildPane() {
-  auto *pane = new QWidget;
+QList<QAbstractButton *> ProjectSlidableItemMobile::actions() {
+  ensurePane();
+  return m_actions;
+}
+
+void ProjectSlidableItemMobile::ensurePane() {
+  // Built on the first slide: most rows are never swiped.
+  if (m_pane)
+    return;
+  m_pane = new QWidget(m_clip);
+  QWidget *pane = m_pane;
   pane->setObjectName("swipePane");
   auto *row = new QHBoxLayout(pane);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const bool completed = m_project.status == ProjectStatus::completed;
-  m_actions = {swipeAction("Edit", "assets/svgs/project/edit.svg", kEditColor, false),
-               swipeAction(completed ? "Ongoing" : "Completed",
-                           completed ? "assets/svgs/project/repeat.svg"
-                                     : "assets/svgs/shared/check_outline.svg",
-                           completed ? kReopenColor : kCompleteColor, false),
-               swipeAction("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
+  m_actions = {
+      new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor),
+      new SwipeActionButton(completed ? "Ongoing" : "Completed",
+                            completed ? "assets/svgs/project/repeat.svg"
+                                      : "assets/svgs/shared/check_outline.svg",
+                            completed ? kReopenColor : kCompleteColor),
+      new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
   const std::array<std::function<void()>, 3> effects = {[this] {
                                                           if (m_services.showActions)
                                                             m_services.showActions(m_project);
@@ -209,55 +388,49 @@ QWidget *ProjectSlidableItemMobile::buildPane() {
       effect();
     });
   }
+  pane->lower();
   pane->hide();
-  return pane;
 }
 
 QWidget *ProjectSlidableItemMobile::buildCard() {
-  auto *card = new RowCard([this] { return cornerRadius(); }, 1.0);
+  auto *card = new RowCard([this] { return cornerRadius(); }, m_project, &m_topRow, &m_bottomRow,
+                           &m_trailing);
   auto *column = new QVBoxLayout(card);
   column->setContentsMargins(12, 16, 12, 16);
   column->setSpacing(10);
 
+  // The card paints the picture, name and pill along the top row and "Updated" along the
+  // bottom one; the rows hold the recovery trailing and the pages toggle at their ends.
   auto *top = new QHBoxLayout;
-  top->setSpacing(8);
-  top->addWidget(themedPicture("assets/svgs/project/document.svg", {28, 28}));
-  top->addWidget(oneLineLabel(m_project.name, 16, 600, "projectName"), 1);
-  top->addWidget(new ProjectStatusChip(m_project.status));
+  top->setSpacing(0);
+  top->addStretch(1);
   m_trailing = new QWidget;
   m_trailing->setObjectName("recoveryTrailing");
   auto *trailing = new QHBoxLayout(m_trailing);
   trailing->setContentsMargins(0, 0, 0, 0);
   top->addWidget(m_trailing);
+  top->addStrut(std::max(kIconSize, projectStatusPillSize(m_project.status).height()));
   column->addLayout(top);
+  m_topRow = top;
 
   auto *bottom = new QHBoxLayout;
-  bottom->setSpacing(4);
-  auto *updated = textLabel(updatedText(m_project.lastEdited), 13, 400, "updatedLabel");
-  updated->setWordWrap(false);
-  bottom->addWidget(updated);
+  bottom->setSpacing(0);
   bottom->addStretch(1);
-  auto *toggle = new Tappable([this] {
+  auto toggleTap = [this] {
     if (m_project.totalPages > 0)
       setExpanded(!m_expanded);
-  });
-  toggle->setObjectName("pagesToggle");
-  makeAccessiblePress(toggle, QString::number(m_project.totalPages) + " pages", [this] {
-    if (m_project.totalPages > 0)
-      setExpanded(!m_expanded);
-  });
-  auto *toggleRow = new QHBoxLayout(toggle);
-  toggleRow->setContentsMargins(0, 0, 0, 0);
-  toggleRow->setSpacing(2);
-  auto *count = textLabel(QString::number(m_project.totalPages) + " pages", 13, 500, "pagesLabel");
-  count->setWordWrap(false);
-  toggleRow->addWidget(count);
-  m_chevron = new QLabel;
-  followTheme(m_chevron, [this] { refreshChevron(); });
-  toggleRow->addWidget(m_chevron);
-  bottom->addWidget(toggle);
+  };
+  m_toggle = new PagesToggle(
+      int(m_project.totalPages), [this] { return m_expanded; }, toggleTap);
+  bottom->addWidget(m_toggle);
+  bottom->addStrut(QFontMetrics(updatedFont()).height());
   column->addLayout(bottom);
+  m_bottomRow = bottom;
+  m_cardColumn = column;
+  return card;
+}
 
+void ProjectSlidableItemMobile::buildPageLines() {
   m_pages = new QWidget;
   m_pages->setObjectName("pagesPreview");
   m_pages->setAttribute(Qt::WA_StyledBackground);
@@ -267,7 +440,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
   lines->setContentsMargins(12, 0, 12, 0);
   lines->setSpacing(0);
   for (const ProjectPage &page : m_project.pagesPreview) {
-    auto *line = new Tappable([this, page] {
+    auto *line = new TapArea([this, page] {
       if (m_services.openPage)
         m_services.openPage(m_project, page);
     });
@@ -293,12 +466,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
     lineRow->addWidget(chevron);
     lines->addWidget(line);
   }
-  auto *pagesHolder = new QHBoxLayout;
-  pagesHolder->setContentsMargins(0, 0, 0, 0);
-  pagesHolder->addSpacing(0);
-  pagesHolder->addWidget(m_pages);
-  column->addLayout(pagesHolder);
-  return card;
+  m_cardColumn->addWidget(m_pages);
 }
 
 void ProjectSlidableItemMobile::setOuterPadding(QMargins padding) {
@@ -307,32 +475,27 @@ void ProjectSlidableItemMobile::setOuterPadding(QMargins padding) {
   place();
 }
 
-double ProjectSlidableItemMobile::cornerRadius() const {
-  return kRadius * (1.0 - std::clamp(m_slide, 0.0, 1.0));
-}
+double ProjectSlidableItemMobile::cornerRadius() const { return kRadius * (1.0 - slideRatio()); }
 
-void ProjectSlidableItemMobile::setSlideRatio(double ratio) {
-  m_slide = std::clamp(ratio, 0.0, 1.0);
-  place();
-  m_card->update();
-}
+void ProjectSlidableItemMobile::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
 
 void ProjectSlidableItemMobile::setExpanded(bool expanded) {
   m_expanded = expanded && m_project.totalPages > 0;
-  m_pages->setVisible(m_expanded && !m_project.pagesPreview.empty());
+  const bool lines = m_expanded && !m_project.pagesPreview.empty();
+  if (lines && !m_pages)
+    buildPageLines(); // on the first expansion: most rows stay shut
+  if (m_pages)
+    m_pages->setVisible(lines);
   refreshChevron();
   updateGeometry();
   place();
 }
 
-void ProjectSlidableItemMobile::refreshChevron() {
-  m_chevron->setPixmap(AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down",
-                                          20, AppTheme::current().onSurface));
-}
+void ProjectSlidableItemMobile::refreshChevron() { m_toggle->update(); }
 
 QList<QWidget *> ProjectSlidableItemMobile::pageLines() const {
   QList<QWidget *> shown;
-  if (!m_pages->isHidden())
+  if (m_pages && !m_pages->isHidden())
     for (QWidget *line : m_pages->findChildren<QWidget *>("pageLine"))
       shown.append(line);
   return shown;
@@ -355,62 +518,13 @@ void ProjectSlidableItemMobile::place() {
   const QRect inner = rect().marginsRemoved(m_padding);
   m_clip->setGeometry(inner);
   const int paneWidth = int(std::round(inner.width() * kPaneRatio));
-  const int shift = int(std::round(m_slide * paneWidth));
+  const int shift = int(std::round(slideRatio() * paneWidth));
   m_card->setGeometry(-shift, 0, inner.width(), inner.height());
-  m_pane->setGeometry(inner.width() - shift, 0, paneWidth, inner.height());
-  m_pane->setVisible(m_slide > 0);
-}
-
-void ProjectSlidableItemMobile::settle() {
-  m_settle->stop();
-  m_settle->setStartValue(m_slide);
-  m_settle->setEndValue(m_slide > 0.5 ? 1.0 : 0.0);
-  m_settle->start();
-}
-
-bool ProjectSlidableItemMobile::eventFilter(QObject *watched, QEvent *event) {
-  if (watched != m_card)
-    return false;
-  switch (event->type()) {
-  case QEvent::MouseButtonPress: {
-    auto *press = static_cast<QMouseEvent *>(event);
-    if (press->button() != Qt::LeftButton)
-      return false;
-    m_settle->stop();
-    m_dragFrom = press->globalPosition();
-    m_dragStartSlide = m_slide;
-    m_dragged = false;
-    m_longPress->start();
-    return true;
-  }
-  case QEvent::MouseMove: {
-    if (!m_dragFrom)
-      return false;
-    const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
-    // A project not yet in the cloud has no actions to slide to.
-    if (m_project.uid.isEmpty() || (!m_dragged && std::abs(dx) < kDragSlop))
-      return true;
-    m_dragged = true;
-    m_longPress->stop();
-    const double paneWidth = std::max(1.0, rect().marginsRemoved(m_padding).width() * kPaneRatio);
-    setSlideRatio(m_dragStartSlide + dx / paneWidth);
-    return true;
-  }
-  case QEvent::MouseButtonRelease: {
-    m_longPress->stop();
-    if (!m_dragFrom)
-      return true; // the long press took it
-    m_dragFrom.reset();
-    if (m_dragged)
-      settle();
-    else if (m_slide > 0)
-      setSlideRatio(0);
-    else if (m_services.openProject)
-      m_services.openProject(m_project);
-    return true;
-  }
-  default:
-    return false;
+  if (slideRatio() > 0)
+    ensurePane();
+  if (m_pane) {
+    m_pane->setGeometry(inner.width() - shift, 0, paneWidth, inner.height());
+    m_pane->setVisible(slideRatio() > 0);
   }
 }
 

@@ -9,17 +9,22 @@
 #include "projects/model/project_state.h"
 
 #include <QMargins>
+#include <QToolButton>
 #include <QWidget>
 
 #include "support/coro.h"
 
 #include <functional>
+#include <optional>
 
 class QLabel;
+class QLayout;
 class QAbstractButton;
+class QEvent;
 class QPushButton;
 class QTimer;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace tavrin {
 
@@ -64,6 +69,67 @@ private:
   QVariantAnimation *m_phase;
 };
 
+// A tap target that keeps its presses from what holds it (a swipe card): a release inside taps.
+class TapArea : public QWidget {
+  Q_OBJECT
+public:
+  explicit TapArea(std::function<void()> onTap, QWidget *parent = nullptr);
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  std::function<void()> m_onTap;
+};
+
+// A swipe row's action: a white icon over its label on a coloured tile.
+class SwipeActionButton : public QToolButton {
+  Q_OBJECT
+public:
+  // `roundEnd` rounds the right-hand corners (the pane's last action).
+  SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background,
+                    bool roundEnd = false, QWidget *parent = nullptr);
+};
+
+// Slides a card over an end pane: a horizontal mouse drag (touches arrive as mouse events)
+// moves it, a release settles it open or shut over 200 ms, a 500 ms hold without moving is a
+// long press, and a tap closes an open card or taps a shut one.
+class SwipeGesture : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kLongPressMs = 500;
+  struct Handlers {
+    std::function<double()> paneWidth;
+    std::function<bool()> canSlide; // none: always
+    std::function<void()> tap;
+    std::function<void()> longPress;
+  };
+  SwipeGesture(QWidget *card, Handlers handlers);
+
+  // How far the card is slid open, 0 (closed) to 1 (the whole pane shows).
+  double ratio() const { return m_ratio; }
+  void setRatio(double ratio);
+
+signals:
+  void moved(double ratio);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void settle();
+
+  QWidget *m_card;
+  Handlers m_handlers;
+  double m_ratio = 0;
+  QVariantAnimation *m_settle;
+  QTimer *m_longPress;
+  std::optional<QPointF> m_dragFrom;
+  double m_dragStartRatio = 0;
+  bool m_dragged = false;
+};
+
 class ProjectSlidableItemMobile : public QWidget {
   Q_OBJECT
 public:
@@ -82,14 +148,14 @@ public:
   void setOuterPadding(QMargins padding);
 
   // How far the card is slid open, 0 (closed) to 1 (the whole pane shows).
-  double slideRatio() const { return m_slide; }
+  double slideRatio() const { return m_swipe->ratio(); }
   void setSlideRatio(double ratio);
   double cornerRadius() const;
   bool isExpanded() const { return m_expanded; }
   void setExpanded(bool expanded);
 
   // The pane's action buttons, in order: edit, status, delete.
-  QList<QAbstractButton *> actions() const { return m_actions; }
+  QList<QAbstractButton *> actions();
   // The page lines shown while expanded.
   QList<QWidget *> pageLines() const;
   // The recover chip, null unless recovery is needed and none runs.
@@ -102,39 +168,36 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   QWidget *buildCard();
-  QWidget *buildPane();
+  void ensurePane();
+  void buildPageLines();
   void place();
   void showRecovery(const std::optional<RecoverUiState> &state);
   void refreshChevron();
   void toggleStatus();
   void confirmDelete();
   QCoro::Task<void> recover();
-  void settle();
 
   ProjectRowServices m_services;
   Project m_project;
   QMargins m_padding{20, 0, 0, 14};
-  double m_slide = 0;
   bool m_expanded = false;
   QWidget *m_clip;
   QWidget *m_card;
-  QWidget *m_pane;
-  QWidget *m_pages;
-  QLabel *m_chevron;
-  QWidget *m_trailing;
+  QWidget *m_pane = nullptr;
+  QWidget *m_pages = nullptr;
+  QVBoxLayout *m_cardColumn = nullptr;
+  QWidget *m_toggle = nullptr;
+  QWidget *m_trailing = nullptr;
+  QLayout *m_topRow = nullptr;
+  QLayout *m_bottomRow = nullptr;
   QList<QAbstractButton *> m_actions;
   QPushButton *m_recoverChip = nullptr;
   BouncingDots *m_recovering = nullptr;
   ProjectNeedsRecovery *m_recovery;
-  QVariantAnimation *m_settle;
-  QTimer *m_longPress;
-  std::optional<QPointF> m_dragFrom;
-  double m_dragStartSlide = 0;
-  bool m_dragged = false;
+  SwipeGesture *m_swipe;
 };
 
 } // namespace tavrin

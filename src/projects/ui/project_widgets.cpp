@@ -4,11 +4,13 @@
 #include "app/ui/app_theme.h"
 #include "projects/ui/projects_screen_context.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QToolButton>
 
 namespace tavrin {
@@ -39,20 +41,36 @@ QSize projectStatusPillSize(ProjectStatus status) {
 }
 
 void paintProjectStatusPill(QPainter &painter, QPoint at, ProjectStatus status, bool dark) {
-  const QRectF pill(at, projectStatusPillSize(status));
-  QColor tint = projectStatusAccent(status);
-  tint.setAlphaF(dark ? 0.18f : 0.12f);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(tint);
-  painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-  painter.setFont(pillFont());
-  // The label in the accent's hue, shaded to read on the tint over the card.
-  painter.setPen(
-      readableOn(projectStatusAccent(status), composite(tint, AppTheme::current().card)));
-  painter.drawText(pill, Qt::AlignCenter, projectStatusLabel(status));
-  painter.restore();
+  // Drawn once a status and theme: long lists paint many pills.
+  const QColor card = AppTheme::current().card;
+  const double ratio = qApp->devicePixelRatio();
+  const QString key = QString("statusPill|%1|%2|%3|%4")
+                          .arg(int(status))
+                          .arg(dark)
+                          .arg(card.rgba(), 0, 16)
+                          .arg(ratio);
+  QPixmap pill;
+  if (!QPixmapCache::find(key, &pill)) {
+    const QSize size = projectStatusPillSize(status);
+    pill = QPixmap(size * ratio);
+    pill.setDevicePixelRatio(ratio);
+    pill.fill(Qt::transparent);
+    QPainter draw(&pill);
+    QColor tint = projectStatusAccent(status);
+    tint.setAlphaF(dark ? 0.18f : 0.12f);
+    draw.setRenderHint(QPainter::Antialiasing);
+    draw.setPen(Qt::NoPen);
+    draw.setBrush(tint);
+    const QRectF box(QPointF(0, 0), size);
+    draw.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    draw.setFont(pillFont());
+    // The label in the accent's hue, shaded to read on the tint over the card.
+    draw.setPen(readableOn(projectStatusAccent(status), composite(tint, card)));
+    draw.drawText(box, Qt::AlignCenter, projectStatusLabel(status));
+    draw.end();
+    QPixmapCache::insert(key, pill);
+  }
+  painter.drawPixmap(at, pill);
 }
 
 ProjectStatusChip::ProjectStatusChip(ProjectStatus status, QWidget *parent)

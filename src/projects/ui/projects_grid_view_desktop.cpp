@@ -14,6 +14,8 @@
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_grid_metrics.h"
 #include "projects/ui/project_slidable_item.h"
+#include "projects/ui/projects_tour.h"
+#include "projects/ui/pull_to_refresh.h"
 #include "support/log_categories.h"
 
 #include <QDebug>
@@ -79,8 +81,8 @@ ProjectsCollectionView::ProjectsCollectionView(ProjectsScreenContext context,
                                                std::optional<ProjectStatus> statusFilter,
                                                const char *logName, QWidget *parent)
     : QWidget(parent), m_context(std::move(context)), m_statusFilter(statusFilter),
-      m_logName(logName), m_stack(new QStackedWidget), m_scroll(new QScrollArea), m_content(new QWidget),
-      m_refreshIndicator(new AdaptiveIndicator(22)) {
+      m_logName(logName), m_stack(new QStackedWidget), m_scroll(new QScrollArea),
+      m_content(new QWidget), m_refreshIndicator(new AdaptiveIndicator(22)) {
   ensureProjectsScreenAssets();
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -107,8 +109,16 @@ ProjectsCollectionView::ProjectsCollectionView(ProjectsScreenContext context,
   m_content->setAutoFillBackground(false);
   m_scroll->viewport()->installEventFilter(this);
   m_stack->addWidget(m_scroll);
-  for (QWidget *page : {m_stack->widget(0), m_stack->widget(1)})
-    page->installEventFilter(this);
+  m_pull = new PullToRefresh(
+      m_refreshIndicator, [this] { return refreshList(m_context.session.list()); },
+      [this] {
+        const QScrollBar *bar = m_scroll->verticalScrollBar();
+        return view() != View::grid || bar->value() == bar->minimum();
+      },
+      this);
+  // Without a wheel, a drag down that starts at the top pulls to refresh too.
+  for (QWidget *page : {m_stack->widget(0), m_stack->widget(1), m_scroll->viewport()})
+    m_pull->watch(page);
 
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &ProjectsCollectionView::checkLoadMore);
@@ -189,6 +199,12 @@ void ProjectsCollectionView::checkLoadMore() {
   loadMore(m_context.session.list(), m_logName);
 }
 
+bool ProjectsCollectionView::isRefreshing() const { return m_pull->isRefreshing(); }
+
+QCoro::Task<void> ProjectsCollectionView::refreshList(ProjectsListController &list) {
+  co_await list.refreshProjects(true);
+}
+
 QCoro::Task<void> ProjectsCollectionView::loadMore(ProjectsListController &list, QString logName) {
   const ProjectsListState &state = list.state();
   if (state.isLoading || !state.hasMore)
@@ -201,72 +217,12 @@ QCoro::Task<void> ProjectsCollectionView::loadMore(ProjectsListController &list,
   }
 }
 
-void ProjectsCollectionView::overscrolled(double pixels) {
-  m_overscroll += pixels;
-  if (m_overscroll < kRefreshDisplacement || m_refreshing)
-    return;
-  m_overscroll = 0;
-  pullToRefresh(this, m_context.session.list());
-}
-
-QCoro::Task<void> ProjectsCollectionView::pullToRefresh(QPointer<ProjectsCollectionView> grid,
-                                                        ProjectsListController &list) {
-  grid->m_refreshing = true;
-  grid->m_refreshIndicator->show();
-  try {
-    co_await list.refreshProjects(true);
-  } catch (...) {
-    qCWarning(lcProjects).noquote()
-        << "[" + grid->m_logName + "] refresh failed: " + errorTextOf(std::current_exception());
-  }
-  if (!grid)
-    co_return;
-  grid->m_refreshing = false;
-  grid->m_refreshIndicator->hide();
-}
-
 bool ProjectsCollectionView::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
     relayout();
     checkLoadMore();
   }
-  if (event->type() == QEvent::Wheel) {
-    const auto *wheel = static_cast<QWheelEvent *>(event);
-    const QPoint pixels =
-        wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
-    const bool atTop = view() != View::grid || m_scroll->verticalScrollBar()->value() ==
-                                                   m_scroll->verticalScrollBar()->minimum();
-    if (pixels.y() > 0 && std::abs(pixels.y()) > std::abs(pixels.x()) && atTop)
-      overscrolled(pixels.y());
-    else if (pixels.y() < 0 || wheel->phase() == Qt::ScrollEnd)
-      m_overscroll = 0;
-  }
-  // Without a wheel, a drag down that starts at the top pulls to refresh too.
-  if (watched == m_scroll->viewport() || watched == m_stack->widget(0) ||
-      watched == m_stack->widget(1)) {
-    if (event->type() == QEvent::MouseButtonPress)
-      mousePressEvent(static_cast<QMouseEvent *>(event));
-    else if (event->type() == QEvent::MouseMove)
-      mouseMoveEvent(static_cast<QMouseEvent *>(event));
-  }
   return QWidget::eventFilter(watched, event);
-}
-
-void ProjectsCollectionView::mousePressEvent(QMouseEvent *event) {
-  const bool atTop = view() != View::grid || m_scroll->verticalScrollBar()->value() ==
-                                                 m_scroll->verticalScrollBar()->minimum();
-  m_pullFrom = atTop ? std::optional<QPointF>(event->globalPosition()) : std::nullopt;
-}
-
-void ProjectsCollectionView::mouseMoveEvent(QMouseEvent *event) {
-  if (!m_pullFrom || !(event->buttons() & Qt::LeftButton))
-    return;
-  const QPointF moved = event->globalPosition() - *m_pullFrom;
-  if (moved.y() >= kRefreshDisplacement && moved.y() > std::abs(moved.x()) && !m_refreshing) {
-    m_pullFrom.reset();
-    m_overscroll = 0;
-    pullToRefresh(this, m_context.session.list());
-  }
 }
 
 ProjectsGridViewDesktop::ProjectsGridViewDesktop(ProjectsScreenContext context,
@@ -314,9 +270,9 @@ int ProjectsGridViewDesktop::layoutItems(const std::vector<QWidget *> &items, in
                           tileHeight);
   }
   const int rows = (int(items.size()) + metrics.columns - 1) / metrics.columns;
-  return rows == 0 ? 0
-                   : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) +
-                         kBottomPadding;
+  return rows == 0
+             ? 0
+             : rows * tileHeight + (rows - 1) * int(ProjectGridMetrics::kRowGap) + kBottomPadding;
 }
 
 ProjectsListView::ProjectsListView(ProjectsScreenContext context,
@@ -339,22 +295,19 @@ std::vector<ProjectSlidableItemMobile *> ProjectsListView::rows() const {
 ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext &screen) {
   const ProjectsSessionServices &services = screen.session.services();
   AppRouter &router = screen.router;
-  return {screen.session.controller(), services.db,
-          [host, &router](const Project &opened) {
-            Methods::pushAdaptiveRoute(host, router, "/project_detail", "project_detail_shell",
-                                       opened);
-          },
-          [host, screen](const Project &shown) {
-            ModalOptions options;
-            options.isScrollControlled = true;
-            options.borderRadius = ModalOverlay::kSheetRadius;
-            Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
-          },
-          [&services, &router](const Project &owner, const ProjectPage &page) {
-            PageOpening opening{services.projectActive, services.activePage, services.canvas,
-                                router};
-            openProjectPage(opening, owner, page);
-          }};
+  return {
+      screen.session.controller(), services.db,
+      [host, screen](const Project &opened) { openProjectDetail(host, screen, opened); },
+      [host, screen](const Project &shown) {
+        ModalOptions options;
+        options.isScrollControlled = true;
+        options.borderRadius = ModalOverlay::kSheetRadius;
+        Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
+      },
+      [&services, &router](const Project &owner, const ProjectPage &page) {
+        PageOpening opening{services.projectActive, services.activePage, services.canvas, router};
+        openProjectPage(opening, owner, page);
+      }};
 }
 
 QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {

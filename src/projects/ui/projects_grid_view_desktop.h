@@ -24,6 +24,7 @@ class QStackedWidget;
 namespace tavrin {
 
 class AdaptiveIndicator;
+class PullToRefresh;
 class ProjectGridItemDesktop;
 
 // The projects a grid shows: all for no filter, else those of that status, in list order.
@@ -41,14 +42,13 @@ class ProjectsCollectionView : public QWidget {
   Q_OBJECT
 public:
   static constexpr double kLoadMoreReach = 200; // from the end of the scroll range
-  static constexpr double kRefreshDisplacement = 40;
 
   enum class View { loading, empty, grid };
 
   std::optional<ProjectStatus> statusFilter() const { return m_statusFilter; }
   View view() const;
   QScrollArea *scrollArea() const { return m_scroll; }
-  bool isRefreshing() const { return m_refreshing; }
+  bool isRefreshing() const;
 
   // Only the list on screen asks for more projects.
   void setCurrent(bool current);
@@ -61,8 +61,6 @@ protected:
   // Shows the list's current projects; each subclass calls it once it is built.
   void rebuild();
   bool eventFilter(QObject *watched, QEvent *event) override;
-  void mousePressEvent(QMouseEvent *event) override;
-  void mouseMoveEvent(QMouseEvent *event) override;
 
   // A new item for `project` (a child of `content`), and an item brought up to date: false when
   // it cannot follow the change and is to be replaced.
@@ -77,10 +75,8 @@ protected:
 
 private:
   void checkLoadMore();
-  void overscrolled(double pixels);
   static QCoro::Task<void> loadMore(ProjectsListController &list, QString logName);
-  static QCoro::Task<void> pullToRefresh(QPointer<ProjectsCollectionView> view,
-                                         ProjectsListController &list);
+  static QCoro::Task<void> refreshList(ProjectsListController &list);
 
   ProjectsScreenContext m_context;
   std::optional<ProjectStatus> m_statusFilter;
@@ -92,9 +88,7 @@ private:
   std::map<QString, QWidget *> m_items;
   std::vector<QWidget *> m_order;
   bool m_current = false;
-  bool m_refreshing = false;
-  double m_overscroll = 0;
-  std::optional<QPointF> m_pullFrom; // a drag that began at the top
+  PullToRefresh *m_pull;
 };
 
 // The desktop grid of project cards.

@@ -12,6 +12,9 @@
 namespace tavrin {
 
 class ActiveSelection;
+class OnboardingController;
+class PreferencesLoadedFlag;
+class PreferencesLocalNotifier;
 class AppRouter;
 class ProjectsListController;
 class ProjectsSession;
@@ -26,6 +29,13 @@ struct ProjectsScreenContext {
   // A new create-project sheet; none while no sheet is available.
   std::function<QWidget *()> createProjectSheet;
   TimerFactory &timers = TimerFactory::system();
+  // The guided tour on phones and tablets; none runs without it.
+  OnboardingController *onboarding = nullptr;
+  // The tutorial prompt after the tour, on phones and tablets: the user's preferences (none:
+  // no prompt), and opening the tutorial video (throws when it cannot).
+  PreferencesLocalNotifier *preferences = nullptr;
+  const PreferencesLoadedFlag *preferencesLoaded = nullptr;
+  std::function<void()> openTutorialVideo;
 };
 
 // Registers the screen's own pictures; safe to call any number of times.

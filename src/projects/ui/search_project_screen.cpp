@@ -9,6 +9,7 @@
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "projects/ui/search_results_card.h"
 #include "projects/ui/sort_filter_view.h"
 
 #include <QHBoxLayout>
@@ -53,8 +54,7 @@ EmptySearchWidget::EmptySearchWidget(QWidget *parent) : QWidget(parent) {
 
 SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
                                                  DeviceFormFactor form, QWidget *parent)
-    : QWidget(parent), m_context(std::move(context)), m_stack(new QStackedWidget),
-      m_results(new QWidget), m_rows(new QVBoxLayout(m_results)) {
+    : QWidget(parent), m_context(std::move(context)), m_stack(new QStackedWidget) {
   ensureProjectsScreenAssets();
   setObjectName(form == DeviceFormFactor::tablet ? "searchProjectScreenTablet"
                                                  : "searchProjectScreenMobile");
@@ -78,11 +78,10 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   AppRouter &router = m_context.router;
   connect(back, &QToolButton::clicked, this, [&router] { router.pop(); });
   row->addWidget(back);
-  m_field = new ProjectSearchField(
-      "Search for a project",
-      {[&search](const QString &text) { search.onChangeText(text); },
-       [&search](const QString &text) { search.onSubmit(text); },
-       [&search] { search.onChangeText(QString()); }});
+  m_field = new ProjectSearchField("Search for a project",
+                                   {[&search](const QString &text) { search.onChangeText(text); },
+                                    [&search](const QString &text) { search.onSubmit(text); },
+                                    [&search] { search.onChangeText(QString()); }});
   m_field->setFixedHeight(48);
   row->addWidget(m_field, 1);
   m_filter = appBarIconButton("filterButton", "Filter");
@@ -100,14 +99,17 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(m_results);
+  auto *results = new QWidget;
+  auto *rows = new QVBoxLayout(results);
+  scroll->setWidget(results);
   // Phone rows pad themselves 20 on the left; tablets keep the rows 64 from both sides.
   if (form == DeviceFormFactor::tablet)
-    m_rows->setContentsMargins(44, 16, 64, 16);
+    rows->setContentsMargins(44, 16, 64, 16);
   else
-    m_rows->setContentsMargins(0, 16, 20, 16);
-  m_rows->setSpacing(0);
-  m_rows->addStretch(1);
+    rows->setContentsMargins(0, 16, 20, 16);
+  rows->setSpacing(0);
+  rows->addStretch(1);
+  m_list = new SearchRowList(scroll, rows, this, m_context);
   m_stack->addWidget(scroll);
   column->addWidget(m_stack, 1);
 
@@ -131,14 +133,11 @@ SearchProjectScreenView::View SearchProjectScreenView::view() const {
 }
 
 std::vector<ProjectSlidableItemMobile *> SearchProjectScreenView::rows() const {
-  const auto found = m_results->findChildren<ProjectSlidableItemMobile *>(Qt::FindDirectChildrenOnly);
-  return {found.begin(), found.end()};
+  return m_list->rows();
 }
 
 void SearchProjectScreenView::refreshFilterIcon() {
-  m_filter->setIcon(QIcon(
-      AppIcons::svg("assets/svgs/project/search/filter.svg", m_filter->iconSize(),
-                    m_tinted ? AppTheme::current().accentText : AppTheme::current().onSurface)));
+  m_filter->setIcon(searchFilterIcon(m_filter->iconSize(), m_tinted));
 }
 
 void SearchProjectScreenView::follow() {
@@ -147,26 +146,13 @@ void SearchProjectScreenView::follow() {
     m_tinted = state.filtersApplied;
     refreshFilterIcon();
   }
-  while (m_rows->count() > 1) {
-    QLayoutItem *item = m_rows->takeAt(0);
-    delete item->widget();
-    delete item;
-  }
   if (state.isLoading) {
+    m_list->show({});
     m_stack->setCurrentIndex(int(View::loading));
     return;
   }
-  if (state.filteredProjects.empty()) {
-    m_stack->setCurrentIndex(int(View::empty));
-    return;
-  }
-  int at = 0;
-  for (const Project &project : state.filteredProjects) {
-    auto *row = new ProjectSlidableItemMobile(projectRowServices(this, m_context), project);
-    row->setObjectName("project_" + project.uid);
-    m_rows->insertWidget(at++, row);
-  }
-  m_stack->setCurrentIndex(int(View::results));
+  m_list->show(state.filteredProjects);
+  m_stack->setCurrentIndex(int(state.filteredProjects.empty() ? View::empty : View::results));
 }
 
 } // namespace tavrin

@@ -16,6 +16,7 @@ namespace tavrin {
 
 class ProjectSearchField;
 class ProjectSlidableItemMobile;
+class SearchRowList;
 
 // The folder picture and "No projects found".
 class EmptySearchWidget : public QWidget {
@@ -47,8 +48,7 @@ private:
   ProjectSearchField *m_field;
   QToolButton *m_filter;
   QStackedWidget *m_stack;
-  QWidget *m_results;
-  QVBoxLayout *m_rows;
+  SearchRowList *m_list;
   bool m_tinted = false;
 };
 

@@ -5,8 +5,10 @@
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/tutorial_video_launcher.h"
+#include "test_support.h"
 
 #include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,19 @@ TEST_F(RouterViewTest, EntriesOfOneFrameKeepItAndSwapTheBody) {
   EXPECT_EQ(bodyText(view), "ProfileScreen");
   router.pop();
   EXPECT_EQ(bodyText(view), "AccountScreen");
+}
+
+TEST_F(RouterViewTest, EscapeGoesBackOnlyOnPhonesAndTablets) {
+  RouterView view(router, screens, container);
+  router.go("/profile");
+  router.push("/personal_details");
+  QTest::keyClick(view.currentBody(), Qt::Key_Escape); // desktops keep Escape for their modals
+  EXPECT_EQ(router.current().location, "/personal_details");
+  test::MobileTarget target;
+  QTest::keyClick(view.currentBody(), Qt::Key_Escape);
+  EXPECT_EQ(router.current().location, "/profile");
+  QTest::keyClick(view.currentBody(), Qt::Key_Escape); // nothing left to go back to
+  EXPECT_EQ(router.current().location, "/profile");
 }
 
 TEST_F(RouterViewTest, FailuresShowTheErrorPage) {

@@ -114,6 +114,18 @@ TEST_F(TouchShellsTest, ResizeAcrossSixHundredSwapsTheShellAndKeepsTheBody) {
   EXPECT_TRUE(phone()->isAncestorOf(body));
 }
 
+TEST_F(TouchShellsTest, EscapeGoesBackAPageOnPhonesAndTablets) {
+  for (const QSize size : {kPhone, kTablet}) {
+    showAt(size, "/project");
+    router.push("/profile/personal_details");
+    test::settleScreen();
+    QTest::keyClick(view->currentBody(), Qt::Key_Escape);
+    EXPECT_EQ(router.current().location, "/project") << size.width();
+    QTest::keyClick(view->currentBody(), Qt::Key_Escape); // nothing left to go back to
+    EXPECT_EQ(router.current().location, "/project");
+  }
+}
+
 TEST_F(TouchShellsTest, TabletRailFollowsTheLocation) {
   showAt(kTablet);
   ASSERT_NE(tablet(), nullptr);

@@ -37,7 +37,10 @@ public:
   void clearCanvas() override { measurements.clear(); }
   bool isBusy() const override { return busy; }
   void dropEntriesForPage(const QString &pageId) override { dropped.push_back(pageId); }
-  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage) override { co_return; }
+  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage page) override {
+    cleared.push_back(page.uid);
+    co_return;
+  }
 
   std::vector<CanvasMeasurement> measurements;
   std::optional<Scale> scale;
@@ -45,6 +48,7 @@ public:
   int applied = 0;
   bool busy = false;
   std::vector<QString> dropped;
+  std::vector<QString> cleared; // pages whose measurements were cleared
 };
 
 class FakeGeometry : public PageGeometrySource {

@@ -6,6 +6,7 @@
 #include "projects/model/project_search_local_notifier.h"
 #include "projects/ui/create_project_sheet.h"
 #include "projects/ui/page_sheets.h"
+#include "projects/ui/progress_button.h"
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_screen_desktop.h"

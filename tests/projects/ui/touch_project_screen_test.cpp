@@ -1,20 +1,24 @@
 // The projects home in its phone and tablet forms, under the mobile target.
 #include "screen_fixture.h"
 
+#include "app/model/app_router.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
+#include "projects/model/project_local_controller.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/project_search_local_notifier.h"
 #include "projects/model/projects_list_controller.h"
+#include "projects/ui/page_list_tile.h"
+#include "projects/ui/page_sheets.h"
+#include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/search_project_screen.h"
-#include "projects/ui/project_detail_screen.h"
-#include "projects/model/project_local_controller.h"
-#include "projects/model/project_pages_controller.h"
-#include "app/model/app_router.h"
-#include "projects/model/project_search_local_notifier.h"
+#include "projects/ui/search_results_card.h"
 #include "screen_checks.h"
+#include "storage/local_database.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -25,6 +29,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +145,64 @@ TEST_F(TouchProjectScreenTest, PhoneAndTabletHomesInBothThemes) {
   AppTheme::light().apply();
 }
 
+TEST_F(TouchProjectScreenTest, TheTabletSearchBoxDropsDownAFullHeightCard) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  seedProject("p2", "Riverside Offices", ProjectStatus::completed, 0);
+  seedProject("p3", "North School", ProjectStatus::ongoing, 1);
+  ProjectScreenView &screen = open(DeviceFormFactor::tablet, kTablet);
+  EXPECT_EQ(screen.appBar()->searchButton(), nullptr);
+  ASSERT_NE(screen.searchBox(), nullptr);
+  EXPECT_EQ(screen.searchBox()->size(), QSize(286, 48));
+  QTest::mouseClick(screen.searchBox(), Qt::LeftButton);
+  SearchResultsOverlay *overlay = screen.searchResults();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->isVisible());
+  SearchResultsCard *card = overlay->card();
+  ASSERT_TRUE(waitUntil([&] { return card->rows().size() == 3u; }));
+  // min(0.75 of 1366, 620), however few the rows.
+  EXPECT_EQ(card->size(), QSize(396, 620));
+  EXPECT_EQ(card->header()->text(), "3 search result");
+  const QPoint boxCorner = screen.searchBox()->mapTo(m_window.get(), QPoint(286, 0));
+  EXPECT_EQ(card->geometry().topRight() + QPoint(1, 0), boxCorner);
+  settleScreen();
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const Grab grab = grabToPng(*m_window, dark ? "projects_tablet_search_card_dark"
+                                                : "projects_tablet_search_card_light");
+    EXPECT_GT(grab.colours, 8);
+  }
+  AppTheme::light().apply();
+
+  // A tap beside the card: with an empty field it closes; with text it stays.
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(40, 1200));
+  EXPECT_FALSE(overlay->isVisible());
+  screen.openSearchCard();
+  card->searchField()->lineEdit()->setText("North");
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(40, 1200));
+  EXPECT_TRUE(overlay->isVisible());
+  // Clearing closes it and resets the search.
+  card->searchField()->clearButton()->click();
+  EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(TouchProjectScreenTest, TheSearchCardBuildsFurtherRowsAsItScrolls) {
+  for (int i = 0; i < 25; ++i)
+    seedProject(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Site %1").arg(i),
+                ProjectStatus::ongoing, 1, DateTime::utc(2025, 1, 1 + i));
+  ProjectScreenView &screen = open(DeviceFormFactor::tablet, kTablet);
+  screen.openSearchCard();
+  SearchResultsCard *card = screen.searchResults()->card();
+  ASSERT_TRUE(waitUntil([&] { return !card->rows().empty(); }));
+  settleScreen();
+  EXPECT_LT(card->rows().size(), 25u);
+  EXPECT_EQ(card->header()->text(), "25 search result");
+  auto *bar = card->findChild<QScrollArea *>()->verticalScrollBar();
+  EXPECT_TRUE(waitUntil([&] {
+    bar->setValue(bar->maximum());
+    return card->rows().size() == 25u;
+  }));
+}
+
 class TouchSearchScreenTest : public TouchProjectScreenTest {
 protected:
   SearchProjectScreenView &openSearch(DeviceFormFactor form, QSize size) {
@@ -195,8 +258,8 @@ TEST_F(TouchSearchScreenTest, TheFilterIsASheetOnPhonesAndADialogOnTablets) {
     // A bottom sheet rests on the window's bottom edge; a dialog floats clear of it.
     EXPECT_EQ(panel.bottom() >= size.height() - 1, form == DeviceFormFactor::phone)
         << panel.bottom();
-    grabToPng(*m_window, form == DeviceFormFactor::phone ? "search_filter_phone"
-                                                         : "search_filter_tablet");
+    grabToPng(*m_window,
+              form == DeviceFormFactor::phone ? "search_filter_phone" : "search_filter_tablet");
   }
 }
 
@@ -244,19 +307,125 @@ TEST_F(TouchDetailScreenTest, WithoutPagesOnlyTheHeaderShows) {
 TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
   seedProject("p2", "North School", ProjectStatus::ongoing, 0);
-  router->go("/project");
-  listSettled();
-  Project shown;
-  for (const Project &listed : session->list().state().projects)
-    if (listed.uid == "p1")
-      shown = listed;
-  router->push("/project_detail", shown);
-  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
-  session->controller().deleteProject(screen.project());
-  EXPECT_TRUE(waitUntil([&] {
+  seedProject("p3", "Riverside Offices", ProjectStatus::ongoing, 0);
+  const struct {
+    DeviceFormFactor form;
+    QSize size;
+    QString uid;
+  } cases[] = {{DeviceFormFactor::phone, kPhone, "p1"}, {DeviceFormFactor::tablet, kTablet, "p2"}};
+  for (const auto &c : cases) {
+    router->go("/project");
     listSettled();
-    return router->current().location == "/project";
-  }));
+    Project shown;
+    for (const Project &listed : session->list().state().projects)
+      if (listed.uid == c.uid)
+        shown = listed;
+    router->push("/project_detail", shown);
+    ProjectDetailScreenView &screen = openDetail(c.uid, c.form, c.size);
+    session->controller().deleteProject(screen.project());
+    EXPECT_TRUE(waitUntil([&] {
+      listSettled();
+      return router->current().location == "/project";
+    })) << c.uid.toStdString();
+  }
+  // The tablet says why it closed, in the debug log.
+  EXPECT_GE(printedCount("[ProjectDetailTablet][projects] update isLoading=false hasError=false"
+                         " prevHad=true nowHas=false"),
+            1);
+  EXPECT_EQ(printedCount("[ProjectDetailTablet][projects] popping route because project was"
+                         " removed"),
+            1);
+}
+
+TEST_F(TouchDetailScreenTest, PagesSwipedAndTheRenameSheetInBothThemes) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  const struct {
+    const char *uid;
+    int measurements;
+    bool source;
+  } pages[] = {{"g1", 4, true}, {"g2", 0, true}, {"g3", 2, false}};
+  for (const auto &seeded : pages) {
+    PageEntity row = seedPage("p1", seeded.uid, std::nullopt, DateTime::utc(2025, 3, 7));
+    row.name = QString("Level %1 floor plan").arg(seeded.uid);
+    row.measurementsCount = seeded.measurements;
+    row.serverPath = seeded.source ? QString("pages/%1.png").arg(seeded.uid) : QString();
+    db->writeTxn([&] { db->pageEntitys().put(row); });
+  }
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "detail_pages_phone"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "detail_pages_tablet"}}) {
+    ProjectDetailScreenView &screen = openDetail("p1", form, size);
+    ASSERT_TRUE(waitUntil([&] {
+      rebuilt();
+      return screen.pageRows().size() == 3;
+    }));
+    EXPECT_TRUE(screen.hintCard()->isVisible());
+    auto *swiped = qobject_cast<PageListTile *>(screen.pageRows()[0]);
+    ASSERT_NE(swiped, nullptr);
+    swiped->setSlideRatio(1);
+    EXPECT_TRUE(qobject_cast<PageListTile *>(screen.pageRows()[2])->isMissingSource());
+    settleScreen();
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      EXPECT_GT(grabToPng(*m_window, QString(name) + (dark ? "_dark" : "_light")).colours, 8);
+    }
+    AppTheme::light().apply();
+    swiped->actions()[0]->click(); // "Edit"
+    ASSERT_TRUE(waitUntil([&] { return m_window->findChild<EditPageView *>() != nullptr; }));
+    settleScreen();
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      EXPECT_GT(
+          grabToPng(*m_window, QString(name) + "_rename" + (dark ? "_dark" : "_light")).colours, 8);
+    }
+    AppTheme::light().apply();
+  }
+}
+
+TEST_F(TouchDetailScreenTest, PullingPastTheTopReloadsThePagesOnce) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
+  waitUntil([&] { return !session->pageLists().of("p1").state().isLoading; });
+  connectivity.online = true; // the reload waits on the cloud
+  QWidget *viewport = screen.findChild<QScrollArea *>()->viewport();
+  // Each reload marks the pages loading.
+  ProjectPagesController &pages = session->pageLists().of("p1");
+  int reloads = 0;
+  QObject::connect(&pages, &ProjectPagesController::stateChanged, viewport, [&] {
+    if (pages.state().isLoading)
+      ++reloads;
+  });
+  // A drag down from the top, as a mouse or a finger gives it, then a wheel past the top.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(100, 160), viewport->mapToGlobal(QPointF(100, 160)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drag);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 160));
+  EXPECT_TRUE(screen.isRefreshing());
+  QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(0, 60),
+                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+  QCoreApplication::sendEvent(viewport, &wheel); // while one runs: no second
+  EXPECT_TRUE(waitUntil([&] { return !screen.isRefreshing(); }));
+  EXPECT_EQ(reloads, 1);
+  QCoreApplication::sendEvent(viewport, &wheel);
+  EXPECT_EQ(reloads, 2);
+  waitUntil([&] { return !screen.isRefreshing(); });
+}
+
+TEST_F(TouchDetailScreenTest, TabletEditAndActionsDialogsIgnoreTapsOutside) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::tablet, kTablet);
+  for (QToolButton *button : {screen.editButton(), screen.moreButton()}) {
+    button->click();
+    ModalOverlay *modal = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (modal = visibleChild<ModalOverlay>(*m_window)); }));
+    QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::keyClick(modal, Qt::Key_Escape);
+    EXPECT_TRUE(modal->isVisible()) << button->accessibleName().toStdString();
+    QPointer<ModalOverlay> shown = modal;
+    ModalOverlay::pop(modal->panel());
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+  }
 }
 
 TEST_F(TouchDetailScreenTest, DetailInBothThemes) {

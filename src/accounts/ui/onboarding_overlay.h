@@ -1,0 +1,140 @@
+// The guided tour over a screen: the window dimmed but for a rounded hole around one widget,
+// and a bubble beside it with the step's texts and buttons; the controller that shows it after
+// a delay (newest request only); and the steps the project, canvas and calculator screens use.
+#pragma once
+
+#include "accounts/model/onboarding_tour.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace tavrin {
+
+// One step: the widget it points at and what its bubble says and offers.
+struct OnboardingStep {
+  QPointer<QWidget> target;
+  QString title;
+  QString body;
+  QString counter; // "1/12"
+  TourPlacement placement = TourPlacement::automatic;
+  QString imageAsset;    // a picture atop the bubble, 120 high; none when empty
+  bool showLogo = false; // the app's logo atop the bubble
+  QString skipText;      // an outlined button calling `onSkip`; none when empty
+  std::function<void()> onSkip;
+  QString nextText; // the primary button calling `onNext`; none when empty
+  std::function<void()> onNext;
+  TourTapFlags tap;
+  std::function<void()> onHoleTap;
+  QString tapLogTag; // prints each tap with the flags under this tag; none when empty
+};
+
+// Covers the window of the screen it is made for while a step shows; goes with that screen.
+class OnboardingOverlay : public QWidget {
+  Q_OBJECT
+public:
+  explicit OnboardingOverlay(QWidget *screen);
+
+  void setSteps(std::vector<OnboardingStep> steps);
+  int stepCount() const { return int(m_steps.size()); }
+  // Shows the step at `index` at once (nothing when there is no such step).
+  void showFromIndex(int index);
+  void showWithSteps(int index, std::vector<OnboardingStep> steps);
+  // The step after the current one, or hides after the last.
+  void next();
+  void dismiss();
+  bool isTourVisible() const { return m_index.has_value(); }
+  std::optional<int> currentIndex() const { return m_index; }
+
+  // In the overlay's coordinates; empty while hidden or without a laid-out target.
+  QRectF holeRect() const { return m_hole; }
+  QWidget *bubble() const { return m_bubble; }
+  // Black at this opacity over the screen, by the current theme.
+  double dimAlpha() const;
+
+  // Hides the tours of `context`'s screens (the nearest and the outermost); never throws.
+  static void hideAny(QWidget *context);
+
+signals:
+  void shown(int index);
+  void dismissed();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildBubble(const OnboardingStep &step);
+  // Follows the window's size and the target's place.
+  void relayout();
+  void tapped(TourTapArea area);
+  // The widget under `point` (in this overlay) were the overlay not there.
+  QWidget *widgetBelow(QPoint point, QPoint *local) const;
+  void forward(QMouseEvent *event);
+
+  QPointer<QWidget> m_screen;
+  std::vector<OnboardingStep> m_steps;
+  std::optional<int> m_index;
+  QWidget *m_bubble = nullptr;
+  QTimer *m_follow;
+  QRectF m_hole;
+  TourBubbleGeometry m_geometry;
+  std::optional<TourTapArea> m_pressedIn;
+  QPointer<QWidget> m_forwardTo; // a press in the hole handed to the widget below
+};
+
+// Shows and hides one overlay. Show requests wait `delay`; a newer request cancels an older
+// one still waiting.
+class OnboardingOverlayController : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kDefaultDelayMs = 250;
+
+  explicit OnboardingOverlayController(OnboardingOverlay *overlay = nullptr,
+                                       QObject *parent = nullptr);
+  void setOverlay(OnboardingOverlay *overlay) { m_overlay = overlay; }
+  OnboardingOverlay *overlay() const { return m_overlay; }
+
+  void showFromIndex(int index, std::optional<int> delayMs = {});
+  void hide();
+  bool isVisible() const;
+  static void hideAny(QWidget *context) { OnboardingOverlay::hideAny(context); }
+
+private:
+  QPointer<OnboardingOverlay> m_overlay;
+  uint64_t m_calls = 0;
+};
+
+// Step 1 on the projects list: a tap on the sample project closes the tour and runs `onTap`;
+// "Skip tutorial" runs `onSkip`.
+OnboardingStep projectsSteps(QWidget *target, int64_t totalSteps, std::function<void()> onTap,
+                             std::function<void()> onSkip);
+// Step 2 on the project's pages: a tap on the first page closes the tour and runs `onTap`.
+OnboardingStep projectDetailSteps(QWidget *target, int64_t totalSteps, std::function<void()> onTap);
+
+// The canvas and calculator steps.
+struct CanvasToolStepOptions {
+  QString buttonText = "Next";
+  QString imageAsset;
+  bool interceptHoleTap = false;
+  std::function<void()> onHoleTap;
+  std::function<void()> onNext;
+  bool requireHoleTap = false;
+  bool showNext = false;
+  bool triggerOnNextOnOverlayTap = false;
+};
+OnboardingStep canvasToolStep(bool advanceOnOverlayTap, const QString &body, const QString &counter,
+                              QWidget *target, const QString &title,
+                              CanvasToolStepOptions options = {});
+
+} // namespace tavrin

@@ -1,0 +1,341 @@
+#include "projects/ui/page_list_tile.h"
+
+#include "accounts/ui/account_widgets.h"
+#include "app/model/form_validation.h"
+#include "app/ui/accessible_press.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "geometry/measurement_utils.h"
+#include "projects/ui/page_sheets.h"
+#include "projects/ui/project_slidable_item.h"
+#include "projects/ui/projects_screen_context.h"
+#include "projects/ui/sheet_support.h"
+#include "support/log_categories.h"
+
+#include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tavrin {
+namespace {
+
+constexpr int kDotSize = 16;
+
+bool isArea(CanvasMeasurmentType type) {
+  return type == CanvasMeasurmentType::areaMeasurement ||
+         type == CanvasMeasurmentType::addAreaMeasurement ||
+         type == CanvasMeasurmentType::removeAreaMeasurement;
+}
+
+QString typeAsset(CanvasMeasurmentType type) {
+  switch (type) {
+  case CanvasMeasurmentType::linearMeasurement:
+    return "assets/svgs/canvas/linear.svg";
+  case CanvasMeasurmentType::countMarker:
+    return "assets/svgs/canvas/count.svg";
+  case CanvasMeasurmentType::note:
+    return "assets/svgs/desktop_app/canvas/note_sticker.svg";
+  default:
+    return "assets/svgs/canvas/measure_area.svg";
+  }
+}
+
+QString valueOf(const CanvasMeasurement &measurement, MeasurementSystem system) {
+  switch (measurement.measurementType) {
+  case CanvasMeasurmentType::areaMeasurement:
+  case CanvasMeasurmentType::addAreaMeasurement:
+  case CanvasMeasurmentType::removeAreaMeasurement:
+    return MeasurementUtils::formatArea(system, measurement.area.value_or(0));
+  case CanvasMeasurmentType::countMarker:
+    return QString::number(measurement.points.size()) + " dots";
+  case CanvasMeasurmentType::note:
+    return {};
+  default:
+    return MeasurementUtils::formatDistance(system, measurement.linearDistance.value_or(0));
+  }
+}
+
+// A round dot of one colour.
+class ColorDot : public QWidget {
+public:
+  explicit ColorDot(QColor color) : m_color(color) { setFixedSize(kDotSize, kDotSize); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    painter.drawEllipse(QRectF(rect()));
+  }
+
+private:
+  QColor m_color;
+};
+
+// The row's card: an outline whose right-hand corners straighten as it slides open.
+class PageCard : public QWidget {
+public:
+  explicit PageCard(std::function<double()> endRadius) : m_endRadius(std::move(endRadius)) {
+    setObjectName("pageCard");
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppTheme &theme = AppTheme::current();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double left = PageListTile::kRadius, right = m_endRadius();
+    QPainterPath path;
+    path.moveTo(box.left() + left, box.top());
+    path.lineTo(box.right() - right, box.top());
+    path.arcTo(QRectF(box.right() - 2 * right, box.top(), 2 * right, 2 * right), 90, -90);
+    path.lineTo(box.right(), box.bottom() - right);
+    path.arcTo(QRectF(box.right() - 2 * right, box.bottom() - 2 * right, 2 * right, 2 * right), 0,
+               -90);
+    path.lineTo(box.left() + left, box.bottom());
+    path.arcTo(QRectF(box.left(), box.bottom() - 2 * left, 2 * left, 2 * left), 270, -90);
+    path.lineTo(box.left(), box.top() + left);
+    path.arcTo(QRectF(box.left(), box.top(), 2 * left, 2 * left), 180, -90);
+    path.closeSubpath();
+    painter.setPen(QPen(theme.border, 1));
+    painter.setBrush(theme.card);
+    painter.drawPath(path);
+  }
+
+private:
+  std::function<double()> m_endRadius;
+};
+
+} // namespace
+
+MeasurementTile::MeasurementTile(const CanvasMeasurement &measurement, MeasurementSystem system,
+                                 std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_value(new QLabel(valueOf(measurement, system))),
+      m_onTap(std::move(onTap)) {
+  setObjectName("measurementTile");
+  setCursor(Qt::PointingHandCursor);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 10, 16, 10);
+  row->setSpacing(0);
+  auto *icon = new QLabel;
+  const QString asset = typeAsset(measurement.measurementType);
+  followTheme(icon, [icon, asset] {
+    icon->setPixmap(AppIcons::svg(asset, {20, 20},
+                                  QColor(AppTheme::current().isDark ? 0xFF72767E : 0xFFA3A3A3)));
+  });
+  row->addWidget(icon);
+  row->addSpacing(12);
+  const QString name = canvasOperationModeName(measurement.measurementType);
+  row->addWidget(oneLineLabel(name, 14, 400, "measurementName"), 1);
+  m_value->setObjectName("measurementValue");
+  m_value->setFont(appFont(14, 600));
+  row->addWidget(m_value);
+  row->addSpacing(12);
+  const std::optional<QColor> own =
+      isArea(measurement.measurementType) ? measurement.fillColor : measurement.outlineColor;
+  row->addWidget(new ColorDot(own.value_or(QColor::fromRgba(AppColors::counterDot))));
+  makeAccessiblePress(this, name + " " + m_value->text(), [this] {
+    if (m_onTap)
+      m_onTap();
+  });
+}
+
+QString MeasurementTile::valueText() const { return m_value->text(); }
+
+void MeasurementTile::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+    m_onTap();
+}
+
+PageListTile::PageListTile(PageTileServices services, Project project, ProjectPage page,
+                           QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_project(std::move(project)),
+      m_page(std::move(page)), m_clip(new QWidget) {
+  ensureProjectsScreenAssets();
+  ensureProjectSheetAssets();
+  setObjectName("pageRow_" + m_page.uid);
+  const QString local = m_page.localPath.trimmed();
+  m_missing = (local.isEmpty() || !localFileExists(local)) && m_page.serverPath.trimmed().isEmpty();
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  m_clip->setObjectName("pageSlideClip");
+  m_clip->installEventFilter(this);
+  m_pane = buildPane();
+  m_pane->setParent(m_clip);
+  m_card = buildCard();
+  m_card->setParent(m_clip);
+  m_clip->setFixedHeight(m_card->sizeHint().height());
+  column->addWidget(m_clip);
+  m_swipe = new SwipeGesture(
+      m_card, {.paneWidth = [this] { return width() * kPaneRatio; },
+               .canSlide = {},
+               .tap = [this] { tapped(); },
+               .longPress = [this] { showPageActions(this, m_services.controller, m_page); }});
+  connect(m_swipe, &SwipeGesture::moved, this, [this] {
+    place();
+    m_card->update();
+  });
+  if (hasMeasurements() && !m_missing) {
+    m_measurements = new QWidget;
+    m_measurements->setObjectName("pageMeasurements");
+    auto *list = new QVBoxLayout(m_measurements);
+    list->setContentsMargins(12, 0, 12, 16);
+    list->setSpacing(0);
+    for (const CanvasMeasurement &measurement : m_page.measurements)
+      list->addWidget(new MeasurementTile(measurement, m_project.measurementSystem, [this] {
+        showEditPageSheet(this, m_services.controller, m_page);
+      }));
+    m_measurements->hide();
+    column->addWidget(m_measurements);
+  }
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool PageListTile::hasMeasurements() const {
+  return m_page.measurementsCount > 0 || !m_page.measurements.empty();
+}
+
+QWidget *PageListTile::buildPane() {
+  auto *pane = new QWidget;
+  pane->setObjectName("pageSwipePane");
+  auto *row = new QHBoxLayout(pane);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto add = [this, row](SwipeActionButton *button, std::function<void()> effect) {
+    row->addWidget(button, 1);
+    m_actions.append(button);
+    connect(button, &QAbstractButton::clicked, this, [this, effect = std::move(effect)] {
+      setSlideRatio(0);
+      effect();
+    });
+  };
+  add(new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor),
+      [this] { showEditPageSheet(this, m_services.controller, m_page); });
+  if (hasMeasurements())
+    add(new SwipeActionButton("Clear", "assets/svgs/canvas/measure_area.svg", kClearColor),
+        [this] { showClearMeasurement(this, m_services.canvas, m_page); });
+  add(new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true),
+      [this] { showDeletePageFlow(this, m_services.controller, m_page); });
+  pane->hide();
+  return pane;
+}
+
+QWidget *PageListTile::buildCard() {
+  auto *card = new PageCard([this] { return endRadius(); });
+  auto *row = new QHBoxLayout(card);
+  row->setContentsMargins(12, 16, 12, 16);
+  row->setSpacing(0);
+  if (m_missing) {
+    auto *warning = new QLabel;
+    warning->setPixmap(AppIcons::material("warning_amber", 18, AppColors::amber(700)));
+    row->addWidget(warning);
+    row->addSpacing(8);
+  } else {
+    row->addWidget(themedPicture("assets/svgs/project/document.svg", {20, 20}));
+    row->addSpacing(12);
+  }
+  row->addWidget(oneLineLabel(m_page.name, 15, 600, "pageName"), 1);
+  row->addSpacing(8);
+  if (m_missing) {
+    auto *chip = new QLabel("Needs source");
+    chip->setObjectName("needsSourceChip");
+    chip->setFont(appFont(12, 600));
+    chip->setStyleSheet(QString("color: %1; background: %2; border-radius: 10px;"
+                                " padding: 3px 8px;")
+                            .arg(AppColors::amber(900).name(), AppColors::amber(100).name()));
+    row->addWidget(chip);
+    auto *fade = new QGraphicsOpacityEffect(card);
+    fade->setOpacity(0.6);
+    card->setGraphicsEffect(fade);
+    return card;
+  }
+  auto *toggle = new TapArea([this] { setExpanded(!m_expanded); });
+  toggle->setObjectName("measurementsToggle");
+  auto *toggleRow = new QHBoxLayout(toggle);
+  toggleRow->setContentsMargins(0, 0, 0, 0);
+  toggleRow->setSpacing(4);
+  auto *badge = new QLabel(QString::number(m_page.measurementsCount));
+  badge->setObjectName("measurementCount");
+  badge->setFont(appFont(11, 700));
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setMinimumSize(22, 22);
+  badge->setStyleSheet(QString("color: white; background: %1; border-radius: 11px; padding: 0 5px;")
+                           .arg(AppTheme::current().palette.color(QPalette::Highlight).name()));
+  toggleRow->addWidget(badge);
+  if (hasMeasurements()) {
+    m_arrow = new QLabel;
+    followTheme(m_arrow, [this] {
+      m_arrow->setPixmap(
+          AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down", 20,
+                             AppTheme::current().onSurface));
+    });
+    toggleRow->addWidget(m_arrow);
+    makeAccessiblePress(toggle, QString::number(m_page.measurementsCount) + " measurements",
+                        [this] { setExpanded(!m_expanded); });
+  } else {
+    toggle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  row->addWidget(toggle);
+  makeAccessiblePress(card, m_page.name, [this] { tapped(); });
+  return card;
+}
+
+double PageListTile::slideRatio() const { return m_swipe->ratio(); }
+
+void PageListTile::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
+
+double PageListTile::endRadius() const { return kRadius * (1.0 - slideRatio()); }
+
+void PageListTile::setExpanded(bool expanded) {
+  m_expanded = expanded && m_measurements;
+  if (m_measurements)
+    m_measurements->setVisible(m_expanded);
+  if (m_arrow)
+    m_arrow->setPixmap(AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down",
+                                          20, AppTheme::current().onSurface));
+}
+
+QList<MeasurementTile *> PageListTile::measurementTiles() const {
+  if (!m_expanded)
+    return {};
+  return m_measurements->findChildren<MeasurementTile *>();
+}
+
+bool PageListTile::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_clip && event->type() == QEvent::Resize)
+    place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PageListTile::place() {
+  // The pane follows the card in from the right, clipped to the row.
+  const int width = m_clip->width();
+  const int paneWidth = int(std::round(width * kPaneRatio));
+  const int shift = int(std::round(slideRatio() * paneWidth));
+  m_card->setGeometry(-shift, 0, width, m_clip->height());
+  m_pane->setGeometry(width - shift, 0, paneWidth, m_clip->height());
+  m_pane->setVisible(slideRatio() > 0);
+}
+
+void PageListTile::tapped() {
+  if (m_missing) {
+    qCDebug(lcProjects).noquote() << "[PageTile] Block open → missing source (uid=" + m_page.uid +
+                                         ")";
+    Methods::showSnackbar(
+        this, "Source file missing. Recover or reattach the original to open this page.");
+    return;
+  }
+  if (m_services.openPage)
+    m_services.openPage(m_page);
+}
+
+} // namespace tavrin

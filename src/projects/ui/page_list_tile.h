@@ -1,0 +1,94 @@
+// A page's row on the phone and tablet project screens: a card that slides left over its actions
+// (edit, clear when it has measurements, delete) and expands to its measurements.
+#pragma once
+
+#include "domain/canvas_measurement.h"
+#include "domain/project.h"
+#include "domain/project_page.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace tavrin {
+
+class OpenPageCanvas;
+class ProjectLocalController;
+class SwipeGesture;
+
+// One measurement: its type's picture and name, its value in `system` and its colour dot.
+class MeasurementTile : public QWidget {
+  Q_OBJECT
+public:
+  MeasurementTile(const CanvasMeasurement &measurement, MeasurementSystem system,
+                  std::function<void()> onTap, QWidget *parent = nullptr);
+  QString valueText() const;
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  QLabel *m_value;
+  std::function<void()> m_onTap;
+};
+
+// What a page row uses; all must outlive it.
+struct PageTileServices {
+  ProjectLocalController &controller;
+  OpenPageCanvas &canvas; // clears a page's measurements
+  std::function<void(const ProjectPage &)> openPage;
+};
+
+class PageListTile : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr double kPaneRatio = 0.5;
+  static constexpr double kRadius = 16;
+  static constexpr QRgb kEditColor = 0xFFA3A3A3;
+  static constexpr QRgb kClearColor = 0xFFFAB400;
+  static constexpr QRgb kDeleteColor = 0xFFFF3B30;
+
+  PageListTile(PageTileServices services, Project project, ProjectPage page,
+               QWidget *parent = nullptr);
+
+  const ProjectPage &page() const { return m_page; }
+  // Neither a usable local file nor a server path.
+  bool isMissingSource() const { return m_missing; }
+  bool hasMeasurements() const;
+  double slideRatio() const;
+  void setSlideRatio(double ratio);
+  // The right-hand corners' radius: 16 shut, 0 fully open.
+  double endRadius() const;
+  bool isExpanded() const { return m_expanded; }
+  void setExpanded(bool expanded);
+  // The pane's actions in order: "Edit", "Clear" (with measurements), "Delete".
+  QList<QAbstractButton *> actions() const { return m_actions; }
+  QList<MeasurementTile *> measurementTiles() const;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QWidget *buildCard();
+  QWidget *buildPane();
+  void place();
+  void tapped();
+
+  PageTileServices m_services;
+  Project m_project;
+  ProjectPage m_page;
+  bool m_missing;
+  bool m_expanded = false;
+  QWidget *m_clip;
+  QWidget *m_card;
+  QWidget *m_pane;
+  QWidget *m_measurements = nullptr;
+  QLabel *m_arrow = nullptr;
+  QList<QAbstractButton *> m_actions;
+  SwipeGesture *m_swipe;
+};
+
+} // namespace tavrin
