@@ -298,6 +298,8 @@ TEST(CalculatorScreenDesktopUi, ColumnDragsResizeTableAndTotalsTogether) {
   const CalculatorColumnWidths widths = screen.columnWidths();
   EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), overlay->width(), 1e-6);
   EXPECT_EQ(screen.table()->horizontalHeader()->sectionSize(3), int(std::lround(widths[3])));
+  // After the drag the handles take presses where the borders now are.
+  EXPECT_TRUE(overlay->mask().contains(overlay->handleRect(3).center()));
   EXPECT_FALSE(screen.showsEmptyState());
   EXPECT_EQ(screen.totalsBar()->label(), "Total");
 }
