@@ -4,6 +4,7 @@
 
 #include "app/ui/app_theme.h"
 #include "screen_checks.h"
+#include "widget_grab.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -160,6 +161,11 @@ TEST_F(VolumeTableTest, ArrowsShowOverTheRowAndMoveItWithinItsPage) {
                     row->mapToGlobal(down.center()));
   QApplication::sendEvent(row, &enter);
   EXPECT_TRUE(QTest::qWaitFor([&] { return row->arrowOpacity() == 1; }));
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    test::grabToPng(*row, QString("calculator_volume_row_arrows_") + (dark ? "dark" : "light"));
+  }
+  AppTheme::light().apply();
   QTest::mouseClick(row, Qt::LeftButton, {}, down.center());
   ASSERT_EQ(reorders.size(), 1u);
   EXPECT_EQ(reorders[0], (std::vector<QString>{"a1", "r1"}));
