@@ -1,29 +1,45 @@
-// The calculator through the application's own wiring, on the embedded cloud: a project imported
-// from plan-set-3.pdf with a measured run, priced on the desktop (the price still there after a
-// restart) and on phones and tablets.
+// The calculator through the application's own wiring: a project imported from plan-set-3.pdf
+// with a measured run, its calculator section priced in the table, and the price still there
+// after a restart (embedded cloud); priced rows, a dropped build item and a wall exported to a
+// file and shown alike on a second device (in-process cloud); phones and tablets pricing the
+// open page.
 #include "real_app.h"
 
 #include "app/model/app_container.h"
+#include "app/model/sync_startup.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
+#include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
+#include "calculator/model/build_item_drag.h"
+#include "calculator/model/calculator_providers.h"
+#include "calculator/model/calculator_scope.h"
+#include "calculator/ui/calculator_cells.h"
 #include "calculator/ui/calculator_screen.h"
 #include "calculator/ui/calculator_screen_desktop.h"
 #include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/calculator_table.h"
+#include "calculator/ui/export_to_excel_view.h"
 #include "calculator/ui/totals_bar.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
+#include "export/model/export_test_support.h"
+#include "harness/cloud_harness.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/project_state.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "storage/local_database.h"
+#include "storage/local_queries.h"
 #include "sync/project_repo.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -32,11 +48,26 @@ namespace tavrin::test {
 namespace {
 
 // The calculator screen of `project` as the calculator route builds it.
-std::unique_ptr<QWidget> calculatorOf(RealApp &app, const Project &project) {
+std::unique_ptr<QWidget> buildCalculator(RealApp &app, const Project &project) {
   app.container().userScope()->get<ProjectActiveHolder>().set(project);
   const RouteContext context{"/calculator", {}, {}, &app.container(), &app.router()};
   return std::unique_ptr<QWidget>(
       app.container().get<ScreenRegistry>().build("CalculatorScreen", context, {}));
+}
+
+// The same, shown in a desktop-sized window.
+std::unique_ptr<QWidget> calculatorOf(RealApp &app, const Project &project) {
+  std::unique_ptr<QWidget> screen = buildCalculator(app, project);
+  if (screen) {
+    screen->resize(1280, 820);
+    screen->show();
+  }
+  return screen;
+}
+
+// The desktop pricing screen inside a calculator screen; null without one.
+CalculatorScreenDesktop *desktopOf(const std::unique_ptr<QWidget> &screen) {
+  return screen ? screen->findChild<CalculatorScreenDesktop *>() : nullptr;
 }
 
 ProjectsSession *sessionOf(RealApp &app) {
@@ -50,21 +81,27 @@ ProjectsSession *sessionOf(RealApp &app) {
   return session;
 }
 
-// A project imported from plan-set-3.pdf whose first page holds a 40 ft run "run-1"; the page
-// as stored.
-std::pair<Project, ProjectPage> seedWarehouse(ProjectsSession &projects) {
-  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  runTask(projects.repo().createProject("", MeasurementSystem::imperial, "Warehouse",
-                                        file.readAll(), "pdf", ProjectFileType::pdf,
-                                        file.fileName()));
+// The project "Warehouse" of the signed-in user, once its three pages show.
+Project warehouseOf(ProjectsSession &projects) {
   Project project;
-  EXPECT_TRUE(RealApp::pumpUntil([&] {
+  RealApp::pumpUntil([&] {
     for (const Project &shown : projects.list().state().projects)
       if (shown.name == "Warehouse")
         project = shown;
     return !project.uid.isEmpty() && projects.pageLists().of(project.uid).state().pages.size() == 3;
-  }));
+  });
+  return project;
+}
+
+// Imports plan-set-3.pdf as "Warehouse" with a 40 ft run "Footing" on its first page.
+Project importWarehouseWithARun(ProjectsSession &projects) {
+  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  runTask(projects.repo().createProject("", MeasurementSystem::imperial, "Warehouse",
+                                        file.readAll(), "pdf", ProjectFileType::pdf,
+                                        file.fileName()));
+  const Project project = warehouseOf(projects);
   if (project.uid.isEmpty())
     return {};
   ProjectPage page = projects.pageLists().of(project.uid).state().pages.front();
@@ -79,24 +116,38 @@ std::pair<Project, ProjectPage> seedWarehouse(ProjectsSession &projects) {
   page.measurements = {run};
   page.measurementsCount = 1;
   runTask(projects.repo().updateProjectPageMeasurements(page));
-  return {project, page};
+  return project;
+}
+
+// Signs up and imports the warehouse; empty when either fails.
+Project signUpWithWarehouse(RealApp &app) {
+  app.signUp();
+  ProjectsSession *projects = sessionOf(app);
+  return projects ? importWarehouseWithARun(*projects) : Project{};
+}
+
+// Drops a dragged build item on the row's quantity cell.
+void dropBuildItem(CalculatorTable &table, int row, const BuildItem &item) {
+  QMimeData data;
+  data.setData(kBuildItemMimeType, encodeBuildItemDrag(item));
+  const QPoint at =
+      table.visualRect(table.tableModel().index(row, CalculatorTableModel::qty)).center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(table.viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(table.viewport(), &move);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(table.viewport(), &drop);
 }
 
 TEST(CalculatorFlow, ARunIsPricedInTheTableAndKeepsItsPriceAfterARestart) {
   RealApp app;
-  app.signUp();
-  ProjectsSession *projects = sessionOf(app);
-  ASSERT_NE(projects, nullptr);
-  const auto seeded = seedWarehouse(*projects);
-  const Project &project = seeded.first;
+  const Project project = signUpWithWarehouse(app);
   ASSERT_FALSE(project.uid.isEmpty());
 
   {
     std::unique_ptr<QWidget> screen = calculatorOf(app, project);
-    ASSERT_NE(screen, nullptr);
-    screen->resize(1280, 820);
-    screen->show();
-    CalculatorScreenDesktop *desktop = screen->findChild<CalculatorScreenDesktop *>();
+    CalculatorScreenDesktop *desktop = desktopOf(screen);
     ASSERT_NE(desktop, nullptr);
     CalculatorTable *table = desktop->table();
     ASSERT_TRUE(RealApp::pumpUntil([&] { return table->tableModel().rowOf("run-1") >= 0; }));
@@ -108,15 +159,110 @@ TEST(CalculatorFlow, ARunIsPricedInTheTableAndKeepsItsPriceAfterARestart) {
   }
 
   app.restart();
-  projects = sessionOf(app);
+  ProjectsSession *projects = sessionOf(app);
   ASSERT_NE(projects, nullptr);
   ASSERT_TRUE(RealApp::pumpUntil(
       [&] { return projects->pageLists().of(project.uid).state().pages.size() == 3; }));
   std::unique_ptr<QWidget> screen = calculatorOf(app, project);
-  ASSERT_NE(screen, nullptr);
-  CalculatorScreenDesktop *desktop = screen->findChild<CalculatorScreenDesktop *>();
+  CalculatorScreenDesktop *desktop = desktopOf(screen);
   ASSERT_NE(desktop, nullptr);
   EXPECT_TRUE(RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 100; }));
+}
+
+TEST(CalculatorFlow, PricedRowsExportToAFileAndShowTheSameTotalsOnASecondDevice) {
+  CloudHarness cloud;
+  const QStringList arguments{"tavrin", "--cloud-url",
+                              QString::fromStdString(cloud.server().baseUrl())};
+  QTemporaryDir exports;
+  ASSERT_TRUE(exports.isValid());
+  CalculatorTotals priced;
+  Project project;
+  {
+    RealApp app({}, arguments);
+    project = signUpWithWarehouse(app);
+    ASSERT_FALSE(project.uid.isEmpty());
+    std::unique_ptr<QWidget> screen = calculatorOf(app, project);
+    CalculatorScreenDesktop *desktop = desktopOf(screen);
+    ASSERT_NE(desktop, nullptr);
+    CalculatorTable *table = desktop->table();
+    CalculatorTableModel &model = table->tableModel();
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return model.rowOf("run-1") >= 0; }));
+
+    // The run at 2.50 a foot, with primer dropped on it.
+    table->commitCell(model.index(model.rowOf("run-1"), CalculatorTableModel::cost), "2.5");
+    ASSERT_TRUE(
+        RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 100; }));
+    dropBuildItem(*table, model.rowOf("run-1"),
+                  {.id = "bi1", .name = "Primer", .cost = 2, .markup = 0.5});
+    ASSERT_TRUE(
+        RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 200; }));
+
+    // An 8 ft wall on the run, its area at 1.25.
+    PerimeterNameCell *height = table->wallHeightCell("run-1");
+    ASSERT_NE(height, nullptr);
+    height->input()->setFocus();
+    QTest::keyClicks(height->input(), "8");
+    QTest::keyClick(table->wallHeightCell("run-1")->input(), Qt::Key_Return);
+    const QString wallRow =
+        WallTarget{model.itemAt(model.rowOf("run-1"))->pageUid, "run-1"}.rowId();
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      const int row = model.rowOf(wallRow);
+      return row >= 0 &&
+             (model.index(row, CalculatorTableModel::cost).flags() & Qt::ItemIsEditable);
+    }));
+    EXPECT_EQ(model.index(model.rowOf(wallRow), CalculatorTableModel::qty).data().toString(),
+              "320.00");
+    table->commitCell(model.index(model.rowOf(wallRow), CalculatorTableModel::cost), "1.25");
+    ASSERT_TRUE(
+        RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 600; }));
+
+    // Every page's pricing has loaded.
+    CalculatorProviders &providers =
+        *app.container().userScope()->get<CalculatorScope>().providers();
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !providers.pricingIncomplete(); }));
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !desktop->totalsBar()->totals().incomplete; }));
+    priced = desktop->totalsBar()->totals();
+
+    // The shell's export, to a file of our choosing.
+    const QString path = exports.filePath("warehouse.csv");
+    auto dialog = std::make_shared<FakeSaveDialog>(path);
+    ExportToExcelView view(shellExportInputs(*app.container().userScope()), dialog, true);
+    view.show();
+    QTest::mouseClick(view.exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return QFile::exists(path) && !view.isExporting(); }));
+    ASSERT_EQ(dialog->requests.size(), 1u);
+    EXPECT_EQ(dialog->requests[0].suggestedName, "calculator_export.csv");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)),
+              QStringList({"Item,Qty,Units,Cost,Markup,Total Price", "Page 1,,,,,",
+                           "Footing,40.00,FT,2.50,0.00,100.00",
+                           "\"  - Primer\",40.00,FT,2.00,0.50,100.00",
+                           "\"  └─ Wall area (40 ft × 8 ft)\",320.00,sq ft,1.25,0.00,400.00",
+                           "Footing — Subtotal,,,,,600.00",
+                           "Total,40.00 ft / 320.00 sq ft wall area,,580.00,20.00,600.00"})
+                  .join("\r\n"));
+
+    // Everything queued has reached the cloud.
+    LocalDatabase &db = *app.container().get<AppSyncStartup>().database();
+    EXPECT_TRUE(RealApp::pumpUntil([&] {
+      return db.outboxTaskEntitys().count() ==
+             outboxTasksWithStatus(db, OutboxTaskStatus::done).count();
+    }));
+  }
+
+  // Another device signs in to the same cloud and prices the same.
+  RealApp other({}, arguments);
+  other.signIn("ann@example.com", "secret-pass");
+  ProjectsSession *projects = sessionOf(other);
+  ASSERT_NE(projects, nullptr);
+  ASSERT_EQ(warehouseOf(*projects).uid, project.uid);
+  std::unique_ptr<QWidget> screen = calculatorOf(other, project);
+  CalculatorScreenDesktop *desktop = desktopOf(screen);
+  ASSERT_NE(desktop, nullptr);
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return desktop->totalsBar()->totals() == priced; }));
 }
 
 // Phones and tablets price the open page: a price edit keeps the single-page table, and the
@@ -124,19 +270,21 @@ TEST(CalculatorFlow, ARunIsPricedInTheTableAndKeepsItsPriceAfterARestart) {
 TEST(CalculatorFlow, PhonesAndTabletsPriceTheOpenPageOnOneTable) {
   MobileTarget target;
   RealApp app;
-  app.signUp();
+  const Project project = signUpWithWarehouse(app);
+  ASSERT_FALSE(project.uid.isEmpty());
   ProjectsSession *projects = sessionOf(app);
   ASSERT_NE(projects, nullptr);
-  const auto seeded = seedWarehouse(*projects);
-  const Project &project = seeded.first;
-  ASSERT_FALSE(project.uid.isEmpty());
+  const auto firstPage = [&] {
+    return projects->pageLists().of(project.uid).state().pages.front();
+  };
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return !firstPage().measurements.empty(); }));
   CanvasProviders &canvas = app.container().userScope()->get<CanvasProviders>();
-  canvas.activePage.set(seeded.second);
+  canvas.activePage.set(firstPage());
 
   QWidget window;
   auto *layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
-  std::unique_ptr<QWidget> built = calculatorOf(app, project);
+  std::unique_ptr<QWidget> built = buildCalculator(app, project);
   ASSERT_NE(built, nullptr);
   layout->addWidget(new LayoutSpecScope(built.release()));
   window.resize(390, 844);

@@ -6,6 +6,7 @@
 #include "fake_calculator_table_source.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
 using namespace tavrin;
@@ -52,14 +53,26 @@ void BM_CostEditToRepaint(benchmark::State &state) {
 }
 BENCHMARK(BM_CostEditToRepaint)->Unit(benchmark::kMillisecond);
 
+// The pointer holds a column border and moves it a pixel back and forth.
 void BM_ColumnDragStep(benchmark::State &state) {
   ShownTable shown;
-  double delta = 1;
+  ColumnDragOverlay *overlay = shown.screen.dragOverlay();
+  const QPointF handle = overlay->handleRect(2).center();
+  const auto send = [overlay](QEvent::Type type, QPointF at) {
+    QMouseEvent event(type, at, overlay->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(overlay, &event);
+  };
+  send(QEvent::MouseButtonPress, handle);
+  double x = handle.x();
   for (auto _ : state) {
-    shown.screen.dragColumnBy(2, delta = -delta);
+    x += x > handle.x() ? -1 : 1;
+    send(QEvent::MouseMove, QPointF(x, handle.y()));
     if (state.range(0))
       shown.paint();
   }
+  send(QEvent::MouseButtonRelease, QPointF(x, handle.y()));
 }
 BENCHMARK(BM_ColumnDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

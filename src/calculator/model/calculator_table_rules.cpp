@@ -59,6 +59,22 @@ std::optional<std::vector<QString>> moveTopLevelRow(const std::vector<Calculator
   return ids;
 }
 
+std::optional<MeasurementPartRef> highlightablePart(const CalculatorItem &row,
+                                                    const QString &activePageId) {
+  if (!row.derived || !row.derived->partId || !row.measurement || activePageId.isEmpty() ||
+      row.pageUid != activePageId)
+    return std::nullopt;
+  return MeasurementPartRef{row.measurement->uid, *row.derived->partId};
+}
+
+std::optional<MeasurementPartRef>
+toggledPartHighlight(const std::optional<MeasurementPartRef> &current,
+                     const MeasurementPartRef &tapped) {
+  if (current == tapped)
+    return std::nullopt;
+  return tapped;
+}
+
 std::optional<std::vector<QString>> moveAttachedItem(const std::vector<QString> &attachedIds,
                                                      int index, int target) {
   const int count = int(attachedIds.size());

@@ -6,6 +6,7 @@
 #include "calculator/model/pricing_overlay.h"
 #include "domain/calculator_doc.h"
 #include "domain/measurement_enums.h"
+#include "domain/measurement_part.h"
 #include "domain/perimeter_pricing_doc.h"
 #include "geometry/calculator_item.h"
 
@@ -36,6 +37,15 @@ std::optional<std::vector<QString>> moveTopLevelRow(const std::vector<Calculator
 // The attached ids with the one at `index` moved to `target`; none when an index is outside.
 std::optional<std::vector<QString>> moveAttachedItem(const std::vector<QString> &attachedIds,
                                                      int index, int target);
+
+// The part a tap on the row's name highlights: rows that address a part of a measurement, on the
+// page open on the canvas; none otherwise.
+std::optional<MeasurementPartRef> highlightablePart(const CalculatorItem &row,
+                                                    const QString &activePageId);
+// The highlight after a tap on `tapped`: a second tap on the highlighted part clears it.
+std::optional<MeasurementPartRef>
+toggledPartHighlight(const std::optional<MeasurementPartRef> &current,
+                     const MeasurementPartRef &tapped);
 
 // What the wall-height field asks of the calculator after a keystroke, commit or revert.
 struct WallHeightAction {

@@ -1,17 +1,18 @@
 #include "calculator/model/calculator_table_source.h"
 
 #include "calculator/model/calculator_providers.h"
+#include "canvas/model/canvas_providers.h"
 
 #include <set>
 
 namespace tavrin {
 
-ProvidersTableSource::ProvidersTableSource(CalculatorProviders &providers,
-                                           StateHolder<std::set<QString>> &collapsedBreakdowns,
+ProvidersTableSource::ProvidersTableSource(CalculatorProviders &providers, CanvasProviders &canvas,
                                            bool singlePage)
-    : m_providers(providers), m_collapsed(collapsedBreakdowns), m_singlePage(singlePage) {
+    : m_providers(providers), m_canvas(canvas), m_singlePage(singlePage) {
   connect(&providers, &NotifierSignals::stateChanged, this, &NotifierSignals::stateChanged);
-  connect(&collapsedBreakdowns, &StateHolderSignals::changed, this, &NotifierSignals::stateChanged);
+  connect(&canvas.collapsedMeasurementBreakdowns, &StateHolderSignals::changed, this,
+          &NotifierSignals::stateChanged);
   connect(&providers.perimeterOperationNotices(), &NotifierSignals::stateChanged, this, [this] {
     if (!m_providers.perimeterOperationNotices().state().empty())
       emit noticesChanged();
@@ -27,7 +28,7 @@ CalculatorTableInputs ProvidersTableSource::tableInputs() const {
                : m_providers.grouped() ? m_providers.groupedPages()
                                        : m_providers.pricingPages(),
       .doc = overlay.value() ? std::optional(*overlay.value()) : std::nullopt,
-      .collapsed = m_collapsed.value(),
+      .collapsed = m_canvas.collapsedMeasurementBreakdowns.value(),
       .targetReady = [providers](const QString &id) { return providers->pricingTargetReady(id); },
       .perimeterIncomplete = m_providers.perimeterPricingIncomplete(),
       .singlePage = m_singlePage};
@@ -57,7 +58,7 @@ void ProvidersTableSource::clearWallHeightDrafts() {
 }
 
 void ProvidersTableSource::setCollapsed(std::set<QString> measurementIds) {
-  m_collapsed.set(std::move(measurementIds));
+  m_canvas.collapsedMeasurementBreakdowns.set(std::move(measurementIds));
 }
 
 void ProvidersTableSource::setDropHover(std::optional<QString> rowId) {
@@ -86,6 +87,19 @@ std::vector<QString> ProvidersTableSource::takeNotices() {
   for (const PricingNotice &notice : m_providers.perimeterOperationNotices().takeAll())
     messages.push_back(notice.message());
   return messages;
+}
+
+QString ProvidersTableSource::activePageId() const {
+  const std::optional<ProjectPage> &page = m_canvas.activePage.value();
+  return page ? page->uid : QString();
+}
+
+std::optional<MeasurementPartRef> ProvidersTableSource::highlightedPart() const {
+  return m_canvas.highlightedMeasurementPart.value();
+}
+
+void ProvidersTableSource::setHighlightedPart(std::optional<MeasurementPartRef> part) {
+  m_canvas.highlightedMeasurementPart.set(std::move(part));
 }
 
 QCoro::Task<void> ProvidersTableSource::updateCost(QString rowId, double value) {

@@ -15,6 +15,7 @@
 namespace tavrin {
 
 class CalculatorProviders;
+struct CanvasProviders;
 
 // Emits stateChanged when the inputs change, and noticesChanged when notices wait.
 class CalculatorTableSource : public NotifierSignals {
@@ -38,6 +39,11 @@ public:
                                            const QString &measurementId) const = 0;
   // The waiting notices' messages, emptied.
   virtual std::vector<QString> takeNotices() = 0;
+  // The uid of the page open on the canvas; empty when none is.
+  virtual QString activePageId() const = 0;
+  // The part the canvas draws highlighted.
+  virtual std::optional<MeasurementPartRef> highlightedPart() const = 0;
+  virtual void setHighlightedPart(std::optional<MeasurementPartRef> part) = 0;
 
   // Manual-row and rate edits report their own failures.
   virtual QCoro::Task<void> updateCost(QString rowId, double value) = 0;
@@ -66,13 +72,13 @@ signals:
   void noticesChanged();
 };
 
-// The table over the signed-in user's calculator; both must outlive it. A single-page source
-// (phones and tablets: the open page) hands no pages and never groups.
+// The table over the signed-in user's calculator and the canvas's shared selection; both must
+// outlive it. A single-page source (phones and tablets: the open page) hands no pages and never
+// groups.
 class ProvidersTableSource : public CalculatorTableSource {
   Q_OBJECT
 public:
-  ProvidersTableSource(CalculatorProviders &providers,
-                       StateHolder<std::set<QString>> &collapsedBreakdowns,
+  ProvidersTableSource(CalculatorProviders &providers, CanvasProviders &canvas,
                        bool singlePage = false);
 
   CalculatorTableInputs tableInputs() const override;
@@ -86,6 +92,9 @@ public:
   PricingModeHoldings modeHoldings(const QString &pageId,
                                    const QString &measurementId) const override;
   std::vector<QString> takeNotices() override;
+  QString activePageId() const override;
+  std::optional<MeasurementPartRef> highlightedPart() const override;
+  void setHighlightedPart(std::optional<MeasurementPartRef> part) override;
 
   QCoro::Task<void> updateCost(QString rowId, double value) override;
   QCoro::Task<void> updateMarkup(QString rowId, double value) override;
@@ -108,7 +117,7 @@ public:
 
 private:
   CalculatorProviders &m_providers;
-  StateHolder<std::set<QString>> &m_collapsed;
+  CanvasProviders &m_canvas;
   bool m_singlePage;
 };
 

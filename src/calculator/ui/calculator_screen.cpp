@@ -74,8 +74,7 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
     const auto pricing = [=, &providers, &canvas, &mode]() -> QWidget * {
       return new ResponsiveLayout([=, &providers, &canvas, &mode](DeviceFormFactor formFactor) {
         const bool touch = formFactor != DeviceFormFactor::desktop;
-        auto *source =
-            new ProvidersTableSource(providers, canvas.collapsedMeasurementBreakdowns, touch);
+        auto *source = new ProvidersTableSource(providers, canvas, touch);
         QWidget *screen = nullptr;
         if (!touch) {
           screen = new CalculatorScreenDesktop(*source, mode, snackbar);

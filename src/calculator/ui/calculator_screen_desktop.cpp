@@ -88,7 +88,10 @@ ColumnDragOverlay::ColumnDragOverlay(QWidget *parent) : QWidget(parent) {
 
 void ColumnDragOverlay::setColumnWidths(const CalculatorColumnWidths &widths) {
   m_widths = widths;
-  updateMask();
+  // A new mask repaints everything under the overlay; while a drag holds the pointer the old
+  // one does no harm, so the handles follow on release.
+  if (m_column < 0)
+    updateMask();
 }
 
 QRect ColumnDragOverlay::handleRect(int column) const {
@@ -129,7 +132,10 @@ void ColumnDragOverlay::mouseMoveEvent(QMouseEvent *event) {
     emit dragged(m_column, delta);
 }
 
-void ColumnDragOverlay::mouseReleaseEvent(QMouseEvent *) { m_column = -1; }
+void ColumnDragOverlay::mouseReleaseEvent(QMouseEvent *) {
+  m_column = -1;
+  updateMask();
+}
 
 // --- Background taps ---
 

@@ -9,6 +9,7 @@
 #include "calculator/model/build_item_drag.h"
 #include "calculator/model/calculator_table_source.h"
 #include "calculator/ui/calculator_cells.h"
+#include "calculator/ui/row_move_arrows.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QVariantAnimation>
 
 #include <set>
 
@@ -29,7 +29,7 @@ using Kind = CalculatorTableRow::Kind;
 using Control = CalculatorTable::Control;
 
 constexpr int kRowHeight = 44;
-constexpr int kControl = 22;
+constexpr int kControl = kRowControlBox;
 constexpr int kEye = 28;
 
 Kind kindOf(const QModelIndex &index) {
@@ -104,18 +104,14 @@ private:
 };
 
 void CalculatorCellDelegate::paintControls(QPainter &painter, int row) const {
-  const CalculatorColors colors = CalculatorColors::current();
-  const std::pair<Control, const char *> icons[] = {
-      {Control::up, "arrow_upward"}, {Control::down, "arrow_downward"}, {Control::close, "close"}};
+  const std::pair<Control, QString> icons[] = {{Control::up, moveArrowIcon(true)},
+                                               {Control::down, moveArrowIcon(false)},
+                                               {Control::close, "close"}};
   for (const auto &[control, icon] : icons) {
     const QRect rect = m_table->controlRect(row, control);
-    if (rect.isEmpty())
-      continue;
-    painter.save();
-    painter.setOpacity(painter.opacity() * m_table->hoverOpacity() *
-                       (m_table->controlEnabled(row, control) ? 1 : 0.35));
-    painter.drawPixmap(rect.adjusted(3, 3, -3, -3), calculatorIcon(icon, 16, colors.control));
-    painter.restore();
+    if (!rect.isEmpty())
+      paintRowControl(painter, rect, icon, m_table->controlEnabled(row, control),
+                      m_table->hoverOpacity());
   }
 }
 
@@ -290,8 +286,7 @@ void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
 
 CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
                                  QWidget *parent)
-    : QTableView(parent), m_source(source), m_snackbar(snackbar),
-      m_fade(new QVariantAnimation(this)) {
+    : QTableView(parent), m_source(source), m_snackbar(snackbar), m_fade(new HoverFade(this)) {
   setObjectName("CalculatorTable");
   setAccessibleName("Calculator table");
   setHorizontalHeader(new CalculatorHeaderView(this));
@@ -318,13 +313,7 @@ CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService 
                            theme.onSurface.name()));
   });
   setColumnWidths(kCalculatorStartWidths);
-  m_fade->setDuration(int(kFade.count()));
-  m_fade->setStartValue(0.0);
-  m_fade->setEndValue(1.0);
-  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-    m_hoverOpacity = value.toDouble();
-    viewport()->update();
-  });
+  connect(m_fade, &HoverFade::changed, viewport(), qOverload<>(&QWidget::update));
   connect(&source, &NotifierSignals::stateChanged, this, &CalculatorTable::rebuild);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CalculatorTable::placeCellWidgets);
   connect(&source, &CalculatorTableSource::noticesChanged, this,
@@ -532,9 +521,8 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
   case Control::close:
     return close ? QRect(closeLeft, y, kControl, kControl) : QRect();
   case Control::down:
-    return arrows ? QRect(arrowsRight - kControl, y, kControl, kControl) : QRect();
   case Control::up:
-    return arrows ? QRect(arrowsRight - 2 * kControl, y, kControl, kControl) : QRect();
+    return arrows ? moveArrowRect(control == Control::up, arrowsRight, cell.center().y()) : QRect();
   default:
     return {};
   }
@@ -629,12 +617,10 @@ void CalculatorTable::setHoverRow(int row) {
   if (row == m_hoverRow)
     return;
   m_hoverRow = row;
-  m_fade->stop();
-  m_hoverOpacity = 0;
-  if (row >= 0)
-    m_fade->start();
-  viewport()->update();
+  m_fade->restart(row >= 0);
 }
+
+double CalculatorTable::hoverOpacity() const { return m_fade->opacity(); }
 
 void CalculatorTable::setDropRow(int row) {
   if (row == m_dropRow)
@@ -675,6 +661,16 @@ void CalculatorTable::mousePressEvent(QMouseEvent *event) {
         break;
       if (controlEnabled(row, control))
         press(row, control);
+      event->accept();
+      return;
+    }
+  }
+  // A tap on the name of a part's row highlights that part on the canvas.
+  if (const CalculatorItem *item = m_model.itemAt(row);
+      item && indexAt(at).column() == CalculatorTableModel::item &&
+      m_model.rows()[size_t(row)].kind != Kind::attached) {
+    if (const auto part = highlightablePart(*item, m_source.activePageId())) {
+      m_source.setHighlightedPart(toggledPartHighlight(m_source.highlightedPart(), *part));
       event->accept();
       return;
     }

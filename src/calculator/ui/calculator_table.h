@@ -16,11 +16,10 @@
 #include <chrono>
 #include <map>
 
-class QVariantAnimation;
-
 namespace tavrin {
 
 class CalculatorTableSource;
+class HoverFade;
 class PerimeterNameCell;
 class SnackbarService;
 
@@ -39,7 +38,6 @@ class CalculatorTable : public QTableView {
 public:
   static constexpr std::chrono::milliseconds kNoticeDuration{6000};
   static constexpr std::chrono::milliseconds kUndoDuration{8000};
-  static constexpr std::chrono::milliseconds kFade{150};
   static constexpr const char *kSaveFailed = "Unable to save pricing. Please try again.";
   static constexpr const char *kWallRemoved = "Wall height removed.";
   static constexpr const char *kUndoRefused = "Couldn't undo — the wall has changed since.";
@@ -63,7 +61,7 @@ public:
   // The row a dragged build item is over, or -1.
   int dropRow() const { return m_dropRow; }
   int hoveredRow() const { return m_hoverRow; }
-  double hoverOpacity() const { return m_hoverOpacity; }
+  double hoverOpacity() const;
   PerimeterNameCell *wallHeightCell(const QString &rowId) const;
 
   // The delegate's way back: a committed cell.
@@ -104,8 +102,7 @@ private:
   std::map<QString, QPointer<PerimeterNameCell>> m_wallCells;
   int m_hoverRow = -1;
   int m_dropRow = -1;
-  double m_hoverOpacity = 0;
-  QVariantAnimation *m_fade;
+  HoverFade *m_fade;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -240,14 +240,17 @@ void ExportToExcelView::setExporting(bool exporting) {
                       std::nullopt);
 }
 
+ExportToExcelInputs shellExportInputs(AppContainer &scope) {
+  CalculatorProviders *providers = scope.get<CalculatorScope>().providers();
+  if (!providers)
+    throw std::logic_error("the calculator is not ready");
+  return calculatorExportInputs(*providers, scope.get<CanvasProviders>().calculatorMode.value(),
+                                true);
+}
+
 void registerExportToExcelView(ScreenRegistry &screens) {
   screens.add("ExportToExcelView", [](const RouteContext &context) -> QWidget * {
-    AppContainer &scope = context.scope();
-    CalculatorProviders *providers = scope.get<CalculatorScope>().providers();
-    if (!providers)
-      throw std::logic_error("the calculator is not ready");
-    ExportToExcelInputs inputs = calculatorExportInputs(
-        *providers, scope.get<CanvasProviders>().calculatorMode.value(), true);
+    ExportToExcelInputs inputs = shellExportInputs(context.scope());
     auto dialog = std::make_shared<QtSaveFileDialog>();
     auto *view = new ExportToExcelView(std::move(inputs), dialog, isRunningOnDesktop());
     dialog->setWindow(view);

@@ -19,6 +19,7 @@
 
 namespace tavrin {
 
+class AppContainer;
 class PrimaryButton;
 class ScreenRegistry;
 
@@ -88,6 +89,10 @@ private:
   PrimaryButton *m_button;
   bool m_exporting = false;
 };
+
+// What the desktop shell exports from `userScope`: every loaded page of the open project,
+// grouped, in the calculator's mode. Throws when the calculator is not ready.
+ExportToExcelInputs shellExportInputs(AppContainer &userScope);
 
 // Registers "ExportToExcelView": the desktop shell's export of the whole open project, grouped
 // by page, in the calculator's current mode.

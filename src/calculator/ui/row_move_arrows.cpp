@@ -2,13 +2,16 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "calculator/ui/calculator_cells.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace tavrin {
 
@@ -18,6 +21,38 @@ constexpr int kFadeMs = 150;
 constexpr double kDisabledOpacity = 0.4;
 
 } // namespace
+
+QRect moveArrowRect(bool up, int right, int centreY) {
+  const int left = right - (up ? 2 : 1) * kRowControlBox;
+  return QRect(left, centreY - kRowControlBox / 2, kRowControlBox, kRowControlBox);
+}
+
+void paintRowControl(QPainter &painter, const QRect &box, const QString &materialIcon, bool enabled,
+                     double opacity) {
+  painter.save();
+  painter.setOpacity(painter.opacity() * opacity * (enabled ? 1 : kDisabledOpacity));
+  painter.drawPixmap(box.adjusted(3, 3, -3, -3),
+                     calculatorIcon(materialIcon, 16, CalculatorColors::current().control));
+  painter.restore();
+}
+
+HoverFade::HoverFade(QObject *parent) : QObject(parent), m_fade(new QVariantAnimation(this)) {
+  m_fade->setDuration(kFadeMs);
+  m_fade->setStartValue(0.0);
+  m_fade->setEndValue(1.0);
+  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+    m_opacity = value.toDouble();
+    emit changed();
+  });
+}
+
+void HoverFade::restart(bool shown) {
+  m_fade->stop();
+  m_opacity = 0;
+  if (shown)
+    m_fade->start();
+  emit changed();
+}
 
 QColor withOpacity(QColor color, double opacity) {
   color.setAlphaF(opacity);

@@ -1,6 +1,6 @@
-// Up and down buttons that fade in (150 ms) while the pointer is over a watched widget; the
-// calculator tables and the build-item panel move rows with them. Also the flat icon button they
-// and the panels are made of.
+// Up and down buttons that fade in (150 ms) while the pointer is over a watched widget, which the
+// build-item panel moves its rows with; the same controls drawn into the hovered row of the long
+// calculator tables, without a widget per row. Also the flat icon button the panels are made of.
 #pragma once
 
 #include <QColor>
@@ -9,8 +9,10 @@
 #include <functional>
 
 class QGraphicsOpacityEffect;
+class QPainter;
 class QPropertyAnimation;
 class QToolButton;
+class QVariantAnimation;
 
 namespace tavrin {
 
@@ -21,6 +23,35 @@ QToolButton *flatIconButton(const QString &name, const QString &materialIcon, in
 
 // `color` at `opacity` (0…1).
 QColor withOpacity(QColor color, double opacity);
+
+// The side of a control drawn in a table row.
+constexpr int kRowControlBox = 22;
+
+// The box of a drawn row's up (or down) arrow: the two side by side, ending at `right`, centred on
+// `centreY`.
+QRect moveArrowRect(bool up, int right, int centreY);
+// Draws the control `materialIcon` in `box` at `opacity` (0…1), dimmed when disabled.
+void paintRowControl(QPainter &painter, const QRect &box, const QString &materialIcon, bool enabled,
+                     double opacity);
+// The icons of the drawn arrows.
+inline QString moveArrowIcon(bool up) { return up ? "arrow_upward" : "arrow_downward"; }
+
+// The fade-in of the controls drawn in the row under the pointer; the table keeps which row.
+class HoverFade : public QObject {
+  Q_OBJECT
+public:
+  explicit HoverFade(QObject *parent = nullptr);
+  // From hidden: fades in when `shown`, else stays hidden.
+  void restart(bool shown);
+  double opacity() const { return m_opacity; }
+
+signals:
+  void changed();
+
+private:
+  QVariantAnimation *m_fade;
+  double m_opacity = 0;
+};
 
 class RowMoveArrows : public QWidget {
   Q_OBJECT

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
@@ -332,7 +333,8 @@ QString _ResultCell::primaryText() const { return m_primary->text(); }
 VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vector<double> &widths,
                                bool showWidth, std::function<void(int)> moveBy, bool first,
                                bool last, QWidget *parent)
-    : QWidget(parent), m_widths(widths), m_result(new _ResultCell) {
+    : QWidget(parent), m_widths(widths), m_moveBy(std::move(moveBy)), m_first(first), m_last(last),
+      m_result(new _ResultCell) {
   setObjectName("volumeRow");
   setAccessibleName(item.name);
   setFixedHeight(kRowHeight);
@@ -344,7 +346,8 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
   auto *itemCell = new QWidget;
   itemCell->setObjectName("_ItemCell");
   auto *itemRow = new QHBoxLayout(itemCell);
-  itemRow->setContentsMargins(8, 10, 4, 10);
+  // Clear of the arrows drawn on the right.
+  itemRow->setContentsMargins(8, 10, m_moveBy ? 8 + 2 * kRowControlBox : 4, 10);
   auto *names = new QVBoxLayout;
   names->setSpacing(2);
   auto *name = cellText(item.name, Qt::AlignLeft, 500);
@@ -360,13 +363,9 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
     names->addWidget(page);
   }
   itemRow->addLayout(names, 1);
-  if (moveBy) {
-    const auto step = [moveBy](int by) {
-      return std::function<void()>([moveBy, by] { moveBy(by); });
-    };
-    m_arrows = new RowMoveArrows(itemCell, 22, 16, first ? std::function<void()>() : step(-1),
-                                 last ? std::function<void()>() : step(1));
-    itemRow->addWidget(m_arrows);
+  if (m_moveBy) {
+    m_fade = new HoverFade(this);
+    connect(m_fade, &HoverFade::changed, this, qOverload<>(&QWidget::update));
   }
   std::size_t column = 0;
   row->addWidget(cell(itemCell, widths[column++]));
@@ -428,7 +427,42 @@ void VolumeTableRow::refresh(const VolumeCalculatorItem &item, const VolumeCalcu
   m_result->present(resolveVolumeDisplay(item, row), !hasInputs(item));
 }
 
-void VolumeTableRow::paintEvent(QPaintEvent *) { paintGrid(this, m_widths); }
+QRect VolumeTableRow::arrowRect(bool up) const {
+  if (!m_moveBy)
+    return {};
+  return moveArrowRect(up, int(m_widths.front()) - 6, height() / 2);
+}
+
+bool VolumeTableRow::arrowEnabled(bool up) const { return m_moveBy && !(up ? m_first : m_last); }
+
+double VolumeTableRow::arrowOpacity() const { return m_fade ? m_fade->opacity() : 0; }
+
+bool VolumeTableRow::event(QEvent *event) {
+  if (m_fade && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+    m_fade->restart(event->type() == QEvent::Enter);
+  return QWidget::event(event);
+}
+
+void VolumeTableRow::mousePressEvent(QMouseEvent *event) {
+  // Arrows answer only while shown.
+  for (const bool up : {true, false})
+    if (arrowOpacity() > 0 && arrowRect(up).contains(event->position().toPoint())) {
+      if (arrowEnabled(up))
+        m_moveBy(up ? -1 : 1);
+      event->accept();
+      return;
+    }
+  QWidget::mousePressEvent(event);
+}
+
+void VolumeTableRow::paintEvent(QPaintEvent *) {
+  paintGrid(this, m_widths);
+  if (arrowOpacity() <= 0)
+    return;
+  QPainter painter(this);
+  for (const bool up : {true, false})
+    paintRowControl(painter, arrowRect(up), moveArrowIcon(up), arrowEnabled(up), arrowOpacity());
+}
 
 VolumeCalculatorTable::VolumeCalculatorTable(VolumeTableCommands commands, QWidget *parent)
     : QWidget(parent), m_commands(std::move(commands)) {

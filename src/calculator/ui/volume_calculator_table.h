@@ -92,9 +92,10 @@ private:
   QLabel *m_secondary;
 };
 
-class RowMoveArrows;
+class HoverFade;
 
-// One item's cells at the table's column widths, borders painted between them.
+// One item's cells at the table's column widths, borders painted between them, and the move
+// arrows drawn in the item cell while the pointer is over the row.
 class VolumeTableRow : public QWidget {
   Q_OBJECT
 public:
@@ -110,18 +111,27 @@ public:
   _DimensionCell *width() const { return m_width; }
   _DimensionCell *depth() const { return m_depth; }
   _ResultCell *result() const { return m_result; }
-  RowMoveArrows *arrows() const { return m_arrows; }
+  // Where an arrow is drawn; empty when the row has none.
+  QRect arrowRect(bool up) const;
+  bool arrowEnabled(bool up) const;
+  // 0 hidden … 1 shown.
+  double arrowOpacity() const;
 
 protected:
+  bool event(QEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
 
 private:
   std::vector<double> m_widths;
+  std::function<void(int step)> m_moveBy;
+  bool m_first;
+  bool m_last;
+  HoverFade *m_fade = nullptr;
   _MaterialCell *m_material = nullptr;
   _DimensionCell *m_width = nullptr;
   _DimensionCell *m_depth = nullptr;
   _ResultCell *m_result;
-  RowMoveArrows *m_arrows = nullptr;
 };
 
 class VolumeCalculatorTable : public QWidget {

@@ -6,6 +6,7 @@
 #include "app/model/snackbar_service.h"
 #include "calculator/model/calculator_providers.h"
 #include "calculator/model/calculator_table_source.h"
+#include "canvas/model/canvas_providers.h"
 #include "projects/model/project_pages_controller.h"
 #include "sync/build_items_repository.h"
 
@@ -85,8 +86,8 @@ TEST_F(ProvidersTest, RowsFollowTheOpenPageAndTheStoredEdits) {
 
 TEST_F(ProvidersTest, TheTableSourceShowsTheRowsAndTakesTheirEdits) {
   ASSERT_TRUE(runTask(providers->calculatorOverlay().awaitPageLoaded("g1")));
-  StateHolder<std::set<QString>> collapsed;
-  ProvidersTableSource source(*providers, collapsed);
+  CanvasProviders canvas;
+  ProvidersTableSource source(*providers, canvas);
   int changes = 0;
   QObject::connect(&source, &NotifierSignals::stateChanged, [&] { ++changes; });
   CalculatorTableModel model;

@@ -222,6 +222,25 @@ TEST_F(CalculatorTableUi, HoverControlsMoveRowsAndAttachedItems) {
   EXPECT_EQ(source.calls.back(), "enable a1 i2 true");
 }
 
+TEST_F(CalculatorTableUi, TappingAPartRowTogglesItsHighlightOnTheOpenPageOnly) {
+  const QString partRow = ComponentTarget{"g1", "a2", "p2"}.rowId();
+  const QPoint name = centreOf(rowOf(partRow), CalculatorTableModel::item);
+  // Another page is open: the row takes no tap.
+  source.activePage = "g2";
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(source.highlighted, std::nullopt);
+
+  source.activePage = "g1";
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(source.highlighted, (MeasurementPartRef{"a2", "p2"}));
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(source.highlighted, std::nullopt);
+  // The measurement's own row is not a part.
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                    centreOf(rowOf("a2"), CalculatorTableModel::item));
+  EXPECT_EQ(source.highlighted, std::nullopt);
+}
+
 TEST_F(CalculatorTableUi, SwitchingPricingModeAsksBeforeSettingPricesAside) {
   auto *modeSwitch = table.findChild<PricingModeSwitch *>();
   ASSERT_NE(modeSwitch, nullptr);
@@ -279,6 +298,8 @@ TEST(CalculatorScreenDesktopUi, ColumnDragsResizeTableAndTotalsTogether) {
   const CalculatorColumnWidths widths = screen.columnWidths();
   EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), overlay->width(), 1e-6);
   EXPECT_EQ(screen.table()->horizontalHeader()->sectionSize(3), int(std::lround(widths[3])));
+  // After the drag the handles take presses where the borders now are.
+  EXPECT_TRUE(overlay->mask().contains(overlay->handleRect(3).center()));
   EXPECT_FALSE(screen.showsEmptyState());
   EXPECT_EQ(screen.totalsBar()->label(), "Total");
 }

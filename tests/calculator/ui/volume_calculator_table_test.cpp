@@ -3,10 +3,11 @@
 #include "calculator/ui/volume_calculator_table.h"
 
 #include "app/ui/app_theme.h"
-#include "calculator/ui/row_move_arrows.h"
 #include "screen_checks.h"
+#include "widget_grab.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -98,7 +99,7 @@ TEST_F(VolumeTableTest, CellsShowStoredInputsResultsAndPageSections) {
   ASSERT_EQ(unavailable.size(), 1);
   EXPECT_EQ(unavailable.front()->text(), VolumeCalculatorTable::kUnavailableText);
   // A page with one row offers no arrows.
-  EXPECT_EQ(table->rowFor("c1")->arrows(), nullptr);
+  EXPECT_TRUE(table->rowFor("c1")->arrowRect(true).isEmpty());
 }
 
 TEST_F(VolumeTableTest, TypingCommittingAndUnitsGoToTheRow) {
@@ -148,14 +149,27 @@ TEST_F(VolumeTableTest, FocusedFieldKeepsItsTextAndWidgetWhenTheEditComesBack) {
   EXPECT_EQ(before->width()->edit()->text(), "12.50");
 }
 
-TEST_F(VolumeTableTest, ArrowsMoveARowWithinItsPage) {
-  RowMoveArrows *arrows = table->rowFor("r1")->arrows();
-  ASSERT_NE(arrows, nullptr);
-  EXPECT_FALSE(arrows->upButton()->isEnabled());
-  arrows->downButton()->click();
+TEST_F(VolumeTableTest, ArrowsShowOverTheRowAndMoveItWithinItsPage) {
+  VolumeTableRow *row = table->rowFor("r1");
+  const QRect down = row->arrowRect(false);
+  ASSERT_FALSE(down.isEmpty());
+  EXPECT_FALSE(row->arrowEnabled(true));
+  // Hidden arrows take no click.
+  QTest::mouseClick(row, Qt::LeftButton, {}, down.center());
+  EXPECT_TRUE(reorders.empty());
+  QEnterEvent enter(down.center(), row->mapToGlobal(down.center()),
+                    row->mapToGlobal(down.center()));
+  QApplication::sendEvent(row, &enter);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return row->arrowOpacity() == 1; }));
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    test::grabToPng(*row, QString("calculator_volume_row_arrows_") + (dark ? "dark" : "light"));
+  }
+  AppTheme::light().apply();
+  QTest::mouseClick(row, Qt::LeftButton, {}, down.center());
   ASSERT_EQ(reorders.size(), 1u);
   EXPECT_EQ(reorders[0], (std::vector<QString>{"a1", "r1"}));
-  EXPECT_FALSE(table->rowFor("a1")->arrows()->downButton()->isEnabled());
+  EXPECT_FALSE(table->rowFor("a1")->arrowEnabled(false));
 }
 
 TEST(VolumeTableLook, DesktopTableWithTotals) {
