@@ -16,9 +16,23 @@ namespace tavrin {
 AdaptiveNestedAppBar::AdaptiveNestedAppBar(AppRouter &router, const QString &location,
                                            QWidget *parent)
     : QWidget(parent), m_router(router), m_location(location) {
-  const bool phone = layoutAround(parent ? parent : this).formFactor == DeviceFormFactor::phone;
+  build(layoutAround(parent ? parent : this).formFactor);
+}
+
+AdaptiveNestedAppBar::AdaptiveNestedAppBar(AppRouter &router, const QString &location,
+                                           DeviceFormFactor form, QWidget *parent)
+    : QWidget(parent), m_router(router), m_location(location), m_form(form) {
+  build(form);
+}
+
+DeviceFormFactor AdaptiveNestedAppBar::form() const {
+  return m_form ? *m_form : layoutAround(this).formFactor;
+}
+
+void AdaptiveNestedAppBar::build(DeviceFormFactor form) {
+  const bool phone = form == DeviceFormFactor::phone;
   const AppTheme &theme = AppTheme::current();
-  const std::vector<Breadcrumb> crumbs = breadcrumbsFor(location);
+  const std::vector<Breadcrumb> crumbs = breadcrumbsFor(m_location);
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 8, 16, 8);
   layout->setSpacing(4);
@@ -38,8 +52,10 @@ AdaptiveNestedAppBar::AdaptiveNestedAppBar(AppRouter &router, const QString &loc
 
   if (phone) {
     auto *title = new QLabel(crumbs.empty() ? QString() : crumbs.back().label);
+    title->setObjectName("crumb");
     title->setFont(appFont(18, 700));
     layout->addWidget(title, 1);
+    m_last = title;
     return;
   }
   for (size_t i = 0; i < crumbs.size(); ++i) {
@@ -59,13 +75,23 @@ AdaptiveNestedAppBar::AdaptiveNestedAppBar(AppRouter &router, const QString &loc
       connect(item, &QPushButton::clicked, this, [this, path = crumb.path] { m_router.go(path); });
     }
     layout->addWidget(item);
+    m_last = item;
   }
   layout->addStretch(1);
 }
 
+void AdaptiveNestedAppBar::setTitle(const QString &title) {
+  if (auto *label = qobject_cast<QLabel *>(m_last))
+    label->setText(title);
+  else if (auto *button = qobject_cast<QPushButton *>(m_last))
+    button->setText(title);
+}
+
+void AdaptiveNestedAppBar::addTrailing(QWidget *control) { layout()->addWidget(control); }
+
 void AdaptiveNestedAppBar::goBack() {
   const std::vector<Breadcrumb> crumbs = breadcrumbsFor(m_location);
-  const bool phone = layoutAround(this).formFactor == DeviceFormFactor::phone;
+  const bool phone = form() == DeviceFormFactor::phone;
   const bool hasPrevious = crumbs.size() >= 2;
   if (phone && m_router.canPop())
     m_router.pop();

@@ -52,9 +52,14 @@ void PrimaryButton::resizeEvent(QResizeEvent *event) {
   refreshText();
 }
 
+int PrimaryButton::fullLabelWidth() const {
+  return fontMetrics().horizontalAdvance(m_label) + kLabelPadding;
+}
+
 void PrimaryButton::refreshText() {
   const QString shown =
-      m_loading ? QString() : fontMetrics().elidedText(m_label, Qt::ElideRight, width() - 32);
+      m_loading ? QString()
+                : fontMetrics().elidedText(m_label, Qt::ElideRight, width() - kLabelPadding);
   if (text() != shown)
     setText(shown);
 }

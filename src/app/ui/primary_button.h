@@ -25,12 +25,15 @@ public:
   void setLoading(bool loading);
   bool isLoading() const { return m_loading; }
   QString label() const { return m_label; }
+  // The width that shows the whole label.
+  int fullLabelWidth() const;
 
 protected:
   bool hitButton(const QPoint &pos) const override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  static constexpr int kLabelPadding = 32; // left and right together
   void refreshText();
 
   QString m_label;

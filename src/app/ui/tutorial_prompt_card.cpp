@@ -31,24 +31,24 @@ TutorialPromptCard::TutorialPromptCard(Callbacks callbacks, QWidget *parent) : Q
   text->setFont(appFont(14));
   text->setWordWrap(true);
   column->addWidget(text);
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(12);
-  auto *dismiss = new PrimaryButton("I know how to use Tavrin");
-  dismiss->setObjectName("dismissButton");
-  dismiss->setProperty("variant", "outlined");
-  auto *watch = new PrimaryButton("Yes, Show me");
-  watch->setObjectName("watchButton");
-  buttons->addWidget(dismiss, 1);
-  buttons->addWidget(watch, 1);
-  column->addLayout(buttons);
+  m_buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_buttons->setSpacing(12);
+  m_dismiss = new PrimaryButton("I know how to use Tavrin");
+  m_dismiss->setObjectName("dismissButton");
+  m_dismiss->setProperty("variant", "outlined");
+  m_watch = new PrimaryButton("Yes, Show me");
+  m_watch->setObjectName("watchButton");
+  m_buttons->addWidget(m_dismiss, 1);
+  m_buttons->addWidget(m_watch, 1);
+  column->addLayout(m_buttons);
   const auto wire = [this](QAbstractButton *button, std::function<void()> callback) {
     connect(button, &QAbstractButton::clicked, this, [callback] {
       if (callback)
         callback();
     });
   };
-  wire(watch, std::move(callbacks.onWatch));
-  wire(dismiss, std::move(callbacks.onDismiss));
+  wire(m_watch, std::move(callbacks.onWatch));
+  wire(m_dismiss, std::move(callbacks.onDismiss));
   wire(close, std::move(callbacks.onClose));
 }
 
@@ -59,6 +59,21 @@ void TutorialPromptCard::paintEvent(QPaintEvent *) {
   painter.setPen(QPen(theme.border, 1));
   painter.setBrush(theme.card);
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+void TutorialPromptCard::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  const int half = (contentsRect().width() - layout()->contentsMargins().left() -
+                    layout()->contentsMargins().right() - m_buttons->spacing()) /
+                   2;
+  const auto fits = [half](const PrimaryButton *button) {
+    return button->fullLabelWidth() <= half;
+  };
+  // Bottom to top keeps the dismiss button below the watch button.
+  const auto direction =
+      fits(m_dismiss) && fits(m_watch) ? QBoxLayout::LeftToRight : QBoxLayout::BottomToTop;
+  if (m_buttons->direction() != direction)
+    m_buttons->setDirection(direction);
 }
 
 } // namespace tavrin

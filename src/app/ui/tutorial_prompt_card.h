@@ -1,11 +1,16 @@
-// The card offering the tutorial to a new user: watch it, say it is not needed, or close.
+// The card offering the tutorial to a new user: watch it, say it is not needed, or close. The two
+// buttons share a row while both labels fit, else they stack with "Yes, Show me" on top.
 #pragma once
 
 #include <QWidget>
 
 #include <functional>
 
+class QBoxLayout;
+
 namespace tavrin {
+
+class PrimaryButton;
 
 class TutorialPromptCard : public QWidget {
   Q_OBJECT
@@ -19,6 +24,12 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  QBoxLayout *m_buttons;
+  PrimaryButton *m_dismiss;
+  PrimaryButton *m_watch;
 };
 
 } // namespace tavrin

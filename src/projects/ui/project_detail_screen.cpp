@@ -3,6 +3,7 @@
 #include "app/model/app_router.h"
 #include "app/ui/accessible_press.h"
 #include "app/ui/adaptive_indicator.h"
+#include "app/ui/adaptive_nested_app_bar.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
@@ -67,15 +68,6 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto *bar = new QWidget;
-  bar->setFixedHeight(56);
-  auto *barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(side - 10, 6, side - 10, 6);
-  QToolButton *back = assetButton("detailBack", "Back", "assets/svgs/arrow_lefts.svg");
-  AppRouter &router = m_context.router;
-  connect(back, &QToolButton::clicked, this, [&router] { router.pop(); });
-  barRow->addWidget(back);
-  barRow->addStretch(1);
   m_edit = assetButton("editProject", "Edit project", "assets/svgs/project/edit.svg");
   m_more = assetButton("projectActions", "Project actions", "assets/svgs/shared/more_horiz.svg");
   ModalOptions sheet;
@@ -90,9 +82,29 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   connect(m_more, &QToolButton::clicked, this, [this, sheet] {
     Methods::openAdaptiveModal(this, new ProjectActionsSheet(m_context, m_project), sheet);
   });
-  barRow->addWidget(m_edit);
-  barRow->addWidget(m_more);
-  column->addWidget(bar);
+  AppRouter &router = m_context.router;
+  if (m_tablet) {
+    // The crumbs of the location, the last one named after the project.
+    m_appBar = new AdaptiveNestedAppBar(router, router.current().location, form, this);
+    m_appBar->setObjectName("projectDetailAppBar");
+    m_appBar->setFixedHeight(64);
+    m_appBar->setContentsMargins(side - 16, 0, side - 24, 0);
+    m_appBar->addTrailing(m_edit);
+    m_appBar->addTrailing(m_more);
+    column->addWidget(m_appBar);
+  } else {
+    auto *bar = new QWidget;
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(side - 10, 6, side - 10, 6);
+    QToolButton *back = assetButton("detailBack", "Back", "assets/svgs/arrow_lefts.svg");
+    connect(back, &QToolButton::clicked, this, [&router] { router.pop(); });
+    barRow->addWidget(back);
+    barRow->addStretch(1);
+    barRow->addWidget(m_edit);
+    barRow->addWidget(m_more);
+    column->addWidget(bar);
+  }
 
   auto *scroll = new QScrollArea;
   scroll->setAccessibleName("Pages");
@@ -194,6 +206,8 @@ void ProjectDetailScreenView::followList() {
   m_chip = new ProjectStatusChip(m_project.status);
   m_headerColumn->insertWidget(0, m_chip, 0, Qt::AlignLeft);
   m_name->setText(m_project.name);
+  if (m_appBar)
+    m_appBar->setTitle(m_project.name);
   m_description->setText(m_project.description);
   m_description->setVisible(!m_project.description.isEmpty());
 }

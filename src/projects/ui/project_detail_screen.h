@@ -1,6 +1,7 @@
 // One project on phones and tablets: its status, name, description and pages, with editing and
-// the project's actions in the header and "New Page" below. The screen closes when the project
-// leaves the list (deleted here or elsewhere).
+// the project's actions in the app bar (on tablets beside the crumbs, the last one the project's
+// name) and "New Page" below. The screen closes when the project leaves the list (deleted here or
+// elsewhere).
 #pragma once
 
 #include "domain/project.h"
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace tavrin {
 
+class AdaptiveNestedAppBar;
 class InfoHintCard;
 class ProjectDetailTour;
 class ProjectPagesController;
@@ -51,6 +53,7 @@ private:
   QToolButton *m_edit;
   QToolButton *m_more;
   ProjectStatusChip *m_chip = nullptr;
+  AdaptiveNestedAppBar *m_appBar = nullptr; // tablets only
   QLabel *m_name;
   QLabel *m_description;
   InfoHintCard *m_hint;

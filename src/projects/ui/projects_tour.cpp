@@ -16,6 +16,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QTimer>
 
 namespace tavrin {
 namespace {
@@ -284,8 +285,7 @@ ProjectDetailTour::ProjectDetailTour(ProjectDetailScreenView &screen, ProjectsSc
       m_show(new OnboardingOverlayController(m_overlay, this)) {
   m_overlay->setObjectName(m_tablet ? "project_detail_onboarding_tablet"
                                     : "project_detail_onboarding");
-  m_wait.setInterval(TourTargetWait::kIntervalMs);
-  connect(&m_wait, &QTimer::timeout, this, &ProjectDetailTour::waitTry);
+  m_wait = m_context.timers.createTimer([this] { waitTry(); });
   connect(m_context.onboarding, &OnboardingController::stateChanged, this,
           &ProjectDetailTour::follow);
   screen.installEventFilter(this);
@@ -310,7 +310,7 @@ bool ProjectDetailTour::isTarget() const {
 
 void ProjectDetailTour::follow() {
   if (!isTarget()) {
-    m_wait.stop();
+    m_wait->stop();
     m_waiting.reset();
     m_requested = false;
     m_target.reset();
@@ -346,10 +346,10 @@ void ProjectDetailTour::waitTry() {
       " tries=" + QString::number(tries) + " hasContext=" + yes(first != nullptr));
   const TourTargetWait::Result result = m_waiting->feed(rect);
   if (result == TourTargetWait::Result::wait) {
-    m_wait.start();
+    m_wait->start(std::chrono::milliseconds(TourTargetWait::kIntervalMs));
     return;
   }
-  m_wait.stop();
+  m_wait->stop();
   m_waiting.reset();
   if (result == TourTargetWait::Result::giveUp) {
     log((m_tablet ? "give up waiting after " : "give up waiting for page focus after ") +

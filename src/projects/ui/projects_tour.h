@@ -11,8 +11,8 @@
 #include "support/coro.h"
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace tavrin {
@@ -111,7 +111,7 @@ private:
   bool m_tablet;
   QPointer<OnboardingOverlay> m_overlay; // lives in the window, may go first
   OnboardingOverlayController *m_show;
-  QTimer m_wait;
+  std::unique_ptr<SingleShotTimer> m_wait; // the context's timers: a try every 120 ms
   std::optional<TourTargetWait> m_waiting; // while the first page's row is awaited
   bool m_requested = false;
   std::optional<QPointer<QWidget>> m_target; // the row the bubble was shown for

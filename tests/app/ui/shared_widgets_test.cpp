@@ -172,5 +172,31 @@ TEST(TutorialPromptCardTest, EachButtonCallsItsOwnCallback) {
   EXPECT_EQ(card.findChild<QLabel *>("promptTitle")->text(), "Watch Tavrin tutorial");
 }
 
+TEST(TutorialPromptCardTest, ButtonsShowTheirWholeLabelsStackedOnPhonesSideBySideWhenWide) {
+  for (const auto &[width, stacked] : {std::pair{390, true}, std::pair{640, false}}) {
+    SCOPED_TRACE(width);
+    TutorialPromptCard card({});
+    card.resize(width, card.heightForWidth(width));
+    card.show();
+    QCoreApplication::processEvents();
+    card.resize(width, card.heightForWidth(width));
+    QCoreApplication::processEvents();
+    auto *dismiss = card.findChild<PrimaryButton *>("dismissButton");
+    auto *watch = card.findChild<PrimaryButton *>("watchButton");
+    EXPECT_EQ(dismiss->text(), "I know how to use Tavrin");
+    EXPECT_EQ(watch->text(), "Yes, Show me");
+    // Stacked, the watch button comes first.
+    EXPECT_EQ(watch->geometry().bottom() < dismiss->geometry().top(), stacked);
+    EXPECT_TRUE(card.rect().contains(dismiss->geometry()));
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      QCoreApplication::processEvents();
+      test::grabToPng(
+          card, QString("tutorial_prompt_card_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+    }
+    AppTheme::light().apply();
+  }
+}
+
 } // namespace
 } // namespace tavrin

@@ -202,6 +202,43 @@ TEST_F(ProjectsTourTest, StepTwoPointsAtTheFirstPageAndOpensItOnTheCanvas) {
   }
 }
 
+TEST_F(ProjectsTourTest, StepTwoTriesTwentyTimes120MsApartForAHiddenPageThenGivesUp) {
+  seedDemo();
+  seedPage("demo", "demo-page", 0, DateTime::utc(2026, 1, 1));
+  runTask(onboarding.maybeStart());
+  runTask(onboarding.goTo(2));
+  listSettled();
+  Project demo;
+  for (const Project &listed : session->list().state().projects)
+    if (listed.isDemo)
+      demo = listed;
+  loaded(session->pageLists().of("demo"));
+  for (const auto &[form, tryLine, giveUpLine] :
+       {std::tuple{DeviceFormFactor::phone, "[ProjectDetailMobile] wait for page focus ready=false",
+                   "[ProjectDetailMobile] give up waiting for page focus after 20 tries"},
+        std::tuple{DeviceFormFactor::tablet, "[ProjectDetailTablet] wait render ready=false",
+                   "[ProjectDetailTablet] give up waiting after 20 tries"}}) {
+    SCOPED_TRACE(giveUpLine);
+    // Never shown: the first page's row never becomes a target.
+    ProjectDetailScreenView screen(*context, demo, form);
+    ASSERT_EQ(screen.pageRows().size(), 1);
+    EXPECT_EQ(printedCount(tryLine), 1);
+    clock.advance(std::chrono::milliseconds(119));
+    EXPECT_EQ(printedCount(tryLine), 1);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(printedCount(tryLine), 2);
+    clock.advance(std::chrono::milliseconds(120 * 17));
+    EXPECT_EQ(printedCount(tryLine), 19);
+    EXPECT_EQ(printedCount(giveUpLine), 0);
+    clock.advance(std::chrono::milliseconds(120));
+    EXPECT_EQ(printedCount(tryLine), 20);
+    EXPECT_EQ(printedCount(giveUpLine), 1);
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_EQ(printedCount(tryLine), 20);
+    EXPECT_FALSE(screen.tour()->overlay()->isTourVisible());
+  }
+}
+
 class TutorialPromptTest : public ProjectsTourTest {
 protected:
   TutorialPromptTest() {

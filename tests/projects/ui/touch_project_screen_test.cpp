@@ -2,6 +2,7 @@
 #include "screen_fixture.h"
 
 #include "app/model/app_router.h"
+#include "app/ui/adaptive_nested_app_bar.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "projects/model/project_local_controller.h"
@@ -242,7 +243,8 @@ TEST_F(TouchSearchScreenTest, EachVisitStartsEmptyWithTheDefaultFilters) {
 
   runTask(session->search().onSubmit("no such site"));
   EXPECT_TRUE(waitUntil([&] { return screen.view() == SearchProjectScreenView::View::empty; }));
-  EXPECT_NE(visibleChild<QLabel>(screen, "emptySearchText"), nullptr);
+  ASSERT_NE(visibleChild<QLabel>(screen, "emptySearchText"), nullptr);
+  EXPECT_EQ(visibleChild<QLabel>(screen, "emptySearchText")->text(), "No projects found");
 }
 
 TEST_F(TouchSearchScreenTest, TheFilterIsASheetOnPhonesAndADialogOnTablets) {
@@ -425,6 +427,39 @@ TEST_F(TouchDetailScreenTest, TabletEditAndActionsDialogsIgnoreTapsOutside) {
     QPointer<ModalOverlay> shown = modal;
     ModalOverlay::pop(modal->panel());
     EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+  }
+}
+
+TEST_F(TouchDetailScreenTest, TheTabletAppBarNamesTheProjectAndHoldsItsActions) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::tablet, kTablet}, {DeviceFormFactor::phone, kPhone}}) {
+    router->go("/project");
+    listSettled();
+    router->push("/project_detail", session->list().state().projects.front());
+    ProjectDetailScreenView &screen = openDetail("p1", form, size);
+    auto *bar = screen.findChild<AdaptiveNestedAppBar *>("projectDetailAppBar");
+    if (form == DeviceFormFactor::phone) {
+      EXPECT_EQ(bar, nullptr);
+      continue;
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), 64);
+    QList<QPushButton *> crumbs = bar->findChildren<QPushButton *>("crumb");
+    ASSERT_EQ(crumbs.size(), 1);
+    EXPECT_EQ(crumbs.front()->text(), "Warehouse");
+    EXPECT_TRUE(bar->isAncestorOf(screen.editButton()));
+    EXPECT_TRUE(bar->isAncestorOf(screen.moreButton()));
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      EXPECT_GT(
+          grabToPng(*m_window, dark ? "detail_app_bar_tablet_dark" : "detail_app_bar_tablet_light")
+              .colours,
+          8);
+    }
+    AppTheme::light().apply();
+    bar->findChild<QToolButton *>("backButton")->click();
+    EXPECT_EQ(router->current().location, "/project");
   }
 }
 
