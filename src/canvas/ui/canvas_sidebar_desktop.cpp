@@ -750,6 +750,7 @@ CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidg
   divider->setFrameShape(QFrame::HLine);
   divider->setObjectName("sidebarDivider");
   m_column->addWidget(divider);
+  m_column->addWidget(m_tree);
   layout->addWidget(m_scroll);
   // The sidebar paints the background its rows show through (see paintEvent).
   m_scroll->viewport()->setAutoFillBackground(false);
@@ -873,7 +874,7 @@ void CanvasSidebarDesktop::rebuild() {
   // that a row being renamed or hovered survives.
   while (m_column->count() > kHeaderItems) {
     QLayoutItem *item = m_column->takeAt(kHeaderItems);
-    if (QWidget *widget = item->widget(); widget && widget != m_tree) {
+    if (QWidget *widget = item->widget()) {
       widget->hide();
       widget->deleteLater();
     }
@@ -923,7 +924,6 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
                                     .arg(state.error.value_or("null"));
   // Rows are kept by page and sections while what they show is unchanged; the tree makes only
   // those on and near the screen.
-  m_column->addWidget(m_tree);
   m_tree->show();
   std::vector<LazyColumn::Row> rows;
   if (state.isLoading && state.pages.empty()) {

@@ -172,7 +172,7 @@ class CanvasSidebarDesktop : public QFrame {
 public:
   static constexpr int kWidth = 310;
   static constexpr int kShimmerRows = 4;
-  static constexpr int kHeaderItems = 2; // the column's header and divider
+  static constexpr int kHeaderItems = 3; // the column's header, divider and tree
 
   explicit CanvasSidebarDesktop(CanvasSidebarServices services, QWidget *parent = nullptr);
   ~CanvasSidebarDesktop() override;
