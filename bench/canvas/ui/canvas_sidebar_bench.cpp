@@ -177,15 +177,21 @@ void BM_SidebarClickToPaintedPage(benchmark::State &state) {
   CanvasSidebarDesktop *sidebar = screen.sidebar();
   const QString pages[2] = {pageId(0), pageId(1)};
   const auto &lines = sidebarRig.canvas.session()->canvas().state().allLinearLines;
-  const auto open = [&](int index) {
-    PageListTileDesktopView *tile = sidebar->tileOf(pages[index]);
+  // The row scrolled into view first: the tree makes only the rows on and near the screen.
+  const auto reveal = [&](int index) {
+    sidebar->revealTile(pages[index]);
+    drain();
+    return sidebar->revealTile(pages[index]);
+  };
+  const auto open = [&](int index, PageListTileDesktopView *tile) {
     if (!tile)
       return false;
     clickRow(tile);
     return pumpUntil([&] { return sidebarRig.shows(pages[index]) && lines.size() == 1000; });
   };
   // Both rasters rendered and cached once.
-  if (!pumpUntil([&] { return sidebarRig.shows(pages[0]); }) || !open(1) || !open(0)) {
+  if (!pumpUntil([&] { return sidebarRig.shows(pages[0]); }) || !open(1, reveal(1)) ||
+      !open(0, reveal(0))) {
     state.SkipWithError("the first pages did not open");
     return;
   }
@@ -200,9 +206,10 @@ void BM_SidebarClickToPaintedPage(benchmark::State &state) {
   double loading = 0, beyond = 0;
   int next = 1;
   for (auto _ : state) {
+    PageListTileDesktopView *tile = reveal(next);
     loadedAt = -1;
     clock.start();
-    if (!open(next)) {
+    if (!open(next, tile)) {
       state.SkipWithError("the page did not open");
       break;
     }
@@ -236,7 +243,7 @@ void BM_SidebarOf200PagesBuilt(benchmark::State &state) {
     sidebar->setAttribute(Qt::WA_DontShowOnScreen);
     sidebar->show();
     drain();
-    benchmark::DoNotOptimize(sidebar->tileOf(pageId(kPages - 1)));
+    benchmark::DoNotOptimize(sidebar->tileOf(pageId(0)));
     state.PauseTiming();
     sidebar.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

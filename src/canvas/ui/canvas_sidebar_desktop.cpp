@@ -8,10 +8,12 @@
 #include "app/ui/modals.h"
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_editor_handlers.h"
+#include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/canvas_sidebar_rules.h"
 #include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/ui/lazy_column.h"
 #include "canvas/ui/measurement_list_item.h"
 #include "canvas/ui/sidebar_measurement_row.h"
 #include "projects/model/error_text.h"
@@ -112,64 +114,108 @@ struct ShownPage {
   bool needsOpen = false;
 };
 
-ShownPage shownPage(const ProjectPage &listed, const std::optional<ProjectPage> &active) {
+// `expanded`: with the measurements its section lists.
+ShownPage shownPage(const ProjectPage &listed, const std::optional<ProjectPage> &active,
+                    bool expanded) {
   const bool open = active && isSamePage(*active, listed);
-  ShownPage shown{open ? *active : listed, {}, false, false};
-  shown.measurements = resolveCanvasSidebarMeasurements(active, shown.page);
+  const ProjectPage &page = open ? *active : listed;
+  ShownPage shown{page, {}, false, false};
+  const bool listsNone = page.measurements.empty(); // what the section would list
+  if (expanded)
+    shown.measurements = resolveCanvasSidebarMeasurements(active, page);
   if (open) // the open page's count follows its live list
     shown.page.measurementsCount = int64_t(active->measurements.size());
-  shown.canExpand = shown.page.measurementsCount > 0 || !shown.measurements.empty();
-  shown.needsOpen = shown.page.measurementsCount > 0 && shown.measurements.empty();
+  shown.canExpand = shown.page.measurementsCount > 0 || !listsNone;
+  shown.needsOpen = shown.page.measurementsCount > 0 && listsNone;
   return shown;
 }
 
-// The measurements under an expanded row: the open page's as full rows (`rows` given), another
-// page's as previews.
-QWidget *expandedMeasurementsSection(const ShownPage &shown,
-                                     const std::optional<MeasurementRowServices> &rows,
-                                     std::function<void(const CanvasMeasurement &)> edit,
-                                     std::function<void(const CanvasMeasurement &)> remove) {
-  if (!shown.needsOpen && shown.measurements.empty())
-    return nullptr;
-  auto *outer = new QWidget;
-  outer->setObjectName("expandedMeasurementsSection");
-  auto *outerLayout = new QVBoxLayout(outer);
-  outerLayout->setContentsMargins(4, 0, 6, 8);
-  auto *box = new RoundedFill(12);
-  box->setObjectName("expandedMeasurementsBox");
-  followTheme(box, [box] {
-    box->setFill(AppTheme::current().isDark ? QColor(0xFF1E2532) : QColor(0xFFF4F6FA));
-  });
-  outerLayout->addWidget(box);
-  auto *column = new QVBoxLayout(box);
-  column->setContentsMargins(10, 6, 8, 6);
-  column->setSpacing(2);
-  if (shown.needsOpen) {
-    auto *hint = new QLabel("Open this page to load its measurements.");
-    hint->setObjectName("openPageHint");
-    hint->setWordWrap(true);
-    hint->setFont(appFont(12, 500));
-    followTextColor(hint, &AppTheme::secondaryText);
-    column->addWidget(hint);
-    return outer;
+// The measurements under an expanded row on a rounded fill: the open page's as full rows (`rows`
+// given), another page's as previews; rows made only on and near the screen.
+class MeasurementsSectionView : public LazyColumn {
+public:
+  static bool shows(const ShownPage &shown) {
+    return shown.needsOpen || !shown.measurements.empty();
   }
-  // The rows read the page's scale and system, not its list: each gets the page without it.
-  ProjectPage rowPage = shown.page;
-  rowPage.measurements.clear();
-  for (int index = 0; index < int(shown.measurements.size()); ++index) {
-    const CanvasMeasurement &measurement = shown.measurements[index];
-    if (!rows) {
-      column->addWidget(makeSidebarMeasurementRow(measurement, rowPage));
-      continue;
+
+  using Action = std::function<void(const CanvasMeasurement &)>;
+
+  MeasurementsSectionView(const ShownPage &shown, const std::optional<MeasurementRowServices> &rows,
+                          Action edit, Action remove)
+      : m_rowServices(rows), m_edit(std::move(edit)), m_remove(std::move(remove)) {
+    setObjectName("expandedMeasurementsSection");
+    // The fill's margins and the rows' padding inside it.
+    setContentsMargins(kFill.left() + 10, kFill.top() + 6, kFill.right() + 8,
+                       kFill.bottom() + 6);
+    setSpacing(2);
+    setShown(shown);
+  }
+
+  // The page's measurements now: a row whose measurement and place are unchanged is kept.
+  void setShown(const ShownPage &shown) {
+    std::vector<Row> list;
+    if (shown.needsOpen) {
+      m_measurements.reset();
+      m_keys.clear();
+      list.push_back({"openPageHint", 18, 0, [] {
+                        auto *hint = new QLabel("Open this page to load its measurements.");
+                        hint->setObjectName("openPageHint");
+                        hint->setWordWrap(true);
+                        hint->setFont(appFont(12, 500));
+                        followTextColor(hint, &AppTheme::secondaryText);
+                        return hint;
+                      }});
+      setRows(std::move(list));
+      return;
     }
-    auto *item = new MeasurementListItem(*rows, measurement, index, rowPage, {});
-    QObject::connect(item, &MeasurementListItem::editRequested, item, edit);
-    QObject::connect(item, &MeasurementListItem::deleteRequested, item,
-                     [remove, measurement](int) { remove(measurement); });
-    column->addWidget(item);
+    // The rows read the page's scale and system, not its list: each gets the page without it.
+    auto page = std::make_shared<ProjectPage>(shown.page);
+    page->measurements.clear();
+    auto measurements = std::make_shared<const std::vector<CanvasMeasurement>>(shown.measurements);
+    std::vector<QString> keys;
+    keys.reserve(measurements->size());
+    list.reserve(measurements->size());
+    for (int index = 0; index < int(measurements->size()); ++index) {
+      const bool same = m_measurements && index < int(m_measurements->size()) &&
+                        (*m_measurements)[index] == (*measurements)[index];
+      keys.push_back(same ? m_keys[index] : QString::number(m_nextKey++));
+      list.push_back({keys.back(), 36, 1, [this, page, measurements, index]() -> QWidget * {
+                        return makeRow(*page, (*measurements)[index], index);
+                      }});
+    }
+    m_measurements = std::move(measurements);
+    m_keys = std::move(keys);
+    setRows(std::move(list));
   }
-  return outer;
-}
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::current().isDark ? QColor(0xFF1E2532) : QColor(0xFFF4F6FA));
+    painter.drawRoundedRect(QRectF(rect()).marginsRemoved(QMarginsF(kFill)), 12, 12);
+  }
+
+private:
+  // The open page's measurement as a full row, another page's as a preview.
+  QWidget *makeRow(const ProjectPage &page, const CanvasMeasurement &measurement, int index) {
+    if (!m_rowServices)
+      return makeSidebarMeasurementRow(measurement, page);
+    auto *item = new MeasurementListItem(*m_rowServices, measurement, index, page, {});
+    QObject::connect(item, &MeasurementListItem::editRequested, item, m_edit);
+    QObject::connect(item, &MeasurementListItem::deleteRequested, item,
+                     [remove = m_remove, measurement](int) { remove(measurement); });
+    return item;
+  }
+
+  static constexpr QMargins kFill{4, 0, 6, 8};
+  std::optional<MeasurementRowServices> m_rowServices;
+  Action m_edit, m_remove;
+  std::shared_ptr<const std::vector<CanvasMeasurement>> m_measurements; // as the rows were keyed
+  std::vector<QString> m_keys;
+  int m_nextKey = 0;
+};
 
 QWidget *makeLoadMoreButton(bool isLoading, std::function<void()> press, QPushButton *&button) {
   auto *holder = new QWidget;
@@ -679,11 +725,10 @@ QCoro::Task<void> PageListTileDesktopView::renamePage(QPointer<PageListTileDeskt
 
 CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidget *parent)
     : QFrame(parent), m_services(services), m_scroll(new QScrollArea), m_content(new QWidget),
-      m_column(new QVBoxLayout(m_content)), m_tree(new QWidget(m_content)) {
+      m_column(new QVBoxLayout(m_content)), m_tree(new LazyColumn(m_content)) {
   m_tree->setObjectName("pagesTree");
-  auto *treeColumn = new QVBoxLayout(m_tree);
-  treeColumn->setContentsMargins(8, 8, 8, 0);
-  treeColumn->setSpacing(0);
+  m_tree->setContentsMargins(8, 8, 8, 0);
+  m_tree->installEventFilter(this);
   setObjectName("canvasSidebarDesktop");
   setFixedWidth(kWidth);
   setAccessibleName("Pages");
@@ -694,8 +739,18 @@ CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidg
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setWidget(m_content);
   m_scroll->viewport()->installEventFilter(this);
+  connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          &CanvasSidebarDesktop::followScroll);
   m_column->setContentsMargins(0, 0, 0, 16);
   m_column->setSpacing(0);
+  m_column->addWidget(new SidebarSectionHeader("Pages", true, [this] {
+    m_services.canvas.providers().canvasSidebarCollapsed.set(true);
+  }));
+  auto *divider = new QFrame;
+  divider->setFrameShape(QFrame::HLine);
+  divider->setObjectName("sidebarDivider");
+  m_column->addWidget(divider);
+  m_column->addWidget(m_tree);
   layout->addWidget(m_scroll);
   // The sidebar paints the background its rows show through (see paintEvent).
   m_scroll->viewport()->setAutoFillBackground(false);
@@ -720,9 +775,33 @@ CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidg
 
 CanvasSidebarDesktop::~CanvasSidebarDesktop() = default;
 
+namespace {
+
+QString tileKey(const QString &pageId) { return "tile:" + pageId; }
+
+} // namespace
+
 PageListTileDesktopView *CanvasSidebarDesktop::tileOf(const QString &pageId) const {
-  const auto found = m_tiles.find(pageId);
-  return found == m_tiles.end() ? nullptr : found->second.data();
+  return qobject_cast<PageListTileDesktopView *>(m_tree->made(tileKey(pageId)));
+}
+
+PageListTileDesktopView *CanvasSidebarDesktop::revealTile(const QString &pageId) {
+  const int top = m_tree->topOf(tileKey(pageId));
+  if (top < 0)
+    return nullptr;
+  // The scroll range follows the tree's height once the pending layouts have run.
+  for (int pass = 0; pass < 3; ++pass)
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  m_scroll->verticalScrollBar()->setValue(m_tree->y() + top);
+  followScroll();
+  return tileOf(pageId);
+}
+
+// Half a screen above and below the visible part is made too.
+void CanvasSidebarDesktop::followScroll() {
+  const int top = m_scroll->verticalScrollBar()->value() - m_tree->y();
+  const int height = m_scroll->viewport()->height();
+  m_tree->setVisibleBand(top - height / 2, top + height + height / 2);
 }
 
 void CanvasSidebarDesktop::scheduleRebuild() {
@@ -791,38 +870,24 @@ void CanvasSidebarDesktop::rebuild() {
   followPageList();
   followPricing();
   m_activePricing = activePagePricing();
-  // Everything but the page rows is built afresh; rows are kept by page so that a row being
-  // renamed or hovered survives.
-  while (QLayoutItem *item = m_column->takeAt(0)) {
-    if (QWidget *widget = item->widget(); widget && widget != m_tree) {
+  // The header and the tree stay; what follows them is built afresh. Rows are kept by page so
+  // that a row being renamed or hovered survives.
+  while (m_column->count() > kHeaderItems) {
+    QLayoutItem *item = m_column->takeAt(kHeaderItems);
+    if (QWidget *widget = item->widget()) {
       widget->hide();
       widget->deleteLater();
     }
     delete item;
   }
-  m_tree->hide();
   m_loadMore = nullptr;
-  const auto collapse = [this] { m_services.canvas.providers().canvasSidebarCollapsed.set(true); };
-  m_column->addWidget(new SidebarSectionHeader("Pages", true, collapse));
-  auto *divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  divider->setObjectName("sidebarDivider");
-  m_column->addWidget(divider);
 
   const auto &open = m_services.projectActive.value();
   if (!open) {
-    for (auto &[uid, tile] : m_tiles)
-      if (tile)
-        tile->deleteLater();
-    m_tiles.clear();
+    m_tree->hide();
+    m_tree->setRows({});
     m_sections.clear();
     m_column->addWidget(new SidebarEmptyHint("Select a project to see its pages"), 1);
-    QLayout *column = m_tree->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-      if (QWidget *widget = item->widget())
-        widget->deleteLater();
-      delete item;
-    }
     return;
   }
   Project project = *open;
@@ -847,6 +912,7 @@ void CanvasSidebarDesktop::rebuild() {
   }
   m_column->addStretch(1);
   m_column->activate(); // the new rows take their places before the next paint
+  followScroll();
 }
 
 void CanvasSidebarDesktop::buildPagesTree(const Project &project,
@@ -856,30 +922,14 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
                                     .arg(state.isLoading ? "true" : "false")
                                     .arg(state.pages.size())
                                     .arg(state.error.value_or("null"));
-  // The rows stay children of the one tree, so a kept row is never reparented.
-  // Rows and unchanged measurement sections are kept; the rest is built afresh.
-  QLayout *column = m_tree->layout();
-  std::set<QWidget *> sections;
-  for (const auto &[uid, section] : m_sections)
-    if (section.widget)
-      sections.insert(section.widget);
-  while (QLayoutItem *item = column->takeAt(0)) {
-    if (QWidget *widget = item->widget(); widget &&
-                                          !qobject_cast<PageListTileDesktopView *>(widget) &&
-                                          !sections.contains(widget)) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-  std::map<QString, MeasurementsSection> keptSections;
-  m_column->addWidget(m_tree);
+  // Rows are kept by page and sections while what they show is unchanged; the tree makes only
+  // those on and near the screen.
   m_tree->show();
-  std::map<QString, QPointer<PageListTileDesktopView>> kept;
+  std::vector<LazyColumn::Row> rows;
   if (state.isLoading && state.pages.empty()) {
-    column->addWidget(new SidebarPagesShimmer(kShimmerRows));
+    rows.push_back({"shimmer", 0, 0, [] { return new SidebarPagesShimmer(kShimmerRows); }});
   } else if (state.pages.empty()) {
-    column->addWidget(new SidebarEmptyHint("No pages yet"));
+    rows.push_back({"empty", 0, 0, [] { return new SidebarEmptyHint("No pages yet"); }});
   }
   const auto &active = m_services.canvas.providers().activePage.value();
   const auto edit = [this](const CanvasMeasurement &measurement) {
@@ -888,60 +938,58 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
   const auto remove = [this](const CanvasMeasurement &measurement) {
     confirmDeleteMeasurement(measurement);
   };
+  std::map<QString, MeasurementsSection> keptSections;
+  const auto sharedProject = std::make_shared<const Project>(project);
+  rows.reserve(3 * state.pages.size() + 1);
   for (const ProjectPage &listed : state.pages) {
-    const ShownPage shown = shownPage(listed, active);
     const bool expanded = m_expandedPageIds.contains(listed.uid);
+    auto shown = std::make_shared<const ShownPage>(shownPage(listed, active, expanded));
     std::function<void()> toggle;
-    if (shown.canExpand)
+    if (shown->canExpand)
       toggle = [this, uid = listed.uid] { togglePageExpanded(uid); };
-    PageListTileDesktopView *tile = tileOf(listed.uid);
-    if (tile) {
-      tile->update(project, shown.page, expanded, shown.canExpand, toggle);
-    } else {
-      tile = new PageListTileDesktopView(m_services, project, shown.page, expanded,
-                                         shown.canExpand, toggle, m_tree);
-    }
-    column->addWidget(tile);
-    tile->show();
-    kept[listed.uid] = tile;
-    if (expanded) {
+    CanvasSidebarServices *services = &m_services;
+    rows.push_back({tileKey(listed.uid), 46, 1,
+                    [services, project = sharedProject, shown, expanded, toggle] {
+                      return new PageListTileDesktopView(*services, *project, shown->page,
+                                                         expanded, shown->canExpand, toggle);
+                    },
+                    [project = sharedProject, shown, expanded, toggle](QWidget *tile) {
+                      static_cast<PageListTileDesktopView *>(tile)->update(
+                          *project, shown->page, expanded, shown->canExpand, toggle);
+                    }});
+    if (expanded && MeasurementsSectionView::shows(*shown)) {
       const bool isActive = active && active->uid == listed.uid;
-      MeasurementsSection wanted{nullptr, shown.page, shown.measurements, isActive,
+      MeasurementsSection wanted{0, shown->page, isActive,
                                  isActive ? m_activePricing : std::nullopt};
-      wanted.page.measurements.clear(); // held once, in `measurements`
+      wanted.page.measurements.clear(); // the section's rows hold them
       const auto found = m_sections.find(listed.uid);
-      if (found != m_sections.end() && found->second.widget && found->second.sameAs(wanted)) {
-        wanted.widget = found->second.widget;
-      } else {
-        wanted.widget = expandedMeasurementsSection(
-            shown, isActive ? std::optional(rowServices()) : std::nullopt, edit, remove);
-      }
-      if (wanted.widget) {
-        column->addWidget(wanted.widget);
-        wanted.widget->show();
-        keptSections[listed.uid] = std::move(wanted);
-      }
+      wanted.generation = found != m_sections.end() && found->second.sameAs(wanted)
+                              ? found->second.generation
+                              : ++m_sectionGeneration;
+      const std::optional<MeasurementRowServices> full =
+          isActive ? std::optional(rowServices()) : std::nullopt;
+      rows.push_back({QString("section:%1:%2").arg(listed.uid).arg(wanted.generation), 0, 2,
+                      [shown, full, edit, remove] {
+                        return new MeasurementsSectionView(*shown, full, edit, remove);
+                      },
+                      [shown](QWidget *section) {
+                        static_cast<MeasurementsSectionView *>(section)->setShown(*shown);
+                      }});
+      keptSections[listed.uid] = std::move(wanted);
     }
-    column->addItem(new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    rows.push_back({"gap:" + listed.uid, 4});
   }
   if (state.isLoading && !state.pages.empty()) {
-    auto *busy = new QWidget;
-    auto *busyRow = new QVBoxLayout(busy);
-    busyRow->setContentsMargins(0, 12, 0, 12);
-    busyRow->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignCenter);
-    column->addWidget(busy);
+    rows.push_back({"busy", 48, 0, [] {
+                      auto *busy = new QWidget;
+                      auto *busyRow = new QVBoxLayout(busy);
+                      busyRow->setContentsMargins(0, 12, 0, 12);
+                      busyRow->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignCenter);
+                      return busy;
+                    }});
   }
-  for (auto &[uid, tile] : m_tiles)
-    if (tile && !kept.contains(uid))
-      tile->deleteLater();
-  m_tiles = std::move(kept);
-  for (auto &[uid, section] : m_sections)
-    if (const auto kept = keptSections.find(uid);
-        section.widget && (kept == keptSections.end() || kept->second.widget != section.widget)) {
-      section.widget->hide();
-      section.widget->deleteLater();
-    }
   m_sections = std::move(keptSections);
+  m_tree->setRows(std::move(rows));
 }
 
 void CanvasSidebarDesktop::ensureActivePage(const Project &project,
@@ -1050,6 +1098,9 @@ void CanvasSidebarDesktop::paintEvent(QPaintEvent *) {
 }
 
 bool CanvasSidebarDesktop::eventFilter(QObject *watched, QEvent *event) {
+  if ((watched == m_tree && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
+      (watched == m_scroll->viewport() && event->type() == QEvent::Resize))
+    followScroll();
   if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
     const auto *wheel = static_cast<QWheelEvent *>(event);
     const QPoint pixels =

@@ -31,6 +31,7 @@ namespace tavrin {
 class CalculatorProviders;
 class CalculatorScope;
 class CanvasEditorHandlers;
+class LazyColumn;
 class CanvasSession;
 struct MeasurementRowServices;
 class ProjectPagesController;
@@ -171,12 +172,15 @@ class CanvasSidebarDesktop : public QFrame {
 public:
   static constexpr int kWidth = 310;
   static constexpr int kShimmerRows = 4;
+  static constexpr int kHeaderItems = 3; // the column's header, divider and tree
 
   explicit CanvasSidebarDesktop(CanvasSidebarServices services, QWidget *parent = nullptr);
   ~CanvasSidebarDesktop() override;
 
-  // The row of a page, null when not shown.
+  // The row of a page, null when not made: rows are made only on and near the screen.
   PageListTileDesktopView *tileOf(const QString &pageId) const;
+  // The row of a page scrolled to the top, made; null when the page is not listed.
+  PageListTileDesktopView *revealTile(const QString &pageId);
   const std::set<QString> &expandedPageIds() const { return m_expandedPageIds; }
   QPushButton *loadMoreButton() const { return m_loadMore; }
 
@@ -186,6 +190,8 @@ protected:
 
 private:
   void scheduleRebuild();
+  // Makes the rows on and near the visible part of the tree.
+  void followScroll();
   void rebuild();
   void followPageList();
   void followPricing();
@@ -222,24 +228,24 @@ private:
   QScrollArea *m_scroll;
   QWidget *m_content;
   QVBoxLayout *m_column;
-  QWidget *m_tree; // the page rows and their sections
-  std::map<QString, QPointer<PageListTileDesktopView>> m_tiles;
-  // An expanded page's measurements as last built: rebuilt only when what it shows changed.
+  LazyColumn *m_tree; // the page rows and their sections
+  // An expanded page's section as last built: rebuilt only when what all its rows read changed;
+  // else it keeps the rows whose measurements are unchanged.
   struct MeasurementsSection {
-    QPointer<QWidget> widget;
+    int generation = 0; // part of the section's key, new when it is rebuilt
     ProjectPage page;
-    std::vector<CanvasMeasurement> measurements;
     bool full = false; // the open page's rows, else previews
     std::optional<PerimeterPricingDoc> pricing;
     // The rows read of the page only its ids, scale and system.
     bool sameAs(const MeasurementsSection &other) const {
       return page.uid == other.page.uid && page.projectUID == other.page.projectUID &&
              page.scale == other.page.scale &&
-             page.measurementSystem == other.page.measurementSystem &&
-             measurements == other.measurements && full == other.full && pricing == other.pricing;
+             page.measurementSystem == other.page.measurementSystem && full == other.full &&
+             pricing == other.pricing;
     }
   };
   std::map<QString, MeasurementsSection> m_sections;
+  int m_sectionGeneration = 0;
   QPointer<QPushButton> m_loadMore;
 };
 
