@@ -2,6 +2,8 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/plan_page_takeoff_indicator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +53,7 @@ QWidget *modeBadge(bool current, QWidget *parent) {
 } // namespace
 
 PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
-                                             const PlanPdfExportParts &parts,
+                                             PageThumbnailLoader &thumbnails,
                                              std::function<void()> onToggle,
                                              std::function<void()> onOpen, QWidget *parent)
     : QWidget(parent), m_inputs(std::move(inputs)), m_onOpen(std::move(onOpen)) {
@@ -62,7 +64,7 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(0);
-  m_thumbnail = parts.thumbnail(page, m_inputs.withMeasurements, this);
+  m_thumbnail = new PageThumbnail(thumbnails, page, m_inputs.withMeasurements, this);
   layout->addWidget(m_thumbnail, 1);
 
   auto *footer = new QWidget(this);
@@ -95,7 +97,7 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
 
   m_mark = m_inputs.currentViewMode ? modeBadge(m_inputs.isCurrentPage, this)
                                     : selectionMark(m_inputs.selected, std::move(onToggle), this);
-  m_indicator = parts.takeoffIndicator(page, this);
+  m_indicator = new PlanPageTakeoffIndicator(page.measurementsCount, this);
   m_mark->raise();
   m_indicator->raise();
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "domain/project_page.h"
-#include "export/ui/plan_pdf_export_parts.h"
 
 #include <QWidget>
 
@@ -12,6 +11,8 @@
 class QToolButton;
 
 namespace tavrin {
+
+class PageThumbnailLoader;
 
 struct PlanPdfExportCardInputs {
   ProjectPage page;
@@ -24,7 +25,7 @@ struct PlanPdfExportCardInputs {
 class PlanPdfExportPageCard : public QWidget {
   Q_OBJECT
 public:
-  PlanPdfExportPageCard(PlanPdfExportCardInputs inputs, const PlanPdfExportParts &parts,
+  PlanPdfExportPageCard(PlanPdfExportCardInputs inputs, PageThumbnailLoader &thumbnails,
                         std::function<void()> onToggle, std::function<void()> onOpen,
                         QWidget *parent = nullptr);
 
