@@ -3,6 +3,8 @@
 // signed-in user.
 #include "real_app.h"
 
+#include "../export/model/export_test_support.h"
+
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
@@ -20,14 +22,17 @@
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 #include "domain/canvas_screen_args.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/plan_pdf_export_panel.h"
 #include "host/root_window.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
 #include <QBuffer>
-#include <QImage>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -203,6 +208,66 @@ TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
   volume.show();
   RealApp::settle();
   EXPECT_TRUE(volume.showsEmptyState());
+}
+
+// The shell's Share: the export panel shows every page as a card with its thumbnail, and exports
+// them all as one PDF through the save dialog.
+TEST_F(OpenProjectTest, ShareExportsEveryPageAsOnePdf) {
+  app.signUp();
+  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
+  ASSERT_NE(card, nullptr);
+  const Project project = card->project();
+  RealApp::click(card);
+  expectCanvasSection(project.uid, DesktopSection::home);
+  AppContainer &scope = *app.container().userScope();
+  ASSERT_TRUE(
+      RealApp::pumpUntil([&] { return scope.get<ActiveSelection>().activePage().has_value(); }));
+  QTemporaryDir out;
+  const QString pdf = out.filePath("warehouse.pdf");
+  auto &dialog = scope.add(std::make_unique<FakeSaveDialog>(pdf));
+  scope.expose<SaveFileDialog>(dialog);
+
+  QWidget *share = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    share = app.find("shareButton");
+    return share && share->isEnabled();
+  }));
+  RealApp::click(share);
+  PlanPdfExportPanel *panel = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    panel = app.findShown<PlanPdfExportPanel>();
+    return panel != nullptr;
+  }));
+  const auto cards = [&] {
+    int count = 0;
+    for (const QWidget *w : panel->findChildren<QWidget *>())
+      count += w->isVisible() && w->accessibleName().startsWith("Page card ") ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return cards() == 3; })) << cards();
+  // Each card shows its page's thumbnail once it has settled.
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    const auto thumbnails = panel->findChildren<PageThumbnail *>();
+    return thumbnails.size() == 3 &&
+           std::none_of(thumbnails.begin(), thumbnails.end(), [](const PageThumbnail *t) {
+             return t->status() == PageThumbnail::Status::loading;
+           });
+  }));
+  grabToPng(app.window(), "share_export_panel");
+  EXPECT_EQ(panel->controller()->selectedCount(), 3);
+
+  RealApp::click(app.find("Export PDF"));
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return !dialog.requests.empty() && !panel->controller()->state().isExporting &&
+           QFileInfo::exists(pdf);
+  })) << dialog.requests.size()
+      << " " << panel->controller()->state().isExporting << " "
+      << panel->controller()->state().renderedPageCount;
+  EXPECT_EQ(dialog.requests.front().suggestedName, "Warehouse_plan_export.pdf");
+  const ToolResult check = runTool("qpdf", {"--check", pdf});
+  EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+  const ToolResult pages = runTool("qpdf", {"--show-npages", pdf});
+  EXPECT_EQ(pages.output.trimmed(), "3");
 }
 
 // Every screen a route names builds for a signed-in user with a project, given what the

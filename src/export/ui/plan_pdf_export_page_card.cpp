@@ -62,7 +62,7 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
   setAccessibleName(QStringLiteral("Page card ") + name);
   setCursor(Qt::PointingHandCursor);
   auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(1, 1, 1, 1);
+  layout->setContentsMargins(3, 3, 3, 1); // the thumbnail inside the rounded border
   layout->setSpacing(0);
   m_thumbnail = new PageThumbnail(thumbnails, page, m_inputs.withMeasurements, this);
   layout->addWidget(m_thumbnail, 1);
@@ -73,10 +73,12 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
   footerLayout->setSpacing(12);
   auto *texts = new QVBoxLayout();
   texts->setSpacing(2);
+  // One line, cut short with an ellipsis where the card is too narrow; the whole name on hover.
   auto *title = new QLabel(name, footer);
+  m_title = title;
   title->setFont(appFont(14, 700));
-  title->setWordWrap(true);
-  title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title->setToolTip(name);
   title->setAccessibleName(name);
   auto *subtitle = new QLabel(page.pdfPageIndex ? QStringLiteral("Page %1").arg(*page.pdfPageIndex)
                                                 : QStringLiteral("Plan page"),
@@ -104,6 +106,9 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
 
 void PlanPdfExportPageCard::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
+  layout()->activate();
+  m_title->setText(m_title->fontMetrics().elidedText(m_title->accessibleName(), Qt::ElideRight,
+                                                     m_title->width()));
   m_mark->move(kInset, kInset);
   m_indicator->adjustSize();
   m_indicator->move(width() - kInset - m_indicator->width(), kInset);

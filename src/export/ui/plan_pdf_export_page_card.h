@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLabel;
 class QToolButton;
 
 namespace tavrin {
@@ -42,6 +43,7 @@ private:
   QWidget *m_thumbnail;
   QWidget *m_mark;
   QWidget *m_indicator;
+  QLabel *m_title;
 };
 
 } // namespace tavrin
