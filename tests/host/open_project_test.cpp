@@ -104,6 +104,22 @@ protected:
                                         : std::string());
   }
 
+  // Signs up, creates "Warehouse" from plan-set-3 and opens it on its first page; none when a
+  // step fails (the failure is recorded).
+  std::optional<Project> openPlanSet() {
+    app.signUp();
+    ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
+    EXPECT_NE(card, nullptr);
+    if (!card)
+      return std::nullopt;
+    const Project project = card->project();
+    RealApp::click(card);
+    expectCanvasSection(project.uid, DesktopSection::home);
+    const ActiveSelection &selection = app.container().userScope()->get<ActiveSelection>();
+    EXPECT_TRUE(RealApp::pumpUntil([&] { return selection.activePage().has_value(); }));
+    return project;
+  }
+
   RealApp app;
 };
 
@@ -160,16 +176,9 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
 // The calculator section of an opened project: the build-item panel beside the calculator, and
 // the toolbar's export opening the export dialog for the project.
 TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
-  app.signUp();
-  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
-  ASSERT_NE(card, nullptr);
-  const Project project = card->project();
-  RealApp::click(card);
-  expectCanvasSection(project.uid, DesktopSection::home);
+  ASSERT_TRUE(openPlanSet());
   auto *shell = app.findShown<DesktopShell>();
   ASSERT_NE(shell, nullptr);
-  ActiveSelection &selection = app.container().userScope()->get<ActiveSelection>();
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return selection.activePage().has_value(); }));
   ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->tabs()->item("Calculator")->isEnabled(); }));
   RealApp::click(shell->tabs()->item("Calculator"));
   ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->section() == DesktopSection::calculator; }));
@@ -213,15 +222,8 @@ TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
 // The shell's Share: the export panel shows every page as a card with its thumbnail, and exports
 // them all as one PDF through the save dialog.
 TEST_F(OpenProjectTest, ShareExportsEveryPageAsOnePdf) {
-  app.signUp();
-  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
-  ASSERT_NE(card, nullptr);
-  const Project project = card->project();
-  RealApp::click(card);
-  expectCanvasSection(project.uid, DesktopSection::home);
+  ASSERT_TRUE(openPlanSet());
   AppContainer &scope = *app.container().userScope();
-  ASSERT_TRUE(
-      RealApp::pumpUntil([&] { return scope.get<ActiveSelection>().activePage().has_value(); }));
   QTemporaryDir out;
   const QString pdf = out.filePath("warehouse.pdf");
   auto &dialog = scope.add(std::make_unique<FakeSaveDialog>(pdf));

@@ -64,8 +64,7 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(3, 3, 3, 1); // the thumbnail inside the rounded border
   layout->setSpacing(0);
-  m_thumbnail = new PageThumbnail(thumbnails, page, m_inputs.withMeasurements, this);
-  layout->addWidget(m_thumbnail, 1);
+  layout->addWidget(new PageThumbnail(thumbnails, page, m_inputs.withMeasurements, this), 1);
 
   auto *footer = new QWidget(this);
   auto *footerLayout = new QHBoxLayout(footer);

@@ -40,7 +40,6 @@ protected:
 private:
   PlanPdfExportCardInputs m_inputs;
   std::function<void()> m_onOpen;
-  QWidget *m_thumbnail;
   QWidget *m_mark;
   QWidget *m_indicator;
   QLabel *m_title;
