@@ -3,6 +3,8 @@
 // signed-in user.
 #include "real_app.h"
 
+#include "../export/model/export_test_support.h"
+
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
@@ -20,14 +22,17 @@
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 #include "domain/canvas_screen_args.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/plan_pdf_export_panel.h"
 #include "host/root_window.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
 #include <QBuffer>
-#include <QImage>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +104,22 @@ protected:
                                         : std::string());
   }
 
+  // Signs up, creates "Warehouse" from plan-set-3 and opens it on its first page; none when a
+  // step fails (the failure is recorded).
+  std::optional<Project> openPlanSet() {
+    app.signUp();
+    ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
+    EXPECT_NE(card, nullptr);
+    if (!card)
+      return std::nullopt;
+    const Project project = card->project();
+    RealApp::click(card);
+    expectCanvasSection(project.uid, DesktopSection::home);
+    const ActiveSelection &selection = app.container().userScope()->get<ActiveSelection>();
+    EXPECT_TRUE(RealApp::pumpUntil([&] { return selection.activePage().has_value(); }));
+    return project;
+  }
+
   RealApp app;
 };
 
@@ -155,16 +176,9 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
 // The calculator section of an opened project: the build-item panel beside the calculator, and
 // the toolbar's export opening the export dialog for the project.
 TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
-  app.signUp();
-  ProjectGridItemDesktop *card = createProject("Warehouse", kPlanSet);
-  ASSERT_NE(card, nullptr);
-  const Project project = card->project();
-  RealApp::click(card);
-  expectCanvasSection(project.uid, DesktopSection::home);
+  ASSERT_TRUE(openPlanSet());
   auto *shell = app.findShown<DesktopShell>();
   ASSERT_NE(shell, nullptr);
-  ActiveSelection &selection = app.container().userScope()->get<ActiveSelection>();
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return selection.activePage().has_value(); }));
   ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->tabs()->item("Calculator")->isEnabled(); }));
   RealApp::click(shell->tabs()->item("Calculator"));
   ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->section() == DesktopSection::calculator; }));
@@ -204,6 +218,59 @@ TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
   volume.show();
   RealApp::settle();
   EXPECT_TRUE(volume.showsEmptyState());
+}
+
+// The shell's Share: the export panel shows every page as a card with its thumbnail, and exports
+// them all as one PDF through the save dialog.
+TEST_F(OpenProjectTest, ShareExportsEveryPageAsOnePdf) {
+  ASSERT_TRUE(openPlanSet());
+  AppContainer &scope = *app.container().userScope();
+  QTemporaryDir out;
+  const QString pdf = out.filePath("warehouse.pdf");
+  auto &dialog = scope.add(std::make_unique<FakeSaveDialog>(pdf));
+  scope.expose<SaveFileDialog>(dialog);
+
+  QWidget *share = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    share = app.find("shareButton");
+    return share && share->isEnabled();
+  }));
+  RealApp::click(share);
+  PlanPdfExportPanel *panel = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    panel = app.findShown<PlanPdfExportPanel>();
+    return panel != nullptr;
+  }));
+  const auto cards = [&] {
+    int count = 0;
+    for (const QWidget *w : panel->findChildren<QWidget *>())
+      count += w->isVisible() && w->accessibleName().startsWith("Page card ") ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return cards() == 3; })) << cards();
+  // Each card shows its page's thumbnail once it has settled.
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    const auto thumbnails = panel->findChildren<PageThumbnail *>();
+    return thumbnails.size() == 3 &&
+           std::none_of(thumbnails.begin(), thumbnails.end(), [](const PageThumbnail *t) {
+             return t->status() == PageThumbnail::Status::loading;
+           });
+  }));
+  grabToPng(app.window(), "share_export_panel");
+  EXPECT_EQ(panel->controller()->selectedCount(), 3);
+
+  RealApp::click(app.find("Export PDF"));
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return !dialog.requests.empty() && !panel->controller()->state().isExporting &&
+           QFileInfo::exists(pdf);
+  })) << dialog.requests.size()
+      << " " << panel->controller()->state().isExporting << " "
+      << panel->controller()->state().renderedPageCount;
+  EXPECT_EQ(dialog.requests.front().suggestedName, "Warehouse_plan_export.pdf");
+  const ToolResult check = runTool("qpdf", {"--check", pdf});
+  EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+  const ToolResult pages = runTool("qpdf", {"--show-npages", pdf});
+  EXPECT_EQ(pages.output.trimmed(), "3");
 }
 
 // Every screen a route names builds for a signed-in user with a project, given what the

@@ -243,7 +243,9 @@ void DesktopShell::refreshShareExport() {
   const std::optional<ProjectPage> page = m_selection ? m_selection->activePage() : std::nullopt;
   const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
   const bool showPanel = m_isShareExportOpen && project && screens;
-  const QString key = project ? project->uid + '|' + (page ? page->uid : QString()) : QString();
+  // Built again for another project only: the panel follows the open page itself, and an export
+  // turns the canvas's pages while it runs.
+  const QString key = project ? project->uid : QString();
   if (m_exportPanel && (!showPanel || key != m_exportPanelKey)) {
     m_layout->removeWidget(m_exportPanel);
     m_exportPanel->hide();

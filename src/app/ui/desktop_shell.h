@@ -106,7 +106,7 @@ private:
   bool m_isSyncing = false;
   bool m_isShareExportOpen = false;
   QPointer<QWidget> m_exportPanel;
-  QString m_exportPanelKey; // the project and page the panel shows
+  QString m_exportPanelKey; // the project the panel shows
   QString m_toolbarKey;     // what the current tabs and toolbar were built for
 
   QVBoxLayout *m_layout;

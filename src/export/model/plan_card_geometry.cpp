@@ -74,14 +74,14 @@ QSizeF cardSize(const QRectF &page, int count, double scale) {
   return QSizeF(cardBaseWidth(page), cardBaseHeight(count)) * scale;
 }
 
-double maxAllowedScale(const QRectF &page, int count) {
+double maxAllowedScale(const QRectF &page, double baseHeight) {
   const double largest = std::min(page.width() / std::max(1.0, cardBaseWidth(page)),
-                                  page.height() / std::max(1.0, cardBaseHeight(count)));
+                                  page.height() / std::max(1.0, baseHeight));
   return std::clamp(largest, CardFrame::kMinScale, CardFrame::kMaxScale);
 }
 
-CardFrame frameFor(const QRectF &page, int count) {
-  return {QSizeF(cardBaseWidth(page), cardBaseHeight(count)), maxAllowedScale(page, count), page};
+CardFrame frameFor(const QRectF &page, double baseHeight) {
+  return {QSizeF(cardBaseWidth(page), baseHeight), maxAllowedScale(page, baseHeight), page};
 }
 
 QString placementSignature(const QString &pageUid,
@@ -101,8 +101,8 @@ QString placementSignature(const QString &pageUid,
 }
 
 CardPose poseFor(const std::optional<PlanMeasurementCardPlacement> &placement, const QRectF &page,
-                 int count) {
-  const CardFrame frame = frameFor(page, count);
+                 double baseHeight) {
+  const CardFrame frame = frameFor(page, baseHeight);
   const double scale = frame.clampScale(placement ? placement->scale : 1.0);
   QPointF offset;
   if (placement) {
@@ -116,8 +116,9 @@ CardPose poseFor(const std::optional<PlanMeasurementCardPlacement> &placement, c
   return {frame.clampOffset(offset, scale), scale};
 }
 
-PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page, int count) {
-  return PlanMeasurementCardPlacement::fromRect(frameFor(page, count).cardRect(pose), page,
+PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page,
+                                         double baseHeight) {
+  return PlanMeasurementCardPlacement::fromRect(frameFor(page, baseHeight).cardRect(pose), page,
                                                 pose.scale);
 }
 
@@ -125,15 +126,15 @@ PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &pag
 
 bool PlanCardPlacementState::sync(const QString &pageUid,
                                   const std::optional<PlanMeasurementCardPlacement> &placement,
-                                  int count, const QRectF &page) {
+                                  double baseHeight, const QRectF &page) {
   const QString signature = PlanCardGeometry::placementSignature(pageUid, placement, page);
-  if (m_signature == signature && m_count == count)
+  if (m_signature == signature && m_baseHeight == baseHeight)
     return false;
   m_signature = signature;
   m_page = page;
-  m_count = count;
-  m_frame = PlanCardGeometry::frameFor(page, count);
-  m_pose = PlanCardGeometry::poseFor(placement, page, count);
+  m_baseHeight = baseHeight;
+  m_frame = PlanCardGeometry::frameFor(page, baseHeight);
+  m_pose = PlanCardGeometry::poseFor(placement, page, baseHeight);
   return true;
 }
 
@@ -151,7 +152,7 @@ void PlanCardPlacementState::resizeUpdate(QPointF pointer) {
 }
 
 PlanMeasurementCardPlacement PlanCardPlacementState::placement() const {
-  return PlanCardGeometry::placementOf(m_pose, m_page, m_count);
+  return PlanCardGeometry::placementOf(m_pose, m_page, m_baseHeight);
 }
 
 } // namespace tavrin

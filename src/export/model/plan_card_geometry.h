@@ -66,22 +66,23 @@ inline constexpr double kDefaultInset = 18;
 // `pageSize` (PDF points) contained in the free area of `available` and centred in it.
 QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool severalPages);
 double cardBaseWidth(const QRectF &page);
-// At scale 1, for `count` measurements (at least one row).
+// At scale 1, for `count` measurements (at least one row), where no widget measures the card.
 double cardBaseHeight(int count);
 QSizeF cardSize(const QRectF &page, int count, double scale);
-// Within [0.5, 3]: as large as still fits the page.
-double maxAllowedScale(const QRectF &page, int count);
-// The card of `count` measurements kept on `page`.
-CardFrame frameFor(const QRectF &page, int count);
+// Within [0.5, 3]: as large as still fits the page. `baseHeight`: the card's height at scale 1.
+double maxAllowedScale(const QRectF &page, double baseHeight);
+// The card `baseHeight` tall at scale 1 kept on `page`.
+CardFrame frameFor(const QRectF &page, double baseHeight);
 // What a pose is derived from: page uid, stored placement and page rectangle.
 QString placementSignature(const QString &pageUid,
                            const std::optional<PlanMeasurementCardPlacement> &placement,
                            const QRectF &page);
 // The stored placement put back on `page`, or the card 18 from the bottom-right corner at scale 1.
 CardPose poseFor(const std::optional<PlanMeasurementCardPlacement> &placement, const QRectF &page,
-                 int count);
+                 double baseHeight);
 // The placement to store for `pose`.
-PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page, int count);
+PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page,
+                                         double baseHeight);
 
 } // namespace PlanCardGeometry
 
@@ -89,9 +90,10 @@ PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &pag
 // kept while the user drags.
 class PlanCardPlacementState {
 public:
-  // Derives the pose when the signature differs from the last one; true when it did.
+  // Derives the pose when the signature or the card's height at scale 1 differ from the last
+  // ones; true when it did.
   bool sync(const QString &pageUid, const std::optional<PlanMeasurementCardPlacement> &placement,
-            int count, const QRectF &page);
+            double baseHeight, const QRectF &page);
 
   void dragStart(QPointF pointer);
   // Without `pinch`, a move; with it, a pinch by that factor since the start.
@@ -106,7 +108,7 @@ public:
 private:
   CardFrame m_frame;
   QRectF m_page;
-  int m_count = 0;
+  double m_baseHeight = 0;
   CardPose m_pose;
   CardGestureStart m_start;
   std::optional<QString> m_signature;

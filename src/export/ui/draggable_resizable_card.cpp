@@ -65,6 +65,13 @@ void DraggableResizableCard::setNearDeleteZone(bool near) {
   update();
 }
 
+void DraggableResizableCard::setOpacity(double opacity) {
+  if (opacity == m_opacity)
+    return;
+  m_opacity = opacity;
+  update();
+}
+
 QSizeF DraggableResizableCard::unscaledSize() const {
   const int inner = std::max(1, int(m_width - 2 * kPaddingX));
   return {m_width, kPaddingTop + contentHeight(m_content, inner) + kPaddingBottom};
@@ -105,6 +112,7 @@ void DraggableResizableCard::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setOpacity(m_opacity);
   painter.scale(m_scale, m_scale);
   const QSizeF size = unscaledSize();
   QPainterPath frame;

@@ -23,6 +23,8 @@ public:
   void setCardWidth(double width);
   void setCardScale(double scale);
   void setNearDeleteZone(bool near);
+  // The whole card drawn at `opacity` (a faded card while its content is out of date).
+  void setOpacity(double opacity);
   double cardScale() const { return m_scale; }
   // At scale 1.
   QSizeF unscaledSize() const;
@@ -56,6 +58,7 @@ private:
   double m_width;
   double m_scale = 1;
   bool m_nearDeleteZone = false;
+  double m_opacity = 1;
   enum class Gesture { none, drag, resize, pinch } m_gesture = Gesture::none;
   double m_pinch = 1;
   QPixmap m_pixmap; // the content at the current scale; null when stale

@@ -3,6 +3,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "export/model/plan_pdf_export_controller.h"
+#include "export/ui/share_preview_close_button.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -49,7 +50,6 @@ QCheckBox *toggle(const QString &text, const QString &key, QWidget *parent) {
 } // namespace
 
 PlanPdfExportHeader::PlanPdfExportHeader(PlanPdfExportController &controller,
-                                         const PlanPdfExportParts &parts,
                                          std::function<void()> onRefresh,
                                          std::function<void()> onExport,
                                          std::function<void()> onClose, QWidget *parent)
@@ -110,7 +110,9 @@ PlanPdfExportHeader::PlanPdfExportHeader(PlanPdfExportController &controller,
       "font-weight:600;}QPushButton:disabled{background:#8FB8E8;}"));
   m_export->setIcon(AppIcons::material(QStringLiteral("picture_as_pdf"), 18, Qt::white));
   controlsLayout->addWidget(m_export);
-  controlsLayout->addWidget(parts.closeButton(std::move(onClose), controls));
+  auto *close = new SharePreviewCloseButton(controls);
+  connect(close, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });
+  controlsLayout->addWidget(close);
 
   // A chosen option looks raised: the card colour with an accent outline.
   followTheme(controls, [this] {

@@ -2,8 +2,6 @@
 // measurements and card options, refresh, "Export PDF" and close.
 #pragma once
 
-#include "export/ui/plan_pdf_export_parts.h"
-
 #include <QWidget>
 
 #include <functional>
@@ -25,9 +23,9 @@ public:
   // Below this width the title stands above the controls.
   static constexpr int kWideLayout = 1120;
 
-  PlanPdfExportHeader(PlanPdfExportController &controller, const PlanPdfExportParts &parts,
-                      std::function<void()> onRefresh, std::function<void()> onExport,
-                      std::function<void()> onClose, QWidget *parent = nullptr);
+  PlanPdfExportHeader(PlanPdfExportController &controller, std::function<void()> onRefresh,
+                      std::function<void()> onExport, std::function<void()> onClose,
+                      QWidget *parent = nullptr);
 
   // Reads the controller again.
   void refresh();

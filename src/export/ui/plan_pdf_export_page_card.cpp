@@ -2,6 +2,8 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/plan_page_takeoff_indicator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +53,7 @@ QWidget *modeBadge(bool current, QWidget *parent) {
 } // namespace
 
 PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
-                                             const PlanPdfExportParts &parts,
+                                             PageThumbnailLoader &thumbnails,
                                              std::function<void()> onToggle,
                                              std::function<void()> onOpen, QWidget *parent)
     : QWidget(parent), m_inputs(std::move(inputs)), m_onOpen(std::move(onOpen)) {
@@ -60,10 +62,9 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
   setAccessibleName(QStringLiteral("Page card ") + name);
   setCursor(Qt::PointingHandCursor);
   auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(1, 1, 1, 1);
+  layout->setContentsMargins(3, 3, 3, 1); // the thumbnail inside the rounded border
   layout->setSpacing(0);
-  m_thumbnail = parts.thumbnail(page, m_inputs.withMeasurements, this);
-  layout->addWidget(m_thumbnail, 1);
+  layout->addWidget(new PageThumbnail(thumbnails, page, m_inputs.withMeasurements, this), 1);
 
   auto *footer = new QWidget(this);
   auto *footerLayout = new QHBoxLayout(footer);
@@ -71,10 +72,12 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
   footerLayout->setSpacing(12);
   auto *texts = new QVBoxLayout();
   texts->setSpacing(2);
+  // One line, cut short with an ellipsis where the card is too narrow; the whole name on hover.
   auto *title = new QLabel(name, footer);
+  m_title = title;
   title->setFont(appFont(14, 700));
-  title->setWordWrap(true);
-  title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title->setToolTip(name);
   title->setAccessibleName(name);
   auto *subtitle = new QLabel(page.pdfPageIndex ? QStringLiteral("Page %1").arg(*page.pdfPageIndex)
                                                 : QStringLiteral("Plan page"),
@@ -95,13 +98,16 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
 
   m_mark = m_inputs.currentViewMode ? modeBadge(m_inputs.isCurrentPage, this)
                                     : selectionMark(m_inputs.selected, std::move(onToggle), this);
-  m_indicator = parts.takeoffIndicator(page, this);
+  m_indicator = new PlanPageTakeoffIndicator(page.measurementsCount, this);
   m_mark->raise();
   m_indicator->raise();
 }
 
 void PlanPdfExportPageCard::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
+  layout()->activate();
+  m_title->setText(m_title->fontMetrics().elidedText(m_title->accessibleName(), Qt::ElideRight,
+                                                     m_title->width()));
   m_mark->move(kInset, kInset);
   m_indicator->adjustSize();
   m_indicator->move(width() - kInset - m_indicator->width(), kInset);

@@ -3,15 +3,17 @@
 #pragma once
 
 #include "domain/project_page.h"
-#include "export/ui/plan_pdf_export_parts.h"
 
 #include <QWidget>
 
 #include <functional>
 
+class QLabel;
 class QToolButton;
 
 namespace tavrin {
+
+class PageThumbnailLoader;
 
 struct PlanPdfExportCardInputs {
   ProjectPage page;
@@ -24,7 +26,7 @@ struct PlanPdfExportCardInputs {
 class PlanPdfExportPageCard : public QWidget {
   Q_OBJECT
 public:
-  PlanPdfExportPageCard(PlanPdfExportCardInputs inputs, const PlanPdfExportParts &parts,
+  PlanPdfExportPageCard(PlanPdfExportCardInputs inputs, PageThumbnailLoader &thumbnails,
                         std::function<void()> onToggle, std::function<void()> onOpen,
                         QWidget *parent = nullptr);
 
@@ -38,9 +40,9 @@ protected:
 private:
   PlanPdfExportCardInputs m_inputs;
   std::function<void()> m_onOpen;
-  QWidget *m_thumbnail;
   QWidget *m_mark;
   QWidget *m_indicator;
+  QLabel *m_title;
 };
 
 } // namespace tavrin

@@ -41,17 +41,17 @@ QString gridKey(const std::vector<ProjectPage> &pages, const PlanPdfExportState 
 } // namespace
 
 PlanPdfExportPanel::PlanPdfExportPanel(PlanPdfExportController *controller,
-                                       PlanPdfExportParts parts, std::function<void()> onRefresh,
+                                       PlanPdfExportWidgetServices services,
+                                       std::function<void()> onRefresh,
                                        std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), m_controller(controller),
-      m_parts(PlanPdfExportParts::withStandIns(std::move(parts))) {
+    : QWidget(parent), m_controller(controller), m_thumbnails(services.thumbnails) {
   setAccessibleName(QStringLiteral("Plan PDF export"));
   setAutoFillBackground(true);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   m_header = new PlanPdfExportHeader(
-      *controller, m_parts, std::move(onRefresh),
+      *controller, std::move(onRefresh),
       [this] {
         if (m_controller)
           m_controller->exportPdf();
@@ -103,7 +103,7 @@ PlanPdfExportPanel::PlanPdfExportPanel(PlanPdfExportController *controller,
   m_content->addWidget(m_gridScroll);
 
   m_preview = new PlanPageExportPreview(
-      m_parts,
+      services,
       [this] {
         if (m_controller)
           m_controller->closePreview();
@@ -111,6 +111,10 @@ PlanPdfExportPanel::PlanPdfExportPanel(PlanPdfExportController *controller,
       [this](const ProjectPage &page) {
         if (m_controller)
           m_controller->setPreviewPage(page);
+      },
+      [this](const QString &pageUid, const PlanMeasurementCardPlacement &placement) {
+        if (m_controller)
+          m_controller->setCardPlacement(pageUid, placement);
       },
       m_body);
   m_content->addWidget(m_preview);
@@ -197,7 +201,7 @@ void PlanPdfExportPanel::rebuildGrid() {
                                    currentView, current && current->uid == page.uid,
                                    state.includeMeasurements};
     auto *card = new PlanPdfExportPageCard(
-        std::move(inputs), m_parts,
+        std::move(inputs), m_thumbnails,
         [this, page] {
           if (m_controller)
             m_controller->togglePageSelection(page);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "export/model/plan_pdf_export_controller.h"
-#include "export/ui/plan_pdf_export_parts.h"
+#include "export/ui/plan_pdf_export_widget_services.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +26,7 @@ class PlanPdfExportPanel : public QWidget {
 public:
   // Takes the controller: released (and left to finish and put the canvas back) when the panel
   // goes. `onRefresh` reloads the page list.
-  PlanPdfExportPanel(PlanPdfExportController *controller, PlanPdfExportParts parts,
+  PlanPdfExportPanel(PlanPdfExportController *controller, PlanPdfExportWidgetServices services,
                      std::function<void()> onRefresh, std::function<void()> onClose,
                      QWidget *parent = nullptr);
   ~PlanPdfExportPanel() override;
@@ -45,7 +45,7 @@ private:
   void layoutGrid();
 
   QPointer<PlanPdfExportController> m_controller;
-  PlanPdfExportParts m_parts;
+  PageThumbnailLoader &m_thumbnails;
   PlanPdfExportHeader *m_header;
   QWidget *m_body;
   QStackedLayout *m_content;

@@ -2,6 +2,9 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "export/ui/draggable_resizable_card.h"
+#include "export/ui/page_thumbnail.h"
+#include "export/ui/share_measurements_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,11 +22,9 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kMargin = 48;
 constexpr int kRailWidth = 96;
-constexpr double kRailReserve = 128;
 constexpr int kEdge = 24;
-constexpr double kCardInset = 18;
+constexpr double kUpdatingCardOpacity = 0.64;
 
 QLabel *pill(const QString &text, const QString &name, QWidget *parent) {
   auto *label = new QLabel(text, parent);
@@ -36,21 +37,13 @@ QLabel *pill(const QString &text, const QString &name, QWidget *parent) {
 
 } // namespace
 
-QRectF PlanPageExportPreview::pageRectFor(QSizeF available, QSizeF pageSize, bool withRail) {
-  const double reserve = withRail ? kRailReserve : 0;
-  const QRectF free(kMargin, kMargin, std::max(1.0, available.width() - 2 * kMargin - reserve),
-                    std::max(1.0, available.height() - 2 * kMargin));
-  if (pageSize.isEmpty())
-    return free;
-  const QSizeF fitted = pageSize.scaled(free.size(), Qt::KeepAspectRatio);
-  return QRectF(free.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-}
-
-PlanPageExportPreview::PlanPageExportPreview(const PlanPdfExportParts &parts,
-                                             std::function<void()> onClose,
-                                             std::function<void(const ProjectPage &)> onSelectPage,
-                                             QWidget *parent)
-    : QWidget(parent), m_parts(parts), m_onSelectPage(std::move(onSelectPage)) {
+PlanPageExportPreview::PlanPageExportPreview(
+    PlanPdfExportWidgetServices services, std::function<void()> onClose,
+    std::function<void(const ProjectPage &)> onSelectPage,
+    std::function<void(const QString &, const PlanMeasurementCardPlacement &)> onPlacementChanged,
+    QWidget *parent)
+    : QWidget(parent), m_services(services), m_onSelectPage(std::move(onSelectPage)),
+      m_onPlacementChanged(std::move(onPlacementChanged)) {
   setAccessibleName(QStringLiteral("Page preview"));
   m_back = new QPushButton(QStringLiteral("Pages"), this);
   m_back->setAccessibleName(QStringLiteral("Back to pages"));
@@ -133,11 +126,15 @@ void PlanPageExportPreview::setInputs(PlanPageExportPreviewInputs inputs) {
   const QString cardPage = showCard ? m_inputs.render->page.uid : QString();
   if (cardPage != m_cardPage || (showCard != (m_card != nullptr))) {
     delete m_card;
-    m_card = showCard ? m_parts.measurementsCard(m_inputs.render->page, this) : nullptr;
+    m_card = nullptr;
+    if (showCard)
+      rebuildCard(m_inputs.render->page);
     m_cardPage = cardPage;
   }
   if (m_card) {
+    // While another render is pending the card is shown faded and takes no input.
     m_card->setEnabled(!m_inputs.isUpdating);
+    m_card->setOpacity(m_inputs.isUpdating ? kUpdatingCardOpacity : 1.0);
     m_card->show();
   }
   rebuildRail();
@@ -177,7 +174,7 @@ void PlanPageExportPreview::rebuildRail() {
     thumb->setAccessibleName(QStringLiteral("Show page %1").arg(i + 1));
     auto *thumbLayout = new QVBoxLayout(thumb);
     thumbLayout->setContentsMargins(3, 3, 3, 3);
-    QWidget *picture = m_parts.thumbnail(page, true, thumb);
+    auto *picture = new PageThumbnail(m_services.thumbnails, page, true, thumb);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     thumbLayout->addWidget(picture);
     connect(thumb, &QPushButton::clicked, this, [this, page] { m_onSelectPage(page); });
@@ -197,6 +194,47 @@ void PlanPageExportPreview::rebuildRail() {
     list->adjustSize();
     m_rail->ensureWidgetVisible(current, 0, m_rail->height() / 2);
   }
+}
+
+QRectF PlanPageExportPreview::pageRect() const {
+  return PlanCardGeometry::pageRectFor(
+      size(), m_inputs.render ? m_inputs.render->pageSize : QSizeF(), m_inputs.pages.size() > 1);
+}
+
+void PlanPageExportPreview::rebuildCard(const ProjectPage &rendered) {
+  // The rows read the rendered page's units and scale, as the PDF does.
+  auto *content = new ShareMeasurementsCard(
+      new ShareMeasurementsListView(m_services.rows, rendered.measurements, rendered));
+  m_card = new DraggableResizableCard(content, PlanCardGeometry::cardBaseWidth(pageRect()), this);
+  connect(m_card, &DraggableResizableCard::dragStarted, this,
+          [this](QPointF pointer) { m_placement.dragStart(pointer); });
+  connect(m_card, &DraggableResizableCard::dragUpdated, this, [this](QPointF pointer) {
+    m_placement.dragUpdate(pointer, std::nullopt);
+    emitPlacement();
+  });
+  connect(m_card, &DraggableResizableCard::pinchUpdated, this, [this](QPointF pointer, double f) {
+    m_placement.dragUpdate(pointer, f);
+    emitPlacement();
+  });
+  connect(m_card, &DraggableResizableCard::dragEnded, this, [this] { emitPlacement(); });
+  connect(m_card, &DraggableResizableCard::resizeStarted, this,
+          [this](QPointF pointer) { m_placement.resizeStart(pointer); });
+  connect(m_card, &DraggableResizableCard::resizeUpdated, this, [this](QPointF pointer) {
+    m_placement.resizeUpdate(pointer);
+    emitPlacement();
+  });
+}
+
+void PlanPageExportPreview::showPose() {
+  m_card->setCardScale(m_placement.pose().scale);
+  m_card->move(m_placement.pose().offset.toPoint());
+}
+
+void PlanPageExportPreview::emitPlacement() {
+  if (!m_card)
+    return;
+  showPose();
+  m_onPlacementChanged(m_cardPage, m_placement.placement());
 }
 
 void PlanPageExportPreview::placeChildren() {
@@ -220,20 +258,16 @@ void PlanPageExportPreview::placeChildren() {
       label->move((strip - label->width()) / 2, (height() - label->height()) / 2);
   }
   if (m_card && m_inputs.render) {
-    const QRectF page = pageRectFor(size(), m_inputs.render->pageSize, several);
-    m_card->adjustSize();
-    QPointF at(page.right() - m_card->width() - kCardInset,
-               page.bottom() - m_card->height() - kCardInset);
-    if (m_inputs.placement)
-      at = QPointF(
-          page.left() + std::clamp(m_inputs.placement->leftFraction, 0.0, 1.0) * page.width(),
-          page.top() + std::clamp(m_inputs.placement->topFraction, 0.0, 1.0) * page.height());
-    at.setX(std::clamp(at.x(), page.left(), std::max(page.left(), page.right() - m_card->width())));
-    at.setY(std::clamp(at.y(), page.top(), std::max(page.top(), page.bottom() - m_card->height())));
-    m_card->move(at.toPoint());
+    const QRectF page = pageRect();
+    m_card->setCardWidth(PlanCardGeometry::cardBaseWidth(page));
+    m_placement.sync(m_inputs.render->page.uid, m_inputs.placement, m_card->unscaledSize().height(),
+                     page);
+    showPose();
     m_card->raise();
   }
   m_back->raise();
+  m_rail->raise();
+  m_pager->raise();
   m_updating->raise();
   m_error->raise();
 }
@@ -254,7 +288,6 @@ void PlanPageExportPreview::paintEvent(QPaintEvent *) {
   for (int y = 14; y < height(); y += 28)
     for (int x = 14; x < width(); x += 28)
       painter.drawEllipse(QPointF(x, y), 1.5, 1.5);
-  const bool several = m_inputs.pages.size() > 1;
   if (!m_inputs.render) {
     if (!m_inputs.error) {
       painter.setPen(theme.secondaryText);
@@ -262,7 +295,7 @@ void PlanPageExportPreview::paintEvent(QPaintEvent *) {
     }
     return;
   }
-  const QRectF page = pageRectFor(size(), m_inputs.render->pageSize, several);
+  const QRectF page = pageRect();
   painter.setBrush(Qt::NoBrush);
   for (const auto &[spread, alpha] : {std::pair{8.0, 13}, std::pair{2.0, 26}}) {
     painter.setPen(QPen(QColor(0, 0, 0, alpha), spread));

@@ -3,8 +3,9 @@
 // pages a rail of thumbnails and a pager.
 #pragma once
 
+#include "export/model/plan_card_geometry.h"
 #include "export/model/plan_pdf_export_types.h"
-#include "export/ui/plan_pdf_export_parts.h"
+#include "export/ui/plan_pdf_export_widget_services.h"
 
 #include <QRectF>
 #include <QWidget>
@@ -21,6 +22,8 @@ class QVBoxLayout;
 
 namespace tavrin {
 
+class DraggableResizableCard;
+
 struct PlanPageExportPreviewInputs {
   ProjectPage page;
   std::vector<ProjectPage> pages;
@@ -35,14 +38,17 @@ struct PlanPageExportPreviewInputs {
 class PlanPageExportPreview : public QWidget {
   Q_OBJECT
 public:
-  PlanPageExportPreview(const PlanPdfExportParts &parts, std::function<void()> onClose,
-                        std::function<void(const ProjectPage &)> onSelectPage,
-                        QWidget *parent = nullptr);
+  // `onPlacementChanged` gets the card's place on the page whenever the user moves or scales it.
+  PlanPageExportPreview(
+      PlanPdfExportWidgetServices services, std::function<void()> onClose,
+      std::function<void(const ProjectPage &)> onSelectPage,
+      std::function<void(const QString &pageUid, const PlanMeasurementCardPlacement &)>
+          onPlacementChanged,
+      QWidget *parent = nullptr);
 
   void setInputs(PlanPageExportPreviewInputs inputs);
-  // Where the page is drawn within `available`: its size in points fitted inside the margins,
-  // less the rail when there are several pages.
-  static QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool withRail);
+  // Null while no card shows.
+  DraggableResizableCard *card() const { return m_card; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -50,11 +56,17 @@ protected:
 
 private:
   void rebuildRail();
+  void rebuildCard(const ProjectPage &rendered);
   void placeChildren();
+  // The card at the pose the placement state holds now.
+  void showPose();
+  void emitPlacement();
   int currentIndex() const;
+  QRectF pageRect() const;
 
-  PlanPdfExportParts m_parts;
+  PlanPdfExportWidgetServices m_services;
   std::function<void(const ProjectPage &)> m_onSelectPage;
+  std::function<void(const QString &, const PlanMeasurementCardPlacement &)> m_onPlacementChanged;
   PlanPageExportPreviewInputs m_inputs;
   QImage m_shown; // the render as displayed (grey when asked)
   QPushButton *m_back;
@@ -65,7 +77,8 @@ private:
   QLabel *m_pageText;
   QLabel *m_updating;
   QLabel *m_error;
-  QWidget *m_card = nullptr;
+  DraggableResizableCard *m_card = nullptr;
+  PlanCardPlacementState m_placement;
   QString m_railKey;  // the pages the rail shows
   QString m_cardPage; // the page the card was made for
 };

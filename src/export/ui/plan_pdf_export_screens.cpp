@@ -10,8 +10,10 @@
 #include "export/model/canvas_borrow_live.h"
 #include "export/model/plan_pdf_export_controller.h"
 #include "export/model/plan_pdf_export_log.h"
+#include "export/ui/page_thumbnail.h"
 #include "export/ui/plan_pdf_export_panel.h"
 #include "export/ui/plan_pdf_export_save_dialog.h"
+#include "export/ui/share_measurements_card.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 
@@ -57,14 +59,14 @@ QWidget *buildPanel(const RouteContext &context) {
   CanvasSession &session = *canvas->session();
   QPointer<ProjectPagesControllers> lists = &projects->session()->pageLists();
   const QString projectId = request.project.uid;
-  if (!scope->find<PlanPdfExportSaveDialog>())
-    scope->emplace<PlanPdfExportSaveDialog>(nullptr);
+  if (!scope->find<SaveFileDialog>())
+    scope->expose<SaveFileDialog>(scope->emplace<PlanPdfExportSaveDialog>(nullptr));
   const auto *preferences = scope->find<PreferencesLocalNotifier>();
   SnackbarService &snackbar = scope->get<SnackbarService>();
 
   PlanPdfExportServices services{
       .canvas = borrowQueue(*scope, session, *projectActive),
-      .saveDialog = scope->get<PlanPdfExportSaveDialog>(),
+      .saveDialog = scope->get<SaveFileDialog>(),
       .showMessage = [&snackbar](const QString &message) { snackbar.show(message); },
       .fetchPageById = [lists, projectId](const QString &pageId) -> std::optional<ProjectPage> {
         return lists ? lists->of(projectId).fetchPageById(pageId) : std::nullopt;
@@ -80,7 +82,8 @@ QWidget *buildPanel(const RouteContext &context) {
   auto *controller =
       new PlanPdfExportController(std::move(services), request.project, request.page);
   auto *panel = new PlanPdfExportPanel(
-      controller, {}, [lists, projectId] { refreshPages(lists, projectId); }, request.close);
+      controller, {scope->get<PageThumbnailLoader>(), shareRowServices(session, snackbar)},
+      [lists, projectId] { refreshPages(lists, projectId); }, request.close);
 
   // The page list, again whenever the family replaces it.
   auto feed = [lists, projectId, controller = QPointer(controller)] {

@@ -68,7 +68,8 @@ class CardPoseFromPlacement : public testing::TestWithParam<PoseCase> {};
 
 TEST_P(CardPoseFromPlacement, PutsTheCardOnThePage) {
   const PoseCase &c = GetParam();
-  const CardPose pose = PlanCardGeometry::poseFor(c.placement, c.page, c.count);
+  const CardPose pose =
+      PlanCardGeometry::poseFor(c.placement, c.page, PlanCardGeometry::cardBaseHeight(c.count));
   expectNear(pose.offset, c.expected.offset);
   EXPECT_NEAR(pose.scale, c.expected.scale, 1e-9);
 }
@@ -111,7 +112,7 @@ TEST(PlanCardPlacementState, StoredPlacementReappearsAtTheSamePlaceAfterAResize)
   for (const QSizeF available : {QSizeF(700, 900), QSizeF(1600, 1000)}) {
     const QRectF page = PlanCardGeometry::pageRectFor(available, kSheet, true);
     PlanCardPlacementState state;
-    state.sync("p1", stored, 1, page);
+    state.sync("p1", stored, PlanCardGeometry::cardBaseHeight(1), page);
     const QRectF card = state.cardRect();
     EXPECT_NEAR((card.left() - page.left()) / page.width(), 0.25, 1e-9);
     EXPECT_NEAR((card.top() - page.top()) / page.height(), 0.5, 1e-9);
@@ -123,7 +124,7 @@ TEST(PlanCardPlacementState, StoredPlacementReappearsAtTheSamePlaceAfterAResize)
 TEST(PlanCardPlacementState, CannotBeDraggedOrScaledOffThePage) {
   const QRectF page = PlanCardGeometry::pageRectFor({2000, 1400}, kSheet, false);
   PlanCardPlacementState state;
-  state.sync("p1", std::nullopt, 2, page);
+  state.sync("p1", std::nullopt, PlanCardGeometry::cardBaseHeight(2), page);
 
   state.dragStart({500, 500});
   state.dragUpdate({-5000, -5000}, std::nullopt);
@@ -133,7 +134,8 @@ TEST(PlanCardPlacementState, CannotBeDraggedOrScaledOffThePage) {
 
   state.resizeStart({0, 0});
   state.resizeUpdate({100000, 0});
-  EXPECT_DOUBLE_EQ(state.pose().scale, PlanCardGeometry::maxAllowedScale(page, 2));
+  EXPECT_DOUBLE_EQ(state.pose().scale,
+                   PlanCardGeometry::maxAllowedScale(page, PlanCardGeometry::cardBaseHeight(2)));
   expectInside(state.cardRect(), page);
   EXPECT_LE(state.cardRect().bottom(), page.bottom() + 1e-9);
 
@@ -146,7 +148,8 @@ TEST(PlanCardPlacementState, CannotBeDraggedOrScaledOffThePage) {
 TEST(PlanCardPlacementState, PinchKeepsTheCentreAndResizeKeepsTheCorner) {
   const QRectF page = PlanCardGeometry::pageRectFor({2000, 1400}, kSheet, false);
   PlanCardPlacementState state;
-  state.sync("p1", PlanMeasurementCardPlacement{.leftFraction = 0.3, .topFraction = 0.3}, 1, page);
+  state.sync("p1", PlanMeasurementCardPlacement{.leftFraction = 0.3, .topFraction = 0.3},
+             PlanCardGeometry::cardBaseHeight(1), page);
   const QPointF centre = state.cardRect().center();
   state.dragStart({10, 10});
   state.dragUpdate({10, 10}, 1.5);
@@ -163,15 +166,15 @@ TEST(PlanCardPlacementState, PinchKeepsTheCentreAndResizeKeepsTheCorner) {
 TEST(PlanCardPlacementState, UnchangedLayoutKeepsTheDragAndANewPageRederives) {
   const QRectF page = PlanCardGeometry::pageRectFor({1200, 900}, kSheet, false);
   PlanCardPlacementState state;
-  EXPECT_TRUE(state.sync("p1", std::nullopt, 3, page));
+  EXPECT_TRUE(state.sync("p1", std::nullopt, PlanCardGeometry::cardBaseHeight(3), page));
   state.dragStart({0, 0});
   state.dragUpdate({-100, -50}, std::nullopt);
   const CardPose dragged = state.pose();
 
-  EXPECT_FALSE(state.sync("p1", std::nullopt, 3, page));
+  EXPECT_FALSE(state.sync("p1", std::nullopt, PlanCardGeometry::cardBaseHeight(3), page));
   EXPECT_EQ(state.pose(), dragged);
 
-  EXPECT_TRUE(state.sync("p2", std::nullopt, 3, page));
+  EXPECT_TRUE(state.sync("p2", std::nullopt, PlanCardGeometry::cardBaseHeight(3), page));
   expectNear(state.pose().offset, {614, 582});
 }
 

@@ -1,17 +1,27 @@
-// The export panel on a fake canvas: the grid, the progress of a running export and the preview,
-// each grabbed in both themes and checked for contrast and accessible names.
+// The export panel on a fake canvas, its thumbnails from a local server: the grid, the progress of
+// a running export and the preview with its card, each grabbed in both themes and checked for
+// contrast and accessible names.
 #include "export/ui/plan_pdf_export_panel.h"
 
 #include "../model/export_test_support.h"
 #include "../model/fake_canvas_borrow.h"
+#include "canvas/model/canvas_fakes.h"
+#include "export/model/plan_card_geometry.h"
+#include "export/ui/draggable_resizable_card.h"
+#include "export/ui/page_thumbnail.h"
 #include "export/ui/plan_pdf_export_header.h"
+#include "export/ui/plan_pdf_export_preview.h"
+#include "export/ui/share_measurements_card.h"
 #include "screen_checks.h"
+#include "thumbnail_http_server.h"
 #include "widget_grab.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -38,6 +48,12 @@ ImageBackground sheet(const ProjectPage &) {
   return background;
 }
 
+QByteArray planImage() {
+  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png"));
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
 ProjectPage page(const QString &uid, const QString &name, int measurements) {
   ProjectPage p;
   p.uid = uid;
@@ -51,6 +67,7 @@ ProjectPage page(const QString &uid, const QString &name, int measurements) {
                                 QStringLiteral("Wall %1").arg(i + 1));
     m.points = {{320.0 + 60 * i, 320}, {820.0 + 60 * i, 320}, {820.0 + 60 * i, 640}};
     m.outlineColor = QColor(0xFF0F83FF);
+    m.linearDistance = 12.5 + 4 * i;
     p.measurements.push_back(m);
   }
   p.measurementsCount = measurements;
@@ -61,6 +78,9 @@ ProjectPage page(const QString &uid, const QString &name, int measurements) {
 struct Screen {
   explicit Screen(std::vector<ProjectPage> pages) : dialog(std::nullopt) {
     canvas.pictureFor = sheet;
+    server.body = planImage();
+    for (ProjectPage &p : pages)
+      p.serverPath = server.url(p.uid + ".png").toString();
     Project project;
     project.uid = QStringLiteral("proj");
     project.name = QStringLiteral("Harbour Street Offices");
@@ -71,16 +91,39 @@ struct Screen {
   }
   PlanPdfExportPanel *build(QWidget &window) {
     auto *panel = new PlanPdfExportPanel(
-        controller, {}, [] {}, [] {}, &window);
+        controller,
+        {thumbnails,
+         {rows.providers, rows.canvas, rows.pageList, rows.snackbar,
+          [](const ProjectPage &) { return nullptr; }}},
+        [] {}, [] {}, &window);
     window.layout()->addWidget(panel);
     return panel;
   }
 
+  QTemporaryDir cache;
+  test::ThumbnailHttpServer server;
+  PageThumbnailLoader thumbnails{cache.path()};
+  test::PageListRig rows{ProjectPage{}};
   FakeCanvasBorrow canvas;
   CanvasBorrowQueue queue{canvas};
   FakeSaveDialog dialog;
   PlanPdfExportController *controller;
 };
+
+// Every thumbnail under `root` has loaded its page image.
+bool thumbnailsLoaded(QWidget *root, int count) {
+  const QList<PageThumbnail *> thumbnails = root->findChildren<PageThumbnail *>();
+  return thumbnails.size() == count &&
+         std::all_of(thumbnails.begin(), thumbnails.end(), [](const PageThumbnail *t) {
+           return t->status() == PageThumbnail::Status::loaded;
+         });
+}
+
+// The preview's page rectangle, in the preview's coordinates.
+QRectF pageRectOf(const PlanPageExportPreview &preview, const PlanPdfExportController &controller) {
+  return PlanCardGeometry::pageRectFor(preview.size(), controller.state().previewRender->pageSize,
+                                       controller.shownPages().size() > 1);
+}
 
 std::vector<ProjectPage> threePages() {
   return {page("p1", "Ground floor", 3), page("p2", "First floor", 2),
@@ -110,6 +153,13 @@ TEST_F(PlanPdfExportPanelTest, GridShowsEveryPageSelected) {
       cardCount += w->accessibleName().startsWith("Page card ") ? 1 : 0;
     EXPECT_EQ(cardCount, 3);
     EXPECT_EQ(s.controller->selectedCount(), 2);
+    // The cards show the page images with their measurements drawn over them.
+    window.show(); // thumbnails load once they have a size
+    ASSERT_TRUE(pumpUntil([&] { return thumbnailsLoaded(panel, 3); }));
+    for (PageThumbnail *thumbnail : panel->findChildren<PageThumbnail *>())
+      EXPECT_EQ(thumbnail->showsOverlay(), thumbnail->parentWidget()->accessibleName() !=
+                                               "Page card Roof plan and drainage details");
+    test::settleScreen();
   });
 }
 
@@ -124,7 +174,7 @@ TEST_F(PlanPdfExportPanelTest, ProgressOverlayAtTwoOfThree) {
     ASSERT_TRUE(pumpUntil([&] { return s.controller->state().renderedPageCount == 2; }));
     test::settleScreen();
     EXPECT_EQ(s.controller->state().totalPageCount, 3);
-    QObject::connect(&window, &QObject::destroyed, [&s, gate] { test::openGate(*gate); });
+    QObject::connect(&window, &QObject::destroyed, [gate] { test::openGate(*gate); });
   });
 }
 
@@ -133,17 +183,80 @@ TEST_F(PlanPdfExportPanelTest, PreviewWithCardAndInGrey) {
     test::walkScreen(grey ? "plan_pdf_export_preview_grey" : "plan_pdf_export_preview",
                      [this, grey](QWidget &window) {
                        Screen &s = screen(threePages());
-                       s.build(window);
+                       PlanPdfExportPanel *panel = s.build(window);
                        s.controller->setPreviewPage(page("p1", "Ground floor", 3));
+                       window.show();
                        ASSERT_TRUE(pumpUntil([&] {
-                         return !s.controller->state().pendingPreviewKey && !s.queue.isBusy();
+                         return !s.controller->state().pendingPreviewKey && !s.queue.isBusy() &&
+                                thumbnailsLoaded(panel->findChild<PlanPageExportPreview *>(), 3);
                        }));
                        if (grey)
                          s.controller->setColorMode(PlanExportColorMode::grayscale);
                        test::settleScreen();
                        ASSERT_TRUE(s.controller->state().previewRender);
+                       auto *preview = panel->findChild<PlanPageExportPreview *>();
+                       ASSERT_TRUE(preview && preview->card());
+                       // The card lists the rendered page's rows, 18 from the page's corner.
+                       const auto *content =
+                           qobject_cast<ShareMeasurementsCard *>(preview->card()->content());
+                       ASSERT_TRUE(content);
+                       EXPECT_EQ(content->list()->rows().size(), 3u);
+                       const QRectF pageRect = pageRectOf(*preview, *s.controller);
+                       const QRect card = preview->card()->geometry();
+                       EXPECT_NEAR(card.right() + 1, pageRect.right() - 18, 1.5);
+                       EXPECT_NEAR(card.bottom() + 1, pageRect.bottom() - 18, 1.5);
                      });
   }
+}
+
+// Dragging the card past the page's corner and pulling its handle: the card stays on the page and
+// the controller keeps where it was left, which the preview shows again when reopened.
+TEST_F(PlanPdfExportPanelTest, TheCardIsDraggedAndScaledWithinThePage) {
+  QWidget window;
+  window.setLayout(new QVBoxLayout);
+  window.resize(1280, 820);
+  Screen &s = screen(threePages());
+  PlanPdfExportPanel *panel = s.build(window);
+  window.show();
+  s.controller->setPreviewPage(page("p1", "Ground floor", 3));
+  ASSERT_TRUE(
+      pumpUntil([&] { return !s.controller->state().pendingPreviewKey && !s.queue.isBusy(); }));
+  test::settleScreen();
+  auto *preview = panel->findChild<PlanPageExportPreview *>();
+  ASSERT_TRUE(preview && preview->card());
+  DraggableResizableCard *card = preview->card();
+  const QRectF pageRect = pageRectOf(*preview, *s.controller);
+
+  const QPoint grip(40, 30);
+  QTest::mousePress(card, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(card, grip - QPoint(3000, 3000));
+  QTest::mouseRelease(card, Qt::LeftButton, {}, grip - QPoint(3000, 3000));
+  test::settleScreen();
+  EXPECT_EQ(card->pos(), pageRect.topLeft().toPoint()); // pinned to the page's top-left corner
+  const auto stored = s.controller->state().cardPlacements.find("p1");
+  ASSERT_NE(stored, s.controller->state().cardPlacements.end());
+  EXPECT_NEAR(stored->second.leftFraction, 0, 1e-6);
+  EXPECT_NEAR(stored->second.topFraction, 0, 1e-6);
+
+  // The corner handle: 100 to the right adds half to the scale.
+  const QPoint handle = card->resizeHandleRect().center().toPoint();
+  QTest::mousePress(card, Qt::LeftButton, {}, handle);
+  QTest::mouseMove(card, handle + QPoint(100, 0));
+  QTest::mouseRelease(card, Qt::LeftButton, {}, handle + QPoint(100, 0));
+  test::settleScreen();
+  EXPECT_NEAR(s.controller->state().cardPlacements.at("p1").scale, 1.5, 1e-6);
+  EXPECT_NEAR(card->cardScale(), 1.5, 1e-6);
+  EXPECT_TRUE(pageRect.adjusted(-1, -1, 1, 1).contains(QRectF(card->geometry())));
+
+  // Back to the grid and into the preview again: the card is where it was left.
+  const QRect left = card->geometry();
+  s.controller->closePreview();
+  s.controller->setPreviewPage(page("p1", "Ground floor", 3));
+  ASSERT_TRUE(
+      pumpUntil([&] { return !s.controller->state().pendingPreviewKey && !s.queue.isBusy(); }));
+  test::settleScreen();
+  ASSERT_TRUE(preview->card());
+  EXPECT_EQ(preview->card()->geometry(), left);
 }
 
 TEST_F(PlanPdfExportPanelTest, SinglePagePreviewHasNoRailOrPager) {
