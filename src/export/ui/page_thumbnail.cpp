@@ -1,5 +1,7 @@
 #include "export/ui/page_thumbnail.h"
 
+#include "export/model/plan_pdf_export_log.h"
+
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
@@ -16,6 +18,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrlQuery>
 #include <QVariantAnimation>
 #include <QtConcurrent>
@@ -70,9 +73,9 @@ QCoro::Task<void> loadInto(QPointer<PageThumbnail> thumbnail, PageThumbnailLoade
   try {
     image = co_await loader.load(url, target);
   } catch (const std::exception &error) {
-    qWarning().noquote() << "Page thumbnail not loaded:" << error.what();
+    qCWarning(lcPlanPdfExport).noquote() << "Page thumbnail not loaded:" << error.what();
   } catch (...) {
-    qWarning().noquote() << "Page thumbnail not loaded";
+    qCWarning(lcPlanPdfExport).noquote() << "Page thumbnail not loaded";
   }
   if (thumbnail)
     done(std::move(image));
@@ -121,10 +124,18 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::load(QUrl url, QSize target) {
   const QString memoryKey = key.toString();
   if (const ThumbnailImage *decoded = m_decoded.object(memoryKey))
     co_return *decoded;
+  // The loader may go while a load waits; nothing of it is touched after that.
+  const QPointer<PageThumbnailLoader> self(this);
   std::optional<ThumbnailImage> image = co_await storedThumbnail(key);
+  if (!self)
+    throw std::runtime_error("Page thumbnail loader closed");
   if (!image) {
     image = co_await fetch(url, target);
+    if (!self)
+      throw std::runtime_error("Page thumbnail loader closed");
     co_await storeThumbnail(key, *image);
+    if (!self)
+      throw std::runtime_error("Page thumbnail loader closed");
   }
   m_decoded.insert(memoryKey, new ThumbnailImage(*image),
                    std::max<qsizetype>(1, image->image.sizeInBytes()));
@@ -162,6 +173,7 @@ QCoro::Task<std::optional<ThumbnailImage>> PageThumbnailLoader::storedThumbnail(
 }
 
 QCoro::Task<void> PageThumbnailLoader::storeThumbnail(QUrl key, ThumbnailImage image) {
+  const QPointer<PageThumbnailLoader> self(this);
   const QByteArray bytes = co_await QtConcurrent::run([picture = image.image] {
     QByteArray encoded;
     QBuffer buffer(&encoded);
@@ -169,6 +181,8 @@ QCoro::Task<void> PageThumbnailLoader::storeThumbnail(QUrl key, ThumbnailImage i
     picture.save(&buffer, "PNG");
     return encoded;
   });
+  if (!self)
+    co_return;
   QNetworkCacheMetaData meta;
   meta.setUrl(key);
   meta.setSaveToDisk(true);
@@ -189,23 +203,31 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
   QNetworkRequest request(url);
   request.setTransferTimeout(kTimeoutMs);
   request.setMaximumRedirectsAllowed(5);
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-      m_network->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+  // The manager deletes its replies when it goes, so the reply is held weakly.
+  const QPointer<QNetworkReply> reply = m_network->get(request);
+  const auto dropReply = qScopeGuard([reply] {
+    if (reply)
+      reply->deleteLater();
+  });
+  const QPointer<PageThumbnailLoader> self(this);
   bool tooLarge = false;
-  connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-          [r = reply.get(), &tooLarge](qint64 received, qint64 total) {
+  connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
+          [r = reply.data(), &tooLarge](qint64 received, qint64 total) {
             if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) {
               tooLarge = true;
               r->abort();
             }
           });
-  connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [r = reply.get(), &tooLarge] {
-    if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxDownloadBytes) {
-      tooLarge = true;
-      r->abort();
-    }
-  });
-  co_await replyFinished(reply.get());
+  connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(),
+          [r = reply.data(), &tooLarge] {
+            if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxDownloadBytes) {
+              tooLarge = true;
+              r->abort();
+            }
+          });
+  co_await replyFinished(reply.data());
+  if (!reply || !self)
+    throw std::runtime_error("Page image download cancelled");
   if (tooLarge)
     throw std::runtime_error("Page image larger than " + std::to_string(kMaxDownloadBytes) +
                              " bytes");
