@@ -1,5 +1,6 @@
 // Local database writes and reads, and PDF rasterising against pdftoppm.
 #include "bench_main.h"
+#include "storage/local_database_p.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"

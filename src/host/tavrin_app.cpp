@@ -1,7 +1,7 @@
 #include "host/tavrin_app.h"
 #include "support/log_categories.h"
 
-#include "accounts/model/accounts_providers.h"
+#include "accounts/model/accounts_scope.h"
 #include "accounts/ui/accounts_screens.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
@@ -33,7 +33,7 @@
 #include "host/root_window.h"
 #include "projects/ui/project_screens.h"
 #include "projects/ui/project_sheets.h"
-#include "projects/ui/projects_providers.h"
+#include "projects/ui/projects_scope.h"
 #include "storage/local_database_provider.h"
 
 #include <QApplication>

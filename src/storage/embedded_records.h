@@ -3,7 +3,7 @@
 // Colours are 32-bit ARGB values; enum values are stored by their value names.
 #pragma once
 
-#include "storage/stored_value.h"
+#include "storage/stored_records.h"
 
 #include <QString>
 

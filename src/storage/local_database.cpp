@@ -1,4 +1,4 @@
-#include "storage/local_database.h"
+#include "storage/local_database_p.h"
 
 #include "storage/local_data_problem.h"
 #include "support/log_categories.h"
@@ -166,13 +166,15 @@ void DatabaseWatcher::committed(const std::set<std::string> &tables, const void 
 
 QueryWatcherBase::QueryWatcherBase(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately,
                                    QObject *parent)
-    : DatabaseWatcher(db, plan.schema->name, fireImmediately, parent), m_plan(std::move(plan)),
-      m_fingerprint(fingerprint()) {}
+    : DatabaseWatcher(db, plan.schema->name, fireImmediately, parent),
+      m_plan(std::make_unique<detail::QueryPlan>(std::move(plan))), m_fingerprint(fingerprint()) {}
+
+QueryWatcherBase::~QueryWatcherBase() = default;
 
 std::vector<std::pair<int64_t, int64_t>> QueryWatcherBase::fingerprint() const {
   std::vector<std::pair<int64_t, int64_t>> rows;
-  detail::Statement st(*database(), m_plan.selectSql(std::string("id,") + detail::kDigestColumn));
-  st.bindAll(m_plan.args);
+  detail::Statement st(*database(), m_plan->selectSql(std::string("id,") + detail::kDigestColumn));
+  st.bindAll(m_plan->args);
   while (st.step())
     rows.emplace_back(st.integer(0), st.integer(1));
   return rows;

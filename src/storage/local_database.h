@@ -31,40 +31,8 @@ class LocalDatabase;
 template <stored::Stored T> class Collection;
 
 namespace detail {
-
-// A prepared statement of the database that binds and reads stored values.
-class Statement : public SqlStatement {
-public:
-  Statement(LocalDatabase &db, std::string_view sql);
-
-  using SqlStatement::bind;
-  // Binds a stored value; returns a digest of what was bound.
-  uint64_t bind(int index, const Map &value, stored::ColumnKind kind);
-  void bindAll(const std::vector<Map> &args, int first = 1);
-  // A column's value, null when the column holds none; JSON text stays text.
-  Map value(int column) const;
-};
-
-// The digest a stored value is bound with.
-uint64_t valueDigest(const Map &value, stored::ColumnKind kind);
-
-// Every row keeps a digest of its stored values, so watchers see changes cheaply.
-inline constexpr const char *kDigestColumn = "\"_digest\"";
-using stored::mixDigest;
-
-// The SQL pieces of a query, shared by reads, deletes and watchers.
-struct QueryPlan {
-  const CollectionSchema *schema = nullptr;
-  std::string columns;  // of a whole row, id first
-  uint64_t leftOut = 0; // one bit per property read as missing instead (stored::LeftOut)
-  std::string where;
-  std::vector<Map> args;
-  std::string orderBy;
-  std::optional<int64_t> limit;
-
-  std::string selectSql(const std::string &columns) const;
-};
-
+class Statement;
+struct QueryPlan;
 } // namespace detail
 
 // A watcher of the database: emits `changed` after a committed write transaction that changed
@@ -114,13 +82,14 @@ class QueryWatcherBase : public DatabaseWatcher {
 protected:
   QueryWatcherBase(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately,
                    QObject *parent);
+  ~QueryWatcherBase() override;
   bool refresh() override;
-  const detail::QueryPlan &plan() const { return m_plan; }
+  const detail::QueryPlan &plan() const { return *m_plan; }
 
 private:
   std::vector<std::pair<int64_t, int64_t>> fingerprint() const;
 
-  detail::QueryPlan m_plan;
+  std::unique_ptr<detail::QueryPlan> m_plan;
   std::vector<std::pair<int64_t, int64_t>> m_fingerprint;
 };
 
@@ -224,476 +193,109 @@ private:
   bool m_createdFresh = false;
 };
 
-namespace detail {
-
-// A lazily read list keeps the digest of its text in a column of its own, checked when the row
-// is read: a text that does not match (changed by anything else, or written before the column
-// existed) is decoded at once, as every other column is.
-template <typename F> std::string storedDigestColumn(const F &f) {
-  return std::string("\"_") + f.name + "Digest\"";
-}
-
-// The columns of a whole row, id first, then those digests; a property in `leftOut` is read as
-// NULL.
-template <stored::Stored T> std::string columnList(uint64_t leftOut = 0) {
-  std::string columns = "id";
-  size_t index = 0;
-  for (const auto &f : T::fields())
-    columns += leftOut & (uint64_t{1} << index++) ? std::string(",NULL")
-                                                  : std::string(",\"") + f.name + "\"";
-  index = 0;
-  for (const auto &f : T::fields())
-    if (leftOut & (uint64_t{1} << index++))
-      columns += f.keepStored ? ",NULL" : "";
-    else if (f.keepStored)
-      columns += "," + storedDigestColumn(f);
-  return columns;
-}
-
-template <stored::Stored T> bool hasColumn(const char *name) {
-  if (std::string_view(name) == "id")
-    return true;
-  for (const auto &f : T::fields())
-    if (std::string_view(f.name) == name)
-      return true;
-  return false;
-}
-
-// A list whose text matches its digest keeps that text (LazyList); with `lazyLists` it is decoded
-// when first read, else at once.
-template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, bool lazyLists) {
-  T record;
-  record.id = st.integer(0);
-  if constexpr (requires { record.leftOut; })
-    record.leftOut.fields = leftOut;
-  int column = 1;
-  int digestColumn = 1 + static_cast<int>(T::fields().size());
-  try {
-    for (const auto &f : T::fields()) {
-      const int at = column++;
-      if (f.kind != stored::ColumnKind::json) {
-        const Map value = st.value(at);
-        stored::readField(f, value.is_null() ? nullptr : &value, record);
-        continue;
-      }
-      const int digestAt = f.keepStored ? digestColumn++ : 0;
-      const std::string_view json = st.view(at);
-      if (json.data() == nullptr) {
-        f.read(nullptr, record);
-        continue;
-      }
-      try {
-        if (f.keepStored) {
-          const uint64_t digest = stored::JsonWriter::digestOf(json);
-          if (!st.isNull(digestAt) && static_cast<uint64_t>(st.integer(digestAt)) == digest) {
-            f.keepStored(record,
-                         std::make_shared<const stored::StoredJson>(stored::StoredJson{
-                             std::string(json), digest, T::schema().name, record.id, f.name}),
-                         !lazyLists);
-            continue;
-          }
-        }
-        stored::JsonCursor cursor(json);
-        f.readJson(cursor, record);
-        cursor.finish();
-      } catch (const std::exception &e) {
-        throw CorruptRecordError(std::string(f.name) + ": " + e.what());
-      }
-    }
-  } catch (const CorruptRecordError &e) {
-    throw CorruptRecordError(std::string(T::schema().name) + " id " + std::to_string(record.id) +
-                             ": " + e.what());
-  }
-  return record;
-}
-
-// How a query treats a row that cannot be read: a lookup by key or id raises the error; a list
-// logs the row and goes on without it, so one damaged row does not hide the others. A lookup
-// reads every list at once; a list decodes them when first used, from texts it checked.
-enum class Unreadable { raise, skip };
-
-// Logs one line naming the collection, the row id and the property.
-void logSkippedRow(const CorruptRecordError &error);
-
-template <stored::Stored T>
-void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut, Unreadable unreadable) {
-  if (unreadable == Unreadable::raise) {
-    rows.push_back(decodeRow<T>(st, leftOut, false));
-    return;
-  }
-  try {
-    rows.push_back(decodeRow<T>(st, leftOut, true));
-  } catch (const CorruptRecordError &e) {
-    logSkippedRow(e);
-  }
-}
-
-// Whether the engine's error says the file is damaged (as opposed to full, locked, read-only).
-bool isDamage(const DatabaseError &error);
-// Logs one line naming the collection whose list ended early at a damaged part of the file.
-void logDamagedList(const QueryPlan &plan, const DatabaseError &error);
-
-template <stored::Stored T>
-void appendRows(std::vector<T> &rows, LocalDatabase &db, const QueryPlan &plan,
-                Unreadable unreadable) {
-  if (plan.orderBy.empty()) {
-    Statement st(db, plan.selectSql(plan.columns));
-    st.bindAll(plan.args);
-    while (st.step())
-      appendRow(rows, st, plan.leftOut, unreadable);
-    return;
-  }
-  // A sort would copy whole rows, embedded lists and all, through SQLite's sorter: sort the ids
-  // alone, then read the rows by id.
-  std::vector<int64_t> ids;
-  {
-    Statement st(db, plan.selectSql("id"));
-    st.bindAll(plan.args);
-    while (st.step())
-      ids.push_back(st.integer(0));
-  }
-  rows.reserve(ids.size());
-  const std::string byId =
-      "SELECT " + plan.columns + " FROM \"" + plan.schema->name + "\" WHERE id=?";
-  for (const int64_t id : ids) {
-    try {
-      Statement st(db, byId);
-      st.bind(1, id, stored::ColumnKind::integer);
-      if (st.step())
-        appendRow(rows, st, plan.leftOut, unreadable);
-    } catch (const DatabaseError &error) {
-      if (unreadable == Unreadable::raise || !isDamage(error))
-        throw;
-      logDamagedList(plan, error); // one row in a damaged part; the others may still read
-    }
-  }
-}
-
-// A list whose table is damaged part way answers the rows read before the damage; the database
-// has told its damage handler.
-template <stored::Stored T>
-std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable unreadable) {
-  std::vector<T> rows;
-  try {
-    appendRows(rows, db, plan, unreadable);
-  } catch (const DatabaseError &error) {
-    if (unreadable == Unreadable::raise || !isDamage(error))
-      throw;
-    logDamagedList(plan, error);
-  }
-  return rows;
-}
-
-} // namespace detail
-
 // A query over one collection: and-ed conditions, one sort and a limit. Without a sort, rows
 // come in the order they were first written.
 template <stored::Stored T> class Query {
 public:
-  explicit Query(LocalDatabase *db) : m_db(db) {
-    m_plan.schema = &T::schema();
-    m_plan.columns = detail::columnList<T>();
-  }
+  explicit Query(LocalDatabase *db);
+  Query(const Query &other);
+  Query(Query &&other) noexcept;
+  Query &operator=(const Query &other);
+  Query &operator=(Query &&other) noexcept;
+  ~Query();
 
-  Query &filter(const Condition &condition) {
-    for (const char *column : condition.columns)
-      if (!detail::hasColumn<T>(column))
-        throw std::invalid_argument(std::string("no property ") + column + " in " +
-                                    m_plan.schema->name);
-    m_plan.where = m_plan.where.empty() ? "(" + condition.sql + ")"
-                                        : m_plan.where + " AND (" + condition.sql + ")";
-    m_plan.args.insert(m_plan.args.end(), condition.args.begin(), condition.args.end());
-    return *this;
-  }
-  Query &sortBy(const char *column, Sort order = Sort::ascending) {
-    if (!detail::hasColumn<T>(column))
-      throw std::invalid_argument(std::string("no property ") + column);
-    m_plan.orderBy =
-        std::string("\"") + column + "\"" + (order == Sort::descending ? " DESC" : " ASC");
-    return *this;
-  }
-  Query &limit(int64_t count) {
-    m_plan.limit = count;
-    return *this;
-  }
+  Query &filter(const Condition &condition);
+  Query &sortBy(const char *column, Sort order = Sort::ascending);
+  Query &limit(int64_t count);
   // Reads `property` as missing, for lists that do not show it (a page list reads no
   // measurements). The rows are read only: writing one back would store the property empty.
-  Query &without(const char *property) requires requires(T record) { record.leftOut; }
-  {
-    size_t index = 0;
-    for (const auto &f : T::fields()) {
-      if (std::string_view(f.name) == property) {
-        m_plan.leftOut |= uint64_t{1} << index;
-        m_plan.columns = detail::columnList<T>(m_plan.leftOut);
-        return *this;
-      }
-      ++index;
-    }
-    throw std::invalid_argument(std::string("no property ") + property);
-  }
+  Query &without(const char *property) requires requires(T record) { record.leftOut; };
 
   // Rows that cannot be read are logged and left out (they stay stored).
-  std::vector<T> findAll() const {
-    return detail::fetchRows<T>(*m_db, m_plan, detail::Unreadable::skip);
-  }
+  std::vector<T> findAll() const;
   // Throws CorruptRecordError when the first matching row cannot be read.
-  std::optional<T> findFirst() const {
-    Query first = *this;
-    first.m_plan.limit = 1;
-    auto rows = detail::fetchRows<T>(*m_db, first.m_plan, detail::Unreadable::raise);
-    return rows.empty() ? std::nullopt : std::optional<T>(std::move(rows.front()));
-  }
-  int64_t count() const {
-    detail::Statement st(*m_db, "SELECT count(*) FROM (" + m_plan.selectSql("id") + ")");
-    st.bindAll(m_plan.args);
-    st.step();
-    return st.integer(0);
-  }
+  std::optional<T> findFirst() const;
+  int64_t count() const;
   // Inside a write transaction; returns the number of rows removed.
-  int64_t deleteAll() const {
-    m_db->requireWriteTxn();
-    const std::string table = m_plan.schema->name;
-    detail::Statement st(*m_db, "DELETE FROM \"" + table + "\" WHERE id IN (" +
-                                    m_plan.selectSql("id") + ")");
-    st.bindAll(m_plan.args);
-    st.step();
-    const int64_t removed = changes();
-    if (removed > 0)
-      m_db->touched(table);
-    return removed;
-  }
-  bool deleteFirst() const {
-    Query first = *this;
-    first.m_plan.limit = 1;
-    return first.deleteAll() > 0;
-  }
+  int64_t deleteAll() const;
+  bool deleteFirst() const;
 
   // A watcher that keeps the result and emits when it changed; `fireImmediately` also emits
   // once right after subscription (queued, so the caller can connect first).
-  QueryWatcher<T> *watch(QObject *parent, bool fireImmediately = false) const {
-    return new QueryWatcher<T>(m_db, m_plan, fireImmediately, parent);
-  }
+  QueryWatcher<T> *watch(QObject *parent, bool fireImmediately = false) const;
 
 private:
-  int64_t changes() const;
-
   LocalDatabase *m_db;
-  detail::QueryPlan m_plan;
+  std::unique_ptr<detail::QueryPlan> m_plan;
 };
-
-template <stored::Stored T> int64_t Query<T>::changes() const { return m_db->changes(); }
 
 // One collection of the database. Writes run inside a write transaction.
 template <stored::Stored T> class Collection {
 public:
   explicit Collection(LocalDatabase *db) : m_db(db) {}
 
-  std::optional<T> get(int64_t id) const {
-    return Query<T>(m_db).filter(idEqualTo(id)).findFirst();
-  }
+  std::optional<T> get(int64_t id) const;
   // Inserts a new record (assigning its id) or replaces the row with the record's id. Fails
   // with DatabaseError when another row holds the same unique key, unless the collection's
   // puts replace by key.
-  void put(T &record) const {
-    stored::checkRequired(record, T::schema().name);
-    if (T::schema().putReplacesByKey)
-      adoptIdOfKey(record);
-    write(record);
-  }
-  void putAll(std::vector<T> &records) const {
-    for (const T &r : records)
-      stored::checkRequired(r, T::schema().name);
-    for (T &r : records) {
-      if (T::schema().putReplacesByKey)
-        adoptIdOfKey(r);
-      write(r);
-    }
-  }
+  void put(T &record) const;
+  void putAll(std::vector<T> &records) const;
   // Writes the record in place of the row with the same unique key, under that row's id.
-  void putByKey(T &record) const {
-    stored::checkRequired(record, T::schema().name);
-    adoptIdOfKey(record);
-    write(record);
-  }
-  std::optional<T> getByKey(const QString &key) const {
-    return where(textEqualTo(T::schema().uniqueKey, key)).findFirst();
-  }
-  bool deleteByKey(const QString &key) const {
-    return where(textEqualTo(T::schema().uniqueKey, key)).deleteFirst();
-  }
-  bool deleteById(int64_t id) const { return Query<T>(m_db).filter(idEqualTo(id)).deleteFirst(); }
-  void clear() const { Query<T>(m_db).deleteAll(); }
-  int64_t count() const { return Query<T>(m_db).count(); }
+  void putByKey(T &record) const;
+  std::optional<T> getByKey(const QString &key) const;
+  bool deleteByKey(const QString &key) const;
+  bool deleteById(int64_t id) const;
+  void clear() const;
+  int64_t count() const;
 
   // The whole collection, to filter, sort and limit.
-  Query<T> query() const { return Query<T>(m_db); }
-  Query<T> where(const Condition &condition) const { return Query<T>(m_db).filter(condition); }
+  Query<T> query() const;
+  Query<T> where(const Condition &condition) const;
 
   // Emits after every committed transaction that changed a row of the collection.
-  CollectionWatcher *watchLazy(QObject *parent, bool fireImmediately = false) const {
-    return new CollectionWatcher(m_db, T::schema().name, fireImmediately, parent);
-  }
+  CollectionWatcher *watchLazy(QObject *parent, bool fireImmediately = false) const;
 
 private:
-  static Condition idEqualTo(int64_t id) { return {"id = ?", {id}, {"id"}}; }
-
-  static QString keyOf(const T &record) {
-    for (const auto &f : T::fields())
-      if (std::string_view(f.name) == T::schema().uniqueKey)
-        return QString::fromStdString(f.write(record).template get<std::string>());
-    throw std::logic_error("collection without its unique key property");
-  }
-
-  void adoptIdOfKey(T &record) const {
-    if (auto existing = idOfKey(keyOf(record)))
-      record.id = *existing;
-  }
-
+  static Condition idEqualTo(int64_t id);
+  static QString keyOf(const T &record);
+  void adoptIdOfKey(T &record) const;
   // Per property: whether it is indexed and its stored value equals the record's. Setting an
   // indexed column, even to its own value, rewrites its index entries. Null when no row has the
   // record's id.
-  std::optional<std::vector<bool>> unchangedIndexedFields(const T &record) const {
-    const auto fields = T::fields();
-    static const std::vector<size_t> indexed = [&] {
-      std::vector<size_t> positions;
-      for (size_t i = 0; i < fields.size(); ++i) {
-        const std::string_view name = fields[i].name;
-        if (fields[i].kind == stored::ColumnKind::json)
-          continue;
-        if (name == T::schema().uniqueKey ||
-            std::ranges::any_of(T::schema().indexes,
-                                [&](const char *index) { return name == index; }))
-          positions.push_back(i);
-      }
-      return positions;
-    }();
-    std::string columns = "id";
-    for (size_t i : indexed)
-      columns += std::string(",\"") + fields[i].name + "\"";
-    detail::Statement st(*m_db,
-                         "SELECT " + columns + " FROM \"" + T::schema().name + "\" WHERE id = ?");
-    st.bind(1, record.id, stored::ColumnKind::integer);
-    if (!st.step())
-      return std::nullopt;
-    std::vector<bool> unchanged(fields.size(), false);
-    for (size_t k = 0; k < indexed.size(); ++k) {
-      const auto &f = fields[indexed[k]];
-      unchanged[indexed[k]] = st.value(static_cast<int>(k) + 1) == f.write(record);
-    }
-    return unchanged;
-  }
-
-  std::optional<int64_t> idOfKey(const QString &key) const {
-    detail::Statement st(*m_db, std::string("SELECT id FROM \"") + T::schema().name +
-                                    "\" WHERE \"" + T::schema().uniqueKey + "\" = ?");
-    st.bind(1, key.toStdString(), stored::ColumnKind::text);
-    if (!st.step())
-      return std::nullopt;
-    return st.integer(0);
-  }
-
-  void write(T &record) const {
-    m_db->requireWriteTxn();
-    if constexpr (requires { record.leftOut; })
-      if (record.leftOut.fields != 0)
-        throw std::logic_error(std::string(T::schema().name) +
-                               " read without some of its properties cannot be written");
-    const auto fields = T::fields();
-    const std::string table = T::schema().name;
-    const bool hasId = record.id != kNewRecordId;
-    // A row that exists is updated in place: SQLite then rewrites only the pages whose bytes
-    // changed, where a replacing insert writes the whole row again.
-    const std::optional<std::vector<bool>> unchanged =
-        hasId ? unchangedIndexedFields(record) : std::nullopt;
-    const bool update = unchanged.has_value();
-    const auto isSet = [&](size_t field) { return !update || !(*unchanged)[field]; };
-    std::string sql;
-    int setFields = 0;
-    if (update) {
-      sql = "UPDATE \"" + table + "\" SET ";
-      for (size_t i = 0; i < fields.size(); ++i)
-        if (isSet(i)) {
-          sql += std::string("\"") + fields[i].name + "\"=?,";
-          ++setFields;
-        }
-      for (const auto &f : fields)
-        if (f.keepStored)
-          sql += detail::storedDigestColumn(f) + "=?,";
-      sql += std::string(detail::kDigestColumn) + "=? WHERE id=?";
-    } else {
-      std::string columns = hasId ? "id," : "";
-      std::string values = hasId ? "?," : "";
-      for (const auto &f : fields) {
-        columns += std::string("\"") + f.name + "\",";
-        values += "?,";
-      }
-      for (const auto &f : fields)
-        if (f.keepStored) {
-          columns += detail::storedDigestColumn(f) + ",";
-          values += "?,";
-        }
-      setFields = static_cast<int>(fields.size());
-      sql = "INSERT INTO \"" + table + "\"(" + columns + detail::kDigestColumn + ") VALUES (" +
-            values + "?)";
-    }
-    detail::Statement st(*m_db, sql);
-    int index = 1;
-    if (hasId && !update)
-      st.bind(index++, record.id, stored::ColumnKind::integer);
-    uint64_t digest = 0;
-    int digestIndex = index + setFields; // of the lazily read lists
-    std::vector<std::string> &buffers = m_db->writeBuffers();
-    // Sized before any is bound: growing the list would move the texts SQLite reads in place.
-    const auto embedded = std::count_if(fields.begin(), fields.end(), [](const auto &f) {
-      return f.kind == stored::ColumnKind::json;
-    });
-    buffers.resize(std::max(buffers.size(), static_cast<size_t>(embedded)));
-    size_t buffer = 0;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const auto &f = fields[i];
-      if (f.kind != stored::ColumnKind::json) {
-        const Map value = f.write(record);
-        digest = detail::mixDigest(digest, isSet(i) ? st.bind(index++, value, f.kind)
-                                                    : detail::valueDigest(value, f.kind));
-        continue;
-      }
-      // A list still as it was read is stored again from its text, without encoding it.
-      std::string_view text;
-      uint64_t textDigest = 0;
-      if (const stored::StoredJson *kept = f.storedJson ? f.storedJson(record) : nullptr) {
-        text = kept->json;
-        textDigest = kept->digest;
-      } else {
-        stored::JsonWriter json(std::move(buffers[buffer]));
-        f.writeJson(json, record);
-        buffers[buffer] = json.take();
-        text = buffers[buffer++];
-        textDigest = stored::JsonWriter::digestOf(text);
-      }
-      st.bindInPlace(index++, text);
-      digest = detail::mixDigest(digest, textDigest);
-      if (f.keepStored)
-        st.bind(digestIndex++, static_cast<int64_t>(textDigest), stored::ColumnKind::integer);
-    }
-    st.bind(digestIndex++, static_cast<int64_t>(digest), stored::ColumnKind::integer);
-    if (update)
-      st.bind(digestIndex, record.id, stored::ColumnKind::integer);
-    st.step();
-    if (!hasId)
-      record.id = m_db->lastInsertId();
-    m_db->touched(table);
-  }
+  std::optional<std::vector<bool>> unchangedIndexedFields(const T &record) const;
+  std::optional<int64_t> idOfKey(const QString &key) const;
+  void write(T &record) const;
 
   LocalDatabase *m_db;
 };
 
-template <stored::Stored T>
-QueryWatcher<T>::QueryWatcher(LocalDatabase *db, detail::QueryPlan plan, bool fireImmediately,
-                              QObject *parent)
-    : QueryWatcherBase(db, std::move(plan), fireImmediately, parent) {}
-
-template <stored::Stored T> std::vector<T> QueryWatcher<T>::results() const {
-  return detail::fetchRows<T>(*database(), plan(), detail::Unreadable::skip);
-}
+// Built once, in local_database_collections.cpp, for each collection.
+extern template class Query<ProjectEntity>;
+extern template class Query<PageEntity>;
+extern template class Query<ScaleEntity>;
+extern template class Query<MeasurementEntity>;
+extern template class Query<OutboxTaskEntity>;
+extern template class Query<UserStatsEntity>;
+extern template class Query<PreferencesEntity>;
+extern template class Query<SyncCursorEntity>;
+extern template class Query<PerimeterPricingEntity>;
+extern template class Collection<ProjectEntity>;
+extern template class Collection<PageEntity>;
+extern template class Collection<ScaleEntity>;
+extern template class Collection<MeasurementEntity>;
+extern template class Collection<OutboxTaskEntity>;
+extern template class Collection<UserStatsEntity>;
+extern template class Collection<PreferencesEntity>;
+extern template class Collection<SyncCursorEntity>;
+extern template class Collection<PerimeterPricingEntity>;
+extern template class QueryWatcher<ProjectEntity>;
+extern template class QueryWatcher<PageEntity>;
+extern template class QueryWatcher<ScaleEntity>;
+extern template class QueryWatcher<MeasurementEntity>;
+extern template class QueryWatcher<OutboxTaskEntity>;
+extern template class QueryWatcher<UserStatsEntity>;
+extern template class QueryWatcher<PreferencesEntity>;
+extern template class QueryWatcher<SyncCursorEntity>;
+extern template class QueryWatcher<PerimeterPricingEntity>;
 
 } // namespace tavrin

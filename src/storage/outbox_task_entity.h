@@ -3,7 +3,7 @@
 #pragma once
 
 #include "storage/collection_schema.h"
-#include "storage/stored_value.h"
+#include "storage/stored_records.h"
 
 #include <optional>
 #include <span>

@@ -2,7 +2,7 @@
 // names are checked against the collection's properties before any SQL is built.
 #pragma once
 
-#include "storage/stored_value.h"
+#include "storage/stored_byte_enums.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 
 #include "domain/perimeter_pricing_doc.h"
 #include "storage/collection_schema.h"
-#include "storage/stored_value.h"
+#include "storage/stored_records.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "storage/local_database.h"
+#include "storage/local_database_p.h"
 #include "storage/local_database_provider.h"
 #include "storage/local_queries.h"
 #include "storage_fixtures.h"

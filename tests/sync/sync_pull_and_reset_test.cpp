@@ -75,7 +75,7 @@ TEST_F(SyncPullTest, APullWithoutDiskSpaceIsToldOnceAndSucceedsWhenSpaceReturns)
   QObject::connect(engine.get(), &SyncEngine::diskFullChanged, [&] { ++told; });
   // The file may not grow: SQLite answers as on a full disk.
   const auto pageCount = [&] {
-    detail::Statement st(*db, "PRAGMA page_count");
+    SqlStatement st(db->connection(), "PRAGMA page_count");
     st.step();
     return st.integer(0);
   };

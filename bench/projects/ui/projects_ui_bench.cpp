@@ -18,7 +18,7 @@
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
-#include "projects/ui/projects_providers.h"
+#include "projects/ui/projects_scope.h"
 #include "projects/ui/search_results_card.h"
 #include "storage/local_database.h"
 #include "test_support.h"

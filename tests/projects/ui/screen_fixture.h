@@ -9,7 +9,7 @@
 #include "app/model/app_router.h"
 #include "canvas/model/canvas_providers.h"
 #include "projects/model/projects_session.h"
-#include "projects/ui/projects_providers.h"
+#include "projects/ui/projects_scope.h"
 #include "projects/ui/projects_screen_context.h"
 
 #include <QWidget>

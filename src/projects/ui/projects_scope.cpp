@@ -1,4 +1,4 @@
-#include "projects/ui/projects_providers.h"
+#include "projects/ui/projects_scope.h"
 
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_container.h"

@@ -1,4 +1,5 @@
-#include "storage/stored_value.h"
+#include "storage/stored_scalars.h"
+#include "storage/stored_byte_enums.h"
 
 namespace tavrin::stored {
 

@@ -1,52 +1,10 @@
-// Stored properties of database records: how each value kind becomes a stored value (a column
-// of a row, or a member of an embedded record's JSON object) and what a stored record that lacks
-// the property reads as. Records declare their properties once, as a table of `field`s.
+// Stored records: the table of `field`s a record declares its properties with once, and the
+// embedded records and lists of them a column holds as JSON text.
 #pragma once
 
-#include "storage/stored_enums.h"
-#include "storage/stored_json.h"
-#include "support/date_time.h"
-#include "support/json_map.h"
-#include "support/key_writer.h"
+#include "storage/stored_byte_enums.h"
 
-#include <QString>
-
-#include <algorithm>
-#include <cmath>
-#include <concepts>
-#include <cstdint>
-#include <cstring>
-#include <initializer_list>
-#include <limits>
-#include <memory>
-#include <optional>
-#include <span>
-#include <stdexcept>
-#include <string>
-#include <type_traits>
-#include <utility>
-#include <vector>
-
-namespace tavrin {
-
-// The id of a record never written: its first put assigns one.
-inline constexpr int64_t kNewRecordId = std::numeric_limits<int64_t>::min();
-
-// A record written while a required property was never set; nothing was stored.
-class MissingPropertyError : public std::logic_error {
-public:
-  using std::logic_error::logic_error;
-};
-
-namespace stored {
-
-// Column type in the table; embedded records and lists are JSON text.
-enum class ColumnKind { integer, real, text, json };
-
-template <typename E>
-concept ByteEnum = std::is_enum_v<E> && requires {
-  enumValueCount<E>();
-};
+namespace tavrin::stored {
 
 template <typename R> struct Field;
 
@@ -56,123 +14,19 @@ concept Stored = requires {
   { R::fields() } -> std::convertible_to<std::span<const Field<R>>>;
 };
 
-// Text that is set, even when empty (a null QString marks a required text never set).
-inline QString setText(const std::string &utf8) {
-  return utf8.empty() ? QString(QLatin1StringView("")) : QString::fromStdString(utf8);
-}
-
-[[noreturn]] void wrongStoredKind(const char *expected, const Map &value);
-
-// --- 64-bit integers; the smallest value is the null marker of an optional one.
-inline ColumnKind columnKind(const int64_t *) { return ColumnKind::integer; }
-inline Map toStored(int64_t v) { return v; }
-void fromStored(const Map *v, int64_t &out);
-inline ColumnKind columnKind(const std::optional<int64_t> *) { return ColumnKind::integer; }
-Map toStored(const std::optional<int64_t> &v);
-void fromStored(const Map *v, std::optional<int64_t> &out);
-
-// --- 64-bit floats; NaN is the null marker of an optional one and reads back for a missing
-// plain one. Infinities are kept as the texts "Infinity" and "-Infinity".
-inline ColumnKind columnKind(const double *) { return ColumnKind::real; }
-Map toStored(double v);
-void fromStored(const Map *v, double &out);
-inline ColumnKind columnKind(const std::optional<double> *) { return ColumnKind::real; }
-Map toStored(const std::optional<double> &v);
-void fromStored(const Map *v, std::optional<double> &out);
-
-// --- booleans (stored as 0 or 1).
-inline ColumnKind columnKind(const bool *) { return ColumnKind::integer; }
-inline Map toStored(bool v) { return v; }
-void fromStored(const Map *v, bool &out);
-
-// --- texts; an empty optional text stays empty, apart from absence.
-inline ColumnKind columnKind(const QString *) { return ColumnKind::text; }
-inline Map toStored(const QString &v) { return v.toStdString(); }
-void fromStored(const Map *v, QString &out);
-inline ColumnKind columnKind(const std::optional<QString> *) { return ColumnKind::text; }
-Map toStored(const std::optional<QString> &v);
-void fromStored(const Map *v, std::optional<QString> &out);
-
-// --- date-times: microseconds since the epoch, UTC; read back as local time.
-inline ColumnKind columnKind(const DateTime *) { return ColumnKind::integer; }
-inline Map toStored(const DateTime &v) { return v.microsecondsSinceEpoch; }
-void fromStored(const Map *v, DateTime &out);
-inline ColumnKind columnKind(const std::optional<DateTime> *) { return ColumnKind::integer; }
-Map toStored(const std::optional<DateTime> &v);
-void fromStored(const Map *v, std::optional<DateTime> &out);
-
-// --- lists of texts.
-inline ColumnKind columnKind(const std::vector<QString> *) { return ColumnKind::json; }
-Map toStored(const std::vector<QString> &v);
-void fromStored(const Map *v, std::vector<QString> &out);
-
-// --- byte-coded enums. A missing byte reads as the first value; a byte that names no value is a
-// CorruptRecordError (reading it as the first value would, say, run an unknown task as another).
-int64_t enumByte(const Map &v);
-template <ByteEnum E> ColumnKind columnKind(const E *) { return ColumnKind::integer; }
-template <ByteEnum E> Map toStored(E v) { return static_cast<int64_t>(v); }
-template <ByteEnum E> void fromStored(const Map *v, E &out) {
-  if (!v) {
-    out = E{};
-    return;
-  }
-  const int64_t byte = enumByte(*v);
-  if (byte < 0 || byte >= enumValueCount<E>())
-    throw CorruptRecordError("unknown enum byte " + std::to_string(byte));
-  out = static_cast<E>(byte);
-}
-// A required enum: empty until set.
-template <ByteEnum E> ColumnKind columnKind(const std::optional<E> *) {
-  return ColumnKind::integer;
-}
-template <ByteEnum E> Map toStored(const std::optional<E> &v) { return v ? toStored(*v) : Map(); }
-template <ByteEnum E> void fromStored(const Map *v, std::optional<E> &out) {
-  E value{};
-  fromStored(v, value);
-  out = value;
-}
-
-// --- JSON forms, for embedded records and lists held in a column as JSON text. Scalars take
-// their stored value's form.
-void writeJsonValue(JsonWriter &w, const Map &value);
-Map readJsonScalar(JsonCursor &c); // null, boolean, number, text or a list of them
-
-// The frequent kinds, directly (null reads as a missing property).
-void toJson(JsonWriter &w, int64_t v);
-void toJson(JsonWriter &w, const std::optional<int64_t> &v);
-void toJson(JsonWriter &w, double v);
-void toJson(JsonWriter &w, const std::optional<double> &v);
-void toJson(JsonWriter &w, bool v);
-void toJson(JsonWriter &w, const QString &v);
-void toJson(JsonWriter &w, const std::optional<QString> &v);
-void fromJson(JsonCursor &c, int64_t &out);
-void fromJson(JsonCursor &c, std::optional<int64_t> &out);
-void fromJson(JsonCursor &c, double &out);
-void fromJson(JsonCursor &c, std::optional<double> &out);
-void fromJson(JsonCursor &c, bool &out);
-void fromJson(JsonCursor &c, QString &out);
-void fromJson(JsonCursor &c, std::optional<QString> &out);
-
 template <typename V> void toJson(JsonWriter &w, const V &v) { writeJsonValue(w, toStored(v)); }
 template <typename V> void fromJson(JsonCursor &c, V &out) {
   const Map value = readJsonScalar(c);
   fromStored(value.is_null() ? nullptr : &value, out);
 }
 
-// --- keys (see KeyWriter) of the values embedded records hold: equal keys, equal values.
-inline void putKey(KeyWriter &k, int64_t v) { k.put(v); }
-inline void putKey(KeyWriter &k, double v) { k.put(v); }
-inline void putKey(KeyWriter &k, bool v) { k.put(v); }
-inline void putKey(KeyWriter &k, const QString &v) {
-  k.put(v.isNull());
-  k.putText(v);
-}
-inline void putKey(KeyWriter &k, const DateTime &v) { k.put(v.microsecondsSinceEpoch); }
 template <typename V> void putKey(KeyWriter &k, const std::optional<V> &v);
 template <Stored E> void putKey(KeyWriter &k, const std::vector<E> &v);
 template <Stored E> void putKey(KeyWriter &k, const E &v);
 template <typename V>
-concept Keyed = requires(KeyWriter &k, const V &v) { putKey(k, v); };
+concept Keyed = requires(KeyWriter &k, const V &v) {
+  putKey(k, v);
+};
 template <typename V> constexpr bool kKeyed = Keyed<V>;
 template <typename V> constexpr bool kKeyed<std::optional<V>> = Keyed<V>;
 template <typename V> void putKey(KeyWriter &k, const std::optional<V> &v) {
@@ -231,8 +85,8 @@ public:
   std::optional<std::string_view> of(const E &record) const {
     if (!m_last)
       return std::nullopt;
-    const bool same = m_last->record ? *m_last->record == record
-                                     : m_last->digest == recordDigestOf(record);
+    const bool same =
+        m_last->record ? *m_last->record == record : m_last->digest == recordDigestOf(record);
     return same ? std::optional(m_last->json) : std::nullopt;
   }
   // `json` as written: the form keeps a copy of it and of the record, to compare at its cost.
@@ -358,10 +212,10 @@ public:
     if constexpr (requires(const E &e) { e.encoded; }) {
       if (m_stored && m_spans.size() == m_items.size())
         for (size_t i = 0; i < m_items.size(); ++i)
-          m_items[i].encoded.keep(m_items[i],
-                                  std::string_view(m_stored->json)
-                                      .substr(m_spans[i].first, m_spans[i].second),
-                                  m_stored);
+          m_items[i].encoded.keep(
+              m_items[i],
+              std::string_view(m_stored->json).substr(m_spans[i].first, m_spans[i].second),
+              m_stored);
       m_spans.clear();
     }
     return m_items;
@@ -509,21 +363,11 @@ template <Stored R> bool hasRequired() {
       R::fields(), [](const Field<R> &f) { return f.required || f.nestedHasRequired(); });
   return has;
 }
-template <typename V> struct EmbeddedType {
-  using Type = void;
-};
-template <Stored E> struct EmbeddedType<E> {
-  using Type = E;
-};
-template <Stored E> struct EmbeddedType<std::optional<E>> {
-  using Type = E;
-};
-template <Stored E> struct EmbeddedType<std::vector<E>> {
-  using Type = E;
-};
-template <Stored E> struct EmbeddedType<LazyList<E>> {
-  using Type = E;
-};
+template <typename V> struct EmbeddedType { using Type = void; };
+template <Stored E> struct EmbeddedType<E> { using Type = E; };
+template <Stored E> struct EmbeddedType<std::optional<E>> { using Type = E; };
+template <Stored E> struct EmbeddedType<std::vector<E>> { using Type = E; };
+template <Stored E> struct EmbeddedType<LazyList<E>> { using Type = E; };
 template <typename V> bool nestedHasRequired() {
   if constexpr (std::is_void_v<typename EmbeddedType<V>::Type>)
     return false;
@@ -557,8 +401,8 @@ template <typename R, typename V> struct MemberOf<V R::*> {
 };
 
 template <auto M>
-auto keepStoredOf() -> void (*)(typename MemberOf<decltype(M)>::Record &,
-                                std::shared_ptr<const StoredJson>, bool) {
+auto keepStoredOf()
+    -> void (*)(typename MemberOf<decltype(M)>::Record &, std::shared_ptr<const StoredJson>, bool) {
   using R = typename MemberOf<decltype(M)>::Record;
   if constexpr (IsLazy<typename MemberOf<decltype(M)>::Value>::value)
     return [](R &r, std::shared_ptr<const StoredJson> s, bool decodeNow) {
@@ -704,5 +548,4 @@ template <Stored E> void fromJson(JsonCursor &c, E &out) {
       fields[i].read(nullptr, out);
 }
 
-} // namespace stored
-} // namespace tavrin
+} // namespace tavrin::stored

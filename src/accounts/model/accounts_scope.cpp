@@ -1,4 +1,4 @@
-#include "accounts/model/accounts_providers.h"
+#include "accounts/model/accounts_scope.h"
 
 #include "accounts/model/account_preferences_repository.h"
 #include "accounts/model/app_config.h"
