@@ -391,7 +391,6 @@ struct CloudServer::State {
   asio::thread_pool queries;
   asio::thread_pool hashing;
 
-
   std::mutex servingMutex;
   std::unique_ptr<Serving> serving;
   std::mutex faultMutex;
