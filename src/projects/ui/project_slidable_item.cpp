@@ -10,6 +10,7 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modals.h"
 #include "domain/canvas_screen_args.h"
+#include "projects/model/error_text.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/ui/project_widgets.h"
@@ -588,10 +589,12 @@ void ProjectSlidableItemMobile::toggleStatus() {
                 ProjectStatus status) -> QCoro::Task<void> {
     try {
       co_await controller.updateProjectStatus(project, status);
-    } catch (const std::exception &error) {
-      // The controller reports it.
-      qCWarning(lcProjects).noquote()
-          << "Changing a project's status failed: " + QString::fromUtf8(error.what());
+    } catch (...) {
+      // As the actions sheet says it.
+      const QString error = errorTextOf(std::current_exception());
+      qCWarning(lcProjects).noquote() << "Changing a project's status failed: " + error;
+      if (window)
+        Methods::showSnackbar(window, "Error updating status: " + error);
       co_return;
     }
     if (window)
@@ -616,10 +619,12 @@ void ProjectSlidableItemMobile::confirmDelete() {
         ModalOverlay::pop(*shown);
         try {
           controller.deleteProject(project);
-        } catch (const std::exception &error) {
-          // The controller holds the failure; nothing was deleted.
-          qCWarning(lcProjects).noquote()
-              << "Deleting a project failed: " + QString::fromUtf8(error.what());
+        } catch (...) {
+          // Nothing was deleted; said as the actions sheet says it.
+          const QString error = errorTextOf(std::current_exception());
+          qCWarning(lcProjects).noquote() << "Deleting a project failed: " + error;
+          if (window)
+            Methods::showSnackbar(window, "Error deleting project: " + error);
           return;
         }
         if (window)

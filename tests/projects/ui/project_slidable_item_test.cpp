@@ -6,6 +6,7 @@
 #include "app/model/router_names.h"
 #include "domain/canvas_screen_args.h"
 #include "projects/ui/project_slidable_item.h"
+#include "support/sql_connection.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -95,6 +96,21 @@ TEST_F(SlidableItemTest, ADragOpensThePaneAndATapOpensTheProject) {
   row.setSlideRatio(0);
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(200, 20));
   EXPECT_EQ(opened, std::vector<QString>{"sample"});
+}
+
+// A failed status change from the row says why, as the actions sheet does.
+TEST_F(SlidableItemTest, AFailedStatusChangeSaysWhy) {
+  addProject("sample", false);
+  auto *row = new ProjectSlidableItemMobile(services(), sample(ProjectStatus::ongoing, {}));
+  row->setParent(&window);
+  window.resize(420, 600);
+  row->resize(420, row->heightForWidth(420));
+  window.show();
+  SqlStatement(db->connection(), "PRAGMA query_only = 1").run();
+  QTest::mouseClick(row->actions()[1], Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return snackbar().startsWith("Error updating status: "); }))
+      << snackbar().toStdString();
+  SqlStatement(db->connection(), "PRAGMA query_only = 0").run();
 }
 
 TEST_F(SlidableItemTest, OnlyAProjectWithPagesExpandsToItsPreviews) {
