@@ -17,7 +17,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -69,6 +68,23 @@ template <typename F> HttpResponse answer(const HttpRequest &req, F &&body) {
                                   << QString::fromStdString(req.path) << ":" << e.what();
     return errorResponse("internal", "Internal error");
   }
+}
+
+// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
+template <typename F> asio::awaitable<std::invoke_result_t<F>> onPool(asio::thread_pool &pool, F work) {
+  using Result = std::invoke_result_t<F>;
+  return asio::async_initiate<const asio::use_awaitable_t<> &, void(Result)>(
+      [&pool](auto handler, F work) {
+        asio::post(pool, [handler = std::move(handler), work = std::move(work)]() mutable {
+          Result result = work();
+          auto executor = asio::get_associated_executor(handler);
+          asio::dispatch(executor, [handler = std::move(handler),
+                                    result = std::move(result)]() mutable {
+            std::move(handler)(std::move(result));
+          });
+        });
+      },
+      asio::use_awaitable, std::move(work));
 }
 
 Map jsonBody(const HttpRequest &req) {
@@ -190,98 +206,100 @@ DocumentQuery parseQuery(const Map &body) {
   return query;
 }
 
-// Watches, woken by writes of the documents they cover and by nothing else. Each watch waits on
-// its connection's strand; the hub is shared by every thread of the loop.
+// Watches on the event loop, woken by writes of the documents they cover and by nothing else.
 class WatchHub {
-  // A watch's wake-up, kept alive by wakes posted to its strand.
-  struct Signal {
-    Signal(const asio::any_io_executor &strand, std::chrono::steady_clock::time_point deadline)
-        : timer(strand, deadline), deadline(deadline) {}
-    asio::steady_timer timer;
-    std::chrono::steady_clock::time_point deadline;
-    bool woken = false;
-  };
-  using Signals = std::set<std::shared_ptr<Signal>>;
-
 public:
+  explicit WatchHub(asio::io_context &context) : m_context(context) {}
+
   // One watch, registered from before its first read until it answers, so that a write of its
-  // documents committed after that read started is not missed. On the watch's strand.
+  // documents that comes while it reads is not missed. On the loop.
   class Waiter {
   public:
     Waiter(WatchHub &hub, const std::vector<std::string> &paths,
-           const asio::any_io_executor &strand, std::chrono::steady_clock::time_point deadline)
-        : m_hub(hub), m_paths(paths), m_signal(std::make_shared<Signal>(strand, deadline)) {
-      std::lock_guard lock(m_hub.m_mutex);
-      for (const auto &path : m_paths)
-        m_hub.m_waiting[path].insert(m_signal);
-      m_hub.m_waiters.insert(m_signal);
+           std::chrono::steady_clock::time_point deadline)
+        : m_hub(hub), m_paths(paths), m_timer(hub.m_context, deadline) {
+      for (const auto &path : m_paths) {
+        auto &waiting = m_hub.m_waiting[path];
+        if (waiting.insert(this).second && waiting.size() == 1) {
+          std::lock_guard lock(m_hub.m_watchedMutex);
+          m_hub.m_watched.insert(path);
+        }
+      }
+      m_hub.m_waiters.insert(this);
     }
     ~Waiter() {
-      std::lock_guard lock(m_hub.m_mutex);
-      m_hub.m_waiters.erase(m_signal);
+      m_hub.m_waiters.erase(this);
       for (const auto &path : m_paths) {
         auto it = m_hub.m_waiting.find(path);
         if (it == m_hub.m_waiting.end())
           continue; // listed twice
-        it->second.erase(m_signal);
-        if (it->second.empty())
+        it->second.erase(this);
+        if (it->second.empty()) {
           m_hub.m_waiting.erase(it);
+          std::lock_guard lock(m_hub.m_watchedMutex);
+          m_hub.m_watched.erase(path);
+        }
       }
     }
     Waiter(const Waiter &) = delete;
     Waiter &operator=(const Waiter &) = delete;
 
     // Before each read: forgets the writes heard so far.
-    void rewind() {
-      m_signal->woken = false;
-      m_signal->timer.expires_at(m_signal->deadline);
-    }
+    void rewind() { m_woken = false; }
     // Returns at once when one of the documents was written since rewind(), else once one is,
     // the deadline passes or the hub is released: true; or once the client left: false.
     asio::awaitable<bool> wait(ClientConnection &client) {
-      if (m_signal->woken)
+      if (m_woken)
         co_return true;
-      co_return co_await client.waitWhileConnected(m_signal->timer);
+      co_return co_await client.waitWhileConnected(m_timer);
     }
 
   private:
+    friend class WatchHub;
+    void wake() {
+      m_woken = true;
+      m_timer.cancel();
+    }
     WatchHub &m_hub;
     const std::vector<std::string> &m_paths;
-    std::shared_ptr<Signal> m_signal;
+    asio::steady_timer m_timer;
+    bool m_woken = false;
   };
 
-  // From any thread, once a write of `paths` is committed. A write of documents no watch covers
-  // costs a lookup: a watch that registers later reads after the commit.
-  void changed(const std::vector<std::string> &paths) {
-    std::lock_guard lock(m_mutex);
-    for (const auto &path : paths)
-      if (const auto it = m_waiting.find(path); it != m_waiting.end())
-        for (const auto &signal : it->second)
-          wake(signal);
+  // From any thread, after a write of `paths` (under the database lock). A write of documents
+  // no watch covers costs the loop nothing: a watch that starts later reads its documents under
+  // that lock, after the write.
+  void changed(std::vector<std::string> paths) {
+    {
+      std::lock_guard lock(m_watchedMutex);
+      std::erase_if(paths, [this](const std::string &path) { return !m_watched.contains(path); });
+    }
+    if (paths.empty())
+      return;
+    asio::post(m_context, [this, paths = std::move(paths)] {
+      for (const auto &path : paths)
+        if (const auto it = m_waiting.find(path); it != m_waiting.end())
+          for (Waiter *waiter : it->second)
+            waiter->wake();
+    });
   }
   bool released() const { return m_released; }
 
   // Answers every waiting watch at once (the server stops).
   void releaseAll() {
     m_released = true;
-    std::lock_guard lock(m_mutex);
-    for (const auto &signal : m_waiters)
-      wake(signal);
+    for (Waiter *waiter : m_waiters)
+      waiter->wake();
   }
 
 private:
-  // An expired timer ends a wait at once, also one that starts after the wake.
-  static void wake(const std::shared_ptr<Signal> &signal) {
-    asio::post(signal->timer.get_executor(), [signal] {
-      signal->woken = true;
-      signal->timer.expires_at(std::chrono::steady_clock::time_point());
-    });
-  }
-
-  std::atomic<bool> m_released = false;
-  std::mutex m_mutex; // guards the maps
-  std::unordered_map<std::string, Signals> m_waiting;
-  Signals m_waiters;
+  asio::io_context &m_context;
+  bool m_released = false;
+  std::unordered_map<std::string, std::set<Waiter *>> m_waiting;
+  std::set<Waiter *> m_waiters;
+  // The keys of m_waiting, for writers on other threads.
+  std::mutex m_watchedMutex;
+  std::unordered_set<std::string> m_watched;
 };
 
 // What one watch request covers.
@@ -310,7 +328,7 @@ struct CloudServer::State {
         mail(options.dataDirectory / "mail"), documents(db),
         accounts(db, mail, options.passwordCost, options.clock),
         files(db, options.dataDirectory / "storage"), functions(documents),
-        queries(std::max(1u, options.queryThreads)),
+        work(std::max(1u, options.workerThreads)), queries(std::max(1u, options.queryThreads)),
         hashing(options.hashingThreads ? options.hashingThreads
                                        : std::max(1u, std::thread::hardware_concurrency())) {
     documents.setChangeObserver([this](const std::vector<std::string> &paths) {
@@ -336,13 +354,13 @@ struct CloudServer::State {
               [](const std::string &code, const std::string &message, int status) {
                 return errorResponse(code, message, status);
               },
-              kUploadPath, state.options.workerThreads),
-          purgeTimer(asio::make_strand(front.context())) {
+              kUploadPath),
+          hub(front.context()), purgeTimer(front.context()) {
       front.onStop([this] {
         hub.releaseAll();
-        asio::post(purgeTimer.get_executor(), [this] { purgeTimer.cancel(); });
+        purgeTimer.cancel();
       });
-      asio::co_spawn(purgeTimer.get_executor(), state.purgeRegularly(*this), asio::detached);
+      asio::co_spawn(front.context(), state.purgeRegularly(*this), asio::detached);
     }
     HttpFront front;
     WatchHub hub;
@@ -356,7 +374,7 @@ struct CloudServer::State {
       co_await serving.purgeTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       if (ec || serving.front.stopping())
         co_return;
-      guarded([this] {
+      co_await onPool(work, [this] {
         purgeExpired();
         return HttpResponse{};
       });
@@ -368,8 +386,6 @@ struct CloudServer::State {
     documents.purgeExpired();
   }
 
-  // Where a route runs: store work on the loop thread that read the request, the others on pools
-  // of their own (a long query or a password hash never holds a loop thread).
   enum class Work { store, query, hashing };
   struct Route {
     std::string method, path;
@@ -388,8 +404,21 @@ struct CloudServer::State {
   VersionedFunctions functions;
   std::vector<Route> routes;
   // Last: joined before the parts their jobs use go away.
+  asio::thread_pool work;
   asio::thread_pool queries;
   asio::thread_pool hashing;
+
+  asio::thread_pool &poolFor(Work kind) {
+    switch (kind) {
+    case Work::store:
+      return work;
+    case Work::query:
+      return queries;
+    case Work::hashing:
+      return hashing;
+    }
+    return work;
+  }
 
   std::mutex servingMutex;
   std::unique_ptr<Serving> serving;
@@ -443,22 +472,18 @@ struct CloudServer::State {
     return std::nullopt;
   }
 
-  // The job's answer; an error that escapes it is logged and answered as an internal error.
-  static HttpResponse guarded(const std::function<HttpResponse()> &job) {
-    try {
-      return job();
-    } catch (const std::exception &e) {
-      qCWarning(lcServer).noquote() << "[tavrin-cloud] internal error:" << e.what();
-      return errorResponse("internal", "Internal error");
-    }
-  }
-
   asio::awaitable<HttpResponse> onPool(asio::thread_pool &pool,
                                        std::function<HttpResponse()> job) {
     return asio::async_initiate<const asio::use_awaitable_t<> &, void(HttpResponse)>(
         [&pool](auto handler, std::function<HttpResponse()> job) {
           asio::post(pool, [handler = std::move(handler), job = std::move(job)]() mutable {
-            HttpResponse response = guarded(job);
+            HttpResponse response;
+            try {
+              response = job();
+            } catch (const std::exception &e) {
+              qCWarning(lcServer).noquote() << "[tavrin-cloud] internal error:" << e.what();
+              response = errorResponse("internal", "Internal error");
+            }
             auto executor = asio::get_associated_executor(handler);
             asio::dispatch(executor, [handler = std::move(handler),
                                       response = std::move(response)]() mutable {
@@ -493,11 +518,7 @@ struct CloudServer::State {
     if (req.path == "/v1/watch" && (req.method == "GET" || req.method == "POST")) {
       response = co_await watch(req, serving);
     } else if (const Route *route = routeFor(req)) {
-      const auto serve = [&] { return route->serve(req); };
-      if (route->work == Work::store)
-        response = guarded(serve);
-      else
-        response = co_await onPool(route->work == Work::query ? queries : hashing, serve);
+      response = co_await onPool(poolFor(route->work), [&] { return route->serve(req); });
     } else {
       response = errorResponse("not-found", "No such endpoint");
     }
@@ -736,7 +757,7 @@ std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed
 asio::awaitable<HttpResponse> CloudServer::State::watch(const HttpRequest &req,
                                                         Serving &serving) {
   WatchPlan plan;
-  HttpResponse response = guarded([&] {
+  HttpResponse response = co_await onPool(work, [&] {
     return answer(req, [&] {
       plan = planWatch(req);
       return std::string();
@@ -745,11 +766,12 @@ asio::awaitable<HttpResponse> CloudServer::State::watch(const HttpRequest &req,
   if (response.status != 200)
     co_return response;
   const auto deadline = std::chrono::steady_clock::now() + plan.timeout;
-  WatchHub::Waiter waiter(serving.hub, plan.paths, co_await asio::this_coro::executor, deadline);
+  WatchHub::Waiter waiter(serving.hub, plan.paths, deadline);
   while (true) {
     waiter.rewind();
     bool changed = false;
-    response = guarded([&] { return answer(req, [&] { return watchAnswer(plan, &changed); }); });
+    response = co_await onPool(
+        work, [&] { return answer(req, [&] { return watchAnswer(plan, &changed); }); });
     if (response.status != 200 || changed || serving.hub.released() ||
         std::chrono::steady_clock::now() >= deadline)
       co_return response;

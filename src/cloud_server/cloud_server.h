@@ -26,8 +26,7 @@ struct CloudServerOptions {
   HttpLimits limits;
   // Password hashes run at most this many at once (each takes the hash's memory cost).
   unsigned hashingThreads = 0; // 0: the number of cores
-  // Threads that run the event loop and serve requests; a request's database work runs on the
-  // thread that read it, writes among them one batch at a time.
+  // Threads that serve requests off the event loop; SQLite work among them runs one at a time.
   unsigned workerThreads = 4;
   // Threads that serve queries, which read committed data only: a long page never holds up the
   // writes queued behind it.

@@ -617,18 +617,15 @@ DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
 }
 
 DocumentSnapshot DocumentStore::get(const DocumentPath &path) {
-  // Committed data only, over a read connection: a read waits for no write batch.
-  auto read = m_db.read();
-  read.keepSnapshot();
-  SqlStatement stmt(read.connection(),
-                    "SELECT revision, data, split FROM documents WHERE path = ?1 AND live = 1");
+  auto lock = m_db.lock();
+  SqlStatement stmt(m_db, "SELECT revision FROM documents WHERE path = ?1 AND live = 1");
   const std::string key = path.text();
   stmt.bind(1, key);
   DocumentSnapshot snapshot{key};
   if (stmt.step()) {
     snapshot.exists = true;
     snapshot.revision = stmt.integer(0);
-    snapshot.data = storedDocument(read.connection(), key, stmt.text(1), stmt.integer(2) != 0);
+    snapshot.data = *parsed(key, snapshot.revision);
   }
   return snapshot;
 }
@@ -784,26 +781,24 @@ std::shared_ptr<const Map> DocumentStore::parsed(const std::string &path, int64_
   SqlStatement stmt(m_db, "SELECT data, split FROM documents WHERE path = ?1");
   stmt.bind(1, path);
   Map document;
-  if (stmt.step())
-    document = storedDocument(m_db, path, stmt.text(0), stmt.integer(1) != 0);
+  if (stmt.step()) {
+    document = parseStored(stmt.text(0));
+    if (stmt.integer(1))
+      document[kMeasurements] = measurementRows(path);
+  }
   auto data = std::make_shared<const Map>(std::move(document));
   remember(path, revision, data);
   return data;
 }
 
-Map DocumentStore::storedDocument(SqlConnection &connection, const std::string &path,
-                                  const std::string &text, bool split) {
-  Map document = parseStored(text);
-  if (!split)
-    return document;
-  SqlStatement stmt(connection,
+Map DocumentStore::measurementRows(const std::string &page) {
+  SqlStatement stmt(m_db,
                     "SELECT data FROM page_measurements WHERE page_path = ?1 ORDER BY position");
-  stmt.bind(1, path);
+  stmt.bind(1, page);
   Map rows = Map::array();
   while (stmt.step())
     rows.push_back(parseStored(stmt.text(0)));
-  document[kMeasurements] = std::move(rows);
-  return document;
+  return rows;
 }
 
 // The page's JSON text with its list spliced in from the rows' stored text.

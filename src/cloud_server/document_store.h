@@ -182,8 +182,8 @@ public:
   // Jobs waiting for the database right now.
   int waitingJobs() const { return m_db.waitingJobs(); }
 
-  // Called after each write transaction with the paths it wrote (also when it rolled back), once
-  // the batch that holds it has ended, under the database lock: it must return quickly. Set once, before the store is shared.
+  // Called after each write transaction with the paths it wrote (also when it rolled back), under
+  // the store's lock: it must return quickly. Set once, before the store is shared.
   using ChangeObserver = std::function<void(const std::vector<std::string> &paths)>;
   void setChangeObserver(ChangeObserver observer) { m_changed = std::move(observer); }
 
@@ -195,11 +195,9 @@ private:
     struct Notify {
       DocumentStore &store;
       DocumentTransaction &txn;
-      // Told once the batch is committed, so that a watch woken by it reads the write.
       ~Notify() {
         if (store.m_changed && !txn.m_written.empty())
-          store.m_db.onBatchEnd(
-              [&store = store, paths = std::move(txn.m_written)] { store.m_changed(paths); });
+          store.m_changed(txn.m_written);
       }
     } notify{*this, txn};
     m_db.inTransaction([&] { body(txn); });
@@ -216,9 +214,7 @@ private:
     std::shared_ptr<const Map> data;
   };
   std::shared_ptr<const Map> parsed(const std::string &path, int64_t revision);
-  // The stored text of a document parsed, with a page's list from its rows when `split`.
-  static Map storedDocument(SqlConnection &connection, const std::string &path,
-                            const std::string &text, bool split);
+  Map measurementRows(const std::string &page);
   std::string assembledText(SqlConnection &connection, const std::string &page,
                             const std::string &headText);
   void remember(const std::string &path, int64_t revision, std::shared_ptr<const Map> data);

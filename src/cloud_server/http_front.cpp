@@ -8,14 +8,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -162,8 +160,7 @@ struct HttpFront::Impl {
   Handler handler;
   ErrorBody errorBody;
   std::string uploadPath;
-  std::optional<tcp::acceptor> acceptor; // on its own strand
-  std::mutex mutex;                      // guards the counts and `streams`
+  std::optional<tcp::acceptor> acceptor;
   size_t open = 0;
   std::unordered_map<std::string, size_t> perPeer;
   std::unordered_set<beast::tcp_stream *> streams;
@@ -176,7 +173,6 @@ struct HttpFront::Impl {
     bool refused;
     Slot(Impl &impl_, std::string peer_, beast::tcp_stream &stream_)
         : impl(impl_), peer(std::move(peer_)), stream(stream_) {
-      std::lock_guard lock(impl.mutex);
       size_t &fromPeer = impl.perPeer[peer];
       refused = impl.open >= impl.limits.maxConnections ||
                 fromPeer >= impl.limits.maxConnectionsPerPeer;
@@ -185,7 +181,6 @@ struct HttpFront::Impl {
       impl.streams.insert(&stream);
     }
     ~Slot() {
-      std::lock_guard lock(impl.mutex);
       impl.streams.erase(&stream);
       --impl.open;
       if (--impl.perPeer[peer] == 0)
@@ -202,16 +197,12 @@ struct HttpFront::Impl {
                               bool keepAlive);
   asio::awaitable<void> writeCutShort(beast::tcp_stream &stream, const HttpResponse &response);
   asio::awaitable<void> closeGently(beast::tcp_stream &stream);
-  // On the acceptor's strand: stops accepting and closes every connection on its own strand.
-  void closeAll();
 };
 
 asio::awaitable<void> HttpFront::Impl::acceptLoop() {
   while (!front.m_stopping) {
     boost::system::error_code ec;
-    // Each connection lives on a strand of its own, served by whichever thread is free.
-    tcp::socket socket = co_await acceptor->async_accept(
-        asio::make_strand(front.m_context), asio::redirect_error(asio::use_awaitable, ec));
+    tcp::socket socket = co_await acceptor->async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (front.m_stopping)
       co_return;
     if (ec) {
@@ -220,24 +211,8 @@ asio::awaitable<void> HttpFront::Impl::acceptLoop() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    const auto strand = socket.get_executor();
-    asio::co_spawn(strand, serve(std::move(socket)), asio::detached);
+    asio::co_spawn(front.m_context, serve(std::move(socket)), asio::detached);
   }
-}
-
-void HttpFront::Impl::closeAll() {
-  front.m_stopping = true;
-  boost::system::error_code ec;
-  acceptor->close(ec);
-  std::lock_guard lock(mutex);
-  for (beast::tcp_stream *stream : streams)
-    // A stream is destroyed on its strand after it leaves `streams`: found there, it lives.
-    asio::post(stream->get_executor(), [this, stream] {
-      std::lock_guard lock(mutex);
-      boost::system::error_code ec;
-      if (streams.contains(stream))
-        stream->socket().close(ec);
-    });
 }
 
 asio::awaitable<bool> HttpFront::Impl::write(beast::tcp_stream &stream,
@@ -394,15 +369,14 @@ asio::awaitable<void> HttpFront::Impl::serve(tcp::socket socket) {
 }
 
 HttpFront::HttpFront(HttpLimits limits, Handler handler, ErrorBody errorBody,
-                     std::string uploadPath, unsigned threads)
-    : m_threadCount(std::max(1u, threads)), m_context(int(m_threadCount)),
-      m_impl(new Impl{*this, limits, std::move(handler), std::move(errorBody),
-                       std::move(uploadPath)}) {}
+                     std::string uploadPath)
+    : m_impl(std::make_unique<Impl>(Impl{*this, limits, std::move(handler), std::move(errorBody),
+                                         std::move(uploadPath)})) {}
 
 HttpFront::~HttpFront() { stop(); }
 
 int HttpFront::start(const std::string &address, int port) {
-  tcp::acceptor acceptor(asio::make_strand(m_context));
+  tcp::acceptor acceptor(m_context);
   const tcp::endpoint endpoint(asio::ip::make_address(address),
                                static_cast<unsigned short>(port));
   acceptor.open(endpoint.protocol());
@@ -411,23 +385,24 @@ int HttpFront::start(const std::string &address, int port) {
   acceptor.listen(m_impl->limits.listenBacklog);
   const int bound = acceptor.local_endpoint().port();
   m_impl->acceptor.emplace(std::move(acceptor));
-  asio::co_spawn(m_impl->acceptor->get_executor(), m_impl->acceptLoop(), asio::detached);
-  for (unsigned i = 0; i < m_threadCount; ++i)
-    m_threads.emplace_back([this] { m_context.run(); });
+  asio::co_spawn(m_context, m_impl->acceptLoop(), asio::detached);
+  m_thread = std::thread([this] { m_context.run(); });
   return bound;
 }
 
 void HttpFront::stop() {
-  if (m_threads.empty())
+  if (!m_thread.joinable())
     return;
-  asio::post(m_impl->acceptor->get_executor(), [this] {
-    m_impl->closeAll();
+  asio::post(m_context, [this] {
+    m_stopping = true;
+    boost::system::error_code ec;
+    m_impl->acceptor->close(ec);
+    for (beast::tcp_stream *stream : m_impl->streams)
+      stream->socket().close(ec);
     if (m_onStop)
       m_onStop();
   });
-  for (std::thread &thread : m_threads)
-    thread.join();
-  m_threads.clear();
+  m_thread.join();
 }
 
 } // namespace tavrin

@@ -1,7 +1,6 @@
-// The HTTP/1.1 front of the back end: a few threads share one event loop, accept connections,
-// read requests within bounded time, size and connection counts, and run each request's handler
-// on the thread that read it (each connection on a strand of its own). Past a limit a client
-// gets a clear answer (413, 429), never a reset.
+// The HTTP/1.1 front of the back end: one event-loop thread accepts connections and reads
+// requests within bounded time, size and connection counts, and hands each request to a
+// coroutine. Past a limit a client gets a clear answer (413, 429), never a reset.
 #pragma once
 
 #include "cloud_server/http_limits.h"
@@ -10,7 +9,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -29,8 +27,7 @@ namespace tavrin {
 class ClientConnection {
 public:
   // Waits for `timer` (others wake it by cancelling it) while reading the socket, so that a
-  // client that leaves ends the wait at once: then false. On the connection's strand; one wait at
-  // a time.
+  // client that leaves ends the wait at once: then false. On the loop; one wait at a time.
   virtual boost::asio::awaitable<bool> waitWhileConnected(boost::asio::steady_timer &timer) = 0;
 
 protected:
@@ -73,30 +70,28 @@ public:
   using ErrorBody = std::function<HttpResponse(const std::string &code, const std::string &message,
                                                int status)>;
 
-  // `threads` run the loop; a handler may block one of them (a database write).
-  HttpFront(HttpLimits limits, Handler handler, ErrorBody errorBody, std::string uploadPath,
-            unsigned threads);
+  HttpFront(HttpLimits limits, Handler handler, ErrorBody errorBody,
+            std::string uploadPath);
   ~HttpFront();
   HttpFront(const HttpFront &) = delete;
   HttpFront &operator=(const HttpFront &) = delete;
 
-  // Binds, then serves on threads of its own; returns the port. Throws when it cannot bind.
+  // Binds, then serves on a thread of its own; returns the port. Throws when it cannot bind.
   int start(const std::string &address, int port);
-  // Closes every connection; returns once every thread of the loop has ended.
+  // Closes every connection; returns once the loop has ended.
   void stop();
 
   boost::asio::io_context &context() { return m_context; }
   bool stopping() const { return m_stopping; }
-  // Called on a loop thread when stop() begins, so waiting handlers can answer at once.
+  // Called on the loop when stop() begins, so waiting handlers can answer at once.
   void onStop(std::function<void()> callback) { m_onStop = std::move(callback); }
 
 private:
   struct Impl;
-  unsigned m_threadCount;
-  boost::asio::io_context m_context;
+  boost::asio::io_context m_context{1};
   std::unique_ptr<Impl> m_impl;
-  std::vector<std::thread> m_threads;
-  std::atomic<bool> m_stopping = false;
+  std::thread m_thread;
+  bool m_stopping = false;
   std::function<void()> m_onStop;
 };
 

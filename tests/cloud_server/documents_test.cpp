@@ -277,39 +277,23 @@ TEST_F(DocumentsTest, QueriesFilterOrderAndPage) {
   }
 }
 
-// A watch is woken by writes of its own documents only: a write of another document made while
-// the watch waits makes it read nothing more.
-TEST_F(DocumentsTest, AWriteOfAnotherDocumentDoesNotWakeAWatch) {
+// A watch is woken by writes of its own documents only: a write of another document that comes
+// while the watch reads makes it read nothing more.
+TEST_F(DocumentsTest, AWriteWhileAWatchReadsWakesOnlyWatchesOfItsDocuments) {
   DocumentStore &store = cloud.server().documents();
-  // Without a token, the watch needs the database only for its documents.
-  std::future<Reply> answer = std::async(std::launch::async, [&] {
-    return cloud.get("/v1/watch?path=appdata/public_config&revision=0&timeoutMs=500");
-  });
-  while (cloud.server().watchReads() == 0)
-    std::this_thread::yield();
+  std::future<Reply> answer;
   store.transact([&](DocumentTransaction &txn) {
+    // Read without a token, the watch needs the database only for its documents.
+    answer = std::async(std::launch::async, [&] {
+      return cloud.get("/v1/watch?path=appdata/public_config&revision=0&timeoutMs=500");
+    });
+    while (store.waitingJobs() == 0)
+      std::this_thread::yield();
     txn.put(DocumentPath::document(annDoc("other/doc")), parse(R"({"n": 1})"));
   });
   ASSERT_EQ(answer.get().status, 200);
-  // One read before waiting and one at the time-out.
+  // One read before waiting and one at the time-out; at most one when the first came late.
   EXPECT_LE(cloud.server().watchReads(), 2u);
-}
-
-// Reads of one document, alone or by a watch, see committed data and wait for no write.
-TEST_F(DocumentsTest, DocumentReadsDoNotWaitForAnOpenWrite) {
-  DocumentStore &store = cloud.server().documents();
-  store.transact([&](DocumentTransaction &txn) {
-    txn.put(DocumentPath::document("appdata/public_config"), parse(R"({"n": 2})"));
-    for (const std::string target :
-         {"/v1/documents?path=appdata/public_config",
-          "/v1/watch?path=appdata/public_config&revision=-1&timeoutMs=0"}) {
-      std::future<Reply> answer = std::async(std::launch::async, [&] { return cloud.get(target); });
-      ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << target;
-      const Reply reply = answer.get();
-      ASSERT_EQ(reply.status, 200) << target;
-      EXPECT_FALSE(reply.body["exists"].get<bool>()) << target;
-    }
-  });
 }
 
 // Values of every kind order as null < booleans < numbers < timestamps < texts < lists <
