@@ -210,6 +210,9 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
       reply->deleteLater();
   });
   const QPointer<PageThumbnailLoader> self(this);
+  // A loader that goes ends its downloads, so their loads finish rather than wait on replies
+  // the manager deletes unfinished.
+  connect(this, &QObject::destroyed, reply.data(), &QNetworkReply::abort);
   bool tooLarge = false;
   connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
           [r = reply.data(), &tooLarge](qint64 received, qint64 total) {
