@@ -1,0 +1,15 @@
+// What a tablet or phone canvas screen hands the registered "ShareBottomSheet" as its extra
+// object: the canvas viewport to capture. The sheet itself lives with the export screens, above
+// the canvas ones, so the canvas reaches it through the screen registry by name.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tavrin {
+
+struct ShareSheetRequest {
+  QPointer<QWidget> boundary; // the viewport that "Screenshot" grabs
+};
+
+} // namespace tavrin
