@@ -246,11 +246,13 @@ SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent
       addTile("assets/svgs/canvas/scale/calibrate_by_points.svg", kGreen, "Calibrate by Points",
               "Set scale using two endpoints of that dimension on the plan",
               ScaleFormMode::calibrateByPoints);
+  m_points->setObjectName("scale_points_option"); // the tour's anchors
   if (hasPdfGeometry(services.session.providers().activePage.value())) {
     column->addSpacing(16);
     m_ratio = addTile("assets/svgs/canvas/scale/direct_ratio.svg", kCanvasAccent, "Direct Ratio",
                       "Uses the stored raster DPI of this image. No clicks needed.",
                       ScaleFormMode::directRatio);
+    m_ratio->setObjectName("scale_ratio_option");
   }
 }
 
