@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -49,7 +50,14 @@ protected:
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 10, 10);
     painter.setClipPath(clip);
-    painter.drawPixmap(rect(), AppIcons::svg(m_asset, size()));
+    if (m_asset.endsWith(".svg")) {
+      painter.drawPixmap(rect(), AppIcons::svg(m_asset, size()));
+      return;
+    }
+    const QPixmap picture(AppIcons::resourcePath(m_asset));
+    const QSize fill = picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawPixmap(
+        QRect(QPoint((width() - fill.width()) / 2, (height() - fill.height()) / 2), fill), picture);
   }
 
 private:
@@ -178,7 +186,8 @@ void OnboardingOverlay::buildBubble(const OnboardingStep &step) {
   auto *column = new QVBoxLayout(m_bubble);
   column->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
   column->setSpacing(8);
-  if (!step.imageAsset.isEmpty())
+  // A picture not packaged leaves no empty band.
+  if (!step.imageAsset.isEmpty() && QFile::exists(AppIcons::resourcePath(step.imageAsset)))
     column->addWidget(new RoundedPicture(step.imageAsset));
   if (step.showLogo) {
     auto *logo = new QLabel;

@@ -1,0 +1,324 @@
+#include "canvas/ui/canvas_tool_tour.h"
+
+#include "accounts/model/timed_wait.h"
+#include "app/ui/modals.h"
+#include "canvas/model/canvas_log.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QTimer>
+
+namespace tavrin {
+namespace {
+
+constexpr std::chrono::milliseconds kShowDelay{120};
+constexpr int kSheetAnchorTries = 25;
+
+QString yes(bool value) { return value ? "true" : "false"; }
+
+std::optional<QRectF> globalRect(QPointer<QWidget> widget) {
+  if (!widget || !widget->isVisible())
+    return std::nullopt;
+  return QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
+}
+
+QString nodeReadyStr(QWidget *widget) {
+  const std::optional<QRectF> rect = globalRect(widget);
+  return rect && std::max(rect->width(), rect->height()) > 0 ? "ready" : "not-ready";
+}
+
+QString debugLabel(QWidget *widget) { return widget ? widget->objectName() : "null"; }
+
+} // namespace
+
+CanvasToolTour::CanvasToolTour(QWidget &screen, DeviceFormFactor form,
+                               OnboardingController &onboarding, TimerFactory &timers,
+                               ScaleSheetOpener openScaleSheet)
+    : QObject(&screen), m_screen(screen), m_form(form), m_onboarding(onboarding), m_timers(timers),
+      m_openScaleSheet(std::move(openScaleSheet)), m_overlay(new OnboardingOverlay(&screen)),
+      m_show(new OnboardingOverlayController(m_overlay, this)) {
+  m_overlay->setObjectName("canvas_onboarding");
+  connect(m_overlay, &OnboardingOverlay::shown, this, &CanvasToolTour::bubbleShown);
+  connect(&onboarding, &OnboardingController::stateChanged, this, &CanvasToolTour::update);
+  screen.installEventFilter(this);
+  rebuildSteps();
+  if (tablet())
+    // The tour arrives from the project's pages at step 2 and goes on here at step 3, once.
+    QTimer::singleShot(0, this, [this] {
+      const OnboardingFlow &flow = m_onboarding.state();
+      if (m_startedAtStep3 || !flow.active || flow.completed || flow.step != 2)
+        return;
+      m_startedAtStep3 = true;
+      goTo(3);
+    });
+}
+
+CanvasToolTour::~CanvasToolTour() {
+  if (m_overlay)
+    m_overlay->dismiss();
+}
+
+bool CanvasToolTour::eventFilter(QObject *watched, QEvent *event) {
+  // The screen shown again, or left: the rule decides once the change is done.
+  if (watched == &m_screen && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    QTimer::singleShot(0, this, &CanvasToolTour::update);
+  return QObject::eventFilter(watched, event);
+}
+
+void CanvasToolTour::log(const QString &line) const { qCDebug(lcCanvas).noquote() << line; }
+
+bool CanvasToolTour::routeCurrent() const { return m_screen.isVisible(); }
+
+void CanvasToolTour::setScreenState(const ScreenState &state) {
+  m_state = state;
+  update();
+}
+
+void CanvasToolTour::rebuildSteps() {
+  m_steps = tablet() ? tabletCanvasTourSteps()
+                     : phoneCanvasTourSteps(m_state.hasScale, m_state.hasPdfGeometry);
+}
+
+void CanvasToolTour::update() {
+  const std::vector<CanvasTourBubble> before = m_steps.bubbles;
+  rebuildSteps();
+  const OnboardingFlow &flow = m_onboarding.state();
+  if (m_overlay && m_overlay->isTourVisible() && before != m_steps.bubbles)
+    applySteps();
+  if (!tablet() && flow.active && m_steps.totalSteps != flow.totalSteps)
+    QTimer::singleShot(
+        0, this, [this, total = m_steps.totalSteps] { m_onboarding.updateTotalSteps(total); });
+  const bool current = routeCurrent();
+  const bool shouldShow = canvasTourShouldShow(flow, m_state.toolsVisible, current);
+  const bool visible = m_show->isVisible();
+  if (tablet())
+    log(QString("[Tablet] Onboarding wrapper: active=%1 step=%2 shouldShow=%3 isCurrent=%4 "
+                "steps=%5 visible=%6")
+            .arg(yes(flow.active))
+            .arg(flow.step)
+            .arg(yes(shouldShow), yes(current))
+            .arg(m_steps.count())
+            .arg(yes(visible)));
+  if (shouldShow && flow.step != m_lastRequestedStep) {
+    m_lastRequestedStep = flow.step;
+    const int start = tablet() ? tabletCanvasTourStartIndex(flow.step)
+                               : resolveCanvasTourStartIndex(m_steps, flow.step, flow.totalSteps);
+    if (tablet())
+      log("[Tablet] Request onboarding show. startIndex=" + QString::number(start) +
+          " scale=" + nodeReadyStr(anchor(CanvasTourAnchor::scale)) +
+          " linear=" + nodeReadyStr(anchor(CanvasTourAnchor::linear)) +
+          " area=" + nodeReadyStr(anchor(CanvasTourAnchor::area)) +
+          " count=" + nodeReadyStr(anchor(CanvasTourAnchor::count)) +
+          " calc=" + nodeReadyStr(anchor(CanvasTourAnchor::calculator)));
+    else
+      log("[Canvas] showFromIndex request startIndex=" + QString::number(start));
+    requestShow(start);
+  } else if (!shouldShow && visible) {
+    QTimer::singleShot(0, this, [this] {
+      if (!tablet())
+        log("[Canvas] Hiding onboarding (shouldShow=false)");
+      m_show->hide();
+    });
+  }
+}
+
+QCoro::Task<void> CanvasToolTour::requestShow(int index) {
+  QPointer<CanvasToolTour> self(this);
+  co_await delayFor(m_timers, kShowDelay);
+  if (self)
+    co_await showWhenReady(index);
+}
+
+QWidget *CanvasToolTour::anchor(CanvasTourAnchor which) const {
+  const QString name = canvasTourAnchorName(which);
+  if (isScaleSheetAnchor(which))
+    return m_sheet ? m_sheet->findChild<QWidget *>(name) : nullptr;
+  return m_screen.findChild<QWidget *>(name);
+}
+
+QWidget *CanvasToolTour::anchorOf(int index) const {
+  if (index < 0 || index >= m_steps.count())
+    return anchor(CanvasTourAnchor::scale);
+  return anchor(m_steps.bubbles[size_t(index)].anchor);
+}
+
+QCoro::Task<void> CanvasToolTour::showWhenReady(int index) {
+  QPointer<CanvasToolTour> self(this);
+  if (!routeCurrent())
+    co_return;
+  QPointer<QWidget> target = anchorOf(index);
+  const bool onTablet = tablet();
+  AnchorPoll poll{.maxTries = onTablet ? kTabletAnchorTries : kPhoneAnchorTries,
+                  .onTry =
+                      [self, target, index, onTablet](int attempt, bool ready) {
+                        if (!self)
+                          return;
+                        if (onTablet)
+                          self->log(
+                              QString("[Tablet] wait target idx=%1 try=%2 ready=%3 node=%4 %5")
+                                  .arg(index)
+                                  .arg(attempt)
+                                  .arg(yes(ready), debugLabel(target), nodeReadyStr(target)));
+                        else
+                          self->log(QString("[Canvas] target \"%1\" ready=%2 (try=%3)")
+                                        .arg(debugLabel(target), yes(ready))
+                                        .arg(attempt));
+                      },
+                  .alive = [self] { return !self.isNull(); }};
+  // An anchor that never settles does not hold the tour up.
+  co_await waitFocusReady(
+      m_timers, [target] { return globalRect(target); }, poll);
+  if (!self || !routeCurrent())
+    co_return;
+  applySteps();
+  if (onTablet)
+    log("[Tablet] overlay.showFromIndex(" + QString::number(index) + ")");
+  m_show->showFromIndex(index, 0);
+}
+
+void CanvasToolTour::applySteps() {
+  if (!m_overlay)
+    return;
+  std::vector<OnboardingStep> steps;
+  for (int index = 0; index < m_steps.count(); ++index)
+    steps.push_back(toOverlayStep(index));
+  m_overlay->setSteps(std::move(steps));
+}
+
+OnboardingStep CanvasToolTour::toOverlayStep(int index) {
+  const CanvasTourBubble &bubble = m_steps.bubbles[size_t(index)];
+  CanvasToolStepOptions options{.imageAsset = bubble.imageAsset};
+  bool advanceOnOverlayTap = true;
+  switch (bubble.kind) {
+  case CanvasTourBubble::Kind::standard:
+    break;
+  case CanvasTourBubble::Kind::withNext:
+    options.showNext = true;
+    options.triggerOnNextOnOverlayTap = true;
+    if (bubble.anchor == CanvasTourAnchor::share)
+      options.onNext = [this] { closeAndAdvance(); };
+    else
+      options.onNext = [this, index] { ratioNext(index); };
+    break;
+  case CanvasTourBubble::Kind::scaleEntry:
+    options.requireHoleTap = options.interceptHoleTap = options.showNext = true;
+    options.onHoleTap = options.onNext = [this] { openScaleSheetThenShowSubstep1(); };
+    break;
+  case CanvasTourBubble::Kind::holeTap:
+    options.requireHoleTap = true;
+    advanceOnOverlayTap = false;
+    break;
+  }
+  return canvasToolStep(advanceOnOverlayTap, bubble.body, bubble.label, anchor(bubble.anchor),
+                        bubble.title, std::move(options));
+}
+
+void CanvasToolTour::bubbleShown(int index) {
+  if (index < 0 || index >= m_steps.count())
+    return;
+  const CanvasTourBubble &bubble = m_steps.bubbles[size_t(index)];
+  // Past the scale sheet's choices the sheet goes.
+  if (m_sheetOpen && !isScaleSheetAnchor(bubble.anchor))
+    closeScaleSheetIfOpen();
+  // The flow follows the bubbles, so a tour resumed later starts where it was left.
+  const OnboardingFlow &flow = m_onboarding.state();
+  if (flow.active && bubble.flowStep > flow.step) {
+    m_lastRequestedStep = bubble.flowStep;
+    goTo(bubble.flowStep);
+  }
+}
+
+void CanvasToolTour::closeAndAdvance() {
+  m_show->hide();
+  // Step 4 asks for its bubble even when the flow is there already.
+  m_lastRequestedStep = -1;
+  QTimer::singleShot(0, this, [this] { scheduleGoToScaleStep(); });
+}
+
+QCoro::Task<void> CanvasToolTour::scheduleGoToScaleStep() {
+  QPointer<CanvasToolTour> self(this);
+  co_await goTo(4);
+  if (self)
+    update();
+}
+
+void CanvasToolTour::ratioNext(int index) {
+  // The overlay moved on already when the tap fell on the dimmed area.
+  const bool byButton = m_overlay && m_overlay->currentIndex() == index;
+  log(byButton ? "[Canvas] DirectRatio: button Next -> close sheet + next"
+               : "[Canvas] DirectRatio: overlay tap -> close sheet + next");
+  closeScaleSheetIfOpen();
+  if (byButton)
+    m_overlay->next();
+}
+
+QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
+  QPointer<CanvasToolTour> self(this);
+  m_show->hide();
+  if (m_state.hasScale || !m_openScaleSheet) {
+    closeScaleSheetIfOpen();
+    m_lastRequestedStep = 5;
+    co_await goTo(5);
+    if (!self)
+      co_return;
+    const int start = resolveCanvasTourStartIndex(m_steps, 5, m_onboarding.state().totalSteps);
+    co_await delayFor(m_timers, kShowDelay);
+    if (!self)
+      co_return;
+    applySteps();
+    m_show->showFromIndex(start, 0);
+    co_return;
+  }
+  m_sheetOpen = true;
+  m_sheet = m_openScaleSheet();
+  QPointer<QWidget> points = anchor(CanvasTourAnchor::scaleByPoints);
+  const auto probe = [points] { return globalRect(points); };
+  const auto alive = [self] { return !self.isNull(); };
+  const AnchorPoll ready{.maxTries = kSheetAnchorTries,
+                         .onTry =
+                             [self, points](int attempt, bool ready) {
+                               if (self)
+                                 self->log(QString("[OnboardingWait] \"%1\" ready=%2 (try=%3)")
+                                               .arg(debugLabel(points), yes(ready))
+                                               .arg(attempt));
+                             },
+                         .alive = alive};
+  if (!co_await waitFocusReady(m_timers, probe, ready) || !self)
+    co_return;
+  if (!co_await waitFocusStable(m_timers, probe, {.maxTries = kSheetAnchorTries, .alive = alive}) ||
+      !self)
+    co_return;
+  applySteps();
+  m_show->showFromIndex(m_steps.pointsIndex >= 0 ? m_steps.pointsIndex
+                                                 : resolveCanvasTourStartIndex(
+                                                       m_steps, 4, m_onboarding.state().totalSteps),
+                        0);
+}
+
+void CanvasToolTour::closeScaleSheetIfOpen() {
+  log("[Canvas] closeScaleSheetIfOpen: open=" + yes(m_sheetOpen) +
+      " routeCtx=" + yes(!m_sheet.isNull()));
+  if (!m_sheetOpen)
+    return;
+  try {
+    if (m_sheet) {
+      const bool popped = ModalOverlay::pop(m_sheet);
+      log("[Canvas] closing sheet via routeCtx, canPop=" + yes(popped));
+    }
+  } catch (const std::exception &error) {
+    log(QString("[Canvas] closeScaleSheetIfOpen ERROR: ") + error.what());
+  }
+  m_sheetOpen = false;
+  m_sheet.clear();
+}
+
+QCoro::Task<void> CanvasToolTour::goTo(int64_t step) {
+  try {
+    co_await m_onboarding.goTo(step);
+  } catch (const std::exception &error) {
+    qCWarning(lcCanvas).noquote() << "[Onboarding] step " + QString::number(step) +
+                                         " not saved: " + error.what();
+  }
+}
+
+} // namespace tavrin
