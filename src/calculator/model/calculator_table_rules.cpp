@@ -294,43 +294,62 @@ CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths
 
 // --- Tour ---
 
-std::vector<CalculatorTourStep> calculatorTourSteps(bool shareFound) {
+namespace {
+
+// The steps of either form: phones and tablets always point at their share button, count
+// against the tour's total and show the spreadsheet picture in its PNG form.
+std::vector<CalculatorTourStep> tourSteps(bool shareFound, std::optional<int64_t> touchTotal) {
+  const auto label = [&](int step) {
+    return QString("%1/%2").arg(step).arg(touchTotal.value_or(14));
+  };
+  const bool share = touchTotal || shareFound;
   std::vector<CalculatorTourStep> steps{
       {.step = 11,
        .anchor = "calc_item_header",
        .title = "Item",
        .body = "Name the material, trade, or task for this row.",
        .buttonLabel = "Next",
-       .progressLabel = "11/14",
+       .progressLabel = label(11),
        .nextStep = 12},
       {.step = 12,
        .anchor = "calc_qty_header",
        .title = "Quantity",
        .body = "Enter the amount you need; decimals are fine.",
        .buttonLabel = "Next",
-       .progressLabel = "12/14",
+       .progressLabel = label(12),
        .nextStep = 13},
       {.step = 13,
        .anchor = "calc_cost_header",
        .title = "Cost",
        .body = "Add the cost per unit to keep totals current.",
-       .buttonLabel = shareFound ? "Next" : "Done",
-       .progressLabel = "13/14",
-       .nextOnOverlayTap = !shareFound,
-       .nextStep = shareFound ? std::optional<int>(14) : std::nullopt},
+       .buttonLabel = share ? "Next" : "Done",
+       .progressLabel = label(13),
+       .nextOnOverlayTap = !share,
+       .nextStep = share ? std::optional<int>(14) : std::nullopt},
   };
-  if (shareFound)
+  if (share)
     steps.push_back({.step = 14,
                      .anchor = "calculator_share_button",
                      .title = "Export to excel",
                      .body = "Send this table to Excel for sharing or records.",
                      .buttonLabel = "Done",
-                     .progressLabel = "14/14",
-                     .imageAsset = "assets/svgs/calculator/excel.svg",
+                     .progressLabel = label(14),
+                     .imageAsset = touchTotal ? "assets/images/overlay/calculator_export_excel.png"
+                                              : "assets/svgs/calculator/excel.svg",
                      .nextOnOverlayTap = true,
                      .nextStep = 14,
                      .finishAfterNext = true});
   return steps;
+}
+
+} // namespace
+
+std::vector<CalculatorTourStep> calculatorTourSteps(bool shareFound) {
+  return tourSteps(shareFound, std::nullopt);
+}
+
+std::vector<CalculatorTourStep> calculatorTouchTourSteps(int64_t total) {
+  return tourSteps(true, total);
 }
 
 } // namespace tavrin

@@ -164,5 +164,7 @@ struct CalculatorTourStep {
 };
 // Desktop: steps 11 to 13, and 14 only when the share button was found.
 std::vector<CalculatorTourStep> calculatorTourSteps(bool shareFound);
+// Phones and tablets: steps 11 to 14, labelled against the tour's `total` steps.
+std::vector<CalculatorTourStep> calculatorTouchTourSteps(int64_t total);
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #include "calculator/ui/calculator_screen.h"
 
+#include "accounts/model/onboarding.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/snackbar_service.h"
@@ -10,6 +11,7 @@
 #include "calculator/ui/build_item_panel.h"
 #include "calculator/ui/calculator_screen_desktop.h"
 #include "calculator/ui/calculator_screen_touch.h"
+#include "calculator/ui/calculator_tour.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 
@@ -56,6 +58,7 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
     CalculatorProviders &providers = *calculator->providers();
     CanvasProviders &canvas = scope->get<CanvasProviders>();
     SnackbarService *snackbar = scope->find<SnackbarService>();
+    OnboardingController *onboarding = scope->find<OnboardingController>();
     AppRouter *router = context.router;
     StateHolder<CalculatorMode> &mode = canvas.calculatorMode;
     auto saveDialog = std::make_shared<QtSaveFileDialog>();
@@ -77,11 +80,20 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
         auto *source = new ProvidersTableSource(providers, canvas, touch);
         QWidget *screen = nullptr;
         if (!touch) {
-          screen = new CalculatorScreenDesktop(*source, mode, snackbar);
+          auto *desktop = new CalculatorScreenDesktop(*source, mode, snackbar);
+          if (onboarding)
+            new CalculatorTour(*desktop, *desktop->table(), nullptr, formFactor, *onboarding);
+          screen = desktop;
         } else {
           const QPointer<CalculatorTableSource> rows(source);
+          auto tour = std::make_shared<QPointer<CalculatorTour>>();
           CalculatorTouchHooks hooks{
-              .back = back,
+              .back =
+                  [back, tour] {
+                    if (*tour)
+                      (*tour)->popped();
+                    back();
+                  },
               .buildItemPanel = [&providers, rows](bool embedded) -> QWidget * {
                 return new BuildItemTouchPanel(
                     providers.buildItems(), providers.buildItemPanel(), embedded,
@@ -96,10 +108,16 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
               },
               .exportInputs = exportInputs,
               .shareSheet = shareSheet};
+          CalculatorScreenTouch *touchScreen = nullptr;
           if (formFactor == DeviceFormFactor::phone)
-            screen = new CalculatorScreenMobile(*source, mode, snackbar, hooks);
+            touchScreen = new CalculatorScreenMobile(*source, mode, snackbar, hooks);
           else
-            screen = new CalculatorScreenTablet(*source, mode, snackbar, hooks);
+            touchScreen = new CalculatorScreenTablet(*source, mode, snackbar, hooks);
+          if (onboarding)
+            *tour =
+                new CalculatorTour(*touchScreen, *touchScreen->table(),
+                                   touchScreen->exportAction()->button(), formFactor, *onboarding);
+          screen = touchScreen;
         }
         // After the screen's own children, so the table goes before its source.
         source->setParent(screen);

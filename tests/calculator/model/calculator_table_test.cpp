@@ -315,6 +315,20 @@ TEST(CalculatorTourStepsTest, TheShareStepComesOnlyWhenItsButtonWasFound) {
   EXPECT_EQ(without[0].progressLabel, "11/14");
 }
 
+TEST(CalculatorTourStepsTest, PhonesAndTabletsAlwaysEndAtTheShareButtonCountingTheirTotal) {
+  const auto tablet = calculatorTouchTourSteps(14);
+  ASSERT_EQ(tablet.size(), 4u);
+  QStringList labels;
+  for (const CalculatorTourStep &step : tablet)
+    labels << step.progressLabel;
+  EXPECT_EQ(labels, QStringList({"11/14", "12/14", "13/14", "14/14"}));
+  EXPECT_EQ(tablet[2].buttonLabel, "Next");
+  EXPECT_FALSE(tablet[2].nextOnOverlayTap);
+  EXPECT_EQ(tablet[2].nextStep, 14);
+  EXPECT_EQ(tablet[3].imageAsset, "assets/images/overlay/calculator_export_excel.png");
+  EXPECT_EQ(calculatorTouchTourSteps(12)[0].progressLabel, "11/12");
+}
+
 TEST(BuildItemDragTest, PayloadsRoundTripAndMalformedOnesAreRefused) {
   const BuildItem item{.id = "bi1", .name = "Paint, \"white\"", .cost = 2.5, .markup = 1};
   const auto back = decodeBuildItemDrag(encodeBuildItemDrag(item));
