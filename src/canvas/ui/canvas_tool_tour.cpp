@@ -112,7 +112,7 @@ void CanvasToolTour::update() {
           " calc=" + nodeReadyStr(anchor(CanvasTourAnchor::calculator)));
     else
       log("[Canvas] showFromIndex request startIndex=" + QString::number(start));
-    requestShow(start);
+    requestShow(start, ++m_requests);
   } else if (!shouldShow && visible) {
     QTimer::singleShot(0, this, [this] {
       if (!tablet())
@@ -122,11 +122,17 @@ void CanvasToolTour::update() {
   }
 }
 
-QCoro::Task<void> CanvasToolTour::requestShow(int index) {
+QCoro::Task<void> CanvasToolTour::requestShow(int index, uint64_t request) {
   QPointer<CanvasToolTour> self(this);
   co_await delayFor(m_timers, kShowDelay);
   if (self)
-    co_await showWhenReady(index);
+    co_await showWhenReady(index, request);
+}
+
+bool CanvasToolTour::requestStands(uint64_t request) const {
+  // A newer request, or the tools gone meanwhile, drops this one.
+  return request == m_requests &&
+         canvasTourShouldShow(m_onboarding.state(), m_state.toolsVisible, routeCurrent());
 }
 
 QWidget *CanvasToolTour::anchor(CanvasTourAnchor which) const {
@@ -142,9 +148,9 @@ QWidget *CanvasToolTour::anchorOf(int index) const {
   return anchor(m_steps.bubbles[size_t(index)].anchor);
 }
 
-QCoro::Task<void> CanvasToolTour::showWhenReady(int index) {
+QCoro::Task<void> CanvasToolTour::showWhenReady(int index, uint64_t request) {
   QPointer<CanvasToolTour> self(this);
-  if (!routeCurrent())
+  if (!requestStands(request))
     co_return;
   QPointer<QWidget> target = anchorOf(index);
   const bool onTablet = tablet();

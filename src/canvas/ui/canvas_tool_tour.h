@@ -50,8 +50,9 @@ private:
   OnboardingStep toOverlayStep(int index);
   QWidget *anchor(CanvasTourAnchor anchor) const;
   QWidget *anchorOf(int index) const;
-  QCoro::Task<void> showWhenReady(int index);
-  QCoro::Task<void> requestShow(int index);
+  QCoro::Task<void> showWhenReady(int index, uint64_t request);
+  QCoro::Task<void> requestShow(int index, uint64_t request);
+  bool requestStands(uint64_t request) const;
   void bubbleShown(int index);
   void closeAndAdvance();
   QCoro::Task<void> scheduleGoToScaleStep();
@@ -73,6 +74,7 @@ private:
   ScreenState m_state;
   CanvasTourSteps m_steps;
   int64_t m_lastRequestedStep = -1;
+  uint64_t m_requests = 0; // show requests so far; only the newest goes on
   bool m_startedAtStep3 = false;
   bool m_sheetOpen = false;
   QPointer<QWidget> m_sheet;

@@ -258,5 +258,14 @@ TEST_F(CanvasTourTest, HidingTheToolsHidesAVisibleTour) {
   EXPECT_FALSE(tour->overlay()->isTourVisible());
 }
 
+TEST_F(CanvasTourTest, ABubbleAskedForJustBeforeTheToolsHideStaysHidden) {
+  startAt(5);
+  open(DeviceFormFactor::tablet, kTablet, {.toolsVisible = true});
+  pass(60);
+  tour->setScreenState({.toolsVisible = false});
+  pass(2500);
+  EXPECT_FALSE(tour->overlay()->isTourVisible());
+}
+
 } // namespace
 } // namespace tavrin::test
