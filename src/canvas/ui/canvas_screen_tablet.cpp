@@ -12,6 +12,7 @@
 #include "canvas/ui/canvas_floating_panels.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_tool_tour.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/card_shadow.h"
 #include "canvas/ui/toolbar_button.h"
@@ -214,6 +215,7 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
   });
   connect(m_core, &CanvasTouchScreenCore::canvasClosing, this, &CanvasScreenTablet::canvasClosing);
   m_overlay->setLoading(session.fileProcessing().state().isLoading);
+  m_tour = attachCanvasToolTour(*this, *m_core);
   sync();
 }
 
@@ -232,6 +234,8 @@ void CanvasScreenTablet::canvasClosing() {
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage,
            &session.canvas(), &session.pageMeasurements(), &session.fileProcessing()})
     disconnect(source, nullptr, this, nullptr);
+  delete m_tour;
+  m_tour = nullptr;
   delete m_card;
   delete m_editor;
   delete m_canvas;
@@ -246,6 +250,11 @@ void CanvasScreenTablet::sync() {
   syncBottomCard();
   syncEditorCard();
   place();
+  if (m_tour)
+    m_tour->setScreenState(
+        canvasTourState(*m_core, m_core->session().providers().draggableSheetMode.value() ==
+                                         MeasurementSheetMode::viewing &&
+                                     m_cardKind != TabletBottomCard::toolPanel));
 }
 
 void CanvasScreenTablet::syncBottomCard() {

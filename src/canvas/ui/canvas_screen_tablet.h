@@ -19,6 +19,7 @@ class QScrollArea;
 namespace tavrin {
 
 class CanvasHeaderTopBar;
+class CanvasToolTour;
 class LoadingOverlay;
 class RulerWithCheckBadge;
 class ToolbarButton;
@@ -80,6 +81,8 @@ public:
   TabletToolRail *rail() const { return m_rail; }
   QWidget *canvasWidget() const { return m_canvas; }
   LoadingOverlay *loadingOverlay() const { return m_overlay; }
+  // The tour's canvas steps; null while nobody is signed in.
+  CanvasToolTour *tour() const { return m_tour; }
   TabletFloatingPanel *bottomCard() const { return m_card; }
   TabletBottomCard bottomCardKind() const { return m_cardKind; }
   QWidget *editorCard() const { return m_editor; }
@@ -108,6 +111,7 @@ private:
   TabletToolRail *m_rail = nullptr;
   CanvasHeaderTopBar *m_header = nullptr;
   LoadingOverlay *m_overlay = nullptr;
+  CanvasToolTour *m_tour = nullptr;
   QPointer<TabletFloatingPanel> m_card;
   TabletBottomCard m_cardKind = TabletBottomCard::none;
   QPointer<QWidget> m_editor;

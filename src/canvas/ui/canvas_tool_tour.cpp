@@ -1,8 +1,12 @@
 #include "canvas/ui/canvas_tool_tour.h"
 
 #include "accounts/model/timed_wait.h"
+#include "app/model/app_container.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/ui/canvas_touch_screen_core.h"
+#include "canvas/ui/scale_sheets.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -275,8 +279,10 @@ QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
     m_show->showFromIndex(start, 0);
     co_return;
   }
-  m_sheetOpen = true;
   m_sheet = m_openScaleSheet();
+  m_sheetOpen = !m_sheet.isNull();
+  if (!m_sheetOpen)
+    co_return;
   QPointer<QWidget> points = anchor(CanvasTourAnchor::scaleByPoints);
   const auto probe = [points] { return globalRect(points); };
   const auto alive = [self] { return !self.isNull(); };
@@ -325,6 +331,31 @@ QCoro::Task<void> CanvasToolTour::goTo(int64_t step) {
     qCWarning(lcCanvas).noquote() << "[Onboarding] step " + QString::number(step) +
                                          " not saved: " + error.what();
   }
+}
+
+CanvasToolTour *attachCanvasToolTour(QWidget &screen, CanvasTouchScreenCore &core) {
+  AppContainer *container = core.services().container;
+  AppContainer *scope = container ? container->userScope() : nullptr;
+  OnboardingController *onboarding = scope ? scope->find<OnboardingController>() : nullptr;
+  if (!onboarding)
+    return nullptr;
+  const ScaleServices services{core.session(), core.services().snackbar};
+  const DeviceFormFactor form =
+      core.isTablet() ? DeviceFormFactor::tablet : DeviceFormFactor::phone;
+  return new CanvasToolTour(screen, form, *onboarding, TimerFactory::system(),
+                            [screen = QPointer<QWidget>(&screen), services]() -> QWidget * {
+                              if (!screen)
+                                return nullptr;
+                              auto *sheet = new SetScaleOptionSheet(services);
+                              Methods::openAdaptiveModal(screen, sheet, scaleModalOptions());
+                              return sheet;
+                            });
+}
+
+CanvasToolTour::ScreenState canvasTourState(const CanvasTouchScreenCore &core, bool toolsVisible) {
+  return {.toolsVisible = toolsVisible,
+          .hasScale = core.pageHasScale(),
+          .hasPdfGeometry = hasPdfGeometry(core.openPage())};
 }
 
 } // namespace tavrin

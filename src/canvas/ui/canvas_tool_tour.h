@@ -14,6 +14,8 @@
 
 namespace tavrin {
 
+class CanvasTouchScreenCore;
+
 // Finds its anchors by object name within the screen (see `canvasTourAnchorName`), and the
 // scale sheet's within the sheet. The screen tells it each change of its state; it hides when
 // the screen hides or goes.
@@ -79,5 +81,12 @@ private:
   bool m_sheetOpen = false;
   QPointer<QWidget> m_sheet;
 };
+
+// The tour over a touch canvas screen built on `core`, in the core's form; the phone's scale
+// sub-steps open the scale option sheet over the screen. None while nobody is signed in.
+CanvasToolTour *attachCanvasToolTour(QWidget &screen, CanvasTouchScreenCore &core);
+// The screen's state as the tour reads it: `toolsVisible` as the screen says, the scale and the
+// PDF geometry of the open page.
+CanvasToolTour::ScreenState canvasTourState(const CanvasTouchScreenCore &core, bool toolsVisible);
 
 } // namespace tavrin

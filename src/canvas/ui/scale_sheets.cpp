@@ -183,14 +183,12 @@ QCoro::Task<void> clearScaleLogged(QPointer<CanvasLocalNotifier> canvas) {
   }
 }
 
-// A page taken from a PDF. An uploaded picture also gets sizes in points when it loads, but has
-// no source resolution to rely on.
+} // namespace
+
 bool hasPdfGeometry(const std::optional<ProjectPage> &page) {
   return page && page->pdfPageIndex && page->pxPerPdfPoint && page->pdfPageWidthPts &&
          page->pdfPageHeightPts;
 }
-
-} // namespace
 
 ModalOptions scaleModalOptions() {
   ModalOptions options;

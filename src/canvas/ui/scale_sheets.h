@@ -4,11 +4,13 @@
 #pragma once
 
 #include "canvas/model/scale_form_rules.h"
+#include "domain/project_page.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -28,6 +30,9 @@ struct ScaleServices {
   SnackbarService &snackbar;
 };
 
+// A page taken from a PDF, whose scale the direct ratio can set. An uploaded picture also gets
+// sizes in points when it loads, but has no source resolution to rely on.
+bool hasPdfGeometry(const std::optional<ProjectPage> &page);
 // Dialogs of the scale flow on desktops: 494 in from each side (less on narrow windows).
 ModalOptions scaleModalOptions();
 // The current-scale sheet when the open page's scale is set, else the option sheet.

@@ -1,5 +1,8 @@
 // The tablet canvas screen over the canvas session: the rail's tools, the editor card, the page
 // chooser of the header and switching pages with editors open.
+#include "accounts/model/onboarding.h"
+#include "accounts/ui/onboarding_overlay.h"
+#include "app/model/app_container.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/modals.h"
@@ -8,6 +11,7 @@
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_tablet.h"
+#include "canvas/ui/canvas_tool_tour.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
@@ -18,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -195,4 +200,46 @@ TEST_F(TabletScreenTest, TheTabletChooserHandsTheChosenPageOrNothing) {
   ASSERT_TRUE(pumpTabletUntil([&] { return canceled == 1; }));
   EXPECT_EQ(selected.size(), 1u);
   EXPECT_FALSE(header->undoButton()->isEnabled());
+}
+
+TEST_F(TabletScreenTest, TheTourAtStepEightPointsAtTheRailsCalculatorAndHidesWithATool) {
+  MemoryOnboardingStorage storage;
+  OnboardingController onboarding(storage);
+  runTask(onboarding.maybeStart());
+  runTask(onboarding.goTo(8));
+  AppContainer container;
+  container.addUserScopeBuilder(
+      [&](AppContainer &user, const QString &) { user.expose<OnboardingController>(onboarding); });
+  container.switchUser(QString("u1"));
+  providers.isInitialTransformed.set(false);
+  auto *screen = new CanvasScreenTablet(
+      CanvasTouchServices{.canvas = *scope, .snackbar = snackbar, .container = &container},
+      Project{}, planPage("g1", {}));
+  window = std::make_unique<LayoutSpecScope>(screen);
+  window->resize(kTablet);
+  window->show();
+  ASSERT_NE(screen->tour(), nullptr);
+  OnboardingOverlay *overlay = screen->tour()->overlay();
+  ASSERT_TRUE(pumpTabletUntil([&] { return overlay->isTourVisible(); }));
+  EXPECT_EQ(overlay->currentIndex(), 5);
+  QWidget *calculator = screen->rail()->calculatorButton();
+  EXPECT_EQ(overlay->holeRect(),
+            QRectF(overlay->mapFromGlobal(calculator->mapToGlobal(QPoint(0, 0))),
+                   QSizeF(calculator->size())));
+  EXPECT_EQ(overlay->bubble()->findChild<QLabel *>("onboardingCounter")->text(), "8/12");
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    pumpTabletUntil([] { return true; });
+    EXPECT_FALSE(
+        grabToPng(*window, QString("canvas_tour_tablet_calculator_") + (dark ? "dark" : "light"))
+            .path.isEmpty());
+  }
+  AppTheme::light().apply();
+  // A tool's add-point panel takes the tools away from the tour.
+  overlay->dismiss();
+  runTask(onboarding.goTo(7));
+  ASSERT_TRUE(pumpTabletUntil([&] { return overlay->isTourVisible(); }));
+  screen->rail()->button(CanvasMeasurmentType::countMarker)->click();
+  EXPECT_TRUE(pumpTabletUntil([&] { return !overlay->isTourVisible(); }));
+  window.reset();
 }
