@@ -69,7 +69,7 @@ bool CanvasToolTour::eventFilter(QObject *watched, QEvent *event) {
   return QObject::eventFilter(watched, event);
 }
 
-void CanvasToolTour::log(const QString &line) const { qCDebug(lcCanvas).noquote() << line; }
+void CanvasToolTour::log(const QString &line) const { qCDebug(lcCanvasTouch).noquote() << line; }
 
 bool CanvasToolTour::routeCurrent() const { return m_screen.isVisible(); }
 
