@@ -92,6 +92,9 @@ CanvasWidgetMobile::CanvasWidgetMobile(CanvasSession &session,
   m_canvas->installEventFilter(this);
   m_canvas->setFocusProxy(this);
   m_magnifier->hide();
+  // The loupe follows the plan and the crosshair while it shows.
+  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, m_magnifier,
+          qOverload<>(&QWidget::update));
   registerCanvasViewport(session.canvas(), objectName(), m_canvas);
 }
 
