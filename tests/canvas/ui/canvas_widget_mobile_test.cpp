@@ -75,6 +75,16 @@ TEST_F(CanvasWidgetMobileTest, TheCrosshairStaysAtTheCentreAsThePlanPans) {
   EXPECT_TRUE(canvas().state().currentLinePoints.empty());
 }
 
+TEST_F(CanvasWidgetMobileTest, TheCentreMarkerShowsOnlyWhileAToolDraws) {
+  const auto centrePixel = [this] {
+    const QImage image = widget->centerMarker()->grab().toImage();
+    return QColor::fromRgba(image.pixel((QPointF(195, 422) * image.devicePixelRatio()).toPoint()));
+  };
+  EXPECT_EQ(centrePixel().alpha(), 0); // idle: the plan alone
+  canvas().setMode(CanvasMeasurmentType::countMarker);
+  EXPECT_GT(centrePixel().alpha(), 0);
+}
+
 TEST_F(CanvasWidgetMobileTest, ATapInTheNoteToolPlacesANoteWhereItLands) {
   canvas().setMode(CanvasMeasurmentType::note);
   const QPointF at(120, 300);
