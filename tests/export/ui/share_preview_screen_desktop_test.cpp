@@ -25,12 +25,42 @@ using namespace tavrin::test;
 
 namespace {
 
+// Projects whose names hold the typed text.
+class FilteringSearch final : public ProjectSearchPort {
+public:
+  ProjectSearchResults state() const override {
+    ProjectSearchResults results;
+    for (const QString &name : {QStringLiteral("Kitchen refit"), QStringLiteral("Garage")})
+      if (name.contains(text, Qt::CaseInsensitive))
+        results.results.push_back(Project{.uid = name, .name = name});
+    return results;
+  }
+  void onScreenOpened() override {}
+  void onChangeText(const QString &typed) override {
+    text = typed;
+    emit stateChanged();
+  }
+  QCoro::Task<void> onSubmit(QString) override { co_return; }
+  void resetFilters() override {}
+
+  QString text;
+};
+
 struct PreviewRig : SharePreviewRig {
+  FakeAuth auth;
+  AppRouter router{auth};
+  FilteringSearch search;
   int closed = 0;
 
+  // The header's search field, as the registered screen names it.
+  DesktopSearchField *searchField() {
+    auto *field = new DesktopSearchField(search, router, nullptr, "Search");
+    field->setObjectName("share_preview_search");
+    return field;
+  }
   std::unique_ptr<SharePreviewScreenDesktop> screen() {
-    auto screen =
-        std::make_unique<SharePreviewScreenDesktop>(services, capturedPng(), [this] { ++closed; });
+    auto screen = std::make_unique<SharePreviewScreenDesktop>(
+        services, capturedPng(), [this] { ++closed; }, searchField());
     screen->resize(1280, 820);
     screen->show();
     return screen;
@@ -99,51 +129,23 @@ TEST(SharePreviewScreenDesktop, ScreenshotsWithTheCardInBothThemes) {
 TEST(SharePreviewScreenDesktop, ReadableAndNamedInBothThemes) {
   PreviewRig preview;
   walkScreen("share_preview_desktop_walk", [&](QWidget &window) {
-    window.layout()->addWidget(
-        new SharePreviewScreenDesktop(preview.services, capturedPng(), [] {}));
+    window.layout()->addWidget(new SharePreviewScreenDesktop(
+        preview.services, capturedPng(), [] {}, preview.searchField()));
   });
 }
 
-// Projects whose names hold the typed text.
-class FilteringSearch final : public ProjectSearchPort {
-public:
-  ProjectSearchResults state() const override {
-    ProjectSearchResults results;
-    for (const QString &name : {QStringLiteral("Kitchen refit"), QStringLiteral("Garage")})
-      if (name.contains(text, Qt::CaseInsensitive))
-        results.results.push_back(Project{.uid = name, .name = name});
-    return results;
-  }
-  void onScreenOpened() override {}
-  void onChangeText(const QString &typed) override {
-    text = typed;
-    emit stateChanged();
-  }
-  QCoro::Task<void> onSubmit(QString) override { co_return; }
-  void resetFilters() override {}
-
-  QString text;
-};
-
 TEST(SharePreviewScreenDesktop, TheHeaderHoldsTheInertSearchFieldThatFilters) {
   PreviewRig preview;
-  FakeAuth auth;
-  AppRouter router(auth);
-  FilteringSearch search;
-  auto *field = new DesktopSearchField(search, router, nullptr, "Search");
-  field->setObjectName("share_preview_search");
-  SharePreviewScreenDesktop screen(
-      preview.services, capturedPng(), [] {}, field);
-  screen.resize(1280, 820);
-  screen.show();
-  ASSERT_EQ(screen.findChild<DesktopSearchField *>("share_preview_search"), field);
+  const auto screen = preview.screen();
+  auto *field = screen->findChild<DesktopSearchField *>("share_preview_search");
+  ASSERT_NE(field, nullptr);
   auto *header = qobject_cast<CanvasHeaderBar *>(field->parentWidget());
   ASSERT_NE(header, nullptr);
   // Dimmed chrome: neither a press nor a key reaches it.
   EXPECT_FALSE(field->lineEdit()->isEnabled());
 
   field->lineEdit()->setText("kit");
-  EXPECT_EQ(search.text, "kit");
+  EXPECT_EQ(preview.search.text, "kit");
   ASSERT_TRUE(field->isOverlayVisible());
   const auto rows = field->card()->findChildren<QPushButton *>("resultRow");
   const auto shows = [&](const QString &name) {
