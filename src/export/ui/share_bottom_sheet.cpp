@@ -18,7 +18,6 @@
 #include "export/ui/share_widget_capture.h"
 #include "projects/ui/sheet_support.h"
 
-#include <QFrame>
 #include <QPointer>
 #include <QVBoxLayout>
 

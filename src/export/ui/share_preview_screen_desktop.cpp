@@ -1,18 +1,10 @@
 #include "export/ui/share_preview_screen_desktop.h"
 
-#include "app/model/app_container.h"
-#include "app/model/app_router.h"
-#include "app/model/snackbar_service.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/desktop_header_bars.h"
 #include "app/ui/desktop_toolbars.h"
-#include "app/ui/layout_spec_scope.h"
 #include "app/ui/nav_tabs_bar.h"
-#include "app/ui/screen_registry.h"
 #include "app/ui/sheet_decorations.h"
-#include "canvas/model/canvas_local_notifier.h"
-#include "canvas/model/canvas_scope.h"
-#include "canvas/model/canvas_session.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/share_measurements_card.h"
@@ -27,7 +19,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace tavrin {
 namespace {

@@ -1,6 +1,7 @@
 // The phone and tablet share preview, its sheet, and widget captures.
 #include "export/ui/share_preview_screen.h"
 
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -223,7 +226,17 @@ TEST(ShareBottomSheet, ScreenshotAndFullPageOpenThePreview) {
   QImage page(2000, 1600, QImage::Format_RGB32);
   page.fill(Qt::white);
   rig.page = FullPagePainter{.background = ImageBackground{.image = page, .pixelRatio = 0}};
-  runTask(sheet.captureFullPage());
+  const auto spinning = [&] {
+    const auto spinners = sheet.findChildren<AdaptiveIndicator *>();
+    return std::count_if(spinners.begin(), spinners.end(),
+                         [](const QWidget *spinner) { return !spinner->isHidden(); });
+  };
+  auto capture = sheet.captureFullPage();
+  // While it runs the tile shows its spinner.
+  EXPECT_TRUE(sheet.isCapturingFullPage());
+  EXPECT_EQ(spinning(), 1);
+  runTask(std::move(capture));
+  EXPECT_EQ(spinning(), 0);
   ASSERT_EQ(rig.previews.size(), 2u);
   EXPECT_EQ(decoded(rig.previews[1]).size(), QSize(4096, 3277));
   EXPECT_FALSE(sheet.isCapturingFullPage());
