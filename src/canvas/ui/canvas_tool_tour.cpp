@@ -343,10 +343,11 @@ CanvasToolTour *attachCanvasToolTour(QWidget &screen, CanvasTouchScreenCore &cor
   const DeviceFormFactor form =
       core.isTablet() ? DeviceFormFactor::tablet : DeviceFormFactor::phone;
   return new CanvasToolTour(screen, form, *onboarding, TimerFactory::system(),
+                            // Locked: its choices wait while the tour points at them.
                             [screen = QPointer<QWidget>(&screen), services]() -> QWidget * {
                               if (!screen)
                                 return nullptr;
-                              auto *sheet = new SetScaleOptionSheet(services);
+                              auto *sheet = new SetScaleOptionSheet(services, nullptr, true);
                               Methods::openAdaptiveModal(screen, sheet, scaleModalOptions());
                               return sheet;
                             });
