@@ -12,6 +12,7 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_session.h"
 #include "canvas/ui/measurement_row_layout.h"
 #include "canvas/ui/toolbar_button.h"
 
@@ -222,15 +223,23 @@ void MeasurementOptionsMenuButton::fill(QMenu *menu) {
   }
 }
 
-MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, QWidget *parent)
+MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar) {
+  return {session.providers(), session.canvas(), session.pageMeasurements(), snackbar,
+          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
+}
+
+MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, bool removable,
+                                                   QWidget *parent)
     : MoreMenuButton(partLabel + QStringLiteral(" options"), 16, QColor::fromRgba(0xFFBABABA),
-                     parent) {}
+                     parent),
+      m_removable(removable) {}
 
 void MeasurementComponentMenu::fill(QMenu *menu) {
   connect(measurementMenuItem(menu, QStringLiteral("Rename"), "assets/svgs/project/edit.svg"),
           &QAction::triggered, this, &MeasurementComponentMenu::renameRequested);
-  connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
-          &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
+  if (m_removable)
+    connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
+            &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
 }
 
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace tavrin {
 
 class CanvasNotifierMobile;
+class CanvasSession;
 class DerivedMeasurementRow;
 class MeasurementRowContent;
 class SnackbarService;
@@ -38,6 +39,9 @@ struct MeasurementRowServices {
   // pricing.
   std::function<const PerimeterPricingDoc *(const ProjectPage &)> pricingDoc;
 };
+
+// The rows' services over the canvas session, reading no pricing document.
+MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar);
 
 // What the part actions need of the page.
 struct MeasurementPartPage {
@@ -87,11 +91,12 @@ private:
   bool m_labelShown;
 };
 
-// "Rename" and "Remove" for one part.
+// "Rename" and, for a part that can be removed, "Remove" for one part.
 class MeasurementComponentMenu : public MoreMenuButton {
   Q_OBJECT
 public:
-  explicit MeasurementComponentMenu(const QString &partLabel, QWidget *parent = nullptr);
+  explicit MeasurementComponentMenu(const QString &partLabel, bool removable = true,
+                                    QWidget *parent = nullptr);
 
 signals:
   void renameRequested();
@@ -99,6 +104,9 @@ signals:
 
 protected:
   void fill(QMenu *menu) override;
+
+private:
+  bool m_removable;
 };
 
 // Opens the rename form for the part; shows the outcome's message.

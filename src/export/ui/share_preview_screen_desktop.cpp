@@ -220,7 +220,8 @@ void registerSharePreviewScreen(ScreenRegistry &screens) {
       throw std::logic_error("The canvas is not ready");
     const QByteArray png = std::any_cast<QByteArray>(context.extra);
     CanvasSession &session = *canvas->session();
-    const MeasurementRowServices rows = shareRowServices(session, scope->get<SnackbarService>());
+    const MeasurementRowServices rows =
+        measurementRowServices(session, scope->get<SnackbarService>());
     AppRouter *router = context.router;
     auto *desktop = new SharePreviewScreenDesktop(rows, png, [router] {
       if (router && router->canPop())
