@@ -333,8 +333,8 @@ QString _ResultCell::primaryText() const { return m_primary->text(); }
 VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vector<double> &widths,
                                bool showWidth, std::function<void(int)> moveBy, bool first,
                                bool last, QWidget *parent)
-    : QWidget(parent), m_widths(widths), m_moveBy(std::move(moveBy)), m_first(first), m_last(last),
-      m_result(new _ResultCell) {
+    : QWidget(parent), m_look(lookOf(item, showWidth, bool(moveBy))), m_widths(widths),
+      m_moveBy(std::move(moveBy)), m_first(first), m_last(last), m_result(new _ResultCell) {
   setObjectName("volumeRow");
   setAccessibleName(item.name);
   setFixedHeight(kRowHeight);
@@ -401,6 +401,30 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
     row->addWidget(cell(cellText("N/A", Qt::AlignHCenter), widths[column++]));
   }
   row->addWidget(cell(m_result, widths[column]));
+}
+
+QString VolumeTableRow::lookOf(const VolumeCalculatorItem &item, bool showWidth, bool movable) {
+  return item.name + '/' + item.pageName + '/' + QString::number(item.qty, 'f', 2) + '/' +
+         item.unit + '/' + QString::number(int(item.measurement.measurementType)) + '/' +
+         QString::number(showWidth) + QString::number(movable);
+}
+
+void VolumeTableRow::setWidths(const std::vector<double> &widths) {
+  if (widths == m_widths)
+    return;
+  m_widths = widths;
+  QLayout *cells = layout();
+  for (int i = 0; i < cells->count() && i < int(widths.size()); ++i)
+    cells->itemAt(i)->widget()->setFixedWidth(int(widths[size_t(i)]));
+  setFixedWidth(int(std::accumulate(widths.begin(), widths.end(), 0.0)));
+  update();
+}
+
+void VolumeTableRow::setPlace(std::function<void(int)> moveBy, bool first, bool last) {
+  m_moveBy = std::move(moveBy);
+  m_first = first;
+  m_last = last;
+  update();
 }
 
 void VolumeTableRow::refresh(const VolumeCalculatorItem &item, const VolumeCalculatorRow *stored,
@@ -525,8 +549,11 @@ void VolumeCalculatorTable::setData(std::vector<VolumeCalculatorItem> items,
 }
 
 void VolumeCalculatorTable::rebuild() {
+  // Rows are taken up again by the new lines of the same look; the other lines are made anew.
   for (auto &[line, widget] : m_shown)
-    delete widget.data();
+    if (m_lines[size_t(line)].kind != Line::Kind::row)
+      delete widget.data();
+  m_reusable = std::move(m_rows);
   m_shown.clear();
   m_rows.clear();
   m_lines.clear();
@@ -549,6 +576,9 @@ void VolumeCalculatorTable::rebuild() {
   }
   setFixedSize(int(std::accumulate(m_widths.begin(), m_widths.end(), 0.0)), top + m_bottomPadding);
   materialize();
+  for (auto &[id, row] : m_reusable)
+    delete row.data();
+  m_reusable.clear();
 }
 
 void VolumeCalculatorTable::materialize() {
@@ -573,7 +603,8 @@ void VolumeCalculatorTable::materialize() {
     if (line.top >= view.bottom() || line.top + line.height <= view.top() || m_shown.count(i))
       continue;
     QWidget *widget = makeLine(line);
-    widget->setParent(this);
+    if (widget->parentWidget() != this)
+      widget->setParent(this);
     widget->setGeometry(0, line.top, width(), line.height);
     widget->show();
     m_shown[i] = widget;
@@ -604,7 +635,20 @@ QWidget *VolumeCalculatorTable::makeLine(const Line &line) {
   if (count > 1)
     moveBy = [this, s = line.section, i](int step) { moveRow(m_sections[s], i, i + step); };
   const VolumeCalculatorItem &item = section.items[i];
-  auto *row = new VolumeTableRow(item, m_widths, m_showWidth, moveBy, i == 0, i == count - 1);
+  VolumeTableRow *row = nullptr;
+  if (const auto old = m_reusable.find(item.id); old != m_reusable.end()) {
+    row = old->second;
+    m_reusable.erase(old);
+    if (row && row->look() == VolumeTableRow::lookOf(item, m_showWidth, bool(moveBy))) {
+      row->setWidths(m_widths);
+      row->setPlace(moveBy, i == 0, i == count - 1);
+    } else {
+      delete row;
+      row = nullptr;
+    }
+  }
+  if (!row)
+    row = new VolumeTableRow(item, m_widths, m_showWidth, moveBy, i == 0, i == count - 1);
   m_rows[item.id] = row;
   refreshRow(row, item);
   return row;

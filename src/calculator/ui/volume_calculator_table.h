@@ -103,6 +103,12 @@ public:
   VolumeTableRow(const VolumeCalculatorItem &item, const std::vector<double> &widths,
                  bool showWidth, std::function<void(int step)> moveBy, bool first, bool last,
                  QWidget *parent = nullptr);
+  // What the row was built from, besides its widths and place: a row of the same look is reused.
+  static QString lookOf(const VolumeCalculatorItem &item, bool showWidth, bool movable);
+  QString look() const { return m_look; }
+  // New column widths and a new place in its section (the look stays).
+  void setWidths(const std::vector<double> &widths);
+  void setPlace(std::function<void(int step)> moveBy, bool first, bool last);
   // Shows the stored row; edits go to `upsert`.
   void refresh(const VolumeCalculatorItem &item, const VolumeCalculatorRow *stored,
                const std::function<void(VolumeCalculatorRow::Changes)> &upsert);
@@ -123,6 +129,7 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  QString m_look;
   std::vector<double> m_widths;
   std::function<void(int step)> m_moveBy;
   bool m_first;
@@ -190,6 +197,8 @@ private:
   std::vector<Line> m_lines;
   std::map<int, QPointer<QWidget>> m_shown; // by line
   std::map<QString, QPointer<VolumeTableRow>> m_rows;
+  // During a rebuild, the rows shown before it, for the new lines to take up by id.
+  std::map<QString, QPointer<VolumeTableRow>> m_reusable;
 };
 
 // One bordered row of the table's column widths: "Total", empty cells, and the volume in bold

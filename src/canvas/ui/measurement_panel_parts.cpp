@@ -16,8 +16,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QSlider>
 #include <QScrollArea>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 

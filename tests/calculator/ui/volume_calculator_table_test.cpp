@@ -172,6 +172,29 @@ TEST_F(VolumeTableTest, ArrowsShowOverTheRowAndMoveItWithinItsPage) {
   EXPECT_FALSE(table->rowFor("a1")->arrowEnabled(false));
 }
 
+TEST_F(VolumeTableTest, ARebuildKeepsRowsOfTheSameLookAtTheirNewWidthsAndPlaces) {
+  VolumeTableRow *run = table->rowFor("r1");
+  VolumeTableRow *area = table->rowFor("a1");
+  // New widths: every row stays, at the new widths.
+  const int narrow = table->width();
+  table->setData(items, pages, &entries, 1300, 40);
+  EXPECT_EQ(table->rowFor("r1"), run);
+  EXPECT_GT(table->width(), narrow);
+  EXPECT_EQ(run->geometry().width(), table->width());
+  EXPECT_EQ(run->depth()->parentWidget()->parentWidget()->width(), int(table->columnWidths()[5]));
+  // Reordered: the rows swap places and their arrows follow; a renamed row is made anew.
+  std::swap(items[0], items[1]);
+  items[2].name = "Piers";
+  table->setData(items, pages, &entries, 1300, 40);
+  EXPECT_EQ(table->rowFor("r1"), run);
+  EXPECT_EQ(table->rowFor("a1"), area);
+  EXPECT_LT(area->y(), run->y());
+  EXPECT_FALSE(area->arrowEnabled(true));
+  EXPECT_TRUE(run->arrowEnabled(true));
+  EXPECT_FALSE(run->arrowEnabled(false));
+  EXPECT_EQ(table->rowFor("c1")->accessibleName(), "Piers");
+}
+
 TEST(VolumeTableLook, DesktopTableWithTotals) {
   test::walkScreen("calculator_volume_desktop", [](QWidget &window) {
     OrderedMap<VolumeCalculatorRow> entries;
