@@ -90,8 +90,8 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   followTheme(this, [this] {
     // The dots follow the theme: rebuilt under the canvas.
     const AppTheme &theme = AppTheme::current();
-    auto *dots =
-        new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme), m_area);
+    auto *dots = new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme),
+                                      m_area);
     delete m_dots;
     m_dots = dots;
     m_dots->lower();

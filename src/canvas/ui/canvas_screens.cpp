@@ -21,7 +21,8 @@ CanvasScreen::CanvasScreen(CanvasScreenDesktop *desktop, QWidget *parent)
   setObjectName("CanvasScreen");
 }
 
-bool CanvasScreen::followSelection(const Project &project, const std::optional<ProjectPage> &page) {
+bool CanvasScreen::followSelection(const Project &project,
+                                   const std::optional<ProjectPage> &page) {
   if (page)
     m_desktop->showPage(project, *page);
   return true;

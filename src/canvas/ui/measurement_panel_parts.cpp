@@ -16,8 +16,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 

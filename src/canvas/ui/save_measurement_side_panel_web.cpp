@@ -53,8 +53,7 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
     : QWidget(parent),
       m_logic(std::make_unique<SaveMeasurementEditorLogic>(services, type, std::move(measurement))),
       m_card(new MeasurementPanelCard(this)), m_badge(new QLabel(QStringLiteral("Editing"))),
-      m_name(new CustomTextField(QStringLiteral("Title"),
-                                 QStringLiteral("Name your measurement here"))),
+      m_name(new CustomTextField(QStringLiteral("Title"), QStringLiteral("Name your measurement here"))),
       m_parts(new QWidget), m_partsLayout(new QVBoxLayout(m_parts)),
       m_save(new PrimaryButton(QStringLiteral("Save"))) {
   setAccessibleName(titleFor(type));
@@ -99,7 +98,7 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
     body->addWidget(colorRow(QStringLiteral("Color"), swatch));
     connect(swatch, &ColorSwatchButton::clicked, this, [this, swatch] {
       pickPanelColor(swatch, m_logic->outlineColor(),
-                     [this](QColor color) { m_logic->setCounterColor(color); });
+                [this](QColor color) { m_logic->setCounterColor(color); });
     });
     m_radius = new MeasurementOptionRow(QStringLiteral("Radius"), QStringLiteral("px"));
     m_radius->swatch()->hide();
@@ -113,7 +112,7 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
     connect(m_border, &MeasurementOptionRow::increment, this, [this] { m_logic->stepWidth(+1); });
     connect(m_border, &MeasurementOptionRow::colorTapped, this, [this] {
       pickPanelColor(m_border->swatch(), m_logic->outlineColor(),
-                     [this](QColor color) { m_logic->setOutlineColor(color); });
+                [this](QColor color) { m_logic->setOutlineColor(color); });
     });
     if (isAreaType(type)) {
       m_fill = new MeasurementOptionRow(QStringLiteral("Fill"), QStringLiteral("%"));
@@ -122,7 +121,7 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
       connect(m_fill, &MeasurementOptionRow::increment, this, [this] { m_logic->stepOpacity(+1); });
       connect(m_fill, &MeasurementOptionRow::colorTapped, this, [this] {
         pickPanelColor(m_fill->swatch(), m_logic->fillColor(),
-                       [this](QColor color) { m_logic->setFillColor(color); });
+                  [this](QColor color) { m_logic->setFillColor(color); });
       });
     }
   }
