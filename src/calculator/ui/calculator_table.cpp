@@ -578,7 +578,7 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
   }
   const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::item));
   if (control == Control::partMenu) {
-    const bool part = m_partRows && item && item->derived &&
+    const bool part = m_partRows && layout.kind != Kind::attached && item && item->derived &&
                       item->derived->kind == DerivedKind::component && item->derived->partId;
     return part ? QRect(cell.right() - 6 - kPartMenu, cell.center().y() - kPartMenu / 2, kPartMenu,
                         kPartMenu)

@@ -10,6 +10,7 @@
 #include "app/ui/create_build_item_veiw.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_editor_handlers.h"
+#include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"

@@ -106,6 +106,16 @@ TEST_F(CalculatorPartMenu, APartTheMeasurementNoLongerHoldsLosesItsMenu) {
   EXPECT_EQ(table->partMenu(kOriginal), nullptr); // one part is no breakdown
 }
 
+TEST_F(CalculatorPartMenu, ItemsAttachedUnderAPartCarryNoMenu) {
+  source.inputs.doc->entries.set(kAddition, entryWith({attached("i9", "Primer", 2)}));
+  source.setInputs(source.inputs);
+  settleScreen();
+  EXPECT_EQ(table->findChildren<MeasurementComponentMenu *>().size(), 2);
+  const int attachedRow = table->tableModel().rowOf(kAddition) + 1;
+  ASSERT_EQ(table->tableModel().index(attachedRow, 0).data().toString(), "Primer");
+  EXPECT_EQ(table->indexWidget(table->tableModel().index(attachedRow, 0)), nullptr);
+}
+
 TEST(CalculatorPartMenuScreenshots, PartRowsAndTheOpenMenuInBothThemes) {
   QDir(QCoreApplication::applicationDirPath()).mkpath("screenshots/calculator");
   CalculatorTableInputs inputs = sampleCalculatorInputs();
