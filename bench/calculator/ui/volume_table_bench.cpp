@@ -1,5 +1,5 @@
 // The desktop volume table over 1,000 rows: a rebuild at new widths, a rebuild where every row is
-// new (other names), and a refresh of the values when an edit comes back.
+// another measurement, and a refresh of the values when an edit comes back.
 #include "bench_main.h"
 #include "calculator/ui/volume_calculator_table.h"
 
@@ -54,8 +54,11 @@ void BM_VolumeTableRebuild(benchmark::State &state) {
 void BM_VolumeTableFresh(benchmark::State &state) {
   Project a = project(int(state.range(0)));
   Project b = a;
-  for (auto &item : b.items)
-    item.name += " b";
+  b.entries = {};
+  for (auto &item : b.items) {
+    item.id += "b";
+    b.entries.set(item.id, *a.entries.find(item.id.chopped(1)));
+  }
   VolumeCalculatorTable table({});
   bool flip = false;
   for (auto _ : state) {

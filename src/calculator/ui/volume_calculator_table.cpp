@@ -350,12 +350,12 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
   itemRow->setContentsMargins(8, 10, m_moveBy ? 8 + 2 * kRowControlBox : 4, 10);
   auto *names = new QVBoxLayout;
   names->setSpacing(2);
-  auto *name = cellText(item.name, Qt::AlignLeft, 500);
+  auto *name = m_name = cellText(item.name, Qt::AlignLeft, 500);
   name->setContentsMargins(0, 0, 0, 0);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(name);
   if (!item.pageName.isEmpty()) {
-    auto *page = cellText(item.pageName, Qt::AlignLeft);
+    auto *page = m_page = cellText(item.pageName, Qt::AlignLeft);
     page->setContentsMargins(0, 0, 0, 0);
     page->setFont(appFont(12, 400));
     page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -369,9 +369,10 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
   }
   std::size_t column = 0;
   row->addWidget(cell(itemCell, widths[column++]));
-  row->addWidget(
-      cell(cellText(QString::number(item.qty, 'f', 2), Qt::AlignHCenter), widths[column++]));
-  row->addWidget(cell(cellText(item.unit, Qt::AlignHCenter), widths[column++]));
+  m_qty = cellText(QString::number(item.qty, 'f', 2), Qt::AlignHCenter);
+  row->addWidget(cell(m_qty, widths[column++]));
+  m_unit = cellText(item.unit, Qt::AlignHCenter);
+  row->addWidget(cell(m_unit, widths[column++]));
   auto padded = [](QWidget *content) {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
@@ -404,9 +405,22 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
 }
 
 QString VolumeTableRow::lookOf(const VolumeCalculatorItem &item, bool showWidth, bool movable) {
-  return item.name + '/' + item.pageName + '/' + QString::number(item.qty, 'f', 2) + '/' +
-         item.unit + '/' + QString::number(int(item.measurement.measurementType)) + '/' +
-         QString::number(showWidth) + QString::number(movable);
+  return QString::number(item.pageName.isEmpty()) +
+         QString::number(int(item.measurement.measurementType)) + QString::number(showWidth) +
+         QString::number(movable);
+}
+
+void VolumeTableRow::setTexts(const VolumeCalculatorItem &item) {
+  setAccessibleName(item.name);
+  const std::pair<QLabel *, QString> texts[] = {{m_name, item.name},
+                                                {m_page, item.pageName},
+                                                {m_qty, QString::number(item.qty, 'f', 2)},
+                                                {m_unit, item.unit}};
+  for (const auto &[label, text] : texts)
+    if (label && label->text() != text) {
+      label->setText(text);
+      label->setAccessibleName(text);
+    }
 }
 
 void VolumeTableRow::setWidths(const std::vector<double> &widths) {
@@ -642,6 +656,7 @@ QWidget *VolumeCalculatorTable::makeLine(const Line &line) {
     if (row && row->look() == VolumeTableRow::lookOf(item, m_showWidth, bool(moveBy))) {
       row->setWidths(m_widths);
       row->setPlace(moveBy, i == 0, i == count - 1);
+      row->setTexts(item);
     } else {
       delete row;
       row = nullptr;

@@ -103,12 +103,13 @@ public:
   VolumeTableRow(const VolumeCalculatorItem &item, const std::vector<double> &widths,
                  bool showWidth, std::function<void(int step)> moveBy, bool first, bool last,
                  QWidget *parent = nullptr);
-  // What the row was built from, besides its widths and place: a row of the same look is reused.
+  // The cells the row was built with: a row of the same look is taken up for the item again.
   static QString lookOf(const VolumeCalculatorItem &item, bool showWidth, bool movable);
   QString look() const { return m_look; }
-  // New column widths and a new place in its section (the look stays).
+  // New column widths, a new place in its section and the item's texts (the look stays).
   void setWidths(const std::vector<double> &widths);
   void setPlace(std::function<void(int step)> moveBy, bool first, bool last);
+  void setTexts(const VolumeCalculatorItem &item);
   // Shows the stored row; edits go to `upsert`.
   void refresh(const VolumeCalculatorItem &item, const VolumeCalculatorRow *stored,
                const std::function<void(VolumeCalculatorRow::Changes)> &upsert);
@@ -135,6 +136,10 @@ private:
   bool m_first;
   bool m_last;
   HoverFade *m_fade = nullptr;
+  QLabel *m_name = nullptr;
+  QLabel *m_page = nullptr;
+  QLabel *m_qty = nullptr;
+  QLabel *m_unit = nullptr;
   _MaterialCell *m_material = nullptr;
   _DimensionCell *m_width = nullptr;
   _DimensionCell *m_depth = nullptr;
