@@ -4,6 +4,7 @@
 #include "app/model/app_router.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/layout_spec_scope.h"
+#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/model/calculator_table_source.h"
@@ -12,6 +13,7 @@
 #include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_scope.h"
 
 #include <QStackedLayout>
 
@@ -56,6 +58,12 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
     CalculatorProviders &providers = *calculator->providers();
     CanvasProviders &canvas = scope->get<CanvasProviders>();
     SnackbarService *snackbar = scope->find<SnackbarService>();
+    // Part rows are renamed and removed through the canvas's page measurements, as in its list.
+    const auto *canvasScope = scope->find<CanvasScope>();
+    const std::optional<MeasurementRowServices> partRows =
+        canvasScope && canvasScope->session() && snackbar
+            ? std::optional(measurementRowServices(*canvasScope->session(), *snackbar))
+            : std::nullopt;
     AppRouter *router = context.router;
     StateHolder<CalculatorMode> &mode = canvas.calculatorMode;
     auto saveDialog = std::make_shared<QtSaveFileDialog>();
@@ -77,7 +85,7 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
         auto *source = new ProvidersTableSource(providers, canvas, touch);
         QWidget *screen = nullptr;
         if (!touch) {
-          screen = new CalculatorScreenDesktop(*source, mode, snackbar);
+          screen = new CalculatorScreenDesktop(*source, mode, snackbar, nullptr, partRows);
         } else {
           const QPointer<CalculatorTableSource> rows(source);
           CalculatorTouchHooks hooks{
