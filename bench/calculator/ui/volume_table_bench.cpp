@@ -1,5 +1,5 @@
-// The desktop volume table over 1,000 rows: a rebuild of every row (new widths or sections) and a
-// refresh of the values when an edit comes back.
+// The desktop volume table over 1,000 rows: a rebuild at new widths, a rebuild where every row is
+// another measurement, and a refresh of the values when an edit comes back.
 #include "bench_main.h"
 #include "calculator/ui/volume_calculator_table.h"
 
@@ -51,6 +51,23 @@ void BM_VolumeTableRebuild(benchmark::State &state) {
   }
 }
 
+void BM_VolumeTableFresh(benchmark::State &state) {
+  Project a = project(int(state.range(0)));
+  Project b = a;
+  b.entries = {};
+  for (auto &item : b.items) {
+    item.id += "b";
+    b.entries.set(item.id, *a.entries.find(item.id.chopped(1)));
+  }
+  VolumeCalculatorTable table({});
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    const Project &p = flip ? a : b;
+    table.setData(p.items, p.pages, &p.entries, 1240, 120);
+  }
+}
+
 void BM_VolumeTableRefresh(benchmark::State &state) {
   Project p = project(int(state.range(0)));
   VolumeCalculatorTable table({});
@@ -67,6 +84,7 @@ void BM_VolumeTableRefresh(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_VolumeTableRebuild)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VolumeTableFresh)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VolumeTableRefresh)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return runBenchmarks<QApplication>(argc, argv); }

@@ -67,6 +67,20 @@ std::optional<MeasurementPartRef> highlightablePart(const CalculatorItem &row,
   return MeasurementPartRef{row.measurement->uid, *row.derived->partId};
 }
 
+std::optional<MeasurementComponent> calculatorRowComponent(const CalculatorItem &row,
+                                                           const std::optional<Scale> &scale) {
+  if (!row.derived || row.derived->kind != DerivedKind::component || !row.derived->partId ||
+      !row.measurement)
+    return std::nullopt;
+  const auto breakdown = measurementBreakdownFor(*row.measurement, scale);
+  if (!breakdown)
+    return std::nullopt;
+  for (const MeasurementComponent &component : breakdown->components)
+    if (component.partId == *row.derived->partId)
+      return component;
+  return std::nullopt;
+}
+
 std::optional<MeasurementPartRef>
 toggledPartHighlight(const std::optional<MeasurementPartRef> &current,
                      const MeasurementPartRef &tapped) {

@@ -42,6 +42,10 @@ std::optional<std::vector<QString>> moveAttachedItem(const std::vector<QString> 
 // page open on the canvas; none otherwise.
 std::optional<MeasurementPartRef> highlightablePart(const CalculatorItem &row,
                                                     const QString &activePageId);
+// The part a component row stands for, as the measurement's breakdown on a page of `scale`
+// reports it; none on other rows or when the breakdown no longer holds the part.
+std::optional<MeasurementComponent> calculatorRowComponent(const CalculatorItem &row,
+                                                           const std::optional<Scale> &scale);
 // The highlight after a tap on `tapped`: a second tap on the highlighted part clears it.
 std::optional<MeasurementPartRef>
 toggledPartHighlight(const std::optional<MeasurementPartRef> &current,

@@ -5,6 +5,7 @@
 #include "app/model/app_router.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/layout_spec_scope.h"
+#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/model/calculator_table_source.h"
@@ -14,6 +15,7 @@
 #include "calculator/ui/calculator_tour.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_scope.h"
 
 #include <QStackedLayout>
 
@@ -59,6 +61,12 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
     CanvasProviders &canvas = scope->get<CanvasProviders>();
     SnackbarService *snackbar = scope->find<SnackbarService>();
     OnboardingController *onboarding = scope->find<OnboardingController>();
+    // Part rows are renamed and removed through the canvas's page measurements, as in its list.
+    const auto *canvasScope = scope->find<CanvasScope>();
+    const std::optional<MeasurementRowServices> partRows =
+        canvasScope && canvasScope->session() && snackbar
+            ? std::optional(measurementRowServices(*canvasScope->session(), *snackbar))
+            : std::nullopt;
     AppRouter *router = context.router;
     StateHolder<CalculatorMode> &mode = canvas.calculatorMode;
     auto saveDialog = std::make_shared<QtSaveFileDialog>();
@@ -80,7 +88,7 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
         auto *source = new ProvidersTableSource(providers, canvas, touch);
         QWidget *screen = nullptr;
         if (!touch) {
-          auto *desktop = new CalculatorScreenDesktop(*source, mode, snackbar);
+          auto *desktop = new CalculatorScreenDesktop(*source, mode, snackbar, nullptr, partRows);
           if (onboarding)
             new CalculatorTour(*desktop, *desktop->table(), nullptr, formFactor, *onboarding);
           screen = desktop;

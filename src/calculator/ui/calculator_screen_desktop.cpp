@@ -204,10 +204,11 @@ QWidget *emptyState() {
 
 CalculatorScreenDesktop::CalculatorScreenDesktop(CalculatorTableSource &source,
                                                  StateHolder<CalculatorMode> &mode,
-                                                 SnackbarService *snackbar, QWidget *parent)
+                                                 SnackbarService *snackbar, QWidget *parent,
+                                                 std::optional<MeasurementRowServices> partRows)
     : QWidget(parent), m_source(source), m_header(new QWidget), m_body(new CalculatorBody),
-      m_table(new CalculatorTable(source, snackbar)), m_empty(emptyState()),
-      m_overlay(new ColumnDragOverlay), m_totals(new TotalsBarDetailed) {
+      m_table(new CalculatorTable(source, snackbar, nullptr, std::move(partRows))),
+      m_empty(emptyState()), m_overlay(new ColumnDragOverlay), m_totals(new TotalsBarDetailed) {
   setObjectName("CalculatorScreenDesktop");
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

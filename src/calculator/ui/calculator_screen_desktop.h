@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calculator/model/calculator_table_rules.h"
+#include "canvas/ui/measurement_list_item.h"
 #include "domain/calculator_doc.h"
 #include "support/state_holder.h"
 
@@ -84,9 +85,11 @@ class CalculatorScreenDesktop : public QWidget {
 public:
   static constexpr const char *kEmptyText = "No items yet";
 
-  // The source, mode and snackbar must outlive the screen.
+  // The source, mode and snackbar must outlive the screen. With `partRows` the table's part rows
+  // can be renamed and removed.
   CalculatorScreenDesktop(CalculatorTableSource &source, StateHolder<CalculatorMode> &mode,
-                          SnackbarService *snackbar, QWidget *parent = nullptr);
+                          SnackbarService *snackbar, QWidget *parent = nullptr,
+                          std::optional<MeasurementRowServices> partRows = std::nullopt);
 
   CalculatorTable *table() const { return m_table; }
   TotalsBarDetailed *totalsBar() const { return m_totals; }

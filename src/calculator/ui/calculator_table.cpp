@@ -2,6 +2,7 @@
 
 #include "app/model/logger.h"
 #include "app/model/snackbar_service.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
@@ -31,6 +32,7 @@ using Control = CalculatorTable::Control;
 constexpr int kRowHeight = 44;
 constexpr int kControl = kRowControlBox;
 constexpr int kEye = 28;
+constexpr int kPartMenu = 24;
 
 Kind kindOf(const QModelIndex &index) {
   return Kind(index.data(CalculatorTableModel::RowKindRole).toInt());
@@ -86,8 +88,13 @@ public:
     m_table->commitCell(index, static_cast<QLineEdit *>(editor)->text());
   }
   void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                            const QModelIndex &) const override {
-    // Cell widgets (wall height, pricing mode) fill their cell; fields are 30 high.
+                            const QModelIndex &index) const override {
+    // A part menu sits at the right of its cell, other cell widgets (wall height, pricing mode)
+    // fill their cell; fields are 30 high.
+    if (qobject_cast<MeasurementComponentMenu *>(editor)) {
+      editor->setGeometry(m_table->controlRect(index.row(), Control::partMenu));
+      return;
+    }
     if (!qobject_cast<QLineEdit *>(editor)) {
       editor->setGeometry(option.rect);
       return;
@@ -207,7 +214,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
     const int controlsLeft = [&] {
       int left = inner.right();
-      for (Control control : {Control::up, Control::down, Control::close}) {
+      for (Control control : {Control::up, Control::down, Control::close, Control::partMenu}) {
         const QRect r = m_table->controlRect(index.row(), control);
         if (!r.isEmpty())
           left = std::min(left, r.left() - 4);
@@ -285,8 +292,9 @@ void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
 // --- Table ---
 
 CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
-                                 QWidget *parent)
-    : QTableView(parent), m_source(source), m_snackbar(snackbar), m_fade(new HoverFade(this)) {
+                                 QWidget *parent, std::optional<MeasurementRowServices> partRows)
+    : QTableView(parent), m_source(source), m_snackbar(snackbar), m_partRows(std::move(partRows)),
+      m_fade(new HoverFade(this)) {
   setObjectName("CalculatorTable");
   setAccessibleName("Calculator table");
   setHorizontalHeader(new CalculatorHeaderView(this));
@@ -409,6 +417,7 @@ void CalculatorTable::placeCellWidgets() {
   const int last =
       std::min(m_model.rowCount() - 1, (bottom < 0 ? m_model.rowCount() - 1 : bottom) + kAround);
   for (int row = first; row <= last; ++row) {
+    placePartMenu(row);
     const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
     if (kindOf(index) != Kind::item || !hasCellWidget(index))
       continue;
@@ -475,6 +484,70 @@ void CalculatorTable::placeCellWidgets() {
   }
 }
 
+void CalculatorTable::placePartMenu(int row) {
+  if (controlRect(row, Control::partMenu).isEmpty())
+    return;
+  const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
+  const CalculatorItem &item = *m_model.itemAt(row);
+  auto *shown = qobject_cast<MeasurementComponentMenu *>(indexWidget(index));
+  const auto part = partOf(item.id);
+  if (!part) {
+    if (shown)
+      setIndexWidget(index, nullptr);
+    return;
+  }
+  const QString label = measurementComponentLabel(part->first, item.measurement->measurementType);
+  const bool removable = part->first.canDelete();
+  // A menu stays while its part keeps its label and whether it can go.
+  const QString key = label + (removable ? "+" : "-");
+  if (shown && shown->property("partKey").toString() == key)
+    return;
+  auto *menu = new MeasurementComponentMenu(label, removable);
+  menu->setObjectName("calculatorPartMenu");
+  menu->setProperty("partKey", key);
+  const QString rowId = item.id;
+  connect(menu, &MeasurementComponentMenu::renameRequested, this,
+          [this, rowId] { runDetached(changePart(rowId, false), "Renaming a part"); });
+  connect(menu, &MeasurementComponentMenu::removeRequested, this,
+          [this, rowId] { runDetached(changePart(rowId, true), "Removing a part"); });
+  setIndexWidget(index, menu);
+}
+
+MeasurementComponentMenu *CalculatorTable::partMenu(const QString &rowId) const {
+  const int row = m_model.rowOf(rowId);
+  return row < 0 ? nullptr
+                 : qobject_cast<MeasurementComponentMenu *>(
+                       indexWidget(m_model.index(row, CalculatorTableModel::item)));
+}
+
+std::optional<std::pair<MeasurementComponent, MeasurementPartPage>>
+CalculatorTable::partOf(const QString &rowId) const {
+  const int row = m_model.rowOf(rowId);
+  const CalculatorItem *item = row < 0 ? nullptr : m_model.itemAt(row);
+  if (!item)
+    return std::nullopt;
+  const ProjectPage &page = m_model.sections()[size_t(m_model.rows()[size_t(row)].section)].page;
+  const auto component = calculatorRowComponent(*item, page.scale);
+  if (!component)
+    return std::nullopt;
+  MeasurementPartPage partPage = MeasurementPartPage::of(page);
+  partPage.pageId = item->pageUid;
+  partPage.system = item->system;
+  return std::pair(*component, partPage);
+}
+
+QCoro::Task<void> CalculatorTable::changePart(QString rowId, bool remove) {
+  const auto part = partOf(rowId);
+  if (!part || !m_partRows)
+    co_return;
+  const CanvasMeasurement measurement = *m_model.itemAt(m_model.rowOf(rowId))->measurement;
+  if (remove)
+    co_await confirmRemoveMeasurementPart(this, *m_partRows, measurement, part->first,
+                                          part->second);
+  else
+    co_await promptRenameMeasurementPart(this, *m_partRows, measurement, part->first, part->second);
+}
+
 PerimeterNameCell *CalculatorTable::wallHeightCell(const QString &rowId) const {
   const auto it = m_wallCells.find(rowId);
   return it == m_wallCells.end() ? nullptr : it->second.data();
@@ -504,6 +577,13 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
     return QRect(cell.right() - 8 - kEye, cell.center().y() - kEye / 2, kEye, kEye);
   }
   const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::item));
+  if (control == Control::partMenu) {
+    const bool part = m_partRows && layout.kind != Kind::attached && item && item->derived &&
+                      item->derived->kind == DerivedKind::component && item->derived->partId;
+    return part ? QRect(cell.right() - 6 - kPartMenu, cell.center().y() - kPartMenu / 2, kPartMenu,
+                        kPartMenu)
+                : QRect();
+  }
   if (control == Control::breakdown) {
     if (m_model.index(row, 0).data(CalculatorTableModel::BreakdownRole).toInt() == 0)
       return {};
@@ -543,6 +623,8 @@ void CalculatorTable::press(int row, Control control) {
   const CalculatorTableRow layout = m_model.rows()[size_t(row)];
   const CalculatorItem item = m_model.itemAt(row) ? *m_model.itemAt(row) : CalculatorItem{};
   switch (control) {
+  case Control::partMenu: // a widget of its own
+    return;
   case Control::newInput:
     savePricing(m_source.addManualRowForPage(m_model.sections()[size_t(layout.section)].page.uid));
     return;

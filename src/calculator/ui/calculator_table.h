@@ -7,6 +7,7 @@
 #include "calculator/model/calculator_table_model.h"
 #include "calculator/model/calculator_table_rules.h"
 #include "calculator/model/pricing_actions.h"
+#include "canvas/ui/measurement_list_item.h"
 
 #include <QCoro/QCoroTask>
 #include <QHeaderView>
@@ -43,11 +44,13 @@ public:
   static constexpr const char *kUndoRefused = "Couldn't undo — the wall has changed since.";
 
   // The hover and row controls a cell may carry.
-  enum class Control { up, down, close, eye, breakdown, newInput };
+  enum class Control { up, down, close, eye, breakdown, newInput, partMenu };
 
   // The source and snackbar must outlive the table; without a snackbar messages are dropped.
+  // With `partRows` a part's row carries its rename and remove menu.
   CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
-                  QWidget *parent = nullptr);
+                  QWidget *parent = nullptr,
+                  std::optional<MeasurementRowServices> partRows = std::nullopt);
   ~CalculatorTable() override;
 
   CalculatorTableModel &tableModel() { return m_model; }
@@ -63,6 +66,8 @@ public:
   int hoveredRow() const { return m_hoverRow; }
   double hoverOpacity() const;
   PerimeterNameCell *wallHeightCell(const QString &rowId) const;
+  // The part menu of a row; null while the row is out of view or has none.
+  MeasurementComponentMenu *partMenu(const QString &rowId) const;
 
   // The delegate's way back: a committed cell.
   void commitCell(const QModelIndex &index, const QString &text);
@@ -80,6 +85,12 @@ protected:
 private:
   void layOutRows();
   void placeCellWidgets();
+  void placePartMenu(int row);
+  // The part row `rowId` stands for now, with its page; none when it is gone.
+  std::optional<std::pair<MeasurementComponent, MeasurementPartPage>>
+  partOf(const QString &rowId) const;
+  // Asks for the part's new name, or whether to remove it, and makes the change.
+  QCoro::Task<void> changePart(QString rowId, bool remove);
   void setHoverRow(int row);
   void setDropRow(int row);
   void press(int row, Control control);
@@ -97,6 +108,7 @@ private:
 
   CalculatorTableSource &m_source;
   SnackbarService *m_snackbar;
+  std::optional<MeasurementRowServices> m_partRows;
   CalculatorTableModel m_model;
   std::map<QString, WallHeightField> m_wallFields;
   std::map<QString, QPointer<PerimeterNameCell>> m_wallCells;

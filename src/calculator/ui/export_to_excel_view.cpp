@@ -6,6 +6,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/sheet_decorations.h"
 #include "calculator/model/calculator_scope.h"
@@ -15,14 +16,11 @@
 #include "support/log_categories.h"
 
 #include <QDebug>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <QCoro/QCoroSignal>
 
 namespace tavrin {
 
@@ -93,26 +91,6 @@ std::vector<CsvRow> exportTableRows(const ExportToExcelInputs &inputs) {
   return buildPricingExportRows(inputs.grouped, inputs.hasMorePages, inputs.pricingIncomplete,
                                 inputs.pages, inputs.rows,
                                 inputs.pricingDoc ? &*inputs.pricingDoc : nullptr);
-}
-
-QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileRequest request) {
-  auto *dialog = new QFileDialog(m_window, request.title);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->selectFile(request.suggestedName);
-  dialog->setDefaultSuffix(request.defaultSuffix);
-  if (!request.allowedExtensions.isEmpty()) {
-    QStringList patterns;
-    for (const QString &extension : request.allowedExtensions)
-      patterns << "*." + extension;
-    dialog->setNameFilter("Files (" + patterns.join(' ') + ")");
-  }
-  dialog->open();
-  const int result = co_await qCoro(dialog, &QFileDialog::finished);
-  dialog->deleteLater();
-  const QStringList files = dialog->selectedFiles();
-  if (result != QDialog::Accepted || files.isEmpty())
-    co_return std::nullopt;
-  co_return files.first();
 }
 
 ExportToExcelView::ExportToExcelView(ExportToExcelInputs inputs,

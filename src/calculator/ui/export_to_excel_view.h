@@ -1,5 +1,4 @@
-// The dialog that writes the calculator's pricing or volume table to a CSV file, and the Qt
-// save dialog it asks for the path.
+// The dialog that writes the calculator's pricing or volume table to a CSV file.
 #pragma once
 
 #include "domain/calculator_doc.h"
@@ -10,7 +9,6 @@
 #include "export/model/share_sheet.h"
 #include "geometry/calculator_item.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -47,17 +45,6 @@ ExportToExcelInputs calculatorExportInputs(CalculatorProviders &providers, Calcu
 
 // The table the inputs' mode exports, header first.
 std::vector<CsvRow> exportTableRows(const ExportToExcelInputs &inputs);
-
-// The native save dialog.
-class QtSaveFileDialog : public SaveFileDialog {
-public:
-  // Dialogs open over `window` once set.
-  void setWindow(QWidget *window) { m_window = window; }
-  QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override;
-
-private:
-  QPointer<QWidget> m_window;
-};
 
 // The icon, title, partial-export notice and description over an "Export" button. While it
 // exports the button shows a spinner and ignores presses; a finished export closes the modal

@@ -333,8 +333,8 @@ QString _ResultCell::primaryText() const { return m_primary->text(); }
 VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vector<double> &widths,
                                bool showWidth, std::function<void(int)> moveBy, bool first,
                                bool last, QWidget *parent)
-    : QWidget(parent), m_widths(widths), m_moveBy(std::move(moveBy)), m_first(first), m_last(last),
-      m_result(new _ResultCell) {
+    : QWidget(parent), m_look(lookOf(item, showWidth, bool(moveBy))), m_widths(widths),
+      m_moveBy(std::move(moveBy)), m_first(first), m_last(last), m_result(new _ResultCell) {
   setObjectName("volumeRow");
   setAccessibleName(item.name);
   setFixedHeight(kRowHeight);
@@ -350,12 +350,12 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
   itemRow->setContentsMargins(8, 10, m_moveBy ? 8 + 2 * kRowControlBox : 4, 10);
   auto *names = new QVBoxLayout;
   names->setSpacing(2);
-  auto *name = cellText(item.name, Qt::AlignLeft, 500);
+  auto *name = m_name = cellText(item.name, Qt::AlignLeft, 500);
   name->setContentsMargins(0, 0, 0, 0);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(name);
   if (!item.pageName.isEmpty()) {
-    auto *page = cellText(item.pageName, Qt::AlignLeft);
+    auto *page = m_page = cellText(item.pageName, Qt::AlignLeft);
     page->setContentsMargins(0, 0, 0, 0);
     page->setFont(appFont(12, 400));
     page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -369,9 +369,10 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
   }
   std::size_t column = 0;
   row->addWidget(cell(itemCell, widths[column++]));
-  row->addWidget(
-      cell(cellText(QString::number(item.qty, 'f', 2), Qt::AlignHCenter), widths[column++]));
-  row->addWidget(cell(cellText(item.unit, Qt::AlignHCenter), widths[column++]));
+  m_qty = cellText(QString::number(item.qty, 'f', 2), Qt::AlignHCenter);
+  row->addWidget(cell(m_qty, widths[column++]));
+  m_unit = cellText(item.unit, Qt::AlignHCenter);
+  row->addWidget(cell(m_unit, widths[column++]));
   auto padded = [](QWidget *content) {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
@@ -401,6 +402,43 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
     row->addWidget(cell(cellText("N/A", Qt::AlignHCenter), widths[column++]));
   }
   row->addWidget(cell(m_result, widths[column]));
+}
+
+QString VolumeTableRow::lookOf(const VolumeCalculatorItem &item, bool showWidth, bool movable) {
+  return QString::number(item.pageName.isEmpty()) +
+         QString::number(int(item.measurement.measurementType)) + QString::number(showWidth) +
+         QString::number(movable);
+}
+
+void VolumeTableRow::setTexts(const VolumeCalculatorItem &item) {
+  setAccessibleName(item.name);
+  const std::pair<QLabel *, QString> texts[] = {{m_name, item.name},
+                                                {m_page, item.pageName},
+                                                {m_qty, QString::number(item.qty, 'f', 2)},
+                                                {m_unit, item.unit}};
+  for (const auto &[label, text] : texts)
+    if (label && label->text() != text) {
+      label->setText(text);
+      label->setAccessibleName(text);
+    }
+}
+
+void VolumeTableRow::setWidths(const std::vector<double> &widths) {
+  if (widths == m_widths)
+    return;
+  m_widths = widths;
+  QLayout *cells = layout();
+  for (int i = 0; i < cells->count() && i < int(widths.size()); ++i)
+    cells->itemAt(i)->widget()->setFixedWidth(int(widths[size_t(i)]));
+  setFixedWidth(int(std::accumulate(widths.begin(), widths.end(), 0.0)));
+  update();
+}
+
+void VolumeTableRow::setPlace(std::function<void(int)> moveBy, bool first, bool last) {
+  m_moveBy = std::move(moveBy);
+  m_first = first;
+  m_last = last;
+  update();
 }
 
 void VolumeTableRow::refresh(const VolumeCalculatorItem &item, const VolumeCalculatorRow *stored,
@@ -525,8 +563,11 @@ void VolumeCalculatorTable::setData(std::vector<VolumeCalculatorItem> items,
 }
 
 void VolumeCalculatorTable::rebuild() {
+  // Rows are taken up again by the new lines of the same look; the other lines are made anew.
   for (auto &[line, widget] : m_shown)
-    delete widget.data();
+    if (m_lines[size_t(line)].kind != Line::Kind::row)
+      delete widget.data();
+  m_reusable = std::move(m_rows);
   m_shown.clear();
   m_rows.clear();
   m_lines.clear();
@@ -549,6 +590,9 @@ void VolumeCalculatorTable::rebuild() {
   }
   setFixedSize(int(std::accumulate(m_widths.begin(), m_widths.end(), 0.0)), top + m_bottomPadding);
   materialize();
+  for (auto &[id, row] : m_reusable)
+    delete row.data();
+  m_reusable.clear();
 }
 
 void VolumeCalculatorTable::materialize() {
@@ -573,7 +617,8 @@ void VolumeCalculatorTable::materialize() {
     if (line.top >= view.bottom() || line.top + line.height <= view.top() || m_shown.count(i))
       continue;
     QWidget *widget = makeLine(line);
-    widget->setParent(this);
+    if (widget->parentWidget() != this)
+      widget->setParent(this);
     widget->setGeometry(0, line.top, width(), line.height);
     widget->show();
     m_shown[i] = widget;
@@ -604,7 +649,21 @@ QWidget *VolumeCalculatorTable::makeLine(const Line &line) {
   if (count > 1)
     moveBy = [this, s = line.section, i](int step) { moveRow(m_sections[s], i, i + step); };
   const VolumeCalculatorItem &item = section.items[i];
-  auto *row = new VolumeTableRow(item, m_widths, m_showWidth, moveBy, i == 0, i == count - 1);
+  VolumeTableRow *row = nullptr;
+  if (const auto old = m_reusable.find(item.id); old != m_reusable.end()) {
+    row = old->second;
+    m_reusable.erase(old);
+    if (row && row->look() == VolumeTableRow::lookOf(item, m_showWidth, bool(moveBy))) {
+      row->setWidths(m_widths);
+      row->setPlace(moveBy, i == 0, i == count - 1);
+      row->setTexts(item);
+    } else {
+      delete row;
+      row = nullptr;
+    }
+  }
+  if (!row)
+    row = new VolumeTableRow(item, m_widths, m_showWidth, moveBy, i == 0, i == count - 1);
   m_rows[item.id] = row;
   refreshRow(row, item);
   return row;

@@ -103,6 +103,13 @@ public:
   VolumeTableRow(const VolumeCalculatorItem &item, const std::vector<double> &widths,
                  bool showWidth, std::function<void(int step)> moveBy, bool first, bool last,
                  QWidget *parent = nullptr);
+  // The cells the row was built with: a row of the same look is taken up for the item again.
+  static QString lookOf(const VolumeCalculatorItem &item, bool showWidth, bool movable);
+  QString look() const { return m_look; }
+  // New column widths, a new place in its section and the item's texts (the look stays).
+  void setWidths(const std::vector<double> &widths);
+  void setPlace(std::function<void(int step)> moveBy, bool first, bool last);
+  void setTexts(const VolumeCalculatorItem &item);
   // Shows the stored row; edits go to `upsert`.
   void refresh(const VolumeCalculatorItem &item, const VolumeCalculatorRow *stored,
                const std::function<void(VolumeCalculatorRow::Changes)> &upsert);
@@ -123,11 +130,16 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  QString m_look;
   std::vector<double> m_widths;
   std::function<void(int step)> m_moveBy;
   bool m_first;
   bool m_last;
   HoverFade *m_fade = nullptr;
+  QLabel *m_name = nullptr;
+  QLabel *m_page = nullptr;
+  QLabel *m_qty = nullptr;
+  QLabel *m_unit = nullptr;
   _MaterialCell *m_material = nullptr;
   _DimensionCell *m_width = nullptr;
   _DimensionCell *m_depth = nullptr;
@@ -190,6 +202,8 @@ private:
   std::vector<Line> m_lines;
   std::map<int, QPointer<QWidget>> m_shown; // by line
   std::map<QString, QPointer<VolumeTableRow>> m_rows;
+  // During a rebuild, the rows shown before it, for the new lines to take up by id.
+  std::map<QString, QPointer<VolumeTableRow>> m_reusable;
 };
 
 // One bordered row of the table's column widths: "Total", empty cells, and the volume in bold

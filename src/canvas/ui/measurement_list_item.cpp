@@ -10,9 +10,11 @@
 #include "app/ui/create_build_item_veiw.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_editor_handlers.h"
+#include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_session.h"
 #include "canvas/ui/measurement_label_adjust_dialog.h"
 #include "canvas/ui/measurement_row_layout.h"
 #include "canvas/ui/toolbar_button.h"
@@ -276,15 +278,23 @@ void MeasurementOptionsMenuButton::fill(QMenu *menu) {
   }
 }
 
-MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, QWidget *parent)
+MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar) {
+  return {session.providers(), session.canvas(), session.pageMeasurements(), snackbar,
+          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
+}
+
+MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, bool removable,
+                                                   QWidget *parent)
     : MoreMenuButton(partLabel + QStringLiteral(" options"), 16, QColor::fromRgba(0xFFBABABA),
-                     parent) {}
+                     parent),
+      m_removable(removable) {}
 
 void MeasurementComponentMenu::fill(QMenu *menu) {
   connect(measurementMenuItem(menu, QStringLiteral("Rename"), "assets/svgs/project/edit.svg"),
           &QAction::triggered, this, &MeasurementComponentMenu::renameRequested);
-  connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
-          &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
+  if (m_removable)
+    connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
+            &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
 }
 
 void confirmDeleteMeasurement(QWidget *context, CanvasEditorHandlers &handlers,

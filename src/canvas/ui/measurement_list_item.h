@@ -24,6 +24,7 @@ namespace tavrin {
 
 class CanvasEditorHandlers;
 class CanvasNotifierMobile;
+class CanvasSession;
 class DerivedMeasurementRow;
 class MeasurementRowContent;
 class SnackbarService;
@@ -39,6 +40,9 @@ struct MeasurementRowServices {
   // pricing.
   std::function<const PerimeterPricingDoc *(const ProjectPage &)> pricingDoc;
 };
+
+// The rows' services over the canvas session, reading no pricing document.
+MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar);
 
 // What the part actions need of the page.
 struct MeasurementPartPage {
@@ -88,11 +92,12 @@ private:
   bool m_labelShown;
 };
 
-// "Rename" and "Remove" for one part.
+// "Rename" and, for a part that can be removed, "Remove" for one part.
 class MeasurementComponentMenu : public MoreMenuButton {
   Q_OBJECT
 public:
-  explicit MeasurementComponentMenu(const QString &partLabel, QWidget *parent = nullptr);
+  explicit MeasurementComponentMenu(const QString &partLabel, bool removable = true,
+                                    QWidget *parent = nullptr);
 
 signals:
   void renameRequested();
@@ -100,6 +105,9 @@ signals:
 
 protected:
   void fill(QMenu *menu) override;
+
+private:
+  bool m_removable;
 };
 
 // Asks "Remove Measurement"; a confirmed removal goes through `handlers`.

@@ -4,6 +4,7 @@
 #include "app/model/app_container.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/desktop_shell.h"
+#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
@@ -12,7 +13,6 @@
 #include "export/model/plan_pdf_export_log.h"
 #include "export/ui/page_thumbnail.h"
 #include "export/ui/plan_pdf_export_panel.h"
-#include "export/ui/plan_pdf_export_save_dialog.h"
 #include "export/ui/share_measurements_card.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
@@ -60,7 +60,7 @@ QWidget *buildPanel(const RouteContext &context) {
   QPointer<ProjectPagesControllers> lists = &projects->session()->pageLists();
   const QString projectId = request.project.uid;
   if (!scope->find<SaveFileDialog>())
-    scope->expose<SaveFileDialog>(scope->emplace<PlanPdfExportSaveDialog>(nullptr));
+    scope->expose<SaveFileDialog>(scope->emplace<QtSaveFileDialog>());
   const auto *preferences = scope->find<PreferencesLocalNotifier>();
   SnackbarService &snackbar = scope->get<SnackbarService>();
 
@@ -82,7 +82,7 @@ QWidget *buildPanel(const RouteContext &context) {
   auto *controller =
       new PlanPdfExportController(std::move(services), request.project, request.page);
   auto *panel = new PlanPdfExportPanel(
-      controller, {scope->get<PageThumbnailLoader>(), shareRowServices(session, snackbar)},
+      controller, {scope->get<PageThumbnailLoader>(), measurementRowServices(session, snackbar)},
       [lists, projectId] { refreshPages(lists, projectId); }, request.close);
 
   // The page list, again whenever the family replaces it.

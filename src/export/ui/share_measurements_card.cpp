@@ -1,7 +1,6 @@
 #include "export/ui/share_measurements_card.h"
 
 #include "app/ui/app_theme.h"
-#include "canvas/model/canvas_session.h"
 #include "canvas/ui/card_shadow.h"
 
 #include <QPainter>
@@ -15,11 +14,6 @@ constexpr int kCardPaddingX = 18, kCardPaddingY = 14;
 const CardShadow kCardShadow{16, 18, 8, 31}; // black at 12 %
 
 } // namespace
-
-MeasurementRowServices shareRowServices(CanvasSession &session, SnackbarService &snackbar) {
-  return {session.providers(), session.canvas(), session.pageMeasurements(), snackbar,
-          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
-}
 
 ShareMeasurementsListView::ShareMeasurementsListView(
     MeasurementRowServices services, const std::vector<CanvasMeasurement> &measurements,

@@ -13,11 +13,6 @@
 
 namespace tavrin {
 
-class CanvasSession;
-
-// What the share cards' rows read: the open canvas's services, without perimeter pricing.
-MeasurementRowServices shareRowServices(CanvasSession &session, SnackbarService &snackbar);
-
 // One row a measurement, 8 apart; empty for no measurements. With `page` the rows read that
 // page's unit system and scale (the export preview of another page); without, the open page's.
 class ShareMeasurementsListView : public QWidget {

@@ -46,7 +46,7 @@ QWidget *buildPreview(const RouteContext &context) {
     throw std::logic_error("The canvas is not ready");
   const QByteArray png = std::any_cast<QByteArray>(context.extra);
   const MeasurementRowServices rows =
-      shareRowServices(*canvas->session(), scope.get<SnackbarService>());
+      measurementRowServices(*canvas->session(), scope.get<SnackbarService>());
   AppRouter *router = context.router;
   const auto close = [router] {
     if (router->canPop())

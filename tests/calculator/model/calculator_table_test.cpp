@@ -301,6 +301,23 @@ TEST(CalculatorColumnWidthsTest, NarrowAreasNeverPushTheLastColumnUnderTheMinimu
   }
 }
 
+TEST(CalculatorTableRules, OnlyComponentRowsOfAPartTheBreakdownHoldsStandForAPart) {
+  const CalculatorTableInputs inputs = sampleCalculatorInputs();
+  const std::optional<Scale> scale = inputs.pages[0].scale;
+  const CalculatorItem &hall = inputs.items[3];
+  const auto addition = calculatorRowComponent(inputs.items[5], scale);
+  ASSERT_TRUE(addition);
+  EXPECT_EQ(addition->partId, "p2");
+  EXPECT_EQ(addition->kind, MeasurementComponentKind::addition);
+  EXPECT_TRUE(addition->canDelete());
+  const auto original = calculatorRowComponent(inputs.items[4], scale);
+  ASSERT_TRUE(original);
+  EXPECT_FALSE(original->canDelete());
+  const CalculatorItem gone = componentRow(hall, "p9", 1, true);
+  for (const CalculatorItem &row : {hall, inputs.items[1], gone})
+    EXPECT_EQ(calculatorRowComponent(row, scale), std::nullopt) << row.id.toStdString();
+}
+
 TEST(CalculatorTourStepsTest, TheShareStepComesOnlyWhenItsButtonWasFound) {
   const auto withShare = calculatorTourSteps(true);
   ASSERT_EQ(withShare.size(), 4u);

@@ -7,6 +7,7 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/snackbar_host.h"
 #include "cloud_fixture.h"
+#include "fake_save_dialog.h"
 #include "screen_checks.h"
 
 #include <QFile>
@@ -21,20 +22,6 @@ namespace tavrin {
 namespace {
 
 using namespace test;
-
-// Answers a fixed path, or fails as a broken dialog would.
-class FakeSaveDialog : public SaveFileDialog {
-public:
-  QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override {
-    requests.push_back(request);
-    if (fails)
-      throw FileSaveError("disk full");
-    co_return QString(path); // a copy: the task moves what it returns
-  }
-  QString path;
-  bool fails = false;
-  std::vector<SaveFileRequest> requests;
-};
 
 ExportToExcelInputs volumeInputs(bool hasMore) {
   VolumeCalculatorItem item;
@@ -78,7 +65,7 @@ protected:
 };
 
 TEST_F(ExportViewTest, ExportWritesTheGroupedVolumeFileAndCloses) {
-  dialog->path = dir.filePath("take-off");
+  dialog->answer = dir.filePath("take-off");
   QPointer<ExportToExcelView> view = open(volumeInputs(false));
   EXPECT_TRUE(view->findChildren<QLabel *>("exportNotice").isEmpty());
   view->exportButton()->click();
@@ -87,7 +74,7 @@ TEST_F(ExportViewTest, ExportWritesTheGroupedVolumeFileAndCloses) {
   ASSERT_EQ(dialog->requests.size(), 1u);
   EXPECT_EQ(dialog->requests[0].suggestedName, "volume_export.csv");
   EXPECT_EQ(dialog->requests[0].title, "Save Volume Export");
-  QFile file(dialog->path + ".csv");
+  QFile file(*dialog->answer + ".csv");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
   EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFItem,Qty,Units,Material,"));

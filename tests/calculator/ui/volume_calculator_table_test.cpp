@@ -172,6 +172,35 @@ TEST_F(VolumeTableTest, ArrowsShowOverTheRowAndMoveItWithinItsPage) {
   EXPECT_FALSE(table->rowFor("a1")->arrowEnabled(false));
 }
 
+TEST_F(VolumeTableTest, ARebuildKeepsRowsOfTheSameLookAtTheirNewWidthsAndPlaces) {
+  VolumeTableRow *run = table->rowFor("r1");
+  VolumeTableRow *area = table->rowFor("a1");
+  // New widths: every row stays, at the new widths.
+  const int narrow = table->width();
+  table->setData(items, pages, &entries, 1300, 40);
+  EXPECT_EQ(table->rowFor("r1"), run);
+  EXPECT_GT(table->width(), narrow);
+  EXPECT_EQ(run->geometry().width(), table->width());
+  EXPECT_EQ(run->depth()->parentWidget()->parentWidget()->width(), int(table->columnWidths()[5]));
+  // Reordered: the rows swap places and their arrows follow; a renamed row shows its new name.
+  std::swap(items[0], items[1]);
+  items[2].name = "Piers";
+  table->setData(items, pages, &entries, 1300, 40);
+  EXPECT_EQ(table->rowFor("r1"), run);
+  EXPECT_EQ(table->rowFor("a1"), area);
+  EXPECT_LT(area->y(), run->y());
+  EXPECT_FALSE(area->arrowEnabled(true));
+  EXPECT_TRUE(run->arrowEnabled(true));
+  EXPECT_FALSE(run->arrowEnabled(false));
+  EXPECT_EQ(table->rowFor("c1")->accessibleName(), "Piers");
+  EXPECT_EQ(table->rowFor("c1")->findChild<QLabel *>()->text(), "Piers");
+  // A row whose cells differ (a run that became an area) is made anew.
+  items[1].measurement.measurementType = CanvasMeasurmentType::areaMeasurement;
+  table->setData(items, pages, &entries, 1300, 40);
+  EXPECT_NE(table->rowFor("r1"), run);
+  EXPECT_EQ(table->rowFor("r1")->width(), nullptr);
+}
+
 TEST(VolumeTableLook, DesktopTableWithTotals) {
   test::walkScreen("calculator_volume_desktop", [](QWidget &window) {
     OrderedMap<VolumeCalculatorRow> entries;

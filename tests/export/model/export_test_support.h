@@ -2,7 +2,7 @@
 #pragma once
 
 #include "domain/canvas_measurement.h"
-#include "export/model/file_savers.h"
+#include "fake_save_dialog.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -40,22 +40,6 @@ inline std::vector<CanvasMeasurement> linearMeasurements(int count) {
         exportMeasurement(QStringLiteral("m%1").arg(i), CanvasMeasurmentType::linearMeasurement));
   return list;
 }
-
-// Answers every save dialog with the same path, or cancels when it has none.
-class FakeSaveDialog : public SaveFileDialog {
-public:
-  explicit FakeSaveDialog(std::optional<QString> answer) : m_answer(std::move(answer)) {}
-
-  QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override {
-    requests.push_back(std::move(request));
-    co_return std::optional<QString>(m_answer); // a copy: the task would move from a member
-  }
-
-  std::vector<SaveFileRequest> requests;
-
-private:
-  std::optional<QString> m_answer;
-};
 
 // Runs the event loop until `done` holds, for at most 20 s; whether it holds.
 template <typename Predicate> bool pumpUntil(Predicate done) {

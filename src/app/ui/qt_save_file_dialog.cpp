@@ -1,4 +1,4 @@
-#include "export/ui/plan_pdf_export_save_dialog.h"
+#include "app/ui/qt_save_file_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -8,8 +8,7 @@
 
 namespace tavrin {
 
-QCoro::Task<std::optional<QString>>
-PlanPdfExportSaveDialog::chooseSavePath(SaveFileRequest request) {
+QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileRequest request) {
   QWidget *window = m_window ? m_window->window() : QApplication::activeWindow();
   QPointer<QFileDialog> dialog = new QFileDialog(window);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);

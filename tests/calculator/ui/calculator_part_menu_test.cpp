@@ -1,0 +1,157 @@
+// The menu on a part's row of the pricing table: rename and remove go to the page's measurement
+// through the canvas's page list; an original part offers no removal; screenshots of the rows
+// and the open menu in both themes.
+#include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/create_build_item_veiw.h"
+#include "app/ui/custom_text_field.h"
+#include "app/ui/primary_button.h"
+#include "calculator/ui/calculator_screen_desktop.h"
+#include "calculator/ui/calculator_table.h"
+#include "calculator_table_fixtures.h"
+#include "canvas_fakes.h"
+#include "domain/calculator_row_target.h"
+#include "fake_calculator_table_source.h"
+#include "screen_checks.h"
+#include "widget_grab.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+using namespace test;
+
+const QString kOriginal = ComponentTarget{"g1", "a2", "p1"}.rowId();
+const QString kAddition = ComponentTarget{"g1", "a2", "p2"}.rowId();
+
+MeasurementRowServices rowServices(PageListRig &rig) {
+  return {rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
+}
+
+QStringList entriesOf(MeasurementComponentMenu *menu) {
+  QStringList labels;
+  for (QAction *action : menu->entries()->actions())
+    labels << action->text();
+  return labels;
+}
+
+const CanvasMeasurement &hallOf(const PageListRig &rig) {
+  return rig.providers.activePage.value()->measurements.at(1);
+}
+
+class CalculatorPartMenu : public ::testing::Test {
+protected:
+  CalculatorPartMenu() {
+    source.setInputs(inputs);
+    window.resize(1000, 900);
+    window.layout()->addWidget(table);
+    window.show();
+    settleScreen();
+  }
+
+  CalculatorTableInputs inputs = sampleCalculatorInputs();
+  PageListRig rig{inputs.pages[0]};
+  FakeTableSource source;
+  QWidget window;
+  QVBoxLayout *layout = new QVBoxLayout(&window);
+  CalculatorTable *table = new CalculatorTable(source, &rig.snackbar, nullptr, rowServices(rig));
+};
+
+TEST_F(CalculatorPartMenu, AnAddedPartIsRenamedAndRemovedOnItsMeasurement) {
+  MeasurementComponentMenu *original = table->partMenu(kOriginal);
+  MeasurementComponentMenu *addition = table->partMenu(kAddition);
+  ASSERT_TRUE(original && addition);
+  EXPECT_EQ(entriesOf(original), QStringList{"Rename"});
+  EXPECT_EQ(entriesOf(addition), QStringList({"Rename", "Remove"}));
+  EXPECT_EQ(addition->toolTip(), "Area-2 options");
+  // Rows that are not parts carry none.
+  EXPECT_EQ(table->partMenu("a2"), nullptr);
+
+  addition->entries()->actions().at(0)->trigger();
+  CreateBuildItemVeiw *form = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window.findChild<CreateBuildItemVeiw *>()); }));
+  form->nameField()->lineEdit()->setText("Bay window");
+  form->submitButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hallOf(rig).parts.at(1).name == "Bay window"; }));
+
+  addition->entries()->actions().at(1)->trigger();
+  ConfirmationDialog *dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<ConfirmationDialog *>()); }));
+  dialog->confirmButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hallOf(rig).parts.size() == 1; }));
+  EXPECT_EQ(hallOf(rig).parts.front().id, "p1");
+  EXPECT_TRUE(rig.snackbar.shown.empty()); // both applied
+}
+
+TEST_F(CalculatorPartMenu, APartTheMeasurementNoLongerHoldsLosesItsMenu) {
+  ASSERT_TRUE(table->partMenu(kAddition));
+  CalculatorItem &hall = source.inputs.items[3];
+  CanvasMeasurement shrunk = *hall.measurement;
+  shrunk.parts.pop_back();
+  for (CalculatorItem &item : source.inputs.items)
+    if (item.measurement && item.measurement->uid == "a2")
+      item.measurement = Shared<CanvasMeasurement>(shrunk);
+  source.setInputs(source.inputs);
+  settleScreen();
+  EXPECT_EQ(table->partMenu(kAddition), nullptr);
+  EXPECT_EQ(table->partMenu(kOriginal), nullptr); // one part is no breakdown
+}
+
+TEST_F(CalculatorPartMenu, ItemsAttachedUnderAPartCarryNoMenu) {
+  source.inputs.doc->entries.set(kAddition, entryWith({attached("i9", "Primer", 2)}));
+  source.setInputs(source.inputs);
+  settleScreen();
+  EXPECT_EQ(table->findChildren<MeasurementComponentMenu *>().size(), 2);
+  const int attachedRow = table->tableModel().rowOf(kAddition) + 1;
+  ASSERT_EQ(table->tableModel().index(attachedRow, 0).data().toString(), "Primer");
+  EXPECT_EQ(table->indexWidget(table->tableModel().index(attachedRow, 0)), nullptr);
+}
+
+TEST(CalculatorPartMenuScreenshots, PartRowsAndTheOpenMenuInBothThemes) {
+  QDir(QCoreApplication::applicationDirPath()).mkpath("screenshots/calculator");
+  CalculatorTableInputs inputs = sampleCalculatorInputs();
+  PageListRig rig(inputs.pages[0]);
+  FakeTableSource source;
+  source.setInputs(inputs);
+  StateHolder<CalculatorMode> mode;
+  walkScreen("calculator/desktop_part_rows",
+             [&](QWidget &window) {
+               auto *screen = new CalculatorScreenDesktop(source, mode, &rig.snackbar, nullptr,
+                                                          rowServices(rig));
+               window.layout()->addWidget(screen);
+             },
+             {1280, 900});
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *table = new CalculatorTable(source, &rig.snackbar, nullptr, rowServices(rig));
+    layout->addWidget(table);
+    window.resize(1000, 700);
+    window.show();
+    settleScreen();
+    MeasurementComponentMenu *menu = table->partMenu(kAddition);
+    ASSERT_TRUE(menu);
+    menu->click();
+    settleScreen();
+    ASSERT_TRUE(menu->entries()->isVisible());
+    const Grab grab = grabToPng(*menu->entries(),
+                                QString("calculator/part_menu_%1").arg(dark ? "dark" : "light"));
+    EXPECT_FALSE(grab.path.isEmpty());
+    EXPECT_GT(grab.colours, 8);
+    menu->entries()->close();
+  }
+  AppTheme::light().apply();
+}
+
+} // namespace
+} // namespace tavrin
