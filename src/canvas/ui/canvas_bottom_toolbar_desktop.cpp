@@ -19,22 +19,6 @@ namespace {
 // Elevation 10: black at 10 %.
 constexpr CardShadow kToolbarShadow{.radius = 20, .blur = 20, .offsetY = 4, .alpha = 26};
 
-struct ToolEntry {
-  CanvasMeasurmentType tool;
-  const char *label;
-  const char *objectName; // the tour's anchor
-  const char *asset;      // none: the ruler with its badge
-};
-
-constexpr ToolEntry kTools[4] = {
-    {CanvasMeasurmentType::setScale, "Scale", "canvas_scale", nullptr},
-    {CanvasMeasurmentType::linearMeasurement, "Linear", "canvas_linear",
-     "assets/svgs/canvas/linear.svg"},
-    {CanvasMeasurmentType::areaMeasurement, "Area", "canvas_area",
-     "assets/svgs/canvas/measure_area.svg"},
-    {CanvasMeasurmentType::countMarker, "Count", "canvas_count", "assets/svgs/canvas/count.svg"},
-};
-
 } // namespace
 
 CanvasBottomToolbarDesktop::CanvasBottomToolbarDesktop(CanvasSession &session, HomeNotifier &home,
@@ -46,7 +30,7 @@ CanvasBottomToolbarDesktop::CanvasBottomToolbarDesktop(CanvasSession &session, H
   row->setContentsMargins(QMargins(18, 20, 18, 20) + kToolbarShadow.margins());
   row->setSpacing(kGap);
   for (int i = 0; i < 4; ++i) {
-    const ToolEntry &entry = kTools[i];
+    const CanvasToolEntry &entry = kCanvasMeasureTools[i];
     ToolbarIcon *icon =
         entry.asset ? static_cast<ToolbarIcon *>(new AssetToolbarIcon(entry.asset, QSize(24, 24)))
                     : m_ruler;
@@ -66,32 +50,20 @@ CanvasBottomToolbarDesktop::CanvasBottomToolbarDesktop(CanvasSession &session, H
 
 ToolbarButton *CanvasBottomToolbarDesktop::button(CanvasMeasurmentType tool) const {
   for (int i = 0; i < 4; ++i)
-    if (kTools[i].tool == tool)
+    if (kCanvasMeasureTools[i].tool == tool)
       return m_buttons[i];
   return nullptr;
 }
 
 void CanvasBottomToolbarDesktop::handleSelect(CanvasMeasurmentType tool) {
-  const bool scaleIsSet = isScaleSet(m_session.canvas().state().scale);
-  switch (tool) {
-  case CanvasMeasurmentType::setScale:
-    openScaleSheet(this, {m_session, m_snackbar});
-    break;
-  case CanvasMeasurmentType::linearMeasurement:
-  case CanvasMeasurmentType::areaMeasurement:
-  case CanvasMeasurmentType::countMarker:
-    m_home.setCanvasScale(tool, scaleIsSet);
-    break;
-  default:
-    break;
-  }
+  selectCanvasTool(this, {m_session, m_snackbar}, m_home, tool);
 }
 
 void CanvasBottomToolbarDesktop::refresh() {
   const CanvasState &state = m_session.canvas().state();
   m_ruler->setBadge(isScaleSet(state.scale));
   for (int i = 0; i < 4; ++i)
-    m_buttons[i]->setSelected(kTools[i].tool == state.mode);
+    m_buttons[i]->setSelected(kCanvasMeasureTools[i].tool == state.mode);
 }
 
 void CanvasBottomToolbarDesktop::paintEvent(QPaintEvent *) {

@@ -36,24 +36,6 @@ QColor cardBorder(const AppTheme &theme) {
 
 ScreenScale railScale(const QWidget *widget) { return ScreenScale(layoutAround(widget)); }
 
-struct RailEntry {
-  CanvasMeasurmentType tool;
-  const char *label;
-  const char *objectName; // the tour's anchor; none for Note
-  const char *asset;      // none: the ruler with its badge
-};
-
-constexpr RailEntry kRailTools[5] = {
-    {CanvasMeasurmentType::setScale, "Scale", "canvas_scale", nullptr},
-    {CanvasMeasurmentType::linearMeasurement, "Linear", "canvas_linear",
-     "assets/svgs/canvas/linear.svg"},
-    {CanvasMeasurmentType::areaMeasurement, "Area", "canvas_area",
-     "assets/svgs/canvas/measure_area.svg"},
-    {CanvasMeasurmentType::countMarker, "Count", "canvas_count", "assets/svgs/canvas/count.svg"},
-    {CanvasMeasurmentType::note, "Note", "canvas_note",
-     "assets/svgs/desktop_app/canvas/note_sticker.svg"},
-};
-
 } // namespace
 
 // --- TabletToolRail ----------------------------------------------------------------------------
@@ -73,7 +55,13 @@ TabletToolRail::TabletToolRail(std::function<void(CanvasMeasurmentType)> onSelec
       shadow);
   column->setSpacing(qRound(scale.toLogicalHeight(44)));
   const int icon = qRound(scale.toLogicalWidth(24));
-  for (const RailEntry &entry : kRailTools) {
+  // The measuring tools, then Note (no tour anchor of its own).
+  static constexpr CanvasToolEntry kNote{CanvasMeasurmentType::note, "Note", "canvas_note",
+                                         "assets/svgs/desktop_app/canvas/note_sticker.svg"};
+  std::vector<CanvasToolEntry> tools(std::begin(kCanvasMeasureTools),
+                                     std::end(kCanvasMeasureTools));
+  tools.push_back(kNote);
+  for (const CanvasToolEntry &entry : tools) {
     ToolbarIcon *image =
         entry.asset
             ? static_cast<ToolbarIcon *>(new AssetToolbarIcon(entry.asset, QSize(icon, icon)))

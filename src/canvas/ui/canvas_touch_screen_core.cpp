@@ -259,20 +259,8 @@ void CanvasTouchScreenCore::selectTool(CanvasMeasurmentType tool) {
   if (isTablet())
     qCDebug(lcCanvasTouch).noquote() << QString("[Tablet] onSelectTool: %1, hasScale=%2")
                                             .arg(canvasMeasurmentTypeName(tool), flag(scaleIsSet));
-  switch (tool) {
-  case CanvasMeasurmentType::setScale:
-    if (m_screen)
-      openScaleSheet(m_screen, {m_session, m_services.snackbar});
-    break;
-  case CanvasMeasurmentType::linearMeasurement:
-  case CanvasMeasurmentType::areaMeasurement:
-  case CanvasMeasurmentType::countMarker:
-  case CanvasMeasurmentType::note:
-    m_home.setCanvasScale(tool, scaleIsSet);
-    break;
-  default:
-    break;
-  }
+  if (m_screen)
+    selectCanvasTool(m_screen, {m_session, m_services.snackbar}, m_home, tool);
 }
 
 void CanvasTouchScreenCore::openHelp() {
