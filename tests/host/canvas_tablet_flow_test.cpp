@@ -94,8 +94,8 @@ struct TabletFlow {
     for (const bool dark : {false, true}) {
       (dark ? AppTheme::dark() : AppTheme::light()).apply();
       QCoreApplication::processEvents();
-      const test::Grab grab = test::grabToPng(
-          *window, "canvas_tablet_" + name + (dark ? "_dark" : "_light"));
+      const test::Grab grab =
+          test::grabToPng(*window, "canvas_tablet_" + name + (dark ? "_dark" : "_light"));
       EXPECT_GT(grab.colours, 30) << name.toStdString();
     }
     AppTheme::light().apply();
@@ -143,11 +143,28 @@ TEST_F(CanvasTabletFlowTest, PagesSwitchReloadAndKeepTheirIndexAndEditorsStayBeh
     EXPECT_EQ(screen.bottomCardKind(), TabletBottomCard::none); // no measurements yet
     flow->shoot("rail");
 
+    // A stored count brings the list card; editing it, the save editor.
+    const CanvasMeasurement count = test::runTask(flow->session().pageMeasurements().addMeasurement(
+        CanvasMeasurement{.label = "Outlets",
+                          .measurementType = CanvasMeasurmentType::countMarker,
+                          .points = {QPointF(400, 300), QPointF(700, 500)},
+                          .pointCount = 2}));
+    EXPECT_TRUE(
+        pumpUntil([&] { return screen.bottomCardKind() == TabletBottomCard::measurementList; }));
+    flow->shoot("list_card");
+    screen.core().handlers().editMeasurement(count);
+    EXPECT_TRUE(
+        pumpUntil([&] { return screen.bottomCardKind() == TabletBottomCard::saveMeasurement; }));
+    flow->shoot("save_editor");
+    screen.core().discard();
+    EXPECT_TRUE(
+        pumpUntil([&] { return screen.bottomCardKind() == TabletBottomCard::measurementList; }));
+
     // Another page: the index follows.
     flow->choose(screen, pages[1].uid);
     EXPECT_TRUE(flow->pageShown(pages[1].uid));
-    EXPECT_TRUE(pumpUntil(
-        [&] { return flow->session().providers().currentPageIndex.value() == 1; }));
+    EXPECT_TRUE(
+        pumpUntil([&] { return flow->session().providers().currentPageIndex.value() == 1; }));
     EXPECT_EQ(screen.header()->title(), pages[1].name);
 
     // The open page chosen again is rebuilt from what is stored.
@@ -172,6 +189,7 @@ TEST_F(CanvasTabletFlowTest, PagesSwitchReloadAndKeepTheirIndexAndEditorsStayBeh
     flow->shoot("editor_card");
     flow->choose(screen, pages[2].uid);
     EXPECT_TRUE(flow->pageShown(pages[2].uid));
+    EXPECT_EQ(screen.bottomCardKind(), TabletBottomCard::none);
     EXPECT_FALSE(providers.measurementNoteEditor.value());
     EXPECT_EQ(screen.editorCard(), nullptr);
     QTest::qWait(300); // a write would have been queued by now
@@ -180,9 +198,8 @@ TEST_F(CanvasTabletFlowTest, PagesSwitchReloadAndKeepTheirIndexAndEditorsStayBeh
     EXPECT_EQ(providers.currentPageIndex.value(), 2);
 
     screen.header()->pageChip()->click();
-    EXPECT_TRUE(pumpUntil([&] {
-      return flow->window->findChild<TabletPageSelectorDialog *>() != nullptr;
-    }));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return flow->window->findChild<TabletPageSelectorDialog *>() != nullptr; }));
     flow->shoot("page_chooser");
     flow->window.reset();
     return 0;

@@ -28,7 +28,7 @@ inline bool outboxDrained(LocalDatabase &db) {
 // Makes a project from plan-set-3.pdf as an import does and waits until the cloud has its
 // pages; `missing` adds a local page whose file is gone. Answers the project's uid.
 inline QString makeProject(ProjectsSession &projects, LocalDatabase &db, const QString &name,
-                    bool missing) {
+                           bool missing) {
   QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   test::runTask(projects.repo().createProject("", MeasurementSystem::imperial, name, file.readAll(),

@@ -7,13 +7,14 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/ui/canvas_floating_panels.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/card_shadow.h"
+#include "canvas/ui/measurements_list_view.h"
+#include "canvas/ui/save_measurement_view.h"
 #include "canvas/ui/toolbar_button.h"
 
 #include <QEvent>
@@ -27,13 +28,6 @@ namespace {
 
 constexpr CardShadow kCardShadow{.radius = 24, .blur = 16, .offsetY = 4, .alpha = 22};
 constexpr CardShadow kRailShadow{.radius = 16, .blur = 16, .offsetY = 4, .alpha = 26};
-constexpr QRgb kDarkBorder = 0xFF2C3444;
-constexpr QRgb kLightBorder = 0xFFF2F4F7; // grey 50
-
-QColor cardBorder(const AppTheme &theme) {
-  return theme.isDark ? QColor(kDarkBorder) : QColor(kLightBorder);
-}
-
 ScreenScale railScale(const QWidget *widget) { return ScreenScale(layoutAround(widget)); }
 
 } // namespace
@@ -98,7 +92,7 @@ void TabletToolRail::paintEvent(QPaintEvent *) {
   const AppTheme &theme = AppTheme::current();
   const QRectF card = kRailShadow.paint(painter, rect());
   const double radius = railScale(this).toLogicalRadius(16);
-  painter.setPen(QPen(cardBorder(theme), 1));
+  painter.setPen(QPen(floatingCardBorder(), 1));
   painter.setBrush(theme.surface);
   painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
@@ -146,7 +140,7 @@ void TabletFloatingPanel::paintEvent(QPaintEvent *) {
   const AppTheme &theme = AppTheme::current();
   const QRectF card = kCardShadow.paint(painter, rect());
   const double radius = railScale(this).toLogicalRadius(24);
-  painter.setPen(QPen(cardBorder(theme), 1));
+  painter.setPen(QPen(floatingCardBorder(), 1));
   painter.setBrush(theme.surface);
   painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
@@ -189,8 +183,6 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage})
     connect(holder, &StateHolderSignals::changed, this, &CanvasScreenTablet::sync);
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, &CanvasScreenTablet::sync);
-  connect(&session.pageMeasurements(), &FileMeasurementsLocalNotifier::stateChanged, this,
-          &CanvasScreenTablet::sync);
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this, [this] {
     const bool loading = m_core->session().fileProcessing().state().isLoading;
     if (loading != m_overlay->isLoading())
@@ -218,7 +210,7 @@ void CanvasScreenTablet::canvasClosing() {
   for (QObject *source : std::initializer_list<QObject *>{
            &providers.measurementLabelEditor, &providers.measurementNoteEditor,
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage,
-           &session.canvas(), &session.pageMeasurements(), &session.fileProcessing()})
+           &session.canvas(), &session.fileProcessing()})
     disconnect(source, nullptr, this, nullptr);
   delete m_card;
   delete m_editor;
@@ -227,12 +219,23 @@ void CanvasScreenTablet::canvasClosing() {
   m_editorKind = FloatingPanelKind::none;
 }
 
+// A card being built may change what it follows (the save editor loads its draft): the change
+// is taken in once the card stands.
 void CanvasScreenTablet::sync() {
   if (m_core->isClosed())
     return;
-  m_rail->setState(m_core->session().canvas().state().mode, m_core->pageHasScale());
-  syncBottomCard();
-  syncEditorCard();
+  if (m_syncing) {
+    m_syncAgain = true;
+    return;
+  }
+  m_syncing = true;
+  do {
+    m_syncAgain = false;
+    m_rail->setState(m_core->session().canvas().state().mode, m_core->pageHasScale());
+    syncBottomCard();
+    syncEditorCard();
+  } while (m_syncAgain);
+  m_syncing = false;
   place();
 }
 
@@ -267,18 +270,35 @@ void CanvasScreenTablet::syncBottomCard() {
   m_card->show();
 }
 
-// The bottom cards' contents. The tool panel and the save editor stand in with the desktop's
-// panels until the touch ones join; the list joins with them.
+// The bottom cards' contents. The tool panel stands in with the desktop's until the touch one
+// joins.
 QWidget *CanvasScreenTablet::buildBottomCardContent(TabletBottomCard card) {
-  FloatingPanelContext context{m_core->session(), m_core->handlers(), {}, {}, {}};
+  CanvasSession &session = m_core->session();
+  CanvasProviders &providers = session.providers();
+  SnackbarService &snackbar = m_core->services().snackbar;
   switch (card) {
-  case TabletBottomCard::toolPanel:
-    return makeCanvasFloatingPanel(FloatingPanelKind::toolPanel, context,
-                                   m_core->services().snackbar);
-  case TabletBottomCard::saveMeasurement:
-    return makeCanvasFloatingPanel(FloatingPanelKind::saveMeasurement, context,
-                                   m_core->services().snackbar);
-  case TabletBottomCard::measurementList:
+  case TabletBottomCard::toolPanel: {
+    FloatingPanelContext context{session, m_core->handlers(), {}, {}, {}};
+    return makeCanvasFloatingPanel(FloatingPanelKind::toolPanel, context, snackbar);
+  }
+  case TabletBottomCard::saveMeasurement: {
+    const auto &editing = providers.editingMeasurement.value();
+    return new SaveMeasurementView(
+        {providers, session.canvas(), session.pageMeasurements(), snackbar},
+        editing ? editing->measurementType : CanvasMeasurmentType::linearMeasurement, editing,
+        [core = m_core] { core->discard(); });
+  }
+  case TabletBottomCard::measurementList: {
+    CanvasEditorHandlers &handlers = m_core->handlers();
+    return new MeasurementsListView(
+        MeasurementsListServices{
+            {providers, session.canvas(), session.pageMeasurements(), snackbar, {}},
+            handlers,
+            m_core->services().preferences},
+        DeviceFormFactor::tablet, [&handlers](const CanvasMeasurement &measurement) {
+          handlers.editMeasurement(measurement);
+        });
+  }
   case TabletBottomCard::none:
     break;
   }

@@ -102,6 +102,8 @@ private:
   CanvasTouchScreenCore *m_core;
   FloatingPanelPlacement m_placement{kTabletEditorCardInitialSize};
   bool m_editorMetricsSyncScheduled = false;
+  bool m_syncing = false;
+  bool m_syncAgain = false;
   QWidget *m_dots = nullptr;
   QWidget *m_area = nullptr; // the canvas and everything floating over it
   QPointer<QWidget> m_canvas;

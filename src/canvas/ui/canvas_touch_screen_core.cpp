@@ -10,7 +10,6 @@
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/canvas_sidebar_rules.h"
-#include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/scale_form_rules.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_desktop.h"
@@ -123,7 +122,8 @@ bool CanvasTouchScreenCore::pageHasScale() const {
 }
 
 bool CanvasTouchScreenCore::pageHasMeasurements() const {
-  return openPage() && !m_session.pageMeasurements().state().empty();
+  const auto open = openPage();
+  return open && !open->measurements.empty();
 }
 
 // The page list of the open page's project (else the handed page's) is followed.
