@@ -108,14 +108,8 @@ void shoot(CanvasScreenDesktop &screen, const QString &name) {
       << name.toStdString();
 }
 
-struct Flow {
-  Flow(AppContainer &c, LocalDatabase &d) : container(c), db(d) {}
-  AppContainer &container;
-  LocalDatabase &db;
-  test::FakeSnackbar snackbar;
-  AppContainer &scope() { return *container.userScope(); }
-  CanvasSession &session() { return *scope().get<CanvasScope>().session(); }
-  ProjectsSession &projects() { return *scope().get<ProjectsScope>().session(); }
+struct Flow : test::CanvasFlow {
+  using CanvasFlow::CanvasFlow;
 
   std::unique_ptr<CanvasScreenDesktop> screen(const Project &project) {
     auto made = std::make_unique<CanvasScreenDesktop>(
@@ -127,31 +121,8 @@ struct Flow {
     made->activateWindow();
     return made;
   }
-  bool pageShown(const QString &pageId) {
-    return pumpUntil([&] {
-      const auto &open = session().providers().activePage.value();
-      return open && open->uid == pageId && session().fileProcessing().state().background &&
-             session().fileProcessing().state().sourcePageId == pageId &&
-             !session().fileProcessing().state().isLoading;
-    });
-  }
-  std::size_t storedMeasurements(const QString &pageId) {
-    const auto row = db.pageEntitys().getByKey(pageId);
-    return row ? PageEntityMapper::toRemote(*row).measurements.size() : 0;
-  }
+  std::size_t storedMeasurements(const QString &pageId) { return stored(pageId).size(); }
 };
-
-Flow *startFlow(RootWindow &window) {
-  AppContainer &container = window.container();
-  test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
-  LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
-  EXPECT_TRUE(pumpUntil([&] {
-    AppContainer *scope = container.userScope();
-    return scope && scope->find<ProjectsScope>() && scope->find<ProjectsScope>()->session() &&
-           scope->find<CanvasScope>() && scope->find<CanvasScope>()->session();
-  }));
-  return new Flow(container, db);
-}
 
 class CanvasDesktopFlowTest : public test::HostTest {};
 
@@ -159,7 +130,7 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
     AppTheme::light().apply();
-    std::unique_ptr<Flow> flow(startFlow(window));
+    auto flow = test::startCanvasFlow<Flow>(window);
     const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", true);
     const auto screen = flow->screen(Project{.uid = p1, .name = "Warehouse"});
     EXPECT_TRUE(pumpUntil([&] { return pageIds(flow->projects(), p1).size() == 4; }));
@@ -312,7 +283,7 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
     AppTheme::light().apply();
-    std::unique_ptr<Flow> flow(startFlow(window));
+    auto flow = test::startCanvasFlow<Flow>(window);
     const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", false);
     window.container().get<AppRouter>().go(projectCanvasHomePath(p1),
                                            Project{.uid = p1, .name = "Warehouse"});
@@ -395,7 +366,7 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
 TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
-    std::unique_ptr<Flow> flow(startFlow(window));
+    auto flow = test::startCanvasFlow<Flow>(window);
     const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", true);
     ProjectEntity empty;
     empty.uid = "p2";

@@ -33,14 +33,8 @@ using test::pumpUntil;
 
 constexpr QSize kTablet{1024, 1366};
 
-struct TabletFlow {
-  TabletFlow(AppContainer &c, LocalDatabase &d) : container(c), db(d) {}
-  AppContainer &container;
-  LocalDatabase &db;
-  test::FakeSnackbar snackbar;
-  AppContainer &scope() { return *container.userScope(); }
-  CanvasSession &session() { return *scope().get<CanvasScope>().session(); }
-  ProjectsSession &projects() { return *scope().get<ProjectsScope>().session(); }
+struct TabletFlow : test::CanvasFlow {
+  using CanvasFlow::CanvasFlow;
 
   // The tablet screen over `page` in a tablet-sized window.
   CanvasScreenTablet &open(const Project &project, const ProjectPage &page) {
@@ -55,18 +49,6 @@ struct TabletFlow {
     window->resize(kTablet);
     window->show();
     return *screen;
-  }
-  bool pageShown(const QString &pageId) {
-    return pumpUntil([&] {
-      const auto &open = session().providers().activePage.value();
-      const auto &files = session().fileProcessing().state();
-      return open && open->uid == pageId && files.background && files.sourcePageId == pageId &&
-             !files.isLoading;
-    });
-  }
-  std::vector<CanvasMeasurement> stored(const QString &pageId) {
-    const auto row = db.pageEntitys().getByKey(pageId);
-    return row ? PageEntityMapper::toRemote(*row).measurements : std::vector<CanvasMeasurement>{};
   }
   const std::vector<ProjectPage> &pages(const QString &projectId) {
     return projects().pageLists().of(projectId).state().pages;
@@ -104,18 +86,6 @@ struct TabletFlow {
   std::unique_ptr<LayoutSpecScope> window;
 };
 
-TabletFlow *startTabletFlow(RootWindow &window) {
-  AppContainer &container = window.container();
-  test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
-  LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
-  EXPECT_TRUE(pumpUntil([&] {
-    AppContainer *scope = container.userScope();
-    return scope && scope->find<ProjectsScope>() && scope->find<ProjectsScope>()->session() &&
-           scope->find<CanvasScope>() && scope->find<CanvasScope>()->session();
-  }));
-  return new TabletFlow(container, db);
-}
-
 CanvasMeasurement newNote(const QString &text) {
   return {.measurementType = CanvasMeasurmentType::note,
           .points = {QPointF(300, 300)},
@@ -130,7 +100,7 @@ TEST_F(CanvasTabletFlowTest, PagesSwitchReloadAndKeepTheirIndexAndEditorsStayBeh
   env.exec = [](RootWindow &window) -> int {
     test::MobileTarget mobile;
     AppTheme::light().apply();
-    std::unique_ptr<TabletFlow> flow(startTabletFlow(window));
+    auto flow = test::startCanvasFlow<TabletFlow>(window);
     const QString p1 = test::makeProject(flow->projects(), flow->db, "Warehouse", false);
     const Project project{.uid = p1, .name = "Warehouse"};
     const std::vector<ProjectPage> pages = flow->pages(p1);

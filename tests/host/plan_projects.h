@@ -1,7 +1,14 @@
-// Projects made from the plan fixtures as an import makes them, for the host tests.
+// For the host tests of the canvas: a signed-up user's canvas and projects in the running
+// application, and projects made from the plan fixtures as an import makes them.
 #pragma once
 
+#include "canvas/model/canvas_scope.h"
+#include "canvas/model/canvas_session.h"
+#include "cloud/cloud_app.h"
+#include "fake_snackbar.h"
+#include "host/root_window.h"
 #include "host_fixture.h"
+#include "storage/record_mappers.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 #include "storage/local_database_provider.h"
@@ -17,6 +24,45 @@
 #include <gtest/gtest.h>
 
 namespace tavrin::test {
+
+// The signed-up user's scope, canvas session and projects session.
+struct CanvasFlow {
+  CanvasFlow(AppContainer &c, LocalDatabase &d) : container(c), db(d) {}
+  AppContainer &container;
+  LocalDatabase &db;
+  FakeSnackbar snackbar;
+  AppContainer &scope() { return *container.userScope(); }
+  CanvasSession &session() { return *scope().get<CanvasScope>().session(); }
+  ProjectsSession &projects() { return *scope().get<ProjectsScope>().session(); }
+
+  // Waits until `pageId` is open with its picture loaded.
+  bool pageShown(const QString &pageId) {
+    return pumpUntil([&] {
+      const auto &open = session().providers().activePage.value();
+      const auto &files = session().fileProcessing().state();
+      return open && open->uid == pageId && files.background && files.sourcePageId == pageId &&
+             !files.isLoading;
+    });
+  }
+  // The measurements stored for `pageId`.
+  std::vector<CanvasMeasurement> stored(const QString &pageId) {
+    const auto row = db.pageEntitys().getByKey(pageId);
+    return row ? PageEntityMapper::toRemote(*row).measurements : std::vector<CanvasMeasurement>{};
+  }
+};
+
+// Signs "ann@example.com" up and waits for the user's projects and canvas.
+template <typename Flow> std::unique_ptr<Flow> startCanvasFlow(RootWindow &window) {
+  AppContainer &container = window.container();
+  runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
+  LocalDatabase &db = *runTask(container.get<LocalDatabaseProvider>().database());
+  EXPECT_TRUE(pumpUntil([&] {
+    AppContainer *scope = container.userScope();
+    return scope && scope->find<ProjectsScope>() && scope->find<ProjectsScope>()->session() &&
+           scope->find<CanvasScope>() && scope->find<CanvasScope>()->session();
+  }));
+  return std::make_unique<Flow>(container, db);
+}
 
 inline bool outboxDrained(LocalDatabase &db) {
   for (const OutboxTaskEntity &task : db.outboxTaskEntitys().query().findAll())
