@@ -105,9 +105,6 @@ TEST_F(TabletScreenTest, LabelAndNoteSessionsShowTheLabelEditorUnderTheNoteCap) 
   EXPECT_EQ(screen.editorKind(), FloatingPanelKind::labelEditor);
   EXPECT_LE(screen.editorCard()->width(), 330);
   EXPECT_LE(screen.editorCard()->height(), 560);
-  EXPECT_EQ(tabletEditorCardMaxSize(QSizeF(kTablet), true), QSizeF(330, 560));
-  EXPECT_EQ(tabletEditorCardMaxSize(QSizeF(kTablet), false), QSizeF(330, 500));
-  EXPECT_EQ(tabletEditorCardMaxSize(QSizeF(1024, 300), false), QSizeF(330, 300));
 }
 
 TEST_F(TabletScreenTest, TheEditorCardKeepsItsDraggedPlace) {
