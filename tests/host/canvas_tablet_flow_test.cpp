@@ -13,6 +13,7 @@
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_tablet.h"
+#include "canvas/ui/toolbar_button.h"
 #include "cloud/cloud_app.h"
 #include "fake_snackbar.h"
 #include "host/root_window.h"
@@ -129,6 +130,12 @@ TEST_F(CanvasTabletFlowTest, PagesSwitchReloadAndKeepTheirIndexAndEditorsStayBeh
     screen.core().discard();
     EXPECT_TRUE(
         pumpUntil([&] { return screen.bottomCardKind() == TabletBottomCard::measurementList; }));
+    // A tool shows its add-point panel in the card.
+    screen.rail()->button(CanvasMeasurmentType::countMarker)->click();
+    EXPECT_TRUE(
+        pumpUntil([&] { return screen.bottomCardKind() == TabletBottomCard::toolPanel; }));
+    flow->shoot("tool_panel");
+    flow->session().canvas().setMode(CanvasMeasurmentType::idle);
 
     // Another page: the index follows.
     flow->choose(screen, pages[1].uid);

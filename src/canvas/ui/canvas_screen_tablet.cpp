@@ -11,7 +11,10 @@
 #include "canvas/ui/canvas_floating_panels.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_desktop.h"
-#include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/canvas_measure_tool_panel.h"
+#include "canvas/ui/canvas_widget_mobile.h"
+#include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/canvas_tool_buttons.h"
 #include "canvas/ui/card_shadow.h"
 #include "canvas/ui/measurements_list_view.h"
 #include "canvas/ui/save_measurement_view.h"
@@ -34,56 +37,48 @@ ScreenScale railScale(const QWidget *widget) { return ScreenScale(layoutAround(w
 
 // --- TabletToolRail ----------------------------------------------------------------------------
 
-TabletToolRail::TabletToolRail(std::function<void(CanvasMeasurmentType)> onSelectTool,
+TabletToolRail::TabletToolRail(CanvasSession &session, HomeNotifier &home,
+                               SnackbarService &snackbar,
+                               std::function<void(CanvasMeasurmentType)> onSelectTool,
                                std::function<void()> onCalculatorTap, QWidget *parent)
-    : QWidget(parent), m_ruler(new RulerWithCheckBadge(false, 24, 16)) {
+    : QWidget(parent), m_tools(new CanvasToolButtons(session, home, snackbar, this, onSelectTool)) {
   setObjectName("tabletToolRail");
   setAccessibleName("Tools");
   ensureCanvasUiAssets();
   const ScreenScale scale = railScale(this);
   auto *column = new QVBoxLayout(this);
   const QMargins shadow = kRailShadow.margins();
-  column->setContentsMargins(
-      QMargins(qRound(scale.toLogicalRadius(12)), qRound(scale.toLogicalRadius(20)),
-               qRound(scale.toLogicalRadius(12)), qRound(scale.toLogicalRadius(20))) +
-      shadow);
+  column->setContentsMargins(QMargins(qRound(scale.toLogicalRadius(12)),
+                                      qRound(scale.toLogicalRadius(20)),
+                                      qRound(scale.toLogicalRadius(12)),
+                                      qRound(scale.toLogicalRadius(20))) +
+                             shadow);
   column->setSpacing(qRound(scale.toLogicalHeight(44)));
   const int icon = qRound(scale.toLogicalWidth(24));
-  // The measuring tools, then Note (no tour anchor of its own).
-  static constexpr CanvasToolEntry kNote{CanvasMeasurmentType::note, "Note", "canvas_note",
-                                         "assets/svgs/desktop_app/canvas/note_sticker.svg"};
-  std::vector<CanvasToolEntry> tools(std::begin(kCanvasMeasureTools),
-                                     std::end(kCanvasMeasureTools));
-  tools.push_back(kNote);
-  for (const CanvasToolEntry &entry : tools) {
-    ToolbarIcon *image =
-        entry.asset
-            ? static_cast<ToolbarIcon *>(new AssetToolbarIcon(entry.asset, QSize(icon, icon)))
-            : m_ruler;
-    auto *button = new ToolbarButton(image, entry.label);
-    button->setObjectName(entry.objectName);
-    connect(button, &QAbstractButton::clicked, this,
-            [onSelectTool, tool = entry.tool] { onSelectTool(tool); });
+  for (ToolbarButton *button : m_tools->buttons())
     column->addWidget(button, 0, Qt::AlignHCenter);
-    m_tools[entry.tool] = button;
-  }
+  m_note = new ToolbarButton(
+      new AssetToolbarIcon("assets/svgs/desktop_app/canvas/note_sticker.svg", QSize(icon, icon)),
+      "Note");
+  m_note->setObjectName("canvasNoteTool");
+  connect(m_note, &QAbstractButton::clicked, this,
+          [onSelectTool] { onSelectTool(CanvasMeasurmentType::note); });
+  column->addWidget(m_note, 0, Qt::AlignHCenter);
   m_calculator = new ToolbarButton(
       new AssetToolbarIcon("assets/svgs/canvas/calculator.svg", QSize(icon, icon)), "Calculator");
   m_calculator->setObjectName("canvas_calculator_pill");
   connect(m_calculator, &QAbstractButton::clicked, this, [onCalculatorTap] { onCalculatorTap(); });
   column->addWidget(m_calculator, 0, Qt::AlignHCenter);
+  const auto refreshNote = [this, &session] {
+    m_note->setSelected(session.canvas().state().mode == CanvasMeasurmentType::note);
+  };
+  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, refreshNote);
+  refreshNote();
   followTheme(this, [this] { update(); });
 }
 
-void TabletToolRail::setState(CanvasMeasurmentType tool, bool hasScale) {
-  m_ruler->setBadge(hasScale);
-  for (auto &[type, button] : m_tools)
-    button->setSelected(type == tool);
-}
-
 ToolbarButton *TabletToolRail::button(CanvasMeasurmentType tool) const {
-  const auto found = m_tools.find(tool);
-  return found == m_tools.end() ? nullptr : found->second;
+  return tool == CanvasMeasurmentType::note ? m_note : m_tools->button(tool);
 }
 
 void TabletToolRail::paintEvent(QPaintEvent *) {
@@ -162,11 +157,13 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
                                      DeviceFormFactor::tablet, this);
   CanvasSession &session = m_core->session();
   m_dots = makeCanvasDots(m_area);
-  // Stands in for the touch canvas until it joins.
-  m_canvas = new CanvasWidgetDesktop(session, services.preferences, m_area);
-  m_core->setShareBoundary(m_canvas);
-  m_rail = new TabletToolRail([this](CanvasMeasurmentType tool) { m_core->selectTool(tool); },
-                              [this] { m_core->openCalculator(); }, m_area);
+  auto *canvas = new CanvasWidgetMobile(session, services.preferences, m_area);
+  m_canvas = canvas;
+  m_core->setShareBoundary(canvas->canvas());
+  m_rail = new TabletToolRail(
+      session, m_core->home(), services.snackbar,
+      [this](CanvasMeasurmentType tool) { m_core->selectTool(tool); },
+      [this] { m_core->openCalculator(); }, m_area);
   m_header = m_core->buildHeader(m_area);
   followTheme(this, [this] {
     QWidget *dots = makeCanvasDots(m_area);
@@ -231,7 +228,6 @@ void CanvasScreenTablet::sync() {
   m_syncing = true;
   do {
     m_syncAgain = false;
-    m_rail->setState(m_core->session().canvas().state().mode, m_core->pageHasScale());
     syncBottomCard();
     syncEditorCard();
   } while (m_syncAgain);
@@ -270,17 +266,14 @@ void CanvasScreenTablet::syncBottomCard() {
   m_card->show();
 }
 
-// The bottom cards' contents. The tool panel stands in with the desktop's until the touch one
-// joins.
+// The bottom cards' contents.
 QWidget *CanvasScreenTablet::buildBottomCardContent(TabletBottomCard card) {
   CanvasSession &session = m_core->session();
   CanvasProviders &providers = session.providers();
   SnackbarService &snackbar = m_core->services().snackbar;
   switch (card) {
-  case TabletBottomCard::toolPanel: {
-    FloatingPanelContext context{session, m_core->handlers(), {}, {}, {}};
-    return makeCanvasFloatingPanel(FloatingPanelKind::toolPanel, context, snackbar);
-  }
+  case TabletBottomCard::toolPanel:
+    return new CanvasMeasureToolPanel(session);
   case TabletBottomCard::saveMeasurement: {
     const auto &editing = providers.editingMeasurement.value();
     return new SaveMeasurementView(

@@ -14,6 +14,7 @@
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
+#include "canvas/ui/canvas_tool_buttons.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/share_sheet_request.h"
 #include "projects/model/project_pages_controller.h"
@@ -260,7 +261,7 @@ void CanvasTouchScreenCore::selectTool(CanvasMeasurmentType tool) {
     qCDebug(lcCanvasTouch).noquote() << QString("[Tablet] onSelectTool: %1, hasScale=%2")
                                             .arg(canvasMeasurmentTypeName(tool), flag(scaleIsSet));
   if (m_screen)
-    selectCanvasTool(m_screen, {m_session, m_services.snackbar}, m_home, tool);
+    selectCanvasTool(m_screen, m_session, m_home, m_services.snackbar, tool);
 }
 
 void CanvasTouchScreenCore::openHelp() {

@@ -9,7 +9,6 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/model/home_notifier.h"
 #include "canvas/ui/card_shadow.h"
 #include "canvas/ui/suffix_input.h"
 #include "canvas/ui/toolbar_button.h"
@@ -205,23 +204,6 @@ void openScaleSheet(QWidget *context, ScaleServices services) {
                        ? static_cast<QWidget *>(new CurrentSetScaleSheet(services))
                        : new SetScaleOptionSheet(services);
   Methods::openAdaptiveModal(context, sheet, scaleModalOptions());
-}
-
-void selectCanvasTool(QWidget *context, ScaleServices services, HomeNotifier &home,
-                      CanvasMeasurmentType tool) {
-  switch (tool) {
-  case CanvasMeasurmentType::setScale:
-    openScaleSheet(context, services);
-    break;
-  case CanvasMeasurmentType::linearMeasurement:
-  case CanvasMeasurmentType::areaMeasurement:
-  case CanvasMeasurmentType::countMarker:
-  case CanvasMeasurmentType::note:
-    home.setCanvasScale(tool, isScaleSet(services.session.canvas().state().scale));
-    break;
-  default:
-    break;
-  }
 }
 
 void openScaleNotSetView(QWidget *context, ScaleServices services) {

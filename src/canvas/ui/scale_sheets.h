@@ -18,7 +18,6 @@ class QVBoxLayout;
 namespace tavrin {
 
 class CanvasSession;
-class HomeNotifier;
 class SnackbarService;
 class SuffixInput;
 struct ModalOptions;
@@ -33,10 +32,6 @@ struct ScaleServices {
 ModalOptions scaleModalOptions();
 // The current-scale sheet when the open page's scale is set, else the option sheet.
 void openScaleSheet(QWidget *context, ScaleServices services);
-// A tool row's choice: Scale opens the scale sheets, the measuring tools and Note go through
-// `home` (Linear and Area without a scale ask for one first); any other tool does nothing.
-void selectCanvasTool(QWidget *context, ScaleServices services, HomeNotifier &home,
-                      CanvasMeasurmentType tool);
 // The "Scale not set" prompt, on a transparent background.
 void openScaleNotSetView(QWidget *context, ScaleServices services);
 // The form; `beneath` (the option sheet or the prompt, may be null) closes with it once a scale

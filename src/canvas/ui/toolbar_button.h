@@ -2,8 +2,6 @@
 // the ruler of the Scale tool with a check badge once a scale is set.
 #pragma once
 
-#include "domain/measurement_enums.h"
-
 #include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
@@ -14,25 +12,6 @@ namespace tavrin {
 
 // The accent blue of the canvas tools: a selected tool, a focused control, the primary action.
 inline constexpr QRgb kCanvasAccent = 0xFF0F83FF;
-
-// A tool of the tool rows: its label, the tour's anchor name and its asset (none: the ruler
-// with its badge).
-struct CanvasToolEntry {
-  CanvasMeasurmentType tool;
-  const char *label;
-  const char *objectName;
-  const char *asset;
-};
-
-// Scale, Linear, Area and Count, in the order every tool row shows them.
-inline constexpr CanvasToolEntry kCanvasMeasureTools[4] = {
-    {CanvasMeasurmentType::setScale, "Scale", "canvas_scale", nullptr},
-    {CanvasMeasurmentType::linearMeasurement, "Linear", "canvas_linear",
-     "assets/svgs/canvas/linear.svg"},
-    {CanvasMeasurmentType::areaMeasurement, "Area", "canvas_area",
-     "assets/svgs/canvas/measure_area.svg"},
-    {CanvasMeasurmentType::countMarker, "Count", "canvas_count", "assets/svgs/canvas/count.svg"},
-};
 
 // Registers the canvas tools' SVG assets; call before drawing one of them.
 void ensureCanvasUiAssets();
