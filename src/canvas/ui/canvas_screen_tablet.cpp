@@ -233,6 +233,36 @@ void CanvasScreenTablet::sync() {
   } while (m_syncAgain);
   m_syncing = false;
   place();
+  logBuild();
+}
+
+// A tour anchor is ready once it is laid out at a size.
+static QString nodeReadyStr(const QWidget *node) {
+  const bool context = node && node->parentWidget();
+  const bool render = node && node->isVisible();
+  const bool ready = render && std::max(node->width(), node->height()) > 0;
+  const auto flag = [](bool value) { return value ? "true" : "false"; };
+  return QString("ctx=%1, render=%2, ready=%3").arg(flag(context), flag(render), flag(ready));
+}
+
+void CanvasScreenTablet::logBuild() const {
+  if (!lcCanvasTouch().isDebugEnabled())
+    return;
+  const CanvasSession &session = m_core->session();
+  const bool editing =
+      session.providers().draggableSheetMode.value() == MeasurementSheetMode::editing;
+  const bool addPoint = m_cardKind == TabletBottomCard::toolPanel;
+  const auto flag = [](bool value) { return value ? "true" : "false"; };
+  qCDebug(lcCanvasTouch).noquote()
+      << QString("[Tablet] build: mode=%1 addPoint=%2 toolsVisible=%3 hasMeasurements=%4")
+                 .arg(editing ? "editing" : "viewing", flag(addPoint),
+                      flag(!editing && !addPoint), flag(m_core->pageHasMeasurements())) +
+             " scaleNode=" + nodeReadyStr(m_rail->button(CanvasMeasurmentType::setScale)) +
+             " linearNode=" +
+             nodeReadyStr(m_rail->button(CanvasMeasurmentType::linearMeasurement)) +
+             " areaNode=" + nodeReadyStr(m_rail->button(CanvasMeasurmentType::areaMeasurement)) +
+             " countNode=" + nodeReadyStr(m_rail->button(CanvasMeasurmentType::countMarker)) +
+             " calcNode=" + nodeReadyStr(m_rail->calculatorButton());
 }
 
 void CanvasScreenTablet::syncBottomCard() {

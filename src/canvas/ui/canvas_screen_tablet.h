@@ -99,6 +99,7 @@ private:
   QWidget *buildBottomCardContent(TabletBottomCard card);
   void place();
   void scheduleEditorMetricsSync();
+  void logBuild() const;
 
   CanvasTouchScreenCore *m_core;
   FloatingPanelPlacement m_placement{kTabletEditorCardInitialSize};

@@ -76,9 +76,6 @@ CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Proje
                        m_page);
   m_opening = m_session.openings();
   followPageList();
-  if (isTablet()) {
-    qCDebug(lcCanvasTouch).noquote() << "[Tablet] opened page=" + uidOf(openPage());
-  }
 }
 
 CanvasTouchScreenCore::~CanvasTouchScreenCore() {
