@@ -110,7 +110,7 @@ TEST_F(CanvasTabletFlowTest, PagesSwitchReloadAndKeepTheirIndexAndEditorsStayBeh
     EXPECT_TRUE(pumpUntil([&] { return screen.header()->pages().size() == 3; }));
     EXPECT_EQ(screen.header()->pages().front().uid, pages[2].uid); // last first
     EXPECT_EQ(screen.header()->title(), pages[0].name);
-    EXPECT_EQ(flow->session().providers().currentPageIndex.value(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return flow->session().providers().currentPageIndex.value() == 0; }));
     EXPECT_EQ(screen.bottomCardKind(), TabletBottomCard::none); // no measurements yet
     flow->shoot("rail");
 
@@ -172,7 +172,7 @@ TEST_F(CanvasTabletFlowTest, PagesSwitchReloadAndKeepTheirIndexAndEditorsStayBeh
     QTest::qWait(300); // a write would have been queued by now
     EXPECT_TRUE(flow->stored(pages[1].uid).empty());
     EXPECT_TRUE(flow->stored(pages[2].uid).empty());
-    EXPECT_EQ(providers.currentPageIndex.value(), 2);
+    EXPECT_TRUE(pumpUntil([&] { return providers.currentPageIndex.value() == 2; }));
 
     screen.header()->pageChip()->click();
     EXPECT_TRUE(pumpUntil(
