@@ -4,9 +4,9 @@
 // measurement removed from the tree. Screenshots of the sidebar's states in both themes.
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
-#include "app/model/router_names.h"
 #include "app/model/desktop_section.h"
 #include "app/model/desktop_shell_ports.h"
+#include "app/model/router_names.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
@@ -23,13 +23,14 @@
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_list_item.h"
-#include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas/ui/measurement_row_layout.h"
-#include "domain/calculator_row_target.h"
+#include "canvas/ui/save_measurement_side_panel_web.h"
 #include "cloud/cloud_app.h"
+#include "domain/calculator_row_target.h"
 #include "fake_snackbar.h"
 #include "host/root_window.h"
 #include "host_fixture.h"
+#include "plan_projects.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 #include "storage/local_database_provider.h"
@@ -56,60 +57,9 @@
 namespace tavrin {
 namespace {
 
+using test::makeProject;
+using test::outboxDrained;
 using test::pumpUntil;
-
-bool outboxDrained(LocalDatabase &db) {
-  for (const OutboxTaskEntity &task : db.outboxTaskEntitys().query().findAll())
-    if (task.status == OutboxTaskStatus::pending || task.status == OutboxTaskStatus::processing)
-      return false;
-  return true;
-}
-
-// Makes a project from plan-set-3.pdf as an import does and waits until the cloud has its
-// pages; `missing` adds a local page whose file is gone. Answers the project's uid.
-QString makeProject(ProjectsSession &projects, LocalDatabase &db, const QString &name,
-                    bool missing) {
-  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  test::runTask(projects.repo().createProject("", MeasurementSystem::imperial, name, file.readAll(),
-                                              "pdf", ProjectFileType::pdf, file.fileName()));
-  QString uid;
-  for (const ProjectEntity &project : db.projectEntitys().query().findAll())
-    if (project.name == name)
-      uid = project.uid;
-  EXPECT_TRUE(pumpUntil([&] {
-    if (!outboxDrained(db))
-      return false;
-    int synced = 0;
-    for (const PageEntity &page : db.pageEntitys().query().findAll())
-      if (page.projectUID == uid && page.syncState == SyncState::synced)
-        ++synced;
-    return synced == 3;
-  }));
-  // The uploads left the local rows at the cloud's versions; the page list opens them there.
-  EXPECT_TRUE(pumpUntil([&] {
-    const ProjectPagesState &list = projects.pageLists().of(uid).state();
-    if (list.isLoading || list.pages.size() != 3)
-      return false;
-    for (const ProjectPage &page : list.pages) {
-      const auto row = db.pageEntitys().getByKey(page.uid);
-      if (!row || row->serverVersion != page.version)
-        return false;
-    }
-    return outboxDrained(db);
-  }));
-  if (missing) {
-    PageEntity page;
-    page.uid = uid + "-lost";
-    page.projectUID = uid;
-    page.name = "Sheet lost";
-    page.type = "pdf";
-    page.localPath = "/no/such/plan.pdf";
-    page.pdfPageIndex = 4;
-    db.writeTxn([&] { db.pageEntitys().put(page); });
-  }
-  return uid;
-}
 
 // The project's pages in list order.
 std::vector<QString> pageIds(ProjectsSession &projects, const QString &projectId) {
@@ -158,14 +108,8 @@ void shoot(CanvasScreenDesktop &screen, const QString &name) {
       << name.toStdString();
 }
 
-struct Flow {
-  Flow(AppContainer &c, LocalDatabase &d) : container(c), db(d) {}
-  AppContainer &container;
-  LocalDatabase &db;
-  test::FakeSnackbar snackbar;
-  AppContainer &scope() { return *container.userScope(); }
-  CanvasSession &session() { return *scope().get<CanvasScope>().session(); }
-  ProjectsSession &projects() { return *scope().get<ProjectsScope>().session(); }
+struct Flow : test::CanvasFlow {
+  using CanvasFlow::CanvasFlow;
 
   std::unique_ptr<CanvasScreenDesktop> screen(const Project &project) {
     auto made = std::make_unique<CanvasScreenDesktop>(
@@ -177,31 +121,8 @@ struct Flow {
     made->activateWindow();
     return made;
   }
-  bool pageShown(const QString &pageId) {
-    return pumpUntil([&] {
-      const auto &open = session().providers().activePage.value();
-      return open && open->uid == pageId && session().fileProcessing().state().background &&
-             session().fileProcessing().state().sourcePageId == pageId &&
-             !session().fileProcessing().state().isLoading;
-    });
-  }
-  std::size_t storedMeasurements(const QString &pageId) {
-    const auto row = db.pageEntitys().getByKey(pageId);
-    return row ? PageEntityMapper::toRemote(*row).measurements.size() : 0;
-  }
+  std::size_t storedMeasurements(const QString &pageId) { return stored(pageId).size(); }
 };
-
-Flow *startFlow(RootWindow &window) {
-  AppContainer &container = window.container();
-  test::runTask(container.get<CloudApp>().auth().signUp("ann@example.com", "secret-pass"));
-  LocalDatabase &db = *test::runTask(container.get<LocalDatabaseProvider>().database());
-  EXPECT_TRUE(pumpUntil([&] {
-    AppContainer *scope = container.userScope();
-    return scope && scope->find<ProjectsScope>() && scope->find<ProjectsScope>()->session() &&
-           scope->find<CanvasScope>() && scope->find<CanvasScope>()->session();
-  }));
-  return new Flow(container, db);
-}
 
 class CanvasDesktopFlowTest : public test::HostTest {};
 
@@ -209,7 +130,7 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
     AppTheme::light().apply();
-    std::unique_ptr<Flow> flow(startFlow(window));
+    auto flow = test::startCanvasFlow<Flow>(window);
     const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", true);
     const auto screen = flow->screen(Project{.uid = p1, .name = "Warehouse"});
     EXPECT_TRUE(pumpUntil([&] { return pageIds(flow->projects(), p1).size() == 4; }));
@@ -362,7 +283,7 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
     AppTheme::light().apply();
-    std::unique_ptr<Flow> flow(startFlow(window));
+    auto flow = test::startCanvasFlow<Flow>(window);
     const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", false);
     window.container().get<AppRouter>().go(projectCanvasHomePath(p1),
                                            Project{.uid = p1, .name = "Warehouse"});
@@ -445,7 +366,7 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
 TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
-    std::unique_ptr<Flow> flow(startFlow(window));
+    auto flow = test::startCanvasFlow<Flow>(window);
     const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", true);
     ProjectEntity empty;
     empty.uid = "p2";

@@ -167,7 +167,13 @@ void CanvasProjectGateModel::syncActiveProject(const Project &project,
   const auto activeProject = m_selection.activeProject();
   const auto activePage = m_selection.activePage();
   const bool projectChange = !activeProject || activeProject->uid != project.uid;
-  const bool pageChange = page && (!activePage || activePage->uid != page->uid);
+  // The routed page is handed to the selection once: a screen that switches pages itself
+  // afterwards is not switched back.
+  const QString routedKey = page ? project.uid + "::" + page->uid : QString();
+  const bool newlyRouted = routedKey != m_syncedPageKey;
+  m_syncedPageKey = routedKey;
+  const bool pageChange =
+      page && newlyRouted && (!activePage || activePage->uid != page->uid);
   const bool clearPage = !page && activePage && activePage->projectUID != project.uid;
   const bool resetIndex =
       !page && (projectChange || clearPage) && m_selection.currentPageIndex() != -1;

@@ -117,6 +117,7 @@ private:
   bool m_pageLoading = false;
   QString m_pageError;
   QString m_lastPageLoadKey;
+  QString m_syncedPageKey; // the routed page last handed to the selection
   int m_pageFetches = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -63,9 +63,9 @@ protected:
     painter.setRenderHint(QPainter::Antialiasing);
     const AppTheme &theme = AppTheme::current();
     const QRectF card = kHeaderShadow.paint(painter, rect());
-    painter.setPen(hasFocus() ? QPen(QColor(kCanvasAccent), 2) : Qt::NoPen);
+    painter.setPen(hasFocus() ? QPen(QColor(kCanvasAccent), 2) : QPen(floatingCardBorder(), 1));
     painter.setBrush(theme.surface);
-    painter.drawEllipse(card);
+    painter.drawEllipse(card.adjusted(0.5, 0.5, -0.5, -0.5));
     const int icon = qRound(card.width() * 0.45);
     painter.drawPixmap(card.center() - QPointF(icon / 2.0, icon / 2.0),
                        AppIcons::svg(m_asset, QSize(icon, icon), theme.onSurface));
@@ -111,8 +111,8 @@ protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = kHeaderShadow.paint(painter, rect());
-    painter.setPen(hasFocus() ? QPen(QColor(kCanvasAccent), 2) : Qt::NoPen);
+    const QRectF card = kHeaderShadow.paint(painter, rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(hasFocus() ? QPen(QColor(kCanvasAccent), 2) : QPen(floatingCardBorder(), 1));
     painter.setBrush(AppTheme::current().surface);
     painter.drawRoundedRect(card, card.height() / 2, card.height() / 2);
   }
@@ -162,14 +162,14 @@ protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = kHeaderShadow.paint(painter, rect());
-    painter.setPen(Qt::NoPen);
+    const QRectF card = kHeaderShadow.paint(painter, rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(floatingCardBorder(), 1));
     painter.setBrush(AppTheme::current().surface);
     painter.drawRoundedRect(card, card.height() / 2, card.height() / 2);
   }
 };
 
-// The product logo, tinted in the theme's text colour.
+// The product logo: a coloured badge of its own, drawn as it is, centred in its box.
 class HeaderLogo : public QWidget {
 public:
   explicit HeaderLogo(QWidget *parent = nullptr) : QWidget(parent) { setAccessibleName("Tavrin"); }
@@ -181,8 +181,9 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
-    painter.drawPixmap(
-        0, 0, AppIcons::svg("assets/svgs/tavrin_logo.svg", size(), AppTheme::current().onSurface));
+    const int side = std::min(width(), height());
+    painter.drawPixmap((width() - side) / 2, (height() - side) / 2,
+                       AppIcons::svg("assets/svgs/tavrin_logo.svg", QSize(side, side)));
   }
 };
 
@@ -197,7 +198,8 @@ public:
     auto *row = new QHBoxLayout(this);
     const int inset = qRound(scaleOf(this).toLogicalRadius(12));
     row->setContentsMargins(inset, 0, inset, 0);
-    row->addWidget(new PagesMenuView(page, active), 1);
+    row->addWidget(new PagesMenuView(page, active), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
     setFixedHeight(qRound(scaleOf(this).toLogicalHeight(kRowHeight)));
   }
 

@@ -7,14 +7,18 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/ui/canvas_floating_panels.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_measure_tool_panel.h"
 #include "canvas/ui/canvas_tool_tour.h"
-#include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/canvas_widget_mobile.h"
+#include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/canvas_tool_buttons.h"
 #include "canvas/ui/card_shadow.h"
+#include "canvas/ui/measurements_list_view.h"
+#include "canvas/ui/save_measurement_view.h"
 #include "canvas/ui/toolbar_button.h"
 
 #include <QEvent>
@@ -28,81 +32,54 @@ namespace {
 
 constexpr CardShadow kCardShadow{.radius = 24, .blur = 16, .offsetY = 4, .alpha = 22};
 constexpr CardShadow kRailShadow{.radius = 16, .blur = 16, .offsetY = 4, .alpha = 26};
-constexpr QRgb kDarkBorder = 0xFF2C3444;
-constexpr QRgb kLightBorder = 0xFFF2F4F7; // grey 50
-
-QColor cardBorder(const AppTheme &theme) {
-  return theme.isDark ? QColor(kDarkBorder) : QColor(kLightBorder);
-}
-
 ScreenScale railScale(const QWidget *widget) { return ScreenScale(layoutAround(widget)); }
-
-struct RailEntry {
-  CanvasMeasurmentType tool;
-  const char *label;
-  const char *objectName; // the tour's anchor; none for Note
-  const char *asset;      // none: the ruler with its badge
-};
-
-constexpr RailEntry kRailTools[5] = {
-    {CanvasMeasurmentType::setScale, "Scale", "canvas_scale", nullptr},
-    {CanvasMeasurmentType::linearMeasurement, "Linear", "canvas_linear",
-     "assets/svgs/canvas/linear.svg"},
-    {CanvasMeasurmentType::areaMeasurement, "Area", "canvas_area",
-     "assets/svgs/canvas/measure_area.svg"},
-    {CanvasMeasurmentType::countMarker, "Count", "canvas_count", "assets/svgs/canvas/count.svg"},
-    {CanvasMeasurmentType::note, "Note", "canvas_note",
-     "assets/svgs/desktop_app/canvas/note_sticker.svg"},
-};
 
 } // namespace
 
 // --- TabletToolRail ----------------------------------------------------------------------------
 
-TabletToolRail::TabletToolRail(std::function<void(CanvasMeasurmentType)> onSelectTool,
+TabletToolRail::TabletToolRail(CanvasSession &session, HomeNotifier &home,
+                               SnackbarService &snackbar,
+                               std::function<void(CanvasMeasurmentType)> onSelectTool,
                                std::function<void()> onCalculatorTap, QWidget *parent)
-    : QWidget(parent), m_ruler(new RulerWithCheckBadge(false, 24, 16)) {
+    : QWidget(parent), m_tools(new CanvasToolButtons(session, home, snackbar, this, onSelectTool)) {
   setObjectName("tabletToolRail");
   setAccessibleName("Tools");
   ensureCanvasUiAssets();
   const ScreenScale scale = railScale(this);
   auto *column = new QVBoxLayout(this);
   const QMargins shadow = kRailShadow.margins();
-  column->setContentsMargins(
-      QMargins(qRound(scale.toLogicalRadius(12)), qRound(scale.toLogicalRadius(20)),
-               qRound(scale.toLogicalRadius(12)), qRound(scale.toLogicalRadius(20))) +
-      shadow);
+  column->setContentsMargins(QMargins(qRound(scale.toLogicalRadius(12)),
+                                      qRound(scale.toLogicalRadius(20)),
+                                      qRound(scale.toLogicalRadius(12)),
+                                      qRound(scale.toLogicalRadius(20))) +
+                             shadow);
   column->setSpacing(qRound(scale.toLogicalHeight(44)));
   const int icon = qRound(scale.toLogicalWidth(24));
-  for (const RailEntry &entry : kRailTools) {
-    ToolbarIcon *image =
-        entry.asset
-            ? static_cast<ToolbarIcon *>(new AssetToolbarIcon(entry.asset, QSize(icon, icon)))
-            : m_ruler;
-    auto *button = new ToolbarButton(image, entry.label);
-    button->setObjectName(entry.objectName);
-    connect(button, &QAbstractButton::clicked, this,
-            [onSelectTool, tool = entry.tool] { onSelectTool(tool); });
+  for (ToolbarButton *button : m_tools->buttons())
     column->addWidget(button, 0, Qt::AlignHCenter);
-    m_tools[entry.tool] = button;
-  }
+  m_note = new ToolbarButton(
+      new AssetToolbarIcon("assets/svgs/desktop_app/canvas/note_sticker.svg", QSize(icon, icon)),
+      "Note");
+  m_note->setObjectName("canvasNoteTool");
+  connect(m_note, &QAbstractButton::clicked, this,
+          [onSelectTool] { onSelectTool(CanvasMeasurmentType::note); });
+  column->addWidget(m_note, 0, Qt::AlignHCenter);
   m_calculator = new ToolbarButton(
       new AssetToolbarIcon("assets/svgs/canvas/calculator.svg", QSize(icon, icon)), "Calculator");
   m_calculator->setObjectName("canvas_calculator_pill");
   connect(m_calculator, &QAbstractButton::clicked, this, [onCalculatorTap] { onCalculatorTap(); });
   column->addWidget(m_calculator, 0, Qt::AlignHCenter);
+  const auto refreshNote = [this, &session] {
+    m_note->setSelected(session.canvas().state().mode == CanvasMeasurmentType::note);
+  };
+  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, refreshNote);
+  refreshNote();
   followTheme(this, [this] { update(); });
 }
 
-void TabletToolRail::setState(CanvasMeasurmentType tool, bool hasScale) {
-  m_ruler->setBadge(hasScale);
-  for (auto &[type, button] : m_tools)
-    button->setSelected(type == tool);
-}
-
 ToolbarButton *TabletToolRail::button(CanvasMeasurmentType tool) const {
-  const auto found = m_tools.find(tool);
-  return found == m_tools.end() ? nullptr : found->second;
+  return tool == CanvasMeasurmentType::note ? m_note : m_tools->button(tool);
 }
 
 void TabletToolRail::paintEvent(QPaintEvent *) {
@@ -111,7 +88,7 @@ void TabletToolRail::paintEvent(QPaintEvent *) {
   const AppTheme &theme = AppTheme::current();
   const QRectF card = kRailShadow.paint(painter, rect());
   const double radius = railScale(this).toLogicalRadius(16);
-  painter.setPen(QPen(cardBorder(theme), 1));
+  painter.setPen(QPen(floatingCardBorder(), 1));
   painter.setBrush(theme.surface);
   painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
@@ -159,7 +136,7 @@ void TabletFloatingPanel::paintEvent(QPaintEvent *) {
   const AppTheme &theme = AppTheme::current();
   const QRectF card = kCardShadow.paint(painter, rect());
   const double radius = railScale(this).toLogicalRadius(24);
-  painter.setPen(QPen(cardBorder(theme), 1));
+  painter.setPen(QPen(floatingCardBorder(), 1));
   painter.setBrush(theme.surface);
   painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
@@ -181,11 +158,13 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
                                      DeviceFormFactor::tablet, this);
   CanvasSession &session = m_core->session();
   m_dots = makeCanvasDots(m_area);
-  // Stands in for the touch canvas until it joins.
-  m_canvas = new CanvasWidgetDesktop(session, services.preferences, m_area);
-  m_core->setShareBoundary(m_canvas);
-  m_rail = new TabletToolRail([this](CanvasMeasurmentType tool) { m_core->selectTool(tool); },
-                              [this] { m_core->openCalculator(); }, m_area);
+  auto *canvas = new CanvasWidgetMobile(session, services.preferences, m_area);
+  m_canvas = canvas;
+  m_core->setShareBoundary(canvas->canvas());
+  m_rail = new TabletToolRail(
+      session, m_core->home(), services.snackbar,
+      [this](CanvasMeasurmentType tool) { m_core->selectTool(tool); },
+      [this] { m_core->openCalculator(); }, m_area);
   m_header = m_core->buildHeader(m_area);
   followTheme(this, [this] {
     QWidget *dots = makeCanvasDots(m_area);
@@ -202,8 +181,6 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage})
     connect(holder, &StateHolderSignals::changed, this, &CanvasScreenTablet::sync);
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, &CanvasScreenTablet::sync);
-  connect(&session.pageMeasurements(), &FileMeasurementsLocalNotifier::stateChanged, this,
-          &CanvasScreenTablet::sync);
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this, [this] {
     const bool loading = m_core->session().fileProcessing().state().isLoading;
     if (loading != m_overlay->isLoading())
@@ -232,7 +209,7 @@ void CanvasScreenTablet::canvasClosing() {
   for (QObject *source : std::initializer_list<QObject *>{
            &providers.measurementLabelEditor, &providers.measurementNoteEditor,
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage,
-           &session.canvas(), &session.pageMeasurements(), &session.fileProcessing()})
+           &session.canvas(), &session.fileProcessing()})
     disconnect(source, nullptr, this, nullptr);
   delete m_tour;
   m_tour = nullptr;
@@ -243,18 +220,58 @@ void CanvasScreenTablet::canvasClosing() {
   m_editorKind = FloatingPanelKind::none;
 }
 
+// A card being built may change what it follows (the save editor loads its draft): the change
+// is taken in once the card stands.
 void CanvasScreenTablet::sync() {
   if (m_core->isClosed())
     return;
-  m_rail->setState(m_core->session().canvas().state().mode, m_core->pageHasScale());
-  syncBottomCard();
-  syncEditorCard();
+  if (m_syncing) {
+    m_syncAgain = true;
+    return;
+  }
+  m_syncing = true;
+  do {
+    m_syncAgain = false;
+    syncBottomCard();
+    syncEditorCard();
+  } while (m_syncAgain);
+  m_syncing = false;
   place();
+  logBuild();
   if (m_tour)
     m_tour->setScreenState(
         canvasTourState(*m_core, m_core->session().providers().draggableSheetMode.value() ==
                                          MeasurementSheetMode::viewing &&
                                      m_cardKind != TabletBottomCard::toolPanel));
+}
+
+// A tour anchor is ready once it is laid out at a size.
+static QString nodeReadyStr(const QWidget *node) {
+  const bool context = node && node->parentWidget();
+  const bool render = node && node->isVisible();
+  const bool ready = render && std::max(node->width(), node->height()) > 0;
+  const auto flag = [](bool value) { return value ? "true" : "false"; };
+  return QString("ctx=%1, render=%2, ready=%3").arg(flag(context), flag(render), flag(ready));
+}
+
+void CanvasScreenTablet::logBuild() const {
+  if (!lcCanvasTouch().isDebugEnabled())
+    return;
+  const CanvasSession &session = m_core->session();
+  const bool editing =
+      session.providers().draggableSheetMode.value() == MeasurementSheetMode::editing;
+  const bool addPoint = m_cardKind == TabletBottomCard::toolPanel;
+  const auto flag = [](bool value) { return value ? "true" : "false"; };
+  qCDebug(lcCanvasTouch).noquote()
+      << QString("[Tablet] build: mode=%1 addPoint=%2 toolsVisible=%3 hasMeasurements=%4")
+                 .arg(editing ? "editing" : "viewing", flag(addPoint),
+                      flag(!editing && !addPoint), flag(m_core->pageHasMeasurements())) +
+             " scaleNode=" + nodeReadyStr(m_rail->button(CanvasMeasurmentType::setScale)) +
+             " linearNode=" +
+             nodeReadyStr(m_rail->button(CanvasMeasurmentType::linearMeasurement)) +
+             " areaNode=" + nodeReadyStr(m_rail->button(CanvasMeasurmentType::areaMeasurement)) +
+             " countNode=" + nodeReadyStr(m_rail->button(CanvasMeasurmentType::countMarker)) +
+             " calcNode=" + nodeReadyStr(m_rail->calculatorButton());
 }
 
 void CanvasScreenTablet::syncBottomCard() {
@@ -288,18 +305,32 @@ void CanvasScreenTablet::syncBottomCard() {
   m_card->show();
 }
 
-// The bottom cards' contents. The tool panel and the save editor stand in with the desktop's
-// panels until the touch ones join; the list joins with them.
+// The bottom cards' contents.
 QWidget *CanvasScreenTablet::buildBottomCardContent(TabletBottomCard card) {
-  FloatingPanelContext context{m_core->session(), m_core->handlers(), {}, {}, {}};
+  CanvasSession &session = m_core->session();
+  CanvasProviders &providers = session.providers();
+  SnackbarService &snackbar = m_core->services().snackbar;
   switch (card) {
   case TabletBottomCard::toolPanel:
-    return makeCanvasFloatingPanel(FloatingPanelKind::toolPanel, context,
-                                   m_core->services().snackbar);
-  case TabletBottomCard::saveMeasurement:
-    return makeCanvasFloatingPanel(FloatingPanelKind::saveMeasurement, context,
-                                   m_core->services().snackbar);
-  case TabletBottomCard::measurementList:
+    return new CanvasMeasureToolPanel(session);
+  case TabletBottomCard::saveMeasurement: {
+    const auto &editing = providers.editingMeasurement.value();
+    return new SaveMeasurementView(
+        {providers, session.canvas(), session.pageMeasurements(), snackbar},
+        editing ? editing->measurementType : CanvasMeasurmentType::linearMeasurement, editing,
+        [core = m_core] { core->discard(); });
+  }
+  case TabletBottomCard::measurementList: {
+    CanvasEditorHandlers &handlers = m_core->handlers();
+    return new MeasurementsListView(
+        MeasurementsListServices{
+            {providers, session.canvas(), session.pageMeasurements(), snackbar, {}},
+            handlers,
+            m_core->services().preferences},
+        DeviceFormFactor::tablet, [&handlers](const CanvasMeasurement &measurement) {
+          handlers.editMeasurement(measurement);
+        });
+  }
   case TabletBottomCard::none:
     break;
   }

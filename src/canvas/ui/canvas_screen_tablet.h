@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <map>
 #include <optional>
 
 class QScrollArea;
@@ -21,17 +20,19 @@ namespace tavrin {
 class CanvasHeaderTopBar;
 class CanvasToolTour;
 class LoadingOverlay;
-class RulerWithCheckBadge;
+class CanvasToolButtons;
+class HomeNotifier;
+class SnackbarService;
 class ToolbarButton;
 
-// The vertical rail of tools: Scale, Linear, Area, Count, Note and Calculator.
+// The vertical rail of tools: Scale, Linear, Area, Count, Note and Calculator. The buttons'
+// selection follows the canvas tool.
 class TabletToolRail : public QWidget {
   Q_OBJECT
 public:
-  TabletToolRail(std::function<void(CanvasMeasurmentType)> onSelectTool,
+  TabletToolRail(CanvasSession &session, HomeNotifier &home, SnackbarService &snackbar,
+                 std::function<void(CanvasMeasurmentType)> onSelectTool,
                  std::function<void()> onCalculatorTap, QWidget *parent = nullptr);
-  // Selects the button of `tool`; the Scale icon shows its badge when `hasScale`.
-  void setState(CanvasMeasurmentType tool, bool hasScale);
   // The button of a tool (Scale, Linear, Area, Count, Note); null for another.
   ToolbarButton *button(CanvasMeasurmentType tool) const;
   ToolbarButton *calculatorButton() const { return m_calculator; }
@@ -40,8 +41,8 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-  RulerWithCheckBadge *m_ruler;
-  std::map<CanvasMeasurmentType, ToolbarButton *> m_tools;
+  CanvasToolButtons *m_tools;
+  ToolbarButton *m_note;
   ToolbarButton *m_calculator;
 };
 
@@ -101,10 +102,13 @@ private:
   QWidget *buildBottomCardContent(TabletBottomCard card);
   void place();
   void scheduleEditorMetricsSync();
+  void logBuild() const;
 
   CanvasTouchScreenCore *m_core;
   FloatingPanelPlacement m_placement{kTabletEditorCardInitialSize};
   bool m_editorMetricsSyncScheduled = false;
+  bool m_syncing = false;
+  bool m_syncAgain = false;
   QWidget *m_dots = nullptr;
   QWidget *m_area = nullptr; // the canvas and everything floating over it
   QPointer<QWidget> m_canvas;

@@ -35,6 +35,7 @@ void selectCanvasTool(QWidget *context, CanvasSession &session, HomeNotifier &ho
   case CanvasMeasurmentType::linearMeasurement:
   case CanvasMeasurmentType::areaMeasurement:
   case CanvasMeasurmentType::countMarker:
+  case CanvasMeasurmentType::note:
     home.setCanvasScale(tool, isScaleSet(session.canvas().state().scale));
     break;
   default:
@@ -43,7 +44,8 @@ void selectCanvasTool(QWidget *context, CanvasSession &session, HomeNotifier &ho
 }
 
 CanvasToolButtons::CanvasToolButtons(CanvasSession &session, HomeNotifier &home,
-                                     SnackbarService &snackbar, QWidget *row)
+                                     SnackbarService &snackbar, QWidget *row,
+                                     std::function<void(CanvasMeasurmentType)> onSelect)
     : QObject(row), m_session(session), m_home(home), m_snackbar(snackbar), m_row(row),
       m_ruler(new RulerWithCheckBadge(false, 24, 16)) {
   for (std::size_t i = 0; i < kTools.size(); ++i) {
@@ -53,8 +55,12 @@ CanvasToolButtons::CanvasToolButtons(CanvasSession &session, HomeNotifier &home,
                     : m_ruler;
     auto *button = new ToolbarButton(icon, entry.label);
     button->setObjectName(entry.objectName);
-    connect(button, &QAbstractButton::clicked, this,
-            [this, tool = kTools[i]] { handleSelect(tool); });
+    connect(button, &QAbstractButton::clicked, this, [this, onSelect, tool = kTools[i]] {
+      if (onSelect)
+        onSelect(tool);
+      else
+        handleSelect(tool);
+    });
     m_buttons[i] = button;
   }
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,

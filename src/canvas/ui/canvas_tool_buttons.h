@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 
 class QWidget;
 
@@ -21,8 +22,8 @@ class SnackbarService;
 class ToolbarButton;
 
 // Scale opens the current-scale sheet (a scale is set) or the option sheet over `context`;
-// Linear, Area and Count go through the home notifier, which asks for a scale first where one
-// is needed. Other tools do nothing.
+// Linear, Area, Count and Note go through the home notifier, which asks for a scale first where
+// one is needed. Other tools do nothing.
 void selectCanvasTool(QWidget *context, CanvasSession &session, HomeNotifier &home,
                       SnackbarService &snackbar, CanvasMeasurmentType tool);
 
@@ -34,9 +35,9 @@ public:
       CanvasMeasurmentType::areaMeasurement, CanvasMeasurmentType::countMarker};
 
   // The buttons are made without a parent: `row` lays them out and owns them; sheets open over
-  // it.
+  // it. A tap goes to `onSelect` when given, else to handleSelect.
   CanvasToolButtons(CanvasSession &session, HomeNotifier &home, SnackbarService &snackbar,
-                    QWidget *row);
+                    QWidget *row, std::function<void(CanvasMeasurmentType)> onSelect = {});
 
   // In kTools order.
   const std::array<ToolbarButton *, 4> &buttons() const { return m_buttons; }

@@ -18,20 +18,20 @@ namespace {
 constexpr std::chrono::milliseconds kShowDelay{120};
 constexpr int kSheetAnchorTries = 25;
 
-QString yes(bool value) { return value ? "true" : "false"; }
+QString tourFlag(bool value) { return value ? "true" : "false"; }
 
-std::optional<QRectF> globalRect(QPointer<QWidget> widget) {
+std::optional<QRectF> tourGlobalRect(QPointer<QWidget> widget) {
   if (!widget || !widget->isVisible())
     return std::nullopt;
   return QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
 }
 
-QString nodeReadyStr(QWidget *widget) {
-  const std::optional<QRectF> rect = globalRect(widget);
+QString tourNodeReadyStr(QWidget *widget) {
+  const std::optional<QRectF> rect = tourGlobalRect(widget);
   return rect && std::max(rect->width(), rect->height()) > 0 ? "ready" : "not-ready";
 }
 
-QString debugLabel(QWidget *widget) { return widget ? widget->objectName() : "null"; }
+QString tourDebugLabel(QWidget *widget) { return widget ? widget->objectName() : "null"; }
 
 } // namespace
 
@@ -98,22 +98,22 @@ void CanvasToolTour::update() {
   if (tablet())
     log(QString("[Tablet] Onboarding wrapper: active=%1 step=%2 shouldShow=%3 isCurrent=%4 "
                 "steps=%5 visible=%6")
-            .arg(yes(flow.active))
+            .arg(tourFlag(flow.active))
             .arg(flow.step)
-            .arg(yes(shouldShow), yes(current))
+            .arg(tourFlag(shouldShow), tourFlag(current))
             .arg(m_steps.count())
-            .arg(yes(visible)));
+            .arg(tourFlag(visible)));
   if (shouldShow && flow.step != m_lastRequestedStep) {
     m_lastRequestedStep = flow.step;
     const int start = tablet() ? tabletCanvasTourStartIndex(flow.step)
                                : resolveCanvasTourStartIndex(m_steps, flow.step, flow.totalSteps);
     if (tablet())
       log("[Tablet] Request onboarding show. startIndex=" + QString::number(start) +
-          " scale=" + nodeReadyStr(anchor(CanvasTourAnchor::scale)) +
-          " linear=" + nodeReadyStr(anchor(CanvasTourAnchor::linear)) +
-          " area=" + nodeReadyStr(anchor(CanvasTourAnchor::area)) +
-          " count=" + nodeReadyStr(anchor(CanvasTourAnchor::count)) +
-          " calc=" + nodeReadyStr(anchor(CanvasTourAnchor::calculator)));
+          " scale=" + tourNodeReadyStr(anchor(CanvasTourAnchor::scale)) +
+          " linear=" + tourNodeReadyStr(anchor(CanvasTourAnchor::linear)) +
+          " area=" + tourNodeReadyStr(anchor(CanvasTourAnchor::area)) +
+          " count=" + tourNodeReadyStr(anchor(CanvasTourAnchor::count)) +
+          " calc=" + tourNodeReadyStr(anchor(CanvasTourAnchor::calculator)));
     else
       log("[Canvas] showFromIndex request startIndex=" + QString::number(start));
     requestShow(start, ++m_requests);
@@ -168,16 +168,16 @@ QCoro::Task<void> CanvasToolTour::showWhenReady(int index, uint64_t request) {
                               QString("[Tablet] wait target idx=%1 try=%2 ready=%3 node=%4 %5")
                                   .arg(index)
                                   .arg(attempt)
-                                  .arg(yes(ready), debugLabel(target), nodeReadyStr(target)));
+                                  .arg(tourFlag(ready), tourDebugLabel(target), tourNodeReadyStr(target)));
                         else
                           self->log(QString("[Canvas] target \"%1\" ready=%2 (try=%3)")
-                                        .arg(debugLabel(target), yes(ready))
+                                        .arg(tourDebugLabel(target), tourFlag(ready))
                                         .arg(attempt));
                       },
                   .alive = [self] { return !self.isNull(); }};
   // An anchor that never settles does not hold the tour up.
   co_await waitFocusReady(
-      m_timers, [target] { return globalRect(target); }, poll);
+      m_timers, [target] { return tourGlobalRect(target); }, poll);
   if (!self || !routeCurrent())
     co_return;
   applySteps();
@@ -284,14 +284,14 @@ QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
   if (!m_sheetOpen)
     co_return;
   QPointer<QWidget> points = anchor(CanvasTourAnchor::scaleByPoints);
-  const auto probe = [points] { return globalRect(points); };
+  const auto probe = [points] { return tourGlobalRect(points); };
   const auto alive = [self] { return !self.isNull(); };
   const AnchorPoll ready{.maxTries = kSheetAnchorTries,
                          .onTry =
                              [self, points](int attempt, bool ready) {
                                if (self)
                                  self->log(QString("[OnboardingWait] \"%1\" ready=%2 (try=%3)")
-                                               .arg(debugLabel(points), yes(ready))
+                                               .arg(tourDebugLabel(points), tourFlag(ready))
                                                .arg(attempt));
                              },
                          .alive = alive};
@@ -308,14 +308,14 @@ QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
 }
 
 void CanvasToolTour::closeScaleSheetIfOpen() {
-  log("[Canvas] closeScaleSheetIfOpen: open=" + yes(m_sheetOpen) +
-      " routeCtx=" + yes(!m_sheet.isNull()));
+  log("[Canvas] closeScaleSheetIfOpen: open=" + tourFlag(m_sheetOpen) +
+      " routeCtx=" + tourFlag(!m_sheet.isNull()));
   if (!m_sheetOpen)
     return;
   try {
     if (m_sheet) {
       const bool popped = ModalOverlay::pop(m_sheet);
-      log("[Canvas] closing sheet via routeCtx, canPop=" + yes(popped));
+      log("[Canvas] closing sheet via routeCtx, canPop=" + tourFlag(popped));
     }
   } catch (const std::exception &error) {
     log(QString("[Canvas] closeScaleSheetIfOpen ERROR: ") + error.what());

@@ -10,11 +10,11 @@
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/canvas_sidebar_rules.h"
-#include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/scale_form_rules.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
+#include "canvas/ui/canvas_tool_buttons.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/share_sheet_request.h"
 #include "projects/model/project_pages_controller.h"
@@ -76,9 +76,6 @@ CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Proje
                        m_page);
   m_opening = m_session.openings();
   followPageList();
-  if (isTablet()) {
-    qCDebug(lcCanvasTouch).noquote() << "[Tablet] opened page=" + uidOf(openPage());
-  }
 }
 
 CanvasTouchScreenCore::~CanvasTouchScreenCore() {
@@ -123,7 +120,8 @@ bool CanvasTouchScreenCore::pageHasScale() const {
 }
 
 bool CanvasTouchScreenCore::pageHasMeasurements() const {
-  return openPage() && !m_session.pageMeasurements().state().empty();
+  const auto open = openPage();
+  return open && !open->measurements.empty();
 }
 
 // The page list of the open page's project (else the handed page's) is followed.
@@ -259,20 +257,8 @@ void CanvasTouchScreenCore::selectTool(CanvasMeasurmentType tool) {
   if (isTablet())
     qCDebug(lcCanvasTouch).noquote() << QString("[Tablet] onSelectTool: %1, hasScale=%2")
                                             .arg(canvasMeasurmentTypeName(tool), flag(scaleIsSet));
-  switch (tool) {
-  case CanvasMeasurmentType::setScale:
-    if (m_screen)
-      openScaleSheet(m_screen, {m_session, m_services.snackbar});
-    break;
-  case CanvasMeasurmentType::linearMeasurement:
-  case CanvasMeasurmentType::areaMeasurement:
-  case CanvasMeasurmentType::countMarker:
-  case CanvasMeasurmentType::note:
-    m_home.setCanvasScale(tool, scaleIsSet);
-    break;
-  default:
-    break;
-  }
+  if (m_screen)
+    selectCanvasTool(m_screen, m_session, m_home, m_services.snackbar, tool);
 }
 
 void CanvasTouchScreenCore::openHelp() {

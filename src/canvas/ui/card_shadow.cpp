@@ -35,4 +35,8 @@ QRectF CardShadow::paint(QPainter &painter, const QRectF &widgetRect) const {
   return card;
 }
 
+QColor floatingCardBorder() {
+  return AppTheme::current().isDark ? QColor(0xFF2C3444) : QColor(0xFFF2F4F7);
+}
+
 } // namespace tavrin

@@ -2,6 +2,7 @@
 // render the card off-screen again on every repaint of the canvas beneath it.
 #pragma once
 
+#include <QColor>
 #include <QMargins>
 #include <QRectF>
 
@@ -20,5 +21,9 @@ struct CardShadow {
   // The card and its shadow in `widget`'s rect; returns the card's rect.
   QRectF paint(QPainter &painter, const QRectF &widgetRect) const;
 };
+
+// The 1-pixel border of the cards floating over the tablet and phone canvas (grey 50 in light
+// themes, a dark grey in dark ones), so they stand off a canvas of the same colour.
+QColor floatingCardBorder();
 
 } // namespace tavrin

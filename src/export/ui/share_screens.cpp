@@ -7,11 +7,11 @@
 #include "app/model/snackbar_service.h"
 #include "app/ui/desktop_search_field.h"
 #include "app/ui/layout_spec_scope.h"
+#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "export/model/share_sheet.h"
-#include "export/ui/plan_pdf_export_save_dialog.h"
 #include "export/ui/share_bottom_sheet.h"
 #include "export/ui/share_measurements_card.h"
 #include "export/ui/share_preview_screen.h"
@@ -58,7 +58,7 @@ QWidget *buildPreview(const RouteContext &context) {
       return new SharePreviewScreenDesktop(rows, png, close, previewSearchField(scope, *router));
     // No system share sheet here: each file is offered through the save dialog.
     auto sheet =
-        std::make_shared<SaveDialogShareSheet>(std::make_shared<PlanPdfExportSaveDialog>(nullptr));
+        std::make_shared<SaveDialogShareSheet>(std::make_shared<QtSaveFileDialog>(nullptr));
     return new SharePreviewScreen(rows, png, std::move(sheet), close);
   });
   screen->setObjectName("SharePreviewScreen");

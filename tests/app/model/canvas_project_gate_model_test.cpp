@@ -181,5 +181,22 @@ TEST_F(CanvasProjectGateModelTest, InitialObjectsWinAndTheActiveCompletePageIsPr
   EXPECT_EQ(projects.fetches, 0);
 }
 
+// The routed page is handed to the selection once; a page the screen switches to afterwards
+// stays open while the gate evaluates again.
+TEST_F(CanvasProjectGateModelTest, ThePageTheScreenSwitchedToIsNotSwitchedBack) {
+  projects.listed["p1"] = project("p1");
+  pages.listed["g1"] = page("p1", "g1", 0, 0);
+  pages.listed["g2"] = page("p1", "g2", 0, 0);
+  CanvasGateArgs args{QString("p1"), QString("g1")};
+  args.initialPage = pages.listed["g1"];
+  open(args);
+  settle();
+  ASSERT_TRUE(selection.activePageValue);
+  EXPECT_EQ(selection.activePageValue->uid, "g1");
+  selection.setActivePage(pages.listed["g2"]);
+  settle();
+  EXPECT_EQ(selection.activePageValue->uid, "g2");
+}
+
 } // namespace
 } // namespace tavrin

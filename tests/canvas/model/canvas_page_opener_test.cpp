@@ -69,6 +69,7 @@ TEST_F(CanvasPageOpenerTest, EachCallerKeepsItsOrderOfSteps) {
       {PageOpenOrder::screen, 2, MeasurementSystem::metric},
       {PageOpenOrder::sidebar, 0, MeasurementSystem::imperial},
       {PageOpenOrder::row, 0, MeasurementSystem::imperial},
+      {PageOpenOrder::pageChooser, 0, MeasurementSystem::imperial},
   };
   for (const Case &row : cases) {
     loads.clear();
@@ -85,6 +86,22 @@ TEST_F(CanvasPageOpenerTest, EachCallerKeepsItsOrderOfSteps) {
     EXPECT_EQ(checked, std::vector<QString>{"B"});
     EXPECT_EQ(providers.currentPageIndex.value(), 1);
     EXPECT_EQ(providers.activePage.value()->uid, "B");
+  }
+}
+
+// The page chooser clears again once the file is in: a tool started while it loaded is gone.
+TEST_F(CanvasPageOpenerTest, ThePageChooserDropsWhatWasStartedWhileTheFileLoaded) {
+  for (const PageOpenOrder order : {PageOpenOrder::pageChooser, PageOpenOrder::sidebar}) {
+    canvas.setMode(CanvasMeasurmentType::idle);
+    gates["B"].closed = true;
+    auto opening = opener.open(order, project, page("B", 1, MeasurementSystem::imperial), hooks());
+    canvas.setMode(CanvasMeasurmentType::countMarker);
+    gates["B"].open();
+    EXPECT_TRUE(runTask(std::move(opening)));
+    EXPECT_EQ(canvas.state().mode, order == PageOpenOrder::pageChooser
+                                       ? CanvasMeasurmentType::idle
+                                       : CanvasMeasurmentType::countMarker);
+    EXPECT_EQ(canvas.state().allLinearLines.size(), 1u);
   }
 }
 

@@ -6,13 +6,17 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/modals.h"
+#include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_tablet.h"
 #include "canvas/ui/canvas_tool_tour.h"
+#include "canvas/ui/canvas_widget_mobile.h"
+#include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/scale_sheets.h"
+#include "canvas/ui/share_sheet_request.h"
 #include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
@@ -60,10 +64,11 @@ struct TabletScreenTest : public ::testing::Test, protected SessionRig {
         FileProcessingNotifier::Options{.cacheDirectory = cache.path()}, clock, random});
   }
   // The tablet screen over `page` in a tablet-sized window, its page loaded.
-  CanvasScreenTablet &open(ProjectPage page) {
+  CanvasScreenTablet &open(ProjectPage page, const ScreenRegistry *screens = nullptr) {
     providers.isInitialTransformed.set(false);
-    auto *screen =
-        new CanvasScreenTablet(CanvasTouchServices{*scope, snackbar}, Project{}, std::move(page));
+    auto *screen = new CanvasScreenTablet(
+        CanvasTouchServices{.canvas = *scope, .snackbar = snackbar, .screens = screens}, Project{},
+        std::move(page));
     window = std::make_unique<LayoutSpecScope>(screen);
     window->resize(kTablet);
     window->show();
@@ -110,9 +115,6 @@ TEST_F(TabletScreenTest, LabelAndNoteSessionsShowTheLabelEditorUnderTheNoteCap) 
   EXPECT_EQ(screen.editorKind(), FloatingPanelKind::labelEditor);
   EXPECT_LE(screen.editorCard()->width(), 330);
   EXPECT_LE(screen.editorCard()->height(), 560);
-  EXPECT_EQ(tabletEditorCardMaxSize(QSizeF(kTablet), true), QSizeF(330, 560));
-  EXPECT_EQ(tabletEditorCardMaxSize(QSizeF(kTablet), false), QSizeF(330, 500));
-  EXPECT_EQ(tabletEditorCardMaxSize(QSizeF(1024, 300), false), QSizeF(330, 300));
 }
 
 TEST_F(TabletScreenTest, TheEditorCardKeepsItsDraggedPlace) {
@@ -242,4 +244,36 @@ TEST_F(TabletScreenTest, TheTourAtStepEightPointsAtTheRailsCalculatorAndHidesWit
   screen->rail()->button(CanvasMeasurmentType::countMarker)->click();
   EXPECT_TRUE(pumpTabletUntil([&] { return !overlay->isTourVisible(); }));
   window.reset();
+TEST_F(TabletScreenTest, ShareShowsTheRegisteredSheetForTheCanvasAndOnlyItsOwnCloseEndsIt) {
+  ShareSheetRequest asked;
+  ScreenRegistry screens;
+  screens.add(CanvasTouchScreenCore::kShareSheet, [&](const RouteContext &context) {
+    asked = std::any_cast<ShareSheetRequest>(context.extra);
+    auto *sheet = new QWidget;
+    sheet->setObjectName("shareSheet");
+    sheet->setMinimumSize(300, 200);
+    return sheet;
+  });
+  CanvasScreenTablet &screen = open(planPage("g1", {}), &screens);
+  screen.header()->shareButton()->click();
+  QWidget *sheet = nullptr;
+  ASSERT_TRUE(pumpTabletUntil([&] { return (sheet = window->findChild<QWidget *>("shareSheet")); }));
+  auto *canvas = qobject_cast<CanvasWidgetMobile *>(screen.canvasWidget());
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(asked.boundary.data(), static_cast<QWidget *>(canvas->canvas()));
+  ModalOverlay *overlay = ModalOverlay::of(sheet);
+  ASSERT_NE(overlay, nullptr);
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5)); // the barrier
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ModalOverlay::of(sheet), overlay);
+  const QPointer<QWidget> shown(sheet);
+  ModalOverlay::pop(sheet);
+  EXPECT_TRUE(pumpTabletUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+TEST_F(TabletScreenTest, ShareDoesNothingWithoutARegisteredSheet) {
+  CanvasScreenTablet &screen = open(planPage("g1", {}));
+  screen.header()->shareButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->findChild<ModalOverlay *>(), nullptr);
 }
