@@ -244,6 +244,8 @@ TEST_F(TabletScreenTest, TheTourAtStepEightPointsAtTheRailsCalculatorAndHidesWit
   screen->rail()->button(CanvasMeasurmentType::countMarker)->click();
   EXPECT_TRUE(pumpTabletUntil([&] { return !overlay->isTourVisible(); }));
   window.reset();
+}
+
 TEST_F(TabletScreenTest, ShareShowsTheRegisteredSheetForTheCanvasAndOnlyItsOwnCloseEndsIt) {
   ShareSheetRequest asked;
   ScreenRegistry screens;
