@@ -30,4 +30,13 @@ bool PhoneSheetRules::showToolbar(MeasurementSheetMode mode, double extent, bool
   return mode == MeasurementSheetMode::viewing && extent > kToolbarAbove && !addPointVisible;
 }
 
+PhoneSheetContent PhoneSheetRules::content(MeasurementSheetMode mode, double extent,
+                                           bool addPointVisible) {
+  if (addPointVisible)
+    return PhoneSheetContent::toolPanel;
+  if (mode == MeasurementSheetMode::editing)
+    return PhoneSheetContent::saveMeasurement;
+  return showCollapsedHeader(extent) ? PhoneSheetContent::collapsedHeader : PhoneSheetContent::list;
+}
+
 } // namespace tavrin

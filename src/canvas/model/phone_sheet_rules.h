@@ -8,6 +8,9 @@
 
 namespace tavrin {
 
+// What the sheet holds.
+enum class PhoneSheetContent { toolPanel, collapsedHeader, list, saveMeasurement };
+
 struct PhoneSheetRules {
   static constexpr double kMin = 0.1;
   static constexpr double kMax = 0.92;
@@ -31,6 +34,9 @@ struct PhoneSheetRules {
   static bool showToolbar(MeasurementSheetMode mode, double extent, bool addPointVisible);
   // Below 0.24 the sheet shows the collapsed header in place of the list.
   static bool showCollapsedHeader(double extent) { return extent < kListFrom; }
+  // The add-point panel first, then the save editor while editing, else the list or, below
+  // 0.24, its collapsed header.
+  static PhoneSheetContent content(MeasurementSheetMode mode, double extent, bool addPointVisible);
 };
 
 } // namespace tavrin

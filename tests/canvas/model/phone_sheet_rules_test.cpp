@@ -39,4 +39,13 @@ TEST(PhoneSheetRules, ToolRowAndCollapsedHeaderFollowTheSize) {
   EXPECT_FALSE(PhoneSheetRules::showCollapsedHeader(0.24));
 }
 
+TEST(PhoneSheetRules, ContentByPriority) {
+  using M = MeasurementSheetMode;
+  using C = PhoneSheetContent;
+  EXPECT_EQ(PhoneSheetRules::content(M::editing, 0.65, true), C::toolPanel);
+  EXPECT_EQ(PhoneSheetRules::content(M::editing, 0.1, false), C::saveMeasurement);
+  EXPECT_EQ(PhoneSheetRules::content(M::viewing, 0.2, false), C::collapsedHeader);
+  EXPECT_EQ(PhoneSheetRules::content(M::viewing, 0.24, false), C::list);
+}
+
 } // namespace

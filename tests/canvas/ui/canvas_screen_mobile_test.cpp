@@ -1,0 +1,136 @@
+#include "../../app/model/fake_auth.h"
+#include "app/model/app_router.h"
+#include "app/ui/app_theme.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/ui/calculator_pill.h"
+#include "canvas/ui/canvas_screen_mobile.h"
+#include "canvas/ui/mobile_note_editor_overlay.h"
+#include "canvas/ui/phone_bottom_sheet.h"
+#include "canvas_fakes.h"
+#include "measurement_fixtures.h"
+#include "test_support.h"
+#include "widget_grab.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+constexpr QSize kPhone{390, 844};
+
+struct CanvasScreenMobileTest : public ::testing::Test, protected SessionRig {
+  CanvasScreenMobileTest() {
+    scope->start(CanvasSessionServices{
+        *rows.db, renderer, providers, pageStore, snackbar, connectivity,
+        MeasurementSystem::imperial,
+        FileProcessingNotifier::Options{.cacheDirectory = cache.path()}, clock, random});
+    auth.set(AuthenticationState::Status::authenticated, "u1");
+  }
+  // The phone screen over a page holding one line, shown; its sheet moves at once.
+  std::unique_ptr<CanvasScreenMobile> open() {
+    auto screen = std::make_unique<CanvasScreenMobile>(
+        *scope, nullptr, nullptr, nullptr, snackbar, &router, Project{},
+        planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
+    screen->sheet()->setAnimationDuration(0);
+    screen->resize(kPhone);
+    screen->show();
+    settle();
+    return screen;
+  }
+  static void settle() {
+    for (int pass = 0; pass < 3; ++pass)
+      QCoreApplication::processEvents();
+  }
+  CanvasLocalNotifier &canvas() { return scope->session()->canvas(); }
+  // A tap on the sheet: its pointer-up releases it where it is.
+  static void releaseSheet(CanvasScreenMobile &screen) {
+    PhoneBottomSheet *sheet = screen.sheet();
+    const QPointF at(sheet->width() / 2.0, 30);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, at, sheet->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(sheet, &event);
+    }
+    settle();
+  }
+
+  MobileTarget mobile;
+  FakeAuth auth;
+  AppRouter router{auth, "/project"};
+  std::unique_ptr<CanvasScope> scope = std::make_unique<CanvasScope>();
+};
+
+TEST_F(CanvasScreenMobileTest, ReleasedSheetSnapsToTheNearestSize) {
+  const auto screen = open();
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.2);
+  const struct { double released, expected; } cases[] = {{0.525, 0.65}, {0.95, 0.92}, {0.3, 0.4}};
+  for (const auto &row : cases) {
+    screen->sheet()->jumpTo(row.released);
+    releaseSheet(*screen);
+    EXPECT_NEAR(screen->sheet()->extent(), row.expected, 1e-9) << row.released;
+  }
+}
+
+TEST_F(CanvasScreenMobileTest, AToolStartedAtTheTopHoldsTheSheetAndFinishingReturnsIt) {
+  const auto screen = open();
+  screen->sheet()->jumpTo(0.92);
+  canvas().setMode(CanvasMeasurmentType::countMarker);
+  settle();
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.24);
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::toolPanel);
+  EXPECT_FALSE(screen->toolRow()->isVisible());
+  releaseSheet(*screen); // a release does not snap a held sheet
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.24);
+  canvas().setMode(CanvasMeasurmentType::idle);
+  settle();
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.2);
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::collapsedHeader);
+}
+
+TEST_F(CanvasScreenMobileTest, ToolRowAndPillShowOnlyAboveTheLowestSizes) {
+  const auto screen = open();
+  EXPECT_TRUE(screen->toolRow()->isVisible());
+  EXPECT_TRUE(screen->calculatorPill()->isVisible());
+  screen->sheet()->jumpTo(0.17);
+  EXPECT_FALSE(screen->toolRow()->isVisible());
+  EXPECT_FALSE(screen->calculatorPill()->isVisible());
+  screen->sheet()->jumpTo(0.4);
+  EXPECT_TRUE(screen->toolRow()->isVisible());
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::list);
+  providers.draggableSheetMode.set(MeasurementSheetMode::editing);
+  EXPECT_FALSE(screen->toolRow()->isVisible());
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::saveMeasurement);
+}
+
+TEST_F(CanvasScreenMobileTest, ThePillOpensTheCalculatorOfTheOpenPage) {
+  const auto screen = open();
+  providers.activePage.set(planPage("g1", {}));
+  screen->calculatorPill()->click();
+  EXPECT_EQ(router.current().location, "/calculator/p1/g1");
+}
+
+TEST_F(CanvasScreenMobileTest, ANoteSessionShowsTheOverlayUntilItCloses) {
+  const auto screen = open();
+  EXPECT_EQ(screen->noteOverlay(), nullptr);
+  CanvasMeasurement note = CanvasMeasurement::create({.uid = "n1",
+                                                      .label = "Note",
+                                                      .measurementType = CanvasMeasurmentType::note,
+                                                      .pointCount = 1,
+                                                      .points = {{10, 10}}});
+  providers.measurementNoteEditor.set(MeasurementNoteEditorSession{note, note, false});
+  ASSERT_NE(screen->noteOverlay(), nullptr);
+  EXPECT_TRUE(screen->noteOverlay()->isVisible());
+  providers.measurementNoteEditor.set(std::nullopt);
+  settle();
+  EXPECT_EQ(screen->noteOverlay(), nullptr);
+}
+
+} // namespace
