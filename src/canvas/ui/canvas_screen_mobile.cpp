@@ -77,6 +77,8 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasScope &canvas, ProjectsSession *pro
 
 CanvasScreenMobile::~CanvasScreenMobile() = default;
 
+MobileNoteEditorOverlay *CanvasScreenMobile::noteOverlay() const { return m_noteOverlay; }
+
 bool CanvasScreenMobile::addPointVisible() const {
   return m_session.canvas().shouldShowFAB() &&
          m_session.canvas().state().mode != CanvasMeasurmentType::idle;

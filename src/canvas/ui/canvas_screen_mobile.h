@@ -52,7 +52,7 @@ public:
   QWidget *sheetContentWidget() const { return m_contentWidget; }
   QWidget *toolRow() const { return m_toolRow; }
   CalculatorPill *calculatorPill() const { return m_pill; }
-  MobileNoteEditorOverlay *noteOverlay() const { return m_noteOverlay; }
+  MobileNoteEditorOverlay *noteOverlay() const; // null while no note session is open
   LoadingOverlay *loadingOverlay() const { return m_loading; }
 
 protected:
