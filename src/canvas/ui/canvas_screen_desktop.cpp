@@ -3,16 +3,16 @@
 #include "app/model/snackbar_service.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/sheet_decorations.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
-#include "canvas/ui/canvas_dots.h"
-#include "canvas/ui/canvas_floating_panels.h"
-#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/canvas_bottom_toolbar_desktop.h"
+#include "canvas/ui/canvas_floating_panels.h"
+#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
 #include "canvas/ui/scale_sheets.h"
 #include "projects/model/projects_session.h"
 
@@ -23,6 +23,9 @@
 namespace tavrin {
 namespace {
 
+constexpr double kDotSpacing = 28;
+constexpr double kDotRadius = 2;
+
 // Runs the opening to its end; a failure is logged, never thrown into the event loop.
 QCoro::Task<void> openLogged(CanvasSession &session, Project project, ProjectPage page,
                              PageOpenHooks hooks) {
@@ -32,6 +35,10 @@ QCoro::Task<void> openLogged(CanvasSession &session, Project project, ProjectPag
     qCWarning(lcCanvas).noquote() << "[Canvas] opening the page failed: " +
                                          QString::fromUtf8(error.what());
   }
+}
+
+QColor dotColor(const AppTheme &theme) {
+  return theme.isDark ? QColor(0xFF2A3140) : QColor(0xFFD5DAE1);
 }
 
 } // namespace
@@ -69,7 +76,8 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   m_area = new QWidget;
   m_area->setObjectName("canvasArea");
   m_area->installEventFilter(this);
-  m_dots = new CanvasDots(m_area);
+  m_dots = new DottedBackground(AppTheme::current().surface, kDotSpacing, kDotRadius,
+                                dotColor(AppTheme::current()), m_area);
   m_canvas = new CanvasWidgetDesktop(m_session, preferences, m_area);
   m_toolbar = m_parts.bottomToolbar
                   ? m_parts.bottomToolbar(*this)
@@ -79,6 +87,17 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
       [this] { m_session.providers().canvasSidebarCollapsed.set(false); }, m_area);
   m_overlay = new LoadingOverlay(m_area);
   row->addWidget(m_overlay, 1);
+  followTheme(this, [this] {
+    // The dots follow the theme: rebuilt under the canvas.
+    const AppTheme &theme = AppTheme::current();
+    auto *dots = new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme),
+                                      m_area);
+    delete m_dots;
+    m_dots = dots;
+    m_dots->lower();
+    m_dots->show();
+    placeChildren();
+  });
 
   CanvasProviders &providers = m_session.providers();
   for (StateHolderSignals *holder :

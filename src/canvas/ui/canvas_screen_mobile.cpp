@@ -12,7 +12,6 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/ui/calculator_pill.h"
-#include "canvas/ui/canvas_dots.h"
 #include "canvas/ui/mobile_note_editor_overlay.h"
 #include "canvas/ui/phone_bottom_sheet.h"
 
@@ -37,8 +36,6 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasScope &canvas, ProjectsSession *pro
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(m_loading);
 
-  m_dots = new CanvasDots(m_area);
-  m_dots->lower();
   m_area->installEventFilter(this);
   m_toolRow = new QWidget;
   m_bottomSpacer = new QWidget;
@@ -155,7 +152,8 @@ bool CanvasScreenMobile::eventFilter(QObject *watched, QEvent *event) {
 
 void CanvasScreenMobile::placeChildren() {
   const QSize area = m_area->size();
-  m_dots->setGeometry(QRect(QPoint(0, 0), area));
+  if (m_dots)
+    m_dots->setGeometry(QRect(QPoint(0, 0), area));
   if (m_canvas)
     m_canvas->setGeometry(QRect(QPoint(0, 0), area));
   const ScreenScale scale(layoutAround(this));
