@@ -65,6 +65,13 @@ std::optional<CanvasMeasurement> removableCount(const CanvasState &state,
   return std::nullopt;
 }
 
+std::optional<int> removableDotAt(const CanvasState &state,
+                                  const std::optional<CanvasMeasurement> &editing,
+                                  const QTransform &view, QPointF local) {
+  const auto count = removableCount(state, editing);
+  return count ? counterDotAt(count->points, view, local) : std::nullopt;
+}
+
 DpadStep dpadStep(const std::optional<Scale> &scale) {
   constexpr double kCentimetreInFeet = 0.0328084;
   if (scale && (scale->uniformFactor || (scale->horizontalFactor && scale->verticalFactor)))

@@ -1,6 +1,6 @@
-// The rules behind the desktop canvas's pointer input that need no screen: when "Done" is on
-// offer, when the primary button pans, where the context menu goes and which count dot a click
-// removes.
+// The rules behind the canvas's pointer input that need no screen: when "Done" is on offer,
+// when the primary button pans, where the context menu goes, what counts as a tap and which
+// count dot a click or tap removes.
 #pragma once
 
 #include "canvas/model/canvas_state.h"
@@ -20,6 +20,8 @@ inline constexpr double kDoneMenuInset = 8.0;
 // Screen pixels: a count dot's reach for removal; secondary-button travel that makes a drag.
 inline constexpr double kCountDotReach = 32.0;
 inline constexpr double kSecondaryDragSlop = 4.0;
+// Screen pixels a touch may travel between down and up and still be a tap rather than a pan.
+inline constexpr double kTapSlop = 18.0;
 
 // "Done" may finish the current shape: never in Set Scale, Idle and Note; in Count Marker once a
 // dot is placed; otherwise once the tool's shape has enough points.
@@ -47,6 +49,11 @@ std::optional<int> counterDotAt(const std::vector<QPointF> &dots, const QTransfo
 // The count a click may remove dots from: the one being placed, else the edited count marker.
 std::optional<CanvasMeasurement> removableCount(const CanvasState &state,
                                                 const std::optional<CanvasMeasurement> &editing);
+
+// The first dot (by index) of the removable count within reach of `local`.
+std::optional<int> removableDotAt(const CanvasState &state,
+                                  const std::optional<CanvasMeasurement> &editing,
+                                  const QTransform &view, QPointF local);
 
 // One d-pad step: a centimetre of real distance (in feet) when the page has a uniform factor or
 // both axis factors, else 0.3 canvas units.

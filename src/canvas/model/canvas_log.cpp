@@ -2,4 +2,5 @@
 
 namespace tavrin {
 Q_LOGGING_CATEGORY(lcCanvas, "tavrin.canvas")
+Q_LOGGING_CATEGORY(lcCanvasTouch, "tavrin.canvas.touch", QtInfoMsg)
 } // namespace tavrin

@@ -41,6 +41,8 @@ QCoro::Task<bool> CanvasPageOpener::open(PageOpenOrder order, Project project, P
   co_await loadStep(page);
   if (ticket.alive.expired() || !stillCurrent(ticket))
     co_return false;
+  if (order == PageOpenOrder::pageChooser)
+    clearStep(); // drops what the page being left drew while the file loaded
   if (order != PageOpenOrder::screen)
     applyStep(page, page.measurementSystem);
   repairStep(page, hooks);

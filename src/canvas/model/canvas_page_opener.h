@@ -20,7 +20,9 @@ class CanvasNotifierMobile;
 //  screen:  set project and page, clear, apply (project's system), await the file, repairs, index
 //  sidebar: set project and page, clear, await the file, apply (page's system), repairs, index
 //  row:     as sidebar, then logs the opened page
-enum class PageOpenOrder { screen, sidebar, row };
+//  pageChooser: set page, clear, await the file, clear again, apply (page's system), repairs,
+//               index
+enum class PageOpenOrder { screen, sidebar, row, pageChooser };
 
 // What an opening reaches beyond the canvas; every member may be empty.
 struct PageOpenHooks {

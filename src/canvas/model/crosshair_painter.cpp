@@ -4,7 +4,10 @@
 
 namespace tavrin {
 
-void CrosshairPainterDesktop::paint(QPainter &painter, QSizeF size) const {
+namespace {
+
+void paintCrosshairGuides(QPainter &painter, QSizeF size, const QColor &color, double gapDiameter,
+                          QPointF position) {
   const double gap = gapDiameter / 2;
   const double x = position.x();
   const double y = position.y();
@@ -16,6 +19,17 @@ void CrosshairPainterDesktop::paint(QPainter &painter, QSizeF size) const {
   painter.drawLine(QPointF(x, 0), QPointF(x, std::max(0.0, y - gap)));
   painter.drawLine(QPointF(x, std::min(size.height(), y + gap)), QPointF(x, size.height()));
   painter.restore();
+}
+
+} // namespace
+
+void CrosshairPainterDesktop::paint(QPainter &painter, QSizeF size) const {
+  paintCrosshairGuides(painter, size, color, gapDiameter, position);
+}
+
+void CrosshairPainterMobile::paint(QPainter &painter, QSizeF size) const {
+  paintCrosshairGuides(painter, size, color, gapDiameter,
+                       QPointF(size.width() / 2, size.height() / 2));
 }
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "app/model/snackbar_service.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/measurement_rows.h"
 #include "canvas/model/page_store.h"
 #include "geometry/measurement_totals.h"
 #include "support/clock.h"
@@ -268,6 +269,21 @@ void FileMeasurementsLocalNotifier::replaceAllMeasurements(
   m_services.providers.activePage.set(next);
   setList(next.measurements);
   writeInBackground(m_services.pageStore, next);
+}
+
+QCoro::Task<void> FileMeasurementsLocalNotifier::reorderMeasurements(int oldIndex, int newIndex) {
+  const auto page = m_services.providers.activePage.value();
+  if (!page)
+    co_return;
+  auto list = reorderedMeasurements(page->measurements, oldIndex, newIndex);
+  if (list == page->measurements)
+    co_return;
+  ProjectPage next = *page;
+  next.measurements = std::move(list);
+  m_services.providers.activePage.set(next);
+  setList(next.measurements);
+  co_await m_services.pageStore.updateProjectPageMeasurements(
+      next, QStringLiteral("reorderMeasurements"), false);
 }
 
 void FileMeasurementsLocalNotifier::setMeasurementSheetMode(MeasurementSheetMode mode) {

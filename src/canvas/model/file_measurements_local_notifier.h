@@ -69,6 +69,9 @@ public:
   void clear();
   // Reordering, of the measurements as shown; written in the background without a history step.
   void replaceAllMeasurements(std::vector<CanvasMeasurement> measurements);
+  // Moves the open page's measurement at `oldIndex` to before the one at `newIndex` (see
+  // reorderedMeasurements) and stores the order without a history step; a failed write throws.
+  QCoro::Task<void> reorderMeasurements(int oldIndex, int newIndex);
   void setMeasurementSheetMode(MeasurementSheetMode mode) override;
   QCoro::Task<void> undo();
   QCoro::Task<void> redo();

@@ -30,6 +30,9 @@ public:
   static constexpr double kRightMargin = 28;  // default distance from the right edge
   static constexpr QSizeF kInitialSize{290, 420};
 
+  // `initialSize`: the panel's size until it is first measured.
+  explicit FloatingPanelPlacement(QSizeF initialSize = kInitialSize) : m_panelSize(initialSize) {}
+
   // `candidate` clamped so the panel of `size` stays `kInset` inside `viewport`.
   static QPointF clamp(QPointF candidate, QSizeF viewport, QSizeF size);
   // At the right edge, vertically centred, clamped.
@@ -51,7 +54,7 @@ public:
 
 private:
   std::optional<QPointF> m_panelOffset;
-  QSizeF m_panelSize = kInitialSize;
+  QSizeF m_panelSize;
   std::optional<QPointF> m_dragStartGlobal;
   std::optional<QPointF> m_dragStartOffset;
 };

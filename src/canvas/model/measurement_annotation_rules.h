@@ -6,6 +6,7 @@
 
 #include <Qt>
 
+#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,9 @@ namespace LabelEditRules {
 inline constexpr double kScaleStep = 0.05;
 inline constexpr double kMinFontSize = 8.0;
 inline constexpr double kMaxFontSize = 72.0;
+// A label's background colour and opacity while unset.
+inline constexpr QRgb kDefaultBackground = 0xFFE8F879;
+inline constexpr double kDefaultOpacity = 0.85;
 
 // Every label edit keeps the label visible.
 CanvasMeasurement edited(const CanvasMeasurement &measurement,

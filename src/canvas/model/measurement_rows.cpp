@@ -184,6 +184,19 @@ std::optional<CanvasMeasurement> measurementAfterLabelAction(const CanvasMeasure
   return std::nullopt;
 }
 
+std::vector<CanvasMeasurement> reorderedMeasurements(std::vector<CanvasMeasurement> list,
+                                                     int oldIndex, int newIndex) {
+  const int count = int(list.size());
+  if (oldIndex < 0 || oldIndex >= count || newIndex < 0 || newIndex > count)
+    return list;
+  if (newIndex > oldIndex)
+    --newIndex; // the dragged entry has left its place
+  CanvasMeasurement moved = std::move(list[oldIndex]);
+  list.erase(list.begin() + oldIndex);
+  list.insert(list.begin() + newIndex, std::move(moved));
+  return list;
+}
+
 std::optional<QString> committedRowLabel(const QString &typed, const QString &current) {
   const QString trimmed = typed.trimmed();
   if (trimmed.isEmpty() || trimmed == current)

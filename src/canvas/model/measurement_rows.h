@@ -102,6 +102,11 @@ CanvasMeasurement measurementWithLabelShown(const CanvasMeasurement &measurement
 std::optional<CanvasMeasurement> measurementAfterLabelAction(const CanvasMeasurement &measurement,
                                                              MeasurementAction action);
 
+// The list after the entry at `oldIndex` is dragged to before the one at `newIndex` (the list's
+// length: to the end); unchanged when either index is outside the list.
+std::vector<CanvasMeasurement> reorderedMeasurements(std::vector<CanvasMeasurement> list,
+                                                     int oldIndex, int newIndex);
+
 // The label an inline rename stores: none when the trimmed text is empty or unchanged.
 std::optional<QString> committedRowLabel(const QString &typed, const QString &current);
 

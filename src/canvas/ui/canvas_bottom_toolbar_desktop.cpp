@@ -1,12 +1,8 @@
 #include "canvas/ui/canvas_bottom_toolbar_desktop.h"
 
 #include "app/ui/app_theme.h"
-#include "canvas/model/canvas_local_notifier.h"
-#include "canvas/model/canvas_session.h"
-#include "canvas/model/home_notifier.h"
-#include "canvas/model/scale_form_rules.h"
+#include "canvas/ui/canvas_tool_buttons.h"
 #include "canvas/ui/card_shadow.h"
-#include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
@@ -19,79 +15,30 @@ namespace {
 // Elevation 10: black at 10 %.
 constexpr CardShadow kToolbarShadow{.radius = 20, .blur = 20, .offsetY = 4, .alpha = 26};
 
-struct ToolEntry {
-  CanvasMeasurmentType tool;
-  const char *label;
-  const char *objectName; // the tour's anchor
-  const char *asset;      // none: the ruler with its badge
-};
-
-constexpr ToolEntry kTools[4] = {
-    {CanvasMeasurmentType::setScale, "Scale", "canvas_scale", nullptr},
-    {CanvasMeasurmentType::linearMeasurement, "Linear", "canvas_linear",
-     "assets/svgs/canvas/linear.svg"},
-    {CanvasMeasurmentType::areaMeasurement, "Area", "canvas_area",
-     "assets/svgs/canvas/measure_area.svg"},
-    {CanvasMeasurmentType::countMarker, "Count", "canvas_count", "assets/svgs/canvas/count.svg"},
-};
-
 } // namespace
 
 CanvasBottomToolbarDesktop::CanvasBottomToolbarDesktop(CanvasSession &session, HomeNotifier &home,
                                                        SnackbarService &snackbar, QWidget *parent)
-    : QWidget(parent), m_session(session), m_home(home), m_snackbar(snackbar),
-      m_ruler(new RulerWithCheckBadge(false, 24, 16)) {
+    : QWidget(parent), m_tools(new CanvasToolButtons(session, home, snackbar, this)) {
   setObjectName("canvasBottomToolbar");
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(QMargins(18, 20, 18, 20) + kToolbarShadow.margins());
   row->setSpacing(kGap);
-  for (int i = 0; i < 4; ++i) {
-    const ToolEntry &entry = kTools[i];
-    ToolbarIcon *icon =
-        entry.asset ? static_cast<ToolbarIcon *>(new AssetToolbarIcon(entry.asset, QSize(24, 24)))
-                    : m_ruler;
-    auto *button = new ToolbarButton(icon, entry.label);
-    button->setObjectName(entry.objectName);
+  for (ToolbarButton *button : m_tools->buttons()) {
     button->setFixedWidth(kButtonWidth);
-    connect(button, &QAbstractButton::clicked, this,
-            [this, tool = entry.tool] { handleSelect(tool); });
     row->addWidget(button);
-    m_buttons[i] = button;
   }
-  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
-          &CanvasBottomToolbarDesktop::refresh);
   followTheme(this, [this] { update(); });
-  refresh();
 }
 
 ToolbarButton *CanvasBottomToolbarDesktop::button(CanvasMeasurmentType tool) const {
-  for (int i = 0; i < 4; ++i)
-    if (kTools[i].tool == tool)
-      return m_buttons[i];
-  return nullptr;
+  return m_tools->button(tool);
 }
+
+RulerWithCheckBadge *CanvasBottomToolbarDesktop::scaleIcon() const { return m_tools->scaleIcon(); }
 
 void CanvasBottomToolbarDesktop::handleSelect(CanvasMeasurmentType tool) {
-  const bool scaleIsSet = isScaleSet(m_session.canvas().state().scale);
-  switch (tool) {
-  case CanvasMeasurmentType::setScale:
-    openScaleSheet(this, {m_session, m_snackbar});
-    break;
-  case CanvasMeasurmentType::linearMeasurement:
-  case CanvasMeasurmentType::areaMeasurement:
-  case CanvasMeasurmentType::countMarker:
-    m_home.setCanvasScale(tool, scaleIsSet);
-    break;
-  default:
-    break;
-  }
-}
-
-void CanvasBottomToolbarDesktop::refresh() {
-  const CanvasState &state = m_session.canvas().state();
-  m_ruler->setBadge(isScaleSet(state.scale));
-  for (int i = 0; i < 4; ++i)
-    m_buttons[i]->setSelected(kTools[i].tool == state.mode);
+  m_tools->handleSelect(tool);
 }
 
 void CanvasBottomToolbarDesktop::paintEvent(QPaintEvent *) {

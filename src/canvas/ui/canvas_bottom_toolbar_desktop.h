@@ -9,6 +9,7 @@
 namespace tavrin {
 
 class CanvasSession;
+class CanvasToolButtons;
 class HomeNotifier;
 class RulerWithCheckBadge;
 class SnackbarService;
@@ -26,7 +27,7 @@ public:
 
   // Null for a tool without a button.
   ToolbarButton *button(CanvasMeasurmentType tool) const;
-  RulerWithCheckBadge *scaleIcon() const { return m_ruler; }
+  RulerWithCheckBadge *scaleIcon() const;
   // Scale opens the scale sheets; the measuring tools go through the home notifier.
   void handleSelect(CanvasMeasurmentType tool);
 
@@ -34,13 +35,7 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-  void refresh();
-
-  CanvasSession &m_session;
-  HomeNotifier &m_home;
-  SnackbarService &m_snackbar;
-  RulerWithCheckBadge *m_ruler;
-  ToolbarButton *m_buttons[4];
+  CanvasToolButtons *m_tools;
 };
 
 } // namespace tavrin

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 
@@ -16,6 +17,7 @@ namespace tavrin {
 
 class CanvasSession;
 class DirectionalPad;
+class MeasureToolPanelControls;
 class MeasurementValueChip;
 
 class CanvasMeasureToolPanelDesktop : public QWidget {
@@ -26,13 +28,13 @@ public:
   // Follows the canvas mode; shows nothing for a mode without a panel.
   explicit CanvasMeasureToolPanelDesktop(CanvasSession &session, QWidget *parent = nullptr);
 
-  const std::optional<MeasureToolPanelState> &shownState() const { return m_shown; }
-  QPushButton *primaryButton() const { return m_primary; }
-  QPushButton *doneButton() const { return m_done; }
-  QAbstractButton *closeButton() const { return m_close; }
-  MeasurementValueChip *chip() const { return m_chip; }
-  DirectionalPad *pad() const { return m_pad; }
-  QLabel *description() const { return m_description; }
+  const std::optional<MeasureToolPanelState> &shownState() const;
+  QPushButton *primaryButton() const;
+  QPushButton *doneButton() const;
+  QAbstractButton *closeButton() const;
+  MeasurementValueChip *chip() const;
+  DirectionalPad *pad() const;
+  QLabel *description() const;
   // Brings the panel in step with the canvas state; cheap when nothing shown changed.
   void refresh();
 
@@ -40,19 +42,7 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-  void pressPrimary();
-  void finish();
-  void leave();
-
-  CanvasSession &m_session;
-  std::optional<MeasureToolPanelState> m_shown;
-  QLabel *m_title;
-  MeasurementValueChip *m_chip;
-  QAbstractButton *m_close;
-  QLabel *m_description;
-  DirectionalPad *m_pad;
-  QPushButton *m_primary;
-  QPushButton *m_done;
+  MeasureToolPanelControls *m_controls;
 };
 
 } // namespace tavrin

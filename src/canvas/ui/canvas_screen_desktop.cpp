@@ -76,8 +76,7 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   m_area = new QWidget;
   m_area->setObjectName("canvasArea");
   m_area->installEventFilter(this);
-  m_dots = new DottedBackground(AppTheme::current().surface, kDotSpacing, kDotRadius,
-                                dotColor(AppTheme::current()), m_area);
+  m_dots = makeCanvasDots(m_area);
   m_canvas = new CanvasWidgetDesktop(m_session, preferences, m_area);
   m_toolbar = m_parts.bottomToolbar
                   ? m_parts.bottomToolbar(*this)
@@ -89,9 +88,7 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   row->addWidget(m_overlay, 1);
   followTheme(this, [this] {
     // The dots follow the theme: rebuilt under the canvas.
-    const AppTheme &theme = AppTheme::current();
-    auto *dots = new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme),
-                                      m_area);
+    QWidget *dots = makeCanvasDots(m_area);
     delete m_dots;
     m_dots = dots;
     m_dots->lower();
@@ -130,19 +127,30 @@ CanvasScreenDesktop::~CanvasScreenDesktop() {
     m_session.closePage();
 }
 
+QWidget *makeCanvasDots(QWidget *parent) {
+  const AppTheme &theme = AppTheme::current();
+  return new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme), parent);
+}
+
 void CanvasScreenDesktop::openPage(const Project &project, std::optional<ProjectPage> page) {
-  CanvasProviders &providers = m_session.providers();
+  openCanvasScreenPage(m_session, m_projects, m_projectActive, this, project, std::move(page));
+}
+
+void openCanvasScreenPage(CanvasSession &session, ProjectsSession *projects,
+                          ProjectActiveHolder *projectActive, QObject *caller,
+                          const Project &project, std::optional<ProjectPage> page) {
+  CanvasProviders &providers = session.providers();
   if (!page || page->projectUID.isEmpty()) {
     // A project without a page: its sidebar opens the first page once the list arrives.
-    if (m_projectActive && !project.uid.isEmpty())
-      m_projectActive->set(project);
-    m_session.clearCanvas();
+    if (projectActive && !project.uid.isEmpty())
+      projectActive->set(project);
+    session.clearCanvas();
     providers.activePage.set(std::nullopt);
     providers.currentPageIndex.set(-1);
     return;
   }
-  openLogged(m_session, project, std::move(*page),
-             canvasPageOpenHooks(m_projects, m_projectActive, this));
+  openLogged(session, project, std::move(*page),
+             canvasPageOpenHooks(projects, projectActive, caller));
 }
 
 void CanvasScreenDesktop::showPage(const Project &project, const ProjectPage &page) {

@@ -121,4 +121,13 @@ private:
   QWidget *m_toolbar = nullptr;
 };
 
+// The canvas's dotted background in the current theme's colours.
+QWidget *makeCanvasDots(QWidget *parent);
+
+// Opens the page a canvas screen was handed (set project and page, clear, apply, await the
+// file, repairs, index); none, or one without a project, clears the canvas and the index.
+void openCanvasScreenPage(CanvasSession &session, ProjectsSession *projects,
+                          ProjectActiveHolder *projectActive, QObject *caller,
+                          const Project &project, std::optional<ProjectPage> page);
+
 } // namespace tavrin

@@ -1,14 +1,17 @@
 #include "canvas/ui/canvas_screens.h"
 
+#include "accounts/model/help_center.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_container.h"
 #include "app/model/canvas_project_gate_model.h"
+#include "app/model/desktop_shell_ports.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/screen_registry.h"
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_screen_tablet.h"
 #include "domain/canvas_screen_args.h"
 #include "projects/model/projects_session.h"
 
@@ -16,15 +19,34 @@
 
 namespace tavrin {
 
-CanvasScreen::CanvasScreen(CanvasScreenDesktop *desktop, QWidget *parent)
-    : ResponsiveLayout(nullptr, nullptr, desktop, nullptr, parent), m_desktop(desktop) {
+CanvasScreen::CanvasScreen(CanvasScreenVariants variants, QWidget *parent)
+    : ResponsiveLayout(
+          [variants = std::move(variants)](DeviceFormFactor form) -> QWidget * {
+            switch (form) {
+            case DeviceFormFactor::desktop:
+              return variants.desktop ? variants.desktop() : nullptr;
+            case DeviceFormFactor::tablet:
+              return variants.tablet ? variants.tablet() : nullptr;
+            case DeviceFormFactor::phone:
+              return variants.phone ? variants.phone() : nullptr;
+            }
+            return nullptr;
+          },
+          parent) {
   setObjectName("CanvasScreen");
+}
+
+CanvasScreenDesktop *CanvasScreen::desktop() const {
+  return qobject_cast<CanvasScreenDesktop *>(shown());
 }
 
 bool CanvasScreen::followSelection(const Project &project,
                                    const std::optional<ProjectPage> &page) {
+  CanvasScreenDesktop *screen = desktop();
+  if (!screen)
+    return false; // the touch screens are built again for another selection
   if (page)
-    m_desktop->showPage(project, *page);
+    screen->showPage(project, *page);
   return true;
 }
 
@@ -47,11 +69,31 @@ void registerCanvasScreens(ScreenRegistry &screens) {
     } else {
       selection = std::any_cast<const GateSelection &>(context.extra);
     }
-    const auto *projects = scope->find<ProjectsScope>();
-    return new CanvasScreen(new CanvasScreenDesktop(
-        *canvas, projects ? projects->session() : nullptr, scope->find<ProjectActiveHolder>(),
-        scope->find<PreferencesLocalNotifier>(), scope->get<SnackbarService>(), selection.project,
-        selection.page, CanvasScreenParts{.calculator = scope->find<CalculatorScope>()}));
+    const auto *projectsScope = scope->find<ProjectsScope>();
+    ProjectsSession *projects = projectsScope ? projectsScope->session() : nullptr;
+    auto *preferences = scope->find<PreferencesLocalNotifier>();
+    auto &snackbar = scope->get<SnackbarService>();
+    CanvasScreenVariants variants;
+    variants.desktop = [=, &snackbar] {
+      return new CanvasScreenDesktop(
+          *canvas, projects, scope->find<ProjectActiveHolder>(), preferences, snackbar,
+          selection.project, selection.page,
+          CanvasScreenParts{.calculator = scope->find<CalculatorScope>()});
+    };
+    const CanvasTouchServices touch{*canvas,
+                                    snackbar,
+                                    projects,
+                                    scope->find<ProjectActiveHolder>(),
+                                    preferences,
+                                    context.router,
+                                    scope,
+                                    scope->find<ScreenRegistry>(),
+                                    scope->find<CanvasCommands>(),
+                                    scope->find<HelpCenterTicketController>()};
+    variants.tablet = [=]() -> QWidget * {
+      return new CanvasScreenTablet(touch, selection.project, selection.page);
+    };
+    return new CanvasScreen(std::move(variants));
   });
 }
 

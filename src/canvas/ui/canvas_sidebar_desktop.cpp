@@ -1077,15 +1077,7 @@ MeasurementRowServices CanvasSidebarDesktop::rowServices() const {
 }
 
 void CanvasSidebarDesktop::confirmDeleteMeasurement(const CanvasMeasurement &measurement) {
-  CanvasEditorHandlers *handlers = &m_services.handlers;
-  showConfirmedWork(
-      this,
-      {"assets/svgs/delete_fill.svg", "Remove Measurement",
-       "Are you sure you want to remove this measurement?", "Yes, Delete", "No, Go back"},
-      [handlers, measurement]() -> QCoro::Task<void> {
-        return handlers->deleteMeasurement(measurement);
-      },
-      "Error removing measurement: ", ModalOptions{});
+  tavrin::confirmDeleteMeasurement(this, m_services.handlers, measurement);
 }
 
 // Painted, not styled: a style sheet here would style every row of the tree, at a cost long

@@ -1,20 +1,16 @@
 #include "canvas/ui/canvas_widget_desktop.h"
 
-#include "accounts/model/preferences_local_notifier.h"
 #include "app/model/desktop_section.h"
-#include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/desktop_shell.h"
-#include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/crosshair_painter.h"
 #include "canvas/model/file_measurements_local_notifier.h"
-#include "canvas/model/measurement_chip.h"
 #include "canvas/model/tool_actions.h"
+#include "canvas/ui/crosshair_overlay.h"
 #include "canvas/ui/interactive_canvas.h"
-#include "canvas/ui/measurement_value_chip.h"
 #include "support/clock.h"
 
 #include <QFrame>
@@ -22,7 +18,6 @@
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -33,27 +28,8 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kGlyphSize = 28;
 constexpr double kPromptOffset = 42;
 constexpr double kMagnifierDiameter = 180;
-constexpr double kMagnification = 2.5;
-
-bool isDrawingTool(CanvasMeasurmentType mode) {
-  return mode != CanvasMeasurmentType::idle && mode != CanvasMeasurmentType::addAreaMeasurement &&
-         mode != CanvasMeasurmentType::removeAreaMeasurement;
-}
-
-std::optional<QString> promptFor(const CanvasState &state) {
-  if (state.arcDraft.stage == ArcDrawingStage::awaitingMiddlePoint)
-    return QStringLiteral("Click middle point of arc");
-  if (state.arcDraft.stage == ArcDrawingStage::awaitingEndPoint)
-    return QStringLiteral("Click Next Point");
-  if (state.mode == CanvasMeasurmentType::note)
-    return QStringLiteral("Click note point");
-  if (CanvasHelper::canvasHasNoCurrentLines(state))
-    return QStringLiteral("Select starting point");
-  return std::nullopt;
-}
 
 } // namespace
 
@@ -70,80 +46,26 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     const CanvasState &state = m_session.canvas().state();
-    if (!isDrawingTool(state.mode) && !m_owner.showsMagnifier())
+    if (!drawsAtCrosshair(state.mode) && !m_owner.showsMagnifier())
       return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF at = m_owner.crosshairPosition();
     if (m_owner.showsMagnifier())
-      paintMagnifier(painter, at);
-    if (!isDrawingTool(state.mode))
+      paintMagnifier(painter, *m_owner.canvas(),
+                     m_session.canvas().transformationController().value(), at, kMagnifierDiameter,
+                     QSizeF(size()));
+    if (!drawsAtCrosshair(state.mode))
       return;
-    const UserPreferences preferences = m_preferences ? m_preferences->state() : UserPreferences{};
-    const auto colour = QColor::fromRgba(kCrosshairColors[std::size_t(std::clamp<int64_t>(
-        preferences.crosshairColorIndex, 0, int64_t(kCrosshairColors.size()) - 1))]);
-    if (preferences.showGuidelines)
-      CrosshairPainterDesktop{colour, kGlyphSize, at}.paint(painter, QSizeF(size()));
-    const char *asset = kCrosshairAssetPaths[std::size_t(std::clamp<int64_t>(
-        preferences.crosshairIndex, 0, int64_t(kCrosshairAssetPaths.size()) - 1))];
-    const QPixmap glyph = AppIcons::svg(asset, QSize(int(kGlyphSize), int(kGlyphSize)), colour);
-    painter.drawPixmap(at - QPointF(kGlyphSize / 2, kGlyphSize / 2), glyph);
-    if (const auto prompt = promptFor(state))
-      paintPrompt(painter, *prompt, at + QPointF(0, kPromptOffset));
-    const MeasurementChipData chip =
-        MeasurementChipCalculator::fromInProgressDrawing(state, state.measurementSystem);
-    if (chip.visible && state.arcDraft.stage == ArcDrawingStage::off &&
-        state.mode != CanvasMeasurmentType::note)
-      MeasurementValueChip::paintAt(painter, at + QPointF(0, kPromptOffset), chip.text,
-                                    chip.secondaryText, {.fontSize = 14, .borderRadius = 8.0});
+    const CrosshairLook look = CrosshairLook::of(m_preferences);
+    if (look.guides)
+      CrosshairPainterDesktop{look.colour, kCrosshairGlyphSize, at}.paint(painter, QSizeF(size()));
+    paintCrosshairGlyph(painter, look, at);
+    paintToolPrompt(painter, state, at + QPointF(0, kPromptOffset), width() * 0.6);
+    paintCrosshairValueChip(painter, state, at + QPointF(0, kPromptOffset));
   }
 
 private:
-  void paintPrompt(QPainter &painter, const QString &text, QPointF topCentre) {
-    const QFont font = appFont(13, 700);
-    const QFontMetricsF metrics(font);
-    const double maxWidth = width() * 0.6;
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, maxWidth - 24);
-    const QSizeF box(metrics.horizontalAdvance(shown) + 24, metrics.height() + 12);
-    const QRectF rect(topCentre - QPointF(box.width() / 2, 0), box);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(AppColors::selectedStartingPoint));
-    painter.drawRoundedRect(rect, 8, 8);
-    painter.setPen(QColor::fromRgba(AppColors::black));
-    painter.setFont(font);
-    painter.drawText(rect, Qt::AlignCenter, shown);
-  }
-
-  // A loupe of the plan under the crosshair, 2.5 times closer, kept 8 px inside the view.
-  void paintMagnifier(QPainter &painter, QPointF focal) {
-    const double d = kMagnifierDiameter;
-    const double left = std::clamp(focal.x() - d / 2, 8.0, std::max(8.0, width() - d - 8));
-    const double top = std::clamp(focal.y() - d / 2, 8.0, std::max(8.0, height() - d - 8));
-    const QRectF box(left, top, d, d);
-    painter.save();
-    QPainterPath circle;
-    circle.addEllipse(box);
-    painter.setClipPath(circle);
-    painter.fillRect(box, Qt::white);
-    const QTransform view = m_session.canvas().transformationController().value();
-    QTransform loupe;
-    loupe.translate(box.center().x(), box.center().y());
-    loupe.scale(kMagnification, kMagnification);
-    loupe.translate(-focal.x(), -focal.y());
-    CanvasPainterInputs inputs = m_owner.canvas()->painterInputs();
-    inputs.zoom = viewScaleOf(view) * kMagnification;
-    inputs.hoveredLabel.reset();
-    inputs.highlightedPart.reset();
-    inputs.showDragHandles = false;
-    m_owner.canvas()->painterOf(std::move(inputs)).paint(painter, view * loupe);
-    painter.restore();
-    QColor ring = AppTheme::current().onSurface;
-    ring.setAlphaF(0.32f);
-    painter.setPen(QPen(ring, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(box);
-  }
-
   CanvasWidgetDesktop &m_owner;
   CanvasSession &m_session;
   const PreferencesLocalNotifier *m_preferences;
@@ -298,15 +220,14 @@ bool CanvasWidgetDesktop::pointerPressed(QMouseEvent *event) {
   updatePanFlag();
   if (!point || m_hold.secondaryDown || m_hold.middleDown ||
       m_session.providers().draggableSheetMode.value() == MeasurementSheetMode::editing ||
-      !isDrawingTool(state.mode))
+      !drawsAtCrosshair(state.mode))
     return false; // the viewer pans or dispatches the press
   if (state.mode == CanvasMeasurmentType::countMarker) {
-    if (const auto count = removableCount(state, m_session.providers().editingMeasurement.value()))
-      if (const auto dot =
-              counterDotAt(count->points, canvas.transformationController().value(), local)) {
-        canvas.removeDotFromInProgressCounter(*dot);
-        return true;
-      }
+    if (const auto dot = removableDotAt(state, m_session.providers().editingMeasurement.value(),
+                                        canvas.transformationController().value(), local)) {
+      canvas.removeDotFromInProgressCounter(*dot);
+      return true;
+    }
   }
   if (state.mode == CanvasMeasurmentType::note)
     canvas.createNoteDraftAt(*point);
@@ -391,39 +312,21 @@ void CanvasWidgetDesktop::closeShape() {
 }
 
 void CanvasWidgetDesktop::keyPressEvent(QKeyEvent *event) {
-  if (event->isAutoRepeat()) {
-    event->accept();
-    return;
-  }
-  CanvasLocalNotifier &canvas = m_session.canvas();
-  switch (event->key()) {
-  case Qt::Key_A:
-    canvas.toggleArcMode();
-    break;
-  case Qt::Key_Escape:
-    canvas.cancelArcMode();
-    m_showMagnifier = false;
-    m_overlay->update();
-    break;
-  case Qt::Key_M:
-    m_showMagnifier = true;
-    m_overlay->update();
-    break;
-  default:
+  if (!handleCanvasKey(m_session.canvas(), *event, true, m_showMagnifier)) {
     QWidget::keyPressEvent(event);
     return;
   }
+  m_overlay->update();
   event->accept();
 }
 
 void CanvasWidgetDesktop::keyReleaseEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_M && !event->isAutoRepeat() && m_showMagnifier) {
-    m_showMagnifier = false;
-    m_overlay->update();
-    event->accept();
+  if (!handleCanvasKey(m_session.canvas(), *event, false, m_showMagnifier)) {
+    QWidget::keyReleaseEvent(event);
     return;
   }
-  QWidget::keyReleaseEvent(event);
+  m_overlay->update();
+  event->accept();
 }
 
 } // namespace tavrin

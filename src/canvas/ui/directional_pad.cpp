@@ -9,7 +9,6 @@
 namespace tavrin {
 namespace {
 
-constexpr int kButtonSize = 22 * 2;
 constexpr QRgb kButtonColour = 0xFF0F83FF;
 
 struct Arrow {
@@ -26,18 +25,21 @@ constexpr Arrow kArrows[] = {
     {DpadDirection::right, Qt::RightArrow, "Move right", 1, 2},
 };
 
-QString buttonStyle(double scale) {
-  const int inset = int((1 - scale) * kButtonSize / 2);
-  return QString("QToolButton { background: %1; border-radius: %2px; margin: %3px; color: white; }")
-      .arg(QColor::fromRgba(kButtonColour).name())
-      .arg(kButtonSize / 2 - inset)
-      .arg(inset);
-}
-
 } // namespace
 
-DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timers, QWidget *parent)
-    : QWidget(parent), m_canvas(canvas), m_snap(new QToolButton),
+// A circle of the button size scaled by `scale`, centred in the wider tap target.
+QString DirectionalPad::buttonStyle(double scale) const {
+  const int target = int(m_buttonSize * 1.3);
+  const int diameter = int(m_buttonSize * scale);
+  return QString("QToolButton { background: %1; border-radius: %2px; margin: %3px; color: white; }")
+      .arg(QColor::fromRgba(kButtonColour).name())
+      .arg(diameter / 2)
+      .arg((target - diameter) / 2);
+}
+
+DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timers, QWidget *parent,
+                               int buttonSize)
+    : QWidget(parent), m_canvas(canvas), m_buttonSize(buttonSize), m_snap(new QToolButton),
       m_press(timers.createTimer([this] { released(); })) {
   setObjectName("directionalPad");
   auto *grid = new QGridLayout(this);
@@ -46,7 +48,7 @@ DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timer
     auto *button = new QToolButton;
     button->setArrowType(arrow.arrow);
     button->setAccessibleName(arrow.name);
-    button->setFixedSize(int(kButtonSize * 1.3), int(kButtonSize * 1.3));
+    button->setFixedSize(int(m_buttonSize * 1.3), int(m_buttonSize * 1.3));
     button->setStyleSheet(buttonStyle(1.0));
     connect(button, &QToolButton::clicked, this,
             [this, direction = arrow.direction] { pressed(direction); });
@@ -54,7 +56,8 @@ DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timer
     m_buttons[int(arrow.direction)] = button;
   }
   m_snap->setAccessibleName("Straighten to a right angle");
-  m_snap->setFixedSize(int(kButtonSize * 1.6), int(kButtonSize * 0.8));
+  // The box with its margins (16 at the sides, 20 above and below) around it.
+  m_snap->setFixedSize(int(m_buttonSize * 1.6) + 32, int(m_buttonSize * 0.8) + 40);
   QColor box = QColor::fromRgba(kButtonColour);
   box.setAlphaF(0.2f);
   m_snap->setStyleSheet(

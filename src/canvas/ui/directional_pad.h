@@ -21,8 +21,12 @@ class DirectionalPad : public QWidget {
   Q_OBJECT
 public:
   static constexpr std::chrono::milliseconds kPressDuration{100};
+  static constexpr int kDesktopButtonSize = 44;
+  static constexpr int kTouchButtonSize = 28; // fits the phone's locked sheet
 
-  DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timers, QWidget *parent = nullptr);
+  // `buttonSize`: the diameter of an arrow's circle; its tap target is 1.3 times as wide.
+  DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timers, QWidget *parent = nullptr,
+                 int buttonSize = kDesktopButtonSize);
   ~DirectionalPad() override;
 
   QToolButton *button(DpadDirection direction) const;
@@ -31,8 +35,10 @@ public:
 private:
   void pressed(DpadDirection direction);
   void released();
+  QString buttonStyle(double scale) const;
 
   CanvasNotifierMobile &m_canvas;
+  int m_buttonSize;
   QToolButton *m_buttons[4];
   QToolButton *m_snap;
   std::unique_ptr<SingleShotTimer> m_press; // the press animation, then the pan

@@ -24,8 +24,8 @@ namespace tavrin {
 
 namespace {
 
-constexpr QRgb kDefaultBackground = 0xFFE8F879;
-constexpr double kDefaultOpacity = 0.85;
+using LabelEditRules::kDefaultBackground;
+using LabelEditRules::kDefaultOpacity;
 
 // The label drawn as the canvas draws it, scaled down when it does not fit.
 class LabelPreview : public QWidget {
@@ -64,13 +64,6 @@ private:
   MeasurementSystem m_system;
   std::optional<Scale> m_scale;
 };
-
-QLineEdit *panelField(const QString &name) {
-  auto *field = new QLineEdit;
-  field->setAccessibleName(name);
-  field->setMinimumHeight(36);
-  return field;
-}
 
 } // namespace
 

@@ -9,9 +9,11 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/create_build_item_veiw.h"
 #include "app/ui/modals.h"
+#include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/ui/measurement_label_adjust_dialog.h"
 #include "canvas/ui/measurement_row_layout.h"
 #include "canvas/ui/toolbar_button.h"
 
@@ -72,8 +74,51 @@ private:
   std::function<void()> m_onTap;
 };
 
-// The measurement's own line: the type icon (painted), the content or its rename field, the
-// colour swatch and the options button, placed by hand.
+// The row's drag handle: a drag starts here only.
+class RowDragHandle : public QWidget {
+public:
+  using Press = std::function<void(QPointF)>;
+  RowDragHandle(Press started, Press moved, Press ended)
+      : m_started(std::move(started)), m_moved(std::move(moved)), m_ended(std::move(ended)) {
+    setFixedSize(kSide, kSide);
+    setCursor(Qt::OpenHandCursor);
+    setAccessibleName(QStringLiteral("Reorder"));
+    setToolTip(QStringLiteral("Drag to reorder"));
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.drawPixmap(
+        0, 0, cachedRowIcon("assets/svgs/canvas/drag.svg", kSide, QColor::fromRgba(0xFFBABABA)));
+  }
+  void mousePressEvent(QMouseEvent *event) override {
+    if (event->button() != Qt::LeftButton)
+      return QWidget::mousePressEvent(event);
+    m_dragging = true;
+    setCursor(Qt::ClosedHandCursor);
+    m_started(event->globalPosition());
+  }
+  void mouseMoveEvent(QMouseEvent *event) override {
+    if (m_dragging)
+      m_moved(event->globalPosition());
+  }
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    if (!m_dragging)
+      return QWidget::mouseReleaseEvent(event);
+    m_dragging = false;
+    setCursor(Qt::OpenHandCursor);
+    m_ended(event->globalPosition());
+  }
+
+private:
+  static constexpr int kSide = 24;
+  Press m_started, m_moved, m_ended;
+  bool m_dragging = false;
+};
+
+// The measurement's own line: the drag handle when given, the type icon (painted), the content or
+// its rename field, the colour swatch and the options button, placed by hand.
 class ParentRow : public PlacedChildrenWidget {
 public:
   struct Columns {
@@ -82,10 +127,13 @@ public:
     int iconGap = 0;
     int right = 0; // after the last control
   };
-  ParentRow(QPixmap icon, Columns columns, QWidget *content, QWidget *swatch, QWidget *menu)
+  ParentRow(QPixmap icon, Columns columns, QWidget *content, QWidget *swatch, QWidget *menu,
+            QWidget *handle = nullptr)
       : m_icon(std::move(icon)), m_columns(columns), m_content(content), m_swatch(swatch),
-        m_menu(menu) {
+        m_menu(menu), m_handle(handle) {
     content->setParent(this);
+    if (handle)
+      handle->setParent(this);
     swatch->setParent(this);
     if (menu)
       menu->setParent(this);
@@ -117,6 +165,10 @@ protected:
                                : inner.height();
     shown->setGeometry(textLeft, inner.top() + (inner.height() - textHeight) / 2, textWidth,
                        textHeight);
+    if (m_handle) // in the indent, 8 before the icon column
+      m_handle->setGeometry(inner.left() - kHandleGap - m_handle->width(),
+                            inner.top() + (inner.height() - m_handle->height()) / 2,
+                            m_handle->width(), m_handle->height());
     int x = textLeft + textWidth + kControlGap;
     for (QWidget *control : {m_swatch, m_menu}) {
       if (!control)
@@ -139,6 +191,7 @@ protected:
 private:
   static constexpr int kControlGap = 12; // before the swatch and between it and the button
   static constexpr int kVertical = 4;    // above and below
+  static constexpr int kHandleGap = 8;   // between the handle and the icon
 
   QWidget *text() const { return m_editor ? m_editor : m_content; }
   QRect inner() const {
@@ -162,6 +215,7 @@ private:
   QWidget *m_content;
   QWidget *m_swatch;
   QWidget *m_menu;
+  QWidget *m_handle;
   QWidget *m_editor = nullptr;
 };
 
@@ -231,6 +285,19 @@ void MeasurementComponentMenu::fill(QMenu *menu) {
           &QAction::triggered, this, &MeasurementComponentMenu::renameRequested);
   connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
           &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
+}
+
+void confirmDeleteMeasurement(QWidget *context, CanvasEditorHandlers &handlers,
+                              const CanvasMeasurement &measurement) {
+  CanvasEditorHandlers *remover = &handlers;
+  showConfirmedWork(
+      context,
+      {"assets/svgs/delete_fill.svg", "Remove Measurement",
+       "Are you sure you want to remove this measurement?", "Yes, Delete", "No, Go back"},
+      [remover, measurement]() -> QCoro::Task<void> {
+        return remover->deleteMeasurement(measurement);
+      },
+      "Error removing measurement: ", ModalOptions{});
 }
 
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
@@ -550,7 +617,9 @@ void MeasurementListItem::rebuild() {
   }
   const ProjectPage *currentPage = page();
   const bool actions = m_options.canDelete || m_options.canEdit;
-  const auto metrics = MeasurementRowMetrics::compute(m_options.desktop, false, actions, kUnscaled);
+  const bool handle = m_options.desktop && m_options.dragHandle;
+  const auto metrics =
+      MeasurementRowMetrics::compute(m_options.desktop, handle, actions, kUnscaled);
   const double swatch = MeasurementRowMetrics::swatchSize(m_options.desktop, kUnscaled);
 
   auto breakdown =
@@ -573,13 +642,17 @@ void MeasurementListItem::rebuild() {
     connect(m_menu, &MeasurementOptionsMenuButton::selected, this,
             &MeasurementListItem::handleMenuAction);
   }
+  m_handle = handle ? new RowDragHandle([this](QPointF at) { emit dragStarted(m_index, at); },
+                                        [this](QPointF at) { emit dragMoved(at); },
+                                        [this](QPointF at) { emit dragEnded(at); })
+                    : nullptr;
   const int edge = m_options.desktop ? 7 : 1;
   auto *parentRow = new ParentRow(measurementTypeIcon(m_measurement),
                                   {.left = int(metrics.contentIndent) - (m_options.desktop ? 6 : 0),
                                    .icon = int(metrics.iconColumn),
                                    .iconGap = int(metrics.iconGap),
                                    .right = actions ? edge : edge + 12},
-                                  content, swatchControl, m_menu);
+                                  content, swatchControl, m_menu, m_handle);
   if (m_editing)
     parentRow->setEditor(m_editor);
   const double leading = metrics.contentIndent + metrics.iconColumn + metrics.iconGap +
@@ -650,6 +723,13 @@ void MeasurementListItem::store(CanvasMeasurement measurement, QString what) {
       what);
 }
 
+QCoro::Task<void> MeasurementListItem::adjustLabelInDialog(CanvasMeasurement draft) {
+  QPointer<MeasurementListItem> self(this);
+  const auto result = co_await showMeasurementLabelAdjustDialog(this, std::move(draft));
+  if (self && result)
+    self->store(*result, QStringLiteral("Adjusting a label"));
+}
+
 void MeasurementListItem::expandBreakdown() {
   auto set = m_services.providers.collapsedMeasurementBreakdowns.value();
   if (set.erase(m_measurement.uid))
@@ -672,7 +752,12 @@ void MeasurementListItem::handleMenuAction(MeasurementAction action) {
       store(*changed, QStringLiteral("Changing a label"));
     return;
   case MeasurementAction::adjustLabel:
-    if (hasLabelActions(m_measurement.measurementType))
+    if (!hasLabelActions(m_measurement.measurementType))
+      return;
+    if (m_options.phone)
+      runDetached(adjustLabelInDialog(measurementWithLabelShown(m_measurement)),
+                  QStringLiteral("Adjusting a label"));
+    else
       m_services.providers.measurementLabelEditor.set(
           MeasurementLabelEditorSession{m_measurement, measurementWithLabelShown(m_measurement)});
     return;

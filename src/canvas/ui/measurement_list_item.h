@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace tavrin {
 
+class CanvasEditorHandlers;
 class CanvasNotifierMobile;
 class DerivedMeasurementRow;
 class MeasurementRowContent;
@@ -100,6 +101,10 @@ signals:
 protected:
   void fill(QMenu *menu) override;
 };
+
+// Asks "Remove Measurement"; a confirmed removal goes through `handlers`.
+void confirmDeleteMeasurement(QWidget *context, CanvasEditorHandlers &handlers,
+                              const CanvasMeasurement &measurement);
 
 // Opens the rename form for the part; shows the outcome's message.
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
@@ -181,6 +186,10 @@ public:
     bool desktop = true;
     bool canDelete = true; // a delete callback is given
     bool canEdit = true;   // an edit callback is given
+    // Desktop rows then start a drag from their own handle; the border is left transparent.
+    bool dragHandle = false;
+    // "Adjust Label" opens the phone's label dialog rather than the label editor session.
+    bool phone = false;
   };
 
   // Without a page the row follows the open page.
@@ -205,9 +214,16 @@ public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // The drag handle; null unless a desktop row has the drag-handle flag.
+  QWidget *dragHandle() const { return m_handle; }
+
 signals:
   void deleteRequested(int index);
   void editRequested(const tavrin::CanvasMeasurement &measurement);
+  // A drag from the handle: pressed and moved (global positions), then released.
+  void dragStarted(int index, QPointF global);
+  void dragMoved(QPointF global);
+  void dragEnded(QPointF global);
 
 protected:
   void place() override;
@@ -223,6 +239,7 @@ private:
   void handleMenuAction(MeasurementAction action);
   void expandBreakdown();
   void store(CanvasMeasurement measurement, QString what);
+  QCoro::Task<void> adjustLabelInDialog(CanvasMeasurement draft);
 
   MeasurementRowServices m_services;
   CanvasMeasurement m_measurement;
@@ -233,6 +250,7 @@ private:
   int m_margin; // left and right of the group
   MeasurementRowGroup *m_group = nullptr;
   MeasurementOptionsMenuButton *m_menu = nullptr;
+  QWidget *m_handle = nullptr;
   QLineEdit *m_editor;
   QPushButton *m_swipeDelete;
   std::optional<QPointF> m_pressAt;

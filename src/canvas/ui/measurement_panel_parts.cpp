@@ -11,13 +11,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QSlider>
 #include <QScrollArea>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -210,6 +211,13 @@ QWidget *colorRow(const QString &title, ColorSwatchButton *swatch, QWidget *extr
     layout->addWidget(extra);
   layout->addWidget(swatch);
   return row;
+}
+
+QLineEdit *panelField(const QString &name) {
+  auto *field = new QLineEdit;
+  field->setAccessibleName(name);
+  field->setMinimumHeight(36);
+  return field;
 }
 
 QLabel *panelTitle(const QString &text, int pixelSize, int weight) {

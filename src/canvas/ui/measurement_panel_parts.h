@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -99,6 +100,8 @@ QSlider *panelSlider(const QString &name, int from, int to);
 QWidget *sliderRow(const QString &title, QSlider *slider, QLabel *value);
 // A titled row holding a colour swatch.
 QWidget *colorRow(const QString &title, ColorSwatchButton *swatch, QWidget *extra = nullptr);
+// A text field of a panel, named `name`.
+QLineEdit *panelField(const QString &name);
 // A bold section title.
 QLabel *panelTitle(const QString &text, int pixelSize = 13, int weight = 600);
 // A close button with the tooltip "Close".

@@ -1,47 +1,16 @@
 #include "canvas/ui/save_measurement_side_panel_web.h"
 
-#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "app/ui/custom_text_field.h"
-#include "app/ui/primary_button.h"
-#include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/canvas_providers.h"
-#include "canvas/model/measurement_rows.h"
 #include "canvas/ui/measurement_panel_parts.h"
+#include "canvas/ui/save_measurement_form.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tavrin {
-
-namespace {
-
-// Reports focus changes of a part's name field.
-class PartFocusWatcher : public QObject {
-public:
-  PartFocusWatcher(SaveMeasurementEditorLogic &logic, QString partId, QObject *parent)
-      : QObject(parent), m_logic(logic), m_partId(std::move(partId)) {}
-
-protected:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-      m_logic.setPartFocused(m_partId, event->type() == QEvent::FocusIn);
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  SaveMeasurementEditorLogic &m_logic;
-  QString m_partId;
-};
-
-} // namespace
 
 QString SaveMeasurementSidePanelWeb::titleFor(CanvasMeasurmentType type) {
   return SaveMeasurementEditorLogic::typeTitle(type);
@@ -50,12 +19,9 @@ QString SaveMeasurementSidePanelWeb::titleFor(CanvasMeasurmentType type) {
 SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
     SaveMeasurementEditorLogic::Services services, CanvasMeasurmentType type,
     std::optional<CanvasMeasurement> measurement, QWidget *parent)
-    : QWidget(parent),
-      m_logic(std::make_unique<SaveMeasurementEditorLogic>(services, type, std::move(measurement))),
-      m_card(new MeasurementPanelCard(this)), m_badge(new QLabel(QStringLiteral("Editing"))),
-      m_name(new CustomTextField(QStringLiteral("Title"), QStringLiteral("Name your measurement here"))),
-      m_parts(new QWidget), m_partsLayout(new QVBoxLayout(m_parts)),
-      m_save(new PrimaryButton(QStringLiteral("Save"))) {
+    : QWidget(parent), m_card(new MeasurementPanelCard(this)),
+      m_badge(new QLabel(QStringLiteral("Editing"))),
+      m_form(new SaveMeasurementForm(services, type, std::move(measurement))) {
   setAccessibleName(titleFor(type));
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -89,142 +55,24 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
   head->addWidget(remove);
   connect(remove, &QToolButton::clicked, this, &SaveMeasurementSidePanelWeb::closeRequested);
 
-  auto *body = m_card->body();
-  m_name->lineEdit()->setAccessibleName(QStringLiteral("Title"));
-  body->addWidget(m_name);
-  if (type == CanvasMeasurmentType::countMarker) {
-    auto *swatch = new ColorSwatchButton(QStringLiteral("Color"), {24, 24}, 12);
-    m_colorCircle = swatch;
-    body->addWidget(colorRow(QStringLiteral("Color"), swatch));
-    connect(swatch, &ColorSwatchButton::clicked, this, [this, swatch] {
-      pickPanelColor(swatch, m_logic->outlineColor(),
-                [this](QColor color) { m_logic->setCounterColor(color); });
-    });
-    m_radius = new MeasurementOptionRow(QStringLiteral("Radius"), QStringLiteral("px"));
-    m_radius->swatch()->hide();
-    body->addWidget(m_radius);
-    connect(m_radius, &MeasurementOptionRow::decrement, this, [this] { m_logic->stepRadius(-1); });
-    connect(m_radius, &MeasurementOptionRow::increment, this, [this] { m_logic->stepRadius(+1); });
-  } else {
-    m_border = new MeasurementOptionRow(QStringLiteral("Border"), QStringLiteral("px"));
-    body->addWidget(m_border);
-    connect(m_border, &MeasurementOptionRow::decrement, this, [this] { m_logic->stepWidth(-1); });
-    connect(m_border, &MeasurementOptionRow::increment, this, [this] { m_logic->stepWidth(+1); });
-    connect(m_border, &MeasurementOptionRow::colorTapped, this, [this] {
-      pickPanelColor(m_border->swatch(), m_logic->outlineColor(),
-                [this](QColor color) { m_logic->setOutlineColor(color); });
-    });
-    if (isAreaType(type)) {
-      m_fill = new MeasurementOptionRow(QStringLiteral("Fill"), QStringLiteral("%"));
-      body->addWidget(m_fill);
-      connect(m_fill, &MeasurementOptionRow::decrement, this, [this] { m_logic->stepOpacity(-1); });
-      connect(m_fill, &MeasurementOptionRow::increment, this, [this] { m_logic->stepOpacity(+1); });
-      connect(m_fill, &MeasurementOptionRow::colorTapped, this, [this] {
-        pickPanelColor(m_fill->swatch(), m_logic->fillColor(),
-                  [this](QColor color) { m_logic->setFillColor(color); });
-      });
-    }
-  }
-  m_partsLayout->setContentsMargins(0, 8, 0, 0);
-  m_partsLayout->setSpacing(8);
-  body->addWidget(m_parts);
-  body->addStretch();
-  body->addWidget(m_save);
-
-  connect(m_name->lineEdit(), &QLineEdit::textEdited, this,
-          [this](const QString &text) { m_logic->setName(text); });
-  connect(m_save, &PrimaryButton::clicked, this, [this] {
-    runDetached(m_logic->saveMeasurement(), QStringLiteral("Saving a measurement"));
-  });
-  connect(m_logic.get(), &SaveMeasurementEditorLogic::changed, this,
-          &SaveMeasurementSidePanelWeb::refresh);
-  connect(m_logic.get(), &SaveMeasurementEditorLogic::saved, this,
-          &SaveMeasurementSidePanelWeb::saved);
-  connect(&services.canvas, &CanvasNotifierMobile::stateChanged, this,
-          &SaveMeasurementSidePanelWeb::rebuildParts);
-  refresh();
+  m_card->body()->addWidget(m_form);
+  connect(&logic(), &SaveMeasurementEditorLogic::changed, this,
+          [this] { m_badge->setVisible(!logic().uid().isEmpty()); });
+  connect(&logic(), &SaveMeasurementEditorLogic::saved, this, &SaveMeasurementSidePanelWeb::saved);
+  m_badge->setVisible(!logic().uid().isEmpty());
 }
 
 SaveMeasurementSidePanelWeb::~SaveMeasurementSidePanelWeb() = default;
 
-QLineEdit *SaveMeasurementSidePanelWeb::nameField() const { return m_name->lineEdit(); }
+SaveMeasurementEditorLogic &SaveMeasurementSidePanelWeb::logic() const { return m_form->logic(); }
+QLineEdit *SaveMeasurementSidePanelWeb::nameField() const { return m_form->nameField(); }
+PrimaryButton *SaveMeasurementSidePanelWeb::saveButton() const { return m_form->saveButton(); }
+MeasurementOptionRow *SaveMeasurementSidePanelWeb::borderRow() const { return m_form->borderRow(); }
+MeasurementOptionRow *SaveMeasurementSidePanelWeb::fillRow() const { return m_form->fillRow(); }
+MeasurementOptionRow *SaveMeasurementSidePanelWeb::radiusRow() const { return m_form->radiusRow(); }
 
 void SaveMeasurementSidePanelWeb::setMeasurement(std::optional<CanvasMeasurement> measurement) {
-  m_logic->setHostMeasurement(std::move(measurement));
-}
-
-void SaveMeasurementSidePanelWeb::refresh() {
-  const SaveMeasurementEditorLogic &logic = *m_logic;
-  m_badge->setVisible(!logic.uid().isEmpty());
-  if (m_name->lineEdit()->text() != logic.name())
-    m_name->lineEdit()->setText(logic.name());
-  if (m_border) {
-    m_border->setValue(logic.shownWidth());
-    m_border->setColor(logic.outlineColor());
-  }
-  if (m_fill) {
-    m_fill->setValue(logic.shownFill());
-    m_fill->setColor(logic.fillColor());
-  }
-  if (m_radius)
-    m_radius->setValue(logic.shownRadius());
-  if (auto *circle = static_cast<ColorSwatchButton *>(m_colorCircle))
-    circle->setColor(logic.outlineColor());
-  m_save->setEnabled(logic.canSave());
-  m_save->setLoading(logic.isSaving());
-  rebuildParts();
-}
-
-void SaveMeasurementSidePanelWeb::rebuildParts() {
-  const auto parts = m_logic->parts();
-  std::vector<QString> ids;
-  if (parts)
-    for (const auto &component : parts->components)
-      ids.push_back(component.partId);
-  std::vector<QString> shown;
-  for (const auto &[id, field] : m_partFields)
-    shown.push_back(id);
-  std::vector<QString> sortedIds = ids;
-  std::sort(sortedIds.begin(), sortedIds.end());
-  if (sortedIds == shown)
-    return; // the same parts: keep the fields and their focus
-  m_partFields.clear();
-  while (auto *item = m_partsLayout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  m_parts->setVisible(parts.has_value());
-  if (!parts)
-    return;
-  auto *title = panelTitle(QStringLiteral("Parts"));
-  m_partsLayout->addWidget(title);
-  const auto type = m_logic->type();
-  const QString hint = isAreaType(type) ? QStringLiteral("Area") : QStringLiteral("Linear");
-  const auto shownSystem = m_logic->measurementSystem();
-  for (const auto &component : parts->components) {
-    auto *row = new QWidget;
-    auto *layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *field = new QLineEdit(m_logic->partName(component.partId).value_or(QString()));
-    field->setPlaceholderText(hint + "-" + QString::number(component.number));
-    field->setAccessibleName(QStringLiteral("Name of part %1").arg(component.number));
-    field->installEventFilter(new PartFocusWatcher(*m_logic, component.partId, field));
-    connect(field, &QLineEdit::textEdited, this,
-            [this, id = component.partId](const QString &text) { m_logic->setPartName(id, text); });
-    layout->addWidget(field);
-    auto *values = new QHBoxLayout;
-    values->addWidget(new QLabel(measurementComponentValue(component, type, shownSystem)));
-    values->addStretch();
-    if (const auto perimeter = partPerimeterLine(component, shownSystem)) {
-      auto *line = new QLabel(perimeter->text);
-      followTextColor(line, &AppTheme::secondaryText);
-      values->addWidget(line);
-    }
-    layout->addLayout(values);
-    m_partsLayout->addWidget(row);
-    m_partFields[component.partId] = field;
-  }
+  logic().setHostMeasurement(std::move(measurement));
 }
 
 } // namespace tavrin

@@ -6,20 +6,15 @@
 
 #include <QWidget>
 
-#include <map>
-#include <memory>
-
 class QLabel;
 class QLineEdit;
-class QToolButton;
-class QVBoxLayout;
 
 namespace tavrin {
 
-class CustomTextField;
 class MeasurementOptionRow;
 class MeasurementPanelCard;
 class PrimaryButton;
+class SaveMeasurementForm;
 
 class SaveMeasurementSidePanelWeb : public QWidget {
   Q_OBJECT
@@ -33,16 +28,16 @@ public:
 
   // The host shows another measurement (or the same one restyled by a preview).
   void setMeasurement(std::optional<CanvasMeasurement> measurement);
-  SaveMeasurementEditorLogic &logic() const { return *m_logic; }
+  SaveMeasurementEditorLogic &logic() const;
 
   // "Linear", "Count", "Area" or "Measurement".
   static QString titleFor(CanvasMeasurmentType type);
 
   QLineEdit *nameField() const;
-  PrimaryButton *saveButton() const { return m_save; }
-  MeasurementOptionRow *borderRow() const { return m_border; }
-  MeasurementOptionRow *fillRow() const { return m_fill; }
-  MeasurementOptionRow *radiusRow() const { return m_radius; }
+  PrimaryButton *saveButton() const;
+  MeasurementOptionRow *borderRow() const;
+  MeasurementOptionRow *fillRow() const;
+  MeasurementOptionRow *radiusRow() const;
 
 signals:
   // The delete-icon button: the host drops the draft or closes the editor.
@@ -51,21 +46,9 @@ signals:
   void saved(const tavrin::CanvasMeasurement &measurement);
 
 private:
-  void refresh();
-  void rebuildParts();
-
-  std::unique_ptr<SaveMeasurementEditorLogic> m_logic;
   MeasurementPanelCard *m_card;
   QLabel *m_badge;
-  CustomTextField *m_name;
-  MeasurementOptionRow *m_border = nullptr;
-  MeasurementOptionRow *m_fill = nullptr;
-  MeasurementOptionRow *m_radius = nullptr;
-  QWidget *m_colorCircle = nullptr;
-  QWidget *m_parts;
-  QVBoxLayout *m_partsLayout;
-  std::map<QString, QLineEdit *> m_partFields;
-  PrimaryButton *m_save;
+  SaveMeasurementForm *m_form;
 };
 
 } // namespace tavrin

@@ -81,6 +81,24 @@ TEST(MeasurementRows, RenameCommitsOnlyANewTrimmedLabel) {
     EXPECT_EQ(committedRowLabel(c.typed, "Hall"), c.committed) << c.typed;
 }
 
+TEST(MeasurementRows, ReorderedMovesBeforeTheTargetRow) {
+  std::vector<CanvasMeasurement> list;
+  for (const char *uid : {"a", "b", "c"})
+    list.push_back(CanvasMeasurement::create({.uid = uid}));
+  struct Case {
+    int from, to;
+    QString order;
+  };
+  const Case cases[] = {{0, 3, "bca"}, {2, 0, "cab"},  {0, 2, "bac"}, {1, 1, "abc"},
+                        {1, 2, "abc"}, {-1, 0, "abc"}, {0, 4, "abc"}, {3, 0, "abc"}};
+  for (const Case &c : cases) {
+    QString order;
+    for (const auto &measurement : reorderedMeasurements(list, c.from, c.to))
+      order += measurement.uid;
+    EXPECT_EQ(order, c.order) << c.from << " to " << c.to;
+  }
+}
+
 TEST(MeasurementRows, WallValue) {
   const SidebarWall uncalibrated{"Wall", AreaPerimeter::needsCalibration(), 8};
   EXPECT_EQ(wallRowValue(uncalibrated, MeasurementSystem::imperial), "Needs scale calibration");

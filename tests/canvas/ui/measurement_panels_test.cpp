@@ -5,6 +5,7 @@
 #include "canvas/ui/note_side_panel.h"
 #include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas_fakes.h"
+#include "measurement_samples.h"
 #include "measurement_screenshots.h"
 #include "screen_checks.h"
 #include "test_support.h"
@@ -25,16 +26,7 @@ using namespace tavrin::test;
 
 namespace {
 
-CanvasMeasurement panelArea(const QString &uid = "a1") {
-  return CanvasMeasurement::create({.uid = uid,
-                                    .label = "Living room",
-                                    .measurementType = CanvasMeasurmentType::areaMeasurement,
-                                    .pointCount = 4,
-                                    .points = {{0, 0}, {200, 0}, {200, 100}, {0, 100}},
-                                    .outlineColor = QColor(0x0F83FF),
-                                    .fillColor = QColor(0x96E637),
-                                    .area = 240});
-}
+CanvasMeasurement panelArea(const QString &uid = "a1") { return sampleRoom(uid, "Living room"); }
 
 CanvasMeasurement lastChange(const QSignalSpy &spy) {
   return spy.last().at(0).value<CanvasMeasurement>();

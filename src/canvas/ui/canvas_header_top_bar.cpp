@@ -1,0 +1,538 @@
+#include "canvas/ui/canvas_header_top_bar.h"
+
+#include "app/model/desktop_shell_ports.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/layout_spec_scope.h"
+#include "app/ui/modals.h"
+#include "canvas/model/canvas_log.h"
+#include "canvas/ui/card_shadow.h"
+#include "canvas/ui/toolbar_button.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace tavrin {
+namespace {
+
+constexpr int kCircle = 44;
+constexpr int kBarHeight = 44;
+constexpr int kHelpGap = 10;
+constexpr int kRowHeight = 56;
+constexpr QRgb kEnabledHistory = 0xFF0F83FF;
+constexpr QRgb kDisabledHistoryDark = 0xFF72767E;
+constexpr CardShadow kHeaderShadow{.radius = 22, .blur = 12, .offsetY = 3, .alpha = 24};
+
+ScreenScale scaleOf(const QWidget *widget) { return ScreenScale(layoutAround(widget)); }
+
+bool onPhone(const QWidget *widget) {
+  return layoutAround(widget).formFactor == DeviceFormFactor::phone;
+}
+
+// Grey 150 of the light design.
+QColor disabledHistory(const AppTheme &theme) {
+  return theme.isDark ? QColor(kDisabledHistoryDark) : QColor(0xFFB0B4BA);
+}
+
+// A round button over the canvas: the surface colour, a soft shadow and a tinted icon.
+class HeaderCircleButton : public QAbstractButton {
+public:
+  HeaderCircleButton(const QString &asset, const QString &name, QWidget *parent = nullptr)
+      : QAbstractButton(parent), m_asset(asset) {
+    setAccessibleName(name);
+    setToolTip(name);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  QSize sizeHint() const override {
+    const int d = qRound(scaleOf(this).toLogicalRadius(kCircle));
+    const QMargins m = kHeaderShadow.margins();
+    return {d + m.left() + m.right(), d + m.top() + m.bottom()};
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppTheme &theme = AppTheme::current();
+    const QRectF card = kHeaderShadow.paint(painter, rect());
+    painter.setPen(hasFocus() ? QPen(QColor(kCanvasAccent), 2) : Qt::NoPen);
+    painter.setBrush(theme.surface);
+    painter.drawEllipse(card);
+    const int icon = qRound(card.width() * 0.45);
+    painter.drawPixmap(card.center() - QPointF(icon / 2.0, icon / 2.0),
+                       AppIcons::svg(m_asset, QSize(icon, icon), theme.onSurface));
+  }
+
+private:
+  QString m_asset;
+};
+
+// The page chip: the open page's name and a chevron in a rounded pill.
+class PageChip : public QAbstractButton {
+public:
+  explicit PageChip(QLabel *text, QWidget *parent = nullptr) : QAbstractButton(parent) {
+    setAccessibleName("Pages");
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    auto *row = new QHBoxLayout(this);
+    const QMargins m = kHeaderShadow.margins();
+    row->setContentsMargins(m.left() + 16, m.top(), m.right() + 14, m.bottom());
+    row->setSpacing(8);
+    text->setFont(appFont(14, 600));
+    row->addWidget(text, 1);
+    m_arrow = new QLabel;
+    row->addWidget(m_arrow);
+    followTheme(this, [this, text] {
+      const AppTheme &theme = AppTheme::current();
+      m_arrow->setPixmap(
+          AppIcons::svg("assets/svgs/canvas/arrow_down.svg", QSize(18, 18), theme.onSurface));
+      QPalette palette = text->palette();
+      palette.setColor(QPalette::WindowText, theme.onSurface);
+      text->setPalette(palette);
+    });
+  }
+  QSize sizeHint() const override {
+    const ScreenScale scale = scaleOf(this);
+    const QMargins m = kHeaderShadow.margins();
+    const int width = qRound(scale.toLogicalWidth(onPhone(this) ? 124 : 260));
+    return {width + m.left() + m.right(),
+            qRound(scale.toLogicalHeight(kBarHeight)) + m.top() + m.bottom()};
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = kHeaderShadow.paint(painter, rect());
+    painter.setPen(hasFocus() ? QPen(QColor(kCanvasAccent), 2) : Qt::NoPen);
+    painter.setBrush(AppTheme::current().surface);
+    painter.drawRoundedRect(card, card.height() / 2, card.height() / 2);
+  }
+
+private:
+  QLabel *m_arrow;
+};
+
+// Undo or redo inside the pill: the icon in the accent blue, grey while disabled.
+class HistoryButton : public QAbstractButton {
+public:
+  HistoryButton(const QString &asset, const QString &name, QWidget *parent = nullptr)
+      : QAbstractButton(parent), m_asset(asset) {
+    setAccessibleName(name);
+    setToolTip(name);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  QSize sizeHint() const override { return {40, kBarHeight}; }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    const AppTheme &theme = AppTheme::current();
+    const int icon = qRound(scaleOf(this).toLogicalRadius(20));
+    const QColor tint = isEnabled() ? QColor(kEnabledHistory) : disabledHistory(theme);
+    painter.drawPixmap(QRect(QPoint(0, 0), QSize(icon, icon))
+                           .translated(rect().center() - QPoint(icon / 2, icon / 2)),
+                       AppIcons::svg(m_asset, QSize(icon, icon), tint));
+    if (hasFocus()) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(QColor(kCanvasAccent), 2));
+      painter.drawRoundedRect(QRectF(rect()).adjusted(2, 6, -2, -6), 8, 8);
+    }
+  }
+
+private:
+  QString m_asset;
+};
+
+// The pill holding undo and redo.
+class HistoryPill : public QWidget {
+public:
+  explicit HistoryPill(QWidget *parent = nullptr) : QWidget(parent) {}
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = kHeaderShadow.paint(painter, rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::current().surface);
+    painter.drawRoundedRect(card, card.height() / 2, card.height() / 2);
+  }
+};
+
+// The product logo, tinted in the theme's text colour.
+class HeaderLogo : public QWidget {
+public:
+  explicit HeaderLogo(QWidget *parent = nullptr) : QWidget(parent) { setAccessibleName("Tavrin"); }
+  QSize sizeHint() const override {
+    const ScreenScale scale = scaleOf(this);
+    return {qRound(scale.toLogicalWidth(25)), qRound(scale.toLogicalHeight(34))};
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.drawPixmap(
+        0, 0, AppIcons::svg("assets/svgs/tavrin_logo.svg", size(), AppTheme::current().onSurface));
+  }
+};
+
+// A page row of the chooser: the whole row is the tap target.
+class PageRowButton : public QAbstractButton {
+public:
+  PageRowButton(const ProjectPage &page, bool active, QWidget *parent = nullptr)
+      : QAbstractButton(parent) {
+    setAccessibleName(page.name);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    auto *row = new QHBoxLayout(this);
+    const int inset = qRound(scaleOf(this).toLogicalRadius(12));
+    row->setContentsMargins(inset, 0, inset, 0);
+    row->addWidget(new PagesMenuView(page, active), 1);
+    setFixedHeight(qRound(scaleOf(this).toLogicalHeight(kRowHeight)));
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    if (!underMouse() && !hasFocus())
+      return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor wash = AppTheme::current().onSurface;
+    wash.setAlpha(18);
+    painter.setPen(hasFocus() ? QPen(QColor(kCanvasAccent), 2) : Qt::NoPen);
+    painter.setBrush(wash);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+  }
+  bool event(QEvent *event) override {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+      update();
+    return QAbstractButton::event(event);
+  }
+};
+
+} // namespace
+
+// --- PagesMenuView ---------------------------------------------------------------------------
+
+PagesMenuView::PagesMenuView(const ProjectPage &page, bool isActive, QWidget *parent)
+    : QWidget(parent), m_name(page.name), m_active(isActive) {
+  setAccessibleName(page.name);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  const ScreenScale scale = scaleOf(this);
+  setFixedWidth(qRound(scale.toLogicalWidth(onPhone(this) ? 140 : 422)));
+  setMinimumHeight(24);
+}
+
+void PagesMenuView::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const AppTheme &theme = AppTheme::current();
+  const ScreenScale scale = scaleOf(this);
+  const int icon = qRound(scale.toLogicalRadius(20));
+  const int y = (height() - icon) / 2;
+  painter.drawPixmap(
+      0, y, AppIcons::svg("assets/svgs/project/document.svg", QSize(icon, icon), theme.onSurface));
+  const int textX = icon + qRound(scale.toLogicalWidth(12));
+  const QFont font = appFont(qRound(scale.toLogicalFontSize(13)), m_active ? 600 : 500);
+  painter.setFont(font);
+  QColor ink = theme.onSurface;
+  if (!m_active)
+    ink.setAlphaF(0.7);
+  painter.setPen(ink);
+  const int dotRoom = m_active ? 14 : 0;
+  const QFontMetrics metrics(font);
+  const QString name =
+      metrics.elidedText(m_name, Qt::ElideRight, std::max(0, width() - textX - dotRoom));
+  painter.drawText(QRect(textX, 0, width() - textX, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   name);
+  if (m_active) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(kCanvasAccent));
+    painter.drawEllipse(QPointF(textX + metrics.horizontalAdvance(name) + 8, height() / 2.0), 3, 3);
+  }
+}
+
+// --- TabletPageSelectorDialog ------------------------------------------------------------------
+
+TabletPageSelectorDialog::TabletPageSelectorDialog(const std::vector<ProjectPage> &pages,
+                                                   const std::optional<ProjectPage> &activePage,
+                                                   QWidget *parent)
+    : QWidget(parent) {
+  setObjectName("tabletPageSelectorDialog");
+  setAccessibleName("Select Page");
+  const ScreenScale scale = scaleOf(parent ? parent : this);
+  const int pad = qRound(scale.toLogicalRadius(16));
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(pad, pad, pad, pad);
+  column->setSpacing(8);
+  auto *top = new QHBoxLayout;
+  auto *heading = new QLabel("Select Page");
+  heading->setFont(appFont(16, 600));
+  top->addWidget(heading);
+  top->addStretch(1);
+  m_close = new HeaderCircleButton("assets/svgs/shared/close.svg", "Close");
+  m_close->setObjectName("closeButton");
+  connect(m_close, &QAbstractButton::clicked, this, [this] { ModalOverlay::pop(this); });
+  top->addWidget(m_close);
+  column->addLayout(top);
+  auto *list = new QWidget;
+  auto *rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const bool active = activePage && activePage->uid == pages[i].uid;
+    auto *row = new PageRowButton(pages[i], active);
+    connect(row, &QAbstractButton::clicked, this,
+            [this, i] { ModalOverlay::pop(this, QVariant(int(i))); });
+    rows->addWidget(row);
+    m_rows.push_back(row);
+  }
+  auto *scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(list);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int rowHeight = qRound(scale.toLogicalHeight(kRowHeight));
+  scroll->setMinimumHeight(std::min<int>(int(pages.size()), 8) * rowHeight);
+  column->addWidget(scroll, 1);
+}
+
+QAbstractButton *TabletPageSelectorDialog::row(int index) const {
+  return index >= 0 && index < int(m_rows.size()) ? m_rows[size_t(index)] : nullptr;
+}
+
+// --- CanvasHeaderTopBar ------------------------------------------------------------------------
+
+CanvasHeaderTopBar::CanvasHeaderTopBar(CanvasHeaderCallbacks callbacks, CanvasCommands *commands,
+                                       QWidget *parent)
+    : QWidget(parent), m_callbacks(std::move(callbacks)), m_commands(commands) {
+  setObjectName("canvasHeaderTopBar");
+  ensureCanvasUiAssets();
+  m_left = new QWidget(this);
+  auto *left = new QHBoxLayout(m_left);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(4);
+  m_close = new HeaderCircleButton("assets/svgs/shared/close.svg", "Close");
+  m_close->setObjectName("canvasCloseButton");
+  m_share = new HeaderCircleButton("assets/svgs/canvas/share/share.svg", "Share");
+  m_share->setObjectName("canvas_share_button");
+  m_chipText = new QLabel;
+  m_chip = new PageChip(m_chipText);
+  m_chip->setObjectName("canvasPageChip");
+  for (QWidget *widget : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
+                          static_cast<QWidget *>(m_chip)})
+    left->addWidget(widget);
+
+  m_right = new QWidget(this);
+  auto *right = new QHBoxLayout(m_right);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(12);
+  auto *pill = new HistoryPill;
+  auto *pillRow = new QHBoxLayout(pill);
+  const QMargins m = kHeaderShadow.margins();
+  pillRow->setContentsMargins(m.left() + 6, m.top(), m.right() + 6, m.bottom());
+  pillRow->setSpacing(4);
+  m_undo = new HistoryButton("assets/svgs/canvas/undo.svg", "Undo");
+  m_undo->setObjectName("canvasUndoButton");
+  m_redo = new HistoryButton("assets/svgs/canvas/redo.svg", "Redo");
+  m_redo->setObjectName("canvasRedoButton");
+  pillRow->addWidget(m_undo);
+  pillRow->addWidget(m_redo);
+  right->addWidget(pill);
+  m_logo = new HeaderLogo;
+  right->addWidget(m_logo, 0, Qt::AlignVCenter);
+
+  if (m_callbacks.onHelp) {
+    m_help = new HeaderCircleButton("assets/svgs/shared/questionmark_outline.svg", "Help", this);
+    m_help->setObjectName("canvasHelpButton");
+    connect(m_help, &QAbstractButton::clicked, this, [this] { m_callbacks.onHelp(); });
+  }
+  connect(m_close, &QAbstractButton::clicked, this, [this] {
+    if (m_callbacks.onClose)
+      m_callbacks.onClose();
+  });
+  connect(m_share, &QAbstractButton::clicked, this, [this] {
+    if (m_callbacks.onShare)
+      m_callbacks.onShare();
+  });
+  connect(m_chip, &QAbstractButton::clicked, this, &CanvasHeaderTopBar::openPageChooser);
+  connect(m_undo, &QAbstractButton::clicked, this, [this] {
+    if (m_commands)
+      m_commands->undo();
+  });
+  connect(m_redo, &QAbstractButton::clicked, this, [this] {
+    if (m_commands)
+      m_commands->redo();
+  });
+  if (m_commands)
+    connect(m_commands, &CanvasCommands::changed, this, &CanvasHeaderTopBar::refreshHistory);
+  followTheme(this, [this] { update(); });
+  refreshHistory();
+}
+
+void CanvasHeaderTopBar::setPages(std::vector<ProjectPage> pages,
+                                  std::optional<ProjectPage> activePage) {
+  m_pages = std::move(pages);
+  m_active = std::move(activePage);
+}
+
+void CanvasHeaderTopBar::setTitle(const QString &title) {
+  m_chipText->setText(title);
+  m_chip->setAccessibleDescription(title);
+}
+
+QString CanvasHeaderTopBar::title() const { return m_chipText->text(); }
+
+void CanvasHeaderTopBar::log(const QString &event) const {
+  qCDebug(lcCanvasTouch).noquote()
+      << "[CanvasHeader] " + event +
+             (m_callbacks.debugSnapshot ? m_callbacks.debugSnapshot() : QString());
+}
+
+void CanvasHeaderTopBar::openPageChooser() {
+  if (onPhone(this))
+    openPhoneMenu();
+  else
+    openTabletDialog();
+}
+
+void CanvasHeaderTopBar::openPhoneMenu() {
+  if (m_menu)
+    return;
+  log("Page menu OPENED ");
+  if (m_callbacks.onPageMenuOpened)
+    m_callbacks.onPageMenuOpened();
+  m_menu = new QMenu(this);
+  m_menu->setObjectName("canvasPageMenu");
+  m_menu->setAccessibleName("Pages");
+  log(QString("Page menu ITEM_BUILDER pages=%1 activePage=%2 ")
+          .arg(m_pages.size())
+          .arg(m_active ? m_active->uid : QString("null")));
+  const int rowHeight = qRound(scaleOf(this).toLogicalHeight(kRowHeight));
+  const std::vector<ProjectPage> pages = m_pages; // as the menu opened
+  std::optional<ProjectPage> chosen;
+  for (const ProjectPage &page : pages) {
+    auto *action = new QWidgetAction(m_menu);
+    auto *row = new PageRowButton(page, m_active && m_active->uid == page.uid);
+    row->setFixedHeight(rowHeight);
+    action->setDefaultWidget(row);
+    connect(row, &QAbstractButton::clicked, m_menu, [this, page, &chosen] {
+      chosen = page;
+      m_menu->close();
+    });
+    m_menu->addAction(action);
+  }
+  const QPoint below = m_chip->mapToGlobal(
+      QPoint(kHeaderShadow.margins().left(), qRound(scaleOf(this).toLogicalHeight(52))));
+  QPointer<CanvasHeaderTopBar> self(this);
+  QPointer<QMenu> menu(m_menu);
+  m_menu->exec(below);
+  if (!self)
+    return;
+  delete menu;
+  m_menu = nullptr;
+  if (!chosen) {
+    log("Page menu CANCELED ");
+    if (m_callbacks.onPageMenuCanceled)
+      m_callbacks.onPageMenuCanceled();
+    return;
+  }
+  choose(*chosen, "Page menu SELECTED ");
+}
+
+void CanvasHeaderTopBar::openTabletDialog() {
+  log("Page menu OPEN_REQUEST(tablet) ");
+  if (m_callbacks.onPageMenuOpened)
+    m_callbacks.onPageMenuOpened();
+  const std::vector<ProjectPage> pages = m_pages; // as the dialog opened
+  auto *dialog = new TabletPageSelectorDialog(pages, m_active, this);
+  const double width = scaleOf(this).toLogicalWidth(onPhone(this) ? 320 : 520);
+  ModalOptions options;
+  options.maxWidth = width;
+  QPointer<CanvasHeaderTopBar> self(this);
+  [](QPointer<CanvasHeaderTopBar> self, QWidget *dialog, ModalOptions options,
+     std::vector<ProjectPage> pages) -> QCoro::Task<void> {
+    const QVariant result = co_await Methods::showDialogView(self, dialog, options);
+    if (!self)
+      co_return;
+    bool ok = false;
+    const int index = result.toInt(&ok);
+    if (!result.isValid() || !ok || index < 0 || index >= int(pages.size())) {
+      self->log("Page menu CANCELED(tablet dialog) ");
+      if (self->m_callbacks.onPageMenuCanceled)
+        self->m_callbacks.onPageMenuCanceled();
+      co_return;
+    }
+    self->choose(pages[size_t(index)], "Page menu SELECTED(tablet dialog) ");
+  }(self, dialog, options, pages);
+}
+
+void CanvasHeaderTopBar::choose(const ProjectPage &page, const QString &how) {
+  log(how + "pageUid=" + page.uid + " pageName=\"" + page.name + "\" ");
+  if (m_callbacks.onPageMenuSelected)
+    m_callbacks.onPageMenuSelected(page);
+  if (m_callbacks.onPageSelected)
+    m_callbacks.onPageSelected(page);
+}
+
+void CanvasHeaderTopBar::refreshHistory() {
+  m_undo->setEnabled(m_commands && m_commands->canUndo());
+  m_redo->setEnabled(m_commands && m_commands->canRedo());
+  m_undo->update();
+  m_redo->update();
+}
+
+int CanvasHeaderTopBar::barHeight() const {
+  return std::max(m_left->sizeHint().height(), m_right->sizeHint().height());
+}
+
+int CanvasHeaderTopBar::helpTop() const {
+  const QMargins shadow = kHeaderShadow.margins();
+  return barHeight() + qRound(scaleOf(this).toLogicalHeight(kHelpGap)) - shadow.top() -
+         shadow.bottom();
+}
+
+QSize CanvasHeaderTopBar::sizeHint() const {
+  const int width = m_left->sizeHint().width() + m_right->sizeHint().width();
+  return {width, m_help ? helpTop() + m_help->sizeHint().height() : barHeight()};
+}
+
+void CanvasHeaderTopBar::place() {
+  const QSize left = m_left->sizeHint();
+  const QSize right = m_right->sizeHint();
+  const int bar = barHeight();
+  m_left->setGeometry(0, (bar - left.height()) / 2, left.width(), left.height());
+  m_right->setGeometry(width() - right.width(), (bar - right.height()) / 2, right.width(),
+                       right.height());
+  QRegion mask = QRegion(m_left->geometry()) + QRegion(m_right->geometry());
+  if (m_help) {
+    const QSize help = m_help->sizeHint();
+    m_help->setGeometry(width() - help.width(), helpTop(), help.width(), help.height());
+    mask += QRegion(m_help->geometry());
+  }
+  // Only the buttons take pointer events; the canvas shows and works between them.
+  setMask(mask);
+}
+
+void CanvasHeaderTopBar::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+bool CanvasHeaderTopBar::event(QEvent *event) {
+  if (event->type() == QEvent::LayoutRequest)
+    place();
+  return QWidget::event(event);
+}
+
+} // namespace tavrin

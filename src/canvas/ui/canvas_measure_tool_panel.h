@@ -1,0 +1,58 @@
+// The measure-tool panel of the tablet and phone canvases (the phone's locked sheet, the tablet's
+// bottom card): the back button, the tool's title and live value, what the tool does, the buttons
+// that add a point or count (or close the area) and finish the shape, and the directional pad at
+// the right for the tools that draw lines.
+#pragma once
+
+#include "canvas/model/measure_tool_panel_state.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace tavrin {
+
+class CanvasSession;
+class DirectionalPad;
+class MeasureToolPanelControls;
+class MeasurementValueChip;
+
+class CanvasMeasureToolPanel : public QWidget {
+  Q_OBJECT
+public:
+  // Follows the canvas mode; shows nothing for a mode without a panel. `afterDone` (may be empty)
+  // runs after "Done" and after the back button left the tool: the host lowers its sheet or card.
+  explicit CanvasMeasureToolPanel(CanvasSession &session, std::function<void()> afterDone = {},
+                                  QWidget *parent = nullptr);
+
+  const std::optional<MeasureToolPanelState> &shownState() const;
+  // Adds the point or count at the crosshair, or reads "Close Shape" and closes the area.
+  QPushButton *primaryButton() const;
+  QPushButton *doneButton() const;
+  // The back button: leaves the tool.
+  QAbstractButton *closeButton() const;
+  MeasurementValueChip *chip() const;
+  DirectionalPad *pad() const;
+  QLabel *title() const;
+  QLabel *description() const;
+  // Brings the panel in step with the canvas state; cheap when nothing shown changed.
+  void refresh();
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  void wrapButtons();
+
+  MeasureToolPanelControls *m_controls;
+  std::function<void()> m_afterDone;
+  QBoxLayout *m_buttons;
+};
+
+} // namespace tavrin

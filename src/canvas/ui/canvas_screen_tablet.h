@@ -1,0 +1,117 @@
+// The tablet canvas screen: the canvas on a dotted background, the tool rail at the left edge,
+// one floating card at the bottom (the tool's add-point panel, the save editor or the list), the
+// draggable label or note editor card, and the header bar over the top edge.
+#pragma once
+
+#include "canvas/model/floating_panel.h"
+#include "canvas/model/tablet_canvas_layout.h"
+#include "canvas/ui/canvas_touch_screen_core.h"
+#include "domain/measurement_enums.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+
+class QScrollArea;
+
+namespace tavrin {
+
+class CanvasHeaderTopBar;
+class LoadingOverlay;
+class RulerWithCheckBadge;
+class ToolbarButton;
+
+// The vertical rail of tools: Scale, Linear, Area, Count, Note and Calculator.
+class TabletToolRail : public QWidget {
+  Q_OBJECT
+public:
+  TabletToolRail(std::function<void(CanvasMeasurmentType)> onSelectTool,
+                 std::function<void()> onCalculatorTap, QWidget *parent = nullptr);
+  // Selects the button of `tool`; the Scale icon shows its badge when `hasScale`.
+  void setState(CanvasMeasurmentType tool, bool hasScale);
+  // The button of a tool (Scale, Linear, Area, Count, Note); null for another.
+  ToolbarButton *button(CanvasMeasurmentType tool) const;
+  ToolbarButton *calculatorButton() const { return m_calculator; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  RulerWithCheckBadge *m_ruler;
+  std::map<CanvasMeasurmentType, ToolbarButton *> m_tools;
+  ToolbarButton *m_calculator;
+};
+
+// A rounded card floating above the bottom edge, sized by its spec.
+class TabletFloatingPanel : public QWidget {
+  Q_OBJECT
+public:
+  // Takes `child` over; `padding` none: 20 left, top and right.
+  TabletFloatingPanel(QWidget *child, TabletPanelSpec spec,
+                      std::optional<QMargins> padding = std::nullopt, QWidget *parent = nullptr);
+  QWidget *child() const { return m_child; }
+  const TabletPanelSpec &spec() const { return m_spec; }
+  // The card's place on a screen of `screen`: bottom-centred, 6 above the bottom edge.
+  QRect placeIn(QSize screen) const;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  QWidget *m_child;
+  QScrollArea *m_scroll = nullptr; // capped cards scroll
+  TabletPanelSpec m_spec;
+  QMargins m_padding;
+};
+
+class CanvasScreenTablet : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kRailInset = 16;
+
+  CanvasScreenTablet(CanvasTouchServices services, Project project, std::optional<ProjectPage> page,
+                     QWidget *parent = nullptr);
+  ~CanvasScreenTablet() override;
+
+  CanvasTouchScreenCore &core() { return *m_core; }
+  CanvasHeaderTopBar *header() const { return m_header; }
+  TabletToolRail *rail() const { return m_rail; }
+  QWidget *canvasWidget() const { return m_canvas; }
+  LoadingOverlay *loadingOverlay() const { return m_overlay; }
+  TabletFloatingPanel *bottomCard() const { return m_card; }
+  TabletBottomCard bottomCardKind() const { return m_cardKind; }
+  QWidget *editorCard() const { return m_editor; }
+  FloatingPanelKind editorKind() const { return m_editorKind; }
+  const FloatingPanelPlacement &editorPlacement() const { return m_placement; }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void canvasClosing();
+  void sync();
+  void syncBottomCard();
+  void syncEditorCard();
+  QWidget *buildBottomCardContent(TabletBottomCard card);
+  void place();
+  void scheduleEditorMetricsSync();
+
+  CanvasTouchScreenCore *m_core;
+  FloatingPanelPlacement m_placement{kTabletEditorCardInitialSize};
+  bool m_editorMetricsSyncScheduled = false;
+  QWidget *m_dots = nullptr;
+  QWidget *m_area = nullptr; // the canvas and everything floating over it
+  QPointer<QWidget> m_canvas;
+  TabletToolRail *m_rail = nullptr;
+  CanvasHeaderTopBar *m_header = nullptr;
+  LoadingOverlay *m_overlay = nullptr;
+  QPointer<TabletFloatingPanel> m_card;
+  TabletBottomCard m_cardKind = TabletBottomCard::none;
+  QPointer<QWidget> m_editor;
+  FloatingPanelKind m_editorKind = FloatingPanelKind::none;
+};
+
+} // namespace tavrin

@@ -1,0 +1,57 @@
+// What every canvas form draws over the plan at its crosshair (the glyph and guides in the
+// user's chosen look, the tool's prompt, the live value chip, the magnifier loupe) and the keys
+// it answers.
+#pragma once
+
+#include "canvas/model/canvas_state.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+
+class QKeyEvent;
+class QPainter;
+
+namespace tavrin {
+
+class CanvasNotifierMobile;
+class InteractiveCanvas;
+class PreferencesLocalNotifier;
+
+inline constexpr double kCrosshairGlyphSize = 28;
+
+// Whether the tool draws at the crosshair: every tool but Idle, Add Area and Remove Area.
+bool drawsAtCrosshair(CanvasMeasurmentType mode);
+
+// The crosshair as the user set it up (indexes kept inside the tables); defaults without
+// preferences.
+struct CrosshairLook {
+  QColor colour;
+  QString asset;
+  bool guides = false;
+  static CrosshairLook of(const PreferencesLocalNotifier *preferences);
+};
+
+// The glyph, kCrosshairGlyphSize square, centred on `centre`.
+void paintCrosshairGlyph(QPainter &painter, const CrosshairLook &look, QPointF centre);
+// The prompt under the crosshair for `state` (arc steps, the Note tool, the first point), its top
+// edge centred on `topCentre` and at most `maxWidth` wide; nothing when no prompt applies.
+void paintToolPrompt(QPainter &painter, const CanvasState &state, QPointF topCentre,
+                     double maxWidth);
+// The live value of the shape being drawn, its top edge centred on `topCentre`; nothing while an
+// arc is drawn, in the Note tool or with nothing to show.
+void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPointF topCentre);
+// A loupe of `diameter` showing the plan around `focal` 2.5 times closer, kept 8 px inside a
+// `viewport`; `view` is the viewer's matrix.
+void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QTransform &view,
+                    QPointF focal, double diameter, QSizeF viewport);
+
+// A key pressed (`pressed`) or released over the canvas: A toggles an arc, Escape cancels it and
+// hides the magnifier, M shows the magnifier until released; repeats are swallowed. False for a
+// key the canvas leaves to others.
+bool handleCanvasKey(CanvasNotifierMobile &canvas, const QKeyEvent &event, bool pressed,
+                     bool &magnifierShown);
+
+} // namespace tavrin

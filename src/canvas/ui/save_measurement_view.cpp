@@ -1,0 +1,110 @@
+#include "canvas/ui/save_measurement_view.h"
+
+#include "app/ui/app_theme.h"
+#include "app/ui/primary_button.h"
+#include "canvas/model/canvas_notifier_mobile.h"
+#include "canvas/model/canvas_providers.h"
+#include "canvas/model/measurement_chip.h"
+#include "canvas/ui/measurement_panel_parts.h"
+#include "canvas/ui/measurement_value_chip.h"
+#include "canvas/ui/save_measurement_form.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+constexpr QRgb kAddMarkerColor = 0xFF81C6F9;
+constexpr int kSidePadding = 12;
+} // namespace
+
+QString SaveMeasurementView::titleFor(CanvasMeasurmentType type) {
+  if (type == CanvasMeasurmentType::linearMeasurement)
+    return QStringLiteral("Linear");
+  if (type == CanvasMeasurmentType::countMarker)
+    return QStringLiteral("Counter");
+  return QStringLiteral("Area");
+}
+
+SaveMeasurementView::SaveMeasurementView(SaveMeasurementEditorLogic::Services services,
+                                         CanvasMeasurmentType type,
+                                         std::optional<CanvasMeasurement> measurement,
+                                         std::function<void()> onDiscard, QWidget *parent)
+    : QWidget(parent), m_services(services), m_onDiscard(std::move(onDiscard)),
+      m_form(new SaveMeasurementForm(services, type, std::move(measurement))),
+      m_close(new TavrinCircleIconButton(QStringLiteral("assets/svgs/shared/close.svg"),
+                                         std::nullopt, 32)),
+      m_chip(new MeasurementValueChip({})) {
+  setAccessibleName(titleFor(type));
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(kSidePadding, 8, kSidePadding, 12);
+  column->setSpacing(12);
+
+  auto *head = new QHBoxLayout;
+  head->setSpacing(12);
+  m_close->setAccessibleName(QStringLiteral("Close"));
+  m_close->setToolTip(QStringLiteral("Close"));
+  connect(m_close, &QAbstractButton::clicked, this, [this] {
+    if (m_onDiscard)
+      m_onDiscard();
+  });
+  head->addWidget(m_close);
+  head->addWidget(panelTitle(titleFor(type), 18, 700));
+  head->addStretch();
+  head->addWidget(m_chip);
+  column->addLayout(head);
+  column->addWidget(m_form, 1);
+
+  if (type == CanvasMeasurmentType::countMarker) {
+    auto *addMarker = new PrimaryButton(QStringLiteral("Add Marker"));
+    const QColor fill = QColor::fromRgba(kAddMarkerColor);
+    addMarker->setColors(fill, readableOn(QColor(0xFF0B2540), fill));
+    m_addMarker = addMarker;
+    m_form->buttons()->addWidget(m_addMarker, 1);
+    connect(m_addMarker, &QPushButton::clicked, this, &SaveMeasurementView::addMarker);
+  }
+
+  connect(&logic(), &SaveMeasurementEditorLogic::saved, this, &SaveMeasurementView::saved);
+  connect(&logic(), &SaveMeasurementEditorLogic::changed, this, &SaveMeasurementView::refreshChip);
+  connect(&services.canvas, &CanvasNotifierMobile::stateChanged, this,
+          &SaveMeasurementView::refreshChip);
+  connect(&services.providers.editingMeasurement, &StateHolderSignals::changed, this,
+          &SaveMeasurementView::refreshChip);
+  refreshChip();
+}
+
+SaveMeasurementView::~SaveMeasurementView() = default;
+
+void SaveMeasurementView::setMeasurement(std::optional<CanvasMeasurement> measurement) {
+  logic().setHostMeasurement(std::move(measurement));
+}
+
+SaveMeasurementEditorLogic &SaveMeasurementView::logic() const { return m_form->logic(); }
+QLineEdit *SaveMeasurementView::nameField() const { return m_form->nameField(); }
+PrimaryButton *SaveMeasurementView::saveButton() const { return m_form->saveButton(); }
+MeasurementOptionRow *SaveMeasurementView::borderRow() const { return m_form->borderRow(); }
+MeasurementOptionRow *SaveMeasurementView::fillRow() const { return m_form->fillRow(); }
+MeasurementOptionRow *SaveMeasurementView::radiusRow() const { return m_form->radiusRow(); }
+
+void SaveMeasurementView::refreshChip() {
+  const SaveMeasurementEditorLogic &editor = logic();
+  const auto chip = MeasurementChipCalculator::fromEditingContext(
+      m_services.canvas.state(), m_services.providers.editingMeasurement.value(),
+      editor.hostMeasurement(), editor.uid(), editor.measurementSystem(), editor.type());
+  m_chip->setTexts(chip.text, chip.secondaryText);
+  m_chip->setVisible(chip.visible && !chip.text.isEmpty());
+}
+
+// More dots for the count being edited.
+void SaveMeasurementView::addMarker() {
+  const auto &editing = m_services.providers.editingMeasurement.value();
+  const auto counter = editing && editing->measurementType == CanvasMeasurmentType::countMarker
+                           ? editing
+                           : logic().currentCounterMeasurement();
+  if (counter)
+    m_services.canvas.resumeCountMarkerMode(*counter);
+}
+
+} // namespace tavrin
