@@ -54,8 +54,8 @@ void BM_PhoneSheetDragFrame(benchmark::State &state) {
       MeasurementSystem::imperial,
       FileProcessingNotifier::Options{.cacheDirectory = rig.cache.path()}, rig.clock, rig.random});
   const ProjectPage page = SessionRig::planPage("g1", phoneSheetScene());
-  CanvasScreenMobile screen(scope, nullptr, nullptr, nullptr, rig.snackbar, nullptr, Project{},
-                            page);
+  CanvasScreenMobile screen(CanvasTouchServices{.canvas = scope, .snackbar = rig.snackbar},
+                            Project{}, page);
   screen.resize(390, 844);
   screen.show();
   QDeadlineTimer deadline(std::chrono::seconds(30));

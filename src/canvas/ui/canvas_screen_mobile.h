@@ -5,30 +5,22 @@
 #pragma once
 
 #include "canvas/model/phone_sheet_rules.h"
-#include "domain/canvas_measurement.h"
-#include "domain/project.h"
-#include "domain/project_page.h"
-#include "projects/model/project_state.h"
+#include "canvas/ui/canvas_touch_screen_core.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-#include <optional>
+class QScrollArea;
 
 namespace tavrin {
 
-class AppRouter;
 class CalculatorPill;
-class CanvasEditorHandlers;
-class CanvasScope;
-class CanvasSession;
+class CanvasHeaderTopBar;
+class CanvasWidgetMobile;
 class LoadingOverlay;
 class MobileNoteEditorOverlay;
 class PhoneBottomSheet;
-class PreferencesLocalNotifier;
-class ProjectsSession;
-class SnackbarService;
+class ScaleToolbarRow;
 
 class CanvasScreenMobile : public QWidget {
   Q_OBJECT
@@ -37,20 +29,20 @@ public:
   static constexpr double kPillBottom = 122;
   static constexpr double kToolRowHeight = 92;
   static constexpr double kBottomSpacer = 22;
+  static constexpr int kToolPanelGap = 12;
 
-  // `canvas` must be started; `projects`, `projectActive`, `preferences` and `router` may be
-  // null (no repairs or page index; no calculator route).
-  CanvasScreenMobile(CanvasScope &canvas, ProjectsSession *projects,
-                     ProjectActiveHolder *projectActive,
-                     const PreferencesLocalNotifier *preferences, SnackbarService &snackbar,
-                     AppRouter *router, Project project, std::optional<ProjectPage> page,
+  CanvasScreenMobile(CanvasTouchServices services, Project project, std::optional<ProjectPage> page,
                      QWidget *parent = nullptr);
   ~CanvasScreenMobile() override;
 
+  CanvasTouchScreenCore &core() { return *m_core; }
+  CanvasHeaderTopBar *header() const { return m_header; }
+  CanvasWidgetMobile *canvasWidget() const { return m_canvas; }
   PhoneBottomSheet *sheet() const { return m_sheet; }
   PhoneSheetContent sheetContent() const { return m_content; }
+  // What the sheet shows above the tool row; null once the canvas closed.
   QWidget *sheetContentWidget() const { return m_contentWidget; }
-  QWidget *toolRow() const { return m_toolRow; }
+  ScaleToolbarRow *toolRow() const { return m_toolRow; }
   CalculatorPill *calculatorPill() const { return m_pill; }
   MobileNoteEditorOverlay *noteOverlay() const; // null while no note session is open
   LoadingOverlay *loadingOverlay() const { return m_loading; }
@@ -62,29 +54,33 @@ private:
   bool addPointVisible() const;
   // The sheet is held while the tool shows its add-point panel, freed after.
   void followToolPanel();
+  // Returns the sheet to its collapsed size (the tool panel's Done and the list's close).
+  void animateSheetBack();
   // The sheet's content, the tool row and the pill, after a change of size or state.
   void syncSheet();
   void showContent(PhoneSheetContent content);
+  void dropContent();
+  QWidget *buildContent(PhoneSheetContent content);
   void syncNoteOverlay();
   void openNoteEditor(const CanvasMeasurement &note);
-  void openCalculator();
+  void canvasClosing();
   void placeChildren();
 
-  CanvasSession &m_session;
-  AppRouter *m_router;
-  std::unique_ptr<CanvasEditorHandlers> m_handlers;
+  CanvasTouchScreenCore *m_core = nullptr;
   QWidget *m_area;
+  LoadingOverlay *m_loading;
   QWidget *m_dots = nullptr;
-  QWidget *m_canvas = nullptr;
-  PhoneBottomSheet *m_sheet;
-  QWidget *m_contentWidget = nullptr;
+  CanvasWidgetMobile *m_canvas = nullptr;
+  PhoneBottomSheet *m_sheet = nullptr;
+  QScrollArea *m_scroll = nullptr; // the list and the save editor scroll in the sheet
+  QPointer<QWidget> m_contentWidget;
   PhoneSheetContent m_content = PhoneSheetContent::collapsedHeader;
   bool m_contentShown = false;
-  QWidget *m_toolRow = nullptr;
+  ScaleToolbarRow *m_toolRow = nullptr;
   QWidget *m_bottomSpacer = nullptr;
-  CalculatorPill *m_pill;
+  CalculatorPill *m_pill = nullptr;
+  CanvasHeaderTopBar *m_header = nullptr;
   QPointer<MobileNoteEditorOverlay> m_noteOverlay;
-  LoadingOverlay *m_loading;
 };
 
 } // namespace tavrin

@@ -7,6 +7,7 @@
 #include "canvas/ui/canvas_screen_mobile.h"
 #include "canvas/ui/mobile_note_editor_overlay.h"
 #include "canvas/ui/phone_bottom_sheet.h"
+#include "canvas/ui/scale_toolbar_row.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
 #include "test_support.h"
@@ -36,13 +37,20 @@ struct CanvasScreenMobileTest : public ::testing::Test, protected SessionRig {
   // The phone screen over a page holding one line, shown; its sheet moves at once.
   std::unique_ptr<CanvasScreenMobile> open() {
     auto screen = std::make_unique<CanvasScreenMobile>(
-        *scope, nullptr, nullptr, nullptr, snackbar, &router, Project{},
+        CanvasTouchServices{.canvas = *scope, .snackbar = snackbar, .router = &router}, Project{},
         planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
     screen->sheet()->setAnimationDuration(0);
     screen->resize(kPhone);
     screen->show();
     settle();
     return screen;
+  }
+  // Runs the event loop until `done` holds, for at most 30 s.
+  static bool pumpUntil(const std::function<bool()> &done) {
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
   }
   static void settle() {
     for (int pass = 0; pass < 3; ++pass)
@@ -131,6 +139,41 @@ TEST_F(CanvasScreenMobileTest, ANoteSessionShowsTheOverlayUntilItCloses) {
   providers.measurementNoteEditor.set(std::nullopt);
   settle();
   EXPECT_EQ(screen->noteOverlay(), nullptr);
+}
+
+// Collapsed, at 0.4 over the list, held with the tool panel, and the note editor, both themes.
+TEST_F(CanvasScreenMobileTest, ScreenshotsInBothThemes) {
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return providers.isInitialTransformed.value(); }));
+    const QString theme = dark ? "dark" : "light";
+    const auto shoot = [&](const QString &name) {
+      settle();
+      const Grab grab = grabToPng(*screen, "canvas_phone_" + name + "_" + theme);
+      EXPECT_FALSE(grab.path.isEmpty()) << name.toStdString();
+      EXPECT_GT(grab.colours, 50) << name.toStdString();
+    };
+    shoot("collapsed");
+    screen->sheet()->jumpTo(0.4);
+    shoot("list");
+    canvas().setMode(CanvasMeasurmentType::countMarker);
+    settle();
+    shoot("held");
+    canvas().setMode(CanvasMeasurmentType::idle);
+    settle();
+    CanvasMeasurement note =
+        CanvasMeasurement::create({.uid = "n1",
+                                   .label = "Note",
+                                   .measurementType = CanvasMeasurmentType::note,
+                                   .pointCount = 1,
+                                   .points = {{10, 10}}});
+    note.noteConfig.content = "Check the footing";
+    providers.measurementNoteEditor.set(MeasurementNoteEditorSession{note, note, false});
+    shoot("note");
+    providers.measurementNoteEditor.set(std::nullopt);
+  }
+  AppTheme::light().apply();
 }
 
 } // namespace
