@@ -4,6 +4,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/file_measurements_local_notifier.h"
@@ -65,7 +66,10 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
     if (!addPointVisible())
       m_sheet->snapToNearest();
   });
-  connect(m_pill, &QAbstractButton::clicked, m_core, &CanvasTouchScreenCore::openCalculator);
+  connect(m_pill, &QAbstractButton::clicked, this, [this] {
+    qCDebug(lcCanvas) << "[Canvas] Calculator pill tap -> hide overlay";
+    m_core->openCalculator();
+  });
   CanvasProviders &providers = session.providers();
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, [this] {
     followToolPanel();
@@ -181,6 +185,7 @@ void CanvasScreenMobile::showContent(PhoneSheetContent content) {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_contentWidget);
+    m_contentWidget->setAutoFillBackground(false); // the sheet's card shows through
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &CanvasScreenMobile::syncSheet);
     host = m_scroll;
