@@ -1,7 +1,6 @@
 #include "canvas/ui/canvas_screen_mobile.h"
 
 #include "app/ui/adaptive_indicator.h"
-#include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
@@ -52,14 +51,6 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
   m_sheet->body()->addWidget(m_bottomSpacer);
   m_pill = new CalculatorPill(m_area);
   m_header = m_core->buildHeader(m_area);
-  followTheme(this, [this] {
-    QWidget *dots = makeCanvasDots(m_area);
-    delete m_dots;
-    m_dots = dots;
-    m_dots->lower();
-    m_dots->show();
-    placeChildren();
-  });
 
   connect(m_sheet, &PhoneBottomSheet::extentChanged, this, &CanvasScreenMobile::syncSheet);
   connect(m_sheet, &PhoneBottomSheet::released, this, [this] {

@@ -36,6 +36,7 @@ struct CanvasScreenMobileTest : public ::testing::Test, protected SessionRig {
   }
   // The phone screen over a page holding one line, shown; its sheet moves at once.
   std::unique_ptr<CanvasScreenMobile> open() {
+    providers.isInitialTransformed.set(false); // a page shown before was fitted
     auto screen = std::make_unique<CanvasScreenMobile>(
         CanvasTouchServices{.canvas = *scope, .snackbar = snackbar, .router = &router}, Project{},
         planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));

@@ -92,16 +92,18 @@ TEST_F(PhoneSheetTest, ALockedSheetHoldsTheToolPanelSizeAndReturnsCollapsed) {
   EXPECT_NEAR(sheet->extent(), 0.4, 1.0 / kPhone.height());
 }
 
-TEST_F(PhoneSheetTest, TheAnimationEasesToItsTarget) {
+TEST_F(PhoneSheetTest, TheAnimationArrivesUnlessAPressCatchesTheSheet) {
   sheet->setAnimationDuration(PhoneSheetRules::kAnimationMs);
   sheet->animateTo(0.65);
   EXPECT_TRUE(sheet->isAnimating());
   // A press takes the sheet from the animation where it is.
-  QTest::qWait(20);
-  const double caught = sheet->extent();
   drag(0);
   EXPECT_FALSE(sheet->isAnimating());
-  EXPECT_LT(caught, 0.65);
+  EXPECT_LT(sheet->extent(), 0.65);
+  // Left alone, it arrives.
+  sheet->animateTo(0.4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isAnimating(); }, 5000));
+  EXPECT_DOUBLE_EQ(sheet->extent(), 0.4);
 }
 
 TEST(CalculatorPill, NamedForTheTourAndTappable) {
