@@ -105,7 +105,7 @@ void CanvasScreenMobile::canvasClosing() {
            &providers.measurementNoteEditor, &session.canvas(), &session.fileProcessing()})
     disconnect(source, nullptr, this, nullptr);
   delete m_noteOverlay;
-  dropContent();
+  dropContent(true);
   delete m_toolRow;
   m_toolRow = nullptr;
   delete m_canvas;
@@ -158,15 +158,23 @@ void CanvasScreenMobile::syncSheet() {
   m_bottomSpacer->setVisible(content != PhoneSheetContent::toolPanel);
 }
 
-void CanvasScreenMobile::dropContent() {
-  delete (m_scroll ? static_cast<QWidget *>(m_scroll) : m_contentWidget.data());
+void CanvasScreenMobile::dropContent(bool now) {
+  if (QWidget *host = m_scroll ? static_cast<QWidget *>(m_scroll) : m_contentWidget.data()) {
+    host->hide();
+    m_sheet->body()->removeWidget(host);
+    if (now)
+      delete host;
+    else
+      host->deleteLater();
+  }
   m_scroll = nullptr;
+  m_contentWidget = nullptr;
 }
 
 void CanvasScreenMobile::showContent(PhoneSheetContent content) {
   m_content = content;
   m_contentShown = true;
-  dropContent();
+  dropContent(false); // it may be what asked for the change (the tool panel's Done)
   m_contentWidget = buildContent(content);
   QWidget *host = m_contentWidget;
   if (content == PhoneSheetContent::list || content == PhoneSheetContent::saveMeasurement) {

@@ -59,7 +59,8 @@ private:
   // The sheet's content, the tool row and the pill, after a change of size or state.
   void syncSheet();
   void showContent(PhoneSheetContent content);
-  void dropContent();
+  // `now` false: once the event that changed it is done.
+  void dropContent(bool now);
   QWidget *buildContent(PhoneSheetContent content);
   void syncNoteOverlay();
   void openNoteEditor(const CanvasMeasurement &note);

@@ -4,6 +4,7 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/calculator_pill.h"
+#include "canvas/ui/canvas_measure_tool_panel.h"
 #include "canvas/ui/canvas_screen_mobile.h"
 #include "canvas/ui/mobile_note_editor_overlay.h"
 #include "canvas/ui/phone_bottom_sheet.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,8 +100,12 @@ TEST_F(CanvasScreenMobileTest, AToolStartedAtTheTopHoldsTheSheetAndFinishingRetu
   EXPECT_FALSE(screen->toolRow()->isVisible());
   releaseSheet(*screen); // a release does not snap a held sheet
   EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.24);
-  canvas().setMode(CanvasMeasurmentType::idle);
+  // The panel's back button leaves the tool; the panel goes with it.
+  auto *panel = qobject_cast<CanvasMeasureToolPanel *>(screen->sheetContentWidget());
+  ASSERT_NE(panel, nullptr);
+  QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
   settle();
+  EXPECT_EQ(canvas().state().mode, CanvasMeasurmentType::idle);
   EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.2);
   EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::collapsedHeader);
 }
