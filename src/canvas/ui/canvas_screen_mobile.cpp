@@ -208,7 +208,7 @@ QWidget *CanvasScreenMobile::buildContent(PhoneSheetContent content) {
         MeasurementsListServices{
             {providers, session.canvas(), session.pageMeasurements(), m_core->services().snackbar},
             m_core->handlers(),
-            const_cast<PreferencesLocalNotifier *>(m_core->services().preferences)},
+            m_core->services().preferences},
         DeviceFormFactor::phone,
         [this](const CanvasMeasurement &measurement) {
           if (measurement.measurementType == CanvasMeasurmentType::note)

@@ -40,7 +40,7 @@ struct CanvasTouchServices {
   SnackbarService &snackbar;
   ProjectsSession *projects = nullptr;          // page list, repairs, page index
   ProjectActiveHolder *projectActive = nullptr; // the open project
-  const PreferencesLocalNotifier *preferences = nullptr;
+  PreferencesLocalNotifier *preferences = nullptr; // the list's values toggle writes it
   AppRouter *router = nullptr;                // closing and the calculator route
   AppContainer *container = nullptr;          // handed to registered screens
   const ScreenRegistry *screens = nullptr;    // "ShareBottomSheet"
