@@ -497,29 +497,36 @@ void BM_ThousandIdleConnectionsMemory(benchmark::State &state) {
 }
 BENCHMARK(BM_ThousandIdleConnectionsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-size_t openDescriptors() {
-  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                              std::filesystem::directory_iterator()));
+// Open sockets of the process (server and client ends). Other descriptors do not count: the
+// read connections of the database, which grow with the reads that ran at once, stay open.
+size_t openSockets() {
+  size_t sockets = 0;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec).string().starts_with("socket:"))
+      ++sockets;
+  }
+  return sockets;
 }
 
 // 2,000 watches opened and then abandoned by their clients: how long until the server has closed
-// their connections, and the memory and descriptors left above the start once it has.
+// their connections, and the memory and sockets left above the start once it has.
 void BM_TwoThousandWatchesAbandoned(benchmark::State &state) {
   BenchCloud cloud;
   for (auto _ : state) {
-    const size_t descriptors = openDescriptors();
+    const size_t sockets = openSockets();
     const double memory = residentMiB();
     const std::vector<int> watches = openIdleWatches(cloud, 2000);
     for (const int fd : watches)
       ::close(fd);
     const auto start = std::chrono::steady_clock::now();
     const auto bound = start + std::chrono::seconds(10);
-    while (openDescriptors() > descriptors && std::chrono::steady_clock::now() < bound)
+    while (openSockets() > sockets && std::chrono::steady_clock::now() < bound)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     state.counters["watches"] = double(watches.size());
-    state.counters["descriptors_above_start"] = double(openDescriptors()) - double(descriptors);
+    state.counters["sockets_above_start"] = double(openSockets()) - double(sockets);
     state.counters["MiB_above_start"] = residentMiB() - memory;
   }
 }

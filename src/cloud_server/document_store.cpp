@@ -197,12 +197,15 @@ public:
     }
   }
 
-  // The SQL of an index that serves ordering by `field` (a plain name) in any direction.
+  // The SQL of an index that serves ordering by `field` (a plain name) in any direction. It holds
+  // the documents that have the field only (as such a query reads them), so that a write of a
+  // document without it (a page, a measurement list) leaves the index alone.
   static std::string orderIndex(const std::string &field) {
     const DocumentQuery none;
     QuerySql sql(none);
-    return "CREATE INDEX IF NOT EXISTS documents_by_" + field + " ON documents(parent, " +
-           sql.rankOf(field) + ", " + sql.valueOf(field) + ", id) WHERE live = 1";
+    const std::string rank = sql.rankOf(field);
+    return "CREATE INDEX IF NOT EXISTS documents_having_" + field + " ON documents(parent, " +
+           rank + ", " + sql.valueOf(field) + ", id) WHERE live = 1 AND " + rank + " IS NOT NULL";
   }
 
 private:
@@ -539,21 +542,22 @@ std::optional<Map> DocumentTransaction::measurementVersion(const DocumentPath &p
   return stmt.isNull(0) ? Map() : parseStored(stmt.text(0));
 }
 
-void DocumentTransaction::putMeasurement(const DocumentPath &page, const std::string &uid,
-                                         const Map &measurement) {
+std::string DocumentTransaction::putMeasurement(const DocumentPath &page, const std::string &uid,
+                                                const Map &measurement) {
   CloudDatabase &db = m_store.m_db;
   const std::string key = page.text();
   const std::string text = textOf(measurement);
   SqlStatement update(db, "UPDATE page_measurements SET data = ?3 WHERE page_path = ?1 AND "
                           "position = (SELECT MIN(position) FROM page_measurements "
                           "WHERE page_path = ?1 AND uid = ?2)");
-  update.bind(1, key).bind(2, uid).bind(3, text).run();
+  update.bind(1, key).bind(2, uid).bindInPlace(3, text).run();
   if (m_store.m_db.changes() > 0)
-    return;
+    return text;
   SqlStatement insert(db, "INSERT INTO page_measurements(page_path, position, uid, data) "
                           "SELECT ?1, COALESCE(MAX(position), -1) + 1, ?2, ?3 "
                           "FROM page_measurements WHERE page_path = ?1");
-  insert.bind(1, key).bind(2, uid).bind(3, text).run();
+  insert.bind(1, key).bind(2, uid).bindInPlace(3, text).run();
+  return text;
 }
 
 void DocumentTransaction::removeMeasurement(const DocumentPath &page, const std::string &uid) {
@@ -607,8 +611,11 @@ void DocumentTransaction::removeTree(const DocumentPath &root) {
 DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
   auto lock = m_db.lock();
   m_db.exec(kSchema);
-  for (const char *field : kOrderedFields)
+  for (const char *field : kOrderedFields) {
+    // Replaced by the index of the documents having the field.
+    m_db.exec(std::string("DROP INDEX IF EXISTS documents_by_") + field);
     m_db.exec(QuerySql::orderIndex(field));
+  }
   SqlStatement stmt(m_db,
                     "SELECT MAX(COALESCE((SELECT value FROM counters WHERE name = 'revision'), 0), "
                     "COALESCE((SELECT MAX(revision) FROM documents), 0))");

@@ -102,8 +102,9 @@ public:
   // The measurement's "version" field as stored (null when it has none); none without the
   // measurement. Read without parsing the measurement.
   std::optional<Map> measurementVersion(const DocumentPath &page, const std::string &uid);
-  // Replaces the measurement in place, or appends it.
-  void putMeasurement(const DocumentPath &page, const std::string &uid, const Map &measurement);
+  // Replaces the measurement in place, or appends it; returns the JSON text stored.
+  std::string putMeasurement(const DocumentPath &page, const std::string &uid,
+                             const Map &measurement);
   void removeMeasurement(const DocumentPath &page, const std::string &uid);
   int64_t measurementCount(const DocumentPath &page);
   // Stores the page's other fields (`head`, as readPageHead gave them, changed) with its list

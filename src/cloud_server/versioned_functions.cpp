@@ -121,8 +121,8 @@ std::string VersionedFunctions::call(const std::string &name, const std::string 
     return encodeMap(mutateDocument(
         pagePath(uid, readId(data, "projectId"), readId(data, "pageId")), data, "page"));
   if (name == "applyMeasurementMutation")
-    return encodeMap(
-        mutateMeasurements(pagePath(uid, readId(data, "projectId"), readId(data, "pageId")), data));
+    return mutateMeasurements(pagePath(uid, readId(data, "projectId"), readId(data, "pageId")),
+                              data);
   throw CloudError("not-found", "No function named " + name);
 }
 
@@ -165,7 +165,7 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
   return result;
 }
 
-Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &data) {
+std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &data) {
   const int64_t pageBase = readVersion(data, "pageBaseVersion");
   const Map *operations = valueAt(data, "operations");
   if (!operations || !operations->is_array())
@@ -204,33 +204,36 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
     const auto head = txn.readPageHead(path);
     if (!head.exists || readBool(head.data(), "isDeleted"))
       throw CloudError("not-found", "No page " + path.id());
-    Map result = Map::object();
+    // {"pageVersion", "updated", "deleted"}; an updated measurement as it was stored.
+    const auto result = [](int64_t version, const std::string &updated,
+                           const std::string &deleted) {
+      return R"({"pageVersion":)" + std::to_string(version) + R"(,"updated":[)" + updated +
+             R"(],"deleted":[)" + deleted + "]}";
+    };
     if (pageBase > head.version)
       conflict("the page is at version " + std::to_string(head.version));
-    if (ops.empty()) {
-      result["pageVersion"] = head.version;
-      result["updated"] = Map::array();
-      result["deleted"] = Map::array();
-      return result;
-    }
+    if (ops.empty())
+      return result(head.version, {}, {});
     for (const auto &op : ops) {
       checkBase(op.id, txn.measurementVersion(path, op.id), op.base, !op.upsert);
     }
 
     const int64_t version = txn.reserveVersion(path.segments[1]);
-    Map updated = Map::array();
-    Map deleted = Map::array();
+    std::string updated;
+    std::string deleted;
     for (const auto &op : ops) {
+      std::string &list = op.upsert ? updated : deleted;
+      if (!list.empty())
+        list += ',';
       if (!op.upsert) {
         txn.removeMeasurement(path, op.id);
-        deleted.push_back(op.id);
+        list += Map(op.id).dump();
         continue;
       }
       Map measurement = *op.measurement;
       measurement["version"] = version;
       measurement["lastServerEditedAt"] = txn.serverTime();
-      txn.putMeasurement(path, op.id, measurement);
-      updated.push_back(std::move(measurement));
+      list += txn.putMeasurement(path, op.id, measurement);
     }
     Map page = head.data();
     page["measurementsCount"] = txn.measurementCount(path);
@@ -238,10 +241,7 @@ Map VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &
     page["lastServerEditedAt"] = txn.serverTime();
     txn.putPageHead(path, std::move(page), version, head,
                     {"measurements", "measurementsCount", "lastEdited", "lastServerEditedAt"});
-    result["pageVersion"] = version;
-    result["updated"] = std::move(updated);
-    result["deleted"] = std::move(deleted);
-    return result;
+    return result(version, updated, deleted);
   });
 }
 

@@ -22,7 +22,8 @@ public:
 
 private:
   Map mutateDocument(const DocumentPath &path, const Map &data, const char *what);
-  Map mutateMeasurements(const DocumentPath &pagePath, const Map &data);
+  // The result as JSON text, spliced from the measurements' stored text.
+  std::string mutateMeasurements(const DocumentPath &pagePath, const Map &data);
 
   DocumentStore &m_store;
 };

@@ -19,15 +19,15 @@
 #include "app/ui/snackbar_host.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/ui/build_item_panel.h"
+#include "calculator/ui/calculator_screen.h"
 #include "calculator/ui/export_to_excel_view.h"
 #include "canvas/model/canvas_scope.h"
-#include "calculator/ui/calculator_screen.h"
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
 #include "export/ui/page_thumbnail.h"
-#include "export/ui/share_preview_screen_desktop.h"
 #include "export/ui/plan_pdf_export_screens.h"
+#include "export/ui/share_screens.h"
 #include "host/cloud_backend.h"
 #include "host/platform_services.h"
 #include "host/root_window.h"
@@ -135,7 +135,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   registerProjectSheets(screens);
   registerBuildItemPanel(screens);
   registerExportToExcelView(screens);
-  registerSharePreviewScreen(screens);
+  registerShareScreens(screens);
   qCInfo(lcApp).noquote() << "Interaction recording is off in this build.";
 }
 

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <future>
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace tavrin {
@@ -420,6 +424,29 @@ TEST_F(DocumentsTest, TheApplicationsQueryShapesAreServedFromAnIndex) {
     EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
   }
+}
+
+// The ordering indexes hold only the documents that have their field: a database made when they
+// held every live document loses those, which every write of a page or measurement paid for.
+TEST(DocumentIndexesTest, AnOlderDatabaseLosesItsIndexesOfEveryDocument) {
+  QTemporaryDir dir;
+  CloudDatabase db(std::filesystem::path(dir.path().toStdString()) / "cloud.sqlite");
+  std::optional<DocumentStore> store(std::in_place, db);
+  store.reset();
+  {
+    auto lock = db.lock();
+    db.exec("DROP INDEX IF EXISTS documents_having_created");
+    db.exec("CREATE INDEX documents_by_created ON documents(parent, json_extract(data, "
+            "'$.created'), id) WHERE live = 1");
+  }
+  store.emplace(db);
+  auto read = db.read();
+  SqlStatement indexes(read.connection(), "SELECT name FROM sqlite_master WHERE type = 'index' "
+                                          "AND name GLOB 'documents_*_created'");
+  std::vector<std::string> names;
+  while (indexes.step())
+    names.push_back(indexes.text(0));
+  EXPECT_EQ(names, std::vector<std::string>{"documents_having_created"});
 }
 
 TEST_F(DocumentsTest, TransactionsAbortOnChangedReadsAndSurviveConcurrentWriters) {

@@ -14,6 +14,7 @@
 #include "app/ui/desktop_search_field.h"
 #include "app/ui/desktop_shell.h"
 #include "app/ui/desktop_toolbars.h"
+#include "app/ui/layout_spec_scope.h"
 #include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/router_view.h"
@@ -21,9 +22,12 @@
 #include "calculator/model/calculator_scope.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/ui/share_sheet_request.h"
 #include "domain/canvas_screen_args.h"
 #include "export/ui/page_thumbnail.h"
 #include "export/ui/plan_pdf_export_panel.h"
+#include "export/ui/share_bottom_sheet.h"
+#include "export/ui/share_preview_screen.h"
 #include "host/root_window.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "test_support.h"
@@ -310,6 +314,32 @@ TEST_F(OpenProjectTest, EveryRoutedScreenBuilds) {
     RealApp::settle(); // a gate resolves its project on a queued call
     EXPECT_EQ(built->findChild<RouteErrorView *>(), nullptr) << row.pattern.toStdString();
   }
+}
+
+// A touch canvas's share sheet builds from the registry; its Screenshot opens "/sharePreview",
+// whose touch form shows under the tablet and phone override.
+TEST_F(OpenProjectTest, TheShareSheetOpensTheSharePreview) {
+  app.signUp();
+  ASSERT_NE(createProject("Warehouse", kPlanSet), nullptr);
+  const auto &screens = app.container().get<ScreenRegistry>();
+  QWidget viewport;
+  viewport.resize(400, 300);
+  const RouteContext context{"", {}, ShareSheetRequest{&viewport}, &app.container(), &app.router()};
+  std::unique_ptr<QWidget> built(screens.build("ShareBottomSheet", context, {}));
+  auto *sheet = qobject_cast<ShareBottomSheet *>(built.get());
+  ASSERT_NE(sheet, nullptr);
+  runTask(sheet->captureScreenshot());
+  const RouteEntry &preview = app.router().current();
+  EXPECT_EQ(preview.location, "/sharePreview");
+  const auto png = std::any_cast<QByteArray>(preview.extra);
+  EXPECT_FALSE(QImage::fromData(png).isNull());
+
+  const MobileTarget mobile;
+  RouteContext touch{"/sharePreview", {}, png, &app.container(), &app.router()};
+  std::unique_ptr<QWidget> screen(screens.build("SharePreviewScreen", touch, {}));
+  auto *layout = qobject_cast<ResponsiveLayout *>(screen.get());
+  ASSERT_NE(layout, nullptr);
+  EXPECT_NE(qobject_cast<SharePreviewScreen *>(layout->shown()), nullptr);
 }
 
 } // namespace

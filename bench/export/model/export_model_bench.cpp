@@ -9,6 +9,7 @@
 #include "export/model/plan_pdf_export_controller.h"
 #include "export/model/pricing_export_rows.h"
 #include "export/model/share_capture.h"
+#include "export/model/share_sheet.h"
 #include "storage/pdf_raster_service.h"
 #include "support/png_pixel_size.h"
 #include "test_support.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -334,6 +336,21 @@ PricingProject pricingProject() {
   }
   return project;
 }
+
+// A shared image of 4096 x 4096 random pixels: no quality fits 6,291,456 bytes, so the walk
+// encodes all nine qualities from 100 down to 60. Counter: the final size in MB.
+void BM_ShareJpegFitNoise(benchmark::State &state) {
+  QImage noise(4096, 4096, QImage::Format_RGB32);
+  QRandomGenerator random(5);
+  for (int y = 0; y < noise.height(); ++y)
+    random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+  ShareService::ShareJpeg jpeg;
+  for (auto _ : state)
+    jpeg = ShareService::encodeShareJpeg(ShareService::fitForShare(noise));
+  state.counters["quality"] = jpeg.quality;
+  state.counters["jpeg_MB"] = jpeg.bytes.size() / 1e6;
+}
+BENCHMARK(BM_ShareJpegFitNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PricingCsv(benchmark::State &state) {
   const PricingProject project = pricingProject();

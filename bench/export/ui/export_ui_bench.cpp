@@ -1,10 +1,12 @@
-// Thumbnails of a 40-page export panel from a warm disk cache, and one step of dragging the share
-// preview's card.
+// Thumbnails of a 40-page export panel from a warm disk cache, one step of dragging the share
+// preview's card, and the share sheet's full-page capture.
 #include "canvas/model/canvas_fakes.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/page_thumbnail.h"
+#include "export/ui/share_bottom_sheet.h"
 #include "export/ui/share_preview_screen_desktop.h"
 #include "export/ui/thumbnail_http_server.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -164,7 +166,31 @@ void BM_ShareCardDragStep(benchmark::State &state) {
 
 } // namespace
 
+// "Full page" on a plan-sized sheet (2592 x 1728 units) with 50 measurements: painted at the
+// capped ratio on a worker and encoded as PNG, until the preview would open. Counter: the PNG's
+// size in MB.
+void BM_FullPageShareCapture(benchmark::State &state) {
+  QImage plan(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png"));
+  FullPagePainter page;
+  page.background = ImageBackground{
+      .width = 2592, .height = 1728, .image = plan, .pixelRatio = plan.width() / 2592.0};
+  page.state.allLinearLines = measurements(kMeasurementsPerPage);
+  page.showMeasurementText = true;
+  QByteArray png;
+  ShareBottomSheet sheet({.fullPage = [&page] { return std::optional(page); },
+                          .openPreview = [&png](const QByteArray &bytes) { png = bytes; },
+                          .devicePixelRatio = 2});
+  for (auto _ : state) {
+    png.clear();
+    test::runTask(sheet.captureFullPage());
+    if (png.isEmpty())
+      state.SkipWithError("no capture");
+  }
+  state.counters["png_MB"] = png.size() / 1e6;
+}
+
 BENCHMARK(BM_WarmThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WarmDiskThumbnailsPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WarmDiskThumbnailsJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShareCardDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullPageShareCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -9,7 +9,7 @@
 #include "canvas/model/crosshair_painter.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/tool_actions.h"
-#include "canvas/ui/crosshair_overlay.h"
+#include "canvas/ui/canvas_widget_parts.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "support/clock.h"
 
@@ -120,12 +120,7 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
 
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
           &CanvasWidgetDesktop::stateChanged);
-  session.canvas().registerViewport(
-      objectName(), [canvas = QPointer<InteractiveCanvas>(m_canvas)]() -> std::optional<QSizeF> {
-        if (!canvas || !canvas->isVisible())
-          return std::nullopt;
-        return QSizeF(canvas->size());
-      });
+  registerCanvasViewport(session.canvas(), objectName(), m_canvas);
   updatePanFlag();
 }
 

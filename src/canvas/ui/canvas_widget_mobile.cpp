@@ -8,7 +8,7 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/crosshair_painter.h"
-#include "canvas/ui/crosshair_overlay.h"
+#include "canvas/ui/canvas_widget_parts.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "support/clock.h"
 
@@ -17,7 +17,6 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPinchGesture>
-#include <QPointer>
 
 namespace tavrin {
 
@@ -93,12 +92,10 @@ CanvasWidgetMobile::CanvasWidgetMobile(CanvasSession &session,
   m_canvas->installEventFilter(this);
   m_canvas->setFocusProxy(this);
   m_magnifier->hide();
-  session.canvas().registerViewport(
-      objectName(), [canvas = QPointer<InteractiveCanvas>(m_canvas)]() -> std::optional<QSizeF> {
-        if (!canvas || !canvas->isVisible())
-          return std::nullopt;
-        return QSizeF(canvas->size());
-      });
+  // The loupe follows the plan and the crosshair while it shows.
+  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, m_magnifier,
+          qOverload<>(&QWidget::update));
+  registerCanvasViewport(session.canvas(), objectName(), m_canvas);
 }
 
 CanvasWidgetMobile::~CanvasWidgetMobile() { m_session.canvas().clearStackKey(objectName()); }

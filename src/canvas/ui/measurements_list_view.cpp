@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,20 +35,18 @@ constexpr QRgb kCollapsedTitleColor = 0xFFBABABA;
 constexpr int kRowEstimate = 44;
 constexpr int kEveryRow = std::numeric_limits<int>::max() / 2;
 
-QColor primary() { return AppColors::blue(500); }
+QColor listAccent() { return AppColors::blue(500); }
 
-QString rowKey(const CanvasMeasurement &measurement, int index) {
+QString listRowKey(const CanvasMeasurement &measurement, int index) {
   return measurement.uid + '#' + QString::number(index);
 }
 
-QCoro::Task<void> storeOrder(QPointer<MeasurementsListView> list,
-                             FileMeasurementsLocalNotifier &pageMeasurements,
+QCoro::Task<void> storeOrder(FileMeasurementsLocalNotifier &pageMeasurements,
                              SnackbarService &snackbar, int oldIndex, int newIndex) {
   try {
     co_await pageMeasurements.reorderMeasurements(oldIndex, newIndex);
   } catch (const std::exception &error) {
-    if (list)
-      snackbar.show("Error updating order: " + QString::fromUtf8(error.what()));
+    snackbar.show("Error updating order: " + QString::fromUtf8(error.what()));
   }
 }
 
@@ -87,12 +84,12 @@ void CollapsedMeasurementsHeader::paintEvent(QPaintEvent *) {
   const QRect title = m_title->geometry();
   const QRectF badge(title.right() + 1 + 12, title.center().y() - kBadge / 2.0 + 0.5, kBadge,
                      kBadge);
-  QColor fill = primary();
+  QColor fill = listAccent();
   fill.setAlphaF(0.1);
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
   painter.drawEllipse(badge);
-  painter.setPen(readableOn(primary(), composite(fill, AppTheme::current().surface)));
+  painter.setPen(readableOn(listAccent(), composite(fill, AppTheme::current().surface)));
   painter.setFont(appFont(12, 600));
   painter.drawText(badge, Qt::AlignCenter, QString::number(m_count));
 }
@@ -182,7 +179,7 @@ MeasurementsListView::MeasurementsListView(MeasurementsListServices services,
   m_dropLine->setFixedHeight(2);
   m_dropLine->setAutoFillBackground(true);
   QPalette linePalette = m_dropLine->palette();
-  linePalette.setColor(QPalette::Window, primary());
+  linePalette.setColor(QPalette::Window, listAccent());
   m_dropLine->setPalette(linePalette);
   m_dropLine->hide();
 
@@ -202,7 +199,7 @@ bool MeasurementsListView::isPlainList() const { return m_formFactor != DeviceFo
 MeasurementListItem *MeasurementsListView::itemAt(int index) const {
   if (index < 0 || index >= int(m_measurements.size()))
     return nullptr;
-  return static_cast<MeasurementListItem *>(m_rows->made(rowKey(m_measurements[index], index)));
+  return static_cast<MeasurementListItem *>(m_rows->made(listRowKey(m_measurements[index], index)));
 }
 
 void MeasurementsListView::setVisibleBand(int top, int bottom) {
@@ -218,7 +215,7 @@ void MeasurementsListView::refresh() {
   std::vector<LazyColumn::Row> rows;
   rows.reserve(m_measurements.size());
   for (int index = 0; index < int(m_measurements.size()); ++index)
-    rows.push_back({rowKey(m_measurements[index], index), kRowEstimate, 0,
+    rows.push_back({listRowKey(m_measurements[index], index), kRowEstimate, 0,
                     [this, index] { return makeRow(index); },
                     [this, index](QWidget *row) {
                       static_cast<MeasurementListItem *>(row)->setMeasurement(
@@ -247,7 +244,7 @@ void MeasurementsListView::refreshToggle() {
   m_toggle->setIcon(AppIcons::svg(shown ? "assets/svgs/calculator/eye_open.svg"
                                         : "assets/svgs/calculator/eye_off.svg",
                                   {20, 20}, AppTheme::current().onSurface));
-  QColor fill = primary();
+  QColor fill = listAccent();
   fill.setAlphaF(0.12);
   m_toggle->setStyleSheet(
       QStringLiteral("QToolButton { border: none; border-radius: 16px; background: %1; }")
@@ -293,9 +290,10 @@ int dropIndexAt(const LazyColumn &rows, const std::vector<CanvasMeasurement> &me
                 double y) {
   const int count = int(measurements.size());
   for (int index = 0; index < count; ++index) {
-    const int top = rows.topOf(rowKey(measurements[index], index));
-    const int bottom = index + 1 < count ? rows.topOf(rowKey(measurements[index + 1], index + 1))
-                                         : rows.contentHeight();
+    const int top = rows.topOf(listRowKey(measurements[index], index));
+    const int bottom = index + 1 < count
+                           ? rows.topOf(listRowKey(measurements[index + 1], index + 1))
+                           : rows.contentHeight();
     if (y < (top + bottom) / 2.0)
       return index;
   }
@@ -319,7 +317,7 @@ void MeasurementsListView::dragRow(int index, QPointF global) {
   const double y = m_rows->mapFromGlobal(global).y();
   const int target = dropIndexAt(*m_rows, m_measurements, y);
   const int lineY = target < int(m_measurements.size())
-                        ? m_rows->topOf(rowKey(m_measurements[target], target))
+                        ? m_rows->topOf(listRowKey(m_measurements[target], target))
                         : m_rows->contentHeight() - 2;
   m_dropLine->setGeometry(0, std::max(0, lineY - 1), m_rows->width(), 2);
   m_dropLine->show();
@@ -341,9 +339,9 @@ void MeasurementsListView::dropRow(QPointF global) {
 }
 
 void MeasurementsListView::reorder(int oldIndex, int newIndex) {
-  runDetached(storeOrder(this, m_services.rows.pageMeasurements, m_services.rows.snackbar, oldIndex,
-                         newIndex),
-              QStringLiteral("Reordering measurements"));
+  runDetached(
+      storeOrder(m_services.rows.pageMeasurements, m_services.rows.snackbar, oldIndex, newIndex),
+      QStringLiteral("Reordering measurements"));
 }
 
 void MeasurementsListView::confirmDelete(int index) {

@@ -53,6 +53,7 @@ SaveMeasurementView::SaveMeasurementView(SaveMeasurementEditorLogic::Services se
   head->addWidget(m_close);
   head->addWidget(panelTitle(titleFor(type), 18, 700));
   head->addStretch();
+  m_chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed); // the pill, at the end
   head->addWidget(m_chip);
   column->addLayout(head);
   column->addWidget(m_form, 1);

@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -84,6 +85,18 @@ protected:
 private:
   double m_radius;
   bool m_fill;
+};
+
+// Takes every press, release and move that lands on it, so they reach nothing beneath.
+class PressShield : public QWidget {
+public:
+  explicit PressShield(QWidget *parent) : QWidget(parent) { setObjectName("scaleOptionShield"); }
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+  void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
 };
 
 // One way to set the scale: icon, title, subtitle and a chevron, in a bordered card.
@@ -219,7 +232,7 @@ void openScaleForm(QWidget *context, ScaleServices services, ScaleFormMode mode,
   openScrollingSheet(context, form, scaleModalOptions());
 }
 
-SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent)
+SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent, bool locked)
     : QWidget(parent) {
   setObjectName("setScaleOptionSheet");
   auto *column = new QVBoxLayout(this);
@@ -235,29 +248,45 @@ SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent
   column->addLayout(header);
   column->addSpacing(16);
   const auto addTile = [&](const char *asset, QRgb accent, const char *title, const char *subtitle,
-                           ScaleFormMode mode) {
+                           ScaleFormMode mode, const char *anchor) {
     auto *tile = new ScaleOptionTile(asset, accent, title, subtitle);
+    tile->setObjectName(anchor);
     column->addWidget(tile);
-    connect(tile, &QAbstractButton::clicked, this,
-            [this, services, mode] { openScaleForm(this, services, mode, this); });
+    if (!locked)
+      connect(tile, &QAbstractButton::clicked, this,
+              [this, services, mode] { openScaleForm(this, services, mode, this); });
     return tile;
   };
   m_points =
       addTile("assets/svgs/canvas/scale/calibrate_by_points.svg", kGreen, "Calibrate by Points",
               "Set scale using two endpoints of that dimension on the plan",
-              ScaleFormMode::calibrateByPoints);
+              ScaleFormMode::calibrateByPoints, "scale_points_option");
   if (hasPdfGeometry(services.session.providers().activePage.value())) {
     column->addSpacing(16);
     m_ratio = addTile("assets/svgs/canvas/scale/direct_ratio.svg", kCanvasAccent, "Direct Ratio",
                       "Uses the stored raster DPI of this image. No clicks needed.",
-                      ScaleFormMode::directRatio);
+                      ScaleFormMode::directRatio, "scale_ratio_option");
   }
+  if (locked) {
+    // An invisible cover that takes the presses, so nothing in or under the sheet reacts.
+    m_shield = new PressShield(this);
+    m_shield->raise();
+  }
+}
+
+void SetScaleOptionSheet::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  if (m_shield)
+    m_shield->setGeometry(rect());
 }
 
 SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices services,
                                                QWidget *beneath, QWidget *parent)
-    : QWidget(parent), m_mode(mode), m_session(services.session), m_snackbar(services.snackbar),
-      m_beneath(beneath), m_apply(new PrimaryButton("Set Scale")) {
+    : QWidget(parent), m_mode(mode),
+      m_back(roundButton("assets/svgs/shared/chevron_left.svg", "Back", 32)),
+      m_close(roundButton("assets/svgs/shared/close.svg", "Close", 32)),
+      m_session(services.session), m_snackbar(services.snackbar), m_beneath(beneath),
+      m_apply(new PrimaryButton("Set Scale")) {
   setObjectName("setCanvasScaleFormView");
   const auto &page = m_session.providers().activePage.value();
   m_imperial = page && page->measurementSystem == MeasurementSystem::imperial;
@@ -266,10 +295,12 @@ SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices
   column->setSpacing(0);
   auto *header = new QHBoxLayout;
   header->setSpacing(12);
+  header->addWidget(m_back);
   header->addWidget(label(scaleFormTitle(mode), 20, 700, "sheetTitle"), 1);
-  auto *close = roundButton("assets/svgs/shared/close.svg", "Close", 32);
-  connect(close, &QAbstractButton::clicked, this, [this] { ModalOverlay::pop(this); });
-  header->addWidget(close);
+  header->addWidget(m_close);
+  for (QAbstractButton *button : {m_back, m_close})
+    connect(button, &QAbstractButton::clicked, this, [this] { ModalOverlay::pop(this); });
+  m_back->hide(); // until shown on a phone
   column->addLayout(header);
   column->addSpacing(16);
   column->addWidget(hintRow(scaleFormHint(mode), 20, kNeutral300, "scaleFormHint"));
@@ -364,6 +395,13 @@ SetCanvasScaleFormView::SetCanvasScaleFormView(ScaleFormMode mode, ScaleServices
 SuffixInput *SetCanvasScaleFormView::field(ScaleField field) const {
   const auto found = m_fields.find(field);
   return found == m_fields.end() ? nullptr : found->second;
+}
+
+void SetCanvasScaleFormView::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  const bool phone = layoutAround(this).formFactor == DeviceFormFactor::phone;
+  m_back->setVisible(phone);
+  m_close->setVisible(!phone);
 }
 
 void SetCanvasScaleFormView::validate() {

@@ -38,17 +38,25 @@ void openScaleNotSetView(QWidget *context, ScaleServices services);
 // is applied. By points it is at most 0.9 of the window high.
 void openScaleForm(QWidget *context, ScaleServices services, ScaleFormMode mode, QWidget *beneath);
 
+// The tiles carry the tour's anchor names "scale_points_option" and "scale_ratio_option".
 class SetScaleOptionSheet : public QWidget {
   Q_OBJECT
 public:
-  explicit SetScaleOptionSheet(ScaleServices services, QWidget *parent = nullptr);
+  // `locked`: the tiles do nothing and the sheet takes every press (the tour shows it so).
+  explicit SetScaleOptionSheet(ScaleServices services, QWidget *parent = nullptr,
+                               bool locked = false);
   QAbstractButton *pointsTile() const { return m_points; }
   // Null when the open page has no PDF geometry.
   QAbstractButton *ratioTile() const { return m_ratio; }
+  bool isLocked() const { return m_shield != nullptr; }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   QAbstractButton *m_points;
   QAbstractButton *m_ratio = nullptr;
+  QWidget *m_shield = nullptr; // over the whole sheet while locked
 };
 
 class SetCanvasScaleFormView : public QWidget {
@@ -58,6 +66,9 @@ public:
                          QWidget *parent = nullptr);
 
   ScaleFormMode mode() const { return m_mode; }
+  // Phones lead the header with a back button; other screens end it with a close button.
+  QAbstractButton *backButton() const { return m_back; }
+  QAbstractButton *closeButton() const { return m_close; }
   bool isImperial() const { return m_imperial; }
   // Null when the mode and system have no such field.
   SuffixInput *field(ScaleField field) const;
@@ -66,6 +77,9 @@ public:
   QLabel *preview() const { return m_previewValue; }
   bool isFormValid() const { return m_valid; }
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   void validate();
   void apply();
@@ -73,6 +87,8 @@ private:
   void closeModalStack();
 
   ScaleFormMode m_mode;
+  QAbstractButton *m_back;
+  QAbstractButton *m_close;
   CanvasSession &m_session;
   SnackbarService &m_snackbar;
   QPointer<QWidget> m_beneath;

@@ -69,9 +69,14 @@ void FullPagePainter::paintWatermark(QPainter &painter, QSizeF size, const QColo
                                      const std::optional<LogoPicture> &logo) {
   if (!logo || size.width() <= 0 || size.height() <= 0)
     return;
-  const double y1 = watermarkTop(size.height(), logo->size.height());
-  if (y1 < kMinFooterTop)
+  if (watermarkTop(size.height(), logo->size.height()) < kMinFooterTop)
     return;
+  paintFooter(painter, size.height(), color, *logo);
+}
+
+void FullPagePainter::paintFooter(QPainter &painter, double height, const QColor &color,
+                                  const LogoPicture &logo) {
+  const double y1 = watermarkTop(height, logo.size.height());
   const QFont font = footerFont();
   const QFontMetricsF metrics(font);
   painter.save();
@@ -81,7 +86,7 @@ void FullPagePainter::paintWatermark(QPainter &painter, QSizeF size, const QColo
   const double y2 = y1 + metrics.height() + kFooterGap;
 
   // The logo as a silhouette in the footer colour.
-  const QSizeF logoSize = logo->size;
+  const QSizeF logoSize = logo.size;
   // Rasterised at the painter's own scale so it stays sharp in a high-resolution capture.
   const QTransform world = painter.worldTransform();
   const double deviceScale = std::max(1.0, std::hypot(world.m11(), world.m12()));
@@ -92,7 +97,7 @@ void FullPagePainter::paintWatermark(QPainter &painter, QSizeF size, const QColo
     QPainter logoPainter(&mask);
     logoPainter.setRenderHint(QPainter::Antialiasing);
     logoPainter.scale(deviceScale, deviceScale);
-    logoPainter.drawPicture(0, 0, logo->picture);
+    logoPainter.drawPicture(0, 0, logo.picture);
     logoPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     logoPainter.fillRect(QRectF(QPointF(0, 0), logoSize), color);
   }

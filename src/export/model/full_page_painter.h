@@ -34,6 +34,10 @@ struct FullPagePainter {
   // page too short for it.
   static void paintWatermark(QPainter &painter, QSizeF size, const QColor &color,
                              const std::optional<LogoPicture> &logo);
+  // The footer over the bottom-left corner of a canvas `height` high, without the watermark's
+  // guards: on a short canvas it runs off the top.
+  static void paintFooter(QPainter &painter, double height, const QColor &color,
+                          const LogoPicture &logo);
   // Where the footer's first line starts (y1) on a canvas `height` high with logo height
   // `logoHeight`, at scale 1.
   static double watermarkTop(double height, double logoHeight);

@@ -24,9 +24,16 @@ QSize capturePixelSize(QSizeF logical, double ratio) {
           static_cast<int>(std::ceil(logical.height() * ratio - 1e-9))};
 }
 
-namespace {
+QByteArray encodePng(const QImage &image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG"))
+    return QByteArray();
+  return bytes;
+}
 
-QImage paintImage(QSizeF logical, const PaintCallback &paint, double ratio, QColor background) {
+QImage captureCanvas(QSizeF logical, double ratio, QColor background) {
   const QSize pixels = capturePixelSize(logical, ratio);
   if (pixels.isEmpty())
     throw std::invalid_argument("empty capture size");
@@ -34,6 +41,13 @@ QImage paintImage(QSizeF logical, const PaintCallback &paint, double ratio, QCol
   if (image.isNull())
     throw std::runtime_error("out of memory for the capture image");
   image.fill(background);
+  return image;
+}
+
+namespace {
+
+QImage paintImage(QSizeF logical, const PaintCallback &paint, double ratio, QColor background) {
+  QImage image = captureCanvas(logical, ratio, background);
   QPainter painter(&image);
   painter.scale(ratio, ratio);
   paint(painter, logical);
@@ -62,13 +76,7 @@ QCoro::Task<QByteArray> captureOffscreenAsPng(QSizeF logical, PaintCallback pain
                                                  multiplier, background);
   if (image.isNull())
     co_return QByteArray();
-  co_return co_await QtConcurrent::run([image] {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-  });
+  co_return co_await QtConcurrent::run(encodePng, image);
 }
 
 } // namespace tavrin::ShareService

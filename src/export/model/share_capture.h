@@ -23,6 +23,10 @@ double captureRatio(QSizeF logical, double devicePixelRatio, double multiplier);
 // ceil of each side times the ratio.
 QSize capturePixelSize(QSizeF logical, double ratio);
 
+// The image a capture of `logical` at `ratio` paints on, filled with `background`. Throws
+// std::exception for an empty size or when the image cannot be allocated.
+QImage captureCanvas(QSizeF logical, double ratio, QColor background);
+
 // Paints the logical size; runs on a worker, so it may only touch what it owns.
 using PaintCallback = std::function<void(QPainter &, QSizeF)>;
 
@@ -30,6 +34,8 @@ using PaintCallback = std::function<void(QPainter &, QSizeF)>;
 // (logged with "captureOffscreenAsPng error: ").
 QCoro::Task<QImage> captureOffscreen(QSizeF logical, PaintCallback paint, double devicePixelRatio,
                                      double multiplier, QColor background = Qt::white);
+// `image` as PNG bytes; empty when it cannot be encoded.
+QByteArray encodePng(const QImage &image);
 // The same, encoded as PNG; empty on failure.
 QCoro::Task<QByteArray> captureOffscreenAsPng(QSizeF logical, PaintCallback paint,
                                               double devicePixelRatio, double multiplier,

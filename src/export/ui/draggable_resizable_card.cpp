@@ -3,12 +3,14 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 
+#include <QGestureEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <memory>
 
 namespace tavrin {
 namespace {
@@ -30,6 +32,7 @@ DraggableResizableCard::DraggableResizableCard(QWidget *content, double width, Q
     : QWidget(parent), m_content(content), m_width(width) {
   setAccessibleName(QStringLiteral("Measurements card"));
   setCursor(Qt::OpenHandCursor);
+  grabGesture(Qt::PinchGesture);
   // Drawn into the card's picture; it never shows as a widget of its own.
   m_content->setParent(this);
   m_content->hide();
@@ -164,24 +167,52 @@ void DraggableResizableCard::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 bool DraggableResizableCard::event(QEvent *event) {
+  if (event->type() == QEvent::Gesture)
+    return touchPinch(static_cast<QGestureEvent *>(event));
   if (event->type() != QEvent::NativeGesture)
     return QWidget::event(event);
   // A trackpad pinch: zoom steps multiply into one factor since the gesture began.
   auto *gesture = static_cast<QNativeGestureEvent *>(event);
-  const QPointF global = gesture->globalPosition();
   switch (gesture->gestureType()) {
   case Qt::BeginNativeGesture:
-    m_gesture = Gesture::pinch;
     m_pinch = 1;
-    emit dragStarted(global);
+    pinchStep(Qt::GestureStarted, gesture->globalPosition(), m_pinch);
     break;
   case Qt::ZoomNativeGesture:
-    if (m_gesture == Gesture::pinch) {
-      m_pinch *= 1 + gesture->value();
-      emit pinchUpdated(global, m_pinch);
-    }
+    m_pinch *= 1 + gesture->value();
+    pinchStep(Qt::GestureUpdated, gesture->globalPosition(), m_pinch);
     break;
   case Qt::EndNativeGesture:
+    pinchStep(Qt::GestureFinished, gesture->globalPosition(), m_pinch);
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
+bool DraggableResizableCard::touchPinch(QGestureEvent *event) {
+  // Two fingers on a touch screen: the factor is the pinch's total since it began.
+  auto *pinch = static_cast<QPinchGesture *>(event->gesture(Qt::PinchGesture));
+  if (!pinch)
+    return QWidget::event(event);
+  pinchStep(pinch->state(), pinch->centerPoint(), pinch->totalScaleFactor());
+  event->accept(pinch);
+  return true;
+}
+
+void DraggableResizableCard::pinchStep(Qt::GestureState state, QPointF global, double factor) {
+  switch (state) {
+  case Qt::GestureStarted:
+    m_gesture = Gesture::pinch;
+    emit dragStarted(global);
+    break;
+  case Qt::GestureUpdated:
+    if (m_gesture == Gesture::pinch)
+      emit pinchUpdated(global, factor);
+    break;
+  case Qt::GestureFinished:
+  case Qt::GestureCanceled:
     if (m_gesture == Gesture::pinch)
       emit dragEnded();
     m_gesture = Gesture::none;
@@ -189,7 +220,22 @@ bool DraggableResizableCard::event(QEvent *event) {
   default:
     break;
   }
-  return true;
+}
+
+void followCardGestures(DraggableResizableCard *card, std::function<CardFrame()> frame,
+                        std::function<CardPose()> pose,
+                        std::function<void(const CardPose &)> apply) {
+  auto start = std::make_shared<CardGestureStart>();
+  const auto begin = [start, pose](QPointF pointer) { *start = {pointer, pose()}; };
+  QObject::connect(card, &DraggableResizableCard::dragStarted, card, begin);
+  QObject::connect(card, &DraggableResizableCard::resizeStarted, card, begin);
+  QObject::connect(card, &DraggableResizableCard::dragUpdated, card,
+                   [=](QPointF pointer) { apply(dragCard(frame(), *start, pointer)); });
+  QObject::connect(card, &DraggableResizableCard::pinchUpdated, card, [=](QPointF, double factor) {
+    apply(pinchCard(frame(), *start, pose(), factor));
+  });
+  QObject::connect(card, &DraggableResizableCard::resizeUpdated, card,
+                   [=](QPointF pointer) { apply(resizeCard(frame(), *start, pose(), pointer)); });
 }
 
 } // namespace tavrin

@@ -1,11 +1,18 @@
 // The movable card frame of the share previews: a rounded panel with a drag grip and a corner
 // resize handle around its content, drawn at a scale. The whole card is one grip; the content is
-// shown, not used (it takes no input). Positions in the signals are global.
+// shown, not used (it takes no input). Positions in the signals are global. A touch pinch or a
+// trackpad zoom scales it.
 #pragma once
+
+#include "export/model/plan_card_geometry.h"
 
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
+
+#include <functional>
+
+class QGestureEvent;
 
 namespace tavrin {
 
@@ -51,6 +58,9 @@ protected:
   bool event(QEvent *event) override;
 
 private:
+  bool touchPinch(QGestureEvent *event);
+  // One phase of a pinch from the trackpad or the touch screen.
+  void pinchStep(Qt::GestureState state, QPointF global, double factor);
   void relayout();
   const QPixmap &contentPixmap();
 
@@ -64,5 +74,11 @@ private:
   QPixmap m_pixmap; // the content at the current scale; null when stale
   QPixmap m_grip, m_handle;
 };
+
+// Moves a pose with `card`'s drag, pinch and corner resize, within `frame()`; `pose()` reads the
+// current pose and `apply` shows each new one.
+void followCardGestures(DraggableResizableCard *card, std::function<CardFrame()> frame,
+                        std::function<CardPose()> pose,
+                        std::function<void(const CardPose &)> apply);
 
 } // namespace tavrin

@@ -1,18 +1,10 @@
 #include "export/ui/share_preview_screen_desktop.h"
 
-#include "app/model/app_container.h"
-#include "app/model/app_router.h"
-#include "app/model/snackbar_service.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/desktop_header_bars.h"
 #include "app/ui/desktop_toolbars.h"
-#include "app/ui/layout_spec_scope.h"
 #include "app/ui/nav_tabs_bar.h"
-#include "app/ui/screen_registry.h"
 #include "app/ui/sheet_decorations.h"
-#include "canvas/model/canvas_local_notifier.h"
-#include "canvas/model/canvas_scope.h"
-#include "canvas/model/canvas_session.h"
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/share_measurements_card.h"
@@ -27,7 +19,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace tavrin {
 namespace {
@@ -37,13 +28,6 @@ constexpr double kCardChrome = 32;
 constexpr int kCloseInset = 16;
 constexpr double kDotSpacing = 20, kDotRadius = 1;
 constexpr double kChromeOpacity = 0.5;
-
-QImage decodePng(const QByteArray &bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  return QImageReader(&buffer).read();
-}
 
 // Shown dimmed and inert: the chrome only frames the preview.
 QWidget *dimmed(QWidget *chrome) {
@@ -58,15 +42,25 @@ QColor dotColor(const AppTheme &theme) { return theme.border; }
 
 } // namespace
 
+QImage decodePreviewImage(const QByteArray &png) {
+  QBuffer buffer;
+  buffer.setData(png);
+  buffer.open(QIODevice::ReadOnly);
+  return QImageReader(&buffer).read();
+}
+
 SharePreviewImageView::SharePreviewImageView(QImage image, QWidget *parent)
-    : QWidget(parent), m_image(std::move(image)) {
+    : SharePreviewImageView(std::move(image), Fit{}, parent) {}
+
+SharePreviewImageView::SharePreviewImageView(QImage image, Fit fit, QWidget *parent)
+    : QWidget(parent), m_image(std::move(image)), m_fit(fit) {
   setAccessibleName(QStringLiteral("Shared image"));
 }
 
 void SharePreviewImageView::paintEvent(QPaintEvent *) {
   if (m_image.isNull())
     return;
-  const QSizeF box = QSizeF(size()) * kShare;
+  const QSizeF box = QSizeF(size()) * m_fit.share;
   QRectF target(QPointF(), QSizeF(m_image.size()).scaled(box, Qt::KeepAspectRatio) * m_zoom);
   target.moveCenter(QRectF(rect()).center() + m_pan);
   // Scaled once per size and zoom: a card dragged over the image repaints it on every move.
@@ -83,7 +77,7 @@ void SharePreviewImageView::paintEvent(QPaintEvent *) {
 
 void SharePreviewImageView::wheelEvent(QWheelEvent *event) {
   const double steps = event->angleDelta().y() / 120.0;
-  const double zoom = std::clamp(m_zoom * std::pow(1.1, steps), kMinZoom, kMaxZoom);
+  const double zoom = std::clamp(m_zoom * std::pow(1.1, steps), m_fit.minZoom, m_fit.maxZoom);
   // The point under the pointer stays put.
   const QPointF centre = QRectF(rect()).center() + m_pan;
   const QPointF pointer = event->position();
@@ -94,6 +88,10 @@ void SharePreviewImageView::wheelEvent(QWheelEvent *event) {
 }
 
 void SharePreviewImageView::mousePressEvent(QMouseEvent *event) {
+  if (m_fit.passDragsAtRest && m_zoom <= m_fit.minZoom) {
+    event->ignore();
+    return;
+  }
   m_lastPointer = event->position();
   event->accept();
 }
@@ -111,7 +109,7 @@ SharePreviewCanvasDesktop::SharePreviewCanvasDesktop(MeasurementRowServices serv
     : QWidget(parent), m_services(services),
       m_dots(new DottedBackground(AppTheme::current().surface, kDotSpacing, kDotRadius,
                                   dotColor(AppTheme::current()), this)),
-      m_image(new SharePreviewImageView(decodePng(pngBytes), this)),
+      m_image(new SharePreviewImageView(decodePreviewImage(pngBytes), this)),
       m_close(new SharePreviewCloseButton(this)) {
   connect(m_close, &QAbstractButton::clicked, this, [onClose] {
     if (onClose)
@@ -132,8 +130,12 @@ SharePreviewCanvasDesktop::SharePreviewCanvasDesktop(MeasurementRowServices serv
   rebuildCard();
 }
 
+double SharePreviewCanvasDesktop::cardHeightFor(std::size_t measurements) {
+  return double(measurements) * kRowHeight + kCardChrome;
+}
+
 double SharePreviewCanvasDesktop::cardHeight() const {
-  return double(m_services.pageMeasurements.state().size()) * kRowHeight + kCardChrome;
+  return cardHeightFor(m_services.pageMeasurements.state().size());
 }
 
 CardFrame SharePreviewCanvasDesktop::frame() const {
@@ -150,18 +152,9 @@ void SharePreviewCanvasDesktop::rebuildCard() {
       new ShareMeasurementsCard(new ShareMeasurementsListView(m_services, measurements));
   m_card = new DraggableResizableCard(content, kCardWidth, this);
   m_card->setCardScale(m_pose.scale);
-  connect(m_card, &DraggableResizableCard::dragStarted, this, [this](QPointF pointer) {
-    m_start = {pointer, m_pose};
-  });
-  connect(m_card, &DraggableResizableCard::resizeStarted, this, [this](QPointF pointer) {
-    m_start = {pointer, m_pose};
-  });
-  connect(m_card, &DraggableResizableCard::dragUpdated, this,
-          [this](QPointF pointer) { setPose(dragCard(frame(), m_start, pointer)); });
-  connect(m_card, &DraggableResizableCard::pinchUpdated, this,
-          [this](QPointF, double factor) { setPose(pinchCard(frame(), m_start, m_pose, factor)); });
-  connect(m_card, &DraggableResizableCard::resizeUpdated, this,
-          [this](QPointF pointer) { setPose(resizeCard(frame(), m_start, m_pose, pointer)); });
+  followCardGestures(
+      m_card, [this] { return frame(); }, [this] { return m_pose; },
+      [this](const CardPose &pose) { setPose(pose); });
   m_card->move(m_pose.offset.toPoint());
   m_card->stackUnder(m_close);
   m_card->show();
@@ -196,7 +189,8 @@ void SharePreviewCanvasDesktop::ensureInitialOffset() {
 
 SharePreviewScreenDesktop::SharePreviewScreenDesktop(MeasurementRowServices services,
                                                      const QByteArray &pngBytes,
-                                                     std::function<void()> onClose, QWidget *parent)
+                                                     std::function<void()> onClose, QWidget *search,
+                                                     QWidget *parent)
     : QWidget(parent),
       m_canvas(new SharePreviewCanvasDesktop(services, pngBytes, std::move(onClose))) {
   setObjectName("SharePreviewScreenDesktop");
@@ -205,31 +199,13 @@ SharePreviewScreenDesktop::SharePreviewScreenDesktop(MeasurementRowServices serv
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   const auto nothing = [] {};
-  layout->addWidget(
-      dimmed(new CanvasHeaderBar([](CanvasLogoMenuItem) {}, nullptr, nothing, nothing)));
+  auto *header = new CanvasHeaderBar([](CanvasLogoMenuItem) {}, nullptr, nothing, nothing);
+  if (search)
+    header->placeSearchField(search);
+  layout->addWidget(dimmed(header));
   layout->addWidget(dimmed(new NavTabsBar(DesktopSection::calculator, {.project = nothing})));
   layout->addWidget(dimmed(new CalculatorToolbarDesktop({})));
   layout->addWidget(m_canvas, 1);
-}
-
-void registerSharePreviewScreen(ScreenRegistry &screens) {
-  screens.add("SharePreviewScreen", [](const RouteContext &context) -> QWidget * {
-    AppContainer *scope = context.container ? context.container->userScope() : nullptr;
-    auto *canvas = scope ? scope->find<CanvasScope>() : nullptr;
-    if (!canvas || !canvas->session())
-      throw std::logic_error("The canvas is not ready");
-    const QByteArray png = std::any_cast<QByteArray>(context.extra);
-    CanvasSession &session = *canvas->session();
-    const MeasurementRowServices rows = shareRowServices(session, scope->get<SnackbarService>());
-    AppRouter *router = context.router;
-    auto *desktop = new SharePreviewScreenDesktop(rows, png, [router] {
-      if (router && router->canPop())
-        router->pop();
-    });
-    auto *screen = new ResponsiveLayout(nullptr, nullptr, desktop);
-    screen->setObjectName("SharePreviewScreen");
-    return screen;
-  });
 }
 
 } // namespace tavrin

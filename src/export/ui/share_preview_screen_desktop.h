@@ -18,19 +18,24 @@ namespace tavrin {
 
 class DottedBackground;
 class DraggableResizableCard;
-class ScreenRegistry;
 class SharePreviewCloseButton;
 
-// The image contained in 88 % of the view and centred; the wheel zooms it (0.5 to 5 times)
-// about the pointer and a drag moves it.
+// The image contained in a share of the view and centred; the wheel zooms it about the pointer
+// and a drag moves it.
 class SharePreviewImageView : public QWidget {
   Q_OBJECT
 public:
-  static constexpr double kShare = 0.88;
-  static constexpr double kMinZoom = 0.5, kMaxZoom = 5.0;
+  struct Fit {
+    double share = 0.88; // of the view's size that contains the image at zoom 1
+    double minZoom = 0.5, maxZoom = 5.0;
+    // At the smallest zoom a press goes on to the parent (which slides the whole view).
+    bool passDragsAtRest = false;
+  };
 
   explicit SharePreviewImageView(QImage image, QWidget *parent = nullptr);
+  SharePreviewImageView(QImage image, Fit fit, QWidget *parent = nullptr);
   double zoom() const { return m_zoom; }
+  QSize imageSize() const { return m_image.size(); }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -40,6 +45,7 @@ protected:
 
 private:
   QImage m_image;
+  Fit m_fit;
   QPixmap m_scaled; // m_image at the size shown
   double m_zoom = 1;
   QPointF m_pan;
@@ -51,6 +57,8 @@ class SharePreviewCanvasDesktop : public QWidget {
 public:
   static constexpr double kCardWidth = 520;
   static constexpr double kCardBottomGap = 80;
+  // The card's height at scale 1: (measurements × 56) + 32.
+  static double cardHeightFor(std::size_t measurements);
 
   SharePreviewCanvasDesktop(MeasurementRowServices services, const QByteArray &pngBytes,
                             std::function<void()> onClose, QWidget *parent = nullptr);
@@ -78,21 +86,24 @@ private:
   SharePreviewCloseButton *m_close;
   bool m_hasInitialOffset = false;
   CardPose m_pose;
-  CardGestureStart m_start;
 };
 
+// Under the dimmed desktop chrome: its header holds the project search field, named
+// "share_preview_search", inert like the rest of the chrome.
 class SharePreviewScreenDesktop : public QWidget {
   Q_OBJECT
 public:
+  // `search`, owned by the screen, is placed in the header; none leaves the header without one.
   SharePreviewScreenDesktop(MeasurementRowServices services, const QByteArray &pngBytes,
-                            std::function<void()> onClose, QWidget *parent = nullptr);
+                            std::function<void()> onClose, QWidget *search = nullptr,
+                            QWidget *parent = nullptr);
   SharePreviewCanvasDesktop *canvas() const { return m_canvas; }
 
 private:
   SharePreviewCanvasDesktop *m_canvas;
 };
 
-// "SharePreviewScreen": the desktop preview of the PNG bytes the navigation hands over.
-void registerSharePreviewScreen(ScreenRegistry &screens);
+// The PNG bytes a preview was handed, decoded.
+QImage decodePreviewImage(const QByteArray &png);
 
 } // namespace tavrin

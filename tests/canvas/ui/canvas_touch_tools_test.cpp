@@ -1,14 +1,17 @@
 #include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/home_notifier.h"
 #include "canvas/ui/canvas_measure_tool_panel.h"
 #include "canvas/ui/directional_pad.h"
 #include "canvas/ui/measurement_value_chip.h"
+#include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/scale_toolbar_row.h"
 #include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
+#include "screen_checks.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -62,7 +65,57 @@ std::unique_ptr<QWidget> sheetWith(QWidget *content, int width) {
   return sheet;
 }
 
+// The visible modal child of `window` of type T, or null.
+template <typename T> T *openIn(QWidget &window) {
+  for (T *found : window.findChildren<T *>())
+    if (found->isVisible())
+      return found;
+  return nullptr;
+}
+
 } // namespace
+
+TEST_F(TouchToolsTest, ALockedOptionSheetTakesPressesAndOpensNothing) {
+  QWidget window;
+  window.resize(390, 844);
+  window.show();
+  for (const bool locked : {true, false}) {
+    auto *sheet = new SetScaleOptionSheet({session, snackbar}, nullptr, locked);
+    Methods::openAdaptiveModal(&window, sheet);
+    settleScreen();
+    EXPECT_EQ(sheet->isLocked(), locked);
+    EXPECT_EQ(sheet->pointsTile()->objectName(), "scale_points_option");
+    const QPoint onTile = sheet->pointsTile()->mapTo(sheet, sheet->pointsTile()->rect().center());
+    QWidget *under = sheet->childAt(onTile);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(sheet, onTile));
+    settleScreen();
+    EXPECT_EQ(openIn<SetCanvasScaleFormView>(window) != nullptr, !locked);
+    while (ModalOverlay *open = openIn<ModalOverlay>(window)) {
+      open->finish({});
+      settleScreen();
+    }
+  }
+}
+
+TEST_F(TouchToolsTest, TheScaleFormLeadsWithABackButtonOnPhonesOnly) {
+  const MobileTarget mobile;
+  for (const auto &[size, phone] :
+       {std::pair{QSize(390, 844), true}, std::pair{QSize(1024, 1366), false}}) {
+    QWidget window;
+    window.resize(size);
+    window.show();
+    openScaleForm(&window, {session, snackbar}, ScaleFormMode::calibrateByPoints, nullptr);
+    settleScreen();
+    auto *form = openIn<SetCanvasScaleFormView>(window);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->backButton()->isVisible(), phone);
+    EXPECT_EQ(form->closeButton()->isVisible(), !phone);
+    QTest::mouseClick(phone ? form->backButton() : form->closeButton(), Qt::LeftButton);
+    settleScreen();
+    EXPECT_EQ(openIn<SetCanvasScaleFormView>(window), nullptr);
+  }
+}
 
 TEST_F(TouchToolsTest, TheRowCarriesTheTourAnchorsAndFollowsTheTool) {
   ScaleToolbarRow row(session, home, snackbar);

@@ -75,6 +75,16 @@ TEST_F(CanvasWidgetMobileTest, TheCrosshairStaysAtTheCentreAsThePlanPans) {
   EXPECT_TRUE(canvas().state().currentLinePoints.empty());
 }
 
+TEST_F(CanvasWidgetMobileTest, TheCentreMarkerShowsOnlyWhileAToolDraws) {
+  const auto centrePixel = [this] {
+    const QImage image = widget->centerMarker()->grab().toImage();
+    return QColor::fromRgba(image.pixel((QPointF(195, 422) * image.devicePixelRatio()).toPoint()));
+  };
+  EXPECT_EQ(centrePixel().alpha(), 0); // idle: the plan alone
+  canvas().setMode(CanvasMeasurmentType::countMarker);
+  EXPECT_GT(centrePixel().alpha(), 0);
+}
+
 TEST_F(CanvasWidgetMobileTest, ATapInTheNoteToolPlacesANoteWhereItLands) {
   canvas().setMode(CanvasMeasurmentType::note);
   const QPointF at(120, 300);
@@ -166,6 +176,20 @@ TEST_F(CanvasWidgetMobileTest, TrackpadZoomScalesAboutThePointer) {
   EXPECT_NEAR((view().map(under) - pointer).manhattanLength(), 0, 1e-6);
 }
 
+TEST_F(CanvasWidgetMobileTest, APinchZoomsAndIsNoTap) {
+  placeDots({{195, 300}});
+  QPointingDevice *screen = QTest::createTouchDevice();
+  const double before = view().m11();
+  QTest::touchEvent(target(), screen).press(0, {175, 300}).press(1, {215, 300});
+  QTest::touchEvent(target(), screen).move(0, {155, 300}).move(1, {235, 300});
+  QTest::touchEvent(target(), screen).move(0, {135, 300}).move(1, {255, 300});
+  QTest::touchEvent(target(), screen).release(0, {135, 300}).release(1, {255, 300});
+  QApplication::processEvents();
+  EXPECT_GT(view().m11(), before * 1.5);
+  ASSERT_TRUE(canvas().state().inProgressCounterMeasurement);
+  EXPECT_EQ(canvas().state().inProgressCounterMeasurement->points.size(), 1u);
+}
+
 TEST_F(CanvasWidgetMobileTest, ScreenshotsAtPhoneAndTabletSizesInBothThemes) {
   canvas().applyProjectMeasurements(canvas().state().allLinearLines, uniformScale(0.05),
                                     MeasurementSystem::imperial);
@@ -194,4 +218,17 @@ TEST_F(CanvasWidgetMobileTest, ScreenshotsAtPhoneAndTabletSizesInBothThemes) {
     canvas().cancelCurrentDrawing();
   }
   AppTheme::light().apply();
+
+  // The first point's prompt under the crosshair, and the loupe held by M.
+  widget->resize(390, 844);
+  QApplication::processEvents();
+  canvas().setMode(CanvasMeasurmentType::areaMeasurement);
+  QTest::keyPress(widget.get(), Qt::Key_M);
+  const Grab grab = grabToPng(*widget, "canvas_mobile_phone_prompt_magnifier_light");
+  QTest::keyRelease(widget.get(), Qt::Key_M);
+  const QImage image = grab.image.convertToFormat(QImage::Format_RGB32);
+  const QPoint prompt =
+      (QPointF(195 + 40, 422 + CenterMarker::kPromptOffset + 6) * image.devicePixelRatio())
+          .toPoint();
+  EXPECT_EQ(image.pixel(prompt), QColor::fromRgba(AppColors::selectedStartingPoint).rgb());
 }

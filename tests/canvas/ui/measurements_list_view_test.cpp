@@ -324,7 +324,8 @@ TEST(MeasurementsListView, Screens) {
     int width;
   };
   const Case cases[] = {{"list_phone", DeviceFormFactor::phone, 390},
-                        {"list_tablet_card", DeviceFormFactor::tablet, 720}};
+                        {"list_tablet_card", DeviceFormFactor::tablet, 720},
+                        {"list_desktop_handles", DeviceFormFactor::desktop, 420}};
   for (const Case &c : cases) {
     ListRig rig(threeRows());
     walkScreen(measurementShot(c.name),
@@ -334,7 +335,7 @@ TEST(MeasurementsListView, Screens) {
                  list->setFixedWidth(c.width - 24);
                  window.layout()->addWidget(list);
                },
-               {c.width, c.form == DeviceFormFactor::phone ? 420 : 260});
+               {c.width, c.form == DeviceFormFactor::tablet ? 260 : 420});
   }
   ListRig rig(threeRows());
   walkScreen(measurementShot("collapsed_header_phone"),

@@ -1,16 +1,22 @@
 #include "export/ui/share_preview_screen_desktop.h"
 
+#include "../../app/model/fake_auth.h"
+#include "app/model/app_router.h"
+#include "app/model/project_search_port.h"
 #include "app/ui/app_theme.h"
-#include "canvas/model/canvas_fakes.h"
+#include "app/ui/desktop_header_bars.h"
+#include "app/ui/desktop_search_field.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/share_preview_close_button.h"
 #include "screen_checks.h"
+#include "share_preview_fixture.h"
 #include "widget_grab.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -19,62 +25,47 @@ using namespace tavrin::test;
 
 namespace {
 
-CanvasMeasurement shape(const QString &uid, CanvasMeasurmentType type, const QString &label,
-                        QColor color, double quantity) {
-  return CanvasMeasurement::create({.uid = uid,
-                                    .label = label,
-                                    .measurementType = type,
-                                    .pointCount = 3,
-                                    .points = {{0, 0}, {120, 0}, {120, 80}},
-                                    .outlineColor = color,
-                                    .fillColor = color,
-                                    .area = quantity,
-                                    .linearDistance = quantity});
-}
+// Projects whose names hold the typed text.
+class FilteringSearch final : public ProjectSearchPort {
+public:
+  ProjectSearchResults state() const override {
+    ProjectSearchResults results;
+    for (const QString &name : {QStringLiteral("Kitchen refit"), QStringLiteral("Garage")})
+      if (name.contains(text, Qt::CaseInsensitive))
+        results.results.push_back(Project{.uid = name, .name = name});
+    return results;
+  }
+  void onScreenOpened() override {}
+  void onChangeText(const QString &typed) override {
+    text = typed;
+    emit stateChanged();
+  }
+  QCoro::Task<void> onSubmit(QString) override { co_return; }
+  void resetFilters() override {}
 
-ProjectPage openPage() {
-  ProjectPage page;
-  page.uid = "P1";
-  page.projectUID = "p1";
-  page.scale = Scale{.uniformFactor = 0.1};
-  page.measurements = {
-      shape("a1", CanvasMeasurmentType::areaMeasurement, "Kitchen", QColor(0x0F83FF), 212.5),
-      shape("l1", CanvasMeasurmentType::linearMeasurement, "Skirting", QColor(0xFF3B30), 64.25),
-      shape("c1", CanvasMeasurmentType::countMarker, "Sockets", QColor(0x00B51E), 0)};
-  return page;
-}
+  QString text;
+};
 
-QByteArray capturedPng() {
-  QImage plan(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png"));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  plan.scaledToWidth(900, Qt::SmoothTransformation).save(&buffer, "PNG");
-  return bytes;
-}
-
-struct PreviewRig {
-  PageListRig rig{openPage()};
-  MeasurementRowServices services{rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-                                  [](const ProjectPage &) { return nullptr; }};
+struct PreviewRig : SharePreviewRig {
+  FakeAuth auth;
+  AppRouter router{auth};
+  FilteringSearch search;
   int closed = 0;
 
-  PreviewRig() { rig.pageList.replaceAllMeasurements(openPage().measurements); }
+  // The header's search field, as the registered screen names it.
+  DesktopSearchField *searchField() {
+    auto *field = new DesktopSearchField(search, router, nullptr, "Search");
+    field->setObjectName("share_preview_search");
+    return field;
+  }
   std::unique_ptr<SharePreviewScreenDesktop> screen() {
-    auto screen =
-        std::make_unique<SharePreviewScreenDesktop>(services, capturedPng(), [this] { ++closed; });
+    auto screen = std::make_unique<SharePreviewScreenDesktop>(
+        services, capturedPng(), [this] { ++closed; }, searchField());
     screen->resize(1280, 820);
     screen->show();
     return screen;
   }
 };
-
-// Presses at `from` on the card, moves the pointer to `to` (both global), releases.
-void dragOn(DraggableResizableCard *card, QPoint from, QPoint to) {
-  QTest::mousePress(card, Qt::LeftButton, {}, card->mapFromGlobal(from));
-  QTest::mouseMove(card, card->mapFromGlobal(to));
-  QTest::mouseRelease(card, Qt::LeftButton, {}, card->mapFromGlobal(to));
-}
 
 TEST(SharePreviewScreenDesktop, CardStartsCentredEightyAboveTheBottom) {
   PreviewRig preview;
@@ -138,9 +129,32 @@ TEST(SharePreviewScreenDesktop, ScreenshotsWithTheCardInBothThemes) {
 TEST(SharePreviewScreenDesktop, ReadableAndNamedInBothThemes) {
   PreviewRig preview;
   walkScreen("share_preview_desktop_walk", [&](QWidget &window) {
-    window.layout()->addWidget(
-        new SharePreviewScreenDesktop(preview.services, capturedPng(), [] {}));
+    window.layout()->addWidget(new SharePreviewScreenDesktop(
+        preview.services, capturedPng(), [] {}, preview.searchField()));
   });
+}
+
+TEST(SharePreviewScreenDesktop, TheHeaderHoldsTheInertSearchFieldThatFilters) {
+  PreviewRig preview;
+  const auto screen = preview.screen();
+  auto *field = screen->findChild<DesktopSearchField *>("share_preview_search");
+  ASSERT_NE(field, nullptr);
+  auto *header = qobject_cast<CanvasHeaderBar *>(field->parentWidget());
+  ASSERT_NE(header, nullptr);
+  // Dimmed chrome: neither a press nor a key reaches it.
+  EXPECT_FALSE(field->lineEdit()->isEnabled());
+
+  field->lineEdit()->setText("kit");
+  EXPECT_EQ(preview.search.text, "kit");
+  ASSERT_TRUE(field->isOverlayVisible());
+  const auto rows = field->card()->findChildren<QPushButton *>("resultRow");
+  const auto shows = [&](const QString &name) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const QPushButton *row) { return row->text() == name; });
+  };
+  EXPECT_TRUE(shows("Kitchen refit"));
+  EXPECT_FALSE(shows("Garage"));
+  field->hideOverlay();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "canvas/ui/crosshair_overlay.h"
+#include "canvas/ui/canvas_widget_parts.h"
 
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/desktop_section.h"
@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <optional>
@@ -143,6 +144,16 @@ bool handleCanvasKey(CanvasNotifierMobile &canvas, const QKeyEvent &event, bool 
   default:
     return false;
   }
+}
+
+void registerCanvasViewport(CanvasNotifierMobile &canvas, const QString &key,
+                            InteractiveCanvas *viewport) {
+  canvas.registerViewport(
+      key, [viewport = QPointer<InteractiveCanvas>(viewport)]() -> std::optional<QSizeF> {
+        if (!viewport || !viewport->isVisible())
+          return std::nullopt;
+        return QSizeF(viewport->size());
+      });
 }
 
 } // namespace tavrin

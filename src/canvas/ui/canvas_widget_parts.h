@@ -1,6 +1,6 @@
-// What every canvas form draws over the plan at its crosshair (the glyph and guides in the
-// user's chosen look, the tool's prompt, the live value chip, the magnifier loupe) and the keys
-// it answers.
+// What the desktop and the touch canvas widgets share: what they draw over the plan at the
+// crosshair (the glyph and guides in the user's chosen look, the tool's prompt, the live value
+// chip, the magnifier loupe), the keys they answer, and how the notifier learns their viewport.
 #pragma once
 
 #include "canvas/model/canvas_state.h"
@@ -53,5 +53,10 @@ void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QT
 // key the canvas leaves to others.
 bool handleCanvasKey(CanvasNotifierMobile &canvas, const QKeyEvent &event, bool pressed,
                      bool &magnifierShown);
+
+// Tells the notifier, under `key`, the size of `viewport` while it is shown; the widget clears
+// the key when it goes.
+void registerCanvasViewport(CanvasNotifierMobile &canvas, const QString &key,
+                            InteractiveCanvas *viewport);
 
 } // namespace tavrin
