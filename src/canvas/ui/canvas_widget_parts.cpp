@@ -1,6 +1,7 @@
 #include "canvas/ui/canvas_widget_parts.h"
 
 #include "accounts/model/preferences_local_notifier.h"
+#include "app/model/desktop_section.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "canvas/model/canvas_helper.h"
