@@ -30,6 +30,19 @@ void followDraft(Panel *panel, Holder &holder) {
 
 } // namespace
 
+NoteSidePanel *makeNoteEditorPanel(CanvasProviders &providers, CanvasEditorHandlers &handlers) {
+  auto *panel = new NoteSidePanel(providers.measurementNoteEditor.value()->draft);
+  CanvasEditorHandlers *wired = &handlers;
+  QObject::connect(panel, &NoteSidePanel::changed, panel, [wired](const CanvasMeasurement &draft) {
+    wired->updateNoteEditorDraft(draft);
+  });
+  QObject::connect(panel, &NoteSidePanel::cancelled, panel, [wired] { wired->cancelNoteEditor(); });
+  panel->setSaveHandler([wired] { return wired->saveNoteEditor(); });
+  panel->setDeleteHandler([wired] { return wired->deleteNoteEditor(); });
+  followDraft(panel, providers.measurementNoteEditor);
+  return panel;
+}
+
 QWidget *makeCanvasFloatingPanel(FloatingPanelKind kind, FloatingPanelContext &context,
                                  SnackbarService &snackbar) {
   CanvasSession &session = context.session;
@@ -52,16 +65,7 @@ QWidget *makeCanvasFloatingPanel(FloatingPanelKind kind, FloatingPanelContext &c
     return panel;
   }
   case FloatingPanelKind::noteEditor: {
-    auto *panel = new NoteSidePanel(providers.measurementNoteEditor.value()->draft);
-    QObject::connect(panel, &NoteSidePanel::changed, panel,
-                     [handlers](const CanvasMeasurement &draft) {
-                       handlers->updateNoteEditorDraft(draft);
-                     });
-    QObject::connect(panel, &NoteSidePanel::cancelled, panel,
-                     [handlers] { handlers->cancelNoteEditor(); });
-    panel->setSaveHandler([handlers] { return handlers->saveNoteEditor(); });
-    panel->setDeleteHandler([handlers] { return handlers->deleteNoteEditor(); });
-    followDraft(panel, providers.measurementNoteEditor);
+    auto *panel = makeNoteEditorPanel(providers, *handlers);
     connectDrag(panel, context);
     return panel;
   }

@@ -6,6 +6,11 @@
 
 namespace tavrin {
 
+class NoteSidePanel;
+
+// The note editor of the open note session, wired to `handlers`; it follows the session's draft.
+NoteSidePanel *makeNoteEditorPanel(CanvasProviders &providers, CanvasEditorHandlers &handlers);
+
 QWidget *makeCanvasFloatingPanel(FloatingPanelKind kind, FloatingPanelContext &context,
                                  SnackbarService &snackbar);
 

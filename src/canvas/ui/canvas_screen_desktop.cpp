@@ -127,10 +127,29 @@ CanvasScreenDesktop::~CanvasScreenDesktop() {
     m_session.closePage();
 }
 
-QWidget *makeCanvasDots(QWidget *parent) {
-  const AppTheme &theme = AppTheme::current();
-  return new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme), parent);
-}
+namespace {
+// The dots, drawn again in the colours of each theme applied.
+class ThemedCanvasDots : public QWidget {
+public:
+  explicit ThemedCanvasDots(QWidget *parent) : QWidget(parent) {
+    followTheme(this, [this] {
+      const AppTheme &theme = AppTheme::current();
+      delete m_dots;
+      m_dots = new DottedBackground(theme.surface, kDotSpacing, kDotRadius, dotColor(theme), this);
+      m_dots->setGeometry(rect());
+      m_dots->show();
+    });
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *) override { m_dots->setGeometry(rect()); }
+
+private:
+  QWidget *m_dots = nullptr;
+};
+} // namespace
+
+QWidget *makeCanvasDots(QWidget *parent) { return new ThemedCanvasDots(parent); }
 
 void CanvasScreenDesktop::openPage(const Project &project, std::optional<ProjectPage> page) {
   openCanvasScreenPage(m_session, m_projects, m_projectActive, this, project, std::move(page));

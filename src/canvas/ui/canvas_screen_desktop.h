@@ -121,7 +121,7 @@ private:
   QWidget *m_toolbar = nullptr;
 };
 
-// The canvas's dotted background in the current theme's colours.
+// The canvas's dotted background in the theme's colours, following theme changes.
 QWidget *makeCanvasDots(QWidget *parent);
 
 // Opens the page a canvas screen was handed (set project and page, clear, apply, await the

@@ -11,6 +11,7 @@
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_screen_mobile.h"
 #include "canvas/ui/canvas_screen_tablet.h"
 #include "domain/canvas_screen_args.h"
 #include "projects/model/projects_session.h"
@@ -92,6 +93,9 @@ void registerCanvasScreens(ScreenRegistry &screens) {
                                     scope->find<HelpCenterTicketController>()};
     variants.tablet = [=]() -> QWidget * {
       return new CanvasScreenTablet(touch, selection.project, selection.page);
+    };
+    variants.phone = [=]() -> QWidget * {
+      return new CanvasScreenMobile(touch, selection.project, selection.page);
     };
     return new CanvasScreen(std::move(variants));
   });

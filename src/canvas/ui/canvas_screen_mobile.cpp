@@ -1,0 +1,273 @@
+#include "canvas/ui/canvas_screen_mobile.h"
+
+#include "app/ui/adaptive_indicator.h"
+#include "app/ui/modals.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/model/file_processing_notifier.h"
+#include "canvas/ui/calculator_pill.h"
+#include "canvas/ui/canvas_header_top_bar.h"
+#include "canvas/ui/canvas_measure_tool_panel.h"
+#include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_widget_mobile.h"
+#include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/measurements_list_view.h"
+#include "canvas/ui/mobile_note_editor_overlay.h"
+#include "canvas/ui/phone_bottom_sheet.h"
+#include "canvas/ui/save_measurement_view.h"
+#include "canvas/ui/scale_toolbar_row.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project project,
+                                       std::optional<ProjectPage> page, QWidget *parent)
+    : QWidget(parent), m_area(new QWidget), m_loading(new LoadingOverlay(m_area)) {
+  setObjectName("canvasScreenMobile");
+  auto *fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(m_loading);
+  m_area->setObjectName("canvasArea");
+  m_area->installEventFilter(this);
+  m_core = new CanvasTouchScreenCore(services, std::move(project), std::move(page),
+                                     DeviceFormFactor::phone, this);
+  CanvasSession &session = m_core->session();
+
+  // Bottom up: dots, canvas, sheet, pill, header; the note editor over them all.
+  m_dots = makeCanvasDots(m_area);
+  m_canvas = new CanvasWidgetMobile(session, services.preferences, m_area);
+  m_core->setShareBoundary(m_canvas->canvas());
+  m_sheet = new PhoneBottomSheet(m_area);
+  m_toolRow = new ScaleToolbarRow(session, m_core->home(), services.snackbar);
+  m_bottomSpacer = new QWidget;
+  m_sheet->body()->addWidget(m_toolRow);
+  m_sheet->body()->addWidget(m_bottomSpacer);
+  m_pill = new CalculatorPill(m_area);
+  m_header = m_core->buildHeader(m_area);
+
+  connect(m_sheet, &PhoneBottomSheet::extentChanged, this, &CanvasScreenMobile::syncSheet);
+  connect(m_sheet, &PhoneBottomSheet::released, this, [this] {
+    if (!addPointVisible())
+      m_sheet->snapToNearest();
+  });
+  connect(m_pill, &QAbstractButton::clicked, this, [this] {
+    qCDebug(lcCanvas) << "[Canvas] Calculator pill tap -> hide overlay";
+    m_core->openCalculator();
+  });
+  CanvasProviders &providers = session.providers();
+  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, [this] {
+    followToolPanel();
+    syncSheet();
+  });
+  connect(&providers.draggableSheetMode, &StateHolderSignals::changed, this,
+          &CanvasScreenMobile::syncSheet);
+  connect(&providers.editingMeasurement, &StateHolderSignals::changed, this, [this] {
+    if (auto *editor = qobject_cast<SaveMeasurementView *>(m_contentWidget.data()))
+      editor->setMeasurement(m_core->session().providers().editingMeasurement.value());
+    syncSheet();
+  });
+  connect(m_core, &CanvasTouchScreenCore::pagesChanged, this, [this] {
+    if (auto *header = qobject_cast<CollapsedMeasurementsHeader *>(m_contentWidget.data()))
+      header->setCount(m_core->openPage() ? int(m_core->openPage()->measurements.size()) : 0);
+  });
+  connect(&providers.measurementNoteEditor, &StateHolderSignals::changed, this,
+          &CanvasScreenMobile::syncNoteOverlay);
+  connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
+          [this] { m_loading->setLoading(m_core->session().fileProcessing().state().isLoading); });
+  connect(m_core, &CanvasTouchScreenCore::canvasClosing, this, &CanvasScreenMobile::canvasClosing);
+  m_loading->setLoading(session.fileProcessing().state().isLoading);
+  m_sheet->setLocked(session.canvas().shouldShowFAB());
+  m_sheet->jumpTo(PhoneSheetRules::bounds(m_sheet->isLocked()).initial);
+  syncSheet();
+  syncNoteOverlay();
+}
+
+CanvasScreenMobile::~CanvasScreenMobile() {
+  // What reads the session goes before the core closes the page.
+  canvasClosing();
+  delete m_core;
+}
+
+MobileNoteEditorOverlay *CanvasScreenMobile::noteOverlay() const { return m_noteOverlay; }
+
+void CanvasScreenMobile::canvasClosing() {
+  CanvasSession &session = m_core->session();
+  CanvasProviders &providers = session.providers();
+  for (QObject *source : std::initializer_list<QObject *>{
+           &providers.draggableSheetMode, &providers.editingMeasurement,
+           &providers.measurementNoteEditor, &session.canvas(), &session.fileProcessing()})
+    disconnect(source, nullptr, this, nullptr);
+  delete m_noteOverlay;
+  dropContent(true);
+  delete m_toolRow;
+  m_toolRow = nullptr;
+  delete m_canvas;
+  m_canvas = nullptr;
+}
+
+bool CanvasScreenMobile::addPointVisible() const {
+  const CanvasLocalNotifier &canvas = m_core->session().canvas();
+  return canvas.shouldShowFAB() && canvas.state().mode != CanvasMeasurmentType::idle;
+}
+
+void CanvasScreenMobile::followToolPanel() {
+  if (m_core->session().canvas().shouldShowFAB() == m_sheet->isLocked())
+    return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_core->isClosed())
+          return;
+        m_sheet->setLocked(m_core->session().canvas().shouldShowFAB());
+        syncSheet();
+      },
+      Qt::QueuedConnection);
+}
+
+void CanvasScreenMobile::animateSheetBack() {
+  m_sheet->setLocked(false);
+  m_sheet->animateBack();
+}
+
+void CanvasScreenMobile::syncSheet() {
+  if (m_core->isClosed())
+    return;
+  const MeasurementSheetMode mode = m_core->session().providers().draggableSheetMode.value();
+  const double extent = m_sheet->extent();
+  const bool addPoint = addPointVisible();
+  const PhoneSheetContent content = PhoneSheetRules::content(mode, extent, addPoint);
+  if (!m_contentShown || content != m_content)
+    showContent(content);
+  if (m_scroll)
+    if (auto *list = qobject_cast<MeasurementsListView *>(m_contentWidget.data())) {
+      const int top = m_scroll->verticalScrollBar()->value();
+      list->setVisibleBand(top, top + m_scroll->viewport()->height());
+    }
+  const bool toolbar = PhoneSheetRules::showToolbar(mode, extent, addPoint);
+  if (m_toolRow->isVisibleTo(m_sheet) != toolbar)
+    m_toolRow->setVisible(toolbar);
+  if (m_pill->isVisibleTo(m_area) != toolbar)
+    m_pill->setVisible(toolbar);
+  m_bottomSpacer->setVisible(content != PhoneSheetContent::toolPanel);
+}
+
+void CanvasScreenMobile::dropContent(bool now) {
+  if (QWidget *host = m_scroll ? static_cast<QWidget *>(m_scroll) : m_contentWidget.data()) {
+    host->hide();
+    m_sheet->body()->removeWidget(host);
+    if (now)
+      delete host;
+    else
+      host->deleteLater();
+  }
+  m_scroll = nullptr;
+  m_contentWidget = nullptr;
+}
+
+void CanvasScreenMobile::showContent(PhoneSheetContent content) {
+  m_content = content;
+  m_contentShown = true;
+  dropContent(false); // it may be what asked for the change (the tool panel's Done)
+  m_contentWidget = buildContent(content);
+  QWidget *host = m_contentWidget;
+  if (content == PhoneSheetContent::list || content == PhoneSheetContent::saveMeasurement) {
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(m_contentWidget);
+    m_contentWidget->setAutoFillBackground(false); // the sheet's card shows through
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &CanvasScreenMobile::syncSheet);
+    host = m_scroll;
+  }
+  if (content == PhoneSheetContent::toolPanel)
+    m_contentWidget->setContentsMargins(0, 0, 0, kToolPanelGap);
+  m_sheet->body()->insertWidget(0, host, 1);
+}
+
+QWidget *CanvasScreenMobile::buildContent(PhoneSheetContent content) {
+  CanvasSession &session = m_core->session();
+  CanvasProviders &providers = session.providers();
+  switch (content) {
+  case PhoneSheetContent::toolPanel:
+    return new CanvasMeasureToolPanel(session, [this] { animateSheetBack(); });
+  case PhoneSheetContent::collapsedHeader:
+    return new CollapsedMeasurementsHeader(
+        m_core->openPage() ? int(m_core->openPage()->measurements.size()) : 0);
+  case PhoneSheetContent::list:
+    return new MeasurementsListView(
+        MeasurementsListServices{
+            {providers, session.canvas(), session.pageMeasurements(), m_core->services().snackbar},
+            m_core->handlers(),
+            m_core->services().preferences},
+        DeviceFormFactor::phone,
+        [this](const CanvasMeasurement &measurement) {
+          if (measurement.measurementType == CanvasMeasurmentType::note)
+            openNoteEditor(measurement);
+          else
+            m_core->handlers().editMeasurement(measurement);
+        },
+        [this] { animateSheetBack(); });
+  case PhoneSheetContent::saveMeasurement: {
+    const auto &editing = providers.editingMeasurement.value();
+    return new SaveMeasurementView(
+        {providers, session.canvas(), session.pageMeasurements(), m_core->services().snackbar},
+        editing ? editing->measurementType : CanvasMeasurmentType::linearMeasurement, editing,
+        [this] { m_core->discard(); });
+  }
+  }
+  return nullptr;
+}
+
+void CanvasScreenMobile::syncNoteOverlay() {
+  const bool open = m_core->session().providers().measurementNoteEditor.value().has_value();
+  if (open == !m_noteOverlay.isNull())
+    return;
+  if (!open) {
+    delete m_noteOverlay;
+    return;
+  }
+  m_noteOverlay =
+      new MobileNoteEditorOverlay(m_core->session().providers(), m_core->handlers(), m_area);
+  m_noteOverlay->show();
+}
+
+void CanvasScreenMobile::openNoteEditor(const CanvasMeasurement &note) {
+  m_core->session().providers().editingMeasurement.set(std::nullopt);
+  m_core->handlers().editMeasurement(note);
+}
+
+bool CanvasScreenMobile::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_area && event->type() == QEvent::Resize)
+    placeChildren();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CanvasScreenMobile::placeChildren() {
+  const QSize area = m_area->size();
+  if (m_dots)
+    m_dots->setGeometry(QRect(QPoint(0, 0), area));
+  if (m_canvas)
+    m_canvas->setGeometry(QRect(QPoint(0, 0), area));
+  const ScreenScale scale(layoutAround(this));
+  const QSize pill = m_pill->sizeHint();
+  m_pill->setGeometry(area.width() - qRound(scale.toLogicalWidth(kPillRight)) - pill.width(),
+                      area.height() - qRound(scale.toLogicalHeight(kPillBottom)) - pill.height(),
+                      pill.width(), pill.height());
+  if (m_toolRow)
+    m_toolRow->setFixedHeight(qRound(scale.toLogicalHeight(kToolRowHeight)));
+  m_bottomSpacer->setFixedHeight(qRound(scale.toLogicalHeight(kBottomSpacer)));
+  const int top = qRound(scale.toLogicalHeight(12));
+  m_header->setGeometry(12, top, area.width() - 24, m_header->sizeHint().height());
+}
+
+} // namespace tavrin

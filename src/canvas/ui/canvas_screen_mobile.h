@@ -1,0 +1,87 @@
+// The phone canvas screen: the canvas on a dotted background under the header bar, a draggable
+// bottom sheet holding the measurement list, the save editor or the tool panel with the scale
+// and tool row, the calculator pill above the sheet, the note editor over everything, and a busy
+// overlay while a page file loads.
+#pragma once
+
+#include "canvas/model/phone_sheet_rules.h"
+#include "canvas/ui/canvas_touch_screen_core.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace tavrin {
+
+class CalculatorPill;
+class CanvasHeaderTopBar;
+class CanvasWidgetMobile;
+class LoadingOverlay;
+class MobileNoteEditorOverlay;
+class PhoneBottomSheet;
+class ScaleToolbarRow;
+
+class CanvasScreenMobile : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr double kPillRight = 20;
+  static constexpr double kPillBottom = 122;
+  static constexpr double kToolRowHeight = 92;
+  static constexpr double kBottomSpacer = 22;
+  static constexpr int kToolPanelGap = 12;
+
+  CanvasScreenMobile(CanvasTouchServices services, Project project, std::optional<ProjectPage> page,
+                     QWidget *parent = nullptr);
+  ~CanvasScreenMobile() override;
+
+  CanvasTouchScreenCore &core() { return *m_core; }
+  CanvasHeaderTopBar *header() const { return m_header; }
+  CanvasWidgetMobile *canvasWidget() const { return m_canvas; }
+  PhoneBottomSheet *sheet() const { return m_sheet; }
+  PhoneSheetContent sheetContent() const { return m_content; }
+  // What the sheet shows above the tool row; null once the canvas closed.
+  QWidget *sheetContentWidget() const { return m_contentWidget; }
+  ScaleToolbarRow *toolRow() const { return m_toolRow; }
+  CalculatorPill *calculatorPill() const { return m_pill; }
+  MobileNoteEditorOverlay *noteOverlay() const; // null while no note session is open
+  LoadingOverlay *loadingOverlay() const { return m_loading; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  bool addPointVisible() const;
+  // The sheet is held while the tool shows its add-point panel, freed after.
+  void followToolPanel();
+  // Returns the sheet to its collapsed size (the tool panel's Done and the list's close).
+  void animateSheetBack();
+  // The sheet's content, the tool row and the pill, after a change of size or state.
+  void syncSheet();
+  void showContent(PhoneSheetContent content);
+  // `now` false: once the event that changed it is done.
+  void dropContent(bool now);
+  QWidget *buildContent(PhoneSheetContent content);
+  void syncNoteOverlay();
+  void openNoteEditor(const CanvasMeasurement &note);
+  void canvasClosing();
+  void placeChildren();
+
+  CanvasTouchScreenCore *m_core = nullptr;
+  QWidget *m_area;
+  LoadingOverlay *m_loading;
+  QWidget *m_dots = nullptr;
+  CanvasWidgetMobile *m_canvas = nullptr;
+  PhoneBottomSheet *m_sheet = nullptr;
+  QScrollArea *m_scroll = nullptr; // the list and the save editor scroll in the sheet
+  QPointer<QWidget> m_contentWidget;
+  PhoneSheetContent m_content = PhoneSheetContent::collapsedHeader;
+  bool m_contentShown = false;
+  ScaleToolbarRow *m_toolRow = nullptr;
+  QWidget *m_bottomSpacer = nullptr;
+  CalculatorPill *m_pill = nullptr;
+  CanvasHeaderTopBar *m_header = nullptr;
+  QPointer<MobileNoteEditorOverlay> m_noteOverlay;
+};
+
+} // namespace tavrin

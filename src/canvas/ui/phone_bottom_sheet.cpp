@@ -1,0 +1,142 @@
+#include "canvas/ui/phone_bottom_sheet.h"
+
+#include "app/ui/sheet_decorations.h"
+#include "canvas/ui/card_shadow.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+const CardShadow kSheetShadow{PhoneBottomSheet::kCornerRadius, 24, -4, 28};
+
+// Ease in and out: the cubic (0.42, 0) (0.58, 1).
+QEasingCurve easeInOut() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return curve;
+}
+} // namespace
+
+PhoneBottomSheet::PhoneBottomSheet(QWidget *parent)
+    : QWidget(parent), m_animation(new QVariantAnimation(this)) {
+  setObjectName("canvas_phone_sheet");
+  setAccessibleName("Measurements sheet");
+  setAttribute(Qt::WA_TranslucentBackground);
+  m_animation->setEasingCurve(easeInOut());
+  connect(m_animation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &value) { setExtent(value.toDouble()); });
+
+  const QMargins shadow = kSheetShadow.margins();
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(kSideInset, shadow.top(), kSideInset, 0);
+  column->setSpacing(0);
+  column->addWidget(new BottomSheetHandle(this), 0, Qt::AlignHCenter);
+  column->addSpacing(kHandleGap);
+  auto *bodyHost = new QWidget(this);
+  bodyHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  m_body = new QVBoxLayout(bodyHost);
+  m_body->setContentsMargins(0, 0, 0, 0);
+  m_body->setSpacing(0);
+  column->addWidget(bodyHost, 1);
+
+  parent->installEventFilter(this);
+  place();
+}
+
+bool PhoneBottomSheet::isAnimating() const {
+  return m_animation->state() == QAbstractAnimation::Running;
+}
+
+void PhoneBottomSheet::jumpTo(double extent) {
+  m_animation->stop();
+  setExtent(extent);
+}
+
+void PhoneBottomSheet::animateTo(double extent) {
+  m_animation->stop();
+  if (m_durationMs <= 0 || qFuzzyCompare(extent, m_extent)) {
+    setExtent(extent);
+    return;
+  }
+  m_animation->setDuration(m_durationMs);
+  m_animation->setStartValue(m_extent);
+  m_animation->setEndValue(extent);
+  m_animation->start();
+}
+
+void PhoneBottomSheet::setLocked(bool locked) {
+  if (locked == m_locked)
+    return;
+  m_locked = locked;
+  m_bounds = PhoneSheetRules::bounds(locked);
+  m_dragging = false;
+  animateTo(locked ? PhoneSheetRules::kLocked : PhoneSheetRules::kCollapsed);
+}
+
+void PhoneBottomSheet::snapToNearest() {
+  if (!m_locked)
+    animateTo(PhoneSheetRules::snapTarget(m_extent));
+}
+
+void PhoneBottomSheet::setExtent(double extent) {
+  if (extent == m_extent)
+    return;
+  m_extent = extent;
+  place();
+  emit extentChanged(m_extent);
+}
+
+void PhoneBottomSheet::place() {
+  const QWidget *host = parentWidget();
+  const int height = int(std::lround(host->height() * m_extent));
+  const int shadow = kSheetShadow.margins().top();
+  setGeometry(0, host->height() - height - shadow, host->width(), height + shadow);
+}
+
+bool PhoneBottomSheet::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize)
+    place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PhoneBottomSheet::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  // The card runs past the bottom edge, so only its top corners show.
+  const QMargins shadow = kSheetShadow.margins();
+  kSheetShadow.paint(painter, QRectF(rect()).adjusted(-shadow.left(), 0, shadow.right(),
+                                                      kCornerRadius + shadow.bottom()));
+}
+
+void PhoneBottomSheet::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(event);
+  m_animation->stop();
+  m_dragging = true;
+  m_dragStartY = event->globalPosition().y();
+  m_dragStartExtent = m_extent;
+}
+
+void PhoneBottomSheet::mouseMoveEvent(QMouseEvent *event) {
+  const double hostHeight = parentWidget()->height();
+  if (!m_dragging || hostHeight <= 0)
+    return QWidget::mouseMoveEvent(event);
+  const double moved = (m_dragStartY - event->globalPosition().y()) / hostHeight;
+  setExtent(std::clamp(m_dragStartExtent + moved, m_bounds.min, m_bounds.max));
+}
+
+void PhoneBottomSheet::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton || !m_dragging)
+    return QWidget::mouseReleaseEvent(event);
+  m_dragging = false;
+  emit released();
+}
+
+} // namespace tavrin

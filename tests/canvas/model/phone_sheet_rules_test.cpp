@@ -1,0 +1,51 @@
+#include "canvas/model/phone_sheet_rules.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+
+namespace {
+
+TEST(PhoneSheetRules, ReleaseSnapsToTheNearestSizeAndTheLargerOnATie) {
+  const struct {
+    double released, expected;
+  } cases[] = {
+      {0.525, 0.65},                           // halfway between 0.4 and 0.65
+      {0.95, 0.92},  {0.05, 0.1}, {0.15, 0.2}, // 0.15: halfway between 0.1 and 0.2
+      {0.24, 0.2},   {0.31, 0.4}, {0.3, 0.4},  {0.785, 0.92}, {0.7, 0.65},
+  };
+  for (const auto &row : cases)
+    EXPECT_DOUBLE_EQ(PhoneSheetRules::snapTarget(row.released), row.expected) << row.released;
+}
+
+TEST(PhoneSheetRules, ALockedSheetIsHeldAtTheToolPanelSize) {
+  const auto locked = PhoneSheetRules::bounds(true);
+  EXPECT_DOUBLE_EQ(locked.min, 0.24);
+  EXPECT_DOUBLE_EQ(locked.max, 0.24);
+  EXPECT_DOUBLE_EQ(locked.initial, 0.24);
+  const auto free = PhoneSheetRules::bounds(false);
+  EXPECT_DOUBLE_EQ(free.min, 0.1);
+  EXPECT_DOUBLE_EQ(free.max, 0.92);
+  EXPECT_DOUBLE_EQ(free.initial, 0.2);
+}
+
+TEST(PhoneSheetRules, ToolRowAndCollapsedHeaderFollowTheSize) {
+  using M = MeasurementSheetMode;
+  EXPECT_TRUE(PhoneSheetRules::showToolbar(M::viewing, 0.2, false));
+  EXPECT_FALSE(PhoneSheetRules::showToolbar(M::viewing, 0.17, false));
+  EXPECT_FALSE(PhoneSheetRules::showToolbar(M::editing, 0.65, false));
+  EXPECT_FALSE(PhoneSheetRules::showToolbar(M::viewing, 0.65, true));
+  EXPECT_TRUE(PhoneSheetRules::showCollapsedHeader(0.2));
+  EXPECT_FALSE(PhoneSheetRules::showCollapsedHeader(0.24));
+}
+
+TEST(PhoneSheetRules, ContentByPriority) {
+  using M = MeasurementSheetMode;
+  using C = PhoneSheetContent;
+  EXPECT_EQ(PhoneSheetRules::content(M::editing, 0.65, true), C::toolPanel);
+  EXPECT_EQ(PhoneSheetRules::content(M::editing, 0.1, false), C::saveMeasurement);
+  EXPECT_EQ(PhoneSheetRules::content(M::viewing, 0.2, false), C::collapsedHeader);
+  EXPECT_EQ(PhoneSheetRules::content(M::viewing, 0.24, false), C::list);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "../../app/model/fake_auth.h"
+#include "app/model/app_router.h"
+#include "app/ui/app_theme.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/ui/calculator_pill.h"
+#include "canvas/ui/canvas_measure_tool_panel.h"
+#include "canvas/ui/canvas_screen_mobile.h"
+#include "canvas/ui/mobile_note_editor_overlay.h"
+#include "canvas/ui/phone_bottom_sheet.h"
+#include "canvas/ui/scale_toolbar_row.h"
+#include "canvas_fakes.h"
+#include "measurement_fixtures.h"
+#include "test_support.h"
+#include "widget_grab.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+constexpr QSize kPhone{390, 844};
+
+struct CanvasScreenMobileTest : public ::testing::Test, protected SessionRig {
+  CanvasScreenMobileTest() {
+    scope->start(CanvasSessionServices{
+        *rows.db, renderer, providers, pageStore, snackbar, connectivity,
+        MeasurementSystem::imperial,
+        FileProcessingNotifier::Options{.cacheDirectory = cache.path()}, clock, random});
+    auth.set(AuthenticationState::Status::authenticated, "u1");
+  }
+  // The phone screen over a page holding one line, shown; its sheet moves at once.
+  std::unique_ptr<CanvasScreenMobile> open() {
+    providers.isInitialTransformed.set(false); // a page shown before was fitted
+    auto screen = std::make_unique<CanvasScreenMobile>(
+        CanvasTouchServices{.canvas = *scope, .snackbar = snackbar, .router = &router}, Project{},
+        planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
+    screen->sheet()->setAnimationDuration(0);
+    screen->resize(kPhone);
+    screen->show();
+    settle();
+    return screen;
+  }
+  // Runs the event loop until `done` holds, for at most 30 s.
+  static bool pumpUntil(const std::function<bool()> &done) {
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  static void settle() {
+    for (int pass = 0; pass < 3; ++pass)
+      QCoreApplication::processEvents();
+  }
+  CanvasLocalNotifier &canvas() { return scope->session()->canvas(); }
+  // A tap on the sheet: its pointer-up releases it where it is.
+  static void releaseSheet(CanvasScreenMobile &screen) {
+    PhoneBottomSheet *sheet = screen.sheet();
+    const QPointF at(sheet->width() / 2.0, 30);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, at, sheet->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(sheet, &event);
+    }
+    settle();
+  }
+
+  MobileTarget mobile;
+  FakeAuth auth;
+  AppRouter router{auth, "/project"};
+  std::unique_ptr<CanvasScope> scope = std::make_unique<CanvasScope>();
+};
+
+TEST_F(CanvasScreenMobileTest, ReleasedSheetSnapsToTheNearestSize) {
+  const auto screen = open();
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.2);
+  const struct { double released, expected; } cases[] = {{0.525, 0.65}, {0.95, 0.92}, {0.3, 0.4}};
+  for (const auto &row : cases) {
+    screen->sheet()->jumpTo(row.released);
+    releaseSheet(*screen);
+    EXPECT_NEAR(screen->sheet()->extent(), row.expected, 1e-9) << row.released;
+  }
+}
+
+TEST_F(CanvasScreenMobileTest, AToolStartedAtTheTopHoldsTheSheetAndFinishingReturnsIt) {
+  const auto screen = open();
+  screen->sheet()->jumpTo(0.92);
+  canvas().setMode(CanvasMeasurmentType::countMarker);
+  settle();
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.24);
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::toolPanel);
+  EXPECT_FALSE(screen->toolRow()->isVisible());
+  releaseSheet(*screen); // a release does not snap a held sheet
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.24);
+  // The panel's back button leaves the tool; the panel goes with it.
+  auto *panel = qobject_cast<CanvasMeasureToolPanel *>(screen->sheetContentWidget());
+  ASSERT_NE(panel, nullptr);
+  QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(canvas().state().mode, CanvasMeasurmentType::idle);
+  EXPECT_DOUBLE_EQ(screen->sheet()->extent(), 0.2);
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::collapsedHeader);
+}
+
+TEST_F(CanvasScreenMobileTest, ToolRowAndPillShowOnlyAboveTheLowestSizes) {
+  const auto screen = open();
+  EXPECT_TRUE(screen->toolRow()->isVisible());
+  EXPECT_TRUE(screen->calculatorPill()->isVisible());
+  screen->sheet()->jumpTo(0.17);
+  EXPECT_FALSE(screen->toolRow()->isVisible());
+  EXPECT_FALSE(screen->calculatorPill()->isVisible());
+  screen->sheet()->jumpTo(0.4);
+  EXPECT_TRUE(screen->toolRow()->isVisible());
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::list);
+  providers.draggableSheetMode.set(MeasurementSheetMode::editing);
+  EXPECT_FALSE(screen->toolRow()->isVisible());
+  EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::saveMeasurement);
+}
+
+TEST_F(CanvasScreenMobileTest, ThePillOpensTheCalculatorOfTheOpenPage) {
+  const auto screen = open();
+  providers.activePage.set(planPage("g1", {}));
+  screen->calculatorPill()->click();
+  EXPECT_EQ(router.current().location, "/calculator/p1/g1");
+}
+
+TEST_F(CanvasScreenMobileTest, ANoteSessionShowsTheOverlayUntilItCloses) {
+  const auto screen = open();
+  EXPECT_EQ(screen->noteOverlay(), nullptr);
+  CanvasMeasurement note = CanvasMeasurement::create({.uid = "n1",
+                                                      .label = "Note",
+                                                      .measurementType = CanvasMeasurmentType::note,
+                                                      .pointCount = 1,
+                                                      .points = {{10, 10}}});
+  providers.measurementNoteEditor.set(MeasurementNoteEditorSession{note, note, false});
+  ASSERT_NE(screen->noteOverlay(), nullptr);
+  EXPECT_TRUE(screen->noteOverlay()->isVisible());
+  providers.measurementNoteEditor.set(std::nullopt);
+  settle();
+  EXPECT_EQ(screen->noteOverlay(), nullptr);
+}
+
+// Collapsed, at 0.4 over the list, held with the tool panel, and the note editor, both themes.
+TEST_F(CanvasScreenMobileTest, ScreenshotsInBothThemes) {
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const auto screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return providers.isInitialTransformed.value(); }));
+    const QString theme = dark ? "dark" : "light";
+    const auto shoot = [&](const QString &name) {
+      settle();
+      const Grab grab = grabToPng(*screen, "canvas_phone_" + name + "_" + theme);
+      EXPECT_FALSE(grab.path.isEmpty()) << name.toStdString();
+      EXPECT_GT(grab.colours, 50) << name.toStdString();
+    };
+    shoot("collapsed");
+    screen->sheet()->jumpTo(0.4);
+    shoot("list");
+    canvas().setMode(CanvasMeasurmentType::countMarker);
+    settle();
+    shoot("held");
+    canvas().setMode(CanvasMeasurmentType::idle);
+    settle();
+    CanvasMeasurement note =
+        CanvasMeasurement::create({.uid = "n1",
+                                   .label = "Note",
+                                   .measurementType = CanvasMeasurmentType::note,
+                                   .pointCount = 1,
+                                   .points = {{10, 10}}});
+    note.noteConfig.content = "Check the footing";
+    providers.measurementNoteEditor.set(MeasurementNoteEditorSession{note, note, false});
+    shoot("note");
+    providers.measurementNoteEditor.set(std::nullopt);
+  }
+  AppTheme::light().apply();
+}
+
+} // namespace
