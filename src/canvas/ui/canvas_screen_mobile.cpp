@@ -12,6 +12,7 @@
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_measure_tool_panel.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_tool_tour.h"
 #include "canvas/ui/canvas_widget_mobile.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurements_list_view.h"
@@ -85,6 +86,7 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
   m_loading->setLoading(session.fileProcessing().state().isLoading);
   m_sheet->setLocked(session.canvas().shouldShowFAB());
   m_sheet->jumpTo(PhoneSheetRules::bounds(m_sheet->isLocked()).initial);
+  m_tour = attachCanvasToolTour(*this, *m_core);
   syncSheet();
   syncNoteOverlay();
 }
@@ -104,6 +106,8 @@ void CanvasScreenMobile::canvasClosing() {
            &providers.draggableSheetMode, &providers.editingMeasurement,
            &providers.measurementNoteEditor, &session.canvas(), &session.fileProcessing()})
     disconnect(source, nullptr, this, nullptr);
+  delete m_tour;
+  m_tour = nullptr;
   delete m_noteOverlay;
   dropContent(true);
   delete m_toolRow;
@@ -156,6 +160,8 @@ void CanvasScreenMobile::syncSheet() {
   if (m_pill->isVisibleTo(m_area) != toolbar)
     m_pill->setVisible(toolbar);
   m_bottomSpacer->setVisible(content != PhoneSheetContent::toolPanel);
+  if (m_tour)
+    m_tour->setScreenState(canvasTourState(*m_core, toolbar));
 }
 
 void CanvasScreenMobile::dropContent(bool now) {

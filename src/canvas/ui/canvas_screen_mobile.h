@@ -22,6 +22,8 @@ class MobileNoteEditorOverlay;
 class PhoneBottomSheet;
 class ScaleToolbarRow;
 
+class CanvasToolTour;
+
 class CanvasScreenMobile : public QWidget {
   Q_OBJECT
 public:
@@ -46,6 +48,8 @@ public:
   CalculatorPill *calculatorPill() const { return m_pill; }
   MobileNoteEditorOverlay *noteOverlay() const; // null while no note session is open
   LoadingOverlay *loadingOverlay() const { return m_loading; }
+  // The tour's canvas steps; null while nobody is signed in.
+  CanvasToolTour *tour() const { return m_tour; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +72,7 @@ private:
   void placeChildren();
 
   CanvasTouchScreenCore *m_core = nullptr;
+  CanvasToolTour *m_tour = nullptr;
   QWidget *m_area;
   LoadingOverlay *m_loading;
   QWidget *m_dots = nullptr;
