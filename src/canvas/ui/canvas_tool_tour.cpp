@@ -158,23 +158,24 @@ QCoro::Task<void> CanvasToolTour::showWhenReady(int index, uint64_t request) {
     co_return;
   QPointer<QWidget> target = anchorOf(index);
   const bool onTablet = tablet();
-  AnchorPoll poll{.maxTries = onTablet ? kTabletAnchorTries : kPhoneAnchorTries,
-                  .onTry =
-                      [self, target, index, onTablet](int attempt, bool ready) {
-                        if (!self)
-                          return;
-                        if (onTablet)
-                          self->log(
-                              QString("[Tablet] wait target idx=%1 try=%2 ready=%3 node=%4 %5")
-                                  .arg(index)
-                                  .arg(attempt)
-                                  .arg(tourFlag(ready), tourDebugLabel(target), tourNodeReadyStr(target)));
-                        else
-                          self->log(QString("[Canvas] target \"%1\" ready=%2 (try=%3)")
-                                        .arg(tourDebugLabel(target), tourFlag(ready))
-                                        .arg(attempt));
-                      },
-                  .alive = [self] { return !self.isNull(); }};
+  AnchorPoll poll{
+      .maxTries = onTablet ? kTabletAnchorTries : kPhoneAnchorTries,
+      .onTry =
+          [self, target, index, onTablet](int attempt, bool ready) {
+            if (!self)
+              return;
+            if (onTablet)
+              self->log(
+                  QString("[Tablet] wait target idx=%1 try=%2 ready=%3 node=%4 %5")
+                      .arg(index)
+                      .arg(attempt)
+                      .arg(tourFlag(ready), tourDebugLabel(target), tourNodeReadyStr(target)));
+            else
+              self->log(QString("[Canvas] target \"%1\" ready=%2 (try=%3)")
+                            .arg(tourDebugLabel(target), tourFlag(ready))
+                            .arg(attempt));
+          },
+      .alive = [self] { return !self.isNull(); }};
   // An anchor that never settles does not hold the tour up.
   co_await waitFocusReady(
       m_timers, [target] { return tourGlobalRect(target); }, poll);
