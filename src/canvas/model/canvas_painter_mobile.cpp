@@ -47,7 +47,8 @@ QPen roundPen(const QColor &color, double width) {
 }
 
 // Device pixels below which an outline is stroked as a thin line of that width: its caps and
-// joins are too small to see and a thin line is much quicker to draw.
+// joins are too small to see, so they are square and bevelled, much quicker to stroke than round
+// ones (a round join or cap is an arc to flatten).
 constexpr double kThinOutline = 1.5;
 
 // A finished shape's outline pen; `deviceScale`: device pixels per canvas unit.
@@ -56,6 +57,8 @@ QPen outlinePen(const QColor &color, double width, double deviceScale) {
   if (width * deviceScale < kThinOutline) {
     pen.setCosmetic(true);
     pen.setWidthF(width * deviceScale);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::BevelJoin);
   }
   return pen;
 }
