@@ -47,7 +47,8 @@ QPen roundPen(const QColor &color, double width) {
 }
 
 // Device pixels below which an outline is stroked as a thin line of that width: its caps and
-// joins are too small to see and a thin line is much quicker to draw.
+// joins are too small to see, so they are square and bevelled, much quicker to stroke than round
+// ones (a round join or cap is an arc to flatten).
 constexpr double kThinOutline = 1.5;
 
 // A finished shape's outline pen; `deviceScale`: device pixels per canvas unit.
@@ -56,6 +57,8 @@ QPen outlinePen(const QColor &color, double width, double deviceScale) {
   if (width * deviceScale < kThinOutline) {
     pen.setCosmetic(true);
     pen.setWidthF(width * deviceScale);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::BevelJoin);
   }
   return pen;
 }
@@ -66,15 +69,21 @@ bool mayShow(const QRectF &bounds, const QRectF &visible) {
 }
 
 // The measurements of `list` drawn: the wanted ones, a repeated non-empty uid only the first
-// time. Being wanted depends on the uid alone, so only wanted uids need remembering.
+// time. Being wanted depends on the uid alone, so only wanted uids need remembering; the scene's
+// shapes, when they hold the list, already know their repeats.
 template <typename W, typename F>
-void forEachDistinct(const std::vector<CanvasMeasurement> &list, W wanted, F draw) {
+void forEachDistinct(const std::vector<CanvasSceneShape> *shapes,
+                     const std::vector<CanvasMeasurement> &list, W wanted, F draw) {
+  const bool known = shapes && shapes->size() == list.size();
   QSet<QString> seen;
   for (int i = 0; i < int(list.size()); ++i) {
     const CanvasMeasurement &m = list[std::size_t(i)];
     if (!wanted(m))
       continue;
-    if (!m.uid.isEmpty()) {
+    if (known) {
+      if ((*shapes)[std::size_t(i)].repeated)
+        continue;
+    } else if (!m.uid.isEmpty()) {
       const qsizetype before = seen.size();
       seen.insert(m.uid);
       if (seen.size() == before)
@@ -158,7 +167,7 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
   if (live)
     paintScaleGuide(painter);
   const auto want = [&](const CanvasMeasurement &m) { return wanted(m, layers, pass); };
-  forEachDistinct(state.allLinearLines, want, [&](const CanvasMeasurement &, int i) {
+  forEachDistinct(linear, state.allLinearLines, want, [&](const CanvasMeasurement &, int i) {
     withShape(linear, state.allLinearLines, i, state, m_in.measurementSystem,
               [&](const CanvasSceneShape &shape) { paintLinear(painter, shape, i, pass); });
   });
@@ -166,7 +175,7 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
     paintLineInProgress(painter);
     paintLinearPreview(painter);
   }
-  forEachDistinct(state.allAreaLines, want, [&](const CanvasMeasurement &, int i) {
+  forEachDistinct(areas, state.allAreaLines, want, [&](const CanvasMeasurement &, int i) {
     withShape(areas, state.allAreaLines, i, state, m_in.measurementSystem,
               [&](const CanvasSceneShape &shape) { paintArea(painter, shape, i, pass); });
   });

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QSet>
 
 #include <cmath>
 
@@ -153,6 +154,15 @@ bool CanvasSceneCache::sync(std::vector<CanvasSceneShape> &shapes,
     prepareForThreads(shapes[i].outline);
     shapes[i].revision = m_revision + 1;
     changed = true;
+  }
+  if (changed) {
+    QSet<QString> seen;
+    for (CanvasSceneShape &shape : shapes) {
+      const qsizetype before = seen.size();
+      if (!shape.value.uid.isEmpty())
+        seen.insert(shape.value.uid);
+      shape.repeated = !shape.value.uid.isEmpty() && seen.size() == before;
+    }
   }
   return changed;
 }

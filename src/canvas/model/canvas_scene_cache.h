@@ -60,6 +60,7 @@ struct CanvasSceneShape {
   std::vector<CanvasSceneText> texts;  // the length texts, with a scale only
   std::optional<MeasurementLabelGeometry> label; // when the label is visible
   quint64 revision = 0;                          // the cache's revision when built
+  bool repeated = false; // a shape before it in its list has the same non-empty uid
 
   static CanvasSceneShape build(const CanvasMeasurement &measurement,
                                 const std::optional<Scale> &scale, MeasurementSystem system);

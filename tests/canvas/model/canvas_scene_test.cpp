@@ -118,6 +118,33 @@ TEST(CanvasScene, ShapesHoldTheirOutlinesTextsAndLabel) {
 
 // The layer with the live layer over it shows what the plain painter shows, after a full paint,
 // a pan and a change drawn live only; the pan and the live change paint little or nothing.
+// A uid listed twice is drawn once, at its first place, whether the scene holds the shapes or not.
+TEST(CanvasScene, ARepeatedUidIsDrawnOnce) {
+  CanvasState state = sceneState();
+  CanvasMeasurement line = state.allLinearLines[0];
+  line.points = {{10, 230}, {300, 230}};
+  state.allLinearLines.push_back(line);
+  CanvasMeasurement area = areaOfParts(
+      {MeasurementPart::create({.points = {{20, 150}, {90, 150}, {90, 190}}, .id = "main"})});
+  area.uid = "a1";
+  state.allAreaLines.push_back(area);
+  CanvasSceneCache scene;
+  scene.update(state);
+  EXPECT_FALSE(scene.linear()[0].repeated);
+  EXPECT_FALSE(scene.linear()[1].repeated);
+  EXPECT_TRUE(scene.linear()[2].repeated);
+  EXPECT_TRUE(scene.areas()[1].repeated);
+  QImage drawn(kSize, QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(kFill);
+  QPainter painter(&drawn);
+  CanvasPainterMobile(inputsFor(state, &scene)).paint(painter, QTransform());
+  painter.end();
+  EXPECT_EQ(differing(drawn, plainFrame(inputsFor(sceneState(), nullptr), QTransform())), 0);
+  EXPECT_EQ(differing(plainFrame(inputsFor(state, nullptr), QTransform()),
+                      plainFrame(inputsFor(sceneState(), nullptr), QTransform())),
+            0);
+}
+
 TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
   CanvasState state = sceneState();
   CanvasSceneCache scene;
