@@ -82,7 +82,17 @@ protected:
     QWidget *sheet = app.find("createProjectSheet");
     if (!sheet)
       return nullptr;
-    RealApp::click(sheet->findChild<QPushButton *>("progressButtonAction"));
+    // A click the settling sheet missed is made again: the button hides once creating starts.
+    QPointer<QPushButton> create = sheet->findChild<QPushButton *>("progressButtonAction");
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && create && !started; ++attempt) {
+      RealApp::pumpUntil([&] { return !create || create->isEnabled(); });
+      if (create)
+        RealApp::click(create);
+      started = RealApp::pumpUntil([&] { return !create || !create->isVisible(); },
+                                   std::chrono::seconds(20));
+    }
+    EXPECT_TRUE(started);
     ProjectGridItemDesktop *card = nullptr;
     EXPECT_TRUE(RealApp::pumpUntil([&] {
       card = nullptr;
