@@ -51,7 +51,10 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
                                          QWidget *parent)
     : QWidget(parent), m_session(*canvas.session()), m_projects(projects),
       m_projectActive(projectActive), m_snackbar(snackbar), m_parts(std::move(parts)),
-      m_home(m_session.canvas()) {
+      m_home(m_session.canvas()),
+      m_mover(
+          this, [this] { return QSizeF(m_area->size()); }, [this] { return m_panel.data(); },
+          [this] { placeChildren(); }) {
   setObjectName("canvasScreenDesktop");
   QPointer<CanvasScreenDesktop> self(this);
   m_handlers = std::make_unique<CanvasEditorHandlers>(m_session, [self] { return !self.isNull(); });
@@ -219,18 +222,11 @@ void CanvasScreenDesktop::syncPanel() {
     return;
   m_panel->show();
   placeChildren();
-  schedulePanelMetricsSync();
+  m_mover.scheduleMetricsSync();
 }
 
 QWidget *CanvasScreenDesktop::buildPanel(FloatingPanelKind kind) {
-  FloatingPanelContext context{
-      m_session, *m_handlers,
-      [this](QPointF global) { m_placement.dragStart(global, QSizeF(m_area->size())); },
-      [this](QPointF global) {
-        if (m_placement.dragUpdate(global, QSizeF(m_area->size())))
-          placeChildren();
-      },
-      [this] { m_placement.dragEnd(); }};
+  FloatingPanelContext context = m_mover.context(m_session, *m_handlers);
   QWidget *panel = m_parts.floatingPanel(kind, context);
   if (!panel)
     return nullptr;
@@ -258,7 +254,7 @@ void CanvasScreenDesktop::placeChildren() {
     const QSizeF most = floatingPanelMaxSize(m_panelKind, area.height());
     const QSize size = m_panel->sizeHint().boundedTo(most.toSize());
     m_panel->resize(size);
-    m_panel->move(m_placement.effectiveOffset(QSizeF(area)).toPoint());
+    m_panel->move(m_mover.offset());
   }
   stackChildren();
 }
@@ -284,21 +280,6 @@ void CanvasScreenDesktop::stackChildren() {
       child->raise();
 }
 
-// After the panel is laid out its real size is known: a dragged place is pulled back inside.
-void CanvasScreenDesktop::schedulePanelMetricsSync() {
-  if (m_panelMetricsSyncScheduled)
-    return;
-  m_panelMetricsSyncScheduled = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_panelMetricsSyncScheduled = false;
-        if (m_panel && m_placement.syncMetrics(QSizeF(m_panel->size()), QSizeF(m_area->size())))
-          placeChildren();
-      },
-      Qt::QueuedConnection);
-}
-
 void CanvasScreenDesktop::showSidebarOrChip() {
   const bool collapsed = m_session.providers().canvasSidebarCollapsed.value();
   if (m_sidebar)
@@ -310,7 +291,7 @@ bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_area && event->type() == QEvent::Resize) {
     placeChildren();
     if (m_panel)
-      schedulePanelMetricsSync();
+      m_mover.scheduleMetricsSync();
   }
   // A placed child whose size hint changed (the chip's text, the tool bar's buttons) refits.
   if (watched == m_area && event->type() == QEvent::LayoutRequest)
@@ -319,14 +300,13 @@ bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
     const auto globalAt = [event] { return static_cast<QMouseEvent *>(event)->globalPosition(); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-      m_placement.dragStart(globalAt(), QSizeF(m_area->size()));
+      m_mover.dragStart(globalAt());
       return true;
     case QEvent::MouseMove:
-      if (m_placement.dragUpdate(globalAt(), QSizeF(m_area->size())))
-        placeChildren();
+      m_mover.dragUpdate(globalAt());
       return true;
     case QEvent::MouseButtonRelease:
-      m_placement.dragEnd();
+      m_mover.dragEnd();
       return true;
     default:
       break;
@@ -334,7 +314,7 @@ bool CanvasScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
   }
   if (watched == m_panel && event->type() == QEvent::LayoutRequest) {
     placeChildren();
-    schedulePanelMetricsSync();
+    m_mover.scheduleMetricsSync();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -345,6 +325,45 @@ CanvasBottomToolbarDesktop *CanvasScreenDesktop::toolbar() const {
 
 CanvasMeasureToolPanelDesktop *CanvasScreenDesktop::toolPanel() const {
   return qobject_cast<CanvasMeasureToolPanelDesktop *>(m_toolPanel.data());
+}
+
+FloatingPanelMover::FloatingPanelMover(QObject *context, std::function<QSizeF()> area,
+                                       std::function<QWidget *()> panel,
+                                       std::function<void()> place, QSizeF initialSize)
+    : m_context(context), m_area(std::move(area)), m_panel(std::move(panel)),
+      m_place(std::move(place)), m_placement(initialSize) {}
+
+void FloatingPanelMover::dragStart(QPointF globalPointer) {
+  m_placement.dragStart(globalPointer, m_area());
+}
+
+void FloatingPanelMover::dragUpdate(QPointF globalPointer) {
+  if (m_placement.dragUpdate(globalPointer, m_area()))
+    m_place();
+}
+
+void FloatingPanelMover::dragEnd() { m_placement.dragEnd(); }
+
+FloatingPanelContext FloatingPanelMover::context(CanvasSession &session,
+                                                 CanvasEditorHandlers &handlers) {
+  return {session, handlers, [this](QPointF at) { dragStart(at); },
+          [this](QPointF at) { dragUpdate(at); }, [this] { dragEnd(); }};
+}
+
+// After the panel is laid out its real size is known: a dragged place is pulled back inside.
+void FloatingPanelMover::scheduleMetricsSync() {
+  if (m_syncScheduled)
+    return;
+  m_syncScheduled = true;
+  QMetaObject::invokeMethod(
+      m_context,
+      [this] {
+        m_syncScheduled = false;
+        QWidget *panel = m_panel();
+        if (panel && m_placement.syncMetrics(QSizeF(panel->size()), m_area()))
+          m_place();
+      },
+      Qt::QueuedConnection);
 }
 
 } // namespace tavrin

@@ -44,6 +44,37 @@ struct FloatingPanelContext {
   std::function<void()> dragEnd;
 };
 
+// Keeps a floating panel where the user dragged it: the drag callbacks its handle calls, and a
+// sync after each layout pass that keeps the measured panel inside the area.
+class FloatingPanelMover {
+public:
+  // `area`: the size the panel is kept in; `panel`: the panel, or null; `place`: lays the
+  // screen's floating children out again. `context` ends the pending sync when it goes.
+  FloatingPanelMover(QObject *context, std::function<QSizeF()> area,
+                     std::function<QWidget *()> panel, std::function<void()> place,
+                     QSizeF initialSize = FloatingPanelPlacement::kInitialSize);
+
+  FloatingPanelPlacement &placement() { return m_placement; }
+  const FloatingPanelPlacement &placement() const { return m_placement; }
+  QPoint offset() const { return m_placement.effectiveOffset(m_area()).toPoint(); }
+
+  void dragStart(QPointF globalPointer);
+  void dragUpdate(QPointF globalPointer);
+  void dragEnd();
+  // A panel context whose drag callbacks move this panel.
+  FloatingPanelContext context(CanvasSession &session, CanvasEditorHandlers &handlers);
+  // Once per turn of the event loop: measures the panel and lays out again when it moved.
+  void scheduleMetricsSync();
+
+private:
+  QObject *m_context;
+  std::function<QSizeF()> m_area;
+  std::function<QWidget *()> m_panel;
+  std::function<void()> m_place;
+  FloatingPanelPlacement m_placement;
+  bool m_syncScheduled = false;
+};
+
 // The parts a screen is built from; an empty one takes the screen's own.
 struct CanvasScreenParts {
   // The panel of `kind` (never none); the screen owns it.
@@ -95,7 +126,6 @@ private:
   QWidget *buildPanel(FloatingPanelKind kind);
   void placeChildren();
   void stackChildren();
-  void schedulePanelMetricsSync();
   void showSidebarOrChip();
 
   CanvasSession &m_session;
@@ -107,9 +137,8 @@ private:
   int m_opening = 0;     // the session's screen openings once this screen opened its page
   HomeNotifier m_home;
   std::unique_ptr<CanvasEditorHandlers> m_handlers;
-  FloatingPanelPlacement m_placement;
+  FloatingPanelMover m_mover;
   FloatingPanelKind m_panelKind = FloatingPanelKind::none;
-  bool m_panelMetricsSyncScheduled = false;
   QPointer<CanvasSidebarDesktop> m_sidebar;
   CollapsedPagesChip *m_chip = nullptr;
   LoadingOverlay *m_overlay = nullptr;

@@ -145,7 +145,10 @@ void TabletFloatingPanel::paintEvent(QPaintEvent *) {
 
 CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project project,
                                        std::optional<ProjectPage> page, QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent),
+      m_mover(
+          this, [this] { return QSizeF(m_area->size()); }, [this] { return m_editor.data(); },
+          [this] { place(); }, kTabletEditorCardInitialSize) {
   setObjectName("canvasScreenTablet");
   m_area = new QWidget;
   m_area->setObjectName("canvasArea");
@@ -354,21 +357,14 @@ void CanvasScreenTablet::syncEditorCard() {
   m_editor = nullptr;
   if (kind == FloatingPanelKind::none)
     return;
-  FloatingPanelContext context{
-      m_core->session(), m_core->handlers(),
-      [this](QPointF global) { m_placement.dragStart(global, QSizeF(m_area->size())); },
-      [this](QPointF global) {
-        if (m_placement.dragUpdate(global, QSizeF(m_area->size())))
-          place();
-      },
-      [this] { m_placement.dragEnd(); }};
+  FloatingPanelContext context = m_mover.context(m_core->session(), m_core->handlers());
   m_editor = makeCanvasFloatingPanel(kind, context, m_core->services().snackbar);
   if (!m_editor)
     return;
   m_editor->setParent(m_area);
   m_editor->installEventFilter(this);
   m_editor->show();
-  scheduleEditorMetricsSync();
+  m_mover.scheduleMetricsSync();
 }
 
 void CanvasScreenTablet::place() {
@@ -385,7 +381,7 @@ void CanvasScreenTablet::place() {
     const bool noteOpen = m_core->session().providers().measurementNoteEditor.value().has_value();
     const QSize most = tabletEditorCardMaxSize(QSizeF(area), noteOpen).toSize();
     m_editor->resize(m_editor->sizeHint().boundedTo(most));
-    m_editor->move(m_placement.effectiveOffset(QSizeF(area)).toPoint());
+    m_editor->move(m_mover.offset());
   }
   const int top = qRound(railScale(this).toLogicalHeight(12));
   m_header->setGeometry(12, top, area.width() - 24, m_header->sizeHint().height());
@@ -394,20 +390,6 @@ void CanvasScreenTablet::place() {
                          m_editor.data(), static_cast<QWidget *>(m_header)})
     if (child)
       child->raise();
-}
-
-void CanvasScreenTablet::scheduleEditorMetricsSync() {
-  if (m_editorMetricsSyncScheduled)
-    return;
-  m_editorMetricsSyncScheduled = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_editorMetricsSyncScheduled = false;
-        if (m_editor && m_placement.syncMetrics(QSizeF(m_editor->size()), QSizeF(m_area->size())))
-          place();
-      },
-      Qt::QueuedConnection);
 }
 
 void CanvasScreenTablet::resizeEvent(QResizeEvent *event) {
@@ -419,11 +401,11 @@ bool CanvasScreenTablet::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_area && event->type() == QEvent::Resize) {
     place();
     if (m_editor)
-      scheduleEditorMetricsSync();
+      m_mover.scheduleMetricsSync();
   }
   if (watched == m_editor && event->type() == QEvent::LayoutRequest) {
     place();
-    scheduleEditorMetricsSync();
+    m_mover.scheduleMetricsSync();
   }
   return QWidget::eventFilter(watched, event);
 }

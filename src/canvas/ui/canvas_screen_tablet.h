@@ -5,6 +5,7 @@
 
 #include "canvas/model/floating_panel.h"
 #include "canvas/model/tablet_canvas_layout.h"
+#include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_touch_screen_core.h"
 #include "domain/measurement_enums.h"
 
@@ -88,7 +89,7 @@ public:
   TabletBottomCard bottomCardKind() const { return m_cardKind; }
   QWidget *editorCard() const { return m_editor; }
   FloatingPanelKind editorKind() const { return m_editorKind; }
-  const FloatingPanelPlacement &editorPlacement() const { return m_placement; }
+  const FloatingPanelPlacement &editorPlacement() const { return m_mover.placement(); }
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
@@ -101,12 +102,10 @@ private:
   void syncEditorCard();
   QWidget *buildBottomCardContent(TabletBottomCard card);
   void place();
-  void scheduleEditorMetricsSync();
   void logBuild() const;
 
   CanvasTouchScreenCore *m_core;
-  FloatingPanelPlacement m_placement{kTabletEditorCardInitialSize};
-  bool m_editorMetricsSyncScheduled = false;
+  FloatingPanelMover m_mover;
   bool m_syncing = false;
   bool m_syncAgain = false;
   QWidget *m_dots = nullptr;
