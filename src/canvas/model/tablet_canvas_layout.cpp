@@ -15,7 +15,7 @@ TabletBottomCard chooseTabletBottomCard(bool addPointPanelVisible, MeasurementSh
   return TabletBottomCard::none;
 }
 
-TabletPanelSpec tabletBottomCardSpec(TabletBottomCard card, QSizeF screen,
+TabletPanelBox tabletBottomCardBox(TabletBottomCard card, QSizeF screen,
                                      const ScreenScale &scale) {
   switch (card) {
   case TabletBottomCard::toolPanel:
@@ -33,15 +33,15 @@ TabletPanelSpec tabletBottomCardSpec(TabletBottomCard card, QSizeF screen,
   return {};
 }
 
-QSizeF tabletPanelSize(const TabletPanelSpec &spec, QSizeF screen, const ScreenScale &scale,
+QSizeF tabletPanelSize(const TabletPanelBox &box, QSizeF screen, const ScreenScale &scale,
                        double contentHeight, double bottomInset) {
-  const double width = std::min(scale.toLogicalWidth(spec.width.value_or(560)),
+  const double width = std::min(scale.toLogicalWidth(box.width.value_or(560)),
                                 screen.width() - scale.toLogicalWidth(32));
   const double available =
       screen.height() - bottomInset - scale.toLogicalHeight(6) - scale.toLogicalHeight(8);
-  const double maxHeight = std::min(available, spec.maxHeight.value_or(available));
-  if (spec.sizing == PanelSizing::tight)
-    return {width, std::min(available, spec.height.value_or(maxHeight))};
+  const double maxHeight = std::min(available, box.maxHeight.value_or(available));
+  if (box.sizing == PanelSizing::tight)
+    return {width, std::min(available, box.height.value_or(maxHeight))};
   return {width, std::clamp(contentHeight, 0.0, std::max(0.0, maxHeight))};
 }
 

@@ -22,19 +22,19 @@ enum class TabletBottomCard { none, toolPanel, saveMeasurement, measurementList 
 TabletBottomCard chooseTabletBottomCard(bool addPointPanelVisible, MeasurementSheetMode mode,
                                         bool pageHasMeasurements);
 
-struct TabletPanelSpec {
+struct TabletPanelBox {
   std::optional<double> width;     // design units; none: 560
   std::optional<double> maxHeight; // logical pixels; none: what the screen leaves
   std::optional<double> height;    // logical pixels; tight only
   PanelSizing sizing = PanelSizing::capped;
 };
 
-// The bottom card's spec on a screen of `screen`, in the scale `scale`.
-TabletPanelSpec tabletBottomCardSpec(TabletBottomCard card, QSizeF screen,
+// The bottom card's box on a screen of `screen`, in the scale `scale`.
+TabletPanelBox tabletBottomCardBox(TabletBottomCard card, QSizeF screen,
                                      const ScreenScale &scale);
 
 // The card's size on a screen of `screen` for content that asks for `contentHeight`.
-QSizeF tabletPanelSize(const TabletPanelSpec &spec, QSizeF screen, const ScreenScale &scale,
+QSizeF tabletPanelSize(const TabletPanelBox &box, QSizeF screen, const ScreenScale &scale,
                        double contentHeight, double bottomInset = 0);
 
 // The editor card's largest size: 330 wide and min(cap, max(300, screen height - 64)) high, the

@@ -95,16 +95,16 @@ void TabletToolRail::paintEvent(QPaintEvent *) {
 
 // --- TabletFloatingPanel -----------------------------------------------------------------------
 
-TabletFloatingPanel::TabletFloatingPanel(QWidget *child, TabletPanelSpec spec,
+TabletFloatingPanel::TabletFloatingPanel(QWidget *child, TabletPanelBox box,
                                          std::optional<QMargins> padding, QWidget *parent)
-    : QWidget(parent), m_child(child), m_spec(spec) {
+    : QWidget(parent), m_child(child), m_box(box) {
   setObjectName("tabletFloatingPanel");
   const ScreenScale scale = railScale(this);
   const int twenty = qRound(scale.toLogicalRadius(20));
   m_padding = padding.value_or(QMargins(twenty, twenty, twenty, 0));
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(m_padding + kCardShadow.margins());
-  if (spec.sizing == PanelSizing::capped) {
+  if (box.sizing == PanelSizing::capped) {
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -122,7 +122,7 @@ QRect TabletFloatingPanel::placeIn(QSize screen) const {
   const ScreenScale scale = railScale(this);
   const QMargins frame = m_padding + kCardShadow.margins();
   const double content = m_child->sizeHint().height() + frame.top() + frame.bottom();
-  const QSizeF card = tabletPanelSize(m_spec, QSizeF(screen), scale, content);
+  const QSizeF card = tabletPanelSize(m_box, QSizeF(screen), scale, content);
   const QMargins shadow = kCardShadow.margins();
   const int width = qRound(card.width()) + shadow.left() + shadow.right();
   const int height = qRound(card.height());
@@ -303,7 +303,7 @@ void CanvasScreenTablet::syncBottomCard() {
     padding = QMargins(twenty, 0, twenty, 0);
   }
   m_card = new TabletFloatingPanel(
-      content, tabletBottomCardSpec(kind, QSizeF(m_area->size()), railScale(this)), padding,
+      content, tabletBottomCardBox(kind, QSizeF(m_area->size()), railScale(this)), padding,
       m_area);
   m_card->show();
 }

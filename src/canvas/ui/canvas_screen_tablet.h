@@ -47,15 +47,15 @@ private:
   ToolbarButton *m_calculator;
 };
 
-// A rounded card floating above the bottom edge, sized by its spec.
+// A rounded card floating above the bottom edge, sized by its box.
 class TabletFloatingPanel : public QWidget {
   Q_OBJECT
 public:
   // Takes `child` over; `padding` none: 20 left, top and right.
-  TabletFloatingPanel(QWidget *child, TabletPanelSpec spec,
+  TabletFloatingPanel(QWidget *child, TabletPanelBox box,
                       std::optional<QMargins> padding = std::nullopt, QWidget *parent = nullptr);
   QWidget *child() const { return m_child; }
-  const TabletPanelSpec &spec() const { return m_spec; }
+  const TabletPanelBox &box() const { return m_box; }
   // The card's place on a screen of `screen`: bottom-centred, 6 above the bottom edge.
   QRect placeIn(QSize screen) const;
 
@@ -65,7 +65,7 @@ protected:
 private:
   QWidget *m_child;
   QScrollArea *m_scroll = nullptr; // capped cards scroll
-  TabletPanelSpec m_spec;
+  TabletPanelBox m_box;
   QMargins m_padding;
 };
 

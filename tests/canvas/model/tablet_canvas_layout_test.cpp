@@ -49,13 +49,13 @@ TEST(TabletBottomCard, CardsAreCappedOrTight) {
       {TabletBottomCard::measurementList, 40, {720, 180}},  // tight: 720 by min(546, 180)
   };
   for (const Case &row : cases)
-    EXPECT_EQ(tabletPanelSize(tabletBottomCardSpec(row.card, screen, scale), screen, scale,
+    EXPECT_EQ(tabletPanelSize(tabletBottomCardBox(row.card, screen, scale), screen, scale,
                               row.content),
               row.expected)
         << int(row.card) << " " << row.content;
   // A narrow screen keeps 16 free on each side; a short one leaves 14 under the card.
   const QSizeF narrow(600, 300);
-  EXPECT_EQ(tabletPanelSize(tabletBottomCardSpec(TabletBottomCard::measurementList, narrow, scale),
+  EXPECT_EQ(tabletPanelSize(tabletBottomCardBox(TabletBottomCard::measurementList, narrow, scale),
                             narrow, scale, 0),
             QSizeF(568, 120));
   EXPECT_EQ(tabletPanelSize({}, narrow, scale, 1000), QSizeF(560, 286));
