@@ -15,8 +15,7 @@ TabletBottomCard chooseTabletBottomCard(bool addPointPanelVisible, MeasurementSh
   return TabletBottomCard::none;
 }
 
-TabletPanelBox tabletBottomCardBox(TabletBottomCard card, QSizeF screen,
-                                     const ScreenScale &scale) {
+TabletPanelBox tabletBottomCardBox(TabletBottomCard card, QSizeF screen, const ScreenScale &scale) {
   switch (card) {
   case TabletBottomCard::toolPanel:
     return {.maxHeight = scale.toLogicalHeight(182), .sizing = PanelSizing::capped};

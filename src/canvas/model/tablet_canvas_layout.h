@@ -30,8 +30,7 @@ struct TabletPanelBox {
 };
 
 // The bottom card's box on a screen of `screen`, in the scale `scale`.
-TabletPanelBox tabletBottomCardBox(TabletBottomCard card, QSizeF screen,
-                                     const ScreenScale &scale);
+TabletPanelBox tabletBottomCardBox(TabletBottomCard card, QSizeF screen, const ScreenScale &scale);
 
 // The card's size on a screen of `screen` for content that asks for `contentHeight`.
 QSizeF tabletPanelSize(const TabletPanelBox &box, QSizeF screen, const ScreenScale &scale,

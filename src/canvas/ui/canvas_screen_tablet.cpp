@@ -303,8 +303,7 @@ void CanvasScreenTablet::syncBottomCard() {
     padding = QMargins(twenty, 0, twenty, 0);
   }
   m_card = new TabletFloatingPanel(
-      content, tabletBottomCardBox(kind, QSizeF(m_area->size()), railScale(this)), padding,
-      m_area);
+      content, tabletBottomCardBox(kind, QSizeF(m_area->size()), railScale(this)), padding, m_area);
   m_card->show();
 }
 

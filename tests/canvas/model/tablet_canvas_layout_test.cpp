@@ -49,9 +49,9 @@ TEST(TabletBottomCard, CardsAreCappedOrTight) {
       {TabletBottomCard::measurementList, 40, {720, 180}},  // tight: 720 by min(546, 180)
   };
   for (const Case &row : cases)
-    EXPECT_EQ(tabletPanelSize(tabletBottomCardBox(row.card, screen, scale), screen, scale,
-                              row.content),
-              row.expected)
+    EXPECT_EQ(
+        tabletPanelSize(tabletBottomCardBox(row.card, screen, scale), screen, scale, row.content),
+        row.expected)
         << int(row.card) << " " << row.content;
   // A narrow screen keeps 16 free on each side; a short one leaves 14 under the card.
   const QSizeF narrow(600, 300);
