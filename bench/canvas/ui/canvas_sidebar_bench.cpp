@@ -1,7 +1,8 @@
 // Desktop page sidebar figures over a project of 200 pages: a row's click to the new page's 1,000
 // measurements painted over the cached raster of plan-set-3 p. 1 (target 500 ms; the screen's
 // share beyond the file's loading 50 ms), the sidebar built (30 ms) and rebuilt after a save
-// (5 ms), and one step of a floating panel's drag (2 ms).
+// (5 ms), and one step of a floating panel's drag (2 ms); and the tablet's page chooser switching
+// from plan-set-3 p. 1 to p. 2 (700 ms).
 #include "sync_bench_rig.h"
 
 #include "app/ui/app_theme.h"
@@ -10,11 +11,12 @@
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_screen_tablet.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
 #include "canvas_fakes.h"
+#include "fake_file_picker.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
-#include "fake_file_picker.h"
 #include "storage/local_database.h"
 #include "storage/record_mappers.h"
 
@@ -67,9 +69,10 @@ std::vector<CanvasMeasurement> runsOn(const QString &pageId, int count) {
 QString pageId(int index) { return QString("g%1").arg(index, 3, 10, QChar('0')); }
 
 // A project of 200 pages, all over plan-set-3 p. 1, behind a projects session and a started
-// canvas; the first two pages hold `openPageMeasurements` measurements, the others three.
+// canvas; the first two pages hold `openPageMeasurements` measurements, the others three. With
+// `secondSheet` the second page is p. 2 of the set.
 struct SidebarRig {
-  explicit SidebarRig(int openPageMeasurements) {
+  explicit SidebarRig(int openPageMeasurements, bool secondSheet = false) {
     AppTheme::light().apply(); // the application's style sheet, as the rows meet it
     rig.connectivity.online = false;
     const QString plan = QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf");
@@ -87,7 +90,7 @@ struct SidebarRig {
         page.name = QString("Sheet %1").arg(i + 1);
         page.localPath = plan;
         page.type = ProjectFileType::pdf;
-        page.pdfPageIndex = 1;
+        page.pdfPageIndex = secondSheet && i == 1 ? 2 : 1;
         page.scale = Scale{.uniformFactor = 0.05};
         page.createdAt = DateTime::fromMillisecondsSinceEpoch(1'700'000'000'000 + i * 1000, true);
         page.measurements = runsOn(page.uid, i < 2 ? openPageMeasurements : 3);
@@ -326,5 +329,51 @@ void BM_FloatingPanelDragStep(benchmark::State &state) {
     state.SkipWithError("the panel did not move");
 }
 BENCHMARK(BM_FloatingPanelDragStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The tablet's page chooser: from a chosen page to the other page's file loaded and its 1,000
+// measurements painted; each iteration switches between p. 1 and p. 2, whose rasters are cached.
+void BM_TabletPageSwitch(benchmark::State &state) {
+  SidebarRig sidebarRig(1000, true);
+  if (!sidebarRig.listed()) {
+    state.SkipWithError("the page list did not load");
+    return;
+  }
+  CanvasScreenTablet screen(CanvasTouchServices{.canvas = sidebarRig.canvas,
+                                                .snackbar = sidebarRig.snackbar,
+                                                .projects = sidebarRig.projects.get(),
+                                                .projectActive = &sidebarRig.projectActive},
+                            sidebarRig.project, sidebarRig.listedPage(0));
+  screen.resize(1024, 1366);
+  screen.show();
+  const QString pages[2] = {pageId(0), pageId(1)};
+  const auto listed = [&](int index) {
+    for (const ProjectPage &page : sidebarRig.projects->pageLists().of("p1").state().pages)
+      if (page.uid == pages[index])
+        return page;
+    return ProjectPage{};
+  };
+  const auto &lines = sidebarRig.canvas.session()->canvas().state().allLinearLines;
+  const auto open = [&](int index) {
+    screen.core().goToPage(listed(index));
+    return pumpUntil([&] { return sidebarRig.shows(pages[index]) && lines.size() == 1000; });
+  };
+  // Both rasters rendered and cached once.
+  if (!pumpUntil([&] { return sidebarRig.shows(pages[0]); }) || !open(1) || !open(0)) {
+    state.SkipWithError("the first pages did not open");
+    return;
+  }
+  drain();
+  int next = 1;
+  for (auto _ : state) {
+    if (!open(next)) {
+      state.SkipWithError("the page did not open");
+      break;
+    }
+    drain();
+    benchmark::DoNotOptimize(screen.grab());
+    next = 1 - next;
+  }
+}
+BENCHMARK(BM_TabletPageSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
