@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -178,12 +180,13 @@ TEST_F(CanvasWidgetMobileTest, TrackpadZoomScalesAboutThePointer) {
 
 TEST_F(CanvasWidgetMobileTest, APinchZoomsAndIsNoTap) {
   placeDots({{195, 300}});
-  QPointingDevice *screen = QTest::createTouchDevice();
+  // The test owns the device it makes.
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
   const double before = view().m11();
-  QTest::touchEvent(target(), screen).press(0, {175, 300}).press(1, {215, 300});
-  QTest::touchEvent(target(), screen).move(0, {155, 300}).move(1, {235, 300});
-  QTest::touchEvent(target(), screen).move(0, {135, 300}).move(1, {255, 300});
-  QTest::touchEvent(target(), screen).release(0, {135, 300}).release(1, {255, 300});
+  QTest::touchEvent(target(), screen.get()).press(0, {175, 300}).press(1, {215, 300});
+  QTest::touchEvent(target(), screen.get()).move(0, {155, 300}).move(1, {235, 300});
+  QTest::touchEvent(target(), screen.get()).move(0, {135, 300}).move(1, {255, 300});
+  QTest::touchEvent(target(), screen.get()).release(0, {135, 300}).release(1, {255, 300});
   QApplication::processEvents();
   EXPECT_GT(view().m11(), before * 1.5);
   ASSERT_TRUE(canvas().state().inProgressCounterMeasurement);
