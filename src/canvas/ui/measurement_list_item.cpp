@@ -278,6 +278,11 @@ void MeasurementOptionsMenuButton::fill(QMenu *menu) {
   }
 }
 
+std::vector<CanvasMeasurement> openPageMeasurements(const MeasurementRowServices &services) {
+  const auto &page = services.providers.activePage.value();
+  return page ? services.canvas.toShown(page->measurements) : std::vector<CanvasMeasurement>{};
+}
+
 MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar) {
   return {session.providers(), session.canvas(), session.pageMeasurements(), snackbar,
           [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};

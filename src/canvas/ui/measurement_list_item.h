@@ -44,6 +44,9 @@ struct MeasurementRowServices {
 // The rows' services over the canvas session, reading no pricing document.
 MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar);
 
+// The open page's measurements as shown; none without an open page.
+std::vector<CanvasMeasurement> openPageMeasurements(const MeasurementRowServices &services);
+
 // What the part actions need of the page.
 struct MeasurementPartPage {
   QString pageId;

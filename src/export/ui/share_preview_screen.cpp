@@ -151,13 +151,13 @@ SharePreviewScreen::SharePreviewScreen(MeasurementRowServices services, const QB
   connect(m_deleteFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
     static_cast<DeleteZone *>(m_deleteZone)->setOpacity(value.toDouble());
   });
-  connect(&m_services.pageMeasurements, &FileMeasurementsLocalNotifier::stateChanged, this,
+  connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
           &SharePreviewScreen::rebuildCard);
   rebuildCard();
 }
 
 double SharePreviewScreen::cardHeight() const {
-  return SharePreviewCanvasDesktop::cardHeightFor(m_services.pageMeasurements.state().size());
+  return SharePreviewCanvasDesktop::cardHeightFor(openPageMeasurements(m_services).size());
 }
 
 CardFrame SharePreviewScreen::frame() const {
@@ -168,7 +168,7 @@ CardFrame SharePreviewScreen::frame() const {
 void SharePreviewScreen::rebuildCard() {
   delete m_card;
   m_card = nullptr;
-  const auto &measurements = m_services.pageMeasurements.state();
+  const std::vector<CanvasMeasurement> measurements = openPageMeasurements(m_services);
   if (!m_cardVisible || measurements.empty())
     return refreshDeleteZone();
   m_card = new DraggableResizableCard(new ShareMeasurementsListView(m_services, measurements),
@@ -288,7 +288,7 @@ QCoro::Task<void> SharePreviewScreen::handleSharePressed() {
   const QPointer<SharePreviewScreen> self(this);
   m_sharing = true;
   m_share->setLoading(true);
-  const bool onlyImage = !m_cardVisible || m_services.pageMeasurements.state().empty();
+  const bool onlyImage = !m_cardVisible || openPageMeasurements(m_services).empty();
   qCInfo(lcPlanPdfExport).noquote() << "onlyImage: " + QString(onlyImage ? "true" : "false");
   QWidget *boundary = onlyImage ? static_cast<QWidget *>(m_image) : m_composition;
   const QString name =

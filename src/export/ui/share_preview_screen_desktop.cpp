@@ -115,7 +115,7 @@ SharePreviewCanvasDesktop::SharePreviewCanvasDesktop(MeasurementRowServices serv
     if (onClose)
       onClose();
   });
-  connect(&m_services.pageMeasurements, &FileMeasurementsLocalNotifier::stateChanged, this,
+  connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
           &SharePreviewCanvasDesktop::rebuildCard);
   followTheme(this, [this] {
     const AppTheme &theme = AppTheme::current();
@@ -135,7 +135,7 @@ double SharePreviewCanvasDesktop::cardHeightFor(std::size_t measurements) {
 }
 
 double SharePreviewCanvasDesktop::cardHeight() const {
-  return cardHeightFor(m_services.pageMeasurements.state().size());
+  return cardHeightFor(openPageMeasurements(m_services).size());
 }
 
 CardFrame SharePreviewCanvasDesktop::frame() const {
@@ -143,7 +143,7 @@ CardFrame SharePreviewCanvasDesktop::frame() const {
 }
 
 void SharePreviewCanvasDesktop::rebuildCard() {
-  const auto &measurements = m_services.pageMeasurements.state();
+  const std::vector<CanvasMeasurement> measurements = openPageMeasurements(m_services);
   delete m_card;
   m_card = nullptr;
   if (measurements.empty())

@@ -56,6 +56,13 @@ struct SharePreviewRig {
                                   [](const ProjectPage &) { return nullptr; }};
 
   SharePreviewRig() { rig.pageList.replaceAllMeasurements(sharedPage().measurements); }
+
+  // The open page becomes one without measurements.
+  void openPageWithout() {
+    ProjectPage page = sharedPage();
+    page.measurements.clear();
+    rig.providers.activePage.set(page);
+  }
 };
 
 // Presses at `from` on the card, moves the pointer to `to` (both global), releases.

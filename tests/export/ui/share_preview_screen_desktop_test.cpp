@@ -108,7 +108,7 @@ TEST(SharePreviewScreenDesktop, CloseButtonClosesAndNoMeasurementsMeansNoCard) {
   EXPECT_EQ(preview.closed, 1);
 
   ASSERT_NE(screen->canvas()->card(), nullptr);
-  preview.rig.pageList.clear();
+  preview.openPageWithout();
   EXPECT_EQ(screen->canvas()->card(), nullptr);
 }
 

@@ -171,7 +171,7 @@ TEST(SharePreviewScreen, ShareSendsTheCompositionOrTheImageAlone) {
   EXPECT_FALSE(screen->shareButton()->isLoading());
 
   // Without measurements there is no card, and the image goes alone.
-  preview.rig.pageList.clear();
+  preview.openPageWithout();
   EXPECT_EQ(screen->card(), nullptr);
   runTask(screen->handleSharePressed());
   ASSERT_EQ(preview.sheet->shares.size(), 2u);
