@@ -335,14 +335,21 @@ TEST_F(OpenProjectTest, TheShareSheetOpensTheSharePreview) {
   QWidget viewport;
   viewport.resize(400, 300);
   const RouteContext context{"", {}, ShareSheetRequest{&viewport}, &app.container(), &app.router()};
-  std::unique_ptr<QWidget> built(screens.build("ShareBottomSheet", context, {}));
-  auto *sheet = qobject_cast<ShareBottomSheet *>(built.get());
+  auto *sheet = qobject_cast<ShareBottomSheet *>(screens.build("ShareBottomSheet", context, {}));
   ASSERT_NE(sheet, nullptr);
+  Methods::openAdaptiveModal(&app.window(), sheet);
+  const QPointer<ModalOverlay> overlay = ModalOverlay::of(sheet);
+  ASSERT_TRUE(overlay && overlay->isVisible());
   runTask(sheet->captureScreenshot());
   const RouteEntry &preview = app.router().current();
   EXPECT_EQ(preview.location, "/sharePreview");
   const auto png = std::any_cast<QByteArray>(preview.extra);
   EXPECT_FALSE(QImage::fromData(png).isNull());
+  // The sheet steps aside for the preview and is there again once the user comes back.
+  EXPECT_FALSE(overlay->isVisible());
+  app.router().pop();
+  EXPECT_TRUE(overlay->isVisible());
+  ModalOverlay::pop(sheet);
 
   const MobileTarget mobile;
   RouteContext touch{"/sharePreview", {}, png, &app.container(), &app.router()};

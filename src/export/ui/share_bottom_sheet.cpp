@@ -123,6 +123,31 @@ QCoro::Task<void> ShareBottomSheet::captureFullPage() {
     m_services.openPreview(png);
 }
 
+namespace {
+
+// Opens the preview. The sheet's modal sits over every routed screen here, so it steps aside
+// while the preview is shown and comes back when the user returns from it.
+void openPreviewOver(AppRouter &router, QWidget *sheet, const QByteArray &png) {
+  const QString location = QStringLiteral("/sharePreview");
+  router.push(location, png);
+  QPointer<ModalOverlay> overlay = ModalOverlay::of(sheet);
+  if (!overlay || router.current().location != location)
+    return;
+  overlay->hide();
+  auto returned = std::make_shared<QMetaObject::Connection>();
+  *returned = QObject::connect(&router, &AppRouter::changed, overlay, [&router, overlay, returned] {
+    if (router.current().location == QStringLiteral("/sharePreview"))
+      return;
+    QObject::disconnect(*returned);
+    if (overlay) {
+      overlay->show();
+      overlay->raise();
+    }
+  });
+}
+
+} // namespace
+
 void registerShareBottomSheet(ScreenRegistry &screens) {
   screens.add("ShareBottomSheet", [](const RouteContext &context) -> QWidget * {
     const auto &request = std::any_cast<const ShareSheetRequest &>(context.extra);
@@ -149,12 +174,15 @@ void registerShareBottomSheet(ScreenRegistry &screens) {
           painter.showMeasurementText = preferences && preferences->state().showMeasurementText;
           return painter;
         },
-        .openPreview =
-            [router](const QByteArray &png) {
-              if (router)
-                router->push(QStringLiteral("/sharePreview"), png);
-            }};
-    return new ShareBottomSheet(std::move(services));
+    };
+    auto sheet = std::make_shared<QPointer<QWidget>>();
+    services.openPreview = [router, sheet](const QByteArray &png) {
+      if (router)
+        openPreviewOver(*router, *sheet, png);
+    };
+    auto *built = new ShareBottomSheet(std::move(services));
+    *sheet = built;
+    return built;
   });
 }
 
