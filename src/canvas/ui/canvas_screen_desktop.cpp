@@ -89,16 +89,6 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
       [this] { m_session.providers().canvasSidebarCollapsed.set(false); }, m_area);
   m_overlay = new LoadingOverlay(m_area);
   row->addWidget(m_overlay, 1);
-  followTheme(this, [this] {
-    // The dots follow the theme: rebuilt under the canvas.
-    QWidget *dots = makeCanvasDots(m_area);
-    delete m_dots;
-    m_dots = dots;
-    m_dots->lower();
-    m_dots->show();
-    placeChildren();
-  });
-
   CanvasProviders &providers = m_session.providers();
   for (StateHolderSignals *holder :
        std::initializer_list<StateHolderSignals *>{&providers.measurementLabelEditor,

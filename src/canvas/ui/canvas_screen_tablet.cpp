@@ -169,14 +169,6 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
       [this](CanvasMeasurmentType tool) { m_core->selectTool(tool); },
       [this] { m_core->openCalculator(); }, m_area);
   m_header = m_core->buildHeader(m_area);
-  followTheme(this, [this] {
-    QWidget *dots = makeCanvasDots(m_area);
-    delete m_dots;
-    m_dots = dots;
-    m_dots->lower();
-    m_dots->show();
-    place();
-  });
 
   CanvasProviders &providers = session.providers();
   for (StateHolderSignals *holder : std::initializer_list<StateHolderSignals *>{
