@@ -20,6 +20,30 @@
 #include <QWidgetAction>
 
 namespace tavrin {
+
+// The page's name in the chip, elided to the room the chip gets.
+class ChipTitle : public QLabel {
+public:
+  void setTitle(const QString &title) {
+    m_title = title;
+    setToolTip(title);
+    refit();
+  }
+  const QString &title() const { return m_title; }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QLabel::resizeEvent(event);
+    refit();
+  }
+
+private:
+  void refit() { setText(fontMetrics().elidedText(m_title, Qt::ElideRight, width())); }
+
+  QString m_title;
+};
+
 namespace {
 
 constexpr int kCircle = 44;
@@ -78,8 +102,9 @@ private:
 // The page chip: the open page's name and a chevron in a rounded pill.
 class PageChip : public QAbstractButton {
 public:
-  explicit PageChip(QLabel *text, QWidget *parent = nullptr) : QAbstractButton(parent) {
+  explicit PageChip(ChipTitle *text, QWidget *parent = nullptr) : QAbstractButton(parent) {
     setAccessibleName("Pages");
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
@@ -87,6 +112,7 @@ public:
     row->setContentsMargins(m.left() + 16, m.top(), m.right() + 14, m.bottom());
     row->setSpacing(8);
     text->setFont(appFont(14, 600));
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(text, 1);
     m_arrow = new QLabel;
     row->addWidget(m_arrow);
@@ -328,7 +354,7 @@ CanvasHeaderTopBar::CanvasHeaderTopBar(CanvasHeaderCallbacks callbacks, CanvasCo
   m_close->setObjectName("canvasCloseButton");
   m_share = new HeaderCircleButton("assets/svgs/canvas/share/share.svg", "Share");
   m_share->setObjectName("canvas_share_button");
-  m_chipText = new QLabel;
+  m_chipText = new ChipTitle;
   m_chip = new PageChip(m_chipText);
   m_chip->setObjectName("canvasPageChip");
   for (QWidget *widget : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
@@ -389,11 +415,11 @@ void CanvasHeaderTopBar::setPages(std::vector<ProjectPage> pages,
 }
 
 void CanvasHeaderTopBar::setTitle(const QString &title) {
-  m_chipText->setText(title);
+  m_chipText->setTitle(title);
   m_chip->setAccessibleDescription(title);
 }
 
-QString CanvasHeaderTopBar::title() const { return m_chipText->text(); }
+QString CanvasHeaderTopBar::title() const { return m_chipText->title(); }
 
 void CanvasHeaderTopBar::log(const QString &event) const {
   qCDebug(lcCanvasTouch).noquote()
@@ -510,8 +536,11 @@ QSize CanvasHeaderTopBar::sizeHint() const {
 }
 
 void CanvasHeaderTopBar::place() {
-  const QSize left = m_left->sizeHint();
   const QSize right = m_right->sizeHint();
+  // On a narrow phone the page chip gives way, so it never runs under undo and redo.
+  QSize left = m_left->sizeHint();
+  left.setWidth(
+      std::max(m_left->minimumSizeHint().width(), std::min(left.width(), width() - right.width())));
   const int bar = barHeight();
   m_left->setGeometry(0, (bar - left.height()) / 2, left.width(), left.height());
   m_right->setGeometry(width() - right.width(), (bar - right.height()) / 2, right.width(),

@@ -12,12 +12,12 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
 class QMenu;
 
 namespace tavrin {
 
 class CanvasCommands;
+class ChipTitle;
 
 // What the header hands back; every member may be empty.
 struct CanvasHeaderCallbacks {
@@ -109,7 +109,7 @@ private:
   std::vector<ProjectPage> m_pages;
   std::optional<ProjectPage> m_active;
   QAbstractButton *m_close, *m_share, *m_chip, *m_undo, *m_redo, *m_help = nullptr;
-  QLabel *m_chipText;
+  ChipTitle *m_chipText;
   QWidget *m_left, *m_right, *m_logo;
   QMenu *m_menu = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/calculator_pill.h"
+#include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_measure_tool_panel.h"
 #include "canvas/ui/canvas_screen_mobile.h"
 #include "canvas/ui/mobile_note_editor_overlay.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -146,6 +148,26 @@ TEST_F(CanvasScreenMobileTest, ANoteSessionShowsTheOverlayUntilItCloses) {
   providers.measurementNoteEditor.set(std::nullopt);
   settle();
   EXPECT_EQ(screen->noteOverlay(), nullptr);
+}
+
+// A long page name on a narrow phone: the chip shrinks and elides rather than running under undo
+// and redo, and the header still reports the whole name.
+TEST_F(CanvasScreenMobileTest, ThePageChipGivesWayToUndoAndRedo) {
+  const auto screen = open();
+  const QString name = "Ground floor plan, east wing, revision 4";
+  screen->header()->setTitle(name);
+  settle();
+  const auto *chip = screen->findChild<QAbstractButton *>("canvasPageChip");
+  const auto *undo = screen->findChild<QAbstractButton *>("canvasUndoButton");
+  ASSERT_TRUE(chip && undo);
+  const int chipRight = chip->mapTo(screen.get(), chip->rect().topRight()).x();
+  const int pillLeft = undo->parentWidget()->mapTo(screen.get(), QPoint(0, 0)).x();
+  EXPECT_LT(chipRight, pillLeft);
+  EXPECT_EQ(screen->header()->title(), name);
+  const auto *text = chip->findChild<QLabel *>();
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->text(), name);
+  EXPECT_TRUE(text->text().endsWith(QChar(0x2026)));
 }
 
 // Collapsed, at 0.4 over the list, held with the tool panel, and the note editor, both themes.
