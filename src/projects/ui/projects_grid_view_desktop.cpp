@@ -18,6 +18,8 @@
 #include "projects/ui/pull_to_refresh.h"
 #include "support/log_categories.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QEvent>
 #include <QLabel>
@@ -37,6 +39,7 @@ constexpr int kBottomPadding = 24;
 // The row column's padding above and below, and the tablet rows' side padding and gap.
 constexpr int kListTopPadding = 14;
 constexpr int kListBottomPadding = 42;
+constexpr int kListRightPadding = 20;
 constexpr int kTabletRowPadding = 64;
 constexpr int kRowGap = 14;
 
@@ -324,8 +327,9 @@ bool ProjectsListView::updateItem(QWidget *item, const Project &project) {
 int ProjectsListView::layoutItems(const std::vector<QWidget *> &items, int width) {
   int y = kListTopPadding;
   for (QWidget *item : items) {
-    const int height = item->heightForWidth(width);
-    item->setGeometry(0, y, width, height);
+    const int rowWidth = std::max(0, width - kListRightPadding);
+    const int height = item->heightForWidth(rowWidth);
+    item->setGeometry(0, y, rowWidth, height);
     y += height;
   }
   return items.empty() ? 0 : y + kListBottomPadding;

@@ -76,6 +76,17 @@ TEST_F(TouchProjectScreenTest, AnEmptyTabSaysSoWithoutTheHint) {
   }
 }
 
+TEST_F(TouchProjectScreenTest, RowsStopShortOfTheListsRightEdge) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
+    ProjectScreenView &screen = open(form, size);
+    const auto rows = list(screen, 0)->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->parentWidget()->width() - rows[0]->geometry().right() - 1, 20);
+  }
+}
+
 TEST_F(TouchProjectScreenTest, TwoQuickSyncTapsRunOneRefresh) {
   ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
   connectivity.online = true; // the refresh waits on the cloud
