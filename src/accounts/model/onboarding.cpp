@@ -185,6 +185,21 @@ QCoro::Task<void> OnboardingController::goTo(int64_t step) {
   co_await m_storage.setCurrentStep(target);
 }
 
+QCoro::Task<void> OnboardingController::goToOrLog(int64_t step,
+                                                  const QLoggingCategory &(*category)()) {
+  const auto report = [step, category](const QString &reason) {
+    qCWarning(category).noquote() << "[Onboarding] step " + QString::number(step) +
+                                         " not saved: " + reason;
+  };
+  try {
+    co_await goTo(step);
+  } catch (const std::exception &error) {
+    report(QString::fromUtf8(error.what()));
+  } catch (...) {
+    report(QStringLiteral("Unknown error"));
+  }
+}
+
 QCoro::Task<void> OnboardingController::complete() {
   co_await loadFromStorage();
   co_await m_storage.setCompleted(true);

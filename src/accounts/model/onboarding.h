@@ -4,6 +4,7 @@
 
 #include "domain/user_preferences.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 
@@ -109,6 +110,9 @@ public:
   QCoro::Task<void> maybeStart();
   // Past the step total completes the tour; below 1 goes to 1.
   QCoro::Task<void> goTo(int64_t step);
+  // goTo for a screen's tour: a step the store cannot save is logged to `category` and the tour
+  // goes on.
+  QCoro::Task<void> goToOrLog(int64_t step, const QLoggingCategory &(*category)());
   QCoro::Task<void> complete();
   // Kept within 12..14.
   void updateTotalSteps(int64_t total);

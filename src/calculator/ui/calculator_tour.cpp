@@ -114,7 +114,7 @@ QCoro::Task<void> CalculatorTour::firstFrame() {
     co_await delayFor(m_timers, kStepDelay);
     if (!self)
       co_return;
-    co_await goTo(11);
+    co_await m_onboarding.goToOrLog(11, lcCalculator);
     if (!self)
       co_return;
   }
@@ -203,7 +203,7 @@ void CalculatorTour::stepNext(int index, const CalculatorTourStep &step) {
   if (!last && m_overlay && m_overlay->currentIndex() == index)
     m_overlay->next();
   if (step.nextStep)
-    goTo(*step.nextStep);
+    m_onboarding.goToOrLog(*step.nextStep, lcCalculator);
   if (last)
     finishOnboarding();
 }
@@ -215,15 +215,6 @@ QCoro::Task<void> CalculatorTour::finishOnboarding() {
   co_await delayFor(m_timers, kFinishDelay);
   if (self)
     co_await completeTour(m_onboarding);
-}
-
-QCoro::Task<void> CalculatorTour::goTo(int64_t step) {
-  try {
-    co_await m_onboarding.goTo(step);
-  } catch (const std::exception &error) {
-    qCWarning(lcCalculator).noquote()
-        << "[Onboarding] step " + QString::number(step) + " not saved: " << error.what();
-  }
 }
 
 } // namespace tavrin

@@ -45,7 +45,6 @@ private:
   QWidget *anchorNamed(const QString &name) const;
   void stepNext(int index, const CalculatorTourStep &step);
   QCoro::Task<void> finishOnboarding();
-  QCoro::Task<void> goTo(int64_t step);
   void placeAnchors();
   bool rowsPresent() const;
 

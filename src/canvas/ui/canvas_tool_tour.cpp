@@ -53,7 +53,7 @@ CanvasToolTour::CanvasToolTour(QWidget &screen, DeviceFormFactor form,
       if (m_startedAtStep3 || !flow.active || flow.completed || flow.step != 2)
         return;
       m_startedAtStep3 = true;
-      goTo(3);
+      m_onboarding.goToOrLog(3, lcCanvas);
     });
 }
 
@@ -235,7 +235,7 @@ void CanvasToolTour::bubbleShown(int index) {
   const OnboardingFlow &flow = m_onboarding.state();
   if (flow.active && bubble.flowStep > flow.step) {
     m_lastRequestedStep = bubble.flowStep;
-    goTo(bubble.flowStep);
+    m_onboarding.goToOrLog(bubble.flowStep, lcCanvas);
   }
 }
 
@@ -248,7 +248,7 @@ void CanvasToolTour::closeAndAdvance() {
 
 QCoro::Task<void> CanvasToolTour::scheduleGoToScaleStep() {
   QPointer<CanvasToolTour> self(this);
-  co_await goTo(4);
+  co_await m_onboarding.goToOrLog(4, lcCanvas);
   if (self)
     update();
 }
@@ -269,7 +269,7 @@ QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
   if (m_state.hasScale || !m_openScaleSheet) {
     closeScaleSheetIfOpen();
     m_lastRequestedStep = 5;
-    co_await goTo(5);
+    co_await m_onboarding.goToOrLog(5, lcCanvas);
     if (!self)
       co_return;
     const int start = resolveCanvasTourStartIndex(m_steps, 5, m_onboarding.state().totalSteps);
@@ -323,15 +323,6 @@ void CanvasToolTour::closeScaleSheetIfOpen() {
   }
   m_sheetOpen = false;
   m_sheet.clear();
-}
-
-QCoro::Task<void> CanvasToolTour::goTo(int64_t step) {
-  try {
-    co_await m_onboarding.goTo(step);
-  } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "[Onboarding] step " + QString::number(step) +
-                                         " not saved: " + error.what();
-  }
 }
 
 CanvasToolTour *attachCanvasToolTour(QWidget &screen, CanvasTouchScreenCore &core) {

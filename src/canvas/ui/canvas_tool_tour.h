@@ -61,7 +61,6 @@ private:
   QCoro::Task<void> openScaleSheetThenShowSubstep1();
   void closeScaleSheetIfOpen();
   void ratioNext(int index);
-  QCoro::Task<void> goTo(int64_t step);
   void log(const QString &line) const;
   bool tablet() const { return m_form == DeviceFormFactor::tablet; }
   bool routeCurrent() const;

@@ -34,16 +34,6 @@ int64_t clampedTotal(const OnboardingFlow &flow) {
   return std::clamp(flow.totalSteps, OnboardingFlow::kMinSteps, OnboardingFlow::kMaxSteps);
 }
 
-// Runs a tour step of the controller; a failing store is reported and the screen goes on.
-QCoro::Task<void> goTo(OnboardingController *onboarding, int64_t step) {
-  try {
-    co_await onboarding->goTo(step);
-  } catch (...) {
-    qCWarning(lcProjects).noquote() << "[Onboarding] step " + QString::number(step) +
-                                           " not saved: " + errorTextOf(std::current_exception());
-  }
-}
-
 } // namespace
 
 void openProjectDetail(QWidget *host, const ProjectsScreenContext &screen, const Project &project) {
@@ -56,7 +46,7 @@ void openProjectDetail(QWidget *host, const ProjectsScreenContext &screen, const
   if (tourTap)
     QTimer::singleShot(0, onboarding, [onboarding] {
       if (tourAtStep(onboarding->state(), 1))
-        goTo(onboarding, 2);
+        onboarding->goToOrLog(2, lcProjects);
     });
 }
 
@@ -157,7 +147,7 @@ QCoro::Task<void> ProjectsTour::openDemo(Project project) {
   if (tourAtStep(onboarding->state(), 1)) {
     if (m_form != DeviceFormFactor::tablet)
       qCDebug(lcProjects).noquote() << "[Projects] advancing onboarding to step 2";
-    co_await goTo(onboarding, 2);
+    co_await onboarding->goToOrLog(2, lcProjects);
   }
   if (screen)
     Methods::pushAdaptiveRoute(screen, context.router, "/project_detail", "project_detail_shell",
@@ -170,7 +160,7 @@ QCoro::Task<void> ProjectsTour::openCreateSheet(QWidget *sheet, ModalOptions opt
   QPointer<ProjectsTour> self(this);
   co_await Methods::showBottomSheet(&m_screen, sheet, std::move(options));
   if (self && tourAtStep(onboarding->state(), 2))
-    co_await goTo(onboarding, 3);
+    co_await onboarding->goToOrLog(3, lcProjects);
 }
 
 void ProjectsTour::skip() {
@@ -393,7 +383,7 @@ QCoro::Task<void> ProjectDetailTour::openPage(ProjectPage page, bool advance) {
   OnboardingController *onboarding = m_context.onboarding;
   if (advance && tourAtStep(onboarding->state(), 2)) {
     log("advancing onboarding to step 3");
-    co_await goTo(onboarding, 3);
+    co_await onboarding->goToOrLog(3, lcProjects);
   }
   if (!self)
     co_return;
