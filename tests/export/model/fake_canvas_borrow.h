@@ -3,10 +3,8 @@
 #pragma once
 
 #include "export/model/canvas_borrow.h"
+#include "support/coro.h"
 
-#ifndef Q_MOC_RUN
-#include <QCoro/QCoroSignal>
-#endif
 #include <QImage>
 #include <QStringList>
 
