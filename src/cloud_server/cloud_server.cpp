@@ -21,8 +21,12 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -68,6 +72,24 @@ template <typename F> HttpResponse answer(const HttpRequest &req, F &&body) {
                                   << QString::fromStdString(req.path) << ":" << e.what();
     return errorResponse("internal", "Internal error");
   }
+}
+
+// How much lower than the other threads the query threads run: when the cores are all busy,
+// writes go first and a client paging a large collection does not hold up other clients' writes.
+constexpr int kQueryNiceness = 10;
+
+// Lowers the calling thread's priority by kQueryNiceness, once per thread (Linux gives each
+// thread its own niceness).
+void giveWayToWrites() {
+  thread_local bool lowered = false;
+  if (lowered)
+    return;
+  lowered = true;
+  const auto self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int niceness = getpriority(PRIO_PROCESS, self);
+  if (errno == 0)
+    setpriority(PRIO_PROCESS, self, std::min(niceness + kQueryNiceness, 19));
 }
 
 // Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
@@ -518,7 +540,11 @@ struct CloudServer::State {
     if (req.path == "/v1/watch" && (req.method == "GET" || req.method == "POST")) {
       response = co_await watch(req, serving);
     } else if (const Route *route = routeFor(req)) {
-      response = co_await onPool(poolFor(route->work), [&] { return route->serve(req); });
+      response = co_await onPool(poolFor(route->work), [&] {
+        if (route->work == Work::query)
+          giveWayToWrites();
+        return route->serve(req);
+      });
     } else {
       response = errorResponse("not-found", "No such endpoint");
     }

@@ -28,8 +28,8 @@ struct CloudServerOptions {
   unsigned hashingThreads = 0; // 0: the number of cores
   // Threads that serve requests off the event loop; SQLite work among them runs one at a time.
   unsigned workerThreads = 4;
-  // Threads that serve queries, which read committed data only: a long page never holds up the
-  // writes queued behind it.
+  // Threads that serve queries, which read committed data only, at a lower priority: a long page
+  // never holds up the writes queued behind it, for a thread nor for a core.
   unsigned queryThreads = 2;
   // How often expired action codes and commit ids are removed while serving.
   std::chrono::milliseconds purgeInterval = std::chrono::hours(1);

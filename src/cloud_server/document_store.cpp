@@ -718,8 +718,9 @@ std::string DocumentStore::query(const DocumentQuery &query) {
     checkCursor(cursor, query.orderBy.size());
   if (query.limit && (*query.limit < 1 || *query.limit > 1000))
     throw CloudError("invalid-argument", "limit must lie between 1 and 1000");
-  // Read over a read connection, which waits for no write; stored text is spliced as it is.
-  std::string documents;
+  // Read over a read connection, which waits for no write; stored text is spliced as it is,
+  // appended in place.
+  std::string out = R"({"documents":[)";
   int64_t count = 0;
   auto read = m_db.read();
   read.keepSnapshot();
@@ -733,15 +734,22 @@ std::string DocumentStore::query(const DocumentQuery &query) {
     for (; stmt.step(); ++count) {
       const std::string path = stmt.text(0);
       // As DocumentSnapshot::toMap() gives it.
-      documents +=
-          std::string(count ? "," : "") + R"({"path":)" + Map(path).dump() + R"(,"id":)" +
-          Map(path.substr(path.rfind('/') + 1)).dump() + R"(,"exists":true,"revision":)" +
-          std::to_string(stmt.integer(1)) + R"(,"data":)" +
-          (stmt.integer(3) ? assembledText(read.connection(), path, stmt.text(2)) : stmt.text(2)) +
-          "}";
+      out += count ? R"(,{"path":)" : R"({"path":)";
+      out += Map(path).dump();
+      out += R"(,"id":)";
+      out += Map(path.substr(path.rfind('/') + 1)).dump();
+      out += R"(,"exists":true,"revision":)";
+      out += std::to_string(stmt.integer(1));
+      out += R"(,"data":)";
+      if (stmt.integer(3))
+        out += assembledText(read.connection(), path, stmt.text(2));
+      else
+        out += stmt.view(2);
+      out += '}';
     }
   }
-  return R"({"documents":[)" + documents + "]}";
+  out += "]}";
+  return out;
 }
 
 std::string DocumentStore::queryPlan(const DocumentQuery &query) {
