@@ -358,11 +358,16 @@ void BM_DurableEchoOneRow(benchmark::State &state) {
   for (int64_t i = 0; i < state.range(0); ++i)
     clients.push_back(loopbackClient(echo.port()));
   const std::string body = Map({{"data", measurement(0)}}).dump();
-  runConcurrently(state, int(state.range(0)), [&](int client) {
+  const auto roundTrip = [&](int client) {
     auto reply = clients[client]->Post("/echo", body, "application/json");
     if (!reply || reply->status != 200)
       throw std::runtime_error("echo failed");
-  });
+  };
+  // Connected one after another before the clock runs: the echo's listen backlog is short, and
+  // a connection it drops is tried again only a second later.
+  for (int client = 0; client < int(clients.size()); ++client)
+    roundTrip(client);
+  runConcurrently(state, int(state.range(0)), roundTrip);
 }
 BENCHMARK(BM_DurableEchoOneRow)
     ->ArgName("clients")

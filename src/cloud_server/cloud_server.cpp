@@ -814,10 +814,13 @@ void CloudServer::State::routeFunctionsAndStorage() {
                         return errorResponse("not-found", "No function named " + name);
                       return answer(req, [&] {
                         const std::string uid = requireCaller(req);
-                        const Map body = jsonBody(req);
-                        const Map *data = valueAt(body, "data");
+                        Map body = jsonBody(req);
+                        // Moved into the call, which stores the measurements it holds.
+                        const auto data = body.find("data");
+                        const bool given = data != body.end() && !data->is_null();
                         return R"({"result":)" +
-                               functions.call(name, uid, data ? *data : Map::object()) + "}";
+                               functions.call(name, uid, given ? std::move(*data) : Map::object()) +
+                               "}";
                       });
                     }});
   add("POST", kUploadPath, Work::store, [this](const HttpRequest &req) {

@@ -403,12 +403,14 @@ int64_t DocumentTransaction::nextVersion(const std::string &uid) {
   return stmt.integer(0);
 }
 
-int64_t DocumentTransaction::nextRevision() {
-  const int64_t revision = ++m_store.m_revision;
+int64_t DocumentTransaction::nextRevision() { return ++m_store.m_revision; }
+
+// The rows keep the highest revision given until one is deleted outright: then the counter keeps
+// it, so that a number a client saw is never given again after a restart.
+void DocumentTransaction::keepRevisionCounter() {
   SqlStatement stmt(m_store.m_db, "INSERT INTO counters(name, value) VALUES ('revision', ?1) "
                                   "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-  stmt.bind(1, revision).run();
-  return revision;
+  stmt.bind(1, m_store.m_revision).run();
 }
 
 void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revision,
@@ -579,6 +581,7 @@ void DocumentTransaction::remove(const DocumentPath &path) {
     return;
   const auto owner = path.versionedOwner();
   if (!owner) {
+    keepRevisionCounter();
     SqlStatement stmt(m_store.m_db, "DELETE FROM documents WHERE path = ?1");
     stmt.bind(1, path.text()).run();
     m_written.push_back(path.text());
@@ -604,6 +607,7 @@ void DocumentTransaction::removeTree(const DocumentPath &root) {
   SqlStatement rows(m_store.m_db,
                     "DELETE FROM page_measurements WHERE substr(page_path, 1, length(?1)) = ?1");
   rows.bind(1, below).run();
+  keepRevisionCounter();
   SqlStatement docs(m_store.m_db, std::string("DELETE FROM documents WHERE ") + kUnder);
   docs.bind(1, key).bind(2, below).run();
 }

@@ -127,6 +127,8 @@ private:
       : m_store(store), m_serverTime(std::move(serverTime)) {}
   int64_t nextVersion(const std::string &uid);
   int64_t nextRevision();
+  // Before rows are deleted outright.
+  void keepRevisionCounter();
   // `rowsKept`: a page whose list stays as its rows hold it.
   void store(const DocumentPath &path, Map data, int64_t revision, std::optional<int64_t> version,
              const Map &fieldVersions, bool exists, bool rowsKept = false);

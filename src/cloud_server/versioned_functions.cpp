@@ -104,8 +104,7 @@ bool VersionedFunctions::serves(const std::string &name) {
          name == "applyMeasurementMutation";
 }
 
-std::string VersionedFunctions::call(const std::string &name, const std::string &uid,
-                                     const Map &data) {
+std::string VersionedFunctions::call(const std::string &name, const std::string &uid, Map data) {
   if (!data.is_object())
     badRequest("the function's data must be an object");
   if (name == "getProjectDeltas")
@@ -165,20 +164,20 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
   return result;
 }
 
-std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, const Map &data) {
+std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map &data) {
   const int64_t pageBase = readVersion(data, "pageBaseVersion");
-  const Map *operations = valueAt(data, "operations");
-  if (!operations || !operations->is_array())
+  const auto operations = data.find("operations");
+  if (operations == data.end() || !operations->is_array())
     badRequest("\"operations\" must be a list");
 
   struct Operation {
     bool upsert = false;
     std::string id;
     std::optional<int64_t> base;
-    const Map *measurement = nullptr;
+    Map *measurement = nullptr;
   };
   std::vector<Operation> ops;
-  for (const Map &op : *operations) {
+  for (Map &op : *operations) {
     if (!op.is_object())
       badRequest("every operation must be a map");
     Operation parsed;
@@ -186,7 +185,8 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, con
     parsed.base = readOptionalVersion(op, "baseVersion");
     if (type == "upsert") {
       parsed.upsert = true;
-      parsed.measurement = valueAt(op, "measurement");
+      const auto measurement = op.find("measurement");
+      parsed.measurement = measurement != op.end() ? &*measurement : nullptr;
       if (!parsed.measurement || !parsed.measurement->is_object())
         badRequest("an upsert needs a \"measurement\" map");
       parsed.id = toStd(readText(*parsed.measurement, "uid").trimmed());
@@ -230,7 +230,7 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, con
         list += Map(op.id).dump();
         continue;
       }
-      Map measurement = *op.measurement;
+      Map &measurement = *op.measurement;
       measurement["version"] = version;
       measurement["lastServerEditedAt"] = txn.serverTime();
       list += txn.putMeasurement(path, op.id, measurement);

@@ -18,12 +18,13 @@ public:
 
   // The function's result map as JSON text. Throws CloudError: "invalid-argument" for a bad
   // request, "not-found" for a missing document, "failed-precondition" for a version conflict.
-  std::string call(const std::string &name, const std::string &uid, const Map &data);
+  std::string call(const std::string &name, const std::string &uid, Map data);
 
 private:
   Map mutateDocument(const DocumentPath &path, const Map &data, const char *what);
-  // The result as JSON text, spliced from the measurements' stored text.
-  std::string mutateMeasurements(const DocumentPath &pagePath, const Map &data);
+  // The result as JSON text, spliced from the measurements' stored text. The measurements of
+  // `data` become the stored ones.
+  std::string mutateMeasurements(const DocumentPath &pagePath, Map &data);
 
   DocumentStore &m_store;
 };

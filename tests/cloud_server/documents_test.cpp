@@ -449,6 +449,40 @@ TEST(DocumentIndexesTest, AnOlderDatabaseLosesItsIndexesOfEveryDocument) {
   EXPECT_EQ(names, std::vector<std::string>{"documents_having_created"});
 }
 
+// A revision a client saw is never given again once the store is opened anew, also when the
+// document that had it is gone outright.
+TEST(DocumentRevisionsTest, NoRevisionIsGivenTwiceAcrossReopening) {
+  const Caller server{std::nullopt, true};
+  const auto write = [&](DocumentStore &store, const std::string &path) {
+    DocumentWrite set;
+    set.path = DocumentPath::document(path);
+    set.data = {{"n", 1}};
+    return store.commit({set}, {}, server).front();
+  };
+  const std::vector<std::function<void(DocumentStore &)>> endings = {
+      [](DocumentStore &) {},
+      [&](DocumentStore &store) {
+        DocumentWrite remove;
+        remove.op = DocumentWrite::Op::remove;
+        remove.path = DocumentPath::document("things/b");
+        store.commit({remove}, {}, server);
+      },
+      [](DocumentStore &store) {
+        store.transact(
+            [](DocumentTransaction &txn) { txn.removeTree(DocumentPath::document("things/b")); });
+      }};
+  for (size_t i = 0; i < endings.size(); ++i) {
+    QTemporaryDir dir;
+    CloudDatabase db(std::filesystem::path(dir.path().toStdString()) / "cloud.sqlite");
+    std::optional<DocumentStore> store(std::in_place, db);
+    write(*store, "things/a");
+    const int64_t seen = write(*store, "things/b");
+    endings[i](*store);
+    store.emplace(db);
+    EXPECT_GT(write(*store, "things/c"), seen) << "case " << i;
+  }
+}
+
 TEST_F(DocumentsTest, TransactionsAbortOnChangedReadsAndSurviveConcurrentWriters) {
   const std::string path = annDoc("metadata/stats");
   ASSERT_EQ(cloud.set(path, parse(R"({"totalProjects": 0})"), ann).status, 200);
