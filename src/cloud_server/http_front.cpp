@@ -193,8 +193,8 @@ struct HttpFront::Impl {
   asio::awaitable<void> refuse(beast::tcp_stream &stream, beast::flat_buffer &buffer,
                                const std::string &code, const std::string &message, int status,
                                bool readRequest);
-  asio::awaitable<bool> write(beast::tcp_stream &stream, const HttpResponse &response,
-                              bool keepAlive);
+  // Sends `response`, whose body it takes.
+  asio::awaitable<bool> write(beast::tcp_stream &stream, HttpResponse &response, bool keepAlive);
   asio::awaitable<void> writeCutShort(beast::tcp_stream &stream, const HttpResponse &response);
   asio::awaitable<void> closeGently(beast::tcp_stream &stream);
 };
@@ -215,8 +215,8 @@ asio::awaitable<void> HttpFront::Impl::acceptLoop() {
   }
 }
 
-asio::awaitable<bool> HttpFront::Impl::write(beast::tcp_stream &stream,
-                                             const HttpResponse &response, bool keepAlive) {
+asio::awaitable<bool> HttpFront::Impl::write(beast::tcp_stream &stream, HttpResponse &response,
+                                             bool keepAlive) {
   const auto send = [&](auto &out, const HttpResponse &head) -> asio::awaitable<bool> {
     out.result(static_cast<http::status>(head.status));
     out.set(http::field::content_type, head.contentType);
@@ -242,7 +242,7 @@ asio::awaitable<bool> HttpFront::Impl::write(beast::tcp_stream &stream,
     co_return co_await send(missing, error);
   }
   http::response<http::string_body> out;
-  out.body() = response.body;
+  out.body() = std::move(response.body);
   co_return co_await send(out, response);
 }
 
@@ -288,7 +288,8 @@ asio::awaitable<void> HttpFront::Impl::refuse(beast::tcp_stream &stream, beast::
     if (ec)
       co_return;
   }
-  if (co_await write(stream, errorBody(code, message, status), false))
+  HttpResponse refusal = errorBody(code, message, status);
+  if (co_await write(stream, refusal, false))
     co_await closeGently(stream);
 }
 
@@ -356,7 +357,7 @@ asio::awaitable<void> HttpFront::Impl::serve(tcp::socket socket) {
     stream.expires_never();
     StreamConnection connection(stream, buffer);
     request.connection = &connection;
-    const HttpResponse response = co_await handler(std::move(request));
+    HttpResponse response = co_await handler(std::move(request));
     if (response.cutShort) {
       co_await writeCutShort(stream, response);
       co_return;
