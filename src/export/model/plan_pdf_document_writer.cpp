@@ -158,6 +158,30 @@ struct PlanPdfDocumentWriter::Impl {
     painter.restore();
   }
 
+  // The page's image, drawn or stood in for by a pixel that covers the same rectangle.
+  QImage drawPage(const PlanRenderedPdfPage &page, bool standIn) {
+    const QSizeF size(std::max(1.0, page.pageSize.width()), std::max(1.0, page.pageSize.height()));
+    startPage(size);
+    const QRectF pageRect(QPointF(0, 0), size);
+    painter.fillRect(pageRect, Qt::white);
+    QImage image = pageImage(page);
+    const QRectF target = fitted(image.deviceIndependentSize(), pageRect);
+    if (standIn) {
+      QImage pixel(1, 1, QImage::Format_RGB32); // new each page, so each page has its own
+      pixel.fill(Qt::white);
+      painter.drawImage(target, pixel);
+    } else {
+      painter.drawImage(target, image);
+    }
+    if (options.includeMeasurementCard) {
+      const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(
+          page.page.measurements, page.page.measurementSystem, page.cardPlacement, size);
+      if (card)
+        drawCard(*card);
+    }
+    return image;
+  }
+
   const PlanPdfAssets &assets;
   const PlanPdfExportOptions options;
   QIODevice *device;
@@ -175,19 +199,10 @@ PlanPdfDocumentWriter::~PlanPdfDocumentWriter() {
     d->painter.end();
 }
 
-void PlanPdfDocumentWriter::addPage(const PlanRenderedPdfPage &page) {
-  const QSizeF size(std::max(1.0, page.pageSize.width()), std::max(1.0, page.pageSize.height()));
-  d->startPage(size);
-  const QRectF pageRect(QPointF(0, 0), size);
-  d->painter.fillRect(pageRect, Qt::white);
-  const QImage image = d->pageImage(page);
-  d->painter.drawImage(fitted(image.deviceIndependentSize(), pageRect), image);
-  if (!d->options.includeMeasurementCard)
-    return;
-  const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(
-      page.page.measurements, page.page.measurementSystem, page.cardPlacement, size);
-  if (card)
-    d->drawCard(*card);
+void PlanPdfDocumentWriter::addPage(const PlanRenderedPdfPage &page) { d->drawPage(page, false); }
+
+QImage PlanPdfDocumentWriter::addPageWithStandIn(const PlanRenderedPdfPage &page) {
+  return d->drawPage(page, true);
 }
 
 void PlanPdfDocumentWriter::finish() {

@@ -5,6 +5,8 @@
 
 #include "export/model/plan_pdf_export_types.h"
 
+#include <QImage>
+
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +30,9 @@ public:
   PlanPdfDocumentWriter &operator=(const PlanPdfDocumentWriter &) = delete;
 
   void addPage(const PlanRenderedPdfPage &page);
+  // Adds the page with a one-pixel stand-in for its image and returns the image, as RGB32 and
+  // greyed when asked, whose pixels putPlanPdfImages puts in the stand-in's place.
+  QImage addPageWithStandIn(const PlanRenderedPdfPage &page);
   // Completes the document. Throws PlanPdfExportError "Select at least one page to export." when
   // no page was added, or when the document could not be written.
   void finish();

@@ -1,28 +1,67 @@
 #include "export/model/plan_pdf_export_stream.h"
 
+#include "export/model/plan_pdf_image_deflate.h"
+
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 
 namespace tavrin {
 
+namespace {
+
+// Bands of one image at a time; some cores are left to the renders and the writer.
+int deflaterCount() { return std::clamp(QThread::idealThreadCount() - 2, 1, 6); }
+
+} // namespace
+
 PlanPdfExportStream::PlanPdfExportStream(PlanPdfExportOptions options)
-    : m_file(QDir::tempPath() + QStringLiteral("/tavrin_plan_export_XXXXXX.pdf")) {
+    : m_file(QDir::tempPath() + QStringLiteral("/tavrin_plan_export_XXXXXX.pdf")),
+      m_imageFile(QDir::tempPath() + QStringLiteral("/tavrin_plan_images_XXXXXX")) {
   m_pool.setMaxThreadCount(1);
   // Text drawn into the PDF uses font engines of the thread that drew it; the same thread must
   // complete or drop the document while they live.
   m_pool.setExpiryTimeout(-1);
-  if (!m_file.open())
-    throw PlanPdfExportError(
-        QStringLiteral("The PDF could not be written: %1").arg(m_file.errorString()).toStdString());
+  m_deflaters.setMaxThreadCount(deflaterCount());
+  for (QTemporaryFile *file : {&m_file, &m_imageFile}) {
+    if (!file->open())
+      throw PlanPdfExportError(QStringLiteral("The PDF could not be written: %1")
+                                   .arg(file->errorString())
+                                   .toStdString());
+  }
   m_writer = std::make_unique<PlanPdfDocumentWriter>(&m_file, options);
 }
 
 PlanPdfExportStream::~PlanPdfExportStream() {
   m_pool.start([this] { m_writer.reset(); });
   m_pool.waitForDone();
+}
+
+// On the writer's thread.
+void PlanPdfExportStream::writePage(const PlanRenderedPdfPage &page) {
+  const QImage image = m_writer->addPageWithStandIn(page);
+  const QByteArray pixels = deflatePdfImageRows(image, m_deflaters);
+  m_images.push_back({image.size(), m_imageFile.pos(), pixels.size()});
+  if (m_imageFile.write(pixels) != pixels.size())
+    throw PlanPdfExportError(m_imageFile.errorString().toStdString());
+}
+
+// Runs `work` unless a page failed before, keeping the first failure.
+void PlanPdfExportStream::runGuarded(const std::function<void()> &work) {
+  {
+    const std::lock_guard lock(m_errorMutex);
+    if (m_error)
+      return;
+  }
+  try {
+    work();
+  } catch (const std::exception &error) {
+    const std::lock_guard lock(m_errorMutex);
+    m_error = QString::fromUtf8(error.what());
+  }
 }
 
 void PlanPdfExportStream::throwIfFailed() {
@@ -33,19 +72,8 @@ void PlanPdfExportStream::throwIfFailed() {
 
 QCoro::Task<void> PlanPdfExportStream::add(PlanRenderedPdfPage page) {
   throwIfFailed();
-  m_waiting.push_back(QtConcurrent::run(&m_pool, [this, page = std::move(page)] {
-    {
-      const std::lock_guard lock(m_errorMutex);
-      if (m_error)
-        return;
-    }
-    try {
-      m_writer->addPage(page);
-    } catch (const std::exception &error) {
-      const std::lock_guard lock(m_errorMutex);
-      m_error = QString::fromUtf8(error.what());
-    }
-  }));
+  m_waiting.push_back(QtConcurrent::run(
+      &m_pool, [this, page = std::move(page)] { runGuarded([&] { writePage(page); }); }));
   while (m_waiting.size() > kMaxWaitingPages) {
     co_await m_waiting.front();
     m_waiting.pop_front();
@@ -57,18 +85,22 @@ QCoro::Task<QByteArray> PlanPdfExportStream::finish() {
   for (; !m_waiting.empty(); m_waiting.pop_front())
     co_await m_waiting.front();
   throwIfFailed();
-  co_await QtConcurrent::run(&m_pool, [this] {
-    try {
-      m_writer->finish();
-    } catch (const std::exception &error) {
-      const std::lock_guard lock(m_errorMutex);
-      m_error = QString::fromUtf8(error.what());
-    }
+  co_await QtConcurrent::run(&m_pool, [this] { runGuarded([this] { m_writer->finish(); }); });
+  throwIfFailed();
+  QByteArray bytes;
+  co_await QtConcurrent::run(&m_pool, [this, &bytes] {
+    runGuarded([this, &bytes] {
+      m_file.seek(0);
+      const QByteArray document = m_file.readAll();
+      for (QTemporaryFile *file : {&m_file, &m_imageFile}) {
+        if (file->error() != QFileDevice::NoError || !file->flush())
+          throw PlanPdfExportError(file->errorString().toStdString());
+      }
+      bytes = putPlanPdfImages(document, m_images, m_imageFile);
+    });
   });
   throwIfFailed();
-  m_file.flush();
-  m_file.seek(0);
-  co_return m_file.readAll();
+  co_return bytes;
 }
 
 } // namespace tavrin

@@ -1,0 +1,28 @@
+// Puts page images into a plan PDF whose pages were drawn with one-pixel stand-ins for them
+// (PlanPdfDocumentWriter::addPageWithStandIn). Only the stand-in image objects change; every
+// other object is kept byte for byte.
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+#include <vector>
+
+class QIODevice;
+
+namespace tavrin {
+
+// A page image's stream data (deflatePdfImageRows), stored at `offset` in a device.
+struct PlanPdfImage {
+  QSize size;
+  qint64 offset = 0;
+  qint64 length = 0;
+};
+
+// `document` comes from PlanPdfDocumentWriter (one cross-reference table, no object streams);
+// `images` go to its pages in order. Throws PlanPdfExportError when the document is not one this
+// understands, its pages do not each draw one stand-in, or an image cannot be read.
+QByteArray putPlanPdfImages(const QByteArray &document, const std::vector<PlanPdfImage> &images,
+                            QIODevice &imageData);
+
+} // namespace tavrin

@@ -1,0 +1,196 @@
+// Plan PDFs streamed page by page with their images compressed in bands, read back by qpdf and
+// Poppler's tools.
+#include "export/model/plan_pdf_export_service.h"
+#include "export/model/plan_pdf_export_stream.h"
+#include "export/model/plan_pdf_stand_ins.h"
+
+#include "export_test_support.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <poppler-qt6.h>
+
+#include <memory>
+
+using namespace tavrin;
+using tavrin::test::renderPages;
+using tavrin::test::runTool;
+using tavrin::test::ToolResult;
+using tavrin::test::writeTemp;
+
+namespace {
+
+QColor pageColour(int i) { return QColor::fromHsv((i * 47) % 360, 255, 200); }
+
+// Page i: a solid colour, its own width and a card naming it.
+PlanRenderedPdfPage numberedPage(int i) {
+  PlanRenderedPdfPage page;
+  page.page.uid = QStringLiteral("p%1").arg(i);
+  page.page.name = QStringLiteral("Sheet %1").arg(i);
+  page.page.measurements = {test::exportMeasurement(QStringLiteral("m%1").arg(i),
+                                                    CanvasMeasurmentType::linearMeasurement,
+                                                    QStringLiteral("Wall run %1").arg(i))};
+  page.pageSize = QSizeF(300 + 10 * i, 200);
+  page.image = QImage(page.pageSize.toSize(), QImage::Format_RGB32);
+  page.image.fill(pageColour(i));
+  return page;
+}
+
+QByteArray stream(const std::vector<PlanRenderedPdfPage> &pages,
+                  PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
+  PlanPdfExportStream stream(options);
+  for (const PlanRenderedPdfPage &page : pages)
+    test::runTask(stream.add(page));
+  return test::runTask(stream.finish());
+}
+
+class PlanPdfStreamedPages : public testing::TestWithParam<int> {};
+
+// Every page in order with its own image, size and card text.
+TEST_P(PlanPdfStreamedPages, KeepOrderImagesTextAndFonts) {
+  const int count = GetParam();
+  std::vector<PlanRenderedPdfPage> pages;
+  for (int i = 0; i < count; ++i)
+    pages.push_back(numberedPage(i));
+  QTemporaryDir dir;
+  const QString path = writeTemp(dir, "joined.pdf", stream(pages));
+
+  const ToolResult check = runTool("qpdf", {"--check", path});
+  EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+  const ToolResult fonts = runTool("pdffonts", {path});
+  EXPECT_TRUE(
+      fonts.output.contains(QRegularExpression("DejaVuSans\\s+CID TrueType\\s+\\S+\\s+yes")))
+      << fonts.output.toStdString();
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::unique_ptr<Poppler::Document> document =
+      Poppler::Document::loadFromData(file.readAll());
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->numPages(), count);
+  const std::vector<QImage> rendered = renderPages(dir, path, 72);
+  ASSERT_EQ(rendered.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::unique_ptr<Poppler::Page> page(document->page(i));
+    EXPECT_EQ(page->pageSizeF(), pages[i].pageSize) << "page " << i;
+    EXPECT_EQ(page->text({}).contains(QStringLiteral("Wall run %1").arg(i)), true)
+        << "page " << i << ": " << page->text({}).toStdString();
+    EXPECT_EQ(rendered[i].pixel(10, 10), pageColour(i).rgb()) << "page " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PlanPdfStreamedPages, testing::Values(1, 2, 7));
+
+// The image comes back pixel for pixel, across bands and in grey.
+TEST(PlanPdfExportStream, ImagesKeepEveryPixel) {
+  PlanRenderedPdfPage page = numberedPage(0);
+  page.image = QImage(301, 700, QImage::Format_ARGB32_Premultiplied);
+  QRandomGenerator random(3);
+  for (int y = 0; y < page.image.height(); ++y)
+    random.fillRange(reinterpret_cast<quint32 *>(page.image.scanLine(y)), page.image.width());
+  page.image = page.image.convertToFormat(QImage::Format_RGB32);
+  for (const PlanExportColorMode mode :
+       {PlanExportColorMode::color, PlanExportColorMode::grayscale}) {
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, "noise.pdf", stream({page}, {.colorMode = mode}));
+    EXPECT_EQ(runTool("qpdf", {"--check", path}).exitCode, 0);
+    const ToolResult images = runTool("pdfimages", {"-png", path, dir.filePath("image")});
+    ASSERT_EQ(images.exitCode, 0) << images.output.toStdString();
+    const QImage extracted =
+        QImage(dir.filePath("image-000.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage expected = mode == PlanExportColorMode::grayscale
+                                ? page.image.convertToFormat(QImage::Format_Grayscale8)
+                                      .convertToFormat(QImage::Format_RGB32)
+                                : page.image;
+    EXPECT_EQ(extracted, expected) << "mode " << static_cast<int>(mode);
+  }
+}
+
+// A page that fails on one writer fails the export with its message; no temporary file stays.
+TEST(PlanPdfExportStream, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
+  QTemporaryDir temp;
+  const QByteArray previous = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.path().toUtf8());
+  std::vector<PlanRenderedPdfPage> pages;
+  for (int i = 0; i < 5; ++i)
+    pages.push_back(numberedPage(i));
+  pages[2].image = {};
+  pages[2].pngBytes = "not an image";
+  try {
+    stream(pages);
+    ADD_FAILURE() << "built a document with a broken page";
+  } catch (const PlanPdfExportError &e) {
+    EXPECT_STREQ(e.what(), "The image of page Sheet 2 could not be read.");
+  }
+  qputenv("TMPDIR", previous);
+  EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// A page drawn with its image put in later looks as one drawn with the image in place.
+TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
+  std::vector<PlanRenderedPdfPage> pages;
+  for (int i = 0; i < 2; ++i) {
+    PlanRenderedPdfPage page = numberedPage(i);
+    page.image = QImage(400 + 300 * i, 260, QImage::Format_RGB32); // letterboxed either way
+    QRandomGenerator random(i);
+    for (int y = 0; y < page.image.height(); ++y)
+      random.fillRange(reinterpret_cast<quint32 *>(page.image.scanLine(y)), page.image.width());
+    pages.push_back(page);
+  }
+  const PlanPdfExportOptions options{.includeMeasurementCard = true};
+  QTemporaryDir streamed;
+  QTemporaryDir drawn;
+  const std::vector<QImage> expected = renderPages(
+      drawn,
+      writeTemp(drawn, "drawn.pdf", test::runTask(PlanPdfExportService().buildPdf(pages, options))),
+      100);
+  const std::vector<QImage> actual =
+      renderPages(streamed, writeTemp(streamed, "streamed.pdf", stream(pages, options)), 100);
+  ASSERT_EQ(actual.size(), 2u);
+  EXPECT_EQ(actual, expected);
+}
+
+// Documents that are not what the writer makes with stand-ins are refused, never half-filled.
+TEST(PlanPdfStandIns, RefusesOtherDocuments) {
+  const PlanRenderedPdfPage page = numberedPage(0);
+  QByteArray standIn;
+  QByteArray drawn;
+  for (QByteArray *bytes : {&standIn, &drawn}) {
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PlanPdfDocumentWriter writer(&buffer, {});
+    if (bytes == &standIn)
+      writer.addPageWithStandIn(page);
+    else
+      writer.addPage(page);
+    writer.finish();
+  }
+  QByteArray pixels = "x";
+  QBuffer data(&pixels);
+  data.open(QIODevice::ReadOnly);
+  const PlanPdfImage image{{1, 1}, 0, 1};
+  ASSERT_NO_THROW(putPlanPdfImages(standIn, {image}, data));
+  const struct {
+    const char *name;
+    QByteArray document;
+    std::vector<PlanPdfImage> images;
+  } cases[] = {
+      {"not a PDF", "hello", {image}},
+      {"truncated", standIn.first(standIn.size() / 2), {image}},
+      {"no trailer", QByteArray(standIn).replace("trailer", "trailor"), {image}},
+      {"moved object", QByteArray(standIn).replace("\n4 0 obj", "\n4  0 obj"), {image}},
+      {"unterminated string", QByteArray(standIn).replace("/Title (", "/Title (("), {image}},
+      {"image drawn", drawn, {image}},
+      {"fewer images", standIn, {}},
+      {"image past the data", standIn, {{{1, 1}, 0, 2}}},
+  };
+  for (const auto &c : cases)
+    EXPECT_THROW(putPlanPdfImages(c.document, c.images, data), PlanPdfExportError) << c.name;
+}
+
+} // namespace
