@@ -10,6 +10,7 @@
 #include "geometry/measurement_segment_geometry.h"
 #include "geometry/measurement_utils.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -37,6 +38,33 @@ constexpr double kShapeMargin = 120.0;
 QColor withOpacity(QColor color, double opacity) {
   color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
   return color;
+}
+
+// The raster engine hands a blend of more than about a hundred spans to its own thread pool, which
+// costs more than it saves when a band is painted on a thread of its own. A low translucent fill
+// (most shapes on a fitted page) is clipped to strips of kFillRows device rows that each stay under
+// that, with the same pixels; a taller one would take many strips, each rasterising it again.
+constexpr int kFillRows = 16;
+constexpr int kMaxFillStrips = 2;
+
+void fillTranslucent(QPainter &painter, const QPainterPath &path, const QColor &color) {
+  const QTransform device = painter.deviceTransform();
+  const QRect rows = device.mapRect(path.controlPointRect()).toAlignedRect() &
+                     QRect(0, 0, painter.device()->width(), painter.device()->height());
+  if (color.alpha() == 255 || rows.height() <= kFillRows ||
+      rows.height() > kMaxFillStrips * kFillRows || device.type() > QTransform::TxScale ||
+      painter.paintEngine()->type() != QPaintEngine::Raster) {
+    painter.fillPath(path, color);
+    return;
+  }
+  const QTransform back = device.inverted();
+  for (int top = rows.top(); top <= rows.bottom(); top += kFillRows) {
+    painter.save();
+    painter.setClipRect(back.mapRect(QRectF(rows.left() - 1, top, rows.width() + 2, kFillRows)),
+                        Qt::IntersectClip);
+    painter.fillPath(path, color);
+    painter.restore();
+  }
 }
 
 QPen roundPen(const QColor &color, double width) {
@@ -183,10 +211,11 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
     paintAreaInProgress(painter);
   for (const CanvasMeasurement &counter : state.allCounterMarkers)
     if (wanted(counter, layers, pass) && pass.bodies)
-      paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius));
+      paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius),
+                   pass.visible);
   if (live && state.inProgressCounterMeasurement &&
       !state.inProgressCounterMeasurement->points.empty())
-    paintCounter(painter, *state.inProgressCounterMeasurement, kCountDotRadius);
+    paintCounter(painter, *state.inProgressCounterMeasurement, kCountDotRadius, pass.visible);
   paintNotes(painter, layers, pass);
   if (live)
     paintClosingHint(painter);
@@ -433,7 +462,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
     return;
   }
   painter.save();
-  painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
+  fillTranslucent(painter, path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
   painter.strokePath(path, outlinePen(outline, width, pass.deviceScale));
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
     for (std::size_t k = 0; k < m.parts.size(); ++k) {
@@ -534,15 +563,17 @@ void CanvasPainterMobile::paintAreaInProgress(QPainter &painter) const {
 }
 
 void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasurement &counter,
-                                       double radius) const {
+                                       double radius, const QRectF &visible) const {
   const double r = CanvasHelper::clampedRadius(radius, m_in.zoom);
   const QColor color = counter.outlineColor.value_or(kCounterDot);
   const bool editing = m_in.editingMeasurement && m_in.editingMeasurement->uid == counter.uid;
   painter.save();
   for (const QPointF &p : counter.points) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(p, r, r);
+    if (!mayShow(QRectF(p - QPointF(r, r), QSizeF(2 * r, 2 * r)), visible))
+      continue;
+    QPainterPath dot;
+    dot.addEllipse(p, r, r);
+    fillTranslucent(painter, dot, color);
     if (!editing)
       continue;
     const double h = 0.6 * r;
@@ -568,9 +599,10 @@ void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pas
     const QColor outline = note.outlineColor.value_or(config.backgroundColor);
     painter.save();
     if (config.showBackground) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(withOpacity(config.backgroundColor, config.backgroundOpacity));
-      painter.drawRoundedRect(rect, 2, 2);
+      QPainterPath background;
+      background.addRoundedRect(rect, 2, 2);
+      fillTranslucent(painter, background,
+                      withOpacity(config.backgroundColor, config.backgroundOpacity));
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(withOpacity(outline, 0.95), corrected(1.25)));

@@ -97,7 +97,9 @@ private:
   void paintArea(QPainter &painter, const CanvasSceneShape &shape, int index,
                  const Pass &pass) const;
   void paintAreaInProgress(QPainter &painter) const;
-  void paintCounter(QPainter &painter, const CanvasMeasurement &counter, double radius) const;
+  // Dots outside `visible` are skipped.
+  void paintCounter(QPainter &painter, const CanvasMeasurement &counter, double radius,
+                    const QRectF &visible) const;
   void paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const;
   void paintClosingHint(QPainter &painter) const;
   void paintLabel(QPainter &painter, const CanvasSceneShape &shape, bool hovered) const;
