@@ -197,7 +197,11 @@ TEST(CalculatorFlow, PricedRowsExportToAFileAndShowTheSameTotalsOnASecondDevice)
     ASSERT_TRUE(
         RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 200; }));
 
-    // An 8 ft wall on the run, its area at 1.25.
+    // An 8 ft wall on the run, its area at 1.25. A height is refused until the page's perimeter
+    // pricing has loaded.
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      return !app.container().userScope()->get<CalculatorScope>().providers()->pricingIncomplete();
+    }));
     PerimeterNameCell *height = table->wallHeightCell("run-1");
     ASSERT_NE(height, nullptr);
     height->input()->setFocus();
