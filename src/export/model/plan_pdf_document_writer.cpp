@@ -158,20 +158,19 @@ struct PlanPdfDocumentWriter::Impl {
     painter.restore();
   }
 
-  // The page's image, drawn or stood in for by a pixel that covers the same rectangle.
-  QImage drawPage(const PlanRenderedPdfPage &page, bool standIn) {
+  // The page with `image`, or with a pixel standing in for an image of `imageSize`.
+  void drawPage(const PlanRenderedPdfPage &page, const QImage *image, QSizeF imageSize) {
     const QSizeF size(std::max(1.0, page.pageSize.width()), std::max(1.0, page.pageSize.height()));
     startPage(size);
     const QRectF pageRect(QPointF(0, 0), size);
     painter.fillRect(pageRect, Qt::white);
-    QImage image = pageImage(page);
-    const QRectF target = fitted(image.deviceIndependentSize(), pageRect);
-    if (standIn) {
+    const QRectF target = fitted(imageSize, pageRect);
+    if (image) {
+      painter.drawImage(target, *image);
+    } else {
       QImage pixel(1, 1, QImage::Format_RGB32); // new each page, so each page has its own
       pixel.fill(Qt::white);
       painter.drawImage(target, pixel);
-    } else {
-      painter.drawImage(target, image);
     }
     if (options.includeMeasurementCard) {
       const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(
@@ -179,7 +178,6 @@ struct PlanPdfDocumentWriter::Impl {
       if (card)
         drawCard(*card);
     }
-    return image;
   }
 
   const PlanPdfAssets &assets;
@@ -199,10 +197,17 @@ PlanPdfDocumentWriter::~PlanPdfDocumentWriter() {
     d->painter.end();
 }
 
-void PlanPdfDocumentWriter::addPage(const PlanRenderedPdfPage &page) { d->drawPage(page, false); }
+void PlanPdfDocumentWriter::addPage(const PlanRenderedPdfPage &page) {
+  const QImage image = d->pageImage(page);
+  d->drawPage(page, &image, image.deviceIndependentSize());
+}
 
-QImage PlanPdfDocumentWriter::addPageWithStandIn(const PlanRenderedPdfPage &page) {
-  return d->drawPage(page, true);
+QImage PlanPdfDocumentWriter::pageImage(const PlanRenderedPdfPage &page) const {
+  return d->pageImage(page);
+}
+
+void PlanPdfDocumentWriter::addPageWithStandIn(const PlanRenderedPdfPage &page, QSizeF imageSize) {
+  d->drawPage(page, nullptr, imageSize);
 }
 
 void PlanPdfDocumentWriter::finish() {

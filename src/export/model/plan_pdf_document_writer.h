@@ -30,9 +30,12 @@ public:
   PlanPdfDocumentWriter &operator=(const PlanPdfDocumentWriter &) = delete;
 
   void addPage(const PlanRenderedPdfPage &page);
-  // Adds the page with a one-pixel stand-in for its image and returns the image, as RGB32 and
-  // greyed when asked, whose pixels putPlanPdfImages puts in the stand-in's place.
-  QImage addPageWithStandIn(const PlanRenderedPdfPage &page);
+  // The page's image as the document stores it: RGB32, greyed when asked. Throws
+  // PlanPdfExportError when it cannot be read.
+  QImage pageImage(const PlanRenderedPdfPage &page) const;
+  // Adds the page with a one-pixel stand-in where its image (`pageImage`, of `imageSize`) goes;
+  // putPlanPdfImages puts the pixels in its place.
+  void addPageWithStandIn(const PlanRenderedPdfPage &page, QSizeF imageSize);
   // Completes the document. Throws PlanPdfExportError "Select at least one page to export." when
   // no page was added, or when the document could not be written.
   void finish();

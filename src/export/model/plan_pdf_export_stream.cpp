@@ -42,8 +42,11 @@ PlanPdfExportStream::~PlanPdfExportStream() {
 
 // On the writer's thread.
 void PlanPdfExportStream::writePage(const PlanRenderedPdfPage &page) {
-  const QImage image = m_writer->addPageWithStandIn(page);
-  const QByteArray pixels = deflatePdfImageRows(image, m_deflaters);
+  const QImage image = m_writer->pageImage(page);
+  // The bands run while the page itself is drawn.
+  PdfImageDeflate deflate(image, m_deflaters);
+  m_writer->addPageWithStandIn(page, image.deviceIndependentSize());
+  const QByteArray pixels = deflate.take();
   m_images.push_back({image.size(), m_imageFile.pos(), pixels.size()});
   if (m_imageFile.write(pixels) != pixels.size())
     throw PlanPdfExportError(m_imageFile.errorString().toStdString());

@@ -17,14 +17,7 @@ namespace {
 constexpr int kBandRows = 128;
 constexpr qsizetype kWindow = 32768;
 
-struct Band {
-  int firstRow;
-  int rows;
-  bool last;
-  QByteArray deflated; // raw deflate, ending on a byte boundary, final only for the last band
-  uLong adler = 1;
-  bool ok = false;
-};
+using Band = PdfImageDeflate::Band;
 
 // Leaves `ok` false when zlib fails.
 void deflateBand(const QImage &image, Band &band) {
@@ -75,24 +68,29 @@ void deflateBand(const QImage &image, Band &band) {
 
 } // namespace
 
-QByteArray deflatePdfImageRows(const QImage &image, QThreadPool &pool) {
-  std::vector<Band> bands;
-  for (int row = 0; row < image.height(); row += kBandRows)
-    bands.push_back({row, std::min(kBandRows, image.height() - row), false});
-  if (bands.empty())
-    bands.push_back({0, 0, true});
-  bands.back().last = true;
-  QtConcurrent::blockingMap(&pool, bands, [&image](Band &band) { deflateBand(image, band); });
-  if (!std::all_of(bands.begin(), bands.end(), [](const Band &band) { return band.ok; }))
+PdfImageDeflate::PdfImageDeflate(QImage image, QThreadPool &pool) : m_image(std::move(image)) {
+  for (int row = 0; row < m_image.height(); row += kBandRows)
+    m_bands.push_back({row, std::min(kBandRows, m_image.height() - row), false});
+  if (m_bands.empty())
+    m_bands.push_back({0, 0, true});
+  m_bands.back().last = true;
+  m_done = QtConcurrent::map(&pool, m_bands, [this](Band &band) { deflateBand(m_image, band); });
+}
+
+PdfImageDeflate::~PdfImageDeflate() { m_done.waitForFinished(); }
+
+QByteArray PdfImageDeflate::take() {
+  m_done.waitForFinished();
+  if (!std::all_of(m_bands.begin(), m_bands.end(), [](const Band &band) { return band.ok; }))
     throw PlanPdfExportError("A page image could not be compressed");
 
   // zlib's header for the default level and window, the bands, then the Adler-32 of all rows.
   QByteArray zlib("\x78\x9c", 2);
   uLong adler = 1;
-  for (const Band &band : bands) {
+  for (const Band &band : m_bands) {
     zlib += band.deflated;
     adler = adler32_combine(adler, band.adler,
-                            static_cast<z_off_t>(qsizetype(3) * image.width() * band.rows));
+                            static_cast<z_off_t>(qsizetype(3) * m_image.width() * band.rows));
   }
   for (int shift = 24; shift >= 0; shift -= 8)
     zlib += static_cast<char>((adler >> shift) & 0xFF);

@@ -3,13 +3,40 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
+
+#include <vector>
 
 class QThreadPool;
 
 namespace tavrin {
 
-// `image` is Format_RGB32. Runs the bands on `pool` and waits for them.
-QByteArray deflatePdfImageRows(const QImage &image, QThreadPool &pool);
+class PdfImageDeflate {
+public:
+  // Starts compressing `image` (Format_RGB32) in bands on `pool`.
+  PdfImageDeflate(QImage image, QThreadPool &pool);
+  // Waits for bands still running.
+  ~PdfImageDeflate();
+  PdfImageDeflate(const PdfImageDeflate &) = delete;
+  PdfImageDeflate &operator=(const PdfImageDeflate &) = delete;
+
+  // Waits for the bands and joins them. Throws PlanPdfExportError when zlib failed.
+  QByteArray take();
+
+  struct Band {
+    int firstRow;
+    int rows;
+    bool last;
+    QByteArray deflated; // raw deflate, ending on a byte boundary, final only for the last band
+    unsigned long adler = 1;
+    bool ok = false;
+  };
+
+private:
+  QImage m_image;
+  std::vector<Band> m_bands;
+  QFuture<void> m_done;
+};
 
 } // namespace tavrin

@@ -12,7 +12,7 @@ class QIODevice;
 
 namespace tavrin {
 
-// A page image's stream data (deflatePdfImageRows), stored at `offset` in a device.
+// A page image's stream data (PdfImageDeflate), stored at `offset` in a device.
 struct PlanPdfImage {
   QSize size;
   qint64 offset = 0;

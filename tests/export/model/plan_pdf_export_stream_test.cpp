@@ -165,7 +165,7 @@ TEST(PlanPdfStandIns, RefusesOtherDocuments) {
     buffer.open(QIODevice::WriteOnly);
     PlanPdfDocumentWriter writer(&buffer, {});
     if (bytes == &standIn)
-      writer.addPageWithStandIn(page);
+      writer.addPageWithStandIn(page, writer.pageImage(page).deviceIndependentSize());
     else
       writer.addPage(page);
     writer.finish();
