@@ -20,7 +20,8 @@ int deflaterCount() { return std::clamp(QThread::idealThreadCount() - 2, 1, 6); 
 
 PlanPdfExportStream::PlanPdfExportStream(PlanPdfExportOptions options)
     : m_file(QDir::tempPath() + QStringLiteral("/tavrin_plan_export_XXXXXX.pdf")),
-      m_imageFile(QDir::tempPath() + QStringLiteral("/tavrin_plan_images_XXXXXX")) {
+      m_imageFile(QDir::tempPath() + QStringLiteral("/tavrin_plan_images_XXXXXX")),
+      m_grey(options.colorMode == PlanExportColorMode::grayscale) {
   m_pool.setMaxThreadCount(1);
   // Text drawn into the PDF uses font engines of the thread that drew it; the same thread must
   // complete or drop the document while they live.
@@ -44,10 +45,10 @@ PlanPdfExportStream::~PlanPdfExportStream() {
 void PlanPdfExportStream::writePage(const PlanRenderedPdfPage &page) {
   const QImage image = m_writer->pageImage(page);
   // The bands run while the page itself is drawn.
-  PdfImageDeflate deflate(image, m_deflaters);
+  PdfImageDeflate deflate(image, m_deflaters, m_grey);
   m_writer->addPageWithStandIn(page, image.deviceIndependentSize());
   const QByteArray pixels = deflate.take();
-  m_images.push_back({image.size(), m_imageFile.pos(), pixels.size()});
+  m_images.push_back({image.size(), m_grey, m_imageFile.pos(), pixels.size()});
   if (m_imageFile.write(pixels) != pixels.size())
     throw PlanPdfExportError(m_imageFile.errorString().toStdString());
 }

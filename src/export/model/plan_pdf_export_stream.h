@@ -51,6 +51,7 @@ private:
   QThreadPool m_deflaters; // the bands of a page image
   QTemporaryFile m_file;
   QTemporaryFile m_imageFile;
+  const bool m_grey; // pages are stored greyed, one sample a pixel
   std::unique_ptr<PlanPdfDocumentWriter> m_writer;
   std::vector<PlanPdfImage> m_images; // on the writer's thread until finish
   std::deque<QFuture<void>> m_waiting;

@@ -20,11 +20,11 @@ constexpr qsizetype kWindow = 32768;
 using Band = PdfImageDeflate::Band;
 
 // Leaves `ok` false when zlib fails.
-void deflateBand(const QImage &image, Band &band) {
+void deflateBand(const QImage &image, int samples, Band &band) {
   // The rows before the band, as far as zlib's window reaches, prime it as the previous band's
   // tail would in one stream.
   const int width = image.width();
-  const qsizetype rowBytes = qsizetype(3) * width;
+  const qsizetype rowBytes = qsizetype(samples) * width;
   const int primingRows = band.firstRow == 0 || rowBytes == 0
                               ? 0
                               : static_cast<int>(std::min<qsizetype>(
@@ -33,6 +33,11 @@ void deflateBand(const QImage &image, Band &band) {
   auto *out = reinterpret_cast<uchar *>(rgb.data());
   for (int y = band.firstRow - primingRows; y < band.firstRow + band.rows; ++y) {
     const auto *pixel = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    if (samples == 1) {
+      for (int x = 0; x < width; ++x, ++pixel)
+        *out++ = static_cast<uchar>(qRed(*pixel));
+      continue;
+    }
     for (int x = 0; x < width; ++x, ++pixel) {
       *out++ = static_cast<uchar>(qRed(*pixel));
       *out++ = static_cast<uchar>(qGreen(*pixel));
@@ -68,13 +73,15 @@ void deflateBand(const QImage &image, Band &band) {
 
 } // namespace
 
-PdfImageDeflate::PdfImageDeflate(QImage image, QThreadPool &pool) : m_image(std::move(image)) {
+PdfImageDeflate::PdfImageDeflate(QImage image, QThreadPool &pool, bool grey)
+    : m_image(std::move(image)), m_samples(grey ? 1 : 3) {
   for (int row = 0; row < m_image.height(); row += kBandRows)
     m_bands.push_back({row, std::min(kBandRows, m_image.height() - row), false});
   if (m_bands.empty())
     m_bands.push_back({0, 0, true});
   m_bands.back().last = true;
-  m_done = QtConcurrent::map(&pool, m_bands, [this](Band &band) { deflateBand(m_image, band); });
+  m_done = QtConcurrent::map(&pool, m_bands,
+                             [this](Band &band) { deflateBand(m_image, m_samples, band); });
 }
 
 PdfImageDeflate::~PdfImageDeflate() { m_done.waitForFinished(); }
@@ -89,8 +96,9 @@ QByteArray PdfImageDeflate::take() {
   uLong adler = 1;
   for (const Band &band : m_bands) {
     zlib += band.deflated;
-    adler = adler32_combine(adler, band.adler,
-                            static_cast<z_off_t>(qsizetype(3) * m_image.width() * band.rows));
+    adler =
+        adler32_combine(adler, band.adler,
+                        static_cast<z_off_t>(qsizetype(m_samples) * m_image.width() * band.rows));
   }
   for (int shift = 24; shift >= 0; shift -= 8)
     zlib += static_cast<char>((adler >> shift) & 0xFF);

@@ -1,5 +1,5 @@
-// A page image's pixels as a PDF image stream's data: RGB rows, 8 bits a sample, top row first,
-// in one zlib stream whose bands are compressed side by side.
+// A page image's pixels as a PDF image stream's data: RGB rows (grey ones for a greyed image),
+// 8 bits a sample, top row first, in one zlib stream whose bands are compressed side by side.
 #pragma once
 
 #include <QByteArray>
@@ -14,8 +14,9 @@ namespace tavrin {
 
 class PdfImageDeflate {
 public:
-  // Starts compressing `image` (Format_RGB32) in bands on `pool`.
-  PdfImageDeflate(QImage image, QThreadPool &pool);
+  // Starts compressing `image` (Format_RGB32) in bands on `pool`; `grey` keeps one sample a
+  // pixel, for an image whose pixels are all grey.
+  PdfImageDeflate(QImage image, QThreadPool &pool, bool grey);
   // Waits for bands still running.
   ~PdfImageDeflate();
   PdfImageDeflate(const PdfImageDeflate &) = delete;
@@ -35,6 +36,7 @@ public:
 
 private:
   QImage m_image;
+  int m_samples; // a pixel's
   std::vector<Band> m_bands;
   QFuture<void> m_done;
 };

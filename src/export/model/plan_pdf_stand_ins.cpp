@@ -320,8 +320,8 @@ QByteArray putPlanPdfImages(const QByteArray &document, const std::vector<PlanPd
       fail("an image cannot be read");
     out += QByteArray::number(n) + " 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Width " +
            QByteArray::number(image.size.width()) + "\n/Height " +
-           QByteArray::number(image.size.height()) +
-           "\n/BitsPerComponent 8\n/ColorSpace /DeviceRGB\n/Length " +
+           QByteArray::number(image.size.height()) + "\n/BitsPerComponent 8\n/ColorSpace " +
+           (image.grey ? "/DeviceGray" : "/DeviceRGB") + "\n/Length " +
            QByteArray::number(pixels.size()) + "\n/Filter /FlateDecode\n>>\nstream\n" + pixels +
            "\nendstream\nendobj\n";
   }

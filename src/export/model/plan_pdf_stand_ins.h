@@ -15,6 +15,7 @@ namespace tavrin {
 // A page image's stream data (PdfImageDeflate), stored at `offset` in a device.
 struct PlanPdfImage {
   QSize size;
+  bool grey = false; // one sample a pixel
   qint64 offset = 0;
   qint64 length = 0;
 };

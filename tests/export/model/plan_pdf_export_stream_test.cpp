@@ -86,7 +86,7 @@ TEST_P(PlanPdfStreamedPages, KeepOrderImagesTextAndFonts) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, PlanPdfStreamedPages, testing::Values(1, 2, 7));
 
-// The image comes back pixel for pixel, across bands and in grey.
+// The image comes back pixel for pixel, across bands and in grey, which keeps one sample a pixel.
 TEST(PlanPdfExportStream, ImagesKeepEveryPixel) {
   PlanRenderedPdfPage page = numberedPage(0);
   page.image = QImage(301, 700, QImage::Format_ARGB32_Premultiplied);
@@ -99,6 +99,9 @@ TEST(PlanPdfExportStream, ImagesKeepEveryPixel) {
     QTemporaryDir dir;
     const QString path = writeTemp(dir, "noise.pdf", stream({page}, {.colorMode = mode}));
     EXPECT_EQ(runTool("qpdf", {"--check", path}).exitCode, 0);
+    const ToolResult listed = runTool("pdfimages", {"-list", path});
+    EXPECT_TRUE(listed.output.contains(mode == PlanExportColorMode::grayscale ? " gray " : " rgb "))
+        << listed.output.toStdString();
     const ToolResult images = runTool("pdfimages", {"-png", path, dir.filePath("image")});
     ASSERT_EQ(images.exitCode, 0) << images.output.toStdString();
     const QImage extracted =
@@ -173,7 +176,7 @@ TEST(PlanPdfStandIns, RefusesOtherDocuments) {
   QByteArray pixels = "x";
   QBuffer data(&pixels);
   data.open(QIODevice::ReadOnly);
-  const PlanPdfImage image{{1, 1}, 0, 1};
+  const PlanPdfImage image{{1, 1}, false, 0, 1};
   ASSERT_NO_THROW(putPlanPdfImages(standIn, {image}, data));
   const struct {
     const char *name;
