@@ -10,7 +10,6 @@
 #include "geometry/measurement_segment_geometry.h"
 #include "geometry/measurement_utils.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -38,33 +37,6 @@ constexpr double kShapeMargin = 120.0;
 QColor withOpacity(QColor color, double opacity) {
   color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
   return color;
-}
-
-// The raster engine hands a blend of more than about a hundred spans to its own thread pool, which
-// costs more than it saves when a band is painted on a thread of its own. A low translucent fill
-// (most shapes on a fitted page) is clipped to strips of kFillRows device rows that each stay under
-// that, with the same pixels; a taller one would take many strips, each rasterising it again.
-constexpr int kFillRows = 16;
-constexpr int kMaxFillStrips = 2;
-
-void fillTranslucent(QPainter &painter, const QPainterPath &path, const QColor &color) {
-  const QTransform device = painter.deviceTransform();
-  const QRect rows = device.mapRect(path.controlPointRect()).toAlignedRect() &
-                     QRect(0, 0, painter.device()->width(), painter.device()->height());
-  if (color.alpha() == 255 || rows.height() <= kFillRows ||
-      rows.height() > kMaxFillStrips * kFillRows || device.type() > QTransform::TxScale ||
-      painter.paintEngine()->type() != QPaintEngine::Raster) {
-    painter.fillPath(path, color);
-    return;
-  }
-  const QTransform back = device.inverted();
-  for (int top = rows.top(); top <= rows.bottom(); top += kFillRows) {
-    painter.save();
-    painter.setClipRect(back.mapRect(QRectF(rows.left() - 1, top, rows.width() + 2, kFillRows)),
-                        Qt::IntersectClip);
-    painter.fillPath(path, color);
-    painter.restore();
-  }
 }
 
 QPen roundPen(const QColor &color, double width) {
@@ -462,7 +434,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
     return;
   }
   painter.save();
-  fillTranslucent(painter, path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
+  painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
   painter.strokePath(path, outlinePen(outline, width, pass.deviceScale));
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
     for (std::size_t k = 0; k < m.parts.size(); ++k) {
@@ -573,7 +545,7 @@ void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasuremen
       continue;
     QPainterPath dot;
     dot.addEllipse(p, r, r);
-    fillTranslucent(painter, dot, color);
+    painter.fillPath(dot, color);
     if (!editing)
       continue;
     const double h = 0.6 * r;
@@ -601,8 +573,7 @@ void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pas
     if (config.showBackground) {
       QPainterPath background;
       background.addRoundedRect(rect, 2, 2);
-      fillTranslucent(painter, background,
-                      withOpacity(config.backgroundColor, config.backgroundOpacity));
+      painter.fillPath(background, withOpacity(config.backgroundColor, config.backgroundOpacity));
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(withOpacity(outline, 0.95), corrected(1.25)));

@@ -3,9 +3,10 @@
 #include "canvas/model/canvas_scene_cache.h"
 
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QSemaphore>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -17,15 +18,32 @@ constexpr qint64 kBandMinimum = 64 * 1024;
 
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
-} // namespace
-
-CanvasSceneLayer::CanvasSceneLayer() {
-  // The calling thread paints a band too; with one core it paints them all.
-  m_pool.setMaxThreadCount(std::max(1, m_bands - 1));
-  m_pool.setExpiryTimeout(30'000);
+// Runs `paint` over `bands` on up to `workers` threads of `pool` and waits for them. Qt's raster
+// engine splits a large blend across the global pool and waits for its pieces, unless it already
+// runs on one of that pool's threads; from any other thread each such blend is a hand-off between
+// threads, which made a band thread several times slower. The calling thread paints only when
+// the pool has no thread free.
+template <typename Paint>
+void paintOnPool(QThreadPool *pool, const std::vector<QRect> &bands, int workers,
+                 const Paint &paint) {
+  std::atomic<std::size_t> next{0};
+  const auto drain = [&] {
+    for (std::size_t i = next++; i < bands.size(); i = next++)
+      paint(bands[i]);
+  };
+  QSemaphore finished;
+  int started = 0;
+  while (started < workers && pool->tryStart([&] {
+    drain();
+    finished.release();
+  }))
+    ++started;
+  if (started == 0)
+    drain();
+  finished.acquire(started);
 }
 
-CanvasSceneLayer::~CanvasSceneLayer() { m_pool.waitForDone(); }
+} // namespace
 
 CanvasSceneLayer::Key CanvasSceneLayer::keyOf(const CanvasPainterInputs &in, QSize size,
                                               double devicePixelRatio, QColor fill) {
@@ -110,10 +128,7 @@ void CanvasSceneLayer::paintRects(const CanvasPainterMobile &painter, const QTra
     painter.paint(p, view * QTransform::fromTranslate(-band.left() / ratio, -band.top() / ratio),
                   CanvasLayer::picture | CanvasLayer::finished);
   };
-  if (bands.size() > 1)
-    QtConcurrent::blockingMap(&m_pool, bands, paintBand);
-  else
-    std::for_each(bands.begin(), bands.end(), paintBand);
+  paintOnPool(m_pool, bands, std::min(m_bands, int(bands.size())), paintBand);
   // Length texts share laid-out glyphs, so they are painted here, one rectangle at a time.
   if (!painter.inputs().showMeasurementText || !painter.state().scale)
     return;

@@ -1,6 +1,6 @@
 // The picture and the finished measurements painted once into an image of the view's size and
 // reused while only the live layer changes. A pan moves the image and paints the strips it
-// uncovers; a full repaint runs in horizontal bands on a small thread pool of its own, the length
+// uncovers; a full repaint runs in horizontal bands on the global thread pool, the length
 // texts after them on the calling thread (laid-out text is not shared between threads), so they
 // show above the finished shapes. The measurement being edited is drawn live, above them all.
 #pragma once
@@ -23,8 +23,9 @@ class CanvasSceneLayer {
 public:
   static constexpr int kMaxBands = 8;
 
-  CanvasSceneLayer();
-  ~CanvasSceneLayer();
+  // Bands run on `pool`; Qt's raster engine keeps a blend on the thread painting it only on the
+  // global pool's threads.
+  explicit CanvasSceneLayer(QThreadPool *pool = QThreadPool::globalInstance()) : m_pool(pool) {}
   CanvasSceneLayer(const CanvasSceneLayer &) = delete;
   CanvasSceneLayer &operator=(const CanvasSceneLayer &) = delete;
 
@@ -69,7 +70,7 @@ private:
   void shift(QPoint by);
 
   const int m_bands = std::clamp(QThread::idealThreadCount(), 1, kMaxBands);
-  QThreadPool m_pool;
+  QThreadPool *m_pool;
   QImage m_image;
   std::optional<Key> m_key;
   QTransform m_view;

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,27 @@ TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
     frame();
     EXPECT_LE(layer.lastPaintedPixels(), step.maxPainted);
   }
+}
+
+// With every thread of its pool busy elsewhere the calling thread paints the bands itself.
+TEST(CanvasScene, ABusyThreadPoolLeavesTheBandsToTheCaller) {
+  const CanvasState state = sceneState();
+  CanvasSceneCache scene;
+  scene.update(state);
+  const CanvasPainterInputs in = inputsFor(state, &scene);
+  QThreadPool pool;
+  pool.setMaxThreadCount(2);
+  QSemaphore gate;
+  for (int i = 0; i < pool.maxThreadCount(); ++i)
+    pool.start([&gate] { gate.acquire(); });
+  CanvasSceneLayer layer(&pool);
+  QImage image = layer.render(CanvasPainterMobile(in), QTransform(), kSize, 1.0, kFill).copy();
+  gate.release(pool.maxThreadCount());
+  pool.waitForDone();
+  QPainter painter(&image);
+  CanvasPainterMobile(in).paint(painter, QTransform(), CanvasLayer::live);
+  painter.end();
+  EXPECT_LE(differing(image, plainFrame(in, QTransform())), 20);
 }
 
 // The measurement being edited is drawn live, above the finished ones: moving it repaints
