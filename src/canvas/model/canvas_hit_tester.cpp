@@ -83,7 +83,7 @@ CanvasHitTester::hitTestNote(const CanvasState &state,
                              const std::optional<CanvasMeasurement> &noteDraft, QPointF p) {
   const auto notes = MeasurementNoteLayout::visibleNotes(noteDraft, state.allNotes);
   for (int i = int(notes.size()) - 1; i >= 0; --i) {
-    const CanvasMeasurement &note = notes[std::size_t(i)];
+    const CanvasMeasurement &note = *notes[std::size_t(i)];
     if (note.measurementType != CanvasMeasurmentType::note)
       continue;
     PointSelection selection;

@@ -46,21 +46,27 @@ QPen roundPen(const QColor &color, double width) {
   return pen;
 }
 
-// Device pixels below which an outline is stroked as a thin line of that width: its caps and
-// joins are too small to see, so they are square and bevelled, much quicker to stroke than round
-// ones (a round join or cap is an arc to flatten).
+// Device pixels below which an outline is stroked as a hairline: its caps and joins are too small
+// to see, and the raster engine draws lines up to one pixel wide without building their outline,
+// many times quicker than stroking them. Thinner ones keep their weight as lighter hairlines.
 constexpr double kThinOutline = 1.5;
 
-// A finished shape's outline pen; `deviceScale`: device pixels per canvas unit.
-QPen outlinePen(const QColor &color, double width, double deviceScale) {
-  QPen pen = roundPen(color, width);
-  if (width * deviceScale < kThinOutline) {
+// `pen` as a hairline when it is thinner than kThinOutline device pixels; `deviceScale`: device
+// pixels per canvas unit.
+QPen thinned(QPen pen, double deviceScale) {
+  const double device = pen.widthF() * deviceScale;
+  if (device < kThinOutline) {
     pen.setCosmetic(true);
-    pen.setWidthF(width * deviceScale);
+    pen.setWidthF(std::min(1.0, device));
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::BevelJoin);
   }
   return pen;
+}
+
+// A finished shape's outline pen.
+QPen outlinePen(const QColor &color, double width, double deviceScale) {
+  return thinned(roundPen(color, width), deviceScale);
 }
 
 // A straight run has an empty rectangle as its bounds; bounds of no area show anywhere.
@@ -434,8 +440,10 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
     return;
   }
   painter.save();
-  painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
-  painter.strokePath(path, outlinePen(outline, width, pass.deviceScale));
+  // Through the painter's own pen, so that a hairline takes the raster engine's fast path.
+  painter.setBrush(withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
+  painter.setPen(outlinePen(outline, width, pass.deviceScale));
+  painter.drawPath(path);
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
     for (std::size_t k = 0; k < m.parts.size(); ++k) {
       const MeasurementPart &part = m.parts[k];
@@ -557,10 +565,10 @@ void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasuremen
 }
 
 void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const {
-  const std::vector<CanvasMeasurement> notes =
+  const std::vector<const CanvasMeasurement *> notes =
       MeasurementNoteLayout::visibleNotes(m_in.noteEditorDraft, state().allNotes);
   for (int i = 0; i < int(notes.size()); ++i) {
-    const CanvasMeasurement &note = notes[std::size_t(i)];
+    const CanvasMeasurement &note = *notes[std::size_t(i)];
     if (note.measurementType != CanvasMeasurmentType::note || !wanted(note, layers, pass) ||
         !pass.bodies)
       continue;
@@ -576,13 +584,11 @@ void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pas
       painter.fillPath(background, withOpacity(config.backgroundColor, config.backgroundOpacity));
     }
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(outline, 0.95), corrected(1.25)));
+    painter.setPen(thinned(QPen(withOpacity(outline, 0.95), corrected(1.25)), pass.deviceScale));
     painter.drawRoundedRect(rect, 2, 2);
     if (config.showContent && !config.content.trimmed().isEmpty()) {
       const QRectF inner = rect.adjusted(12, 12, -12, -12).normalized();
-      QPainterPath clip;
-      clip.addRoundedRect(inner, 2, 2);
-      painter.setClipPath(clip);
+      painter.setClipRect(inner);
       QFont font = painter.font();
       font.setPixelSize(std::max(1, int(std::lround(config.fontSize))));
       font.setWeight(QFont::Medium);

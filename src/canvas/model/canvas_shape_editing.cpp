@@ -75,10 +75,11 @@ void CanvasShapeEditing::replaceShown(const PointSelection &selection,
 }
 
 std::optional<CanvasMeasurement> CanvasShapeEditing::visibleNote(int index) const {
-  const auto notes = MeasurementNoteLayout::visibleNotes(editedNote(), m_state.allNotes);
+  const std::optional<CanvasMeasurement> edited = editedNote();
+  const auto notes = MeasurementNoteLayout::visibleNotes(edited, m_state.allNotes);
   if (index < 0 || index >= static_cast<int>(notes.size()))
     return std::nullopt;
-  return notes[index];
+  return *notes[std::size_t(index)];
 }
 
 std::optional<CanvasMeasurement> CanvasShapeEditing::editedNote() const {

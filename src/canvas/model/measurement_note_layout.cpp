@@ -24,24 +24,22 @@ QSizeF MeasurementNoteLayout::clampSize(QSizeF size) {
                 std::max(size.height(), CanvasMeasurementNoteConfig::kMinHeight));
 }
 
-std::vector<CanvasMeasurement>
+std::vector<const CanvasMeasurement *>
 MeasurementNoteLayout::visibleNotes(const std::optional<CanvasMeasurement> &editing,
                                     const std::vector<CanvasMeasurement> &notes) {
-  if (!editing)
-    return notes;
-  std::vector<CanvasMeasurement> visible;
+  std::vector<const CanvasMeasurement *> visible;
   visible.reserve(notes.size() + 1);
   bool matched = false;
   for (const CanvasMeasurement &note : notes) {
-    if (note.uid != editing->uid) {
-      visible.push_back(note);
+    if (!editing || note.uid != editing->uid) {
+      visible.push_back(&note);
     } else if (!matched) {
-      visible.push_back(*editing);
+      visible.push_back(&*editing);
       matched = true;
     }
   }
-  if (!matched)
-    visible.push_back(*editing);
+  if (editing && !matched)
+    visible.push_back(&*editing);
   return visible;
 }
 

@@ -28,8 +28,9 @@ public:
   // Raised to at least 96 × 72.
   static QSizeF clampSize(QSizeF size);
   // The stored notes with the edited one in its stored place (same uid; an edited note without
-  // uid matches the first stored note without one), or appended when it matches none.
-  static std::vector<CanvasMeasurement>
+  // uid matches the first stored note without one), or appended when it matches none. Points into
+  // `editing` and `notes`.
+  static std::vector<const CanvasMeasurement *>
   visibleNotes(const std::optional<CanvasMeasurement> &editing,
                const std::vector<CanvasMeasurement> &notes);
 };

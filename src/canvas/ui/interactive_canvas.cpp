@@ -173,7 +173,7 @@ void InteractiveCanvas::dispatchPress(QPointF local) {
   if (const auto note = CanvasHitTester::hitTestNote(state, noteDraft, p)) {
     const auto notes = MeasurementNoteLayout::visibleNotes(noteDraft, state.allNotes);
     if (note->shapeIndex < int(notes.size())) {
-      const CanvasMeasurement hit = notes[std::size_t(note->shapeIndex)];
+      const CanvasMeasurement hit = *notes[std::size_t(note->shapeIndex)];
       providers.editingMeasurement.set(hit);
       if (!note->isNoteResize && m_doubleClick.consume(*note, p))
         openNoteEditor(hit);

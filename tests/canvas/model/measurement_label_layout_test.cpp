@@ -147,10 +147,10 @@ TEST(NoteLayout, BoxHandleAndSize) {
 
 TEST(NoteLayout, EditedNoteTakesItsStoredPlace) {
   const std::vector<CanvasMeasurement> stored{note("a"), note("b"), note("b"), note("")};
-  const auto uids = [](const std::vector<CanvasMeasurement> &notes) {
+  const auto uids = [](const std::vector<const CanvasMeasurement *> &notes) {
     QStringList list;
-    for (const auto &n : notes)
-      list << n.uid + (n.noteConfig.position == QPointF(9, 9) ? "*" : "");
+    for (const CanvasMeasurement *n : notes)
+      list << n->uid + (n->noteConfig.position == QPointF(9, 9) ? "*" : "");
     return list.join(',');
   };
   EXPECT_EQ(uids(MeasurementNoteLayout::visibleNotes(std::nullopt, stored)), "a,b,b,");
