@@ -99,18 +99,42 @@ void forEachDistinct(const std::vector<CanvasSceneShape> *shapes,
   }
 }
 
-// The shape of list[i]: the scene's when it holds the list, else one derived now.
+// The shape of list[i]: the scene's when it holds the list (`kept`), else one derived now.
 template <typename F>
 void withShape(const std::vector<CanvasSceneShape> *shapes,
                const std::vector<CanvasMeasurement> &list, int i, const CanvasState &state,
                MeasurementSystem system, F draw) {
   if (shapes && shapes->size() == list.size())
-    draw((*shapes)[std::size_t(i)]);
+    draw((*shapes)[std::size_t(i)], true);
   else
-    draw(CanvasSceneShape::build(list[std::size_t(i)], state.scale, system));
+    draw(CanvasSceneShape::build(list[std::size_t(i)], state.scale, system), false);
 }
 
 } // namespace
+
+CanvasPainterMobile::CanvasPainterMobile(CanvasPainterInputs inputs) : m_in(std::move(inputs)) {
+  if (m_in.scene)
+    m_strokes = std::make_shared<CanvasFrameStrokes>();
+}
+
+CanvasPainterMobile::CanvasPainterMobile(CanvasPainterInputs inputs, const CanvasState &state)
+    : CanvasPainterMobile(std::move(inputs)) {
+  m_state = &state;
+}
+
+CanvasPainterMobile::~CanvasPainterMobile() = default;
+
+void CanvasPainterMobile::stroke(QPainter &painter, const QPainterPath &path, const QPen &pen,
+                                 const Pass &pass) const {
+  if (pass.strokes && !pen.isCosmetic() && pen.style() != Qt::NoPen) {
+    painter.fillPath(pass.strokes->outline(path, pen, pass.deviceScale), pen.brush());
+    return;
+  }
+  // Through the painter's own pen, so that a hairline takes the raster engine's fast path.
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(path);
+}
 
 double CanvasPainterMobile::corrected(double base) const {
   return CanvasHelper::clampedRadius(base, m_in.zoom);
@@ -173,9 +197,17 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
   if (live)
     paintScaleGuide(painter);
   const auto want = [&](const CanvasMeasurement &m) { return wanted(m, layers, pass); };
+  // Kept shapes are stroked through the frame's strokes.
+  const auto passFor = [&](bool kept) {
+    Pass one = pass;
+    one.strokes = kept ? m_strokes.get() : nullptr;
+    return one;
+  };
   forEachDistinct(linear, state.allLinearLines, want, [&](const CanvasMeasurement &, int i) {
     withShape(linear, state.allLinearLines, i, state, m_in.measurementSystem,
-              [&](const CanvasSceneShape &shape) { paintLinear(painter, shape, i, pass); });
+              [&](const CanvasSceneShape &shape, bool kept) {
+                paintLinear(painter, shape, i, passFor(kept));
+              });
   });
   if (live) {
     paintLineInProgress(painter);
@@ -183,7 +215,9 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
   }
   forEachDistinct(areas, state.allAreaLines, want, [&](const CanvasMeasurement &, int i) {
     withShape(areas, state.allAreaLines, i, state, m_in.measurementSystem,
-              [&](const CanvasSceneShape &shape) { paintArea(painter, shape, i, pass); });
+              [&](const CanvasSceneShape &shape, bool kept) {
+                paintArea(painter, shape, i, passFor(kept));
+              });
   });
   if (live)
     paintAreaInProgress(painter);
@@ -349,8 +383,7 @@ void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape 
     QPen pen = outlinePen(color, width, pass.deviceScale);
     if (runs[k].relation == MeasurementRelation::subtract)
       pen.setDashPattern({4, 3}); // in pen widths: dashes 4w, gaps 3w
-    painter.setPen(pen);
-    painter.drawPath(shape.runPaths[k]);
+    stroke(painter, shape.runPaths[k], pen, pass);
   }
   if (pass.texts)
     paintShapeTexts(painter, shape);
@@ -440,10 +473,8 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
     return;
   }
   painter.save();
-  // Through the painter's own pen, so that a hairline takes the raster engine's fast path.
-  painter.setBrush(withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
-  painter.setPen(outlinePen(outline, width, pass.deviceScale));
-  painter.drawPath(path);
+  painter.fillPath(path, withOpacity(fill, m.fillColorOpacity.value_or(0.3)));
+  stroke(painter, path, outlinePen(outline, width, pass.deviceScale), pass);
   if (const auto partId = highlightedPartIdFor(m_in.highlightedPart, m)) {
     for (std::size_t k = 0; k < m.parts.size(); ++k) {
       const MeasurementPart &part = m.parts[k];

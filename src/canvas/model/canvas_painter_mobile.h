@@ -14,12 +14,16 @@
 #include <QTransform>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
+class QPainterPath;
+class QPen;
 
 namespace tavrin {
 
+class CanvasFrameStrokes;
 class CanvasSceneCache;
 struct CanvasSceneShape;
 class PlanImagePyramid;
@@ -56,10 +60,12 @@ struct CanvasPainterInputs {
 
 class CanvasPainterMobile {
 public:
-  explicit CanvasPainterMobile(CanvasPainterInputs inputs) : m_in(std::move(inputs)) {}
+  explicit CanvasPainterMobile(CanvasPainterInputs inputs);
   // Draws `state` (not owned; it outlives the painter) in place of `inputs.state`, uncopied.
-  CanvasPainterMobile(CanvasPainterInputs inputs, const CanvasState &state)
-      : m_in(std::move(inputs)), m_state(&state) {}
+  CanvasPainterMobile(CanvasPainterInputs inputs, const CanvasState &state);
+  ~CanvasPainterMobile();
+  CanvasPainterMobile(const CanvasPainterMobile &) = default;
+  CanvasPainterMobile &operator=(const CanvasPainterMobile &) = default;
 
   const CanvasPainterInputs &inputs() const { return m_in; }
   const CanvasState &state() const { return m_state ? *m_state : m_in.state; }
@@ -89,7 +95,12 @@ private:
     bool bodies = true; // outlines, fills, labels
     bool texts = true;  // length texts
     double deviceScale = 1; // device pixels per canvas unit
+    // Where the shape's outlines are stroked once for all of a frame's paint calls; none for a
+    // shape derived while painting.
+    CanvasFrameStrokes *strokes = nullptr;
   };
+  // Strokes `path`; may leave `pen` and no brush set on `painter`.
+  void stroke(QPainter &painter, const QPainterPath &path, const QPen &pen, const Pass &pass) const;
   void paintLinear(QPainter &painter, const CanvasSceneShape &shape, int index,
                    const Pass &pass) const;
   void paintLineInProgress(QPainter &painter) const;
@@ -117,6 +128,8 @@ private:
 
   CanvasPainterInputs m_in;
   const CanvasState *m_state = nullptr;
+  // With a scene the painter is shared by the bands of a frame; they share the strokes too.
+  std::shared_ptr<CanvasFrameStrokes> m_strokes;
 };
 
 } // namespace tavrin

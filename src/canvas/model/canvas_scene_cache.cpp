@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QSet>
 
 #include <cmath>
@@ -195,6 +196,26 @@ quint64 CanvasSceneCache::revisionApartFrom(const QString &liveUid) const {
       if (liveUid.isEmpty() || shape.value.uid != liveUid)
         revision = std::max(revision, shape.revision);
   return revision;
+}
+
+const QPainterPath &CanvasFrameStrokes::outline(const QPainterPath &path, const QPen &pen,
+                                                double deviceScale) {
+  Entry *entry = nullptr;
+  {
+    const std::lock_guard lock(m_mutex);
+    std::unique_ptr<Entry> &slot = m_entries[&path];
+    if (!slot)
+      slot = std::make_unique<Entry>();
+    entry = slot.get();
+  }
+  std::call_once(entry->made, [&] {
+    QPainterPathStroker stroker(pen);
+    // As fine as the paint engine flattens a stroke's curves at this scale.
+    stroker.setCurveThreshold(deviceScale > 0 ? 0.25 / deviceScale : 0.25);
+    entry->outline = stroker.createStroke(path);
+    prepareForThreads(entry->outline);
+  });
+  return entry->outline;
 }
 
 } // namespace tavrin

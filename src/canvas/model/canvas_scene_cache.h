@@ -11,10 +11,14 @@
 #include <QRectF>
 #include <QStaticText>
 
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
+class QPen;
 
 namespace tavrin {
 
@@ -99,6 +103,23 @@ private:
   bool m_built = false;
   quint64 m_revision = 0;
   quint64 m_sharedRevision = 0; // counters, notes, lengths, scale and system
+};
+
+// Outlines of kept paths stroked once for the bands of one frame: the band that needs one first
+// strokes it while any other that needs it waits, and each fills the same outline.
+class CanvasFrameStrokes {
+public:
+  // `path`'s stroke under `pen` (not cosmetic), its curves flattened finely enough for
+  // `deviceScale` device pixels per unit. `path` must outlive this object.
+  const QPainterPath &outline(const QPainterPath &path, const QPen &pen, double deviceScale);
+
+private:
+  struct Entry {
+    std::once_flag made;
+    QPainterPath outline;
+  };
+  std::mutex m_mutex;
+  std::unordered_map<const QPainterPath *, std::unique_ptr<Entry>> m_entries;
 };
 
 } // namespace tavrin

@@ -188,6 +188,36 @@ TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
   }
 }
 
+// A kept shape's outline is stroked once per frame and filled; it matches the painter's own
+// stroke, dashed and curved runs included, at zooms where the pens are wide.
+TEST(CanvasScene, KeptStrokesMatchThePaintersOwn) {
+  CanvasState state;
+  auto curved = linearRun(
+      {{20, 40}, {140, 40}, {200, 150}},
+      {MeasurementPart::create({.points = {{20, 40}, {140, 40}, {200, 150}}, .id = "main"}),
+       MeasurementPart::create({.points = {{40, 200}, {280, 180}},
+                                .relation = MeasurementRelation::subtract,
+                                .id = "cut"})});
+  curved.segments = CanvasMeasurementSegment::chain(3, false);
+  curved.segments[0] = CanvasMeasurementSegment::arc(0, 1, QPointF(80, 10));
+  state.allLinearLines = {curved};
+  state.allAreaLines = {plainArea({{200, 30}, {300, 60}, {260, 120}})};
+  CanvasSceneCache scene;
+  scene.update(state);
+  for (const double zoom : {1.0, 0.5, 2.5}) {
+    SCOPED_TRACE(zoom);
+    CanvasPainterInputs in = inputsFor(state, &scene);
+    in.zoom = zoom;
+    const QTransform view = QTransform::fromScale(zoom, zoom);
+    QImage kept(kSize, QImage::Format_ARGB32_Premultiplied);
+    kept.fill(kFill);
+    QPainter painter(&kept);
+    CanvasPainterMobile(in).paint(painter, view);
+    painter.end();
+    EXPECT_LE(differing(kept, plainFrame(in, view)), 4);
+  }
+}
+
 // With every thread of its pool busy elsewhere the calling thread paints the bands itself.
 TEST(CanvasScene, ABusyThreadPoolLeavesTheBandsToTheCaller) {
   const CanvasState state = sceneState();
