@@ -19,6 +19,7 @@ constexpr auto kMaxBatchAge = std::chrono::milliseconds(5);
 struct CloudDatabase::Batch {
   std::chrono::steady_clock::time_point opened;
   int jobs = 0;
+  int64_t changesAtBegin = 0; // the connection's total of changed rows when the batch began
   std::vector<std::function<void()>> ended;
   bool done = false;   // under m_doneMutex
   bool failed = false; // under m_doneMutex
@@ -34,7 +35,8 @@ CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
       db.finishBatch();
     if (!db.m_batch) {
       db.run("BEGIN");
-      db.m_batch = std::make_shared<Batch>(Batch{.opened = db.m_clock()});
+      db.m_batch = std::make_shared<Batch>(
+          Batch{.opened = db.m_clock(), .changesAtBegin = sqlite3_total_changes64(db.handle())});
     }
   } catch (...) {
     db.m_mutex.unlock();
@@ -75,6 +77,20 @@ void CloudDatabase::finishBatch() {
     batch->failed = failed;
   }
   m_done.notify_all();
+}
+
+int64_t CloudDatabase::changesSinceBegin() const {
+  return sqlite3_total_changes64(handle()) - m_batch->changesAtBegin;
+}
+
+void CloudDatabase::undoBatchStart() {
+  rollback();
+  // Should BEGIN fail, the next hold finds no transaction and ends the batch as lost.
+  try {
+    run("BEGIN");
+  } catch (const std::exception &) {
+  }
+  m_batch->changesAtBegin = sqlite3_total_changes64(handle());
 }
 
 void CloudDatabase::undoJob() {

@@ -394,13 +394,26 @@ DocumentTransaction::Stored DocumentTransaction::read(const DocumentPath &path) 
   return stored;
 }
 
+// The store remembers the last version it gave each user. A job or batch that rolls back leaves
+// it ahead of the table: the next version skips numbers, but none is given twice.
 int64_t DocumentTransaction::nextVersion(const std::string &uid) {
+  auto &known = m_store.m_versions;
+  if (const auto it = known.find(uid); it != known.end()) {
+    SqlStatement stmt(m_store.m_db, "UPDATE version_sequences SET value = ?2 WHERE uid = ?1");
+    stmt.bind(1, uid).bind(2, ++it->second).run();
+    return it->second;
+  }
   SqlStatement stmt(m_store.m_db,
                     "INSERT INTO version_sequences(uid, value) VALUES (?1, 1) "
                     "ON CONFLICT(uid) DO UPDATE SET value = value + 1 RETURNING value");
   stmt.bind(1, uid);
   stmt.step();
-  return stmt.integer(0);
+  const int64_t version = stmt.integer(0);
+  constexpr size_t kKnownSequences = 4096;
+  if (known.size() >= kKnownSequences)
+    known.clear();
+  known.emplace(uid, version);
+  return version;
 }
 
 int64_t DocumentTransaction::nextRevision() { return ++m_store.m_revision; }

@@ -224,6 +224,8 @@ private:
 
   CloudDatabase &m_db;
   int64_t m_revision = 0;
+  // The last version given per user, as far as known; under the database lock.
+  std::unordered_map<std::string, int64_t> m_versions;
   std::unordered_map<std::string, Cached> m_cache;
   ChangeObserver m_changed;
 };
