@@ -54,12 +54,10 @@ constexpr int64_t kCommitIdLifetimeMs = 24 * 60 * 60 * 1000;
 
 Map parseStored(const std::string &text) { return text.empty() ? Map() : parseMap(text); }
 
-// The state of a document row selected as (revision, version, field_versions, live, ...),
-// without its data; not `exists` when there is no row or the document was deleted.
-DocumentTransaction::Stored readState(SqlStatement &stmt) {
+// The state of the document row `stmt` stands on, selected as (revision, version,
+// field_versions, live, ...), without its data; not `exists` when the document was deleted.
+DocumentTransaction::Stored stateOfRow(const SqlStatement &stmt) {
   DocumentTransaction::Stored stored;
-  if (!stmt.step())
-    return stored;
   stored.exists = stmt.integer(3) != 0;
   stored.version = stmt.integer(1);
   if (!stored.exists)
@@ -67,6 +65,11 @@ DocumentTransaction::Stored readState(SqlStatement &stmt) {
   stored.revision = stmt.integer(0);
   stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
   return stored;
+}
+
+// As stateOfRow(), after stepping to the row; not `exists` when there is none.
+DocumentTransaction::Stored readState(SqlStatement &stmt) {
+  return stmt.step() ? stateOfRow(stmt) : DocumentTransaction::Stored{};
 }
 
 std::string textOf(const Map &value) {
@@ -484,6 +487,9 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
     m_store.m_cache.erase(key);
   else
     m_store.remember(key, revision, std::make_shared<const Map>(std::move(data)));
+  if (rowsKept)
+    m_store.rememberHead(key, {true, std::make_shared<const Map>(std::move(data)), revision,
+                               *version, fieldVersions});
 }
 
 DocumentTransaction::Written DocumentTransaction::put(const DocumentPath &path, Map data,
@@ -539,8 +545,16 @@ DocumentTransaction::Written DocumentTransaction::stamp(const DocumentPath &path
 DocumentTransaction::Stored DocumentTransaction::readPageHead(const DocumentPath &page) {
   SqlStatement stmt(m_store.m_db, "SELECT revision, version, field_versions, live, data "
                                   "FROM documents WHERE path = ?1");
-  stmt.bind(1, page.text());
-  Stored stored = readState(stmt);
+  const std::string key = page.text();
+  stmt.bind(1, key);
+  if (!stmt.step())
+    return {};
+  // The head as this store last wrote it, when the row is still at that revision.
+  const auto &heads = m_store.m_heads;
+  if (const auto it = heads.find(key);
+      it != heads.end() && stmt.integer(3) != 0 && it->second.revision == stmt.integer(0))
+    return it->second;
+  Stored stored = stateOfRow(stmt);
   if (stored.exists)
     stored.document = std::make_shared<const Map>(parseStored(stmt.text(4)));
   return stored;
@@ -857,12 +871,27 @@ std::string DocumentStore::assembledText(SqlConnection &connection, const std::s
   return out + "}";
 }
 
+namespace {
+
+constexpr size_t kCachedDocuments = 64;
+
+// Keeps `value` for `key` in a cache of at most kCachedDocuments entries.
+template <typename T>
+void keepBounded(std::unordered_map<std::string, T> &cache, const std::string &key, T value) {
+  if (cache.size() >= kCachedDocuments && !cache.contains(key))
+    cache.clear();
+  cache[key] = std::move(value);
+}
+
+} // namespace
+
 void DocumentStore::remember(const std::string &path, int64_t revision,
                              std::shared_ptr<const Map> data) {
-  constexpr size_t kCachedDocuments = 64;
-  if (m_cache.size() >= kCachedDocuments && !m_cache.contains(path))
-    m_cache.clear();
-  m_cache[path] = {revision, std::move(data)};
+  keepBounded(m_cache, path, Cached{revision, std::move(data)});
+}
+
+void DocumentStore::rememberHead(const std::string &page, DocumentTransaction::Stored head) {
+  keepBounded(m_heads, page, std::move(head));
 }
 
 } // namespace tavrin

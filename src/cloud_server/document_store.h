@@ -221,12 +221,15 @@ private:
   std::string assembledText(SqlConnection &connection, const std::string &page,
                             const std::string &headText);
   void remember(const std::string &path, int64_t revision, std::shared_ptr<const Map> data);
+  // A page head as store() wrote it, for readPageHead(); its revision tells whether it is current.
+  void rememberHead(const std::string &page, DocumentTransaction::Stored head);
 
   CloudDatabase &m_db;
   int64_t m_revision = 0;
   // The last version given per user, as far as known; under the database lock.
   std::unordered_map<std::string, int64_t> m_versions;
   std::unordered_map<std::string, Cached> m_cache;
+  std::unordered_map<std::string, DocumentTransaction::Stored> m_heads;
   ChangeObserver m_changed;
 };
 
