@@ -445,6 +445,8 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
     if (page) {
       SqlStatement clear(db, "DELETE FROM page_measurements WHERE page_path = ?1");
       clear.bind(1, key).run();
+      if (m_rows && m_rows->first == key)
+        m_rows.reset();
     }
     const auto list = data.find(kMeasurements);
     split = page && exists && list != data.end() && list->is_array();
@@ -488,8 +490,10 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
   else
     m_store.remember(key, revision, std::make_shared<const Map>(std::move(data)));
   if (rowsKept)
-    m_store.rememberHead(key, {true, std::make_shared<const Map>(std::move(data)), revision,
-                               *version, fieldVersions});
+    m_store.rememberHead(
+        key,
+        {{true, std::make_shared<const Map>(std::move(data)), revision, *version, fieldVersions},
+         m_rows && m_rows->first == key ? std::optional(m_rows->second) : std::nullopt});
 }
 
 DocumentTransaction::Written DocumentTransaction::put(const DocumentPath &path, Map data,
@@ -552,8 +556,11 @@ DocumentTransaction::Stored DocumentTransaction::readPageHead(const DocumentPath
   // The head as this store last wrote it, when the row is still at that revision.
   const auto &heads = m_store.m_heads;
   if (const auto it = heads.find(key);
-      it != heads.end() && stmt.integer(3) != 0 && it->second.revision == stmt.integer(0))
-    return it->second;
+      it != heads.end() && stmt.integer(3) != 0 && it->second.head.revision == stmt.integer(0)) {
+    if (it->second.rows && !(m_rows && m_rows->first == key))
+      m_rows.emplace(key, *it->second.rows);
+    return it->second.head;
+  }
   Stored stored = stateOfRow(stmt);
   if (stored.exists)
     stored.document = std::make_shared<const Map>(parseStored(stmt.text(4)));
@@ -586,6 +593,7 @@ std::string DocumentTransaction::putMeasurement(const DocumentPath &page, const 
                           "SELECT ?1, COALESCE(MAX(position), -1) + 1, ?2, ?3 "
                           "FROM page_measurements WHERE page_path = ?1");
   insert.bind(1, key).bind(2, uid).bindInPlace(3, text).run();
+  addRows(key, 1);
   return text;
 }
 
@@ -593,13 +601,24 @@ void DocumentTransaction::removeMeasurement(const DocumentPath &page, const std:
   SqlStatement stmt(m_store.m_db, "DELETE FROM page_measurements WHERE page_path = ?1 AND "
                                   "position = (SELECT MIN(position) FROM page_measurements "
                                   "WHERE page_path = ?1 AND uid = ?2)");
-  stmt.bind(1, page.text()).bind(2, uid).run();
+  const std::string key = page.text();
+  stmt.bind(1, key).bind(2, uid).run();
+  addRows(key, -m_store.m_db.changes());
 }
 
 int64_t DocumentTransaction::measurementCount(const DocumentPath &page) {
+  const std::string key = page.text();
+  if (m_rows && m_rows->first == key)
+    return m_rows->second;
   SqlStatement stmt(m_store.m_db, "SELECT COUNT(*) FROM page_measurements WHERE page_path = ?1");
-  stmt.bind(1, page.text()).step();
-  return stmt.integer(0);
+  stmt.bind(1, key).step();
+  m_rows.emplace(key, stmt.integer(0));
+  return m_rows->second;
+}
+
+void DocumentTransaction::addRows(const std::string &page, int64_t added) {
+  if (m_rows && m_rows->first == page)
+    m_rows->second += added;
 }
 
 void DocumentTransaction::remove(const DocumentPath &path) {
@@ -634,6 +653,7 @@ void DocumentTransaction::removeTree(const DocumentPath &root) {
   SqlStatement rows(m_store.m_db,
                     "DELETE FROM page_measurements WHERE substr(page_path, 1, length(?1)) = ?1");
   rows.bind(1, below).run();
+  m_rows.reset();
   keepRevisionCounter();
   SqlStatement docs(m_store.m_db, std::string("DELETE FROM documents WHERE ") + kUnder);
   docs.bind(1, key).bind(2, below).run();
@@ -890,7 +910,7 @@ void DocumentStore::remember(const std::string &path, int64_t revision,
   keepBounded(m_cache, path, Cached{revision, std::move(data)});
 }
 
-void DocumentStore::rememberHead(const std::string &page, DocumentTransaction::Stored head) {
+void DocumentStore::rememberHead(const std::string &page, CachedHead head) {
   keepBounded(m_heads, page, std::move(head));
 }
 
