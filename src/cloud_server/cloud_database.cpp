@@ -35,7 +35,6 @@ void lockSoon(std::mutex &mutex) {
 struct CloudDatabase::Batch {
   std::chrono::steady_clock::time_point opened;
   int jobs = 0;
-  int64_t changesAtBegin = 0; // the connection's total of changed rows when the batch began
   std::vector<std::function<void()>> ended;
   bool done = false;   // under m_doneMutex
   bool failed = false; // under m_doneMutex
@@ -51,8 +50,7 @@ CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
       db.finishBatch();
     if (!db.m_batch) {
       db.run("BEGIN");
-      db.m_batch = std::make_shared<Batch>(
-          Batch{.opened = db.m_clock(), .changesAtBegin = sqlite3_total_changes64(db.handle())});
+      db.m_batch = std::make_shared<Batch>(Batch{.opened = db.m_clock()});
     }
   } catch (...) {
     db.m_mutex.unlock();
@@ -95,8 +93,8 @@ void CloudDatabase::finishBatch() {
   m_done.notify_all();
 }
 
-int64_t CloudDatabase::changesSinceBegin() const {
-  return sqlite3_total_changes64(handle()) - m_batch->changesAtBegin;
+bool CloudDatabase::transactionWrote() const {
+  return sqlite3_txn_state(handle(), nullptr) == SQLITE_TXN_WRITE;
 }
 
 void CloudDatabase::undoBatchStart() {
@@ -106,7 +104,6 @@ void CloudDatabase::undoBatchStart() {
     run("BEGIN");
   } catch (const std::exception &) {
   }
-  m_batch->changesAtBegin = sqlite3_total_changes64(handle());
 }
 
 void CloudDatabase::undoJob() {
