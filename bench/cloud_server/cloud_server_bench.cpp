@@ -38,15 +38,20 @@ std::unique_ptr<httplib::Client> loopbackClient(int port) {
 
 // The answer's text.
 std::string postText(httplib::Client &client, const std::string &token, const std::string &target,
-                     const Map &body) {
+                     const std::string &body) {
   httplib::Headers headers;
   if (!token.empty())
     headers.emplace("Authorization", "Bearer " + token);
-  auto reply = client.Post(target.c_str(), headers, body.dump(), "application/json");
+  auto reply = client.Post(target.c_str(), headers, body, "application/json");
   if (!reply || reply->status != 200)
     throw std::runtime_error("request failed: " +
                              (reply ? reply->body : std::string("no answer")));
   return std::move(reply->body);
+}
+
+std::string postText(httplib::Client &client, const std::string &token, const std::string &target,
+                     const Map &body) {
+  return postText(client, token, target, body.dump());
 }
 
 Map postJson(httplib::Client &client, const std::string &token, const std::string &target,
@@ -102,29 +107,37 @@ public:
   PageEditor(BenchCloud &cloud, const std::string &pageId)
       : m_cloud(cloud), m_client(loopbackClient(cloud.server->port())), m_pageId(pageId) {
     Map page = {{"uid", pageId}, {"projectUID", "p1"}, {"name", "Page " + pageId}};
-    for (int i = 0; i < 100; ++i)
-      m_measurements.push_back(measurement(i));
-    page["measurements"] = m_measurements;
+    page["measurements"] = Map::array();
+    for (int i = 0; i < 100; ++i) {
+      Map stored = measurement(i);
+      page["measurements"].push_back(stored);
+      // The measurement's text around its label, which each edit changes.
+      stored["label"] = "";
+      const std::string text = stored.dump();
+      constexpr std::string_view label = R"("label":"")";
+      const size_t at = text.find(label);
+      m_measurements.push_back(
+          {text.substr(0, at + label.size() - 1), text.substr(at + label.size() - 1)});
+    }
     DocumentWrite write;
     write.path = DocumentPath::document("users/" + cloud.uid + "/projects/p1/files/" + pageId);
     write.data = page;
     cloud.seed({write});
   }
 
-  // The client does little beyond the round trip, as the echo's does: no text parsed to build a
-  // request, and of the answer only the page version read.
+  // The client does little beyond the round trip, as the echo's does: the request is spliced
+  // from text made beforehand, and of the answer only the page version read.
   void mutate() {
     const int index = m_edits++ % 100;
-    Map op = {{"type", "upsert"},
-              {"measurement", m_measurements[index]},
-              {"baseVersion", m_versions[index]},
-              {"schema", 2}};
-    op["measurement"]["label"] = "Edit " + std::to_string(m_edits);
-    Map data = {{"projectId", "p1"}, {"pageId", m_pageId}, {"pageBaseVersion", m_pageVersion}};
-    data["operations"] = Map::array({op});
+    const auto &[beforeLabel, afterLabel] = m_measurements[index];
+    const std::string body = R"({"data":{"projectId":"p1","pageId":")" + m_pageId +
+                             R"(","pageBaseVersion":)" + std::to_string(m_pageVersion) +
+                             R"(,"operations":[{"type":"upsert","measurement":)" + beforeLabel +
+                             "Edit " + std::to_string(m_edits) + afterLabel + R"(,"baseVersion":)" +
+                             std::to_string(m_versions[index]) + R"(,"schema":2}]}})";
     const auto start = std::chrono::steady_clock::now();
-    const std::string result = postText(*m_client, m_cloud.token,
-                                        "/v1/functions/applyMeasurementMutation", {{"data", data}});
+    const std::string result =
+        postText(*m_client, m_cloud.token, "/v1/functions/applyMeasurementMutation", body);
     latencies.push_back(std::chrono::steady_clock::now() - start);
     // The answer starts {"result":{"pageVersion":N, ...: N is all this client reads of it.
     constexpr std::string_view key = R"("pageVersion":)";
@@ -141,7 +154,7 @@ private:
   BenchCloud &m_cloud;
   std::unique_ptr<httplib::Client> m_client;
   std::string m_pageId;
-  std::vector<Map> m_measurements;
+  std::vector<std::pair<std::string, std::string>> m_measurements; // text before and after label
   std::vector<int64_t> m_versions = std::vector<int64_t>(100, 0);
   int64_t m_pageVersion = 1;
   int m_edits = 0;

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace tavrin {
 
@@ -13,6 +14,21 @@ namespace {
 // Bounds of one batch: a release commits once the batch holds this many jobs or is this old.
 constexpr int kMaxBatchJobs = 64;
 constexpr auto kMaxBatchAge = std::chrono::milliseconds(5);
+// How long a job tries for the connection before it sleeps until woken.
+constexpr auto kLockSpin = std::chrono::microseconds(200);
+
+// A holder's turn is short: a job that keeps trying for a moment takes the connection as soon
+// as it is released, where a sleeping one first waits to be woken and scheduled, which on a busy
+// machine can take as long as the turn itself, with the connection idle meanwhile.
+void lockSoon(std::mutex &mutex) {
+  const auto until = std::chrono::steady_clock::now() + kLockSpin;
+  do {
+    if (mutex.try_lock())
+      return;
+    std::this_thread::yield();
+  } while (std::chrono::steady_clock::now() < until);
+  mutex.lock();
+}
 
 } // namespace
 
@@ -26,7 +42,7 @@ struct CloudDatabase::Batch {
 
 CloudDatabase::Hold::Hold(CloudDatabase &db) : m_db(db) {
   ++db.m_waiting;
-  db.m_mutex.lock();
+  lockSoon(db.m_mutex);
   --db.m_waiting;
   try {
     // A failed statement can end the transaction behind our back (full disk, I/O error).
@@ -75,6 +91,19 @@ void CloudDatabase::finishBatch() {
     batch->failed = failed;
   }
   m_done.notify_all();
+}
+
+bool CloudDatabase::transactionWrote() const {
+  return sqlite3_txn_state(handle(), nullptr) == SQLITE_TXN_WRITE;
+}
+
+void CloudDatabase::undoBatchStart() {
+  rollback();
+  // Should BEGIN fail, the next hold finds no transaction and ends the batch as lost.
+  try {
+    run("BEGIN");
+  } catch (const std::exception &) {
+  }
 }
 
 void CloudDatabase::undoJob() {

@@ -89,12 +89,19 @@ public:
 
   // Runs `body` as one unit of the held batch (the caller holds the lock): when it throws, its
   // writes are undone and the other jobs of the batch keep theirs.
+  // Until the batch's transaction has written, undoing the job is undoing that transaction: then
+  // the job goes without a savepoint.
   template <typename F> auto inTransaction(F &&body) {
+    if (transactionOpen() && !transactionWrote())
+      return bracketed(std::forward<F>(body), {}, {}, [this] { undoBatchStart(); });
     return bracketed(std::forward<F>(body), "SAVEPOINT job", "RELEASE job", [this] { undoJob(); });
   }
 
 private:
+  bool transactionWrote() const;
   void undoJob();
+  // Rolls back the batch's transaction, which had not written before the job, and begins it again.
+  void undoBatchStart();
   // Commits the open batch (or records that its transaction was lost) and wakes its jobs.
   void finishBatch();
 

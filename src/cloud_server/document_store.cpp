@@ -54,12 +54,10 @@ constexpr int64_t kCommitIdLifetimeMs = 24 * 60 * 60 * 1000;
 
 Map parseStored(const std::string &text) { return text.empty() ? Map() : parseMap(text); }
 
-// The state of a document row selected as (revision, version, field_versions, live, ...),
-// without its data; not `exists` when there is no row or the document was deleted.
-DocumentTransaction::Stored readState(SqlStatement &stmt) {
+// The state of the document row `stmt` stands on, selected as (revision, version,
+// field_versions, live, ...), without its data; not `exists` when the document was deleted.
+DocumentTransaction::Stored stateOfRow(const SqlStatement &stmt) {
   DocumentTransaction::Stored stored;
-  if (!stmt.step())
-    return stored;
   stored.exists = stmt.integer(3) != 0;
   stored.version = stmt.integer(1);
   if (!stored.exists)
@@ -67,6 +65,11 @@ DocumentTransaction::Stored readState(SqlStatement &stmt) {
   stored.revision = stmt.integer(0);
   stored.fieldVersions = stmt.isNull(2) ? Map::object() : parseStored(stmt.text(2));
   return stored;
+}
+
+// As stateOfRow(), after stepping to the row; not `exists` when there is none.
+DocumentTransaction::Stored readState(SqlStatement &stmt) {
+  return stmt.step() ? stateOfRow(stmt) : DocumentTransaction::Stored{};
 }
 
 std::string textOf(const Map &value) {
@@ -394,13 +397,26 @@ DocumentTransaction::Stored DocumentTransaction::read(const DocumentPath &path) 
   return stored;
 }
 
+// The store remembers the last version it gave each user. A job or batch that rolls back leaves
+// it ahead of the table: the next version skips numbers, but none is given twice.
 int64_t DocumentTransaction::nextVersion(const std::string &uid) {
+  auto &known = m_store.m_versions;
+  if (const auto it = known.find(uid); it != known.end()) {
+    SqlStatement stmt(m_store.m_db, "UPDATE version_sequences SET value = ?2 WHERE uid = ?1");
+    stmt.bind(1, uid).bind(2, ++it->second).run();
+    return it->second;
+  }
   SqlStatement stmt(m_store.m_db,
                     "INSERT INTO version_sequences(uid, value) VALUES (?1, 1) "
                     "ON CONFLICT(uid) DO UPDATE SET value = value + 1 RETURNING value");
   stmt.bind(1, uid);
   stmt.step();
-  return stmt.integer(0);
+  const int64_t version = stmt.integer(0);
+  constexpr size_t kKnownSequences = 4096;
+  if (known.size() >= kKnownSequences)
+    known.clear();
+  known.emplace(uid, version);
+  return version;
 }
 
 int64_t DocumentTransaction::nextRevision() { return ++m_store.m_revision; }
@@ -429,6 +445,8 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
     if (page) {
       SqlStatement clear(db, "DELETE FROM page_measurements WHERE page_path = ?1");
       clear.bind(1, key).run();
+      if (m_rows && m_rows->first == key)
+        m_rows.reset();
     }
     const auto list = data.find(kMeasurements);
     split = page && exists && list != data.end() && list->is_array();
@@ -471,6 +489,11 @@ void DocumentTransaction::store(const DocumentPath &path, Map data, int64_t revi
     m_store.m_cache.erase(key);
   else
     m_store.remember(key, revision, std::make_shared<const Map>(std::move(data)));
+  if (rowsKept)
+    m_store.rememberHead(
+        key,
+        {{true, std::make_shared<const Map>(std::move(data)), revision, *version, fieldVersions},
+         m_rows && m_rows->first == key ? std::optional(m_rows->second) : std::nullopt});
 }
 
 DocumentTransaction::Written DocumentTransaction::put(const DocumentPath &path, Map data,
@@ -526,8 +549,19 @@ DocumentTransaction::Written DocumentTransaction::stamp(const DocumentPath &path
 DocumentTransaction::Stored DocumentTransaction::readPageHead(const DocumentPath &page) {
   SqlStatement stmt(m_store.m_db, "SELECT revision, version, field_versions, live, data "
                                   "FROM documents WHERE path = ?1");
-  stmt.bind(1, page.text());
-  Stored stored = readState(stmt);
+  const std::string key = page.text();
+  stmt.bind(1, key);
+  if (!stmt.step())
+    return {};
+  // The head as this store last wrote it, when the row is still at that revision.
+  const auto &heads = m_store.m_heads;
+  if (const auto it = heads.find(key);
+      it != heads.end() && stmt.integer(3) != 0 && it->second.head.revision == stmt.integer(0)) {
+    if (it->second.rows && !(m_rows && m_rows->first == key))
+      m_rows.emplace(key, *it->second.rows);
+    return it->second.head;
+  }
+  Stored stored = stateOfRow(stmt);
   if (stored.exists)
     stored.document = std::make_shared<const Map>(parseStored(stmt.text(4)));
   return stored;
@@ -559,6 +593,7 @@ std::string DocumentTransaction::putMeasurement(const DocumentPath &page, const 
                           "SELECT ?1, COALESCE(MAX(position), -1) + 1, ?2, ?3 "
                           "FROM page_measurements WHERE page_path = ?1");
   insert.bind(1, key).bind(2, uid).bindInPlace(3, text).run();
+  addRows(key, 1);
   return text;
 }
 
@@ -566,13 +601,24 @@ void DocumentTransaction::removeMeasurement(const DocumentPath &page, const std:
   SqlStatement stmt(m_store.m_db, "DELETE FROM page_measurements WHERE page_path = ?1 AND "
                                   "position = (SELECT MIN(position) FROM page_measurements "
                                   "WHERE page_path = ?1 AND uid = ?2)");
-  stmt.bind(1, page.text()).bind(2, uid).run();
+  const std::string key = page.text();
+  stmt.bind(1, key).bind(2, uid).run();
+  addRows(key, -m_store.m_db.changes());
 }
 
 int64_t DocumentTransaction::measurementCount(const DocumentPath &page) {
+  const std::string key = page.text();
+  if (m_rows && m_rows->first == key)
+    return m_rows->second;
   SqlStatement stmt(m_store.m_db, "SELECT COUNT(*) FROM page_measurements WHERE page_path = ?1");
-  stmt.bind(1, page.text()).step();
-  return stmt.integer(0);
+  stmt.bind(1, key).step();
+  m_rows.emplace(key, stmt.integer(0));
+  return m_rows->second;
+}
+
+void DocumentTransaction::addRows(const std::string &page, int64_t added) {
+  if (m_rows && m_rows->first == page)
+    m_rows->second += added;
 }
 
 void DocumentTransaction::remove(const DocumentPath &path) {
@@ -607,6 +653,7 @@ void DocumentTransaction::removeTree(const DocumentPath &root) {
   SqlStatement rows(m_store.m_db,
                     "DELETE FROM page_measurements WHERE substr(page_path, 1, length(?1)) = ?1");
   rows.bind(1, below).run();
+  m_rows.reset();
   keepRevisionCounter();
   SqlStatement docs(m_store.m_db, std::string("DELETE FROM documents WHERE ") + kUnder);
   docs.bind(1, key).bind(2, below).run();
@@ -844,12 +891,27 @@ std::string DocumentStore::assembledText(SqlConnection &connection, const std::s
   return out + "}";
 }
 
+namespace {
+
+constexpr size_t kCachedDocuments = 64;
+
+// Keeps `value` for `key` in a cache of at most kCachedDocuments entries.
+template <typename T>
+void keepBounded(std::unordered_map<std::string, T> &cache, const std::string &key, T value) {
+  if (cache.size() >= kCachedDocuments && !cache.contains(key))
+    cache.clear();
+  cache[key] = std::move(value);
+}
+
+} // namespace
+
 void DocumentStore::remember(const std::string &path, int64_t revision,
                              std::shared_ptr<const Map> data) {
-  constexpr size_t kCachedDocuments = 64;
-  if (m_cache.size() >= kCachedDocuments && !m_cache.contains(path))
-    m_cache.clear();
-  m_cache[path] = {revision, std::move(data)};
+  keepBounded(m_cache, path, Cached{revision, std::move(data)});
+}
+
+void DocumentStore::rememberHead(const std::string &page, CachedHead head) {
+  keepBounded(m_heads, page, std::move(head));
 }
 
 } // namespace tavrin

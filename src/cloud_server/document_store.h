@@ -135,9 +135,14 @@ private:
   Written stamp(const DocumentPath &path, Map data, int64_t version, const Stored &previous,
                 const std::vector<std::string> &changedFields, bool rowsKept);
 
+  // Counts the rows `added` (or removed, when negative) to a page's known number.
+  void addRows(const std::string &page, int64_t added);
+
   DocumentStore &m_store;
   Map m_serverTime;
   std::vector<std::string> m_written;
+  // The page whose number of rows this transaction knows, with that number.
+  std::optional<std::pair<std::string, int64_t>> m_rows;
 };
 
 class DocumentStore {
@@ -221,10 +226,20 @@ private:
   std::string assembledText(SqlConnection &connection, const std::string &page,
                             const std::string &headText);
   void remember(const std::string &path, int64_t revision, std::shared_ptr<const Map> data);
+  // A page head as store() wrote it, for readPageHead(); its revision tells whether it is current.
+  // With the number of the page's rows then, when the transaction knew it.
+  struct CachedHead {
+    DocumentTransaction::Stored head;
+    std::optional<int64_t> rows;
+  };
+  void rememberHead(const std::string &page, CachedHead head);
 
   CloudDatabase &m_db;
   int64_t m_revision = 0;
+  // The last version given per user, as far as known; under the database lock.
+  std::unordered_map<std::string, int64_t> m_versions;
   std::unordered_map<std::string, Cached> m_cache;
+  std::unordered_map<std::string, CachedHead> m_heads;
   ChangeObserver m_changed;
 };
 

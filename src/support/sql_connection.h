@@ -57,18 +57,21 @@ public:
   // Rolls back the open transaction, if any; never throws.
   void rollback() noexcept;
 
-  // Runs `body` between the statements `begin` and `end` and returns its result; when `body` or
-  // `end` throws, `undo` runs and the error passes on.
+  // Runs `body` between the statements `begin` and `end` (each skipped when empty) and returns
+  // its result; when `body` or `end` throws, `undo` runs and the error passes on.
   template <typename F, typename U>
   auto bracketed(F &&body, std::string_view begin, std::string_view end, U &&undo) {
-    run(begin);
+    if (!begin.empty())
+      run(begin);
     try {
       if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
         body();
-        run(end);
+        if (!end.empty())
+          run(end);
       } else {
         auto result = body();
-        run(end);
+        if (!end.empty())
+          run(end);
         return result;
       }
     } catch (...) {

@@ -62,19 +62,24 @@ Outcome runQueuedJobs(int throwing, bool failCommits, Age age) {
         },
         &commits);
 
-    // Each job's outcome: answered unless its hold's release throws.
+    // Each job's outcome: answered unless its unit or its hold's release throws.
     const auto job = [&](int id, const std::function<void()> &whileHeld) {
       try {
+        bool failed = false;
         {
           auto hold = db.lock();
-          db.inTransaction([&] {
-            SqlStatement(db, "INSERT INTO rows(id) VALUES (?1)").bind(1, int64_t{id}).run();
-            if (id == throwing)
-              throw std::runtime_error("job failed");
-          });
+          try {
+            db.inTransaction([&] {
+              SqlStatement(db, "INSERT INTO rows(id) VALUES (?1)").bind(1, int64_t{id}).run();
+              if (id == throwing)
+                throw std::runtime_error("job failed");
+            });
+          } catch (const std::runtime_error &) {
+            failed = true;
+          }
           whileHeld();
         } // returns once the batch is committed
-        outcome.answered[static_cast<size_t>(id)] = true;
+        outcome.answered[static_cast<size_t>(id)] = !failed;
       } catch (const std::exception &) {
       }
     };
@@ -103,18 +108,20 @@ Outcome runQueuedJobs(int throwing, bool failCommits, Age age) {
   return outcome;
 }
 
+// The throwing job is one in the queue, or the holder, which opened the batch the queue joins.
 TEST(GroupCommit, QueuedJobsCommitTogetherAndAThrowingJobLosesOnlyItsOwnWrites) {
-  constexpr int kThrowing = 7;
-  for (const Age age : {Age::young, Age::old}) {
-    SCOPED_TRACE(age == Age::young ? "young batches" : "old batches");
-    const Outcome outcome = runQueuedJobs(kThrowing, false, age);
+  for (const auto &[age, throwing] : {std::pair(Age::young, 7), std::pair(Age::old, 7),
+                                      std::pair(Age::young, kJobs), std::pair(Age::old, kJobs)}) {
+    SCOPED_TRACE((age == Age::young ? "young batches, job " : "old batches, job ") +
+                 std::to_string(throwing));
+    const Outcome outcome = runQueuedJobs(throwing, false, age);
     if (age == Age::young)
       EXPECT_EQ(outcome.commits, 1);
     else
       EXPECT_GE(outcome.commits, kJobs); // every job that wrote, alone
     for (int i = 0; i <= kJobs; ++i) {
-      EXPECT_EQ(bool(outcome.answered[static_cast<size_t>(i)]), i != kThrowing) << "job " << i;
-      EXPECT_EQ(outcome.stored.count(i), i != kThrowing ? 1u : 0u) << "job " << i;
+      EXPECT_EQ(bool(outcome.answered[static_cast<size_t>(i)]), i != throwing) << "job " << i;
+      EXPECT_EQ(outcome.stored.count(i), i != throwing ? 1u : 0u) << "job " << i;
     }
   }
 }

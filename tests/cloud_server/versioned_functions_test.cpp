@@ -285,6 +285,13 @@ TEST_F(VersionedFunctionsTest, MeasurementMutationsCheckEachMeasurementsVersion)
   // A direct write of the page keeps the list; a page without one gets one.
   ASSERT_EQ(cloud.set(page("p1", "g1"), parse(R"({"name": "Renamed"})"), ann, true).status, 200);
   EXPECT_EQ(cloud.read(page("p1", "g1"), ann).body["data"]["measurements"], stored["measurements"]);
+  // The count follows the rows across a direct write and the mutations after it.
+  for (const int expected : {3, 4}) {
+    const Reply more =
+        measurements("g1", v2, Map::array({upsert("d" + std::to_string(expected), Map())}));
+    ASSERT_EQ(more.status, 200) << more.raw;
+    EXPECT_EQ(cloud.read(page("p1", "g1"), ann).body["data"]["measurementsCount"], expected);
+  }
   cloud.set(page("p1", "g2"), parse(R"({"name": "Page 2"})"), ann);
   const Reply first = measurements("g2", 0, Map::array({upsert("x", Map())}));
   ASSERT_EQ(first.status, 200) << first.raw;
