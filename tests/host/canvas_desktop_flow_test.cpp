@@ -252,6 +252,41 @@ TEST_F(CanvasDesktopFlowTest, OpenMeasureSwitchRenameAndRemove) {
     }));
     if (!row)
       return 1;
+
+    // Edit from the tree, drag the line's end: the canvas, the open page and the store keep the
+    // moved point once the write has settled.
+    emit row->editRequested(canvas.state().allLinearLines.at(0));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return providers.draggableSheetMode.value() == MeasurementSheetMode::editing; }));
+    const QTransform shown = commands->viewMatrix();
+    const QPointF end = shown.map(canvas.state().allLinearLines.at(0).points.back());
+    const QPointF target = end + QPointF(0, 120);
+    for (const auto &[type, at] :
+         {std::pair{QEvent::MouseButtonPress, end},
+          std::pair{QEvent::MouseMove, end + QPointF(0, 60)}, std::pair{QEvent::MouseMove, target},
+          std::pair{QEvent::MouseButtonRelease, target}}) {
+      QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(view, &event);
+    }
+    const auto endsAtTarget = [&](const std::vector<CanvasMeasurement> &lines) {
+      return lines.size() == 1 && QLineF(shown.map(lines[0].points.back()), target).length() < 0.5;
+    };
+    EXPECT_TRUE(endsAtTarget(canvas.state().allLinearLines));
+    EXPECT_TRUE(pumpUntil([&] { return endsAtTarget(canvas.toShown(flow->stored(g1))); }));
+    EXPECT_TRUE(pumpUntil([&] { return outboxDrained(flow->db); }));
+    EXPECT_TRUE(endsAtTarget(canvas.state().allLinearLines));
+    EXPECT_TRUE(endsAtTarget(canvas.toShown(providers.activePage.value()->measurements)));
+    row = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      for (auto *item : sidebar->findChildren<MeasurementListItem *>())
+        if (item->isVisible())
+          row = item;
+      return row != nullptr;
+    }));
+    if (!row)
+      return 1;
     row->openSwipePane();
     row->swipeDelete()->click();
     ConfirmationDialog *dialog = nullptr;

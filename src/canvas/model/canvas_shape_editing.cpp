@@ -311,7 +311,9 @@ void CanvasShapeEditing::stopDragging() {
                                                          .parts = moved.parts,
                                                          .segments = moved.segments,
                                                          .area = moved.area})
-                                       : entry.copyWith({.parts = moved.parts,
+                                       : entry.copyWith({.pointCount = moved.pointCount,
+                                                         .points = moved.points,
+                                                         .parts = moved.parts,
                                                          .segments = moved.segments,
                                                          .linearDistance = moved.linearDistance});
         page.measurements[index] = merged;

@@ -144,24 +144,43 @@ TEST(CanvasDrag, ANoteResizedBelowItsMinimumKeepsItsTopLeftCorner) {
   EXPECT_EQ(MeasurementNoteLayout::rectFor(draft).topLeft(), topLeft);
 }
 
+// The page takes the moved point where its shape is drawn from: an area's parts and outline, a
+// line's own points (its first run).
 TEST(CanvasDrag, StoppingAVertexDragWritesThePageWithoutAHistoryStep) {
-  CanvasRig rig;
-  ProjectPage page;
-  page.uid = "A";
-  page.measurements = {square("a")};
-  rig.providers.activePage.set(page);
-  rig.canvas.applyProjectMeasurements(page.measurements, std::nullopt, MeasurementSystem::imperial);
-  rig.providers.draggableSheetMode.set(MeasurementSheetMode::editing);
-  rig.canvas.startDragging(vertex(1));
-  rig.canvas.updateDraggingPoint({20, 0});
-  rig.canvas.stopDragging();
-  ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
-  EXPECT_EQ(rig.pageStore.measurementWrites[0].reason, "dragStop");
-  EXPECT_EQ(rig.pageStore.measurementWrites[0].page.measurements[0].points[1], QPointF(20, 0));
-  EXPECT_EQ(rig.providers.activePage.value()->measurements[0].points[1], QPointF(20, 0));
-  EXPECT_TRUE(rig.pageMeasurements.updated.empty());
-  EXPECT_FALSE(rig.canvas.state().isDragging);
-  EXPECT_TRUE(rig.canvas.state().draggingPoint);
+  const std::vector<QPointF> run{{0, 0}, {10, 0}, {10, 10}};
+  const CanvasMeasurement line =
+      CanvasMeasurement::create({.uid = "l",
+                                 .measurementType = CanvasMeasurmentType::linearMeasurement,
+                                 .pointCount = 3,
+                                 .points = run});
+  PointSelection lineVertex = vertex(1);
+  lineVertex.isArea = false;
+  lineVertex.mode = CanvasMeasurmentType::linearMeasurement;
+  for (const auto &[shape, selection] :
+       {std::pair{square("a"), vertex(1)}, std::pair{line, lineVertex}}) {
+    SCOPED_TRACE(shape.uid.toStdString());
+    CanvasRig rig;
+    ProjectPage page;
+    page.uid = "A";
+    page.measurements = {shape};
+    rig.providers.activePage.set(page);
+    rig.canvas.applyProjectMeasurements(page.measurements, std::nullopt,
+                                        MeasurementSystem::imperial);
+    rig.providers.draggableSheetMode.set(MeasurementSheetMode::editing);
+    rig.canvas.startDragging(selection);
+    rig.canvas.updateDraggingPoint({20, 0});
+    rig.canvas.stopDragging();
+    ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
+    EXPECT_EQ(rig.pageStore.measurementWrites[0].reason, "dragStop");
+    for (const auto &written : {rig.pageStore.measurementWrites[0].page.measurements[0],
+                                rig.providers.activePage.value()->measurements[0]}) {
+      EXPECT_EQ(written.points.at(1), QPointF(20, 0));
+      EXPECT_EQ(written.parts.at(0).points.at(1), QPointF(20, 0));
+    }
+    EXPECT_TRUE(rig.pageMeasurements.updated.empty());
+    EXPECT_FALSE(rig.canvas.state().isDragging);
+    EXPECT_TRUE(rig.canvas.state().draggingPoint);
+  }
 }
 
 TEST(CanvasDrag, StoppingALabelDragSavesThroughThePageList) {
