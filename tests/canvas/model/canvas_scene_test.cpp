@@ -155,8 +155,11 @@ TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
   const auto frame = [&] {
     scene.update(state);
     const CanvasPainterInputs in = inputsFor(state, &scene);
-    QImage image = layer.render(CanvasPainterMobile(in), view, kSize, 1.0, kFill).copy();
+    // Drawn as the canvas draws it; whatever the layer leaves out shows magenta.
+    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
     QPainter painter(&image);
+    layer.render(CanvasPainterMobile(in), view, kSize, 1.0, kFill, &painter);
     CanvasPainterMobile(in).paint(painter, view, CanvasLayer::live);
     painter.end();
     EXPECT_LE(differing(image, plainFrame(in, view)), 20);
@@ -185,6 +188,33 @@ TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
     step.change();
     frame();
     EXPECT_LE(layer.lastPaintedPixels(), step.maxPainted);
+  }
+}
+
+// The layer drawn on a target of any pixel ratio lands there whole and unchanged, band by band or
+// after a pan.
+TEST(CanvasScene, TheLayerIsCopiedExactlyAtAnyPixelRatio) {
+  const CanvasState state = sceneState();
+  CanvasSceneCache scene;
+  scene.update(state);
+  const CanvasPainterInputs in = inputsFor(state, &scene);
+  for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    CanvasSceneLayer layer;
+    QTransform view;
+    for (const bool pan : {false, true}) {
+      if (pan)
+        view.translate(4, -4);
+      QImage target(kSize * ratio, QImage::Format_ARGB32_Premultiplied);
+      target.setDevicePixelRatio(ratio);
+      target.fill(Qt::magenta);
+      QPainter painter(&target);
+      const QImage &below =
+          layer.render(CanvasPainterMobile(in), view, kSize, ratio, kFill, &painter);
+      painter.end();
+      EXPECT_EQ(layer.lastPaintedPixels() < target.width() * target.height(), pan);
+      EXPECT_TRUE(target == below);
+    }
   }
 }
 
