@@ -315,10 +315,15 @@ void CanvasPainterMobile::paintShapeTexts(QPainter &painter, const CanvasSceneSh
   if (!m_in.showMeasurementText || !state().scale || shape.texts.empty() ||
       !CanvasSceneTextRun::legible(painter, m_in.zoom))
     return;
-  CanvasSceneTextRun texts(painter, m_in.zoom);
-  for (const CanvasSceneText &text : shape.texts)
-    if ((!run || text.run == *run) && visible.intersects(texts.bounds(text)))
-      texts.draw(text);
+  std::optional<CanvasSceneTextRun> texts; // set up for the first text drawn
+  for (const CanvasSceneText &text : shape.texts) {
+    if ((run && text.run != *run) ||
+        !visible.intersects(CanvasSceneTextRun::bounds(text, m_in.zoom)))
+      continue;
+    if (!texts)
+      texts.emplace(painter, m_in.zoom);
+    texts->draw(text);
+  }
 }
 
 void CanvasPainterMobile::paintHandle(QPainter &painter, QPointF at, double radius,

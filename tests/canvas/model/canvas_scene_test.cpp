@@ -218,6 +218,30 @@ TEST(CanvasScene, TheLayerIsCopiedExactlyAtAnyPixelRatio) {
   }
 }
 
+// A length text reaching into the view from beyond an edge is drawn: each view shows what the
+// same spot of a larger view shows.
+TEST(CanvasScene, TextsReachingInFromBeyondTheViewAreDrawn) {
+  CanvasState state;
+  state.scale = Scale{.uniformFactor = 0.05};
+  state.allLinearLines = {linearRun({{0, 300}, {720, 300}})}; // its text above (360, 300)
+  CanvasSceneCache scene;
+  scene.update(state);
+  const CanvasPainterInputs in = inputsFor(state, &scene);
+  const auto paintAt = [&](QPoint corner, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kFill);
+    QPainter painter(&image);
+    CanvasPainterMobile(in).paint(painter, QTransform::fromTranslate(-corner.x(), -corner.y()));
+    return image;
+  };
+  const QImage whole = paintAt(QPoint(0, 0), QSize(800, 600));
+  // Views whose bottom, right and left edges cut through the text, its midpoint past the edge.
+  for (const QPoint corner : {QPoint(200, 45), QPoint(24, 150), QPoint(376, 150)}) {
+    SCOPED_TRACE(QString("%1,%2").arg(corner.x()).arg(corner.y()).toStdString());
+    EXPECT_EQ(differing(paintAt(corner, kSize), whole.copy(QRect(corner, kSize))), 0);
+  }
+}
+
 // A kept shape's outline is stroked once per frame and filled; it matches the painter's own
 // stroke, dashed and curved runs included, at zooms where the pens are wide.
 TEST(CanvasScene, KeptStrokesMatchThePaintersOwn) {
