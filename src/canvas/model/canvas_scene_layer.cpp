@@ -163,7 +163,12 @@ void CanvasSceneLayer::paintRects(const CanvasPainterMobile &painter, const QTra
   };
   // Length texts share laid-out glyphs, so they are painted on this thread, over each band
   // once it is done, while the pool paints the others.
-  const bool texts = painter.inputs().showMeasurementText && painter.state().scale;
+  bool texts = painter.inputs().showMeasurementText && painter.state().scale;
+  if (texts) { // none when too small to read
+    QPainter probe(&m_image);
+    probe.setWorldTransform(view);
+    texts = CanvasSceneTextRun::legible(probe, painter.inputs().zoom);
+  }
   const auto finishBand = [&](const QRect &band) {
     if (texts) {
       QPainter p(&m_image);
