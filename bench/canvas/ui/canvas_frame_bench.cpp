@@ -151,11 +151,8 @@ struct Scene {
       cache.update(state);
     inputs.scene = &cache;
     const CanvasPainterMobile scenePainter(inputs, state);
-    const QImage &below = layer.render(scenePainter, view, kView, 1.0, kFill);
     QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, below);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    layer.render(scenePainter, view, kView, 1.0, kFill, &painter);
     scenePainter.paint(painter, view, CanvasLayer::live);
   }
 };

@@ -33,6 +33,9 @@ constexpr double kCountDotRadius = 32.0;
 constexpr double kClosingReach = 3.0;
 // Canvas units around a shape's outline that its strokes, handles and texts may reach.
 constexpr double kShapeMargin = 120.0;
+// Canvas units around a shape's outline that its outline and highlight reach without hover or an
+// editor: the highlight is 1.5 times the widest corrected pen (8).
+constexpr double kBodyMargin = 12.0;
 
 QColor withOpacity(QColor color, double opacity) {
   color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
@@ -167,6 +170,14 @@ bool CanvasPainterMobile::isLive(const CanvasMeasurement &measurement) const {
          m_in.editingMeasurement->uid == measurement.uid;
 }
 
+bool CanvasPainterMobile::decorated(const CanvasMeasurement &measurement, bool hovered) const {
+  const auto same = [&](const std::optional<CanvasMeasurement> &other) {
+    return other && other->uid == measurement.uid;
+  };
+  return hovered || same(m_in.editingMeasurement) || same(m_in.labelEditorDraft) ||
+         same(m_in.noteEditorDraft);
+}
+
 bool CanvasPainterMobile::wanted(const CanvasMeasurement &measurement, CanvasLayers layers,
                                  Pass &pass) const {
   const bool live = isLive(measurement);
@@ -185,8 +196,12 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
           ? painter.clipBoundingRect()
           : painter.worldTransform().inverted().mapRect(QRectF(
                 0, 0, painter.device()->width(), painter.device()->height()));
+  const double deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+  // Two device pixels more for antialiasing.
+  const double body = kBodyMargin + (deviceScale > 0 ? 2 / deviceScale : 0);
   Pass pass{.visible = device.adjusted(-kShapeMargin, -kShapeMargin, kShapeMargin, kShapeMargin),
-            .deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()))};
+            .near = device.adjusted(-body, -body, body, body),
+            .deviceScale = deviceScale};
   const CanvasState &state = this->state();
   const bool live = layers.testFlag(CanvasLayer::live);
   const bool sceneHolds = m_in.scene && m_in.measurementSystem == state.measurementSystem;
@@ -223,11 +238,10 @@ void CanvasPainterMobile::paint(QPainter &painter, const QTransform &view,
     paintAreaInProgress(painter);
   for (const CanvasMeasurement &counter : state.allCounterMarkers)
     if (wanted(counter, layers, pass) && pass.bodies)
-      paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius),
-                   pass.visible);
+      paintCounter(painter, counter, counter.counterDotRadius.value_or(kCountDotRadius), pass.near);
   if (live && state.inProgressCounterMeasurement &&
       !state.inProgressCounterMeasurement->points.empty())
-    paintCounter(painter, *state.inProgressCounterMeasurement, kCountDotRadius, pass.visible);
+    paintCounter(painter, *state.inProgressCounterMeasurement, kCountDotRadius, pass.near);
   paintNotes(painter, layers, pass);
   if (live)
     paintClosingHint(painter);
@@ -297,14 +311,19 @@ void CanvasPainterMobile::paintSegmentTexts(QPainter &painter, bool closed,
 }
 
 void CanvasPainterMobile::paintShapeTexts(QPainter &painter, const CanvasSceneShape &shape,
-                                          std::optional<int> run) const {
+                                          const QRectF &visible, std::optional<int> run) const {
   if (!m_in.showMeasurementText || !state().scale || shape.texts.empty() ||
       !CanvasSceneTextRun::legible(painter, m_in.zoom))
     return;
-  CanvasSceneTextRun texts(painter, m_in.zoom);
-  for (const CanvasSceneText &text : shape.texts)
-    if (!run || text.run == *run)
-      texts.draw(text);
+  std::optional<CanvasSceneTextRun> texts; // set up for the first text drawn
+  for (const CanvasSceneText &text : shape.texts) {
+    if ((run && text.run != *run) ||
+        !visible.intersects(CanvasSceneTextRun::bounds(text, m_in.zoom)))
+      continue;
+    if (!texts)
+      texts.emplace(painter, m_in.zoom);
+    texts->draw(text);
+  }
 }
 
 void CanvasPainterMobile::paintHandle(QPainter &painter, QPointF at, double radius,
@@ -362,13 +381,15 @@ void CanvasPainterMobile::paintLabel(QPainter &painter, const CanvasSceneShape &
 void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape &shape,
                                       int index, const Pass &pass) const {
   const CanvasMeasurement &m = shape.value;
-  if (m.points.empty() || !mayShow(shape.bounds, pass.visible))
+  const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
+                       !m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
+  if (m.points.empty() || !mayShow(shape.bounds, pass.around(decorated(m, hovered))))
     return;
   const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.linearStrokeWidth));
   const QColor color = m.outlineColor.value_or(kBlack);
   const std::vector<LinearPolyline> &runs = shape.runs;
   if (!pass.bodies) {
-    paintShapeTexts(painter, shape);
+    paintShapeTexts(painter, shape, pass.near);
     return;
   }
   painter.save();
@@ -386,9 +407,7 @@ void CanvasPainterMobile::paintLinear(QPainter &painter, const CanvasSceneShape 
     stroke(painter, shape.runPaths[k], pen, pass);
   }
   if (pass.texts)
-    paintShapeTexts(painter, shape);
-  const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
-                       !m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
+    paintShapeTexts(painter, shape, pass.near);
   paintLabel(painter, shape, hovered);
   if (m_in.editingMeasurement && m_in.editingMeasurement->uid == m.uid) {
     const double r = corrected(m_in.canvasDims.linearDotRadius);
@@ -462,14 +481,16 @@ void CanvasPainterMobile::paintLinearPreview(QPainter &painter) const {
 void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &shape,
                                     int index, const Pass &pass) const {
   const CanvasMeasurement &m = shape.value;
-  if (!mayShow(shape.bounds, pass.visible))
+  const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
+                       m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
+  if (!mayShow(shape.bounds, pass.around(decorated(m, hovered))))
     return;
   const QColor outline = m.outlineColor.value_or(kBlack);
   const QColor fill = m.fillColor.value_or(kAreaFill);
   const double width = corrected(m.outlineWidth.value_or(m_in.canvasDims.areaStrokeWidth));
   const QPainterPath &path = shape.outline;
   if (!pass.bodies) {
-    paintShapeTexts(painter, shape);
+    paintShapeTexts(painter, shape, pass.near);
     return;
   }
   painter.save();
@@ -486,9 +507,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
     }
   }
   if (pass.texts)
-    paintShapeTexts(painter, shape);
-  const bool hovered = m_in.hoveredLabel && m_in.hoveredLabel->isLabel &&
-                       m_in.hoveredLabel->isArea && m_in.hoveredLabel->shapeIndex == index;
+    paintShapeTexts(painter, shape, pass.near);
   paintLabel(painter, shape, hovered);
   if (m_in.showDragHandles && m_in.editingMeasurement && m_in.editingMeasurement->uid == m.uid &&
       !m.parts.empty()) {
@@ -509,7 +528,7 @@ void CanvasPainterMobile::paintArea(QPainter &painter, const CanvasSceneShape &s
     for (const CanvasMeasurementSegment &segment : part.segments)
       if (segment.controlPoint)
         paintHandle(painter, *segment.controlPoint, 0.8 * r, outline, ring);
-    paintShapeTexts(painter, shape, handled);
+    paintShapeTexts(painter, shape, pass.near, handled);
   }
   painter.restore();
 }
@@ -604,7 +623,10 @@ void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pas
         !pass.bodies)
       continue;
     const QRectF rect = MeasurementNoteLayout::rectFor(note);
-    if (rect.width() <= 0 || rect.height() <= 0 || !mayShow(rect, pass.visible))
+    const bool hovered =
+        m_in.hoveredLabel && m_in.hoveredLabel->isNote && m_in.hoveredLabel->shapeIndex == i;
+    if (rect.width() <= 0 || rect.height() <= 0 ||
+        !mayShow(rect, pass.around(decorated(note, hovered))))
       continue;
     const CanvasMeasurementNoteConfig &config = note.noteConfig;
     const QColor outline = note.outlineColor.value_or(config.backgroundColor);
@@ -635,8 +657,6 @@ void CanvasPainterMobile::paintNotes(QPainter &painter, CanvasLayers layers, Pas
     const bool editing = m_in.noteEditorDraft &&
                          m_in.noteEditorDraft->measurementType == CanvasMeasurmentType::note &&
                          m_in.noteEditorDraft->uid == note.uid;
-    const bool hovered =
-        m_in.hoveredLabel && m_in.hoveredLabel->isNote && m_in.hoveredLabel->shapeIndex == i;
     if (hovered || editing) {
       painter.setPen(QPen(withOpacity(note.outlineColor.value_or(kAccent), 0.9), corrected(1.5)));
       painter.drawRoundedRect(rect.adjusted(-4, -4, 4, 4), 3, 3);

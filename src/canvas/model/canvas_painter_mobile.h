@@ -91,14 +91,19 @@ private:
   void paintScaleGuide(QPainter &painter) const;
   // What one paint call draws of a shape; painters on several threads share this object.
   struct Pass {
-    QRectF visible;     // canvas units that can show, with a margin
+    QRectF visible;     // canvas units that can show, with a margin for texts
+    QRectF near;        // the same with a margin for outlines and highlights only
     bool bodies = true; // outlines, fills, labels
     bool texts = true;  // length texts
     double deviceScale = 1; // device pixels per canvas unit
     // Where the shape's outlines are stroked once for all of a frame's paint calls; none for a
     // shape derived while painting.
     CanvasFrameStrokes *strokes = nullptr;
+    // Where a shape can show: one `decorated` or drawn with its texts reaches further.
+    const QRectF &around(bool decorated) const { return decorated || texts ? visible : near; }
   };
+  // Whether hover or an editor draws more around `measurement` than its outline and label.
+  bool decorated(const CanvasMeasurement &measurement, bool hovered) const;
   // Strokes `path`; may leave `pen` and no brush set on `painter`.
   void stroke(QPainter &painter, const QPainterPath &path, const QPen &pen, const Pass &pass) const;
   void paintLinear(QPainter &painter, const CanvasSceneShape &shape, int index,
@@ -114,8 +119,8 @@ private:
   void paintNotes(QPainter &painter, CanvasLayers layers, Pass &pass) const;
   void paintClosingHint(QPainter &painter) const;
   void paintLabel(QPainter &painter, const CanvasSceneShape &shape, bool hovered) const;
-  // The shape's length texts; of one run or part only when `run` is given.
-  void paintShapeTexts(QPainter &painter, const CanvasSceneShape &shape,
+  // The shape's length texts reaching `visible`; of one run or part only when `run` is given.
+  void paintShapeTexts(QPainter &painter, const CanvasSceneShape &shape, const QRectF &visible,
                        std::optional<int> run = std::nullopt) const;
   void paintSegmentTexts(QPainter &painter, bool closed, const std::vector<QPointF> &points,
                          const std::vector<CanvasMeasurementSegment> &segments,

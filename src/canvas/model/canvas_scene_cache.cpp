@@ -101,6 +101,15 @@ void CanvasSceneTextRun::draw(const CanvasSceneText &text) {
   m_painter.drawStaticText(text.midpoint / m_shrink + text.offset, text.text);
 }
 
+QRectF CanvasSceneTextRun::bounds(const CanvasSceneText &text, double zoom) {
+  constexpr double kOverhang = 4; // unshrunk units
+  const double shrink = textShrink(zoom);
+  const QRectF box(text.midpoint / shrink + text.offset,
+                   QSizeF(-2 * text.offset.x(), -5 - text.offset.y()));
+  const QRectF room = box.adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang);
+  return QRectF(room.topLeft() * shrink, room.size() * shrink);
+}
+
 CanvasSceneShape CanvasSceneShape::build(const CanvasMeasurement &m, const std::optional<Scale> &scale,
                                          MeasurementSystem system) {
   CanvasSceneShape shape;

@@ -43,6 +43,9 @@ public:
   CanvasSceneTextRun(const CanvasSceneTextRun &) = delete;
   CanvasSceneTextRun &operator=(const CanvasSceneTextRun &) = delete;
   void draw(const CanvasSceneText &text);
+  // Where `text` is drawn at `zoom`, in canvas units, with room for glyphs reaching past their
+  // advance.
+  static QRectF bounds(const CanvasSceneText &text, double zoom);
   // Whether texts come out at least `kMinLegibleHeight` logical pixels tall through the
   // painter's transform; smaller ones cannot be read and are not drawn.
   static bool legible(const QPainter &painter, double zoom);

@@ -1,8 +1,9 @@
 // The picture and the finished measurements painted once into an image of the view's size and
 // reused while only the live layer changes. A pan moves the image and paints the strips it
 // uncovers; a full repaint runs in horizontal bands on the global thread pool, the length
-// texts after them on the calling thread (laid-out text is not shared between threads), so they
-// show above the finished shapes. The measurement being edited is drawn live, above them all.
+// texts over each band on the calling thread once the band is done (laid-out text is not shared
+// between threads), so they show above the finished shapes. The measurement being edited is drawn
+// live, above them all.
 #pragma once
 
 #include "canvas/model/canvas_painter_mobile.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 
 #include <optional>
+
+class QPainter;
 
 namespace tavrin {
 
@@ -31,9 +34,10 @@ public:
 
   // The layer `painter` draws through `view` (canvas units to logical pixels) on `size` logical
   // pixels at `devicePixelRatio`, `fill` under the picture. Reused when only the live layer
-  // changed; needs the inputs' scene to know that, and repaints fully without it.
+  // changed; needs the inputs' scene to know that, and repaints fully without it. With `onto`
+  // the layer is also copied there at the origin, each band as soon as it is done.
   const QImage &render(const CanvasPainterMobile &painter, const QTransform &view, QSize size,
-                       double devicePixelRatio, QColor fill);
+                       double devicePixelRatio, QColor fill, QPainter *onto = nullptr);
   // The picture changed in a way the inputs do not show (a new halving is ready).
   void invalidate() { m_key.reset(); }
   // Device pixels the last render painted: none when it reused the image.
@@ -62,9 +66,14 @@ private:
   };
   static Key keyOf(const CanvasPainterInputs &inputs, QSize size, double devicePixelRatio,
                    QColor fill);
-  // Paints `rects` (device pixels) of the image through `view`, in bands.
+  // Paints `rects` (device pixels) of the image through `view`, in bands, each copied to `onto`
+  // when given.
   void paintRects(const CanvasPainterMobile &painter, const QTransform &view,
-                  const std::vector<QRect> &rects, QColor fill);
+                  const std::vector<QRect> &rects, QColor fill, QPainter *onto);
+  // An image over `rect` (device pixels) of the layer's memory.
+  QImage rowsOf(const QRect &rect) const;
+  // Copies `rect` (device pixels) of the image to the same place on `onto`.
+  void drawOnto(QPainter &onto, const QRect &rect) const;
   // Moves the image by whole device pixels; false when the views differ otherwise.
   std::optional<QPoint> panBetween(const QTransform &from, const QTransform &to) const;
   void shift(QPoint by);

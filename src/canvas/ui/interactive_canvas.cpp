@@ -113,11 +113,8 @@ void InteractiveCanvas::paintEvent(QPaintEvent *) {
   const QColor fill =
       AppTheme::current().isDark ? QColor(0x12, 0x14, 0x18) : QColor(0xEE, 0xEF, 0xF1);
   const CanvasPainterMobile scene = painterOf(painterInputs());
-  const QImage &below = m_layer.render(scene, view(), size(), devicePixelRatioF(), fill);
   QPainter painter(this);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QPointF(0, 0), below);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  m_layer.render(scene, view(), size(), devicePixelRatioF(), fill, &painter);
   scene.paint(painter, view(), CanvasLayer::live);
 }
 

@@ -155,8 +155,11 @@ TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
   const auto frame = [&] {
     scene.update(state);
     const CanvasPainterInputs in = inputsFor(state, &scene);
-    QImage image = layer.render(CanvasPainterMobile(in), view, kSize, 1.0, kFill).copy();
+    // Drawn as the canvas draws it; whatever the layer leaves out shows magenta.
+    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
     QPainter painter(&image);
+    layer.render(CanvasPainterMobile(in), view, kSize, 1.0, kFill, &painter);
     CanvasPainterMobile(in).paint(painter, view, CanvasLayer::live);
     painter.end();
     EXPECT_LE(differing(image, plainFrame(in, view)), 20);
@@ -185,6 +188,57 @@ TEST(CanvasScene, LayerFramesMatchThePlainPainter) {
     step.change();
     frame();
     EXPECT_LE(layer.lastPaintedPixels(), step.maxPainted);
+  }
+}
+
+// The layer drawn on a target of any pixel ratio lands there whole and unchanged, band by band or
+// after a pan.
+TEST(CanvasScene, TheLayerIsCopiedExactlyAtAnyPixelRatio) {
+  const CanvasState state = sceneState();
+  CanvasSceneCache scene;
+  scene.update(state);
+  const CanvasPainterInputs in = inputsFor(state, &scene);
+  for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    CanvasSceneLayer layer;
+    QTransform view;
+    for (const bool pan : {false, true}) {
+      if (pan)
+        view.translate(4, -4);
+      QImage target(kSize * ratio, QImage::Format_ARGB32_Premultiplied);
+      target.setDevicePixelRatio(ratio);
+      target.fill(Qt::magenta);
+      QPainter painter(&target);
+      const QImage &below =
+          layer.render(CanvasPainterMobile(in), view, kSize, ratio, kFill, &painter);
+      painter.end();
+      EXPECT_EQ(layer.lastPaintedPixels() < target.width() * target.height(), pan);
+      EXPECT_TRUE(target == below);
+    }
+  }
+}
+
+// A length text reaching into the view from beyond an edge is drawn: each view shows what the
+// same spot of a larger view shows.
+TEST(CanvasScene, TextsReachingInFromBeyondTheViewAreDrawn) {
+  CanvasState state;
+  state.scale = Scale{.uniformFactor = 0.05};
+  state.allLinearLines = {linearRun({{0, 300}, {720, 300}})}; // its text above (360, 300)
+  CanvasSceneCache scene;
+  scene.update(state);
+  const CanvasPainterInputs in = inputsFor(state, &scene);
+  const auto paintAt = [&](QPoint corner, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kFill);
+    QPainter painter(&image);
+    CanvasPainterMobile(in).paint(painter, QTransform::fromTranslate(-corner.x(), -corner.y()));
+    return image;
+  };
+  const QImage whole = paintAt(QPoint(0, 0), QSize(800, 600));
+  // Views whose bottom, right and left edges cut through the text, its midpoint past the edge.
+  for (const QPoint corner : {QPoint(200, 45), QPoint(24, 150), QPoint(376, 150)}) {
+    SCOPED_TRACE(QString("%1,%2").arg(corner.x()).arg(corner.y()).toStdString());
+    EXPECT_EQ(differing(paintAt(corner, kSize), whole.copy(QRect(corner, kSize))), 0);
   }
 }
 
