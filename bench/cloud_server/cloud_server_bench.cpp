@@ -2,7 +2,8 @@
 // eight clients (also with 500 idle watches open), beside a bare HTTP server that stores one
 // row per request as durably; a 10,000-page delta feed read in pages of 100, sign-in at the
 // interactive argon2id cost, how long 1,000 waiting watches take to hear of one change, and
-// the memory 1,000 idle connections cost.
+// the memory 1,000 idle connections cost. The mutations and the echo also take turns in one
+// benchmark, whose ratio load on the machine bends far less.
 #include "cloud_server/cloud_server.h"
 #include "cloud_server/document_store.h"
 
@@ -172,23 +173,29 @@ double processCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Runs `roundTrip(client)` kRoundTrips times from each of `clients` threads per iteration. The
-// process's CPU time per round trip (server and clients alike) is a figure load on the machine
-// does not bend as it bends the rates.
 constexpr int kRoundTrips = 16;
+
+// Runs `roundTrip(client)` kRoundTrips times from each of `clients` threads; the seconds taken.
+template <typename F> double roundTripsFrom(int clients, const F &roundTrip) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&roundTrip, c] {
+      for (int i = 0; i < kRoundTrips; ++i)
+        roundTrip(c);
+    });
+  for (auto &thread : threads)
+    thread.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs roundTripsFrom() once per iteration. The process's CPU time per round trip (server and
+// clients alike) is a figure load on the machine does not bend as it bends the rates.
 template <typename F> void runConcurrently(benchmark::State &state, int clients, F roundTrip) {
   const double cpuBefore = processCpuSeconds();
   const double userBefore = processUserSeconds();
-  for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c)
-      threads.emplace_back([&roundTrip, c] {
-        for (int i = 0; i < kRoundTrips; ++i)
-          roundTrip(c);
-      });
-    for (auto &thread : threads)
-      thread.join();
-  }
+  for (auto _ : state)
+    roundTripsFrom(clients, roundTrip);
   const auto roundTrips = state.iterations() * kRoundTrips * clients;
   state.SetItemsProcessed(roundTrips);
   state.counters["cpu_us_per_request"] = (processCpuSeconds() - cpuBefore) * 1e6 / double(roundTrips);
@@ -365,24 +372,64 @@ private:
   std::thread m_thread;
 };
 
-void BM_DurableEchoOneRow(benchmark::State &state) {
-  DurableEcho echo;
-  std::vector<std::unique_ptr<httplib::Client>> clients;
-  for (int64_t i = 0; i < state.range(0); ++i)
-    clients.push_back(loopbackClient(echo.port()));
-  const std::string body = Map({{"data", measurement(0)}}).dump();
-  const auto roundTrip = [&](int client) {
-    auto reply = clients[client]->Post("/echo", body, "application/json");
+// Clients of a DurableEcho, each sending the body a measurement mutation would.
+class EchoClients {
+public:
+  EchoClients(const DurableEcho &echo, int count) {
+    for (int i = 0; i < count; ++i)
+      m_clients.push_back(loopbackClient(echo.port()));
+    // Connected one after another before the clock runs: the echo's listen backlog is short,
+    // and a connection it drops is tried again only a second later.
+    for (int client = 0; client < count; ++client)
+      roundTrip(client);
+  }
+
+  void roundTrip(int client) const {
+    auto reply = m_clients[client]->Post("/echo", m_body, "application/json");
     if (!reply || reply->status != 200)
       throw std::runtime_error("echo failed");
-  };
-  // Connected one after another before the clock runs: the echo's listen backlog is short, and
-  // a connection it drops is tried again only a second later.
-  for (int client = 0; client < int(clients.size()); ++client)
-    roundTrip(client);
-  runConcurrently(state, int(state.range(0)), roundTrip);
+  }
+
+private:
+  std::vector<std::unique_ptr<httplib::Client>> m_clients;
+  std::string m_body = Map({{"data", measurement(0)}}).dump();
+};
+
+void BM_DurableEchoOneRow(benchmark::State &state) {
+  DurableEcho echo;
+  const EchoClients clients(echo, int(state.range(0)));
+  runConcurrently(state, int(state.range(0)), [&](int client) { clients.roundTrip(client); });
 }
 BENCHMARK(BM_DurableEchoOneRow)
+    ->ArgName("clients")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Mutations and echo round trips from state.range(0) clients in alternating blocks, so that both
+// rates are taken under the same load on the machine: the ratio is steadier than that of the two
+// benchmarks above run one after the other.
+void BM_MutationsBesideDurableEcho(benchmark::State &state) {
+  const int clients = int(state.range(0));
+  BenchCloud cloud;
+  std::vector<std::unique_ptr<PageEditor>> editors;
+  for (int i = 0; i < clients; ++i)
+    editors.push_back(std::make_unique<PageEditor>(cloud, "g" + std::to_string(i)));
+  DurableEcho echo;
+  const EchoClients echoClients(echo, clients);
+  double mutationSeconds = 0;
+  double echoSeconds = 0;
+  for (auto _ : state) {
+    mutationSeconds += roundTripsFrom(clients, [&](int c) { editors[c]->mutate(); });
+    echoSeconds += roundTripsFrom(clients, [&](int c) { echoClients.roundTrip(c); });
+  }
+  const double roundTrips = double(state.iterations()) * kRoundTrips * clients;
+  state.counters["mutations_per_s"] = roundTrips / mutationSeconds;
+  state.counters["echo_per_s"] = roundTrips / echoSeconds;
+  state.counters["ratio"] = echoSeconds / mutationSeconds;
+}
+BENCHMARK(BM_MutationsBesideDurableEcho)
     ->ArgName("clients")
     ->Arg(1)
     ->Arg(8)
