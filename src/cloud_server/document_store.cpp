@@ -157,6 +157,10 @@ public:
   // The statement text; bind() then binds its values.
   std::string text() {
     std::string where = "parent = " + bound(m_query.collection.text()) + " AND live = 1";
+    // Only pages keep rows of their own: elsewhere the term is always true, and it lets a query
+    // use the ordering indexes, which leave such pages out.
+    if (!holdsPages(m_query.collection))
+      where += " AND split = 0";
     for (const auto &filter : m_query.where)
       where += " AND " + equals(filter.field, filter.value);
     std::vector<Column> columns;
@@ -202,16 +206,25 @@ public:
 
   // The SQL of an index that serves ordering by `field` (a plain name) in any direction. It holds
   // the documents that have the field only (as such a query reads them), so that a write of a
-  // document without it (a page, a measurement list) leaves the index alone.
+  // document without it leaves the index alone. Pages that keep their measurements in rows are
+  // left out too: the application orders no pages, and their heads change with every measurement
+  // edit. A query of pages reads its collection instead.
   static std::string orderIndex(const std::string &field) {
     const DocumentQuery none;
     QuerySql sql(none);
     const std::string rank = sql.rankOf(field);
-    return "CREATE INDEX IF NOT EXISTS documents_having_" + field + " ON documents(parent, " +
-           rank + ", " + sql.valueOf(field) + ", id) WHERE live = 1 AND " + rank + " IS NOT NULL";
+    return "CREATE INDEX IF NOT EXISTS documents_ordered_by_" + field + " ON documents(parent, " +
+           rank + ", " + sql.valueOf(field) + ", id) WHERE live = 1 AND split = 0 AND " + rank +
+           " IS NOT NULL";
   }
 
 private:
+  static bool holdsPages(const DocumentPath &collection) {
+    DocumentPath child = collection;
+    child.segments.emplace_back("page");
+    return isPage(child);
+  }
+
   struct Column {
     std::string expression;
     bool descending;
@@ -663,8 +676,10 @@ DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
   auto lock = m_db.lock();
   m_db.exec(kSchema);
   for (const char *field : kOrderedFields) {
-    // Replaced by the index of the documents having the field.
-    m_db.exec(std::string("DROP INDEX IF EXISTS documents_by_") + field);
+    // Replaced by the index of the documents having the field, in turn replaced by the one that
+    // leaves out pages with rows of their own.
+    for (const char *older : {"documents_by_", "documents_having_"})
+      m_db.exec(std::string("DROP INDEX IF EXISTS ") + older + field);
     m_db.exec(QuerySql::orderIndex(field));
   }
   SqlStatement stmt(m_db,

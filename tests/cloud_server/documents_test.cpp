@@ -36,6 +36,28 @@ protected:
   test::Session ann = cloud.signUp("ann@example.com");
   test::Session bob = cloud.signUp("bob@example.com");
   std::string annDoc(const std::string &rest) { return "users/" + ann.uid + "/" + rest; }
+
+  // Sets each {id, JSON data} of `documents` in ann's collection `collection` (a path below hers).
+  template <typename Documents>
+  void annSets(const std::string &collection, const Documents &documents) {
+    Map writes = Map::array();
+    for (const auto &[id, data] : documents)
+      writes.push_back(writeOf("set", annDoc(collection + "/") + id, parse(data)));
+    ASSERT_EQ(cloud.commit(writes, ann).status, 200);
+  }
+
+  // The ids of the documents ann's query of her `collection` answers, or their field `field`.
+  std::vector<std::string> annQuery(const std::string &collection, const char *query,
+                                    const char *field = nullptr) {
+    Map body = parse(query);
+    body["collection"] = annDoc(collection);
+    const Reply reply = cloud.post("/v1/query", body, ann.idToken);
+    EXPECT_EQ(reply.status, 200) << reply.raw;
+    std::vector<std::string> out;
+    for (const auto &doc : reply.body["documents"])
+      out.push_back(field ? doc["data"][field] : doc["id"]);
+    return out;
+  }
 };
 
 TEST_F(DocumentsTest, WritesAndReads) {
@@ -320,20 +342,8 @@ TEST_F(DocumentsTest, QueriesOrderEveryKindAndPageThroughTies) {
       {"m3", R"({"p": 2, "q": 1})"},
       {"m4", R"({"p": 2, "q": 2})"},
   };
-  Map writes = Map::array();
-  for (const auto &[id, data] : documents)
-    writes.push_back(writeOf("set", annDoc("kinds/") + id, parse(data)));
-  ASSERT_EQ(cloud.commit(writes, ann).status, 200);
-  const auto ids = [&](const char *query) {
-    Map body = parse(query);
-    body["collection"] = annDoc("kinds");
-    const Reply reply = cloud.post("/v1/query", body, ann.idToken);
-    EXPECT_EQ(reply.status, 200) << reply.raw;
-    std::vector<std::string> out;
-    for (const auto &doc : reply.body["documents"])
-      out.push_back(doc["id"]);
-    return out;
-  };
+  annSets("kinds", documents);
+  const auto ids = [&](const char *query) { return annQuery("kinds", query); };
   using Ids = std::vector<std::string>;
   const std::pair<const char *, Ids> cases[] = {
       {R"({"orderBy": [{"field": "v"}]})", {"a", "k", "b", "d", "c", "j", "e", "f", "g", "h"}},
@@ -426,8 +436,36 @@ TEST_F(DocumentsTest, TheApplicationsQueryShapesAreServedFromAnIndex) {
   }
 }
 
-// The ordering indexes hold only the documents that have their field: a database made when they
-// held every live document loses those, which every write of a page or measurement paid for.
+// Pages that keep their measurements in rows of their own are left out of the ordering indexes:
+// ordered by a field, they are read from their collection, before and after a measurement edit.
+TEST_F(DocumentsTest, PagesWithRowsOfTheirOwnAreOrderedFromTheirCollection) {
+  const char *pages[][2] = {
+      {"a", R"({"name": "Beta", "measurements": [{"uid": "m1", "version": 0}]})"},
+      {"b", R"({"name": "Alpha"})"},
+      {"c", R"({"name": "Gamma", "measurements": []})"},
+      {"d", R"({"name": "Delta", "measurements": [{"uid": "m2"}]})"},
+  };
+  annSets("projects/p1/files", pages);
+  const auto names = [&](const char *query) {
+    return annQuery("projects/p1/files", query, "name");
+  };
+  const std::vector<std::string> ordered = {"Alpha", "Beta", "Delta", "Gamma"};
+  EXPECT_EQ(names(R"({"orderBy": [{"field": "name"}]})"), ordered);
+  const Reply edit = cloud.post(
+      "/v1/functions/applyMeasurementMutation",
+      parse(R"({"data": {"projectId": "p1", "pageId": "a", "pageBaseVersion": 0, "operations":
+               [{"type": "upsert", "measurement": {"uid": "m1", "label": "x"}, "baseVersion": 0}]}})"),
+      ann.idToken);
+  ASSERT_EQ(edit.status, 200) << edit.raw;
+  EXPECT_EQ(names(R"({"orderBy": [{"field": "name"}]})"), ordered);
+  EXPECT_EQ(names(R"({"orderBy": [{"field": "name", "direction": "desc"}],
+                      "startAfter": ["Delta", "d"], "limit": 2})"),
+            (std::vector<std::string>{"Beta", "Alpha"}));
+}
+
+// The ordering indexes hold only the documents that have their field, pages with rows of their
+// own left out: a database made when they held every live document, or also those pages, loses
+// those indexes, which every write of a page or measurement paid for.
 TEST(DocumentIndexesTest, AnOlderDatabaseLosesItsIndexesOfEveryDocument) {
   QTemporaryDir dir;
   CloudDatabase db(std::filesystem::path(dir.path().toStdString()) / "cloud.sqlite");
@@ -435,9 +473,11 @@ TEST(DocumentIndexesTest, AnOlderDatabaseLosesItsIndexesOfEveryDocument) {
   store.reset();
   {
     auto lock = db.lock();
-    db.exec("DROP INDEX IF EXISTS documents_having_created");
+    db.exec("DROP INDEX IF EXISTS documents_ordered_by_created");
     db.exec("CREATE INDEX documents_by_created ON documents(parent, json_extract(data, "
             "'$.created'), id) WHERE live = 1");
+    db.exec("CREATE INDEX documents_having_created ON documents(parent, json_extract(data, "
+            "'$.created'), id) WHERE live = 1 AND json_extract(data, '$.created') IS NOT NULL");
   }
   store.emplace(db);
   auto read = db.read();
@@ -446,7 +486,7 @@ TEST(DocumentIndexesTest, AnOlderDatabaseLosesItsIndexesOfEveryDocument) {
   std::vector<std::string> names;
   while (indexes.step())
     names.push_back(indexes.text(0));
-  EXPECT_EQ(names, std::vector<std::string>{"documents_having_created"});
+  EXPECT_EQ(names, std::vector<std::string>{"documents_ordered_by_created"});
 }
 
 // A revision a client saw is never given again once the store is opened anew, also when the
