@@ -3,6 +3,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/snackbar_host.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -326,6 +327,10 @@ void walkScreen(const QString &name, const ScreenBuilder &build, QSize size) {
                               {"light_to_dark", false, true},
                               {"dark_to_light", true, true}};
   for (const Variant &variant : variants) {
+    // Under the sanitizers only what they can judge is run: one screen built, shown and switched
+    // live. Pixels and names come out the same in either build and are checked in the other.
+    if (kSanitizedBuild && !(variant.switched && !variant.builtDark))
+      continue;
     SCOPED_TRACE(QString("%1_%2").arg(name, variant.suffix).toStdString());
     (variant.builtDark ? AppTheme::dark() : AppTheme::light()).apply();
     QWidget window;
@@ -340,6 +345,8 @@ void walkScreen(const QString &name, const ScreenBuilder &build, QSize size) {
       (variant.builtDark ? AppTheme::light() : AppTheme::dark()).apply();
       settleScreen();
     }
+    if (kSanitizedBuild)
+      continue;
     const QImage shot = renderScreen(window);
     const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
     folder.mkpath(".");

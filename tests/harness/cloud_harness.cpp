@@ -3,10 +3,8 @@
 #include "cloud_server/document_store.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 namespace tavrin::test {
 
@@ -67,19 +65,6 @@ Map CloudHarness::serverDocument(const QString &path) {
   const DocumentSnapshot stored =
       m_server->documents().get(DocumentPath::document(path.toStdString()));
   return stored.exists ? stored.data : Map();
-}
-
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
-  const QDeadlineTimer deadline(timeout);
-  // Wakes the event loop to look again when nothing else does.
-  QTimer tick;
-  tick.start(5);
-  while (!done()) {
-    if (deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
 }
 
 QString failureCode(QCoro::Task<void> task) {

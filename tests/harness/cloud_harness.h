@@ -48,10 +48,6 @@ private:
   std::unique_ptr<CloudServer> m_server;
 };
 
-// Runs the event loop until `done` holds; false after `timeout`.
-bool waitUntil(const std::function<bool()> &done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
 // Runs a task expected to fail and answers its CloudException's code ("" when it succeeded).
 QString failureCode(QCoro::Task<void> task);
 

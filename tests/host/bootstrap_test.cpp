@@ -9,9 +9,9 @@
 #include "app/model/sync_startup.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/app_theme.h"
-#include "calculator/model/calculator_scope.h"
 #include "app/ui/desktop_header_bars.h"
 #include "app/ui/router_view.h"
+#include "calculator/model/calculator_scope.h"
 #include "cloud/cloud_app.h"
 #include "host/cloud_backend.h"
 #include "host/root_window.h"
@@ -28,7 +28,6 @@
 #include "widget_grab.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -60,10 +59,8 @@ TEST_F(BootstrapTest, SignedOutStartShowsTheWelcomeRouteWithCloudAndDatabaseUp) 
     EXPECT_NE(container.get<CloudBackend>().embeddedServer(), nullptr);
     EXPECT_NE(test::runTask(container.get<LocalDatabaseProvider>().database()), nullptr);
     // The sign-in state arrives from the cloud session's first event.
-    const QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (container.get<AppRouter>().current().location != "/onboarding_screen" &&
-           !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    test::waitUntil(
+        [&] { return container.get<AppRouter>().current().location == "/onboarding_screen"; });
     EXPECT_EQ(container.get<AppRouter>().current().location, "/onboarding_screen");
     EXPECT_NE(qobject_cast<OnboardingScreen *>(window.routerView().currentBody()), nullptr);
     EXPECT_EQ(window.size(), RootWindow::kInitialSize);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "host/tavrin_app.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,10 +31,7 @@ protected:
 
 // Runs the event loop until `done` holds; false when it never does.
 inline bool pumpUntil(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(std::chrono::seconds(60));
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return done();
+  return waitUntil(done, std::chrono::seconds(60));
 }
 
 } // namespace tavrin::test

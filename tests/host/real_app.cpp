@@ -10,7 +10,6 @@
 #include "test_support.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
 #include <QTest>
@@ -95,10 +94,7 @@ QWidget *RealApp::findWidget(const QString &name, const QMetaObject *type) const
 }
 
 bool RealApp::pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds bound) {
-  QDeadlineTimer deadline(bound);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return done();
+  return waitUntil(done, bound);
 }
 
 void RealApp::settle() {

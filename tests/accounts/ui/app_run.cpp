@@ -2,9 +2,9 @@
 
 #include "accounts/ui/desktop_auth_flow_shell.h"
 #include "host/tavrin_app.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
 
@@ -13,10 +13,7 @@
 namespace tavrin::test {
 
 bool pumpUntil(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(std::chrono::seconds(60));
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return done();
+  return waitUntil(done, std::chrono::seconds(60));
 }
 
 void settle(RootWindow &window) {

@@ -3,6 +3,7 @@
 #include "accounts/ui/onboarding_overlay.h"
 
 #include "app/ui/app_theme.h"
+#include "test_support.h"
 #include "widget_grab.h"
 
 #include <QPushButton>
@@ -127,7 +128,7 @@ TEST_F(OnboardingOverlayTest, ControllerShowsOnlyTheNewestRequest) {
   QSignalSpy shown(overlay, &OnboardingOverlay::shown);
   controller.showFromIndex(0);
   controller.showFromIndex(1, 10);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }));
+  EXPECT_TRUE(test::waitUntil([&] { return shown.count() > 0; }));
   QTest::qWait(OnboardingOverlayController::kDefaultDelayMs + 50);
   ASSERT_EQ(shown.count(), 1);
   EXPECT_EQ(shown.front().front().toInt(), 1);
@@ -155,7 +156,7 @@ TEST_F(OnboardingOverlayTest, TheTourHidesAboveAWidgetOrWithItsScreen) {
   // A screen hidden under another takes its tour along.
   overlay->showFromIndex(0);
   screen->hide();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isTourVisible(); }, 1000));
+  EXPECT_TRUE(test::waitUntil([&] { return !overlay->isTourVisible(); }, std::chrono::seconds(1)));
   overlay->showFromIndex(0);
   EXPECT_FALSE(overlay->isTourVisible());
   EXPECT_FALSE(overlay->isVisible());

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
-#include <QDeadlineTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,9 +21,7 @@ TEST(UnhandledErrors, ADetachedCoroutineThatFailsAfterResumingIsReported) {
   });
   runDetached(test::failAfterResuming("resumed and failed"), "test task");
   EXPECT_TRUE(message.isEmpty()); // nothing yet: it fails only after resuming
-  QDeadlineTimer deadline(std::chrono::seconds(30));
-  while (message.isEmpty() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  test::waitUntil([&] { return !message.isEmpty(); });
   setUnhandledErrorReporter({});
   EXPECT_EQ(origin, "test task");
   EXPECT_TRUE(message.contains("resumed and failed")) << message.toStdString();

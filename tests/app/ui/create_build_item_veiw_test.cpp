@@ -2,6 +2,7 @@
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "test_support.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
   form->submitButton()->click(); // ignored while the first runs
   EXPECT_TRUE(form->isSubmitting());
   emit release.go();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isSubmitting(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !form->isSubmitting(); }));
   ASSERT_TRUE(form); // a failed submission keeps the form open
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].name, "Bay");
@@ -59,7 +60,7 @@ TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
   fail = false;
   form->submitButton()->click();
   emit release.go();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return form.isNull(); }));
   EXPECT_EQ(seen.size(), 2u);
 }
 

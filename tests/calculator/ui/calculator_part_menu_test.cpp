@@ -13,6 +13,7 @@
 #include "domain/calculator_row_target.h"
 #include "fake_calculator_table_source.h"
 #include "screen_checks.h"
+#include "test_support.h"
 #include "widget_grab.h"
 
 #include <QApplication>
@@ -78,16 +79,16 @@ TEST_F(CalculatorPartMenu, AnAddedPartIsRenamedAndRemovedOnItsMeasurement) {
 
   addition->entries()->actions().at(0)->trigger();
   CreateBuildItemVeiw *form = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window.findChild<CreateBuildItemVeiw *>()); }));
+  ASSERT_TRUE(test::waitUntil([&] { return (form = window.findChild<CreateBuildItemVeiw *>()); }));
   form->nameField()->lineEdit()->setText("Bay window");
   form->submitButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hallOf(rig).parts.at(1).name == "Bay window"; }));
+  ASSERT_TRUE(test::waitUntil([&] { return hallOf(rig).parts.at(1).name == "Bay window"; }));
 
   addition->entries()->actions().at(1)->trigger();
   ConfirmationDialog *dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<ConfirmationDialog *>()); }));
+  ASSERT_TRUE(test::waitUntil([&] { return (dialog = window.findChild<ConfirmationDialog *>()); }));
   dialog->confirmButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hallOf(rig).parts.size() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return hallOf(rig).parts.size() == 1; }));
   EXPECT_EQ(hallOf(rig).parts.front().id, "p1");
   EXPECT_TRUE(rig.snackbar.shown.empty()); // both applied
 }

@@ -161,7 +161,8 @@ TEST(CalculatorTouchScreens, ExportingOnAPhoneSharesTheCsvFile) {
   ExportToExcelView *dialog = phone.screen->exportAction()->dialog();
   ASSERT_NE(dialog, nullptr);
   dialog->exportButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !phone.sheet->shares.empty(); }, 5000));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return !phone.sheet->shares.empty(); }, std::chrono::seconds(5)));
   const FakeShareSheet::Shared &shared = phone.sheet->shares.front();
   EXPECT_EQ(shared.mimeType, "text/csv");
   EXPECT_EQ(QFileInfo(shared.path).fileName(), "calculator_export.csv");

@@ -4,6 +4,7 @@
 
 #include "app/ui/app_theme.h"
 #include "screen_checks.h"
+#include "test_support.h"
 #include "widget_grab.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ TEST_F(VolumeTableTest, ArrowsShowOverTheRowAndMoveItWithinItsPage) {
   QEnterEvent enter(down.center(), row->mapToGlobal(down.center()),
                     row->mapToGlobal(down.center()));
   QApplication::sendEvent(row, &enter);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return row->arrowOpacity() == 1; }));
+  EXPECT_TRUE(test::waitUntil([&] { return row->arrowOpacity() == 1; }));
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     test::grabToPng(*row, QString("calculator_volume_row_arrows_") + (dark ? "dark" : "light"));

@@ -17,10 +17,10 @@
 #include "geometry/measurement_utils.h"
 #include "measurement_fixtures.h"
 #include "screen_checks.h"
+#include "test_support.h"
 #include "widget_grab.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -38,12 +38,7 @@ namespace {
 
 const QString kShots = "canvas-scale/";
 
-bool pumpUntil(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(std::chrono::seconds(30));
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool pumpUntil(const std::function<bool()> &done) { return test::waitUntil(done); }
 
 void settle() {
   for (int i = 0; i < 5; ++i) {
@@ -409,9 +404,8 @@ TEST_F(ScaleUiTest, ScreenshotsReadInBothThemes) {
 TEST_F(ScaleUiTest, ToolPanelAndToolbarScreenshots) {
   const auto place = [this](QWidget &window) -> CanvasScreenDesktop & {
     providers.isInitialTransformed.set(false);
-    auto *screen =
-        new CanvasScreenDesktop(*scope, nullptr, nullptr, nullptr, snackbar, Project{},
-                                planPage("g1", {}));
+    auto *screen = new CanvasScreenDesktop(*scope, nullptr, nullptr, nullptr, snackbar, Project{},
+                                           planPage("g1", {}));
     window.layout()->addWidget(screen);
     window.show();
     EXPECT_TRUE(pumpUntil([&] { return providers.isInitialTransformed.value(); }));

@@ -1,8 +1,8 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
-#include "app/ui/modals.h"
 #include "canvas/ui/canvas_bottom_toolbar_desktop.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
@@ -17,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLayout>
 #include <QMouseEvent>
 
@@ -51,16 +50,11 @@ struct CanvasScreenTest : public ::testing::Test, protected SessionRig {
   }
   // The page opens in the background once the screen shows.
   void waitForThePage() {
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!providers.isInitialTransformed.value() && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(providers.isInitialTransformed.value());
+    EXPECT_TRUE(test::waitUntil([&] { return providers.isInitialTransformed.value(); }));
   }
-  // Runs the event loop until `done` holds, for at most 30 s.
+  // Runs the event loop until `done` holds.
   static bool pumpUntil(const std::function<bool()> &done) {
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!done() && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::waitUntil(done);
     for (int pass = 0; pass < 3; ++pass) // queued layouts, then their paints
       QCoreApplication::processEvents();
     return done();
@@ -171,8 +165,7 @@ TEST_F(CanvasScreenTest, ScreenshotsOfEachPanelInBothThemes) {
       // The panel's right edge 28 in from the area's; the gap shows the canvas, not the panel.
       QWidget *area = screen->canvasArea();
       const QRect placed(panel->mapTo(screen.get(), QPoint(0, 0)), panel->size());
-      EXPECT_EQ(area->mapTo(screen.get(), QPoint(area->width(), 0)).x() - (placed.right() + 1),
-                28);
+      EXPECT_EQ(area->mapTo(screen.get(), QPoint(area->width(), 0)).x() - (placed.right() + 1), 28);
       const int y = placed.center().y();
       EXPECT_NE(grab.image.pixelColor(placed.right() - 12, y),
                 grab.image.pixelColor(placed.right() + 14, y));

@@ -16,7 +16,6 @@
 #include "widget_grab.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -50,13 +49,7 @@ struct CanvasScreenMobileTest : public ::testing::Test, protected SessionRig {
     settle();
     return screen;
   }
-  // Runs the event loop until `done` holds, for at most 30 s.
-  static bool pumpUntil(const std::function<bool()> &done) {
-    QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!done() && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
+  static bool pumpUntil(const std::function<bool()> &done) { return test::waitUntil(done); }
   static void settle() {
     for (int pass = 0; pass < 3; ++pass)
       QCoreApplication::processEvents();

@@ -25,7 +25,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -40,9 +39,7 @@ namespace {
 constexpr QSize kTablet{1024, 1366};
 
 bool pumpTabletUntil(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(std::chrono::seconds(30));
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  test::waitUntil(done);
   for (int pass = 0; pass < 3; ++pass)
     QCoreApplication::processEvents();
   return done();
@@ -259,7 +256,8 @@ TEST_F(TabletScreenTest, ShareShowsTheRegisteredSheetForTheCanvasAndOnlyItsOwnCl
   CanvasScreenTablet &screen = open(planPage("g1", {}), &screens);
   screen.header()->shareButton()->click();
   QWidget *sheet = nullptr;
-  ASSERT_TRUE(pumpTabletUntil([&] { return (sheet = window->findChild<QWidget *>("shareSheet")); }));
+  ASSERT_TRUE(
+      pumpTabletUntil([&] { return (sheet = window->findChild<QWidget *>("shareSheet")); }));
   auto *canvas = qobject_cast<CanvasWidgetMobile *>(screen.canvasWidget());
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(asked.boundary.data(), static_cast<QWidget *>(canvas->canvas()));

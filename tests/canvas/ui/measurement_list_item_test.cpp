@@ -117,7 +117,7 @@ TEST(MeasurementListItem, RenameCommitsOnlyANewName) {
     emit item.labelEditor()->editingFinished();
     EXPECT_FALSE(item.isEditingLabel());
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.pageStore.measurementWrites.empty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !rig.pageStore.measurementWrites.empty(); }));
   ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
   EXPECT_EQ(rig.providers.activePage.value()->measurements[0].label, "Dado rail");
 }
@@ -176,13 +176,13 @@ TEST(MeasurementListItem, PartRemovalReportsItsOutcome) {
     ASSERT_EQ(menus.size(), 2);
     menus.back()->entries()->actions().at(1)->trigger();
     ConfirmationDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<ConfirmationDialog *>()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = window.findChild<ConfirmationDialog *>()) != nullptr; }));
     ASSERT_TRUE(dialog);
     dialog->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.snackbar.shown.empty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.snackbar.shown.empty(); }));
     EXPECT_EQ(rig.snackbar.messages(), std::vector<QString>{c.message});
     if (c.focusBack)
-      ASSERT_TRUE(QTest::qWaitFor([&] { return item->group()->breakdown()->hasFocus(); }));
+      ASSERT_TRUE(test::waitUntil([&] { return item->group()->breakdown()->hasFocus(); }));
     EXPECT_EQ(item->group()->breakdown()->hasFocus(), c.focusBack);
   }
 }

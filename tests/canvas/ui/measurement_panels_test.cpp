@@ -72,7 +72,7 @@ TEST(MeasurementLabelSidePanel, SaveRunsOnceAtATime) {
   EXPECT_TRUE(panel.isSaving());
   save->click();
   gate.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSaving(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !panel.isSaving(); }));
   EXPECT_EQ(saves, 1);
 }
 

@@ -87,7 +87,7 @@ struct Shown {
 
 ConfirmationDialog *awaitDialog(QWidget &window) {
   ConfirmationDialog *dialog = nullptr;
-  EXPECT_TRUE(QTest::qWaitFor(
+  EXPECT_TRUE(test::waitUntil(
       [&] { return (dialog = window.findChild<ConfirmationDialog *>()) != nullptr; }));
   return dialog;
 }
@@ -139,7 +139,7 @@ TEST(MeasurementsListView, ValuesToggleSwitchesThePreference) {
   for (const bool shownAfter : {!before, before}) {
     toggle->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return rig.preferences.state().showMeasurementText == shownAfter; }));
+        test::waitUntil([&] { return rig.preferences.state().showMeasurementText == shownAfter; }));
     EXPECT_EQ(toggle->toolTip(), shownAfter ? "Hide measurement values on the plan"
                                             : "Show measurement values on the plan");
   }
@@ -182,7 +182,7 @@ TEST(MeasurementsListView, AFailedReorderSaysWhy) {
   };
   Shown shown(rig, DeviceFormFactor::tablet);
   shown.list->reorder(0, 2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.snackbar.shown.empty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !rig.snackbar.shown.empty(); }));
   EXPECT_EQ(rig.snackbar.messages().back(), "Error updating order: offline");
 }
 
@@ -224,14 +224,14 @@ TEST(MeasurementsListView, ClearAllAndDeleteAskFirst) {
   ConfirmationDialog *dialog = awaitDialog(shown.window);
   ASSERT_NE(dialog, nullptr);
   dialog->confirmButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shownOrder() == QStringList({"a", "c"}); }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.window.findChild<ConfirmationDialog *>(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return rig.shownOrder() == QStringList({"a", "c"}); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !shown.window.findChild<ConfirmationDialog *>(); }));
 
   shown.list->clearAllButton()->click();
   dialog = awaitDialog(shown.window);
   ASSERT_NE(dialog, nullptr);
   dialog->confirmButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shownOrder().isEmpty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return rig.shownOrder().isEmpty(); }));
   settleScreen();
   EXPECT_TRUE(shown.list->measurements().empty());
   EXPECT_FALSE(shown.list->clearAllButton()->isVisible());
@@ -306,13 +306,13 @@ TEST(MeasurementLabelAdjustDialog, PhoneRowStoresTheDialogsLabel) {
   ASSERT_NE(adjust, nullptr);
   adjust->trigger();
   MeasurementLabelAdjustDialog *dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitUntil([&] {
     return (dialog = shown.window.findChild<MeasurementLabelAdjustDialog *>()) != nullptr;
   }));
   EXPECT_FALSE(rig.providers.measurementLabelEditor.value().has_value());
   dialog->labelField()->setText("Skirting board");
   dialog->saveButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor(
+  ASSERT_TRUE(test::waitUntil(
       [&] { return rig.providers.activePage.value()->measurements[0].label == "Skirting board"; }));
   EXPECT_TRUE(rig.providers.activePage.value()->measurements[0].labelConfig.show);
 }

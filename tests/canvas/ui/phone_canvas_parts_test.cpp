@@ -102,7 +102,7 @@ TEST_F(PhoneSheetTest, TheAnimationArrivesUnlessAPressCatchesTheSheet) {
   EXPECT_LT(sheet->extent(), 0.65);
   // Left alone, it arrives.
   sheet->animateTo(0.4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isAnimating(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return !sheet->isAnimating(); }, std::chrono::seconds(5)));
   EXPECT_DOUBLE_EQ(sheet->extent(), 0.4);
 }
 

@@ -85,7 +85,7 @@ TEST(SaveMeasurementView, SaveStoresTheFormAndCloseDiscards) {
   view.borderRow()->plusButton()->click();
   ASSERT_TRUE(view.saveButton()->isEnabled());
   view.saveButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return saved.count() == 1; }));
   const auto &stored = rig.providers.activePage.value()->measurements;
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].label, "Entrance hall");

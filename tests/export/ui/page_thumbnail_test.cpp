@@ -63,8 +63,8 @@ struct Rig {
 };
 
 bool settled(const PageThumbnail &thumbnail) {
-  return QTest::qWaitFor([&] { return thumbnail.status() != PageThumbnail::Status::loading; },
-                         10000);
+  return test::waitUntil([&] { return thumbnail.status() != PageThumbnail::Status::loading; },
+                         std::chrono::seconds(10));
 }
 
 struct FallbackCase {
@@ -155,7 +155,7 @@ TEST(PageThumbnail, GrowingWellPastTheDecodedSizeDecodesAgain) {
   const QSize small = thumbnail.image().image.size();
   thumbnail.resize(400, 300);
   EXPECT_EQ(thumbnail.status(), PageThumbnail::Status::loaded); // the small one shows meanwhile
-  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail.image().image.width() > small.width(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return thumbnail.image().image.width() > small.width(); }));
   EXPECT_EQ(rig.server.requests, 1);
 }
 
