@@ -3,6 +3,7 @@
 #include "cloud_test_client.h"
 
 #include "support/uri_encoding.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -248,7 +249,7 @@ TEST(HostileClientsTest, AbandonedWatchesFreeTheirConnectionsAtOnce) {
   ASSERT_EQ(beyond.readToEnd().rfind("HTTP/1.1 429 ", 0), 0u) << "the watches hold the address";
   watches.clear();
   // Far longer than a server that notices needs, far shorter than the watches' time-out.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + test::scaled(std::chrono::seconds(20));
   int status = 0;
   while (status != 200 && std::chrono::steady_clock::now() < deadline) {
     status = cloud.get("/v1/accounts/me", ann.idToken).status;

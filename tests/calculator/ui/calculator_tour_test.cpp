@@ -79,7 +79,7 @@ protected:
   bool passUntil(const std::function<bool()> &done, int limitMs = 5000) {
     QElapsedTimer real;
     real.start();
-    while (real.elapsed() < limitMs) {
+    while (real.elapsed() < test::scaled(std::chrono::milliseconds(limitMs)).count()) {
       if (done())
         return true;
       clock.advance(std::chrono::milliseconds(10));

@@ -96,7 +96,8 @@ protected:
   bool showsBubble(const QString &counter) {
     QElapsedTimer real;
     real.start();
-    for (int tick = 0; tick < 500 && real.elapsed() < 5000; ++tick) {
+    const qint64 limit = test::scaled(std::chrono::seconds(5)).count();
+    for (int tick = 0; tick < 500 && real.elapsed() < limit; ++tick) {
       if (counter == shownCounter())
         return true;
       pass(10);

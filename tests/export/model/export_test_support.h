@@ -3,11 +3,11 @@
 
 #include "domain/canvas_measurement.h"
 #include "fake_save_dialog.h"
+#include "test_support.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPointF>
@@ -41,13 +41,9 @@ inline std::vector<CanvasMeasurement> linearMeasurements(int count) {
   return list;
 }
 
-// Runs the event loop until `done` holds, for at most 20 s; whether it holds.
+// Runs the event loop until `done` holds, for at most 20 s (scaled); whether it holds.
 template <typename Predicate> bool pumpUntil(Predicate done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 20'000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
+  return waitUntil(done, std::chrono::seconds(20));
 }
 
 // Tools written elsewhere that read the PDFs back.
