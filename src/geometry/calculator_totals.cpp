@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tavrin {
 
@@ -62,6 +63,15 @@ const char *const kRankLabels[] = {"Measured area", "Total length", "Total count
 
 } // namespace
 
+double calculatorLineAmount(double perUnit, double qty) {
+  // Rounded as the two-decimal texts round, so a shown figure and the summed one agree.
+  return std::strtod(toStringAsFixed(perUnit * qty, 2).c_str(), nullptr);
+}
+
+double calculatorLinePrice(double cost, double markup, double qty) {
+  return calculatorLineAmount(cost, qty) + calculatorLineAmount(markup, qty);
+}
+
 CalculatorTotals calculateCalculatorTotals(const std::vector<CalculatorItem> &rows,
                                            const CalculatorDoc *doc, bool incomplete) {
   std::vector<const CalculatorItem *> pointers;
@@ -93,11 +103,11 @@ CalculatorTotals calculateCalculatorTotalsInPlace(const std::vector<const Calcul
       add(row.derived && row.derived->kind == DerivedKind::wall ? totals.wallQuantities
                                                                 : totals.quantities,
           unitKey(row.unit), row.qty);
-    totals.totalCost += row.cost * row.qty;
-    totals.totalMarkup += row.markup * row.qty;
+    totals.totalCost += calculatorLineAmount(row.cost, row.qty);
+    totals.totalMarkup += calculatorLineAmount(row.markup, row.qty);
     for (const AttachedBuildItem &item : items) {
-      totals.totalCost += item.cost * row.qty;
-      totals.totalMarkup += item.markup * row.qty;
+      totals.totalCost += calculatorLineAmount(item.cost, row.qty);
+      totals.totalMarkup += calculatorLineAmount(item.markup, row.qty);
     }
   }
   totals.grandTotal = totals.totalCost + totals.totalMarkup;

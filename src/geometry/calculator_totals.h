@@ -35,6 +35,12 @@ struct QuantityTotalLine {
   bool operator==(const QuantityTotalLine &) const = default;
 };
 
+// A line's price as it is shown: its cost and its markup amounts (per-unit figure × quantity), each
+// rounded to the cent, added. Totals add these rounded amounts, so every total is the sum of the
+// figures it sits under.
+double calculatorLineAmount(double perUnit, double qty);
+double calculatorLinePrice(double cost, double markup, double qty);
+
 // Sums over the rows in order. Reference-only and hidden manual rows are skipped; attached
 // items come from `doc`'s row of the same id (none when priced by parts); a row whose perimeter
 // is not ready adds nothing.

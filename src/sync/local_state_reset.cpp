@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSysInfo>
 
 #include "support/coro.h"
 
@@ -57,6 +58,19 @@ QCoro::Task<void> flush(CloudApp *app, QPointer<WaitRace> race) {
     race->finish(outcome);
 }
 
+// The system this build runs on, as the log names it.
+QString platformName() {
+#if defined(Q_OS_MACOS)
+  return QStringLiteral("macOS");
+#elif defined(Q_OS_WIN)
+  return QStringLiteral("Windows");
+#elif defined(Q_OS_LINUX)
+  return QStringLiteral("Linux");
+#else
+  return QSysInfo::kernelType();
+#endif
+}
+
 } // namespace
 
 QCoro::Task<void> startAppSync(SyncEngine &engine) {
@@ -68,7 +82,8 @@ bool backgroundFetchSupported() { return false; }
 
 void configureBackgroundFetch() {
   if (!backgroundFetchSupported())
-    qCDebug(lcSync).noquote() << "BackgroundFetch not supported on macOS; skipping configure.";
+    qCDebug(lcSync).noquote() << "BackgroundFetch not supported on " + platformName() +
+                                     "; skipping configure.";
 }
 
 LocalStateReset::LocalStateReset(LocalDatabase &db, CloudApp &app, SyncEngine &engine,

@@ -161,3 +161,29 @@ TEST(CalculatorTotals, UnitAndQuantityTexts) {
   EXPECT_EQ(formatQty(review), "Perimeter needs review");
   EXPECT_EQ(formatQtyValue(row("a", 7, "ft", 0)), "7.00");
 }
+
+// Totals add the cent-rounded amounts shown above them, never a rounding of their own.
+TEST(CalculatorTotals, TotalsAddTheRoundedFiguresTheySitUnder) {
+  const struct {
+    std::vector<CalculatorItem> rows;
+    double cost, markup, total;
+  } cases[] = {
+      // Exactly 3439.4556: the columns show 3000.00 and 439.45.
+      {{row("a1", 1, "ea", 3000.004, 439.4516)}, 3000, 439.45, 3439.45},
+      // Three lines of 0.01 each (0.005 rounds up) make 0.03, not 0.015 rounded.
+      {{row("a1", 1, "ea", 0.005), row("a2", 1, "ea", 0.005), row("a3", 1, "ea", 0.005)},
+       0.03,
+       0,
+       0.03},
+  };
+  for (const auto &c : cases) {
+    const CalculatorTotals totals = calculateCalculatorTotals(c.rows, nullptr);
+    EXPECT_NEAR(totals.totalCost, c.cost, 1e-9);
+    EXPECT_NEAR(totals.totalMarkup, c.markup, 1e-9);
+    EXPECT_NEAR(totals.grandTotal, c.total, 1e-9);
+    double shown = 0;
+    for (const CalculatorItem &line : c.rows)
+      shown += calculatorLinePrice(line.cost, line.markup, line.qty);
+    EXPECT_NEAR(shown, c.total, 1e-9);
+  }
+}

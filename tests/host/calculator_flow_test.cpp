@@ -269,6 +269,95 @@ TEST(CalculatorFlow, PricedRowsExportToAFileAndShowTheSameTotalsOnASecondDevice)
   EXPECT_TRUE(RealApp::pumpUntil([&] { return desktop->totalsBar()->totals() == priced; }));
 }
 
+// A wall height typed into an empty field inserts the wall's row at the first key; every key
+// still reaches the field, whether typed at once or with the table redrawing between keys. A
+// price typed with a slip keeps the last price.
+TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
+  RealApp app;
+  const Project project = signUpWithWarehouse(app);
+  ASSERT_FALSE(project.uid.isEmpty());
+  // A room beside the run, on a page with a scale: its perimeter is 2000 units at 0.02705 ft.
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return !projects->pageLists().of(project.uid).state().pages.front().measurements.empty();
+  }));
+  ProjectPage page = projects->pageLists().of(project.uid).state().pages.front();
+  CanvasMeasurement room;
+  room.uid = "room-1";
+  room.fileId = page.uid;
+  room.label = "Hall";
+  room.measurementType = CanvasMeasurmentType::areaMeasurement;
+  room.points = {{300, 300}, {900, 300}, {900, 700}, {300, 700}};
+  room.pointCount = 4;
+  room.area = 175.6;
+  page.scale = Scale{.uniformFactor = 0.02705};
+  page.measurements.push_back(room);
+  page.measurementsCount = int(page.measurements.size());
+  runTask(projects->repo().updateProjectPageMeasurements(page));
+  runTask(projects->repo().setProjectPageScale(page.uid, project.uid, page.scale, std::nullopt));
+
+  std::unique_ptr<QWidget> screen = calculatorOf(app, project);
+  CalculatorScreenDesktop *desktop = desktopOf(screen);
+  ASSERT_NE(desktop, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+  CalculatorTable *table = desktop->table();
+  CalculatorTableModel &model = table->tableModel();
+  const QString perimeterRow = PerimeterTarget{page.uid, "room-1"}.rowId();
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return model.rowOf("run-1") >= 0 && model.rowOf(perimeterRow) >= 0 &&
+           !app.container().userScope()->get<CalculatorScope>().providers()->pricingIncomplete();
+  }));
+
+  const struct {
+    QString fieldRow;    // the row carrying the wall-height field
+    QString measurement; // the measurement under the wall
+    QString area;        // the wall's area at 10 ft 2 in
+  } walls[] = {{"run-1", "run-1", "406.67"}, {perimeterRow, "room-1", "550.02"}};
+  for (const auto &wall : walls) {
+    const QString wallRow = WallTarget{page.uid, wall.measurement}.rowId();
+    const auto wallArea = [&] {
+      const int row = model.rowOf(wallRow);
+      return row < 0 ? QString() : model.index(row, CalculatorTableModel::qty).data().toString();
+    };
+    const auto savedHeight = [&] { return model.itemAt(model.rowOf(wall.fieldRow))->wallHeightFt; };
+    for (const RealApp::Pace pace : {RealApp::Pace::full, RealApp::Pace::normal}) {
+      SCOPED_TRACE(
+          (wall.measurement + (pace == RealApp::Pace::full ? " full" : " normal")).toStdString());
+      RealApp::click(table->wallHeightCell(wall.fieldRow)->input());
+      RealApp::type("10ft 2in", pace, true);
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return savedHeight().has_value(); }));
+      RealApp::settle();
+      EXPECT_NEAR(savedHeight().value_or(0), 10 + 2.0 / 12, 1e-9);
+      EXPECT_EQ(wallArea(), wall.area);
+
+      // Emptied, the wall goes again.
+      RealApp::click(table->wallHeightCell(wall.fieldRow)->input());
+      table->wallHeightCell(wall.fieldRow)->input()->selectAll();
+      RealApp::type("\b", pace, true);
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !savedHeight() && wallArea().isEmpty(); }));
+    }
+  }
+
+  // A price with a slip in it is refused where it was typed and the last price stays; a plain
+  // one is taken.
+  const auto costCell = [&] {
+    return table->visualRect(model.index(model.rowOf("run-1"), CalculatorTableModel::cost));
+  };
+  RealApp::click(table->viewport(), costCell().center());
+  RealApp::type("2.5", RealApp::Pace::full, true);
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 100; }));
+  RealApp::type("3.5x0", RealApp::Pace::full, true); // the table opens the cell at the first key
+  auto *editor = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isInvalid());
+  RealApp::type("\t", RealApp::Pace::normal);
+  RealApp::settle();
+  EXPECT_EQ(model.index(model.rowOf("run-1"), CalculatorTableModel::cost).data().toString(),
+            "2.50");
+  EXPECT_EQ(desktop->totalsBar()->totals().grandTotal, 100);
+}
+
 // Phones and tablets price the open page: a price edit keeps the single-page table, and the
 // volume calculator shows the run.
 TEST(CalculatorFlow, PhonesAndTabletsPriceTheOpenPageOnOneTable) {

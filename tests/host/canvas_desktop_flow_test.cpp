@@ -122,6 +122,25 @@ struct Flow : test::CanvasFlow {
     return made;
   }
   std::size_t storedMeasurements(const QString &pageId) { return stored(pageId).size(); }
+
+  // "Warehouse" opened in the shell as a user opens it, once its first page shows; its page ids
+  // in `ids`. Null when it does not open.
+  CanvasScreenDesktop *openInShell(RootWindow &window, std::vector<QString> &ids) {
+    const QString p1 = makeProject(projects(), db, "Warehouse", false);
+    window.container().get<AppRouter>().go(projectCanvasHomePath(p1),
+                                           Project{.uid = p1, .name = "Warehouse"});
+    CanvasScreenDesktop *shown = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      shown = window.findChild<CanvasScreenDesktop *>();
+      return shown && shown->isVisible();
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return pageIds(projects(), p1).size() == 3; }));
+    ids = pageIds(projects(), p1);
+    if (!shown || ids.empty())
+      return nullptr;
+    EXPECT_TRUE(pageShown(ids[0]));
+    return shown;
+  }
 };
 
 class CanvasDesktopFlowTest : public test::HostTest {};
@@ -319,19 +338,10 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
   env.exec = [](RootWindow &window) -> int {
     AppTheme::light().apply();
     auto flow = test::startCanvasFlow<Flow>(window);
-    const QString p1 = makeProject(flow->projects(), flow->db, "Warehouse", false);
-    window.container().get<AppRouter>().go(projectCanvasHomePath(p1),
-                                           Project{.uid = p1, .name = "Warehouse"});
-    CanvasScreenDesktop *screen = nullptr;
-    EXPECT_TRUE(pumpUntil([&] {
-      screen = window.findChild<CanvasScreenDesktop *>();
-      return screen && screen->isVisible();
-    }));
-    EXPECT_TRUE(pumpUntil([&] { return pageIds(flow->projects(), p1).size() == 3; }));
-    const std::vector<QString> ids = pageIds(flow->projects(), p1);
-    if (!screen || ids.empty())
+    std::vector<QString> ids;
+    CanvasScreenDesktop *screen = flow->openInShell(window, ids);
+    if (!screen)
       return 1;
-    EXPECT_TRUE(flow->pageShown(ids[0]));
     CanvasLocalNotifier &canvas = flow->session().canvas();
     canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.05}, QSizeF(2592, 1728), "1:48");
     EXPECT_TRUE(pumpUntil([&] { return outboxDrained(flow->db); }));
@@ -393,6 +403,64 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
     EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11() / 1.2, 1e-9);
     button("Fit Page")->click();
     EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11(), 1e-9);
+    return 0;
+  };
+  ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
+// A note placed and saved, then undone: it leaves the list, the store and the plan alike.
+TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) -> int {
+    AppTheme::light().apply();
+    auto flow = test::startCanvasFlow<Flow>(window);
+    std::vector<QString> ids;
+    CanvasScreenDesktop *screen = flow->openInShell(window, ids);
+    if (!screen)
+      return 1;
+    CanvasLocalNotifier &canvas = flow->session().canvas();
+    auto *commands = flow->scope().find<CanvasCommands>();
+    if (!commands)
+      return 1;
+    QWidget *view = screen->canvasWidget()->canvas();
+    const auto settle = [] {
+      for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    };
+    // Where the note goes, as drawn before it, with it and after its undo.
+    const QRect around(300, 240, 260, 160);
+    const auto drawn = [&] {
+      settle();
+      return view->grab().toImage().copy(around);
+    };
+    const QImage before = drawn();
+
+    commands->selectNoteTool();
+    press(view, {400, 300});
+    EXPECT_TRUE(
+        pumpUntil([&] { return screen->floatingPanelKind() == FloatingPanelKind::noteEditor; }));
+    PrimaryButton *save = nullptr;
+    for (auto *button : screen->floatingPanel()->findChildren<PrimaryButton *>())
+      if (button->isVisible() && button->text() == "Save")
+        save = button;
+    if (!save)
+      return 1;
+    save->click();
+    EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(ids[0]) == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return screen->floatingPanelKind() == FloatingPanelKind::none; }));
+    EXPECT_EQ(canvas.state().allNotes.size(), 1u);
+    EXPECT_NE(drawn(), before); // the note shows
+
+    EXPECT_TRUE(pumpUntil([&] { return commands->canUndo(); }));
+    commands->undo();
+    EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(ids[0]) == 0; }));
+    EXPECT_TRUE(pumpUntil([&] { return canvas.state().allNotes.empty(); }));
+    const QImage after = drawn();
+    EXPECT_EQ(after, before);
+    if (after != before) {
+      test::grabToPng(*view, "canvas_note_undone");
+      return 1;
+    }
     return 0;
   };
   ASSERT_EQ(runTavrin({"tavrin"}, env), 0);

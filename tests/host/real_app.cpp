@@ -126,4 +126,31 @@ void RealApp::click(QWidget *widget, QPoint at) {
   QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, inTop);
 }
 
+void RealApp::type(const QString &text, Pace pace, bool enter) {
+  const auto key = [pace](Qt::Key code, const QString &character) {
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window)
+      throw std::invalid_argument("No window has the keyboard");
+    // Not QTest's key clicks: they run the event loop after every key.
+    qt_handleKeyEvent(window, QEvent::KeyPress, code, Qt::NoModifier, character);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, code, Qt::NoModifier, character);
+    if (pace == Pace::normal)
+      settle();
+  };
+  for (const QChar c : text) {
+    if (c == '\b') {
+      key(Qt::Key_Backspace, {});
+      continue;
+    }
+    if (c == '\t') {
+      key(Qt::Key_Tab, {});
+      continue;
+    }
+    const QChar upper = c.toUpper();
+    key(upper.unicode() < 0x80 ? Qt::Key(upper.unicode()) : Qt::Key_unknown, QString(c));
+  }
+  if (enter)
+    key(Qt::Key_Return, "\r");
+}
+
 } // namespace tavrin::test

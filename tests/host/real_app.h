@@ -69,6 +69,13 @@ public:
   // would give it: it reaches whatever shows on top there.
   static void click(QWidget *widget, QPoint at = QPoint(-1, -1));
 
+  // How fast `type` types: `full` gives every key before anything else runs; `normal` lets the
+  // events each key queues run before the next, as a person typing does.
+  enum class Pace { full, normal };
+  // Types `text` (then Enter when `enter`) into the active window as the keyboard would: each key
+  // reaches whatever holds the focus when it arrives.
+  static void type(const QString &text, Pace pace, bool enter = false);
+
 private:
   void start();
   QString signInWith(bool newAccount, const QString &email, const QString &password);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -28,6 +29,17 @@ const Scale kRed = {{50, 0xFFFFEAEA},  {100, 0xFFFFC8C8}, {200, 0xFFFFA5A5}, {30
                     {800, 0xFFB41F16}, {900, 0xFF99160F}};
 
 QColor shade(const Scale &scale, int number) { return QColor::fromRgba(scale.at(number)); }
+
+// The application's look over the platform style: tooltips show after the wait the design gives.
+class TavrinStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *returnData) const override {
+    if (hint == SH_ToolTip_WakeUpDelay)
+      return int(kTooltipWait.count());
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
 
 double linear(int channel) {
   const double c = channel / 255.0;
@@ -187,6 +199,11 @@ const AppTheme &AppTheme::current() { return currentTheme(); }
 
 void AppTheme::apply() const {
   currentTheme() = *this;
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new TavrinStyle;
+    QApplication::setStyle(style);
+  }
   QApplication::setFont(appFont(14));
   QApplication::setPalette(palette);
   qApp->setStyleSheet(styleSheet);

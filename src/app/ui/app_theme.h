@@ -10,12 +10,16 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <functional>
 
 class QObject;
 class QWidget;
 
 namespace tavrin {
+
+// How long the pointer rests on a control before its tooltip shows.
+inline constexpr std::chrono::milliseconds kTooltipWait{400};
 
 namespace AppColors {
 // Shades of each scale by number (blue 50…900, grey 5…500, amber and red 50…900); an unknown
@@ -88,8 +92,8 @@ struct AppTheme {
 
   // The theme last applied; light until one is.
   static const AppTheme &current();
-  // Sets the application's palette, font and style sheet, makes this the current theme and
-  // runs what follows the theme.
+  // Sets the application's style (once), palette, font and style sheet, makes this the current
+  // theme and runs what follows the theme.
   void apply() const;
 
   // The colour a text style of the light design takes in this theme: its dark inks become the

@@ -24,6 +24,12 @@ CustomTextField *amountField(const QString &label, std::optional<double> initial
   field->lineEdit()->setAccessibleName(label);
   if (initial)
     field->lineEdit()->setText(QString::number(*initial, 'f', 2));
+  // An amount that does not read is shown and refused rather than saved as nothing.
+  field->setValidator([](const QString &text) -> std::optional<QString> {
+    if (text.trimmed().isEmpty() || CreateBuildItemVeiw::amountFrom(text))
+      return std::nullopt;
+    return QStringLiteral("Enter a valid number");
+  });
   return field;
 }
 } // namespace
@@ -82,6 +88,11 @@ CreateBuildItemVeiw::CreateBuildItemVeiw(Options options, Submit submit, QWidget
 
 QCoro::Task<void> CreateBuildItemVeiw::submitForm() {
   if (m_busy || !m_submit)
+    co_return;
+  // Both fields show their errors at once.
+  const bool costReads = !m_cost || m_cost->validate();
+  const bool markupReads = !m_markup || m_markup->validate();
+  if (!costReads || !markupReads)
     co_return;
   QPointer<CreateBuildItemVeiw> self(this);
   const Submit submit = m_submit; // the form may go while it runs

@@ -254,11 +254,11 @@ QString CalculatorTableModel::itemText(const CalculatorItem &row, int column) co
     return money(column == cost ? row.cost : row.markup);
   case total:
     if (row.isManual)
-      return money(row.isHidden ? 0 : (row.cost + row.markup) * row.qty);
+      return money(row.isHidden ? 0 : calculatorLinePrice(row.cost, row.markup, row.qty));
     if (row.isReferenceOnly() || !row.unavailableMessage().isEmpty() || row.isWallPreview())
       return kDash;
     if (!showsRoomSubtotal(row))
-      return money((row.cost + row.markup) * row.qty);
+      return money(calculatorLinePrice(row.cost, row.markup, row.qty));
     return money(calculateRoomTotals(row, m_inputs.items, m_inputs.doc ? &*m_inputs.doc : nullptr)
                      .grandTotal);
   default:
@@ -284,7 +284,7 @@ QString CalculatorTableModel::attachedText(const CalculatorTableRow &row, int co
       return money(0);
     if (!parent.unavailableMessage().isEmpty())
       return kDash;
-    return money((attached->cost + attached->markup) * parent.qty);
+    return money(calculatorLinePrice(attached->cost, attached->markup, parent.qty));
   default:
     return {};
   }

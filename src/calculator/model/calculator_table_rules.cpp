@@ -12,10 +12,13 @@
 
 namespace tavrin {
 
-double parseCalculatorCellValue(const QString &text) {
+std::optional<double> parseCalculatorCellValue(const QString &text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty())
+    return 0.0;
   bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(value) ? value : 0;
+  const double value = trimmed.toDouble(&ok);
+  return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
 bool isZeroValue(const QString &text) {

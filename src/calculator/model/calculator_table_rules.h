@@ -19,9 +19,10 @@
 
 namespace tavrin {
 
-// A cost, markup or quantity as typed: a plain decimal after trimming; anything else
-// (a currency sign, a thousands separator, nothing, a non-finite value) is 0.
-double parseCalculatorCellValue(const QString &text);
+// A cost, markup or quantity as typed: a plain decimal after trimming, 0 for nothing; none for
+// anything else (a currency sign, a thousands separator, a stray letter, a non-finite value), so
+// a slip never replaces a price.
+std::optional<double> parseCalculatorCellValue(const QString &text);
 // Whether a numeric field holds zero, so focusing it selects the whole text: "," removed and
 // trimmed; empty is zero; text that is not a number is not.
 bool isZeroValue(const QString &text);

@@ -15,6 +15,7 @@
 
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <map>
@@ -189,15 +190,38 @@ bool ZeroValueSelectAll::eventFilter(QObject *watched, QEvent *event) {
   return false;
 }
 
+namespace {
+// Every keystroke stays in the field (nothing is refused as typed); only a number reads.
+class CellNumberValidator : public QValidator {
+public:
+  using QValidator::QValidator;
+  State validate(QString &input, int &) const override {
+    return parseCalculatorCellValue(input) ? Acceptable : Intermediate;
+  }
+};
+} // namespace
+
 CalculatorEditCell::CalculatorEditCell(QWidget *parent) : QLineEdit(parent) {
   setFrame(false);
   setAlignment(Qt::AlignCenter);
   setFixedHeight(30);
   setTextMargins(8, 4, 8, 4);
   setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  setValidator(new CellNumberValidator(this));
   new ZeroValueSelectAll(this);
-  connect(this, &QLineEdit::returnPressed, this,
-          [this] { emit submitted(parseCalculatorCellValue(text())); });
+  connect(this, &QLineEdit::textChanged, this, &CalculatorEditCell::restyle);
+}
+
+void CalculatorEditCell::restyle() {
+  const bool invalid = isInvalid();
+  if (invalid == m_styledInvalid)
+    return;
+  m_styledInvalid = invalid;
+  setAccessibleDescription(invalid ? kInvalid : QString());
+  setToolTip(invalid ? kInvalid : QString());
+  setStyleSheet(invalid ? QString("QLineEdit { border: 1px solid %1; border-radius: 4px; }")
+                              .arg(AppTheme::current().errorText.name())
+                        : QString());
 }
 
 PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(PricingMode)> onChanged,

@@ -87,10 +87,18 @@ private:
 class CalculatorEditCell : public QLineEdit {
   Q_OBJECT
 public:
+  static constexpr const char *kInvalid = "Enter a valid number";
+
   explicit CalculatorEditCell(QWidget *parent = nullptr);
 
-signals:
-  void submitted(double value);
+  // Text that does not read as a number: the field shows it in the error colour and neither Enter
+  // nor leaving commits it.
+  bool isInvalid() const { return !hasAcceptableInput(); }
+
+private:
+  void restyle();
+
+  bool m_styledInvalid = false;
 };
 
 // "As a whole" / "By part" as a compact drop-down chip.

@@ -14,12 +14,14 @@
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <set>
 
@@ -676,17 +678,25 @@ void CalculatorTable::commitCell(const QModelIndex &index, const QString &text) 
   case CalculatorTableModel::item:
     m_source.updateManualName(id, text.trimmed());
     return;
-  case CalculatorTableModel::qty:
-    m_source.updateManualQty(id, parseCalculatorCellValue(text));
-    return;
   case CalculatorTableModel::units:
     m_source.updateManualUnit(id, text.trimmed());
     return;
+  default:
+    break;
+  }
+  // A number that does not read keeps the value the cell had.
+  const std::optional<double> value = parseCalculatorCellValue(text);
+  if (!value)
+    return;
+  switch (index.column()) {
+  case CalculatorTableModel::qty:
+    m_source.updateManualQty(id, *value);
+    return;
   case CalculatorTableModel::cost:
-    m_source.updateCost(id, parseCalculatorCellValue(text));
+    m_source.updateCost(id, *value);
     return;
   case CalculatorTableModel::markup:
-    m_source.updateMarkup(id, parseCalculatorCellValue(text));
+    m_source.updateMarkup(id, *value);
     return;
   default:
     return;
@@ -713,6 +723,22 @@ void CalculatorTable::setDropRow(int row) {
           ? std::optional(m_model.index(row, 0).data(CalculatorTableModel::RowIdRole).toString())
           : std::nullopt);
   viewport()->update();
+}
+
+bool CalculatorTable::viewportEvent(QEvent *event) {
+  // The breakdown toggle is painted in its cell: its tip says what a press does.
+  if (event->type() == QEvent::ToolTip) {
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int row = indexAt(help->pos()).row();
+    if (controlRect(row, Control::breakdown).contains(help->pos())) {
+      const bool collapsed =
+          m_model.index(row, 0).data(CalculatorTableModel::BreakdownRole).toInt() == 2;
+      QToolTip::showText(help->globalPos(), collapsed ? "Show breakdown" : "Hide breakdown",
+                         viewport(), controlRect(row, Control::breakdown));
+      return true;
+    }
+  }
+  return QTableView::viewportEvent(event);
 }
 
 void CalculatorTable::resizeEvent(QResizeEvent *event) {

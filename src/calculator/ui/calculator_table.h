@@ -73,6 +73,7 @@ public:
   void commitCell(const QModelIndex &index, const QString &text);
 
 protected:
+  bool viewportEvent(QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;

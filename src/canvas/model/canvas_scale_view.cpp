@@ -107,13 +107,17 @@ QCoro::Task<void> CanvasScaleView::writeScaleTask(ProjectPage page, std::optiona
   try {
     co_await m_pageStore.setProjectPageScale(page, scale, sheetSizePts);
   } catch (const std::exception &error) {
-    if (!self)
-      co_return; // the canvas went while the write waited
-    putBackScale(page.uid, previous);
-    const auto *rejected = dynamic_cast<const PageWriteRejected *>(&error);
-    if (!rejected || !rejected->staleVersion())
-      qCWarning(lcCanvas).noquote() << failurePrefix + QString::fromUtf8(error.what());
+    if (self) // else the canvas went while the write waited
+      scaleWriteFailed(page.uid, previous, error, failurePrefix);
   }
+}
+
+void CanvasScaleView::scaleWriteFailed(const QString &pageId, const std::optional<Scale> &previous,
+                                       const std::exception &error, const QString &prefix) {
+  putBackScale(pageId, previous);
+  const auto *rejected = dynamic_cast<const PageWriteRejected *>(&error);
+  if (!rejected || !rejected->staleVersion())
+    qCWarning(lcCanvas).noquote() << prefix + QString::fromUtf8(error.what());
 }
 
 // Only while that page is still open: a page opened since has its own scale.
@@ -165,13 +169,9 @@ QCoro::Task<std::optional<QString>> CanvasScaleView::clearCanvasScale() {
   const QPointer<CanvasNotifierMobile> self(&m_canvas);
   try {
     co_await m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt);
-  } catch (const PageWriteRejected &error) {
-    if (!self)
-      co_return std::nullopt; // the canvas went while the write waited
-    putBackScale(page->uid, previous);
-    if (!error.staleVersion())
-      qCWarning(lcCanvas).noquote()
-          << "[SCALE] clearScale rejected: " + QString::fromUtf8(error.what());
+  } catch (const std::exception &error) {
+    if (self) // else the canvas went while the write waited
+      scaleWriteFailed(page->uid, previous, error, QStringLiteral("[SCALE] clearScale rejected: "));
     co_return std::nullopt;
   }
   if (!self)

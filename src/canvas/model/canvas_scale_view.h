@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -70,6 +71,10 @@ private:
   QCoro::Task<void> writeScaleTask(ProjectPage page, std::optional<Scale> previous, Scale scale,
                                    std::optional<QSizeF> sheetSizePts, QString failurePrefix);
   void putBackScale(const QString &pageId, const std::optional<Scale> &scale);
+  // A write that did not reach the page: its scale comes back, and any failure but a stale
+  // version is logged.
+  void scaleWriteFailed(const QString &pageId, const std::optional<Scale> &previous,
+                        const std::exception &error, const QString &prefix);
   void translateView(QPointF offset);
   // The crosshair's canvas position under its screen position, else under the view centre.
   void remapCrosshair();

@@ -71,6 +71,12 @@ bool isStaleVersion(const std::exception &error) {
 
 } // namespace
 
+MeasurementChipData SaveMeasurementEditorLogic::valueChip() const {
+  return MeasurementChipCalculator::fromEditingContext(
+      m_services.canvas.state(), m_services.providers.editingMeasurement.value(), m_measurement,
+      m_uid, measurementSystem(), m_type);
+}
+
 QString SaveMeasurementEditorLogic::typeTitle(CanvasMeasurmentType type) {
   switch (type) {
   case CanvasMeasurmentType::areaMeasurement:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "canvas/model/canvas_state.h"
+#include "canvas/model/measurement_chip.h"
 #include "domain/canvas_measurement.h"
 #include "geometry/measurement_breakdown.h"
 
@@ -55,6 +56,8 @@ public:
 
   // Empty while adding.
   const QString &uid() const { return m_uid; }
+  // The value chip of the measurement being saved: the dragged vertex's distance and the total.
+  MeasurementChipData valueChip() const;
   // The error of the last load; none when it loaded.
   const std::optional<QString> &loadError() const { return m_loadError; }
 

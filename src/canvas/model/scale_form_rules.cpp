@@ -1,6 +1,7 @@
 #include "canvas/model/scale_form_rules.h"
 
 #include "geometry/measurement_utils.h"
+#include "geometry/page_orientation.h"
 
 #include <QStringList>
 
@@ -144,7 +145,7 @@ std::vector<ScaleFormField> scaleFormFields(ScaleFormMode mode, bool imperial) {
       return {
           {ScaleField::major, "Feet", "enter feet, e.g. 36 or 36.85", "ft", true, false,
            ScaleFieldCheck::requiredNumber},
-          {ScaleField::minor, "Inches", "enter inches", "in", false, false, ScaleFieldCheck::none},
+          {ScaleField::minor, "Inches", "enter inches", "in", true, false, ScaleFieldCheck::none},
           {ScaleField::fraction, "Fraction", "¼, ½ or 1/8", "", false, true,
            ScaleFieldCheck::none}};
     return {
@@ -154,21 +155,21 @@ std::vector<ScaleFormField> scaleFormFields(ScaleFormMode mode, bool imperial) {
   }
   const QString small = imperial ? "in" : "cm";
   const QString big = imperial ? "ft" : "m";
+  // Every length takes a decimal point: a dropped one would make 0.25 read as 25.
   return {{ScaleField::drawing, imperial ? "Drawing Inches" : "Drawing Centimeters", small, small,
-           false, true, ScaleFieldCheck::requiredText},
+           true, true, ScaleFieldCheck::requiredText},
           {ScaleField::realMajor, QString("Real ") + (imperial ? "Feet" : "Meters"),
-           imperial ? "feet" : "meters", big, !imperial, false, ScaleFieldCheck::majorOrMinor},
+           imperial ? "feet" : "meters", big, true, false, ScaleFieldCheck::majorOrMinor},
           {ScaleField::realMinor, QString("Real ") + (imperial ? "Inches" : "Centimeters"),
-           imperial ? "inches" : "cm", small, !imperial, false, ScaleFieldCheck::none}};
+           imperial ? "inches" : "cm", small, true, false, ScaleFieldCheck::none}};
 }
 
 QString filterScaleInput(const QString &text, bool acceptsDecimal, bool acceptsFraction) {
   QString kept;
   for (const QChar c : text) {
     const bool digit = c >= '0' && c <= '9';
-    const bool takes = acceptsFraction  ? digit || c == '/' || kFractionCharacters.contains(c)
-                       : acceptsDecimal ? digit || c == '.'
-                                        : digit;
+    const bool takes = digit || (acceptsDecimal && c == '.') ||
+                       (acceptsFraction && (c == '/' || kFractionCharacters.contains(c)));
     if (takes)
       kept += c;
   }
@@ -192,14 +193,41 @@ QString directRatioLabel(const QString &drawingText, double realFeet, bool imper
          (imperial ? "ft" : "m");
 }
 
-std::vector<ScalePill> currentScalePills(const std::optional<Scale> &scale) {
+QString directRatioText(double feetPerDrawingInch, bool imperial) {
+  const auto number = [](double value) {
+    QString text = QString::number(value, 'f', 4);
+    while (text.endsWith('0'))
+      text.chop(1);
+    if (text.endsWith('.'))
+      text.chop(1);
+    return text;
+  };
+  const double real =
+      imperial ? feetPerDrawingInch
+               : feetPerDrawingInch * MeasurementUtils::kMetresPerFoot * kInchesPerCentimetre;
+  const QString small = imperial ? QStringLiteral("″") : QStringLiteral(" cm");
+  const QString big = imperial ? QStringLiteral(" ft") : QStringLiteral(" m");
+  if (real > 1)
+    return number(1 / real) + small + " = 1" + big;
+  return "1" + small + " = " + number(real) + big;
+}
+
+std::vector<ScalePill> currentScalePills(const std::optional<Scale> &scale,
+                                         std::optional<double> feetPerUnitAtOneToOne,
+                                         bool imperial) {
   if (!isScaleSet(scale))
     return {};
+  std::vector<ScalePill> pills;
+  if (isDirectRatioScale(scale) && feetPerUnitAtOneToOne && *feetPerUnitAtOneToOne > 0)
+    pills.push_back(
+        {"Ratio", directRatioText(*scale->uniformFactor / *feetPerUnitAtOneToOne, imperial)});
   const auto value = [](double factor) {
     return "1px = " + QString::number(factor, 'f', 4) + " ft";
   };
-  if (scale->uniformFactor && *scale->uniformFactor > 0)
-    return {{"Uniform", value(*scale->uniformFactor)}};
+  if (scale->uniformFactor && *scale->uniformFactor > 0) {
+    pills.push_back({"Uniform", value(*scale->uniformFactor)});
+    return pills;
+  }
   return {{"Horizontal", value(*scale->horizontalFactor)},
           {"Vertical", value(*scale->verticalFactor)}};
 }

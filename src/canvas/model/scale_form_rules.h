@@ -55,9 +55,9 @@ struct ScaleFormField {
   ScaleField field;
   QString label;
   QString hint;
-  QString suffix; // empty when none
-  bool acceptsDecimal = false;
-  bool acceptsFraction = false; // wins over acceptsDecimal
+  QString suffix;               // empty when none
+  bool acceptsDecimal = false;  // "." besides digits
+  bool acceptsFraction = false; // "/" and the fraction characters besides digits
   ScaleFieldCheck check = ScaleFieldCheck::none;
 };
 // The form's fields, top to bottom.
@@ -75,7 +75,14 @@ struct ScalePill {
   QString value; // "1px = 0.0521 ft"
   bool operator==(const ScalePill &) const = default;
 };
-// One "Uniform" pill or "Horizontal" and "Vertical"; none when no scale is set.
-std::vector<ScalePill> currentScalePills(const std::optional<Scale> &scale);
+// One "Uniform" pill or "Horizontal" and "Vertical"; none when no scale is set. A direct ratio
+// comes first as a "Ratio" pill when `feetPerUnitAtOneToOne` (the factor that one drawing inch
+// to one foot gives on this page) is known.
+std::vector<ScalePill> currentScalePills(const std::optional<Scale> &scale,
+                                         std::optional<double> feetPerUnitAtOneToOne = {},
+                                         bool imperial = true);
+// A direct ratio as the form takes it: "0.25″ = 1 ft" (a foot takes less than an inch) or
+// "1″ = 0.5 ft"; metric "1 cm = 2 m" or "0.5 cm = 1 m".
+QString directRatioText(double feetPerDrawingInch, bool imperial);
 
 } // namespace tavrin

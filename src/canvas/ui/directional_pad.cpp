@@ -1,9 +1,11 @@
 #include "canvas/ui/directional_pad.h"
 
+#include "app/ui/app_icons.h"
 #include "canvas/model/canvas_input_rules.h"
 #include "support/clock.h"
 
 #include <QGridLayout>
+#include <QIcon>
 #include <QToolButton>
 
 namespace tavrin {
@@ -56,6 +58,10 @@ DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timer
     m_buttons[int(arrow.direction)] = button;
   }
   m_snap->setAccessibleName("Straighten to a right angle");
+  // The box says what it does: an icon in the arrows' colour and the action as its tip.
+  m_snap->setToolTip(m_snap->accessibleName());
+  m_snap->setIcon(QIcon(AppIcons::material("straighten", 16, QColor::fromRgba(kButtonColour))));
+  m_snap->setIconSize({16, 16});
   // The box with its margins (16 at the sides, 20 above and below) around it.
   m_snap->setFixedSize(int(m_buttonSize * 1.6) + 32, int(m_buttonSize * 0.8) + 40);
   QColor box = QColor::fromRgba(kButtonColour);

@@ -44,7 +44,7 @@ SaveMeasurementForm::SaveMeasurementForm(SaveMeasurementEditorLogic::Services se
                                          CanvasMeasurmentType type,
                                          std::optional<CanvasMeasurement> measurement,
                                          QWidget *parent)
-    : QWidget(parent),
+    : QWidget(parent), m_services(services),
       m_logic(std::make_unique<SaveMeasurementEditorLogic>(services, type, std::move(measurement))),
       m_name(new CustomTextField(QStringLiteral("Title"),
                                  QStringLiteral("Name your measurement here"))),
@@ -179,6 +179,22 @@ void SaveMeasurementForm::rebuildParts() {
     m_partsLayout->addWidget(row);
     m_partFields[component.partId] = field;
   }
+}
+
+MeasurementValueChip *
+SaveMeasurementForm::makeValueChip(const MeasurementValueChip::Settings &settings) {
+  // A child from the start: shown without a parent it would open as a window of its own.
+  auto *chip = new MeasurementValueChip(settings, this);
+  const auto refresh = [this, chip] {
+    const MeasurementChipData data = m_logic->valueChip();
+    chip->setTexts(data.text, data.secondaryText);
+    chip->setVisible(data.visible && !data.text.isEmpty());
+  };
+  connect(m_logic.get(), &SaveMeasurementEditorLogic::changed, chip, refresh);
+  connect(&m_services.canvas, &CanvasNotifierMobile::stateChanged, chip, refresh);
+  connect(&m_services.providers.editingMeasurement, &StateHolderSignals::changed, chip, refresh);
+  refresh();
+  return chip;
 }
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "canvas/model/save_measurement_editor_logic.h"
+#include "canvas/ui/measurement_value_chip.h"
 
 #include <QWidget>
 
@@ -35,11 +36,15 @@ public:
   MeasurementOptionRow *borderRow() const { return m_border; }
   MeasurementOptionRow *fillRow() const { return m_fill; }
   MeasurementOptionRow *radiusRow() const { return m_radius; }
+  // A value chip of the measurement being saved, kept up to date for as long as the form lives;
+  // hidden while there is nothing to show. The caller places it.
+  MeasurementValueChip *makeValueChip(const MeasurementValueChip::Settings &settings);
 
 private:
   void refresh();
   void rebuildParts();
 
+  SaveMeasurementEditorLogic::Services m_services;
   std::unique_ptr<SaveMeasurementEditorLogic> m_logic;
   CustomTextField *m_name;
   MeasurementOptionRow *m_border = nullptr;

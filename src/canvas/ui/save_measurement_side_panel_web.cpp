@@ -27,8 +27,11 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(m_card);
 
-  auto *head = new QHBoxLayout(m_card->header());
-  head->setContentsMargins(0, 0, 0, 0);
+  auto *header = new QVBoxLayout(m_card->header());
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(8);
+  auto *head = new QHBoxLayout;
+  header->addLayout(head);
   head->addWidget(panelTitle(titleFor(type), 18, 700));
   m_badge->setFont(appFont(12, 600));
   m_badge->setContentsMargins(10, 4, 10, 4);
@@ -55,11 +58,22 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
   head->addWidget(remove);
   connect(remove, &QToolButton::clicked, this, &SaveMeasurementSidePanelWeb::closeRequested);
 
+  m_chip = m_form->makeValueChip(
+      {.fontSize = 13, .borderRadius = 999, .maxWidth = 150, .collapseToSecondary = true});
+  header->addWidget(m_chip, 0, Qt::AlignLeft);
+  header->addStretch();
+
   m_card->body()->addWidget(m_form);
   connect(&logic(), &SaveMeasurementEditorLogic::changed, this,
-          [this] { m_badge->setVisible(!logic().uid().isEmpty()); });
+          &SaveMeasurementSidePanelWeb::refreshHeader);
   connect(&logic(), &SaveMeasurementEditorLogic::saved, this, &SaveMeasurementSidePanelWeb::saved);
-  m_badge->setVisible(!logic().uid().isEmpty());
+  refreshHeader();
+}
+
+void SaveMeasurementSidePanelWeb::refreshHeader() {
+  const bool editing = !logic().uid().isEmpty();
+  m_badge->setVisible(editing);
+  m_card->header()->setMinimumHeight(editing ? kEditingHeaderHeight : kHeaderHeight);
 }
 
 SaveMeasurementSidePanelWeb::~SaveMeasurementSidePanelWeb() = default;

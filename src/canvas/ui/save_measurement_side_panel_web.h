@@ -13,12 +13,17 @@ namespace tavrin {
 
 class MeasurementOptionRow;
 class MeasurementPanelCard;
+class MeasurementValueChip;
 class PrimaryButton;
 class SaveMeasurementForm;
 
 class SaveMeasurementSidePanelWeb : public QWidget {
   Q_OBJECT
 public:
+  // The header's least height: taller for a saved measurement, whose header carries its badge.
+  static constexpr int kHeaderHeight = 104;
+  static constexpr int kEditingHeaderHeight = 142;
+
   // `measurement`: the new draft, the composite draft or the saved measurement to edit.
   SaveMeasurementSidePanelWeb(SaveMeasurementEditorLogic::Services services,
                               CanvasMeasurmentType type,
@@ -38,6 +43,7 @@ public:
   MeasurementOptionRow *borderRow() const;
   MeasurementOptionRow *fillRow() const;
   MeasurementOptionRow *radiusRow() const;
+  MeasurementValueChip *valueChip() const { return m_chip; }
 
 signals:
   // The delete-icon button: the host drops the draft or closes the editor.
@@ -46,9 +52,12 @@ signals:
   void saved(const tavrin::CanvasMeasurement &measurement);
 
 private:
+  void refreshHeader();
+
   MeasurementPanelCard *m_card;
   QLabel *m_badge;
   SaveMeasurementForm *m_form;
+  MeasurementValueChip *m_chip = nullptr;
 };
 
 } // namespace tavrin

@@ -4,7 +4,6 @@
 #include "app/ui/primary_button.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"
-#include "canvas/model/measurement_chip.h"
 #include "canvas/ui/measurement_panel_parts.h"
 #include "canvas/ui/measurement_value_chip.h"
 #include "canvas/ui/save_measurement_form.h"
@@ -36,7 +35,8 @@ SaveMeasurementView::SaveMeasurementView(SaveMeasurementEditorLogic::Services se
       m_form(new SaveMeasurementForm(services, type, std::move(measurement))),
       m_close(new TavrinCircleIconButton(QStringLiteral("assets/svgs/shared/close.svg"),
                                          std::nullopt, 32)),
-      m_chip(new MeasurementValueChip({})) {
+      m_chip(
+          m_form->makeValueChip({.fontSize = 14, .borderRadius = 8, .collapseToSecondary = true})) {
   setAccessibleName(titleFor(type));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(kSidePadding, 8, kSidePadding, 12);
@@ -68,12 +68,6 @@ SaveMeasurementView::SaveMeasurementView(SaveMeasurementEditorLogic::Services se
   }
 
   connect(&logic(), &SaveMeasurementEditorLogic::saved, this, &SaveMeasurementView::saved);
-  connect(&logic(), &SaveMeasurementEditorLogic::changed, this, &SaveMeasurementView::refreshChip);
-  connect(&services.canvas, &CanvasNotifierMobile::stateChanged, this,
-          &SaveMeasurementView::refreshChip);
-  connect(&services.providers.editingMeasurement, &StateHolderSignals::changed, this,
-          &SaveMeasurementView::refreshChip);
-  refreshChip();
 }
 
 SaveMeasurementView::~SaveMeasurementView() = default;
@@ -88,15 +82,6 @@ PrimaryButton *SaveMeasurementView::saveButton() const { return m_form->saveButt
 MeasurementOptionRow *SaveMeasurementView::borderRow() const { return m_form->borderRow(); }
 MeasurementOptionRow *SaveMeasurementView::fillRow() const { return m_form->fillRow(); }
 MeasurementOptionRow *SaveMeasurementView::radiusRow() const { return m_form->radiusRow(); }
-
-void SaveMeasurementView::refreshChip() {
-  const SaveMeasurementEditorLogic &editor = logic();
-  const auto chip = MeasurementChipCalculator::fromEditingContext(
-      m_services.canvas.state(), m_services.providers.editingMeasurement.value(),
-      editor.hostMeasurement(), editor.uid(), editor.measurementSystem(), editor.type());
-  m_chip->setTexts(chip.text, chip.secondaryText);
-  m_chip->setVisible(chip.visible && !chip.text.isEmpty());
-}
 
 // More dots for the count being edited.
 void SaveMeasurementView::addMarker() {

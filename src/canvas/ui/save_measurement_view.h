@@ -54,7 +54,6 @@ signals:
   void saved(const tavrin::CanvasMeasurement &measurement);
 
 private:
-  void refreshChip();
   void addMarker();
 
   SaveMeasurementEditorLogic::Services m_services;

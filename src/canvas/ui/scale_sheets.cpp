@@ -519,15 +519,27 @@ CurrentSetScaleSheet::CurrentSetScaleSheet(ScaleServices services, QWidget *pare
   refresh();
 }
 
+std::vector<ScalePill> CurrentSetScaleSheet::pills() const {
+  // One drawing inch to one foot on the open raster, to read a direct ratio back as entered.
+  std::optional<double> oneToOne;
+  if (const auto &background = m_session.fileProcessing().state().background)
+    oneToOne =
+        directRatioFeetPerUnit(1, 1, background->image.height(), background->image.width(),
+                               background->height, background->width, background->pixelRatio);
+  const auto &page = m_session.providers().activePage.value();
+  return currentScalePills(m_session.canvas().state().scale, oneToOne,
+                           !page || page->measurementSystem == MeasurementSystem::imperial);
+}
+
 QStringList CurrentSetScaleSheet::pillTexts() const {
   QStringList texts;
-  for (const ScalePill &pill : currentScalePills(m_session.canvas().state().scale))
+  for (const ScalePill &pill : pills())
     texts << pill.label + " " + pill.value;
   return texts;
 }
 
 void CurrentSetScaleSheet::refresh() {
-  const auto pills = currentScalePills(m_session.canvas().state().scale);
+  const auto pills = this->pills();
   if (pills.empty()) {
     // Nothing to show: the sheet closes once the current event is done.
     if (!m_closing) {

@@ -114,6 +114,7 @@ public:
   QStringList pillTexts() const;
 
 private:
+  std::vector<ScalePill> pills() const;
   void refresh();
 
   CanvasSession &m_session;

@@ -1,5 +1,6 @@
 #include "canvas/ui/toolbar_button.h"
 
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 
@@ -78,6 +79,10 @@ void RulerWithCheckBadge::paintEvent(QPaintEvent *) {
 
 ToolbarButton::ToolbarButton(ToolbarIcon *icon, const QString &label, QWidget *parent)
     : QAbstractButton(parent), m_icon(icon), m_label(label) {
+  // Read as a button whose checked state is the selected tool: its press is a click (a check
+  // box's toggle would only flip the look). Set first: naming the button makes its interface.
+  makeAccessiblePress(
+      this, label, [this] { click(); }, QAccessible::Button, [this] { return isChecked(); });
   setAccessibleName(label);
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);

@@ -29,7 +29,8 @@ QString quantityText(const CalculatorItem &row) {
 
 // A line total, or why the row's length has none.
 QString totalText(const CalculatorItem &row, double cost, double markup) {
-  return lengthNotReady(row) ? row.unavailableMessage() : fixed2((cost + markup) * row.qty);
+  return lengthNotReady(row) ? row.unavailableMessage()
+                             : fixed2(calculatorLinePrice(cost, markup, row.qty));
 }
 
 QString exportName(const CalculatorItem &row) {

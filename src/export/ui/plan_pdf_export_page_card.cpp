@@ -21,20 +21,24 @@ namespace {
 const QColor kPrimary(0xFF0F83FF);
 constexpr int kInset = 10;
 
-QWidget *selectionMark(bool selected, std::function<void()> onToggle, QWidget *parent) {
+QWidget *selectionMark(bool selected, const QString &pageName, std::function<void()> onToggle,
+                       QWidget *parent) {
   auto *mark = new QToolButton(parent);
   mark->setCheckable(true);
   mark->setChecked(selected);
   mark->setFixedSize(22, 22);
   mark->setIconSize({12, 12});
-  mark->setAccessibleName(QStringLiteral("Select page"));
+  mark->setAccessibleName(QStringLiteral("Select ") + pageName);
   mark->setCursor(Qt::PointingHandCursor);
   mark->setIcon(selected ? AppIcons::material(QStringLiteral("check"), 12, Qt::white) : QIcon());
   mark->setStyleSheet(selected ? QStringLiteral("QToolButton{background:#0F83FF;border:1.5px "
                                                 "solid #0F83FF;border-radius:6px;}")
                                : QStringLiteral("QToolButton{background:white;border:1.5px solid "
                                                 "#9AA0A6;border-radius:6px;}"));
-  QObject::connect(mark, &QToolButton::clicked, mark, [onToggle] { onToggle(); });
+  // On toggled, not clicked: a screen reader toggles a check box without clicking it. Queued,
+  // as the selection rebuilds the cards and this mark with them.
+  QObject::connect(
+      mark, &QToolButton::toggled, mark, [onToggle] { onToggle(); }, Qt::QueuedConnection);
   return mark;
 }
 
@@ -96,8 +100,9 @@ PlanPdfExportPageCard::PlanPdfExportPageCard(PlanPdfExportCardInputs inputs,
   footerLayout->addWidget(preview, 0, Qt::AlignVCenter);
   layout->addWidget(footer);
 
-  m_mark = m_inputs.currentViewMode ? modeBadge(m_inputs.isCurrentPage, this)
-                                    : selectionMark(m_inputs.selected, std::move(onToggle), this);
+  m_mark = m_inputs.currentViewMode
+               ? modeBadge(m_inputs.isCurrentPage, this)
+               : selectionMark(m_inputs.selected, name, std::move(onToggle), this);
   m_indicator = new PlanPageTakeoffIndicator(page.measurementsCount, this);
   m_mark->raise();
   m_indicator->raise();

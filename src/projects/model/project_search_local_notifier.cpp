@@ -99,16 +99,28 @@ QCoro::Task<void> ProjectSearchLocalNotifier::typed() {
   const bool online = co_await isOnline();
   if (!self || step != m_step)
     co_return;
-  const bool applied = !m_state.searchQuery.trimmed().isEmpty() || m_state.statusFilter ||
-                       m_state.sortOption != SortOption::newest;
-  setState(m_state.copyWith({.filtersApplied = applied}));
+  setState(m_state.copyWith({.filtersApplied = filtersInUse()}));
   if (online)
     co_return; // the cloud is asked on submit
   setState(m_state.copyWith({.filteredProjects = localSearch(), .isLoading = false}));
 }
 
+bool ProjectSearchLocalNotifier::filtersInUse() const {
+  return !m_state.searchQuery.trimmed().isEmpty() || m_state.statusFilter ||
+         m_state.sortOption != SortOption::newest;
+}
+
+void ProjectSearchLocalNotifier::supersedeTyping() {
+  // A pause that ended later would start a step of its own and drop this search's answer.
+  if (!m_typingTimer->isActive())
+    return;
+  m_typingTimer->stop();
+  setState(m_state.copyWith({.filtersApplied = filtersInUse()}));
+}
+
 QCoro::Task<void> ProjectSearchLocalNotifier::onSubmit(QString text) {
   setState(m_state.copyWith({.searchQuery = text}));
+  supersedeTyping();
   QPointer<ProjectSearchLocalNotifier> self(this);
   const bool online = co_await isOnline();
   if (!self)
@@ -136,6 +148,7 @@ void ProjectSearchLocalNotifier::setSortOption(SortOption option) {
 }
 
 QCoro::Task<void> ProjectSearchLocalNotifier::applyFilters() {
+  supersedeTyping();
   setState(m_state.copyWith({.isLoading = true, .filtersApplied = true}));
   co_await loadProjects();
 }

@@ -90,6 +90,10 @@ private:
   QCoro::Task<void> loadProjects();
   QCoro::Task<bool> isOnline();
   std::vector<Project> localSearch() const;
+  // A query, a status or a sort other than newest.
+  bool filtersInUse() const;
+  // A submit or applied filters end the typing pause: their search is the one that publishes.
+  void supersedeTyping();
   // Starts a search step: any step begun earlier publishes nothing more.
   int beginStep() { return ++m_step; }
   void setState(ProjectSearchState state);

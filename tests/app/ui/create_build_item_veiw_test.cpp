@@ -36,6 +36,7 @@ TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
   options.initialName = "Bay";
   options.showCost = true;
   options.initialCost = 12.5;
+  options.showMarkup = true;
   QPointer<CreateBuildItemVeiw> form = new CreateBuildItemVeiw(
       options, [&](CreateBuildItemVeiw::Submission submission) -> QCoro::Task<void> {
         seen.push_back(submission);
@@ -46,7 +47,18 @@ TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
   Methods::openAdaptiveModal(&window, form);
   EXPECT_EQ(form->costField()->text(), "12.50");
 
-  form->costField()->lineEdit()->setText(" abc ");
+  // An amount that does not read is refused where it was typed; an empty one is no amount.
+  for (CustomTextField *field : {form->costField(), form->markupField()}) {
+    field->lineEdit()->setText(field == form->costField() ? "3.5x0" : "abc15");
+    form->submitButton()->click();
+    EXPECT_FALSE(form->isSubmitting());
+    EXPECT_EQ(field->errorText(), "Enter a valid number");
+    field->lineEdit()->setText(field == form->costField() ? " abc " : "15");
+  }
+  form->submitButton()->click();
+  EXPECT_FALSE(form->isSubmitting());
+  EXPECT_TRUE(seen.empty());
+  form->costField()->lineEdit()->clear();
   form->submitButton()->click();
   form->submitButton()->click(); // ignored while the first runs
   EXPECT_TRUE(form->isSubmitting());
@@ -56,6 +68,8 @@ TEST(CreateBuildItemVeiw, OneSubmissionAtATimeClosingOnlyAfterSuccess) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].name, "Bay");
   EXPECT_FALSE(seen[0].cost);
+  EXPECT_EQ(seen[0].markup, 15);
+  EXPECT_TRUE(form->costField()->errorText().isEmpty());
 
   fail = false;
   form->submitButton()->click();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,12 @@ TEST(AppThemeTest, PaletteShadesAndThemesCarryTheirColours) {
   EXPECT_TRUE(AppTheme::forMode(ThemeMode::dark).isDark);
   AppTheme::dark().apply();
   EXPECT_TRUE(AppTheme::current().isDark);
+  // Tooltips come after the design's wait, whichever theme; a theme change keeps the style.
+  const QStyle *style = QApplication::style();
+  EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay), int(kTooltipWait.count()));
+  EXPECT_EQ(kTooltipWait, std::chrono::milliseconds(400));
+  AppTheme::dark().apply();
+  EXPECT_EQ(QApplication::style(), style);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF12151Bu);
   AppTheme::light().apply();
 }

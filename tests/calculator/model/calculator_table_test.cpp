@@ -166,10 +166,16 @@ TEST(CalculatorTableModel, UnreadyPerimetersAndWallPreviewsShowWhy) {
   EXPECT_FALSE(model.data(model.index(2, 0), CalculatorTableModel::AcceptsDropRole).toBool());
 }
 
-TEST(CalculatorTableRules, TypedValuesCommitPlainDecimalsOrZero) {
-  const std::vector<std::pair<QString, double>> cases{{"12.5", 12.5}, {" 7 ", 7},   {"1e2", 100},
-                                                      {"$12", 0},     {"1,200", 0}, {"", 0},
-                                                      {"abc", 0},     {"inf", 0}};
+TEST(CalculatorTableRules, TypedValuesArePlainDecimalsOrNothingAtAll) {
+  const std::vector<std::pair<QString, std::optional<double>>> cases{{"12.5", 12.5},
+                                                                     {" 7 ", 7},
+                                                                     {"1e2", 100},
+                                                                     {"", 0},
+                                                                     {"$12", std::nullopt},
+                                                                     {"1,200", std::nullopt},
+                                                                     {"3.5x0", std::nullopt},
+                                                                     {"abc15", std::nullopt},
+                                                                     {"inf", std::nullopt}};
   for (const auto &[text, value] : cases)
     EXPECT_EQ(parseCalculatorCellValue(text), value) << text.toStdString();
 }

@@ -17,10 +17,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -92,7 +94,7 @@ TEST_F(CalculatorTableUi, ADroppedBuildItemAppearsUnderTheRow) {
   EXPECT_EQ(table.dropRow(), -1);
 }
 
-TEST_F(CalculatorTableUi, FocusingAZeroCellSelectsItAndCommitsReadPlainDecimals) {
+TEST_F(CalculatorTableUi, FocusingAZeroCellSelectsItAndOnlyPlainDecimalsCommit) {
   const int row = rowOf("l1");
   source.inputs.items[6].cost = 0; // the run
   source.setInputs(source.inputs);
@@ -104,10 +106,20 @@ TEST_F(CalculatorTableUi, FocusingAZeroCellSelectsItAndCommitsReadPlainDecimals)
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->text(), "0.00");
   EXPECT_EQ(editor->selectedText(), "0.00");
-  editor->setText("$12");
+  // A slip is shown as one and never replaces the price: Enter keeps the field open, leaving it
+  // puts the last price back.
+  const size_t before = source.calls.size();
+  QTest::keyClicks(editor, "3.5x0");
+  EXPECT_EQ(editor->text(), "3.5x0");
+  EXPECT_TRUE(static_cast<CalculatorEditCell *>(editor)->isInvalid());
+  EXPECT_EQ(editor->accessibleDescription(), CalculatorEditCell::kInvalid);
   QTest::keyClick(editor, Qt::Key_Return);
   settle();
-  EXPECT_EQ(source.calls.back(), "cost l1 0");
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+  table.setFocus();
+  settle();
+  EXPECT_EQ(source.calls.size(), before);
+  EXPECT_EQ(table.tableModel().index(row, CalculatorTableModel::cost).data().toString(), "0.00");
 
   const QModelIndex markup = table.tableModel().index(row, CalculatorTableModel::markup);
   table.setCurrentIndex(markup);
@@ -185,6 +197,32 @@ TEST_F(CalculatorTableUi, InvalidHeightsShowTheirErrorAndEscapeRestores) {
   EXPECT_FALSE(source.drafts.count(source.inputs.items[1].id));
   for (const QString &call : source.calls)
     EXPECT_FALSE(call.startsWith("wall ")) << call.toStdString();
+}
+
+// The painted breakdown toggle tells what a press does, before and after one.
+TEST_F(CalculatorTableUi, TheBreakdownToggleSaysWhatAPressDoes) {
+  const CalculatorTableModel &model = table.tableModel();
+  int row = -1;
+  for (int r = 0; r < model.rowCount() && row < 0; ++r)
+    if (model.index(r, 0).data(CalculatorTableModel::BreakdownRole).toInt() > 0)
+      row = r;
+  ASSERT_GE(row, 0);
+  const QString id = model.itemAt(row)->id;
+  for (int press = 0; press < 2; ++press) {
+    row = model.rowOf(id);
+    const QRect toggle = table.controlRect(row, CalculatorTable::Control::breakdown);
+    ASSERT_FALSE(toggle.isEmpty());
+    const bool collapsed = model.index(row, 0).data(CalculatorTableModel::BreakdownRole) == 2;
+    QHelpEvent help(QEvent::ToolTip, toggle.center(),
+                    table.viewport()->mapToGlobal(toggle.center()));
+    QApplication::sendEvent(table.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), collapsed ? "Show breakdown" : "Hide breakdown");
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, toggle.center());
+    settle();
+    EXPECT_NE(model.index(model.rowOf(id), 0).data(CalculatorTableModel::BreakdownRole) == 2,
+              collapsed);
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(CalculatorTableUi, NoticesShowOnceEachInOneSnackbar) {

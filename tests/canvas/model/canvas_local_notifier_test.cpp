@@ -95,13 +95,19 @@ TEST(CanvasLocal, ClearingTheScaleWithNoPageLeavesTheStoreAlone) {
   EXPECT_TRUE(rig.store.clearedScales.empty());
 }
 
-TEST(CanvasLocal, ARefusedScaleClearLeavesTheStoredScale) {
-  LocalRig rig;
-  rig.openPage("A", Scale{.uniformFactor = 1});
-  rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
-  runTask(rig.canvas.clearScale());
-  EXPECT_EQ(rig.canvas.state().scale, Scale{.uniformFactor = 1});
-  EXPECT_TRUE(rig.store.clearedScales.empty());
+// Refused or failed, a clear that did not reach the page leaves the canvas with the page's scale.
+TEST(CanvasLocal, AFailedScaleClearLeavesTheStoredScale) {
+  for (const std::exception_ptr &failure :
+       {std::make_exception_ptr(PageWriteRejected("refused", false)),
+        std::make_exception_ptr(std::runtime_error("disk I/O error"))}) {
+    LocalRig rig;
+    rig.openPage("A", Scale{.uniformFactor = 1});
+    rig.pageStore.scaleFailure = failure;
+    runTask(rig.canvas.clearScale());
+    EXPECT_EQ(rig.canvas.state().scale, Scale{.uniformFactor = 1});
+    EXPECT_EQ(rig.providers.activePage.value()->scale, Scale{.uniformFactor = 1});
+    EXPECT_TRUE(rig.store.clearedScales.empty());
+  }
 }
 
 // Page B was opened while page A's scale was being cleared: A's stored scale is cleared.

@@ -77,7 +77,37 @@ TEST(ScaleFormRules, DrawingLengthsAndTheInputFilter) {
   EXPECT_NEAR(parseDrawingInches("1", false), 0.3937008, 1e-9);
   EXPECT_EQ(filterScaleInput("a1b.2/3", false, false), "123");
   EXPECT_EQ(filterScaleInput("a1b.2/3", true, false), "1.23");
-  EXPECT_EQ(filterScaleInput(QString::fromUtf8("a1.½/8"), true, true), QString::fromUtf8("1½/8"));
+  EXPECT_EQ(filterScaleInput(QString::fromUtf8("a1.½/8"), false, true), QString::fromUtf8("1½/8"));
+  // Lengths keep their decimal point: 0.25 never becomes 25.
+  EXPECT_EQ(filterScaleInput(QString::fromUtf8("a0.25½/8"), true, true),
+            QString::fromUtf8("0.25½/8"));
+  for (const ScaleFormMode mode : {ScaleFormMode::calibrateByPoints, ScaleFormMode::directRatio})
+    for (const bool imperial : {true, false})
+      for (const ScaleFormField &field : scaleFormFields(mode, imperial))
+        EXPECT_EQ(field.acceptsDecimal, field.field != ScaleField::fraction)
+            << field.label.toStdString();
+  EXPECT_DOUBLE_EQ(parseDrawingInches("0.25", true), 0.25);
+}
+
+TEST(ScaleFormRules, ADirectRatioReadsBackAsEntered) {
+  const struct {
+    double feetPerDrawingInch;
+    bool imperial;
+    const char *text;
+  } cases[] = {{4, true, "0.25″ = 1 ft"},
+               {8, true, "0.125″ = 1 ft"},
+               {0.5, true, "1″ = 0.5 ft"},
+               {1, true, "1″ = 1 ft"},
+               // 1 cm to 1 m: 3.280839895 ft per cm, 8.333 ft per inch.
+               {1 / 0.3048 / 0.3937008, false, "1 cm = 1 m"},
+               {2 / 0.3048 / 0.3937008, false, "0.5 cm = 1 m"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(directRatioText(c.feetPerDrawingInch, c.imperial), QString::fromUtf8(c.text));
+  // The pill comes first, for a direct ratio only.
+  EXPECT_EQ(currentScalePills(uniformScale(1.0 / 18), 1.0 / 72),
+            (std::vector<ScalePill>{{"Ratio", QString::fromUtf8("0.25″ = 1 ft")},
+                                    {"Uniform", "1px = 0.0556 ft"}}));
+  EXPECT_EQ(currentScalePills(axisScale(0.05, 0.1), 1.0 / 72).size(), 2u);
 }
 
 TEST(ScaleFormRules, FieldsByModeAndSystem) {

@@ -20,6 +20,7 @@
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -131,7 +132,8 @@ TEST_F(ScaleUiTest, SuffixInputDropsWhatItDoesNotTake) {
     const char *kept;
   } cases[] = {{false, false, "a1.5b", "15"},
                {true, false, "a1.5b/", "1.5"},
-               {true, true, "x1.½/8", "1½/8"}};
+               {false, true, "x1.½/8", "1½/8"},
+               {true, true, "x0.25½/8", "0.25½/8"}};
   for (const auto &c : cases) {
     SuffixInput typedInto("", "", "in", c.decimal, c.fraction, {}, "Field");
     QTest::keyClicks(typedInto.lineEdit(), QString::fromUtf8(c.typed));
@@ -212,16 +214,27 @@ TEST_F(ScaleUiTest, ByPointsThenTwoClicksCalibrateAndCloseBothDialogs) {
 
 TEST_F(ScaleUiTest, DirectRatioSetsAQuarterInchToTheFootAndResetClearsIt) {
   const auto screen = open(pdfPage());
-  screen->toolbar()->handleSelect(CanvasMeasurmentType::setScale);
-  auto *sheet = findOpen<SetScaleOptionSheet>();
-  ASSERT_TRUE(sheet && sheet->ratioTile());
-  sheet->ratioTile()->click();
-  auto *form = findOpen<SetCanvasScaleFormView>();
-  ASSERT_NE(form, nullptr);
-  type(*form, ScaleField::drawing, "1/4");
-  type(*form, ScaleField::realMajor, "1");
-  QTest::mouseClick(form->setScaleButton(), Qt::LeftButton);
-  settle();
+  // A quarter inch as a fraction or as a decimal: the point is kept, never dropped.
+  for (const char *drawing : {"0.25", "1/4"}) {
+    screen->toolbar()->handleSelect(CanvasMeasurmentType::setScale);
+    if (auto *current = findOpen<CurrentSetScaleSheet>()) {
+      QTest::mouseClick(current->resetButton(), Qt::LeftButton);
+      ASSERT_TRUE(pumpUntil([&] { return findOpen<CurrentSetScaleSheet>() == nullptr; }));
+      screen->toolbar()->handleSelect(CanvasMeasurmentType::setScale);
+    }
+    auto *sheet = findOpen<SetScaleOptionSheet>();
+    ASSERT_TRUE(sheet && sheet->ratioTile());
+    sheet->ratioTile()->click();
+    auto *form = findOpen<SetCanvasScaleFormView>();
+    ASSERT_NE(form, nullptr);
+    type(*form, ScaleField::drawing, drawing);
+    EXPECT_EQ(form->field(ScaleField::drawing)->text(), drawing);
+    type(*form, ScaleField::realMajor, "1");
+    QTest::mouseClick(form->setScaleButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(canvas().state().scale);
+    EXPECT_NEAR(*canvas().state().scale->uniformFactor, 1.0 / 18, 1e-9) << drawing;
+  }
   EXPECT_EQ(findOpen<SetCanvasScaleFormView>(), nullptr);
   EXPECT_EQ(findOpen<SetScaleOptionSheet>(), nullptr);
   ASSERT_TRUE(canvas().state().scale);
@@ -235,7 +248,17 @@ TEST_F(ScaleUiTest, DirectRatioSetsAQuarterInchToTheFootAndResetClearsIt) {
   screen->toolbar()->handleSelect(CanvasMeasurmentType::setScale);
   auto *current = findOpen<CurrentSetScaleSheet>();
   ASSERT_NE(current, nullptr);
-  EXPECT_EQ(current->pillTexts(), QStringList{"Uniform 1px = 0.0556 ft"});
+  EXPECT_EQ(current->pillTexts(),
+            (QStringList{QString::fromUtf8("Ratio 0.25″ = 1 ft"), "Uniform 1px = 0.0556 ft"}));
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    settle();
+    EXPECT_GT(grabToPng(*current->window(),
+                        kShots + "current_scale_direct_ratio_" + (dark ? "dark" : "light"))
+                  .colours,
+              8);
+  }
+  AppTheme::light().apply();
   QTest::mouseClick(current->resetButton(), Qt::LeftButton);
   EXPECT_TRUE(pumpUntil([&] { return findOpen<CurrentSetScaleSheet>() == nullptr; }));
   EXPECT_FALSE(canvas().state().scale);
@@ -257,9 +280,17 @@ TEST_F(ScaleUiTest, DirectRatioSetsAQuarterInchToTheFootAndResetClearsIt) {
   EXPECT_EQ(findOpen<CanvasScaleNotSetView>(), nullptr);
   EXPECT_EQ(canvas().state().mode, CanvasMeasurmentType::setScale);
 
-  QTest::mouseClick(screen->toolbar()->button(CanvasMeasurmentType::countMarker), Qt::LeftButton);
+  // Pressed as a screen reader presses it: the tool is chosen, not just drawn as chosen.
+  QAccessibleInterface *count = QAccessible::queryAccessibleInterface(
+      screen->toolbar()->button(CanvasMeasurmentType::countMarker));
+  ASSERT_TRUE(count && count->actionInterface());
+  EXPECT_EQ(count->role(), QAccessible::Button);
+  EXPECT_EQ(count->text(QAccessible::Name), "Count");
+  EXPECT_FALSE(count->state().checked);
+  count->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(canvas().state().mode, CanvasMeasurmentType::countMarker);
   EXPECT_TRUE(screen->toolbar()->button(CanvasMeasurmentType::countMarker)->isSelected());
+  EXPECT_TRUE(count->state().checked);
 }
 
 TEST_F(ScaleUiTest, AnImagePageOffersNoRatioAndARatioNeedsAPicture) {

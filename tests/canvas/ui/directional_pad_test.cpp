@@ -38,6 +38,9 @@ TEST(DirectionalPad, TheCentreBoxStraightensTheLastSegment) {
   rig.canvas.addPointAt({400, 300});
   rig.canvas.updateCrosshairPositionFromLocal({500, 310});
   DirectionalPad pad(rig.canvas, timers);
+  // Not an empty box: it shows an icon and names its action.
+  EXPECT_FALSE(pad.snapBox()->icon().isNull());
+  EXPECT_EQ(pad.snapBox()->toolTip(), "Straighten to a right angle");
   pad.snapBox()->click();
   EXPECT_NEAR(rig.canvas.state().crosshairCanvasPosition->y(), 300, 1e-6);
 }

@@ -2,9 +2,11 @@
 #include "canvas/model/save_measurement_editor_logic.h"
 #include "canvas/ui/measurement_label_side_panel.h"
 #include "canvas/ui/measurement_panel_parts.h"
+#include "canvas/ui/measurement_value_chip.h"
 #include "canvas/ui/note_side_panel.h"
 #include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas_fakes.h"
+#include "geometry/measurement_utils.h"
 #include "measurement_samples.h"
 #include "measurement_screenshots.h"
 #include "screen_checks.h"
@@ -136,6 +138,14 @@ TEST(SaveMeasurementSidePanelWeb, NewAndEditingScreens) {
       panel->setFixedWidth(380);
       window.layout()->addWidget(panel);
       EXPECT_EQ(panel->nameField()->text(), editing ? "Living room" : "Area 2");
+      // The header is taller for a saved measurement; the chip shows the total being saved.
+      EXPECT_EQ(panel->findChild<MeasurementPanelCard *>()->header()->minimumHeight(),
+                editing ? SaveMeasurementSidePanelWeb::kEditingHeaderHeight
+                        : SaveMeasurementSidePanelWeb::kHeaderHeight);
+      EXPECT_EQ(panel->valueChip()->isVisibleTo(panel), editing);
+      if (editing)
+        EXPECT_EQ(panel->valueChip()->text(),
+                  MeasurementUtils::formatArea(MeasurementSystem::imperial, *panelArea().area));
       panel->borderRow()->plusButton()->click();
       EXPECT_EQ(panel->borderRow()->valueText(), "3px");
       panel->nameField()->clear();

@@ -16,6 +16,7 @@
 #include "thumbnail_http_server.h"
 #include "widget_grab.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
@@ -153,6 +154,18 @@ TEST_F(PlanPdfExportPanelTest, GridShowsEveryPageSelected) {
       cardCount += w->accessibleName().startsWith("Page card ") ? 1 : 0;
     EXPECT_EQ(cardCount, 3);
     EXPECT_EQ(s.controller->selectedCount(), 2);
+    // Each check box names its page, and a screen reader's toggle selects it, or clears it.
+    for (const int selected : {3, 2}) {
+      QWidget *roof = nullptr;
+      for (QWidget *w : panel->findChildren<QWidget *>())
+        if (w->accessibleName() == "Select Roof plan and drainage details")
+          roof = w;
+      ASSERT_TRUE(roof);
+      QAccessibleInterface *box = QAccessible::queryAccessibleInterface(roof);
+      ASSERT_TRUE(box && box->actionInterface());
+      box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+      EXPECT_TRUE(pumpUntil([&] { return s.controller->selectedCount() == selected; }));
+    }
     // The cards show the page images with their measurements drawn over them.
     window.show(); // thumbnails load once they have a size
     ASSERT_TRUE(pumpUntil([&] { return thumbnailsLoaded(panel, 3); }));

@@ -259,6 +259,26 @@ TEST_F(SearchTest, OnlyTheLatestSearchPublishes) {
   EXPECT_FALSE(s.state().filtersApplied);
 }
 
+// A search submitted, or filters applied, before the typing pause ends is the one that answers:
+// the pause ending meanwhile neither drops its answer nor leaves the screen loading.
+TEST_F(SearchTest, ASubmitWithinTheTypingPauseStillAnswers) {
+  for (const bool submit : {true, false}) {
+    SCOPED_TRACE(submit ? "submit" : "apply filters");
+    ProjectSearchLocalNotifier &s = search(connectivity);
+    server().injectFault({"/v1/query", milliseconds(300), "", 1});
+    s.onChangeText("Project");
+    clock.advance(milliseconds(100));
+    int done = 0;
+    track(submit ? s.onSubmit("Project") : s.applyFilters(), &done);
+    ASSERT_TRUE(waitUntil([&] { return s.state().isLoading; })); // the cloud is asked
+    clock.advance(ProjectSearchLocalNotifier::kTypingDebounce);
+    ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    EXPECT_FALSE(s.state().isLoading);
+    EXPECT_TRUE(s.state().filtersApplied);
+    EXPECT_EQ(ids(s.state().filteredProjects), std::vector<QString>{"p1"});
+  }
+}
+
 TEST(ProjectSearchState, CopyKeepsOrClearsTheStatusAndAlwaysReplacesTheError) {
   ProjectSearchState state;
   state.statusFilter = ProjectStatus::completed;
