@@ -43,6 +43,10 @@ constexpr int64_t kDefaultWatchMs = 25000;
 constexpr int64_t kMaxWatchMs = 60000;
 // Documents one multiplexed watch may cover.
 constexpr size_t kMaxWatchedDocuments = 1000;
+// Filters and orders one query may hold: the application uses two or three; each becomes a
+// clause of the SQL, which SQLite bounds.
+constexpr size_t kMaxQueryFilters = 32;
+constexpr size_t kMaxQueryOrders = 32;
 constexpr const char *kUploadPath = "/v1/storage/upload";
 
 HttpResponse errorResponse(const std::string &code, const std::string &message, int status = 0) {
@@ -198,8 +202,9 @@ std::optional<Map> cursorOf(const Map &body, const char *key) {
 DocumentQuery parseQuery(const Map &body) {
   DocumentQuery query{DocumentPath::collection(requiredText(body, "collection"))};
   if (const Map *where = valueAt(body, "where")) {
-    if (!where->is_array())
-      throw CloudError("invalid-argument", "\"where\" must be a list");
+    if (!where->is_array() || where->size() > kMaxQueryFilters)
+      throw CloudError("invalid-argument", "\"where\" must be a list of at most " +
+                                               std::to_string(kMaxQueryFilters) + " filters");
     for (const Map &filter : *where) {
       if (!filter.is_object() || readText(filter, "op") != "==")
         throw CloudError("invalid-argument", "only equality filters (\"op\": \"==\") are served");
@@ -208,8 +213,9 @@ DocumentQuery parseQuery(const Map &body) {
     }
   }
   if (const Map *orderBy = valueAt(body, "orderBy")) {
-    if (!orderBy->is_array())
-      throw CloudError("invalid-argument", "\"orderBy\" must be a list");
+    if (!orderBy->is_array() || orderBy->size() > kMaxQueryOrders)
+      throw CloudError("invalid-argument", "\"orderBy\" must be a list of at most " +
+                                               std::to_string(kMaxQueryOrders) + " orders");
     for (const Map &order : *orderBy) {
       const QString direction = readText(order, "direction", "asc");
       if (direction != "asc" && direction != "desc")

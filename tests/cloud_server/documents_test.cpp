@@ -303,6 +303,58 @@ TEST_F(DocumentsTest, QueriesFilterOrderAndPage) {
   }
 }
 
+// Shapes SQLite cannot take are refused with their reason before they reach it; the largest
+// allowed shape is served.
+TEST_F(DocumentsTest, QueryShapesPastTheBoundsAreRefusedWithTheirReason) {
+  const char *shapes[][2] = {{"d", R"({"a": 1})"}};
+  annSets("shapes", shapes);
+  const auto filters = [](size_t count) {
+    Map list = Map::array();
+    for (size_t i = 0; i < count; ++i)
+      list.push_back({{"field", "a"}, {"op", "=="}, {"value", 1}});
+    return list;
+  };
+  const auto orders = [](size_t count) {
+    Map list = Map::array();
+    for (size_t i = 0; i < count; ++i)
+      list.push_back({{"field", "a"}, {"direction", i % 2 ? "desc" : "asc"}});
+    return list;
+  };
+  const std::string nul("a\0b", 3);
+  struct Case {
+    const char *name;
+    Map query;
+    const char *reason; // empty: served
+  };
+  const Case cases[] = {
+      {"NUL in an order's field", {{"orderBy", {{{"field", nul}}}}}, "control character"},
+      {"NUL in a filter's field",
+       {{"where", {{{"field", nul}, {"op", "=="}, {"value", 1}}}}},
+       "control character"},
+      {"tab in a nested field", {{"orderBy", {{{"field", "a.b\tc"}}}}}, "control character"},
+      {"2,000 orders", {{"orderBy", orders(2000)}}, "at most 32 orders"},
+      {"5,000 filters", {{"where", filters(5000)}}, "at most 32 filters"},
+      {"the most filters and orders, with a cursor",
+       {{"where", filters(32)}, {"orderBy", orders(32)}, {"startAt", Map::array({1})}},
+       ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Map body = c.query;
+    body["collection"] = annDoc("shapes");
+    const Reply reply = cloud.post("/v1/query", body, ann.idToken);
+    if (!*c.reason) {
+      EXPECT_EQ(reply.status, 200) << reply.raw.substr(0, 300);
+      EXPECT_EQ(reply.body["documents"].size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(reply.status, 400) << reply.raw.substr(0, 300);
+    EXPECT_EQ(reply.code(), "invalid-argument");
+    EXPECT_NE(reply.body["error"]["message"].get<std::string>().find(c.reason), std::string::npos)
+        << reply.raw.substr(0, 300);
+  }
+}
+
 // A watch is woken by writes of its own documents only: a write of another document that comes
 // while the watch reads makes it read nothing more.
 TEST_F(DocumentsTest, AWriteWhileAWatchReadsWakesOnlyWatchesOfItsDocuments) {
