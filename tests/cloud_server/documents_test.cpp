@@ -677,6 +677,52 @@ TEST_F(DocumentsTest, OneWatchCoversManyDocuments) {
   EXPECT_EQ(changed.body["documents"][0]["data"], parse(R"({"n": 2})"));
 }
 
+// Woken by a write, a watch of many documents reads only the one written: the others still have
+// the revisions its client has.
+TEST_F(DocumentsTest, AWokenWatchReadsOnlyTheDocumentsWritten) {
+  constexpr size_t kDocuments = 200;
+  Map writes = Map::array();
+  for (size_t i = 0; i < kDocuments; ++i)
+    writes.push_back(writeOf("set", annDoc("many/d" + std::to_string(i)), {{"n", i}}));
+  const Reply written = cloud.commit(writes, ann);
+  ASSERT_EQ(written.status, 200);
+  Map documents = Map::array();
+  for (const Map &result : written.body["results"])
+    documents.push_back({{"path", result["path"]}, {"revision", result["revision"]}});
+  const uint64_t before = cloud.server().watchedDocumentReads();
+  auto waiting = std::async(std::launch::async, [&] {
+    return cloud.post("/v1/watch", {{"documents", documents}, {"timeoutMs", 20000}}, ann.idToken);
+  });
+  while (cloud.server().watchedDocumentReads() < before + kDocuments)
+    std::this_thread::yield();
+  ASSERT_EQ(cloud.set(annDoc("many/d7"), parse(R"({"n": -7})"), ann).status, 200);
+  const Reply changed = waiting.get();
+  ASSERT_EQ(changed.body["documents"].size(), 1u) << changed.raw.substr(0, 300);
+  EXPECT_EQ(changed.body["documents"][0]["data"], parse(R"({"n": -7})"));
+  EXPECT_EQ(cloud.server().watchedDocumentReads(), before + kDocuments + 1);
+}
+
+// However many watches wait to read, the threads that serve other requests stay free: with the
+// database held, eight watches wait for it while a request that needs a thread and not the
+// database is answered.
+TEST_F(DocumentsTest, WatchesWaitingToReadLeaveThreadsToOtherRequests) {
+  DocumentStore &store = cloud.server().documents();
+  std::vector<std::future<Reply>> watches;
+  Reply other;
+  store.transact([&](DocumentTransaction &) {
+    for (int i = 0; i < 8; ++i)
+      watches.push_back(std::async(std::launch::async, [&] {
+        return cloud.get("/v1/watch?path=appdata/public_config&revision=0&timeoutMs=50");
+      }));
+    while (store.waitingJobs() == 0)
+      std::this_thread::yield();
+    other = cloud.send("POST", "/v1/commit", "{\"writes\": ", ann.idToken);
+  });
+  EXPECT_EQ(other.status, 400) << other.raw;
+  for (auto &watch : watches)
+    EXPECT_EQ(watch.get().status, 200);
+}
+
 TEST_F(DocumentsTest, ResentCommitIdAppliesOnce) {
   const std::string path = annDoc("metadata/stats");
   Map create = writeOf("set", path, parse(R"({"n": {"$increment": 1}})"));
