@@ -149,6 +149,9 @@ bool CloudDocumentStore::openCache() {
   for (QueuedWrite &row : m_cache->queuedWrites())
     m_queue.push_back(
         {row.id, row.user, std::move(row.write), std::make_shared<WriteWaiter>(), row.commitId});
+  // Listeners heard nothing while it was closed.
+  for (const QString &path : m_listeners.keys())
+    notifyListeners(path);
   return true;
 }
 
