@@ -1,7 +1,8 @@
 // Loopback figures of the cloud back end: measurement mutations per second from one and from
 // eight clients (also with 500 idle watches open), beside a bare HTTP server that stores one
 // row per request as durably; a 10,000-page delta feed read in pages of 100, sign-in at the
-// interactive argon2id cost, how long 1,000 waiting watches take to hear of one change, and
+// interactive argon2id cost, how long 1,000 waiting watches take to hear of one change, how
+// long 400 watches of 1,000 documents take and how another user's reads fare meanwhile, and
 // the memory 1,000 idle connections cost. The mutations and the echo also take turns in one
 // benchmark, whose ratio load on the machine bends far less.
 #include "cloud_server/cloud_server.h"
@@ -535,6 +536,122 @@ BENCHMARK(BM_ThousandWatchesToldOfOneChange)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+double percentile(std::vector<double> samples, double fraction) {
+  if (samples.empty())
+    return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[std::min(samples.size() - 1, size_t(fraction * double(samples.size())))];
+}
+
+// Another user's plain reads of one document, one after another, with the time each took in ms.
+class PlainReader {
+public:
+  explicit PlainReader(BenchCloud &cloud) : m_client(loopbackClient(cloud.server->port())) {
+    m_client->set_read_timeout(std::chrono::seconds(60));
+    const Map session = postJson(*m_client, {}, "/v1/accounts/signUp",
+                                 {{"email", "reader@example.com"}, {"password", "secret-bench"}});
+    m_token = session["idToken"];
+    m_target =
+        "/v1/documents?path=users/" + session["user"]["uid"].get<std::string>() + "/things/r";
+    postText(*m_client, m_token, "/v1/commit",
+             {{"writes",
+               {{{"op", "set"},
+                 {"path", m_target.substr(m_target.find('=') + 1)},
+                 {"data", Map::object()}}}}});
+  }
+  double readMs() {
+    const auto start = std::chrono::steady_clock::now();
+    auto reply =
+        m_client->Get(m_target.c_str(), httplib::Headers{{"Authorization", "Bearer " + m_token}});
+    if (!reply || reply->status != 200)
+      throw std::runtime_error("read failed: " + (reply ? reply->body : std::string("no answer")));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  }
+
+private:
+  std::unique_ptr<httplib::Client> m_client;
+  std::string m_token, m_target;
+};
+
+// 400 waiting watches of 1,000 documents each and one write of a document they all cover: from
+// the write to the last watch answered, and another user's plain reads meanwhile (p99 and the
+// slowest) beside the same reads on the idle server.
+void BM_FourHundredLargeWatchesAndOneWrite(benchmark::State &state) {
+  constexpr int kWatches = 400;
+  constexpr int kDocuments = 1000;
+  BenchCloud cloud;
+  PlainReader reader(cloud);
+  const std::string collection = "users/" + cloud.uid + "/things/";
+  std::vector<DocumentWrite> seed;
+  for (int i = 0; i < kDocuments; ++i)
+    seed.push_back({DocumentWrite::Op::set,
+                    DocumentPath::document(collection + std::to_string(i)),
+                    {{"n", i}}});
+  cloud.seed(seed);
+  std::vector<double> idle;
+  for (int i = 0; i < 300; ++i)
+    idle.push_back(reader.readMs());
+  int n = 0;
+  std::vector<double> busy; // over every iteration
+  double slowest = 0;
+  for (auto _ : state) {
+    Map documents = Map::array();
+    for (int i = 0; i < kDocuments; ++i) {
+      const std::string path = collection + std::to_string(i);
+      documents.push_back(
+          {{"path", path},
+           {"revision", cloud.server->documents().get(DocumentPath::document(path)).revision}});
+    }
+    const std::string body = Map({{"documents", documents}, {"timeoutMs", 60000}}).dump();
+    const std::string request =
+        "POST /v1/watch HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + cloud.token +
+        "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    const uint64_t reads = cloud.server->watchReads();
+    std::vector<int> watches;
+    for (int i = 0; i < kWatches; ++i)
+      if (const int fd = sendOnNewConnection(cloud.server->port(), request); fd >= 0)
+        watches.push_back(fd);
+    while (cloud.server->watchReads() < reads + watches.size())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Every watch has begun its first read; this waits for the last to finish it.
+    reader.readMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    std::atomic<bool> answered = false;
+    std::thread reading([&] {
+      while (!answered)
+        busy.push_back(reader.readMs());
+    });
+    const auto start = std::chrono::steady_clock::now();
+    cloud.post("/v1/commit",
+               {{"writes", {{{"op", "set"}, {"path", collection + "0"}, {"data", {{"n", ++n}}}}}}});
+    char buffer[65536];
+    for (const int fd : watches) {
+      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+      }
+      ::close(fd);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    answered = true;
+    reading.join();
+    state.SetIterationTime(seconds);
+    slowest = std::max(slowest, seconds);
+    state.counters["watches"] = double(watches.size());
+  }
+  state.counters["all_answered_max_s"] = slowest;
+  state.counters["reads"] = double(busy.size());
+  state.counters["read_p99_ms"] = percentile(busy, 0.99);
+  state.counters["read_max_ms"] = percentile(busy, 1.0);
+  state.counters["idle_read_p99_ms"] = percentile(idle, 0.99);
+}
+BENCHMARK(BM_FourHundredLargeWatchesAndOneWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 double residentMiB() {
   std::ifstream statm("/proc/self/statm");

@@ -116,12 +116,9 @@ void WriteWaiter::finish(std::optional<CloudException> failure_) {
 
 CloudDocumentStore::CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString cacheFile,
                                        QObject *parent)
-    : QObject(parent), m_http(http), m_auth(auth), m_cacheFile(std::move(cacheFile)),
-      m_cache(std::make_unique<DocumentCache>(m_cacheFile)) {
+    : QObject(parent), m_http(http), m_auth(auth), m_cacheFile(std::move(cacheFile)) {
   m_user = auth.currentUser() ? auth.currentUser()->uid : QString();
-  for (QueuedWrite &row : m_cache->queuedWrites())
-    m_queue.push_back(
-        {row.id, row.user, std::move(row.write), std::make_shared<WriteWaiter>(), row.commitId});
+  openCache();
   m_sendTimer.setSingleShot(true);
   m_sendTimer.setInterval(0);
   connect(&m_sendTimer, &QTimer::timeout, this, [this] { sendQueued(); });
@@ -134,6 +131,29 @@ CloudDocumentStore::CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString
 }
 
 CloudDocumentStore::~CloudDocumentStore() = default;
+
+bool CloudDocumentStore::openCache() {
+  if (m_cache)
+    return true;
+  try {
+    m_cache = std::make_unique<DocumentCache>(m_cacheFile);
+  } catch (const CloudException &error) {
+    if (!m_cacheFailure)
+      qCWarning(lcCloud, "[CloudDocumentStore] running without the local cache until it opens: %s",
+                qPrintable(error.message));
+    m_cacheFailure = error;
+    return false;
+  }
+  m_cacheFailure.reset();
+  // At start the queue is empty; later, no write was queued while the cache was closed.
+  for (QueuedWrite &row : m_cache->queuedWrites())
+    m_queue.push_back(
+        {row.id, row.user, std::move(row.write), std::make_shared<WriteWaiter>(), row.commitId});
+  // Listeners heard nothing while it was closed.
+  for (const QString &path : m_listeners.keys())
+    notifyListeners(path);
+  return true;
+}
 
 void CloudDocumentStore::checkAlive() const {
   if (m_terminated)
@@ -290,7 +310,7 @@ std::vector<CloudDocumentSnapshot> CloudDocumentStore::afterQuery(const CloudQue
     return result;
   }
   checkAlive();
-  const auto paths = m_cache->queryResult(m_user, key);
+  const auto paths = m_cache ? m_cache->queryResult(m_user, key) : std::nullopt;
   if (!paths)
     throw CloudException("firestore", kUnavailable,
                          "Failed to run the query because the client is offline.");
@@ -328,6 +348,8 @@ CloudDocumentStore::enqueue(CloudDocumentWrite write,
   checkDocumentPath(write.path);
   if (!write.data.is_object())
     throw CloudException("firestore", "invalid-argument", "Document data must be a map");
+  if (!openCache())
+    throw *m_cacheFailure;
   qint64 id = 0;
   try {
     id = m_cache->enqueue(m_user, write);
@@ -453,7 +475,7 @@ void CloudDocumentStore::setCommitId(std::vector<Queued> &batch, const QString &
 }
 
 QCoro::Task<void> CloudDocumentStore::sendQueued() {
-  if (m_sending || m_terminated || !m_cache)
+  if (m_sending || m_terminated || !openCache())
     co_return;
   m_sending = true;
   QPointer<CloudDocumentStore> self(this);

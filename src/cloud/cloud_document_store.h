@@ -82,7 +82,9 @@ signals:
 class CloudDocumentStore : public QObject {
   Q_OBJECT
 public:
-  // `cacheFile` holds the cache and the queue; it is created when missing.
+  // `cacheFile` holds the cache and the queue; it is created when missing. A cache that cannot be
+  // opened (a full disk) does not stop the store: reads go to the server, and each write tries
+  // to open it again and fails with its error until it opens.
   CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString cacheFile,
                      QObject *parent = nullptr);
   ~CloudDocumentStore() override;
@@ -122,6 +124,9 @@ public:
   // Deletes the cache and the queue. Only after terminate (else "failed-precondition").
   void clearPersistence();
   bool isTerminated() const { return m_terminated; }
+  // Why the cache could not be opened (on a full disk the code is "resource-exhausted"); none
+  // once it is open.
+  const std::optional<CloudException> &cacheFailure() const { return m_cacheFailure; }
 
   // A new random document id, as the server would accept it.
   static QString newDocumentId();
@@ -179,6 +184,8 @@ private:
   QCoro::Task<void> runWatch(QPointer<WatchPoll> poll);
   void refuseWatch(const QString &path, const QString &code, const QString &message);
   void userChanged(const QString &uid);
+  // Opens the cache unless it is open; false while it cannot be.
+  bool openCache();
 
   QCoro::Task<bool> commitTransaction(Transaction &transaction, int attempt);
 
@@ -186,6 +193,7 @@ private:
   CloudAuth &m_auth;
   QString m_cacheFile;
   std::unique_ptr<DocumentCache> m_cache;
+  std::optional<CloudException> m_cacheFailure;
   QString m_user;
   std::deque<Queued> m_queue;
   QHash<QString, quint64> m_settledAt; // request sequence when our write of a path settled

@@ -11,6 +11,14 @@
 namespace tavrin {
 namespace {
 
+// A failure of the cache file: "resource-exhausted" on a full disk.
+CloudException cacheError(const QString &what, const std::exception &error) {
+  const auto *database = dynamic_cast<const DatabaseError *>(&error);
+  const bool full = database && (database->code() & 0xff) == SQLITE_FULL;
+  return CloudException("firestore", full ? "resource-exhausted" : "internal",
+                        what + QString::fromUtf8(error.what()));
+}
+
 // Cached documents are the user's data: readable by the owner only.
 std::unique_ptr<SqlConnection> openPrivately(const QString &file) {
   try {
@@ -18,18 +26,15 @@ std::unique_ptr<SqlConnection> openPrivately(const QString &file) {
     return std::make_unique<SqlConnection>(file.toStdString(),
                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   } catch (const std::exception &error) {
-    throw CloudException("firestore", "internal",
-                         QStringLiteral("Local cache cannot be opened: %1").arg(error.what()));
+    throw cacheError("Local cache cannot be opened: ", error);
   }
 }
 
 } // namespace
 
 DocumentCache::DocumentCache(const QString &file) : m_db(openPrivately(file)) {
-  m_db->setFailureHandler([](const DatabaseError &error) {
-    throw CloudException("firestore", "internal",
-                         QStringLiteral("Local cache: %1").arg(error.what()));
-  });
+  m_db->setFailureHandler(
+      [](const DatabaseError &error) { throw cacheError("Local cache: ", error); });
   m_db->exec("PRAGMA journal_mode=WAL");
   m_db->exec("PRAGMA synchronous=NORMAL");
   m_db->exec("CREATE TABLE IF NOT EXISTS documents (user TEXT NOT NULL, path TEXT NOT NULL, "

@@ -28,10 +28,12 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tavrin {
 
@@ -43,6 +45,10 @@ constexpr int64_t kDefaultWatchMs = 25000;
 constexpr int64_t kMaxWatchMs = 60000;
 // Documents one multiplexed watch may cover.
 constexpr size_t kMaxWatchedDocuments = 1000;
+// Filters and orders one query may hold: the application uses two or three; each becomes a
+// clause of the SQL, which SQLite bounds.
+constexpr size_t kMaxQueryFilters = 32;
+constexpr size_t kMaxQueryOrders = 32;
 constexpr const char *kUploadPath = "/v1/storage/upload";
 
 HttpResponse errorResponse(const std::string &code, const std::string &message, int status = 0) {
@@ -198,8 +204,9 @@ std::optional<Map> cursorOf(const Map &body, const char *key) {
 DocumentQuery parseQuery(const Map &body) {
   DocumentQuery query{DocumentPath::collection(requiredText(body, "collection"))};
   if (const Map *where = valueAt(body, "where")) {
-    if (!where->is_array())
-      throw CloudError("invalid-argument", "\"where\" must be a list");
+    if (!where->is_array() || where->size() > kMaxQueryFilters)
+      throw CloudError("invalid-argument", "\"where\" must be a list of at most " +
+                                               std::to_string(kMaxQueryFilters) + " filters");
     for (const Map &filter : *where) {
       if (!filter.is_object() || readText(filter, "op") != "==")
         throw CloudError("invalid-argument", "only equality filters (\"op\": \"==\") are served");
@@ -208,8 +215,9 @@ DocumentQuery parseQuery(const Map &body) {
     }
   }
   if (const Map *orderBy = valueAt(body, "orderBy")) {
-    if (!orderBy->is_array())
-      throw CloudError("invalid-argument", "\"orderBy\" must be a list");
+    if (!orderBy->is_array() || orderBy->size() > kMaxQueryOrders)
+      throw CloudError("invalid-argument", "\"orderBy\" must be a list of at most " +
+                                               std::to_string(kMaxQueryOrders) + " orders");
     for (const Map &order : *orderBy) {
       const QString direction = readText(order, "direction", "asc");
       if (direction != "asc" && direction != "desc")
@@ -266,8 +274,11 @@ public:
     Waiter(const Waiter &) = delete;
     Waiter &operator=(const Waiter &) = delete;
 
-    // Before each read: forgets the writes heard so far.
-    void rewind() { m_woken = false; }
+    // Before each read: forgets the writes heard so far and returns the documents they wrote.
+    std::unordered_set<std::string> rewind() {
+      m_woken = false;
+      return std::exchange(m_written, {});
+    }
     // Returns at once when one of the documents was written since rewind(), else once one is,
     // the deadline passes or the hub is released: true; or once the client left: false.
     asio::awaitable<bool> wait(ClientConnection &client) {
@@ -278,7 +289,9 @@ public:
 
   private:
     friend class WatchHub;
-    void wake() {
+    void wake(const std::string *written = nullptr) {
+      if (written)
+        m_written.insert(*written);
       m_woken = true;
       m_timer.cancel();
     }
@@ -286,6 +299,7 @@ public:
     const std::vector<std::string> &m_paths;
     asio::steady_timer m_timer;
     bool m_woken = false;
+    std::unordered_set<std::string> m_written; // the documents written since rewind()
   };
 
   // From any thread, after a write of `paths` (under the database lock). A write of documents
@@ -302,7 +316,7 @@ public:
       for (const auto &path : paths)
         if (const auto it = m_waiting.find(path); it != m_waiting.end())
           for (Waiter *waiter : it->second)
-            waiter->wake();
+            waiter->wake(&path);
     });
   }
   bool released() const { return m_released; }
@@ -345,12 +359,13 @@ asio::awaitable<void> sleepFor(std::chrono::milliseconds delay) {
 
 struct CloudServer::State {
   explicit State(const CloudServerOptions &options)
-      : options(options), db((makePrivateFolder(options.dataDirectory),
-                              options.dataDirectory / "cloud.sqlite")),
+      : options(options),
+        db((makePrivateFolder(options.dataDirectory), options.dataDirectory / "cloud.sqlite")),
         mail(options.dataDirectory / "mail"), documents(db),
         accounts(db, mail, options.passwordCost, options.clock),
         files(db, options.dataDirectory / "storage"), functions(documents),
         work(std::max(1u, options.workerThreads)), queries(std::max(1u, options.queryThreads)),
+        watches(std::max(1u, options.watchThreads)),
         hashing(options.hashingThreads ? options.hashingThreads
                                        : std::max(1u, std::thread::hardware_concurrency())) {
     documents.setChangeObserver([this](const std::vector<std::string> &paths) {
@@ -428,6 +443,7 @@ struct CloudServer::State {
   // Last: joined before the parts their jobs use go away.
   asio::thread_pool work;
   asio::thread_pool queries;
+  asio::thread_pool watches;
   asio::thread_pool hashing;
 
   asio::thread_pool &poolFor(Work kind) {
@@ -447,6 +463,7 @@ struct CloudServer::State {
   std::mutex faultMutex;
   std::vector<FaultRule> faults;
   std::atomic<uint64_t> watchReads = 0;
+  std::atomic<uint64_t> watchedDocumentReads = 0;
   int port = 0;
 
   std::string baseUrl() const {
@@ -566,7 +583,8 @@ struct CloudServer::State {
   }
 
   WatchPlan planWatch(const HttpRequest &req);
-  std::string watchAnswer(const WatchPlan &plan, bool *changed);
+  std::string watchAnswer(const WatchPlan &plan, const std::unordered_set<std::string> *only,
+                          bool *changed);
   asio::awaitable<HttpResponse> watch(const HttpRequest &req, Serving &serving);
   HttpResponse action(const HttpRequest &req);
   HttpResponse download(const HttpRequest &req);
@@ -760,19 +778,27 @@ WatchPlan CloudServer::State::planWatch(const HttpRequest &req) {
 }
 
 // The single form answers the snapshot; the multiplexed one the snapshots that changed and the
-// documents it refused.
-std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed) {
+// documents it refused. The multiplexed form reads only the documents in `only`, when given.
+std::string CloudServer::State::watchAnswer(const WatchPlan &plan,
+                                            const std::unordered_set<std::string> *only,
+                                            bool *changed) {
   ++watchReads;
   if (!plan.multiplexed) {
     const auto &[path, revision] = plan.documents.front();
     const DocumentSnapshot snapshot = documents.get(path);
+    ++watchedDocumentReads;
     *changed = snapshot.revision != revision;
     return snapshot.toMap().dump();
   }
   Map list = Map::array();
-  for (const auto &[path, revision] : plan.documents)
-    if (const DocumentSnapshot snapshot = documents.get(path); snapshot.revision != revision)
+  for (const auto &[path, revision] : plan.documents) {
+    if (only && !only->contains(path.text()))
+      continue;
+    const DocumentSnapshot snapshot = documents.get(path);
+    ++watchedDocumentReads;
+    if (snapshot.revision != revision)
       list.push_back(snapshot.toMap());
+  }
   *changed = !list.empty() || !plan.refused.empty();
   Map out = Map::object();
   out["documents"] = std::move(list);
@@ -782,8 +808,11 @@ std::string CloudServer::State::watchAnswer(const WatchPlan &plan, bool *changed
 
 asio::awaitable<HttpResponse> CloudServer::State::watch(const HttpRequest &req,
                                                         Serving &serving) {
+  // Watches have threads of their own: however many a write wakes, reads and commits of others
+  // never wait behind them for a thread.
   WatchPlan plan;
-  HttpResponse response = co_await onPool(work, [&] {
+  HttpResponse response = co_await onPool(watches, [&] {
+    giveWayToWrites();
     return answer(req, [&] {
       plan = planWatch(req);
       return std::string();
@@ -793,17 +822,23 @@ asio::awaitable<HttpResponse> CloudServer::State::watch(const HttpRequest &req,
     co_return response;
   const auto deadline = std::chrono::steady_clock::now() + plan.timeout;
   WatchHub::Waiter waiter(serving.hub, plan.paths, deadline);
+  // The first read looks at every document; each later one only at those written since the
+  // read before, as the others still have the revisions the client has.
+  std::optional<std::unordered_set<std::string>> written;
   while (true) {
-    waiter.rewind();
     bool changed = false;
-    response = co_await onPool(
-        work, [&] { return answer(req, [&] { return watchAnswer(plan, &changed); }); });
+    response = co_await onPool(watches, [&] {
+      giveWayToWrites();
+      return answer(req,
+                    [&] { return watchAnswer(plan, written ? &*written : nullptr, &changed); });
+    });
     if (response.status != 200 || changed || serving.hub.released() ||
         std::chrono::steady_clock::now() >= deadline)
       co_return response;
     // A write of these documents heard while they were read is looked at again at once.
     if (!co_await waiter.wait(*req.connection))
       co_return errorResponse("cancelled", "The client left");
+    written = waiter.rewind();
   }
 }
 
@@ -898,6 +933,8 @@ DocumentStore &CloudServer::documents() { return m_state->documents; }
 void CloudServer::purgeExpired() { m_state->purgeExpired(); }
 
 uint64_t CloudServer::watchReads() const { return m_state->watchReads; }
+
+uint64_t CloudServer::watchedDocumentReads() const { return m_state->watchedDocumentReads; }
 
 void CloudServer::setRefuseConnections(bool refuse) {
   if (refuse) {

@@ -31,6 +31,9 @@ struct CloudServerOptions {
   // Threads that serve queries, which read committed data only, at a lower priority: a long page
   // never holds up the writes queued behind it, for a thread nor for a core.
   unsigned queryThreads = 2;
+  // Threads that read for watches, at the queries' priority: the watches a write wakes wait for
+  // these and leave the other threads to reads and commits.
+  unsigned watchThreads = 1;
   // How often expired action codes and commit ids are removed while serving.
   std::chrono::milliseconds purgeInterval = std::chrono::hours(1);
   PasswordCost passwordCost = PasswordCost::interactive();
@@ -74,6 +77,8 @@ public:
   void setRefuseConnections(bool refuse);
   // How often watches have read the documents they cover.
   uint64_t watchReads() const;
+  // How many documents those reads read.
+  uint64_t watchedDocumentReads() const;
   // Every commit of the database fails (as on a full disk) until cleared.
   void setRefuseCommits(bool refuse);
   void injectFault(FaultRule rule);

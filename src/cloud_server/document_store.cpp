@@ -254,6 +254,9 @@ private:
       const std::string key = field.substr(start, dot == std::string::npos ? dot : dot - start);
       if (key.find('"') != std::string::npos)
         throw CloudError("invalid-argument", "a field name may not hold a double quote");
+      if (std::any_of(key.begin(), key.end(),
+                      [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        throw CloudError("invalid-argument", "a field name may not hold a control character");
       path += ".\"" + key + "\"";
       if (dot == std::string::npos)
         break;

@@ -83,6 +83,13 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
       if (full)
         container.get<SnackbarService>().show(kDiskFullText, {}, kNoticeDuration);
     });
+    // The cloud's cache could not be opened for want of space: the application runs on, and the
+    // cache opens with a write once there is room.
+    if (auto *cloud = container.find<CloudApp>()) {
+      const auto &failure = cloud->documents().cacheFailure();
+      if (failure && failure->code == "resource-exhausted")
+        container.get<SnackbarService>().show(kDiskFullText, {}, kNoticeDuration);
+    }
     connect(startup, &AppSyncStartup::rebuiltFromCloud, this, [&container] {
       container.get<SnackbarService>().show(kRebuiltFromCloudText, {}, kNoticeDuration);
     });

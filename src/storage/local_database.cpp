@@ -227,7 +227,11 @@ LocalDatabase::LocalDatabase(QString path)
       m_connection(m_path.toUtf8().toStdString(),
                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX) {
   m_connection.setFailureHandler([this](const DatabaseError &error) {
-    if (m_damageHandler && detail::isDamage(error))
+    if (!detail::isDamage(error))
+      return;
+    // Damage the quick check at opening misses (an index) is looked for at the next opening.
+    QFile(m_path + kDamageMarkSuffix).open(QIODevice::WriteOnly);
+    if (m_damageHandler)
       m_damageHandler(error);
   });
 }
@@ -250,13 +254,7 @@ void LocalDatabase::createSchema() {
     throw DatabaseError("the database was written by a newer version (schema " +
                             std::to_string(version) + ")",
                         SQLITE_MISMATCH);
-  // A damaged file is found before anything writes to it.
-  {
-    detail::Statement st(*this, "PRAGMA quick_check(1)");
-    const std::string result = st.step() ? st.text(0) : std::string("no answer");
-    if (result != "ok")
-      raise(DatabaseError("quick_check: " + result, SQLITE_CORRUPT));
-  }
+  checkIntegrity();
   // The user's projects are private to them, whatever the umask; SQLite gives its journal and
   // WAL files the mode of the database file.
   for (const char *suffix : {"", "-wal", "-shm"})
@@ -294,6 +292,48 @@ void LocalDatabase::createSchema() {
     createCollection<PerimeterPricingEntity>();
     exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
   });
+}
+
+namespace {
+
+// The problems SQLite's `check` pragma finds (none when it answers "ok").
+std::vector<std::string> integrityProblems(LocalDatabase &db, const char *check) {
+  std::vector<std::string> problems;
+  detail::Statement st(db, std::string("PRAGMA ") + check + "(100)");
+  while (st.step())
+    problems.push_back(st.text(0));
+  if (problems.empty())
+    problems.push_back("no answer");
+  if (problems == std::vector<std::string>{"ok"})
+    problems.clear();
+  return problems;
+}
+
+// Whether the problem lies in an index's entries only, which REINDEX builds anew from the rows.
+bool isIndexProblem(const std::string &problem) {
+  return problem.find(" missing from index ") != std::string::npos ||
+         problem.starts_with("wrong # of entries in index ");
+}
+
+} // namespace
+
+// A damaged file is found before anything writes to it: by the quick check, or by the full
+// check when damage was met since the last opening.
+void LocalDatabase::checkIntegrity() {
+  const QString mark = m_path + kDamageMarkSuffix;
+  const bool full = QFile::exists(mark);
+  const char *check = full ? "integrity_check" : "quick_check";
+  std::vector<std::string> problems = integrityProblems(*this, check);
+  if (full && !problems.empty() && std::all_of(problems.begin(), problems.end(), isIndexProblem)) {
+    qCWarning(lcStorage).noquote() << "[LocalDatabase] rebuilding damaged indexes:"
+                                   << QString::fromStdString(problems.front());
+    exec("REINDEX");
+    problems = integrityProblems(*this, check);
+  }
+  if (!problems.empty())
+    raise(DatabaseError(std::string(check) + ": " + problems.front(), SQLITE_CORRUPT));
+  if (full)
+    QFile::remove(mark);
 }
 
 // Creates the table and its indexes; a property added since the file was written becomes a new

@@ -106,9 +106,12 @@ public:
   static constexpr int kSchemaVersion = 1;
   static constexpr int64_t kSizeLimitBytes = 1024LL * 1024 * 1024;
   static constexpr const char *kFileName = "default.sqlite";
+  // Beside the file once damage was met while it was open; the next opening checks it whole.
+  static constexpr const char *kDamageMarkSuffix = ".damage-seen";
 
   // Opens (creating when needed) the database file in `directory`. Throws DatabaseError, before
-  // writing anything, for a file of a newer schema or one that fails SQLite's quick check.
+  // writing anything, for a file of a newer schema or one that fails SQLite's quick check (its
+  // full check after damage was met; damaged indexes alone are rebuilt).
   static std::unique_ptr<LocalDatabase> open(const QString &directory);
   ~LocalDatabase();
   LocalDatabase(const LocalDatabase &) = delete;
@@ -177,6 +180,7 @@ private:
   friend class DatabaseWatcher;
   explicit LocalDatabase(QString path);
   void createSchema();
+  void checkIntegrity();
   template <stored::Stored T> void createCollection();
   void beginWrite(const void *origin);
   void commitWrite();

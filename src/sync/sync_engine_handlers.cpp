@@ -186,15 +186,17 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
   const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
-  if (!row)
-    co_return;
-  const Map local = ProjectEntityMapper::toRemote(*row, {}).toMap();
   const Map payload = task.payloadMap();
-  Map update = {{"name", local["name"]},
-                {"description", local["description"]},
-                {"measurementSystem", local["measurementSystem"]},
-                {"lastEdited", serverTimestampValue()},
-                {"status", payload.contains("status") ? payload["status"] : local["status"]}};
+  // The task sends what it queued: the local row may hold older values by now (a repair that
+  // lost it and a pull that brought back the cloud's). The row fills in what the task left out.
+  const Map local = row ? ProjectEntityMapper::toRemote(*row, {}).toMap() : Map::object();
+  Map update = Map::object();
+  for (const char *field : {"name", "description", "measurementSystem", "status"})
+    if (const Map *value = valueAt(payload, field); value || local.contains(field))
+      update[field] = value ? *value : local[field];
+  if (update.empty())
+    co_return;
+  update["lastEdited"] = serverTimestampValue();
   co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId), std::move(update),
                                     kWriteAcceptBound);
   checkAlive(self);
@@ -545,9 +547,8 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
   const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
+  // Sent without the local page too (a repair may have lost it): the operations are the edit.
   const auto row = m_db.pageEntitys().getByKey(pageId);
-  if (!row)
-    co_return;
   std::vector<Map> ops = mapsIn(valueAt(task.payloadMap(), "operations"));
   if (ops.empty()) {
     m_engine.write(generation, [&] {
@@ -562,16 +563,27 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
     qCDebug(lcSync).noquote() << "[Sync][Measurements] no ops for page=" + pageId;
     co_return;
   }
-  const int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
-                                           "[Sync][Measurements]", generation);
+  const int64_t base =
+      co_await serverBase(task, uid, task.baseVersion.value_or(row ? row->serverVersion : 0),
+                          "[Sync][Measurements]", generation);
   if (!self)
     co_return;
   MeasurementChange change{uid, projectId, pageId, base, ops, task.id};
-  const MeasurementMutationResult result = co_await m_measurements.send(
-      change, OnStaleVersion::rebaseOnce,
-      [this, generation](const auto &body) { m_engine.write(generation, body); },
-      [self] { return !self.isNull(); });
+  std::optional<MeasurementMutationResult> sent;
+  try {
+    sent = co_await m_measurements.send(
+        change, OnStaleVersion::rebaseOnce,
+        [this, generation](const auto &body) { m_engine.write(generation, body); },
+        [self] { return !self.isNull(); });
+  } catch (const VersionedSyncException &error) {
+    // A page deleted in the cloud (which the pull removed here) has nothing left to edit.
+    if (row || error.reason != VersionedSyncErrorReason::notFound)
+      throw;
+  }
   checkAlive(self);
+  if (!sent)
+    co_return;
+  const MeasurementMutationResult &result = *sent;
   m_engine.m_recalcAfterRound.insert(projectId);
   qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +
                                    " version=" + QString::number(result.pageVersion) +

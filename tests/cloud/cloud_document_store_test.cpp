@@ -1,5 +1,6 @@
 #include "cloud_fixture.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <functional>
@@ -44,6 +45,25 @@ TEST_F(DocumentStoreTest, OwnWritesShowAtOnceAndNeverGoBackToAnOlderServerState)
   for (auto it = firstLocal; it != log.snapshots.end(); ++it)
     EXPECT_EQ(it->data["n"], 3) << "a listener went back to the state before the write";
   EXPECT_EQ(serverDocument(path), Map({{"n", 3}, {"s", "x"}}));
+}
+
+// A cache that cannot be opened at start (here a folder stands in its way; a full disk is the
+// usual cause) leaves the client working: reads reach the server, a write fails with the cache's
+// error, and once the cache can be opened the next write opens it and is sent.
+TEST_F(DocumentStoreTest, ACacheThatCannotBeOpenedLeavesTheClientWorkingUntilItCan) {
+  const QString cache = QDir(folderOf("a")).filePath("cloud_cache.sqlite");
+  ASSERT_TRUE(QDir().mkpath(cache));
+  auto app = device("a");
+  const QString path = thing(signIn(*app), "t1");
+  auto &docs = app->documents();
+  ASSERT_TRUE(docs.cacheFailure());
+  EXPECT_EQ(docs.cacheFailure()->code, "internal");
+  EXPECT_EQ(failureCode(docs.set(path, {{"n", 1}})), "internal");
+  EXPECT_FALSE(runTask(docs.get(path)).exists);
+  ASSERT_TRUE(QDir(cache).removeRecursively());
+  runTask(docs.set(path, {{"n", 2}}));
+  EXPECT_FALSE(docs.cacheFailure());
+  EXPECT_EQ(serverDocument(path), Map({{"n", 2}}));
 }
 
 // A caller that bounds its wait hears "deadline-exceeded" while the server refuses connections;

@@ -303,6 +303,58 @@ TEST_F(DocumentsTest, QueriesFilterOrderAndPage) {
   }
 }
 
+// Shapes SQLite cannot take are refused with their reason before they reach it; the largest
+// allowed shape is served.
+TEST_F(DocumentsTest, QueryShapesPastTheBoundsAreRefusedWithTheirReason) {
+  const char *shapes[][2] = {{"d", R"({"a": 1})"}};
+  annSets("shapes", shapes);
+  const auto filters = [](size_t count) {
+    Map list = Map::array();
+    for (size_t i = 0; i < count; ++i)
+      list.push_back({{"field", "a"}, {"op", "=="}, {"value", 1}});
+    return list;
+  };
+  const auto orders = [](size_t count) {
+    Map list = Map::array();
+    for (size_t i = 0; i < count; ++i)
+      list.push_back({{"field", "a"}, {"direction", i % 2 ? "desc" : "asc"}});
+    return list;
+  };
+  const std::string nul("a\0b", 3);
+  struct Case {
+    const char *name;
+    Map query;
+    const char *reason; // empty: served
+  };
+  const Case cases[] = {
+      {"NUL in an order's field", {{"orderBy", {{{"field", nul}}}}}, "control character"},
+      {"NUL in a filter's field",
+       {{"where", {{{"field", nul}, {"op", "=="}, {"value", 1}}}}},
+       "control character"},
+      {"tab in a nested field", {{"orderBy", {{{"field", "a.b\tc"}}}}}, "control character"},
+      {"2,000 orders", {{"orderBy", orders(2000)}}, "at most 32 orders"},
+      {"5,000 filters", {{"where", filters(5000)}}, "at most 32 filters"},
+      {"the most filters and orders, with a cursor",
+       {{"where", filters(32)}, {"orderBy", orders(32)}, {"startAt", Map::array({1})}},
+       ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Map body = c.query;
+    body["collection"] = annDoc("shapes");
+    const Reply reply = cloud.post("/v1/query", body, ann.idToken);
+    if (!*c.reason) {
+      EXPECT_EQ(reply.status, 200) << reply.raw.substr(0, 300);
+      EXPECT_EQ(reply.body["documents"].size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(reply.status, 400) << reply.raw.substr(0, 300);
+    EXPECT_EQ(reply.code(), "invalid-argument");
+    EXPECT_NE(reply.body["error"]["message"].get<std::string>().find(c.reason), std::string::npos)
+        << reply.raw.substr(0, 300);
+  }
+}
+
 // A watch is woken by writes of its own documents only: a write of another document that comes
 // while the watch reads makes it read nothing more.
 TEST_F(DocumentsTest, AWriteWhileAWatchReadsWakesOnlyWatchesOfItsDocuments) {
@@ -623,6 +675,52 @@ TEST_F(DocumentsTest, OneWatchCoversManyDocuments) {
   ASSERT_EQ(changed.body["documents"].size(), 1u) << changed.raw;
   EXPECT_EQ(changed.body["documents"][0]["path"], b);
   EXPECT_EQ(changed.body["documents"][0]["data"], parse(R"({"n": 2})"));
+}
+
+// Woken by a write, a watch of many documents reads only the one written: the others still have
+// the revisions its client has.
+TEST_F(DocumentsTest, AWokenWatchReadsOnlyTheDocumentsWritten) {
+  constexpr size_t kDocuments = 200;
+  Map writes = Map::array();
+  for (size_t i = 0; i < kDocuments; ++i)
+    writes.push_back(writeOf("set", annDoc("many/d" + std::to_string(i)), {{"n", i}}));
+  const Reply written = cloud.commit(writes, ann);
+  ASSERT_EQ(written.status, 200);
+  Map documents = Map::array();
+  for (const Map &result : written.body["results"])
+    documents.push_back({{"path", result["path"]}, {"revision", result["revision"]}});
+  const uint64_t before = cloud.server().watchedDocumentReads();
+  auto waiting = std::async(std::launch::async, [&] {
+    return cloud.post("/v1/watch", {{"documents", documents}, {"timeoutMs", 20000}}, ann.idToken);
+  });
+  while (cloud.server().watchedDocumentReads() < before + kDocuments)
+    std::this_thread::yield();
+  ASSERT_EQ(cloud.set(annDoc("many/d7"), parse(R"({"n": -7})"), ann).status, 200);
+  const Reply changed = waiting.get();
+  ASSERT_EQ(changed.body["documents"].size(), 1u) << changed.raw.substr(0, 300);
+  EXPECT_EQ(changed.body["documents"][0]["data"], parse(R"({"n": -7})"));
+  EXPECT_EQ(cloud.server().watchedDocumentReads(), before + kDocuments + 1);
+}
+
+// However many watches wait to read, the threads that serve other requests stay free: with the
+// database held, eight watches wait for it while a request that needs a thread and not the
+// database is answered.
+TEST_F(DocumentsTest, WatchesWaitingToReadLeaveThreadsToOtherRequests) {
+  DocumentStore &store = cloud.server().documents();
+  std::vector<std::future<Reply>> watches;
+  Reply other;
+  store.transact([&](DocumentTransaction &) {
+    for (int i = 0; i < 8; ++i)
+      watches.push_back(std::async(std::launch::async, [&] {
+        return cloud.get("/v1/watch?path=appdata/public_config&revision=0&timeoutMs=50");
+      }));
+    while (store.waitingJobs() == 0)
+      std::this_thread::yield();
+    other = cloud.send("POST", "/v1/commit", "{\"writes\": ", ann.idToken);
+  });
+  EXPECT_EQ(other.status, 400) << other.raw;
+  for (auto &watch : watches)
+    EXPECT_EQ(watch.get().status, 200);
 }
 
 TEST_F(DocumentsTest, ResentCommitIdAppliesOnce) {

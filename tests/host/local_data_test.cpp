@@ -111,6 +111,20 @@ TEST_F(LocalDataTest, AnErrorThatReachesTheEventLoopIsShownAndTheAppRunsOn) {
   EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
 }
 
+// The cloud's cache cannot be opened at start (here a folder stands in its way; a full disk does
+// the same): the application starts all the same.
+TEST_F(LocalDataTest, TheAppStartsWhenTheCloudCacheCannotBeOpened) {
+  ASSERT_TRUE(QDir().mkpath(QDir(m_dir.path()).filePath("session/cloud_cache.sqlite")));
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) {
+    EXPECT_TRUE(window.container().get<CloudApp>().documents().cacheFailure());
+    EXPECT_TRUE(window.isVisible());
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+  EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
+}
+
 struct DamageCase {
   const char *name;
   std::function<void(const QString &path)> damage;

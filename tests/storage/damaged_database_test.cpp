@@ -3,6 +3,7 @@
 #include "storage/local_database.h"
 #include "storage/local_database_repair.h"
 #include "storage_fixtures.h"
+#include "support/sql_connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,35 @@ void buildDatabase(const QTemporaryDir &dir) {
       db->outboxTaskEntitys().put(task);
     }
   });
+}
+
+// Index damage that SQLite's quick check at opening does not see: the read that meets it marks
+// the file, and the next opening checks it whole and rebuilds the index in place.
+TEST(IndexDamageTest, AReadThatMeetsItHasTheNextOpeningRebuildTheIndex) {
+  QTemporaryDir dir;
+  buildDatabase(dir);
+  pointIndexAtMissingRows(databasePath(dir), "PageEntity_uid");
+  {
+    auto db = LocalDatabase::open(dir.path());
+    int damageSeen = 0;
+    db->setDamageHandler([&](const DatabaseError &) { ++damageSeen; });
+    try {
+      db->pageEntitys().getByKey("g5");
+      ADD_FAILURE() << "the damaged index was read without an error";
+    } catch (const DatabaseError &error) {
+      EXPECT_EQ(localDataProblemOf(error.code()), LocalDataProblem::damaged);
+    }
+    EXPECT_EQ(damageSeen, 1);
+  }
+  {
+    auto db = LocalDatabase::open(dir.path());
+    for (int i = 0; i < kPages; ++i)
+      EXPECT_TRUE(db->pageEntitys().getByKey("g" + QString::number(i))) << i;
+    SqlStatement check(db->connection(), "PRAGMA integrity_check");
+    ASSERT_TRUE(check.step());
+    EXPECT_EQ(check.text(0), "ok");
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{LocalDatabase::kFileName});
 }
 
 struct DamageCase {

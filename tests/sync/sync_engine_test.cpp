@@ -269,6 +269,43 @@ TEST_F(SyncEngineLoopTest, AnEditThatGaveUpWhileTheServerWasDownLeavesWhenItAnsw
   EXPECT_EQ(engine->cloudProbeDelay(), SyncEngine::kFirstProbeDelay);
 }
 
+// A queued edit sends what it queued, also when its local rows were lost or hold older values
+// (a repair kept the tasks and a pull brought back the cloud's rows); a measurement edit of a
+// page deleted in the cloud meanwhile is dropped.
+TEST_F(SyncEngineLoopTest, AQueuedEditSendsWhatItQueuedWhateverItsLocalRows) {
+  addProject("p1");
+  addProject("p2");
+  addPage("p1", "g1");
+  addPage("p1", "g2");
+  runTask(app->documents().update(FirebasePaths::fileDoc(uid, "p1", "g2"), {{"isDeleted", true}}));
+  queue("updateProject:p1", OutboxTaskType::updateProject, "p1", std::nullopt,
+        Map{{"name", "Renamed"}, {"description", "New"}, {"measurementSystem", "metric"}});
+  queue("updateProject:p2", OutboxTaskType::updateProject, "p2", std::nullopt,
+        Map{{"name", "Renamed too"}, {"description", ""}, {"measurementSystem", "imperial"}});
+  for (const QString page : {"g1", "g2"})
+    queue("updateMeasurements:" + page, OutboxTaskType::updateMeasurements, "p1", page,
+          Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  db->writeTxn([&] {
+    db->projectEntitys().deleteByKey("p2");
+    db->pageEntitys().deleteByKey("g1");
+    db->pageEntitys().deleteByKey("g2");
+  });
+  engine->wake();
+  settle();
+  for (const QString key :
+       {"updateProject:p1", "updateProject:p2", "updateMeasurements:g1", "updateMeasurements:g2"})
+    EXPECT_EQ(task(key).status, OutboxTaskStatus::done) << key.toStdString();
+  const Map renamed = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
+  EXPECT_EQ(renamed["name"], "Renamed");
+  EXPECT_EQ(renamed["description"], "New");
+  EXPECT_EQ(renamed["measurementSystem"], "metric");
+  EXPECT_EQ(renamed["status"], "Ongoing");
+  EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p2"))["name"], "Renamed too");
+  const Map page = serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"));
+  ASSERT_EQ(page["measurements"].size(), 1u);
+  EXPECT_EQ(page["measurements"][0]["label"], "Wall");
+}
+
 // The preferences push sends the local row when there is one (the queued map only stands in
 // for a missing row) and leaves the row stored as synced, recreated when it was missing.
 TEST_F(SyncEngineLoopTest, ThePreferencesPushSendsTheLocalRowAndStoresItSynced) {
