@@ -5,6 +5,48 @@
 #include "support/map_read.h"
 
 namespace tavrin {
+namespace {
+
+const QString kDownloadPath = QStringLiteral("/v1/storage/download");
+
+bool isHttp(const QUrl &url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
+} // namespace
+
+QString storageReference(const QString &downloadUrl) {
+  const QUrl url(downloadUrl.trimmed(), QUrl::StrictMode);
+  if (!isHttp(url) || !url.path().endsWith(kDownloadPath))
+    return downloadUrl;
+  return kDownloadPath + "?" + url.query(QUrl::FullyEncoded);
+}
+
+bool isStoredFileAddress(const QString &text) {
+  return resolveStoredFileAddress(text, QUrl("http://localhost")).has_value();
+}
+
+std::optional<QUrl> resolveStoredFileAddress(const QString &stored, const QUrl &cloudBase) {
+  const QString text = stored.trimmed();
+  if (text.startsWith(kDownloadPath + "?")) {
+    if (!isHttp(cloudBase))
+      return std::nullopt;
+    QUrl url = cloudBase;
+    QString prefix = cloudBase.path();
+    while (prefix.endsWith('/'))
+      prefix.chop(1);
+    url.setPath(prefix + kDownloadPath);
+    url.setQuery(text.mid(kDownloadPath.size() + 1), QUrl::StrictMode);
+    return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+  }
+  const QUrl url(text, QUrl::StrictMode);
+  if (!isHttp(url))
+    return std::nullopt;
+  if (url.path().endsWith(kDownloadPath) && isHttp(cloudBase))
+    return resolveStoredFileAddress(storageReference(text), cloudBase);
+  return url;
+}
 
 QCoro::Task<StorageObject> CloudStorage::putData(QString name, QByteArray bytes,
                                                  QString contentType) {

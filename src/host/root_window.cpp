@@ -1,5 +1,6 @@
 #include "host/root_window.h"
 
+#include "accounts/model/auth_controller.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_router.h"
@@ -94,6 +95,11 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
       container.get<SnackbarService>().show(kRebuiltFromCloudText, {}, kNoticeDuration);
     });
   }
+  if (auto *auth = container.find<AuthController>())
+    connect(auth, &AuthController::unsentWorkKept, this, [&container] {
+      container.get<SnackbarService>().show(AuthController::kUnsentWorkKeptText, {},
+                                            kNoticeDuration);
+    });
   SyncStartup &sync = container.get<SyncStartup>();
   runDetached(sync.start(), "sync start-up");
   sync.setAppVisibility(true);

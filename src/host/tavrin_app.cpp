@@ -119,7 +119,7 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   addAccountServices(container, cloud, dataDirectory);
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
-  container.emplace<PageThumbnailLoader>(QDir(dataDirectory).filePath("cache"));
+  container.emplace<PageThumbnailLoader>(QDir(dataDirectory).filePath("cache"), cloud.baseUrl());
   addCanvasShellCommands(container);
   addProjectServices(container, dataDirectory);
   addCalculatorServices(container);

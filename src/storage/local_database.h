@@ -162,6 +162,12 @@ public:
   // projects, measurements, scales, preferences and statistics, in that order. Sync cursors and
   // perimeter-pricing rows stay: their keys carry the user id.
   void purgeLocalState();
+  // Copies the whole database into `file` (replaced, readable only by the owner).
+  void parkLocalState(const QString &file);
+  // Replaces the local state by the one parked in `file`, in one write transaction, column by
+  // column name after bringing the file to this version's layout. Throws, changing nothing, when
+  // the file cannot be read or is of a newer version.
+  void restoreLocalState(const QString &file);
 
   // --- used by collections, queries and watchers
   SqlConnection &connection() { return m_connection; }

@@ -33,6 +33,9 @@ QString userStatsDoc(const QString &uid) { return userDoc(uid) + "/metadata/stat
 QString projectGuardDoc(const QString &uid, const QString &projectId) {
   return userStatsDoc(uid) + "/project_guards/" + projectId;
 }
+QString counterGuardDoc(const QString &uid, const QString &kind, const QString &id) {
+  return userStatsDoc(uid) + "/" + kind + "_guards/" + id;
+}
 QString userPrefsDoc(const QString &uid) { return userDoc(uid) + "/metadata/preferences"; }
 QString userDevicesC(const QString &uid) { return userDoc(uid) + "/devices"; }
 QString deviceDoc(const QString &uid, const QString &deviceId) {

@@ -25,6 +25,9 @@ QString userProjectFileCalculatorVolume(const QString &uid, const QString &proje
 QString userStatsDoc(const QString &uid);
 // The guard that marks a project as counted in the user's statistics.
 QString projectGuardDoc(const QString &uid, const QString &projectId);
+// Marks one counted event ("page" added, "source" uploaded) of the project counters, so a retry
+// counts nothing again.
+QString counterGuardDoc(const QString &uid, const QString &kind, const QString &id);
 QString userPrefsDoc(const QString &uid);
 QString userDevicesC(const QString &uid);
 QString deviceDoc(const QString &uid, const QString &deviceId);

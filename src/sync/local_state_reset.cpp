@@ -17,18 +17,7 @@
 namespace tavrin {
 namespace {
 
-// SQL text literal of a path.
-std::string quoted(const QString &path) {
-  return "'" + QString(path).replace("'", "''").toStdString() + "'";
-}
-
-// The collections a purge clears, in its order.
-std::vector<std::string> purgedTables() {
-  return {OutboxTaskEntity::schema().name, PageEntity::schema().name,
-          ProjectEntity::schema().name,    MeasurementEntity::schema().name,
-          ScaleEntity::schema().name,      PreferencesEntity::schema().name,
-          UserStatsEntity::schema().name};
-}
+const QString kTurnKey = "owner";
 
 // Settles when the store's pending writes are flushed or the time is up, whichever is first.
 class WaitRace : public QObject {
@@ -96,22 +85,29 @@ QString LocalStateReset::parkedFile(const QString &uid) const {
   return QDir(m_parkingDirectory).filePath("parked_" + sha256Hex(uid.toUtf8()) + ".sqlite");
 }
 
+// One change of owner at a time: a purge that overlapped another would park the same state twice.
 QCoro::Task<void> LocalStateReset::ensureActiveUid(std::optional<QString> uid) {
+  return m_turns.run<void>(kTurnKey, [this, uid] { return ensureActiveUidNow(uid); });
+}
+
+QCoro::Task<bool> LocalStateReset::purgeLocalState(bool waitForPendingWrites) {
+  return m_turns.run<bool>(kTurnKey,
+                           [this, waitForPendingWrites] { return purgeNow(waitForPendingWrites); });
+}
+
+QCoro::Task<void> LocalStateReset::ensureActiveUidNow(std::optional<QString> uid) {
   const QString stored = m_settings.value(kActiveUidKey).toString();
-  if (!uid) {
-    m_settings.remove(kActiveUidKey);
+  if (stored == uid.value_or(""))
     co_return;
-  }
-  if (stored == *uid)
+  // The key names the owner of the local state until a purge has parked and cleared it: nobody
+  // signed in at start-up after a sign-out that never finished still finds the owner.
+  if (!stored.isEmpty())
+    co_await purgeNow(uid.has_value());
+  if (!uid)
     co_return;
-  if (stored.isEmpty()) {
-    m_settings.setValue(kActiveUidKey, *uid);
-    qCDebug(lcSync).noquote() << "[LocalReset] active uid set → " + *uid + " (first login)";
-  } else {
-    co_await purgeLocalState(true);
-    m_settings.setValue(kActiveUidKey, *uid);
-    qCDebug(lcSync).noquote() << "[LocalReset] active uid set → " + *uid;
-  }
+  m_settings.setValue(kActiveUidKey, *uid);
+  qCDebug(lcSync).noquote() << "[LocalReset] active uid set → " + *uid +
+                                   (stored.isEmpty() ? " (first login)" : "");
   if (restore(*uid)) {
     qCDebug(lcSync).noquote() << "[LocalReset] parked local state restored";
     m_engine.wake(true);
@@ -141,7 +137,7 @@ QCoro::Task<void> LocalStateReset::waitForPendingWrites() {
     qCDebug(lcSync).noquote() << "[LocalReset] waitForPendingWrites " + race.outcome;
 }
 
-QCoro::Task<void> LocalStateReset::purgeLocalState(bool waitForPendingWrites) {
+QCoro::Task<bool> LocalStateReset::purgeNow(bool waitForPendingWrites) {
   qCDebug(lcSync).noquote() << "[LocalReset] purging local database + Firestore cache";
   // Work begun for the old user writes nothing from here on.
   m_engine.raiseGeneration();
@@ -149,9 +145,11 @@ QCoro::Task<void> LocalStateReset::purgeLocalState(bool waitForPendingWrites) {
   const bool park = !owner.isEmpty() && holdsUnsentWork();
   if (waitForPendingWrites || park)
     co_await this->waitForPendingWrites();
+  // A failed park throws here, before anything is deleted.
   if (park)
     this->park(owner);
   m_db.purgeLocalState();
+  m_settings.remove(kActiveUidKey);
   try {
     // One store: after terminate, documents() hands out a new one.
     CloudDocumentStore &documents = m_app.documents();
@@ -161,19 +159,24 @@ QCoro::Task<void> LocalStateReset::purgeLocalState(bool waitForPendingWrites) {
     qCDebug(lcSync).noquote() << QString("[LocalReset] Firestore clearPersistence failed: ") +
                                      error.what();
   }
+  co_return park;
 }
 
 void LocalStateReset::park(const QString &uid) {
   QDir().mkpath(m_parkingDirectory);
   const QString file = parkedFile(uid);
-  QFile::remove(file);
-  // Created empty and owner-only first; the copy then fills it.
-  QFile target(file);
-  if (!target.open(QIODevice::WriteOnly))
-    throw std::runtime_error("cannot create " + file.toStdString());
-  target.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  target.close();
-  m_db.exec("VACUUM INTO " + quoted(file));
+  // A parked state that could not be brought back is kept beside the new one, never replaced.
+  if (QFile::exists(file)) {
+    for (int n = 1;; ++n) {
+      const QString kept = file + "." + QString::number(n) + ".unrestored";
+      if (!QFile::exists(kept)) {
+        QFile::rename(file, kept);
+        qCWarning(lcSync).noquote() << "[LocalReset] an earlier parked state was kept as " + kept;
+        break;
+      }
+    }
+  }
+  m_db.parkLocalState(file);
   qCDebug(lcSync).noquote() << "[LocalReset] unsent work parked for its user";
 }
 
@@ -181,20 +184,15 @@ bool LocalStateReset::restore(const QString &uid) {
   const QString file = parkedFile(uid);
   if (!QFile::exists(file))
     return false;
-  m_db.exec("ATTACH DATABASE " + quoted(file) + " AS parked");
+  // A failure keeps the file for the next sign-in and lets this one go on.
   try {
-    m_db.writeTxn([&] {
-      for (const std::string &table : purgedTables()) {
-        m_db.exec("DELETE FROM main.\"" + table + "\"");
-        m_db.exec("INSERT INTO main.\"" + table + "\" SELECT * FROM parked.\"" + table + "\"");
-        m_db.touched(table);
-      }
-    });
-  } catch (...) {
-    m_db.exec("DETACH DATABASE parked");
-    throw;
+    m_db.restoreLocalState(file);
+  } catch (const std::exception &error) {
+    qCWarning(lcSync).noquote() << "[LocalReset] parked local state not restored; kept for the "
+                                   "next sign-in: " +
+                                       QString::fromUtf8(error.what());
+    return false;
   }
-  m_db.exec("DETACH DATABASE parked");
   QFile::remove(file);
   return true;
 }

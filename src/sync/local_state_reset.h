@@ -6,6 +6,7 @@
 #pragma once
 
 #include "support/clock.h"
+#include "sync/measurement_write_serial_queue.h"
 
 #include <QSettings>
 #include <QString>
@@ -37,17 +38,21 @@ public:
   LocalStateReset(LocalDatabase &db, CloudApp &app, SyncEngine &engine, QSettings &settings,
                   QString parkingDirectory, TimerFactory &timers = TimerFactory::system());
 
-  // On every sign-in (uid) and sign-out (none).
+  // On every sign-in (uid) and sign-out (none). The key keeps naming the owner of the local
+  // state until a purge has cleared it, so unsent work found with nobody signed in is parked
+  // for that owner. A parked state that cannot be restored stays for the next sign-in.
   QCoro::Task<void> ensureActiveUid(std::optional<QString> uid);
   // Clears the local state of the active user, parking it first when it holds unsent work, and
-  // the document store's cache. With `waitForPendingWrites` the store's queued writes get up to
-  // 5 s to reach the server first.
-  QCoro::Task<void> purgeLocalState(bool waitForPendingWrites = false);
+  // the document store's cache, and forgets the owner. With `waitForPendingWrites` the store's
+  // queued writes get up to 5 s to reach the server first. True when unsent work was parked.
+  QCoro::Task<bool> purgeLocalState(bool waitForPendingWrites = false);
 
   // The file a user's parked state is kept in.
   QString parkedFile(const QString &uid) const;
 
 private:
+  QCoro::Task<void> ensureActiveUidNow(std::optional<QString> uid);
+  QCoro::Task<bool> purgeNow(bool waitForPendingWrites);
   QCoro::Task<void> waitForPendingWrites();
   bool holdsUnsentWork() const;
   void park(const QString &uid);
@@ -59,6 +64,7 @@ private:
   QSettings &m_settings;
   QString m_parkingDirectory;
   TimerFactory &m_timers;
+  MeasurementWriteSerialQueue m_turns; // one change of owner at a time
 };
 
 } // namespace tavrin

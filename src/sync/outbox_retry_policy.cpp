@@ -18,6 +18,11 @@ const QStringList &retryableCodes() {
   return codes;
 }
 
+const QStringList &sessionEndedCodes() {
+  static const QStringList codes = {"unauthenticated", "user-token-expired"};
+  return codes;
+}
+
 const QStringList &networkCodes() {
   static const QStringList codes = {"unavailable", "deadline-exceeded", "network-request-failed"};
   return codes;
@@ -83,8 +88,15 @@ bool isNetworkFailure(const std::exception_ptr &error) {
   return (code && networkCodes().contains(*code)) || shouldDeferUnknownVersionedSyncError(error);
 }
 
+bool isSessionEnded(const std::exception_ptr &error) {
+  const auto code = codeOf(error);
+  return code && sessionEndedCodes().contains(*code);
+}
+
 OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::exception_ptr &error,
                                           bool retryable, OutboxTaskType type) {
+  if (isSessionEnded(error))
+    return OutboxTaskStatus::pending;
   if (isPageTask(type)) {
     if (isNetworkFailure(error))
       return OutboxTaskStatus::pending;
@@ -122,7 +134,7 @@ bool isTransientFailureText(const QString &lastError) {
   if (!lastError.startsWith('['))
     return false;
   const QString code = lastError.mid(1, lastError.indexOf(']') - 1);
-  return retryableCodes().contains(code);
+  return retryableCodes().contains(code) || sessionEndedCodes().contains(code);
 }
 
 bool isStaleVersion(const std::exception_ptr &error) {

@@ -20,13 +20,17 @@ bool isRetryable(const std::exception_ptr &error);
 // The network is away: "unavailable", "deadline-exceeded" or "network-request-failed", or an
 // unknown versioned error whose message reads like a network failure.
 bool isNetworkFailure(const std::exception_ptr &error);
+// The cloud no longer accepts the session ("unauthenticated", "user-token-expired"): the work
+// waits for the user's next sign-in.
+bool isSessionEnded(const std::exception_ptr &error);
 // A VersionedSyncException for a stale version.
 bool isStaleVersion(const std::exception_ptr &error);
 // An unknown versioned error whose message names a network failure (host lookup, reset, time-out).
 bool shouldDeferUnknownVersionedSyncError(const std::exception_ptr &error);
 
-// Pending to try again, or failed. Page, scale and measurement tasks wait out any network
-// failure and retry a stale version; every type gets five attempts for a retryable failure.
+// Pending to try again, or failed. Every task waits out an ended session; page, scale and
+// measurement tasks wait out any network failure and retry a stale version; every type gets
+// five attempts for a retryable failure.
 OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::exception_ptr &error,
                                           bool retryable, OutboxTaskType type);
 
@@ -37,7 +41,7 @@ std::chrono::seconds backoffFor(int64_t attemptCount, RandomSource &random);
 // The text kept as a failed task's lastError: "[<code>] <message>" for coded errors, so a
 // transient failure can be told apart later; the error's own text otherwise.
 QString failureText(const std::exception_ptr &error);
-// Whether a lastError written by failureText names a transient failure.
+// Whether a lastError written by failureText names a transient failure or an ended session.
 bool isTransientFailureText(const QString &lastError);
 
 } // namespace tavrin

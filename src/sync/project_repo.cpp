@@ -218,7 +218,7 @@ QCoro::Task<bool> ProjectRepoBase::canUseOnlineForProject(QString projectId) {
 }
 
 QCoro::Task<bool> ProjectRepoBase::queuesAfterFailure(const Failure &failure) {
-  if (isNetworkFailure(failure.error))
+  if (isNetworkFailure(failure.error) || isSessionEnded(failure.error))
     co_return true;
   if (failure.versioned)
     co_return false;
@@ -363,8 +363,10 @@ QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QStrin
     co_await passOnRejection(*failure, projectId, pageId);
   }
   // A transient function failure passes by itself: the edit waits in the outbox.
-  bool deferrable = failure->versioned && (shouldDeferUnknownVersionedSyncError(failure->error) ||
-                                           isRetryable(failure->error));
+  // So does an ended session: the edit is kept for the next sign-in.
+  bool deferrable =
+      failure->versioned && (shouldDeferUnknownVersionedSyncError(failure->error) ||
+                             isRetryable(failure->error) || isSessionEnded(failure->error));
   if (deferrable) {
     qCDebug(lcSync).noquote() << (tag + "defer page=" + pageId +
                                   " reason=" + qualifiedName(*failure->versioned) +

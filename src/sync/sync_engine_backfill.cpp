@@ -1,6 +1,7 @@
 // The page-file back-fill and the start-up repair of stored file paths.
 #include "sync/sync_engine_backfill.h"
 
+#include "cloud/cloud_storage.h"
 #include "storage/local_queries.h"
 #include "support/log_categories.h"
 #include "sync/connectivity_check.h"
@@ -96,7 +97,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
                                        " (pending delete task)";
       continue;
     }
-    if (page.serverPath.startsWith("http://") || page.serverPath.startsWith("https://")) {
+    if (isStoredFileAddress(page.serverPath)) {
       // An existing document keeps what other devices wrote; only a missing URL is filled in.
       co_await m_engine.m_handlers->writePageDocAndBumpProject(uid, page, false);
       checkAlive(self);

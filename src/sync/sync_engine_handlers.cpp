@@ -1,6 +1,7 @@
 #include "sync/sync_engine_handlers.h"
 
 #include "cloud/cloud_app.h"
+#include "cloud/cloud_storage.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/log_categories.h"
@@ -20,9 +21,7 @@
 namespace tavrin {
 namespace {
 
-bool isUrl(const std::optional<QString> &text) {
-  return text && (text->startsWith("http://") || text->startsWith("https://"));
-}
+bool isUrl(const std::optional<QString> &text) { return text && isStoredFileAddress(*text); }
 
 QString extFromPath(const QString &path) { return QFileInfo(path).suffix().toLower(); }
 
@@ -142,7 +141,7 @@ QCoro::Task<QString> SyncEngine::Handlers::uploadToStorage(QString uid, QString 
   const StorageObject stored = co_await m_app.storage().putData(
       FirebasePaths::storageObjectName(uid, projectId, fileName), std::move(bytes), contentType);
   checkAlive(self);
-  co_return stored.downloadUrl;
+  co_return storageReference(stored.downloadUrl);
 }
 
 QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QString uid,
@@ -271,12 +270,19 @@ QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QStri
   qCDebug(lcSync).noquote() << "[Sync][DeletePage] page=" + pageId + " deleted remotely & locally";
 }
 
-QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
+QCoro::Task<bool> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
   const QPointer<SyncEngine> self(&m_engine);
   const QString projectPath = FirebasePaths::projectDoc(uid, page.projectUID);
   const Map preview = PageEntityMapper::toRemote(page).toMap();
   const double size = page.sizeInBytes;
+  // Counted once per page, whatever attempt gets here: the guard goes in with the counters.
+  const QString guard = FirebasePaths::counterGuardDoc(uid, "page", page.uid);
+  bool counted = false;
   co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+    counted = false;
+    if ((co_await txn.get(guard)).exists)
+      co_return;
+    counted = true;
     const CloudDocumentSnapshot project = co_await txn.get(projectPath);
     std::vector<Map> previews;
     if (project.exists)
@@ -289,8 +295,10 @@ QCoro::Task<void> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const
                              {"totalStorageSizeInBytes", incrementValue(size)},
                              {"pagesPreview", arrayOf(previews)},
                              {"lastEdited", serverTimestampValue()}});
+    txn.set(guard, {{"countedAt", serverTimestampValue()}});
   });
   checkAlive(self);
+  co_return counted;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, PageEntity page,
@@ -386,9 +394,11 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     version = readTruncatedInt(written.data, "version");
   }
   row->serverVersion = std::max(row->serverVersion, version);
-  if (!doc.exists) {
-    co_await bumpProjectForNewPage(uid, *row);
-    checkAlive(self);
+  // A document already there is an earlier attempt's: the page counts unless that attempt
+  // counted it.
+  const bool counted = co_await bumpProjectForNewPage(uid, *row);
+  checkAlive(self);
+  if (counted) {
     qCDebug(lcSync).noquote() << "[Sync][AddPage] bumped counters for " + projectId;
   } else {
     co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
@@ -413,7 +423,7 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     if (!project)
       return;
     project->hasPendingOutbox = false;
-    if (!doc.exists) {
+    if (counted) {
       project->totalPages = livePagesOfProject(m_db, projectId).count();
       project->totalStorageSizeInBytes += page->sizeInBytes;
       const bool shown = std::any_of(project->pagesPreview.begin(), project->pagesPreview.end(),
@@ -621,11 +631,17 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
                                    projectId, m_engine.m_clock.now().millisecondsSinceEpoch(), ext),
                                bytes, contentTypeForExt(ext));
   checkAlive(self);
-  co_await m_app.documents().update(
-      FirebasePaths::projectDoc(uid, projectId),
-      {{"originalSourceUrl", toStd(url)},
-       {"totalStorageSizeInBytes", incrementValue(double(bytes.size()))},
-       {"lastEdited", serverTimestampValue()}});
+  // The source's bytes count once, however often an attempt gets here.
+  const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
+  const QString guard = FirebasePaths::counterGuardDoc(uid, "source", projectId);
+  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+    Map fields = {{"originalSourceUrl", toStd(url)}, {"lastEdited", serverTimestampValue()}};
+    if (!(co_await txn.get(guard)).exists) {
+      fields["totalStorageSizeInBytes"] = incrementValue(double(bytes.size()));
+      txn.set(guard, {{"countedAt", serverTimestampValue()}});
+    }
+    txn.update(projectPath, std::move(fields));
+  });
   checkAlive(self);
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
@@ -711,9 +727,14 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
   checkAlive(self);
   const auto store = [&](bool keepLocal) {
     m_engine.write(generation, [&] {
+      // A preference saved while this copy was pushed is newer: it stays pending, and the task
+      // it put back runs again to push it.
+      const std::optional<PreferencesEntity> current =
+          keepLocal ? m_db.preferencesEntitys().getByKey(uid) : std::nullopt;
+      if (current && PreferencesEntityLocalMapper::toRemote(*current).toMap() != map)
+        return;
       PreferencesEntity row =
-          keepLocal && local ? *local
-                             : PreferencesLocalMapper::toEntity(UserPreferences::fromMap(map), uid);
+          current ? *current : PreferencesLocalMapper::toEntity(UserPreferences::fromMap(map), uid);
       row.syncState = SyncState::synced;
       row.updatedAt = m_engine.m_clock.now();
       m_db.preferencesEntitys().putByKey(row);

@@ -52,8 +52,9 @@ private:
   // (and stored on the row and the task) when they differ; the queued base when the read fails.
   QCoro::Task<int64_t> serverBase(OutboxTaskEntity &task, QString uid, int64_t base, QString tag,
                                   int generation);
-  // Appends a page to the project document's previews (last 3) and counts it.
-  QCoro::Task<void> bumpProjectForNewPage(QString uid, const PageEntity &page);
+  // Appends a page to the project document's previews (last 3) and counts it, once per page;
+  // true when this call counted it.
+  QCoro::Task<bool> bumpProjectForNewPage(QString uid, const PageEntity &page);
 
   SyncEngine &m_engine;
   LocalDatabase &m_db;

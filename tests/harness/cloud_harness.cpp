@@ -16,7 +16,19 @@ SnapshotLog::SnapshotLog(DocumentListener &listener) {
                    [this](const QString &code, const QString &) { errorCode = code; });
 }
 
-CloudHarness::CloudHarness() {
+CloudHarness::CloudHarness() { startServer(); }
+
+void CloudHarness::restartServer() {
+  const std::string before = m_server->baseUrl();
+  m_server->stop();
+  m_server.reset();
+  startServer();
+  // Port 0 may hand out the same port again: the next start takes another.
+  if (m_server->baseUrl() == before)
+    restartServer();
+}
+
+void CloudHarness::startServer() {
   CloudServerOptions options;
   options.dataDirectory = QDir(m_dir.path()).filePath("server").toStdString();
   options.passwordCost = PasswordCost::minimum();

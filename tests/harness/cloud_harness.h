@@ -32,6 +32,9 @@ public:
   CloudHarness &operator=(const CloudHarness &) = delete;
 
   CloudServer &server() { return *m_server; }
+  // The server stopped and started again over its data on another port; clients made before
+  // still point at the old one.
+  void restartServer();
   // A device keeps its files in its own folder: the same name is the same device restarted.
   std::unique_ptr<CloudApp> device(const QString &name);
   // Signs up (first call for an e-mail) or in; answers the uid.
@@ -43,6 +46,8 @@ public:
   void advanceServerClock(std::chrono::seconds by) { m_clockOffsetUs += by.count() * 1'000'000; }
 
 private:
+  void startServer();
+
   QTemporaryDir m_dir;
   std::atomic<int64_t> m_clockOffsetUs{0};
   std::unique_ptr<CloudServer> m_server;

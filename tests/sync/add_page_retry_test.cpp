@@ -89,6 +89,50 @@ TEST_F(AddPageRetryTest, AChangeToTheNewPageWaitsForItsUpload) {
             "Ground floor");
 }
 
+// The project's counters move once per page and once per source, however often an attempt gets
+// as far as them: here run again after the cloud took the first attempt's writes (an answer
+// lost, a restart in the middle), and once after an attempt wrote the page but not its count.
+TEST_F(AddPageRetryTest, CountersMoveOncePerPageAndSource) {
+  addProject("p1");
+  PageEntity page = addPage("p1", "g1", false);
+  page.serverPath.clear();
+  page.sizeInBytes = 9;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    page = pageToUpload(page);
+    runTask(engine->processOutbox());
+    ASSERT_EQ(task("addPage:g1").status, OutboxTaskStatus::done);
+  }
+  PageEntity counted = addPage("p1", "g2"); // its document written, its count not
+  counted.localPath = page.localPath;
+  counted.serverPath.clear();
+  counted.sizeInBytes = 4;
+  db->writeTxn([&] { db->pageEntitys().put(counted); });
+  queue("addPage:g2", OutboxTaskType::addPage, "p1", "g2",
+        Map{{"localPath", toStd(page.localPath)}});
+  runTask(engine->processOutbox());
+  ASSERT_EQ(task("addPage:g2").status, OutboxTaskStatus::done);
+
+  const QString source = QDir(dir.path()).filePath("plan.pdf");
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF 12 bytes");
+  file.close();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    db->writeTxn([&] {
+      auto project = db->projectEntitys().getByKey("p1").value();
+      project.originalSourceUrl = source; // not uploaded, as far as this device knows
+      db->projectEntitys().put(project);
+    });
+    queue("uploadOriginal:p1", OutboxTaskType::uploadOriginal, "p1", std::nullopt,
+          Map{{"localPath", toStd(source)}});
+    runTask(engine->processOutbox());
+    ASSERT_EQ(task("uploadOriginal:p1").status, OutboxTaskStatus::done);
+  }
+  const Map project = serverDocument(FirebasePaths::projectDoc(uid, "p1"));
+  EXPECT_EQ(project["totalPages"], 2);
+  EXPECT_EQ(project["totalStorageSizeInBytes"], 9 + 4 + 13);
+}
+
 // Whether the page's document was there before the task ran (an earlier run's).
 class AddPageVersionTest : public AddPageRetryTest, public ::testing::WithParamInterface<bool> {};
 

@@ -306,6 +306,7 @@ struct SaveCase {
   bool keepsEdit;
   bool queued;
   SyncState state;
+  int faultTimes = 1; // a refused session is refused again after renewing the token
 };
 
 class MeasurementSaveTest : public test::ProjectRepoFixture,
@@ -331,7 +332,7 @@ TEST_P(MeasurementSaveTest, SavesQueuesOrRestores) {
     otherDeviceRelabels("p1", "g1", "m1", "Elsewhere");
   if (*c.faultCode)
     server().injectFault(
-        {"/v1/functions/applyMeasurementMutation", milliseconds(0), c.faultCode, 1});
+        {"/v1/functions/applyMeasurementMutation", milliseconds(0), c.faultCode, c.faultTimes});
 
   bool threw = false;
   try {
@@ -370,7 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"transient", true, "unavailable", false, false, false, true, true,
                  SyncState::pending},
         SaveCase{"refused", true, "permission-denied", false, false, true, false, false,
-                 SyncState::synced}),
+                 SyncState::synced},
+        // The session ended elsewhere: the edit waits for the next sign-in.
+        SaveCase{"sessionEnded", true, "unauthenticated", false, false, false, true, true,
+                 SyncState::pending, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProjectRepoTest, AnIdenticalListWritesNothing) {

@@ -333,6 +333,38 @@ TEST_F(SyncEngineLoopTest, ThePreferencesPushSendsTheLocalRowAndStoresItSynced) 
   }
 }
 
+// A preference saved while the one before it is pushed is newer: the push of the older copy
+// neither overwrites it locally nor keeps it from being pushed.
+TEST_F(SyncEngineLoopTest, APreferenceSavedDuringThePushOfTheOneBeforeIsKept) {
+  const auto save = [&](int crosshair) {
+    db->writeTxn([&] {
+      PreferencesEntity row;
+      row.uid = uid;
+      row.crosshairIndex = crosshair;
+      row.syncState = SyncState::pending;
+      db->preferencesEntitys().putByKey(row);
+      writer->putPreferencesTask(uid,
+                                 UserPreferences{}.copyWith({.crosshairIndex = crosshair}).toMap());
+    });
+  };
+  save(3);
+  server().injectFault({"/v1/commit", std::chrono::milliseconds(300), "", 1});
+  engine->wake();
+  clock.advance(SyncEngine::kWakeDebounce);
+  ASSERT_TRUE(
+      test::waitUntil([&] { return task("prefs:" + uid).status == OutboxTaskStatus::processing; }));
+  save(7);
+  settle();
+  engine->wake(); // the task put back runs at the next cycle
+  settle();
+  EXPECT_EQ(task("prefs:" + uid).status, OutboxTaskStatus::done);
+  EXPECT_EQ(serverDocument(FirebasePaths::userPrefsDoc(uid))["crosshairIndex"], 7);
+  const auto row = db->preferencesEntitys().getByKey(uid);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->crosshairIndex, 7);
+  EXPECT_EQ(row->syncState, SyncState::synced);
+}
+
 TEST_F(SyncEngineLoopTest, ADeletedLivePageLeavesTheProjectsCountAndPreviews) {
   addProject("p1");
   addPage("p1", "g1");

@@ -5,14 +5,20 @@
 #include "storage/local_queries.h"
 #include "storage_fixtures.h"
 #include "support/map_read.h"
+#include "support/sql_connection.h"
 #include "sync/firebase_paths.h"
 #include "sync/local_state_reset.h"
 #include "sync/perimeter_outbox_runner.h"
+#include "sync/stored_file_addresses.h"
 #include "sync/sync_engine_handlers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +237,34 @@ TEST_F(SyncPullTest, AForcedPullReadsThePagesTheFeedLeavesOut) {
   engine.reset(); // before the feed it reads
 }
 
+// An address handed out by one run of the embedded cloud carries that run's port: stored rows
+// keep a reference to the cloud instead, whatever its address.
+TEST_F(SyncPullTest, StoredFileAddressesBecomeReferencesToTheCloud) {
+  const QString query = "?name=users%2Fu%2Fprojects%2Fp1%2Fg1.png&token=abc";
+  const QString absolute = "http://127.0.0.1:41234/v1/storage/download" + query;
+  const QString reference = "/v1/storage/download" + query;
+  ProjectEntity project = addProject("p1", false);
+  project.originalSourceUrl = absolute;
+  PagePreviewEmb preview;
+  preview.uid = "g1";
+  preview.name = "Ground";
+  preview.serverPath = absolute;
+  project.pagesPreview = {preview};
+  PageEntity page = addPage("p1", "g1", false);
+  page.serverPath = absolute;
+  PageEntity elsewhere = addPage("p1", "g2", false);
+  db->writeTxn([&] {
+    db->projectEntitys().put(project);
+    db->pageEntitys().put(page);
+  });
+  repairStoredFileAddresses(*db);
+  const ProjectEntity repaired = db->projectEntitys().getByKey("p1").value();
+  EXPECT_EQ(repaired.originalSourceUrl, reference);
+  EXPECT_EQ(repaired.pagesPreview.at(0).serverPath, reference);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->serverPath, reference);
+  EXPECT_EQ(db->pageEntitys().getByKey("g2")->serverPath, elsewhere.serverPath);
+}
+
 TEST(BackfillPageWriteTest, MergeRules) {
   const Map local = {
       {"uid", "g"}, {"localPath", "/x.png"}, {"serverPath", "https://a/g.png"}, {"name", "Mine"}};
@@ -283,9 +317,88 @@ protected:
     reset = std::make_unique<LocalStateReset>(*db, *app, *engine, settings,
                                               QDir(dir.path()).filePath("parked"), timers);
   }
+  // Ann's page with one measurement edit not yet sent; her uid.
+  QString unsentEdit() {
+    runTask(reset->ensureActiveUid(uid));
+    addProject("p1");
+    addPage("p1", "g1");
+    connectivity.online = false;
+    queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+          Map{{"operations", Map::array({measurementOp("m1", "One")})}});
+    return uid;
+  }
+  // Ann signs in again, online, and her edit arrives.
+  void annReturnsAndHerEditArrives(const QString &annUid) {
+    connectivity.online = true;
+    uid = signIn(*app, "ann@example.com");
+    ASSERT_EQ(uid, annUid);
+    runTask(reset->ensureActiveUid(uid));
+    EXPECT_FALSE(QFile::exists(reset->parkedFile(annUid)));
+    ASSERT_TRUE(db->pageEntitys().getByKey("g1"));
+    EXPECT_EQ(db->pageEntitys().getByKey("g1")->projectUID, "p1");
+    settle();
+    EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+    const Map page = serverDocument(FirebasePaths::fileDoc(annUid, "p1", "g1"));
+    EXPECT_EQ(page["measurements"].size(), 1u);
+  }
   QSettings settings;
   std::unique_ptr<LocalStateReset> reset;
 };
+
+// Signed out while offline and closed before the sign-out finished: the next start, with
+// nobody signed in, parks the unsent work for its owner instead of deleting it.
+TEST_F(SyncResetTest, UnsentWorkFoundWithNobodySignedInIsParkedForItsOwner) {
+  const QString annUid = unsentEdit();
+  runTask(app->auth().signOut());
+  // The start-up with nobody signed in, then the signed-out sequence.
+  runTask(reset->ensureActiveUid(std::nullopt));
+  runTask(reset->purgeLocalState());
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+  EXPECT_TRUE(QFile::exists(reset->parkedFile(annUid)));
+  annReturnsAndHerEditArrives(annUid);
+}
+
+// A parked file of an older layout: a column the outbox has gained since, and the pages'
+// columns in another order. Restored by column name; a file that cannot be restored stays for
+// the next sign-in, which does not stop this one.
+TEST_F(SyncResetTest, ParkedWorkOfAnotherLayoutIsRestoredByNameAndRetriedWhenItFails) {
+  const QString annUid = unsentEdit();
+  EXPECT_TRUE(runTask(reset->purgeLocalState()));
+  runTask(app->auth().signOut());
+  const QString file = reset->parkedFile(annUid);
+  {
+    SqlConnection parked(file.toStdString(), SQLITE_OPEN_READWRITE);
+    parked.exec("ALTER TABLE \"OutboxTaskEntity\" DROP COLUMN \"lastError\"");
+    std::vector<std::string> columns;
+    {
+      SqlStatement st(parked, "SELECT name FROM pragma_table_info('PageEntity')");
+      while (st.step())
+        columns.push_back("\"" + st.text(0) + "\"");
+    }
+    std::reverse(columns.begin(), columns.end());
+    std::string list;
+    for (const std::string &column : columns)
+      list += (list.empty() ? "" : ", ") + column;
+    parked.exec("CREATE TABLE reordered AS SELECT " + list + " FROM \"PageEntity\"");
+    parked.exec("DROP TABLE \"PageEntity\"");
+    parked.exec("ALTER TABLE reordered RENAME TO \"PageEntity\"");
+    // Written by a newer version first: not restored now.
+    parked.exec("PRAGMA user_version=" + std::to_string(LocalDatabase::kSchemaVersion + 1));
+  }
+  uid = signIn(*app, "ann@example.com");
+  runTask(reset->ensureActiveUid(uid));
+  EXPECT_EQ(settings.value(LocalStateReset::kActiveUidKey).toString(), annUid);
+  EXPECT_TRUE(QFile::exists(file));
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+
+  runTask(reset->purgeLocalState());
+  runTask(app->auth().signOut());
+  {
+    SqlConnection parked(file.toStdString(), SQLITE_OPEN_READWRITE);
+    parked.exec("PRAGMA user_version=" + std::to_string(LocalDatabase::kSchemaVersion));
+  }
+  annReturnsAndHerEditArrives(annUid);
+}
 
 TEST_F(SyncResetTest, UnsentEditsOfASignedOutUserWaitForThatUser) {
   runTask(reset->ensureActiveUid(uid));

@@ -127,7 +127,8 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
   if (overtaken(*life, event))
     co_return;
   if (LocalStateReset *reset = localReset()) {
-    co_await reset->purgeLocalState();
+    if (co_await reset->purgeLocalState())
+      emit unsentWorkKept();
     if (previousUid && previousUid == m_deletedUid)
       QFile::remove(reset->parkedFile(*previousUid));
     if (overtaken(*life, event))

@@ -42,6 +42,10 @@ public:
   // How long the signed-out sequence waits for a device release: once the session has ended
   // the release cannot reach the server, and later changes of user must not wait on it.
   static constexpr std::chrono::seconds kReleaseWait{5};
+  // Shown when a sign-out kept unsent work.
+  static constexpr const char *kUnsentWorkKeptText =
+      "You are signed out. Changes not yet sent are kept on this device and will be sent after "
+      "your next sign-in.";
 
   struct Services {
     AuthRepository &repository;
@@ -99,6 +103,10 @@ public:
   // Logs the sign-up event: always when `knownNew`, else when the user's creation and last
   // sign-in lie at most 10 s apart.
   QCoro::Task<void> logSignUpIfNew(CloudUser user, QString method, bool knownNew = false);
+
+signals:
+  // A sign-out kept work not yet sent for this user's next sign-in.
+  void unsentWorkKept();
 
 private:
   // What a running sequence checks after each wait: the controller may be gone, or a newer

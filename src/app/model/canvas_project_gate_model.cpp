@@ -35,6 +35,8 @@ void CanvasProjectGateModel::setArgs(CanvasGateArgs args) {
     m_pageError.clear();
     m_pageLoading = false;
     m_lastPageLoadKey.clear();
+    m_retryAfterList = false;
+    m_storedPage.reset();
   }
   if (projectChanged)
     loadProject();
@@ -87,28 +89,33 @@ CanvasProjectGateModel::Result CanvasProjectGateModel::evaluate() {
 
 CanvasProjectGateModel::Result CanvasProjectGateModel::resolveFor(const Project &project) {
   const QString pageId = m_args.pageId.value_or("");
-  std::optional<ProjectPage> page = m_args.initialPage;
-  if (!page && !pageId.isEmpty()) {
-    page = m_pages.listedPage(project.uid, pageId);
-    if (!page) {
-      for (const ProjectPage &preview : project.pagesPreview) {
-        if (preview.uid == pageId)
-          page = preview;
-      }
-    }
-  }
   // The open page stands in only for a page of this project.
   auto active = m_selection.activePage();
   if (active && active->projectUID != project.uid)
     active.reset();
-  if (!page)
+  // Only the stored page is shown and edited. A preview or the page a navigation hands over
+  // carries no measurements, and a save from it would delete the stored ones.
+  std::optional<ProjectPage> page;
+  if (pageId.isEmpty()) {
     page = active;
-  else if (isIncompletePage(*page) && active && active->uid == page->uid &&
-           !isIncompletePage(*active))
+  } else if ((page = m_pages.listedPage(project.uid, pageId))) {
+    m_storedPage = page;
+  } else if (m_storedPage && m_storedPage->uid == pageId &&
+             m_storedPage->projectUID == project.uid) {
+    // A page list being rebuilt may miss the page for a moment: the stored page seen last stands.
+    page = m_storedPage;
+  }
+  if (page && isIncompletePage(*page) && active && active->uid == page->uid &&
+      !isIncompletePage(*active))
     page = active;
 
-  if (!pageId.isEmpty() && (!page || isIncompletePage(*page)) && m_pageError.isEmpty() &&
-      !m_pageLoading && !m_pages.isListLoading(project.uid)) {
+  const QString loadKey = project.uid + "::" + pageId;
+  if (m_retryAfterList && !m_pages.isListLoading(project.uid)) {
+    m_retryAfterList = false;
+    m_lastPageLoadKey.clear();
+  }
+  const bool wanting = !pageId.isEmpty() && (!page || isIncompletePage(*page));
+  if (wanting && m_pageError.isEmpty() && !m_pageLoading && m_lastPageLoadKey != loadKey) {
     const std::shared_ptr<bool> alive = m_alive;
     QMetaObject::invokeMethod(
         this,
@@ -123,7 +130,9 @@ CanvasProjectGateModel::Result CanvasProjectGateModel::resolveFor(const Project 
   if (!pageId.isEmpty()) {
     if (!m_pageError.isEmpty())
       return {Kind::error, m_pageError, project, {}};
-    if (!page)
+    // An incomplete page is shown once its load has answered, whatever the store holds.
+    const bool answered = m_lastPageLoadKey == loadKey && !m_pageLoading && !m_retryAfterList;
+    if (!page || (isIncompletePage(*page) && !answered))
       return {Kind::loading, {}, project, {}};
   }
   syncActiveProject(project, page);
@@ -157,7 +166,9 @@ QCoro::Task<void> CanvasProjectGateModel::ensurePageLoaded(QString projectId, QS
   m_pageLoading = false;
   if (page)
     m_pages.upsertPageInState(projectId, *page);
-  else
+  else if (m_pages.isListLoading(projectId))
+    m_retryAfterList = true; // the page may still arrive with the list
+  else if (!m_pages.listedPage(projectId, pageId))
     m_pageError = kPageNotFound;
   emit changed();
 }
@@ -172,8 +183,8 @@ void CanvasProjectGateModel::syncActiveProject(const Project &project,
   const QString routedKey = page ? project.uid + "::" + page->uid : QString();
   const bool newlyRouted = routedKey != m_syncedPageKey;
   m_syncedPageKey = routedKey;
-  const bool pageChange =
-      page && newlyRouted && (!activePage || activePage->uid != page->uid);
+  // The stored page replaces a stand-in the navigation made active under the same id.
+  const bool pageChange = page && newlyRouted && activePage != page;
   const bool clearPage = !page && activePage && activePage->projectUID != project.uid;
   const bool resetIndex =
       !page && (projectChange || clearPage) && m_selection.currentPageIndex() != -1;

@@ -117,7 +117,9 @@ private:
   bool m_pageLoading = false;
   QString m_pageError;
   QString m_lastPageLoadKey;
-  QString m_syncedPageKey; // the routed page last handed to the selection
+  bool m_retryAfterList = false; // a load found nothing while the page list was loading
+  std::optional<ProjectPage> m_storedPage; // the routed page as the page list last held it
+  QString m_syncedPageKey;       // the routed page last handed to the selection
   int m_pageFetches = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

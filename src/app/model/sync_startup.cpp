@@ -7,6 +7,7 @@
 #include "support/log_categories.h"
 #include "sync/connectivity_check.h"
 #include "sync/local_state_reset.h"
+#include "sync/stored_file_addresses.h"
 #include "sync/sync_engine.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,12 @@ QCoro::Task<void> AppSyncStartup::openAndStart() {
   m_reset = std::make_unique<LocalStateReset>(*db, m_services.app, *m_engine, m_services.settings,
                                               m_services.parkingDirectory);
   m_db = db;
+  try {
+    repairStoredFileAddresses(*db);
+  } catch (const std::exception &error) {
+    qCWarning(lcApp).noquote() << "[Sync] stored file addresses not repaired: " +
+                                      QString::fromUtf8(error.what());
+  }
   if (db->createdFresh() && currentUid())
     watchForRebuild();
   emit engineCreated();

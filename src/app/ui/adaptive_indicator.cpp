@@ -2,6 +2,7 @@
 
 #include "app/ui/app_theme.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -82,11 +83,20 @@ void AdaptiveIndicator::showEvent(QShowEvent *) {
 void AdaptiveIndicator::hideEvent(QHideEvent *) { m_timer.stop(); }
 
 LoadingOverlay::LoadingOverlay(QWidget *child, QWidget *parent)
-    : QWidget(parent), m_barrier(new Barrier(this)) {
+    : QWidget(parent), m_barrier(new Barrier(this)), m_notice(new QLabel(this)) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(child);
   m_barrier->hide();
+  m_notice->setObjectName("loadingOverlayNotice");
+  m_notice->setAccessibleName("Notice");
+  m_notice->setWordWrap(true);
+  m_notice->setAlignment(Qt::AlignCenter);
+  m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_notice->setStyleSheet(QString("background: %1; color: white; padding: 8px 12px; "
+                                  "border-radius: 8px;")
+                              .arg(QColor(0, 0, 0, 180).name(QColor::HexArgb)));
+  m_notice->hide();
 }
 
 void LoadingOverlay::setLoading(bool loading) {
@@ -98,6 +108,29 @@ void LoadingOverlay::setLoading(bool loading) {
 
 bool LoadingOverlay::isLoading() const { return !m_barrier->isHidden(); }
 
-void LoadingOverlay::resizeEvent(QResizeEvent *) { m_barrier->setGeometry(rect()); }
+void LoadingOverlay::setNotice(const QString &text) {
+  m_notice->setText(text);
+  m_notice->setAccessibleDescription(text);
+  m_notice->setVisible(!text.isEmpty());
+  placeNotice();
+}
+
+QString LoadingOverlay::notice() const {
+  return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void LoadingOverlay::placeNotice() {
+  constexpr int kMargin = 16;
+  const int width = std::min(480, std::max(0, this->width() - 2 * kMargin));
+  m_notice->setFixedWidth(width);
+  m_notice->adjustSize();
+  m_notice->move((this->width() - width) / 2, kMargin);
+  m_notice->raise();
+}
+
+void LoadingOverlay::resizeEvent(QResizeEvent *) {
+  m_barrier->setGeometry(rect());
+  placeNotice();
+}
 
 } // namespace tavrin

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QLabel;
+
 namespace tavrin {
 
 // A painted spinner centred in its area: the activity indicator's twelve fading spokes. Given a
@@ -40,12 +42,18 @@ public:
   explicit LoadingOverlay(QWidget *child, QWidget *parent = nullptr);
   void setLoading(bool loading);
   bool isLoading() const;
+  // A line over the top of the child that lets input through; hidden when empty.
+  void setNotice(const QString &text);
+  QString notice() const;
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  void placeNotice();
+
   QWidget *m_barrier;
+  QLabel *m_notice;
 };
 
 } // namespace tavrin

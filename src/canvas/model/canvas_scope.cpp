@@ -4,6 +4,7 @@
 #include "app/model/app_container.h"
 #include "app/model/snackbar_service.h"
 #include "app/model/sync_startup.h"
+#include "cloud/cloud_app.h"
 #include "projects/model/projects_session.h"
 #include "storage/pdf_page_renderer.h"
 #include "support/clock.h"
@@ -72,6 +73,11 @@ double screenPixelRatio() {
   return screen ? screen->devicePixelRatio() : 1.0;
 }
 
+QUrl cloudBaseUrl(const AppContainer &scope) {
+  const CloudApp *cloud = scope.find<CloudApp>();
+  return cloud ? cloud->baseUrl() : QUrl();
+}
+
 void buildUserScope(AppContainer &scope, const QString &cacheDirectory) {
   auto &providers = scope.emplace<CanvasProviders>();
   auto &canvas = scope.emplace<CanvasScope>();
@@ -90,7 +96,8 @@ void buildUserScope(AppContainer &scope, const QString &cacheDirectory) {
         startup.connectivity(),
         preferences ? preferences->state().measurementSystem : MeasurementSystem::imperial,
         FileProcessingNotifier::Options{.cacheDirectory = cacheDirectory,
-                                        .devicePixelRatio = screenPixelRatio()},
+                                        .devicePixelRatio = screenPixelRatio(),
+                                        .cloudBaseUrl = cloudBaseUrl(scope)},
         Clock::system(), RandomSource::system()});
   };
   if (startup.engine())

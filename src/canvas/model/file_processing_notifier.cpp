@@ -2,6 +2,7 @@
 
 #include "canvas/model/canvas_log.h"
 #include "cloud/cloud_http.h"
+#include "cloud/cloud_storage.h"
 #include "geometry/page_orientation.h"
 #include "storage/local_database.h"
 #include "storage/page_entity.h"
@@ -262,12 +263,20 @@ std::optional<QString> FileProcessingNotifier::storedCachedPath(const ProjectPag
   return std::nullopt;
 }
 
+QString pictureProblemText(const FileConversionState &state) {
+  if (state.background || state.isLoading || !state.error)
+    return {};
+  return QStringLiteral("This page's drawing could not be loaded. Its measurements are shown "
+                        "without it.");
+}
+
 QCoro::Task<FileProcessingNotifier::LoadedBytes>
 FileProcessingNotifier::download(ProjectPage page) {
-  const QUrl url(page.serverPath);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+  const std::optional<QUrl> resolved =
+      resolveStoredFileAddress(page.serverPath, m_options.cloudBaseUrl);
+  if (!resolved)
     throw failure(QStringLiteral("Download failed (not an http or https address)"));
+  const QUrl url = *resolved;
   // The query may carry the file's access token: it stays out of the log.
   qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Downloading ") +
                                     url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);

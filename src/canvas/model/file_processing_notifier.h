@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QTransform>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdint>
@@ -48,6 +49,10 @@ struct FileConversionState {
   bool operator==(const FileConversionState &) const = default;
 };
 
+// What the canvas says when the page's picture could not be had (no local copy, and the server
+// copy unreachable): empty while a picture is shown, a load runs, or nothing failed.
+QString pictureProblemText(const FileConversionState &state);
+
 // The motion of canvas points that turns or mirrors `background` as drawn (200 units in from
 // the canvas edge).
 QTransform pageTurnTransform(CanvasViewTransform transform, const ImageBackground &background);
@@ -60,6 +65,7 @@ public:
     double devicePixelRatio = 1.0;
     std::chrono::milliseconds downloadTimeout{std::chrono::seconds(60)};
     int64_t maxFileBytes = int64_t{256} << 20; // a page file, local or downloaded
+    QUrl cloudBaseUrl; // what a page's stored download address is fetched against
   };
 
   // `pageRows` records downloaded files on the stored page rows; may be null.

@@ -101,16 +101,22 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   connect(&providers.canvasSidebarCollapsed, &StateHolderSignals::changed, this,
           &CanvasScreenDesktop::showSidebarOrChip);
   connect(&m_session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
-          [this] { m_overlay->setLoading(m_session.fileProcessing().state().isLoading); });
+          &CanvasScreenDesktop::showFileState);
   connect(&m_home, &HomeNotifier::scaleNotSet, this,
           [this] { openScaleNotSetView(this, {m_session, m_snackbar}); });
   connect(&canvas, &CanvasScope::closing, this, &CanvasScreenDesktop::sessionClosing);
-  m_overlay->setLoading(m_session.fileProcessing().state().isLoading);
+  showFileState();
   showSidebarOrChip();
   m_toolPanel = buildPanel(FloatingPanelKind::toolPanel); // hidden until its tool is chosen
   syncPanel();
   openPage(project, std::move(page));
   m_opening = m_session.openings();
+}
+
+void CanvasScreenDesktop::showFileState() {
+  const FileConversionState &state = m_session.fileProcessing().state();
+  m_overlay->setLoading(state.isLoading);
+  m_overlay->setNotice(pictureProblemText(state));
 }
 
 // Leaving drops a shape still being drawn, as leaving the canvas route does; a screen replaced

@@ -123,6 +123,8 @@ private:
   void openPage(const Project &project, std::optional<ProjectPage> page);
   void sessionClosing();
   void syncPanel();
+  // The loading barrier, or what keeps the page from showing its picture.
+  void showFileState();
   QWidget *buildPanel(FloatingPanelKind kind);
   void placeChildren();
   void stackChildren();

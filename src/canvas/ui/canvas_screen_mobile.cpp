@@ -80,10 +80,14 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
   });
   connect(&providers.measurementNoteEditor, &StateHolderSignals::changed, this,
           &CanvasScreenMobile::syncNoteOverlay);
-  connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this,
-          [this] { m_loading->setLoading(m_core->session().fileProcessing().state().isLoading); });
+  connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this, [this] {
+    const FileConversionState &state = m_core->session().fileProcessing().state();
+    m_loading->setLoading(state.isLoading);
+    m_loading->setNotice(pictureProblemText(state));
+  });
   connect(m_core, &CanvasTouchScreenCore::canvasClosing, this, &CanvasScreenMobile::canvasClosing);
   m_loading->setLoading(session.fileProcessing().state().isLoading);
+  m_loading->setNotice(pictureProblemText(session.fileProcessing().state()));
   m_sheet->setLocked(session.canvas().shouldShowFAB());
   m_sheet->jumpTo(PhoneSheetRules::bounds(m_sheet->isLocked()).initial);
   m_tour = attachCanvasToolTour(*this, *m_core);

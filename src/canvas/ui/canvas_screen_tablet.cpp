@@ -184,9 +184,11 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
                  .arg(m_overlay->isLoading() ? "true" : "false", loading ? "true" : "false",
                       m_core->openPage() ? m_core->openPage()->uid : QString("null"));
     m_overlay->setLoading(loading);
+    m_overlay->setNotice(pictureProblemText(m_core->session().fileProcessing().state()));
   });
   connect(m_core, &CanvasTouchScreenCore::canvasClosing, this, &CanvasScreenTablet::canvasClosing);
   m_overlay->setLoading(session.fileProcessing().state().isLoading);
+  m_overlay->setNotice(pictureProblemText(session.fileProcessing().state()));
   m_tour = attachCanvasToolTour(*this, *m_core);
   sync();
 }

@@ -6,6 +6,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "cloud/cloud_http.h"
+#include "cloud/cloud_storage.h"
 #include "export/model/thumbnail_takeoff_painter.h"
 
 #include <QBuffer>
@@ -83,9 +84,10 @@ QCoro::Task<void> loadInto(QPointer<PageThumbnail> thumbnail, PageThumbnailLoade
 
 } // namespace
 
-PageThumbnailLoader::PageThumbnailLoader(const QString &cacheDirectory,
+PageThumbnailLoader::PageThumbnailLoader(const QString &cacheDirectory, QUrl cloudBaseUrl,
                                          QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_network(network ? network : new QNetworkAccessManager(this)),
+    : QObject(parent), m_cloudBaseUrl(std::move(cloudBaseUrl)),
+      m_network(network ? network : new QNetworkAccessManager(this)),
       m_decoded(kDecodedCacheBytes) {
   m_cache = new QNetworkDiskCache(m_network);
   m_cache->setCacheDirectory(QDir(cacheDirectory).filePath("thumbnails"));
@@ -108,15 +110,8 @@ void PageThumbnailLoader::keepInCache(const QUrl &url, const QByteArray &bytes) 
   }
 }
 
-std::optional<QUrl> PageThumbnailLoader::linkOf(const ProjectPage &page) {
-  const QString path = page.serverPath.trimmed();
-  if (path.isEmpty())
-    return std::nullopt;
-  const QUrl url(path, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
-    return std::nullopt;
-  return url;
+std::optional<QUrl> PageThumbnailLoader::linkOf(const ProjectPage &page) const {
+  return resolveStoredFileAddress(page.serverPath, m_cloudBaseUrl);
 }
 
 QCoro::Task<ThumbnailImage> PageThumbnailLoader::load(QUrl url, QSize target) {
@@ -255,7 +250,7 @@ PageThumbnail::PageThumbnail(PageThumbnailLoader &loader, ProjectPage page, bool
   m_shimmer->setLoopCount(-1);
   connect(m_shimmer, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setStatus(PageThumbnailLoader::linkOf(m_page) ? Status::loading : Status::fallback);
+  setStatus(m_loader.linkOf(m_page) ? Status::loading : Status::fallback);
 }
 
 void PageThumbnail::setPage(const ProjectPage &page) {
@@ -264,7 +259,7 @@ void PageThumbnail::setPage(const ProjectPage &page) {
   if (!sameImage) {
     m_image = {};
     m_requested = false;
-    setStatus(PageThumbnailLoader::linkOf(m_page) ? Status::loading : Status::fallback);
+    setStatus(m_loader.linkOf(m_page) ? Status::loading : Status::fallback);
     resolve();
   }
   update();
@@ -289,7 +284,7 @@ void PageThumbnail::resolve() {
   // Decoded for the size the thumbnail first gets; nothing is fetched before that.
   if (m_requested || contentRect().isEmpty())
     return;
-  const auto url = PageThumbnailLoader::linkOf(m_page);
+  const auto url = m_loader.linkOf(m_page);
   if (!url)
     return;
   m_requested = true;

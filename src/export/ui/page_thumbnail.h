@@ -41,11 +41,12 @@ public:
   static constexpr int kMaxDecodedSide = 1024;
 
   // The cache lives in `cacheDirectory`/thumbnails. Without `network` the loader makes its own.
-  explicit PageThumbnailLoader(const QString &cacheDirectory,
+  // Stored download addresses are fetched against `cloudBaseUrl`.
+  explicit PageThumbnailLoader(const QString &cacheDirectory, QUrl cloudBaseUrl = {},
                                QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
 
-  // The page's server copy when it is an http(s) link; none for anything else.
-  static std::optional<QUrl> linkOf(const ProjectPage &page);
+  // The page's server copy; none when it has no http(s) address.
+  std::optional<QUrl> linkOf(const ProjectPage &page) const;
   // The image at `url` decoded to fit `target` (device pixels), from memory, the disk cache or
   // the network. Throws std::runtime_error when it cannot be fetched or decoded, or is larger
   // than the bounds.
@@ -62,6 +63,7 @@ private:
   static constexpr int kCacheDays = 30;
   void keepInCache(const QUrl &url, const QByteArray &bytes);
 
+  QUrl m_cloudBaseUrl;
   QNetworkAccessManager *m_network;
   QNetworkDiskCache *m_cache;
   QCache<QString, ThumbnailImage> m_decoded; // cost: bytes

@@ -118,10 +118,14 @@ TEST_F(AccountsTest, UnsentWorkSurvivesOtherUsersAndReachesTheServerAtTheNextSig
     }
   });
   EXPECT_EQ(runTask(d->auth->warnIfPendingOutbox()), 3);
+  // The user is told that the work waits for the next sign-in; only when some does.
+  int toldKept = 0;
+  QObject::connect(d->auth.get(), &AuthController::unsentWorkKept, [&] { ++toldKept; });
 
   runTask(d->auth->logOut());
   ASSERT_TRUE(d->settled(Status::unauthenticated));
   EXPECT_EQ(d->db->outboxTaskEntitys().count(), 0);
+  EXPECT_EQ(toldKept, 1);
 
   const QString bob = signIn(*d->app, "bob@example.com");
   ASSERT_TRUE(d->settled(Status::authenticated));
@@ -130,6 +134,7 @@ TEST_F(AccountsTest, UnsentWorkSurvivesOtherUsersAndReachesTheServerAtTheNextSig
   EXPECT_EQ(d->db->projectEntitys().count(), 0);
   runTask(d->auth->logOut());
   ASSERT_TRUE(d->settled(Status::unauthenticated));
+  EXPECT_EQ(toldKept, 1);
 
   EXPECT_TRUE(runTask(d->auth->signInEmailPassword("ann@example.com", "secret1", nullptr)));
   ASSERT_TRUE(d->settled(Status::authenticated));

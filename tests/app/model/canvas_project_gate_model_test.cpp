@@ -45,12 +45,13 @@ struct FakeProjects : ProjectLookup {
 
 struct FakePages : PageLookup {
   std::map<QString, ProjectPage> listed, remote;
+  bool loading = false;
   int fetches = 0;
   std::optional<ProjectPage> listedPage(const QString &, const QString &id) const override {
     const auto it = listed.find(id);
     return it == listed.end() ? std::nullopt : std::optional<ProjectPage>(it->second);
   }
-  bool isListLoading(const QString &) const override { return false; }
+  bool isListLoading(const QString &) const override { return loading; }
   QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString, QString id) override {
     ++fetches;
     const auto it = remote.find(id);
@@ -156,6 +157,69 @@ TEST_F(CanvasProjectGateModelTest, IncompletePageIsFetchedOnceAndReplacedInTheLi
   settle();
   EXPECT_EQ(pages.fetches, fetchesAfterReopen);
   EXPECT_EQ(gate.evaluate().kind, Kind::ready);
+}
+
+// A preview or the page a navigation hands over carries no measurements and may report none;
+// shown as the page, the next save would delete the stored ones.
+TEST_F(CanvasProjectGateModelTest, OnlyTheStoredPageIsShownNeverAStandIn) {
+  const ProjectPage standIn = page("p1", "g", 0, 0);
+  const ProjectPage stored = page("p1", "g", 2, 2);
+  struct Case {
+    const char *name;
+    bool preview, handedOver, listLoading;
+  };
+  const Case cases[] = {
+      {"preview while the list loads", true, false, true},
+      {"page handed over, list loading", false, true, true},
+      {"page handed over, list loaded without it", false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProjects projects;
+    FakePages pages;
+    FakeSelection selection;
+    CanvasProjectGateModel gate{projects, pages, selection};
+    Project p = project("p1");
+    if (c.preview)
+      p.pagesPreview = {standIn};
+    projects.listed["p1"] = p;
+    pages.loading = c.listLoading;
+    pages.remote["g"] = stored;
+    CanvasGateArgs args{QString("p1"), QString("g")};
+    if (c.handedOver) {
+      args.initialPage = standIn;
+      selection.activePageValue = standIn; // as a tap on a project card does
+    }
+    gate.setArgs(args);
+    for (int frame = 0; frame < 4; ++frame) {
+      const auto result = gate.evaluate();
+      if (result.kind == Kind::ready)
+        EXPECT_EQ(result.page->measurements.size(), 2u) << "frame " << frame;
+      QCoreApplication::processEvents();
+    }
+    const auto result = gate.evaluate();
+    ASSERT_EQ(result.kind, Kind::ready);
+    EXPECT_EQ(result.page->measurements.size(), 2u);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(selection.activePageValue);
+    EXPECT_EQ(selection.activePageValue->measurements.size(), 2u);
+  }
+}
+
+// A page the store does not hold yet may come with the page list: it is looked for again once
+// the list has loaded, and only then reported missing.
+TEST_F(CanvasProjectGateModelTest, APageMissingWhileTheListLoadsIsLookedForAgain) {
+  projects.listed["p1"] = project("p1");
+  pages.loading = true;
+  open({QString("p1"), QString("g")});
+  EXPECT_EQ(settle().kind, Kind::loading);
+  EXPECT_EQ(pages.fetches, 1);
+  pages.loading = false;
+  pages.remote["g"] = page("p1", "g", 1, 1);
+  const auto result = settle();
+  ASSERT_EQ(result.kind, Kind::ready);
+  EXPECT_EQ(pages.fetches, 2);
+  EXPECT_EQ(result.page->measurements.size(), 1u);
 }
 
 TEST_F(CanvasProjectGateModelTest, LoadsWhileTheProjectListLoads) {

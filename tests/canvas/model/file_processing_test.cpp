@@ -1,4 +1,5 @@
 #include "canvas/model/file_processing_notifier.h"
+#include "cloud/cloud_storage.h"
 #include "cloud_fixture.h"
 #include "storage/page_entity.h"
 #include "storage/pdf_page_renderer.h"
@@ -188,6 +189,38 @@ TEST_F(FileProcessingTest, ADownloadAnswered404FailsAndCachesNothing) {
   p.serverPath = "ftp://example.com/plan.pdf";
   runTask(notifier->loadFileFromDocument(p));
   EXPECT_EQ(state().error, "Download failed (not an http or https address)");
+}
+
+// The embedded cloud listens on a new port at every start: an address handed out by an earlier
+// run, or kept as a reference to the cloud, is fetched from the cloud as it is now. A page whose
+// picture cannot be had says so.
+TEST_F(FileProcessingTest, AStoredAddressIsFetchedFromTheCloudAsItIsNow) {
+  notifier = std::make_unique<FileProcessingNotifier>(
+      providers, renderer, rows.db.get(),
+      FileProcessingNotifier::Options{.cacheDirectory = cache.path(),
+                                      .cloudBaseUrl =
+                                          QUrl(QString::fromStdString(server().baseUrl()))});
+  const QString now = upload(bytesOf(plan("plan-page.png")), "plan.png");
+  QUrl earlier(now);
+  earlier.setPort(earlier.port() == 9 ? 10 : 9); // nothing listens there any more
+  const struct {
+    const char *uid;
+    QString stored;
+    bool shown;
+  } cases[] = {
+      {"g1", earlier.toString(), true},
+      {"g2", storageReference(now), true},
+      {"g3", storageReference(now).replace("token=", "token=x"), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.uid);
+    notifier->clearState();
+    auto p = page(c.uid);
+    p.serverPath = c.stored;
+    runTask(notifier->loadFileFromDocument(p));
+    EXPECT_EQ(state().background.has_value(), c.shown) << state().error.value_or("").toStdString();
+    EXPECT_EQ(pictureProblemText(state()).isEmpty(), c.shown);
+  }
 }
 
 TEST_F(FileProcessingTest, ADownloadWithoutExtensionIsSniffedCachedAndReusedFromTheRow) {

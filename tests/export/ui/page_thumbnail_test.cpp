@@ -57,7 +57,7 @@ struct Rig {
   QTemporaryDir cache;
   ThumbnailHttpServer server;
   CountingNetwork network;
-  PageThumbnailLoader loader{cache.path(), &network};
+  PageThumbnailLoader loader{cache.path(), {}, &network};
 
   Rig() { server.body = planBytes(); }
 };
