@@ -95,10 +95,9 @@ CanvasWidgetMobile::CanvasWidgetMobile(CanvasSession &session,
   // The loupe follows the plan and the crosshair while it shows.
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, m_magnifier,
           qOverload<>(&QWidget::update));
-  registerCanvasViewport(session.canvas(), objectName(), m_canvas);
 }
 
-CanvasWidgetMobile::~CanvasWidgetMobile() { m_session.canvas().clearStackKey(objectName()); }
+CanvasWidgetMobile::~CanvasWidgetMobile() = default;
 
 QPointF CanvasWidgetMobile::crosshairPosition() const {
   const auto &screen = m_session.canvas().state().crosshairScreenPosition;
