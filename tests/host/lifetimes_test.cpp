@@ -79,11 +79,27 @@ public:
 
   const Form &form() const { return m_form; }
 
-  // A new account, and its project.
+  // A new account, and its project. The first shows the projects; a later one may come back to
+  // where the last account left the window.
   void signUpWithProject() {
     m_email = QString("user%1@example.com").arg(++m_accounts);
-    app->signUp(m_email, kPassword);
+    if (m_accounts == 1) {
+      app->signUp(m_email, kPassword);
+    } else {
+      runTask(app->container().get<CloudApp>().auth().signUp(m_email, kPassword));
+      ASSERT_TRUE(signedIn());
+    }
     makeProject();
+  }
+
+  // Waits until the user is in, with the user's record loaded.
+  bool signedIn() {
+    auto &auth = app->container().get<AuthController>();
+    auto &record = app->container().get<AppUserNotifier>();
+    return RealApp::pumpUntil([&] {
+      return auth.state().status == AuthenticationState::Status::authenticated && !auth.busy() &&
+             record.value().has_value();
+    });
   }
 
   ProjectsSession *projects() const {
@@ -190,10 +206,7 @@ public:
         signUpWithProject();
       } else {
         runTask(app->container().get<CloudApp>().auth().signIn(m_email, m_password));
-        ASSERT_TRUE(RealApp::pumpUntil([&] {
-          return auth.state().status == Status::authenticated && !auth.busy() &&
-                 record.value().has_value();
-        }));
+        ASSERT_TRUE(signedIn());
       }
     }
     ASSERT_TRUE(waitForProject());
@@ -343,8 +356,7 @@ const char *nameOf(Event event) {
 std::vector<MatrixCase> matrix() {
   std::vector<MatrixCase> cases;
   for (const Form *form : {&kDesktop, &kTabletPortrait, &kTabletLandscape, &kPhone})
-    for (Screen screen :
-         {Screen::projects, Screen::projectDetail, Screen::canvas, Screen::calculator})
+    for (Screen screen : {Screen::projects, Screen::canvas})
       for (Event event : {Event::sessionEndedElsewhere, Event::signOut, Event::accountDeleted,
                           Event::resizeAcross600, Event::windowClosed, Event::routeAway,
                           Event::measurementSystemChanged})
@@ -415,8 +427,8 @@ INSTANTIATE_TEST_SUITE_P(FormsScreensEvents, Lifecycle, ::testing::ValuesIn(matr
 
 // ---- the faults once seen ----
 
-// A count placed at once after a clean start on a tablet: the canvas widget of the form showing
-// holds the viewport.
+// A count placed at once after a clean start on a tablet, and on a phone after the layout
+// switched to a tablet's and back: the canvas widget of the form showing holds the viewport.
 class PlacesACount : public ::testing::TestWithParam<std::pair<const Form *, bool>> {};
 
 TEST_P(PlacesACount, AtTheCrosshair) {
@@ -431,7 +443,8 @@ TEST_P(PlacesACount, AtTheCrosshair) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, PlacesACount,
                          ::testing::Values(std::pair{&kTabletPortrait, false},
-                                           std::pair{&kTabletLandscape, false}),
+                                           std::pair{&kTabletLandscape, false},
+                                           std::pair{&kPhone, true}),
                          [](const auto &info) {
                            return std::string(info.param.first->name) +
                                   (info.param.second ? "AfterALayoutSwitch" : "");

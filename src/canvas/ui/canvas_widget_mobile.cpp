@@ -115,6 +115,15 @@ void CanvasWidgetMobile::resizeEvent(QResizeEvent *event) {
     canvas.updateCrosshairPosition(); // the centre moved with the size
 }
 
+// A canvas laid out while hidden (built for a form before it shows) had no viewport to centre
+// the crosshair in: it is centred once the canvas shows.
+void CanvasWidgetMobile::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  CanvasLocalNotifier &canvas = m_session.canvas();
+  if (!canvas.state().crosshairScreenPosition)
+    canvas.updateCrosshairPosition();
+}
+
 bool CanvasWidgetMobile::eventFilter(QObject *watched, QEvent *event) {
   if (watched != m_canvas)
     return QWidget::eventFilter(watched, event);
