@@ -5,6 +5,7 @@
 #include "accounts/model/auth_repository.h"
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_document_store.h"
+#include "support/task_scope.h"
 #include "support/virtual_time.h"
 
 #include <QCoreApplication>
