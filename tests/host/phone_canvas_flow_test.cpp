@@ -17,7 +17,11 @@
 #include "canvas/ui/scale_toolbar_row.h"
 #include "canvas/ui/toolbar_button.h"
 #include "domain/canvas_screen_args.h"
+#include "host/root_window.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "sync/project_repo.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

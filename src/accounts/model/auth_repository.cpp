@@ -24,6 +24,16 @@ QString messageOf(const std::exception &error) {
   return textOf(error);
 }
 
+// Waits for the store's pending writes for at most `limit`. The reads that follow tell whether
+// the write arrived, so a failure or the limit only ends the wait.
+QCoro::Task<void> pendingWritesSettled(TimerFactory &timers, QCoro::Task<void> writes,
+                                       std::chrono::milliseconds limit) {
+  try {
+    co_await completesWithin(timers, std::move(writes), limit);
+  } catch (const std::exception &) {
+  }
+}
+
 } // namespace
 
 QString authErrorText(const QString &code, const QString &message) {
@@ -55,7 +65,7 @@ QCoro::Task<std::optional<CloudUser>> AuthRepository::signupUserWithEmailAndPass
     QString email, QString password, QString name, std::optional<QString> organization,
     std::optional<UserPhoneNumber> phone, bool marketingConsent) {
   try {
-    const CloudUser user = co_await m_cloud.auth().signUp(email, password, name);
+    const CloudUser user = co_await m_tasks.guard(m_cloud.auth().signUp(email, password, name));
     if (user.uid.isEmpty())
       co_return std::nullopt;
     AppUser record{user.uid, name, email, organization, phone};
@@ -64,7 +74,7 @@ QCoro::Task<std::optional<CloudUser>> AuthRepository::signupUserWithEmailAndPass
     qCDebug(lcAccounts).noquote() << "checking user ID: " + user.uid;
     qCDebug(lcAccounts).noquote() << "checking user email: " + user.email;
     co_await upsertUserDocAndVerify(map, user.uid);
-    co_await seedConsentPreference(marketingConsent, user.uid);
+    co_await m_tasks.guard(seedConsentPreference(marketingConsent, user.uid));
     co_return user;
   } catch (const CloudException &error) {
     if (error.plugin == "auth") {
@@ -75,6 +85,8 @@ QCoro::Task<std::optional<CloudUser>> AuthRepository::signupUserWithEmailAndPass
     qCDebug(lcAccounts).noquote() << "signupUser Exception: " + textOf(error);
     throw CustomException(error.message);
   } catch (const CustomException &) {
+    throw;
+  } catch (const OwnerGone &) {
     throw;
   } catch (const std::exception &error) {
     qCDebug(lcAccounts).noquote() << "signupUser Exception: " + textOf(error);
@@ -133,17 +145,19 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::loadAppUserRecord() {
     co_return std::nullopt;
   try {
     const QString path = FirebasePaths::userDoc(user->uid);
-    CloudDocumentSnapshot doc = co_await m_cloud.documents().get(path);
+    CloudDocumentSnapshot doc = co_await m_tasks.guard(m_cloud.documents().get(path));
     if (!doc.exists) {
       qCDebug(lcAccounts).noquote()
           << ("loadAppUserRecord: missing user doc for uid=" + user->uid + "; creating fallback.");
       co_await createFallbackUserDoc(*user);
-      doc = co_await m_cloud.documents().get(path, Source::server);
+      doc = co_await m_tasks.guard(m_cloud.documents().get(path, Source::server));
       if (!doc.exists)
         throw std::logic_error("AppUser document still missing after fallback create for uid=" +
                                user->uid.toStdString());
     }
     co_return AppUser::fromSnapshot(doc);
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCDebug(lcAccounts).noquote() << "loadAppUserRecord exc: " + textOf(error);
     throw CustomException(messageOf(error));
@@ -171,15 +185,12 @@ QCoro::Task<void> AuthRepository::upsertUserDocAndVerify(Map map, QString uid) {
       throw std::logic_error("Auth missing or UID mismatch");
     }
     CloudDocumentStore &store = m_cloud.documents();
-    co_await store.set(path, map, true);
+    co_await m_tasks.guard(store.set(path, map, true));
     qCDebug(lcAccounts).noquote() << "[UserDoc] set() completed (local). Verifying from server...";
-    try {
-      co_await completesWithin(m_timers, store.waitForPendingWrites(), kPendingWritesWait);
-    } catch (const std::exception &) {
-      // The reads below tell whether the write arrived.
-    }
+    co_await m_tasks.guard(
+        pendingWritesSettled(m_timers, store.waitForPendingWrites(), kPendingWritesWait));
     for (int attempt = 1; attempt <= kServerReadAttempts; ++attempt) {
-      const CloudDocumentSnapshot doc = co_await store.get(path, Source::server);
+      const CloudDocumentSnapshot doc = co_await m_tasks.guard(store.get(path, Source::server));
       qCDebug(lcAccounts).noquote() << QString("[UserDoc] server.exists=") +
                                            (doc.exists ? "true" : "false") + " (attempt " +
                                            QString::number(attempt) + ")";
@@ -189,7 +200,7 @@ QCoro::Task<void> AuthRepository::upsertUserDocAndVerify(Map map, QString uid) {
         co_return;
       }
       if (attempt < kServerReadAttempts)
-        co_await delayFor(m_timers, kServerReadPause);
+        co_await m_tasks.guard(delayFor(m_timers, kServerReadPause));
     }
     throw std::logic_error("User doc not visible on server after write for uid=" +
                            uid.toStdString());

@@ -6,6 +6,7 @@
 #include "accounts/model/app_user.h"
 #include "cloud/cloud_user.h"
 #include "support/clock.h"
+#include "support/task_scope.h"
 
 #include <QString>
 
@@ -67,6 +68,7 @@ private:
 
   CloudApp &m_cloud;
   TimerFactory &m_timers;
+  TaskScope m_tasks; // its waits stop when the repository goes, before the cloud it reads
 };
 
 } // namespace tavrin

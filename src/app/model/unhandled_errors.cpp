@@ -3,6 +3,7 @@
 #include "app/model/local_data_problem_text.h"
 #include "storage/local_database.h"
 #include "support/log_categories.h"
+#include "support/task_scope.h"
 
 #include <QDebug>
 
@@ -28,6 +29,8 @@ QString detailOf(std::exception_ptr error) {
 QCoro::Task<void> reportFailure(QCoro::Task<void> task, QString origin) {
   try {
     co_await std::move(task);
+  } catch (const OwnerGone &) {
+    // The work's owner went while it waited: it ends, with nothing to report.
   } catch (...) {
     reportUnhandledError(origin, std::current_exception());
   }

@@ -23,7 +23,8 @@ void reportUnhandledError(const QString &origin, std::exception_ptr error);
 // The sentence a user sees for an error nothing else handled.
 QString unhandledErrorMessage(std::exception_ptr error);
 
-// Runs `task` on to its end without a waiter; what it throws is reported with `origin`.
+// Runs `task` on to its end without a waiter; what it throws is reported with `origin`, except
+// OwnerGone (its owner went while it waited).
 void runDetached(QCoro::Task<void> task, QString origin);
 
 } // namespace tavrin

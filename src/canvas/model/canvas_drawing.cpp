@@ -9,7 +9,6 @@
 #include "geometry/measurement_segment_geometry.h"
 
 #include <QLineF>
-#include <QPointer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -312,7 +311,6 @@ QCoro::Task<void> CanvasDrawing::finalizeArea() {
                                 << m_state.currentAreaPoints.size() << ")";
     co_return;
   }
-  const QPointer<CanvasNotifierMobile> self(&m_canvas);
   m_canvas.clearTempUndoRedo();
   const std::vector<QPointF> points = m_state.currentAreaPoints;
   const Segments segments = closedAreaSegments(points.size(), m_state.currentAreaSegments);
@@ -335,9 +333,8 @@ QCoro::Task<void> CanvasDrawing::finalizeArea() {
                             .mode = CanvasMeasurmentType::idle,
                             .clearExtraArea = true});
       if (m_canvas.m_pageMeasurements)
-        co_await m_canvas.m_pageMeasurements->updateMeasurement(composed->measurement);
-      if (!self)
-        co_return;
+        co_await m_tasks.guard(
+            m_canvas.m_pageMeasurements->updateMeasurement(composed->measurement));
       m_providers.editingMeasurement.set(composed->measurement);
       if (m_canvas.m_pageMeasurements)
         m_canvas.m_pageMeasurements->setMeasurementSheetMode(MeasurementSheetMode::editing);
@@ -349,9 +346,8 @@ QCoro::Task<void> CanvasDrawing::finalizeArea() {
   const CanvasMeasurement measurement = closeAreaAsNew(points, segments, area, outline, fill);
   if (!m_canvas.m_pageMeasurements)
     co_return;
-  const CanvasMeasurement saved = co_await m_canvas.m_pageMeasurements->addMeasurement(measurement);
-  if (!self)
-    co_return;
+  const CanvasMeasurement saved =
+      co_await m_tasks.guard(m_canvas.m_pageMeasurements->addMeasurement(measurement));
   // The state may have changed during the await; read it afresh.
   m_canvas.updateState({.allAreaLines = withSaved(m_state.allAreaLines, saved)});
   m_providers.editingMeasurement.set(saved);
@@ -690,11 +686,8 @@ void CanvasDrawing::addMeasurement(const CanvasMeasurement &measurement) {
 }
 
 QCoro::Task<void> CanvasDrawing::addAndKeep(CanvasMeasurement measurement) {
-  const QPointer<CanvasNotifierMobile> self(&m_canvas);
   const CanvasMeasurement stored =
-      co_await m_canvas.m_pageMeasurements->addMeasurement(measurement);
-  if (!self)
-    co_return; // the canvas went while the page list stored it
+      co_await m_tasks.guard(m_canvas.m_pageMeasurements->addMeasurement(measurement));
   co_await m_canvas.measurementSaved(stored);
 }
 

@@ -5,6 +5,7 @@
 
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_state.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointF>
@@ -69,6 +70,7 @@ private:
   const CanvasState &m_state;
   CanvasProviders &m_providers;
   RandomSource &m_random;
+  TaskScope m_tasks; // last: its waits stop before the canvas goes
 };
 
 } // namespace tavrin

@@ -8,9 +8,9 @@
 
 namespace tavrin {
 
-CanvasEditorHandlers::CanvasEditorHandlers(CanvasSession &session,
-                                           std::function<bool()> screenAlive)
-    : m_session(session), m_screenAlive(std::move(screenAlive)) {}
+CanvasEditorHandlers::CanvasEditorHandlers(CanvasSession &session) : m_session(session) {
+  m_tasks.within(session.tasks());
+}
 
 void CanvasEditorHandlers::updateLabelEditorDraft(const CanvasMeasurement &draft) {
   auto &editor = m_session.providers().measurementLabelEditor;
@@ -22,10 +22,7 @@ QCoro::Task<void> CanvasEditorHandlers::saveLabelEditor() {
   const auto session = m_session.providers().measurementLabelEditor.value();
   if (!session)
     co_return;
-  const std::weak_ptr<const bool> sessionAlive = m_session.lifetime();
-  co_await m_session.pageMeasurements().updateMeasurement(session->draft);
-  if (sessionAlive.expired() || !alive())
-    co_return;
+  co_await m_tasks.guard(m_session.pageMeasurements().updateMeasurement(session->draft));
   m_session.providers().measurementLabelEditor.set(std::nullopt);
   m_session.canvas().clearDraggingPointData();
 }
@@ -45,17 +42,18 @@ QCoro::Task<void> CanvasEditorHandlers::saveNoteEditor() {
   const auto session = m_session.providers().measurementNoteEditor.value();
   if (!session)
     co_return;
-  const std::weak_ptr<const bool> sessionAlive = m_session.lifetime();
+  // The saved note takes its draft's place on the canvas even when the screen went meanwhile (a
+  // newer screen may show the page); only a screen still there closes its editor.
+  CanvasSession &canvas = m_session;
+  const TaskScope::Lifetime screen = m_tasks.lifetime();
   CanvasMeasurement saved = session->draft;
   if (session->isNew || saved.uid.isEmpty())
-    saved = co_await m_session.pageMeasurements().addMeasurement(saved);
+    saved = co_await canvas.tasks().guard(canvas.pageMeasurements().addMeasurement(saved));
   else
-    co_await m_session.pageMeasurements().updateMeasurement(saved);
-  if (sessionAlive.expired())
-    co_return;
-  m_session.canvas().replaceNoteDraftWithSaved(saved);
-  if (alive())
-    m_session.providers().measurementNoteEditor.set(std::nullopt);
+    co_await canvas.tasks().guard(canvas.pageMeasurements().updateMeasurement(saved));
+  canvas.canvas().replaceNoteDraftWithSaved(saved);
+  if (!screen.ended())
+    canvas.providers().measurementNoteEditor.set(std::nullopt);
 }
 
 void CanvasEditorHandlers::cancelNoteEditor() {
@@ -73,10 +71,7 @@ QCoro::Task<void> CanvasEditorHandlers::deleteNoteEditor() {
     cancelNoteEditor();
     co_return;
   }
-  const std::weak_ptr<const bool> sessionAlive = m_session.lifetime();
-  co_await m_session.pageMeasurements().removeMeasurement(session->draft.uid);
-  if (sessionAlive.expired() || !alive())
-    co_return;
+  co_await m_tasks.guard(m_session.pageMeasurements().removeMeasurement(session->draft.uid));
   m_session.providers().measurementNoteEditor.set(std::nullopt);
   m_session.canvas().clearDraggingPointData();
 }

@@ -3,10 +3,7 @@
 #pragma once
 
 #include "domain/canvas_measurement.h"
-
-#include <QCoro/QCoroTask>
-
-#include <functional>
+#include "support/task_scope.h"
 
 namespace tavrin {
 
@@ -14,9 +11,9 @@ class CanvasSession;
 
 class CanvasEditorHandlers {
 public:
-  // `screenAlive` turns false once the screen is gone: a write that completes later leaves the
-  // session alone. The session outlives the handlers.
-  CanvasEditorHandlers(CanvasSession &session, std::function<bool()> screenAlive);
+  // The screen that holds the handlers holds them for its life: a write that completes after the
+  // screen or the session went leaves both alone.
+  explicit CanvasEditorHandlers(CanvasSession &session);
 
   void updateLabelEditorDraft(const CanvasMeasurement &draft);
   // A failed write throws and leaves the session open.
@@ -37,10 +34,8 @@ public:
   QCoro::Task<void> deleteMeasurement(CanvasMeasurement measurement);
 
 private:
-  bool alive() const { return !m_screenAlive || m_screenAlive(); }
-
   CanvasSession &m_session;
-  std::function<bool()> m_screenAlive;
+  TaskScope m_tasks;
 };
 
 } // namespace tavrin

@@ -3,8 +3,6 @@
 #include "sync/canvas_measurement_store.h"
 #include "storage/record_mappers.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace tavrin {
@@ -25,10 +23,8 @@ QCoro::Task<void> CanvasLocalNotifier::measurementSaved(CanvasMeasurement stored
 
 QCoro::Task<void> CanvasLocalNotifier::finalizeArea(CanvasMeasurement base) {
   const auto parentUid = state().extraParentUid;
-  const QPointer<CanvasLocalNotifier> self(this);
+  // Its waits stop with the canvas (OwnerGone): past it, the canvas is here.
   co_await CanvasNotifierMobile::finalizeArea(std::move(base));
-  if (!self)
-    co_return; // the canvas went while the page list stored the area
   const auto &areas = state().allAreaLines;
   if (areas.empty())
     co_return;

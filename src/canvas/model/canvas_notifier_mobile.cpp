@@ -63,7 +63,7 @@ CanvasNotifierMobile::CanvasNotifierMobile(CanvasProviders &providers,
   m_state.measurementSystem = measurementSystem;
 }
 
-CanvasNotifierMobile::~CanvasNotifierMobile() { detachTransformationListener(); }
+CanvasNotifierMobile::~CanvasNotifierMobile() = default;
 
 void CanvasNotifierMobile::setState(CanvasState state) {
   m_state = std::move(state);
@@ -83,6 +83,8 @@ namespace {
 QCoro::Task<void> logFailure(QCoro::Task<void> task, QString failurePrefix) {
   try {
     co_await std::move(task);
+  } catch (const OwnerGone &) {
+    // The canvas went while the work waited.
   } catch (const std::exception &error) {
     qCWarning(lcCanvas).noquote() << failurePrefix + QString::fromUtf8(error.what());
   }

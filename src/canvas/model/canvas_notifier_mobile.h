@@ -155,22 +155,17 @@ public:
   virtual QCoro::Task<void> clearScale();
 
   // Crosshair and view.
-  // The canvas widget registers itself by key; `size` answers its box size, none while it is
-  // not mounted.
-  void registerViewport(const QString &key, std::function<std::optional<QSizeF>()> size) {
-    m_scaleView.registerViewport(key, std::move(size));
+  // A canvas widget registers its viewport and holds the answer while it lives; `size` answers
+  // its box size, none while it is not shown. The newest one shown is the one used.
+  [[nodiscard]] ViewportRegistration registerViewport(ViewportSize size) {
+    return m_scaleView.registerViewport(std::move(size));
   }
-  void clearStackKey(const QString &key) { m_scaleView.clearStackKey(key); }
   void recordViewportSize(QSizeF size) { m_scaleView.recordViewportSize(size); }
   std::optional<QSizeF> viewportSize() const { return m_scaleView.viewportSize(); }
   void updateCrosshairPosition() { m_scaleView.updateCrosshairPosition(); }
   std::optional<QPointF> updateCrosshairPositionFromLocal(QPointF local) {
     return m_scaleView.updateCrosshairPositionFromLocal(local);
   }
-  void attachTransformationListenerIfNeeded() {
-    m_scaleView.attachTransformationListenerIfNeeded();
-  }
-  void detachTransformationListener() { m_scaleView.detachTransformationListener(); }
   void panCanvas(DpadDirection direction, double distance, bool distanceIsPixels = false) {
     m_scaleView.panCanvas(direction, distance, distanceIsPixels);
   }

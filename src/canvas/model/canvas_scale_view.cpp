@@ -6,7 +6,6 @@
 #include "canvas/model/page_store.h"
 
 #include <QLineF>
-#include <QPointer>
 #include <QStringList>
 
 #include <cmath>
@@ -32,6 +31,26 @@ bool drawsWithCrosshair(CanvasMeasurmentType mode) {
 }
 
 } // namespace
+
+CanvasScaleView::CanvasScaleView(CanvasNotifierMobile &canvas, const CanvasState &state,
+                                 CanvasProviders &providers, PageStore &pageStore)
+    : m_canvas(canvas), m_state(state), m_providers(providers), m_pageStore(pageStore) {
+  // With no viewport registered the remap does nothing, so the listener stays for the
+  // notifier's life and no widget has to attach or detach it.
+  QObject::connect(&m_transformationController, &ViewTransformController::changed, &m_canvas,
+                   [this] { remapCrosshair(); });
+}
+
+// A screen of another form may be kept hidden while the shown one holds a newer or an older
+// viewport: the newest one shown counts.
+std::optional<QSizeF> CanvasScaleView::stackSize() const {
+  std::optional<QSizeF> shown;
+  m_viewports.newest([&](const ViewportSize &size) {
+    shown = size();
+    return shown.has_value();
+  });
+  return shown;
+}
 
 void CanvasScaleView::startUniformScaleMode(int feet, const std::optional<QString> &fraction,
                                             int inch, std::optional<double> fractionValue) {
@@ -103,12 +122,12 @@ void CanvasScaleView::writeScale(const ProjectPage &page, std::optional<Scale> p
 QCoro::Task<void> CanvasScaleView::writeScaleTask(ProjectPage page, std::optional<Scale> previous,
                                                   Scale scale, std::optional<QSizeF> sheetSizePts,
                                                   QString failurePrefix) {
-  const QPointer<CanvasNotifierMobile> self(&m_canvas);
   try {
-    co_await m_pageStore.setProjectPageScale(page, scale, sheetSizePts);
+    co_await m_tasks.guard(m_pageStore.setProjectPageScale(page, scale, sheetSizePts));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
-    if (self) // else the canvas went while the write waited
-      scaleWriteFailed(page.uid, previous, error, failurePrefix);
+    scaleWriteFailed(page.uid, previous, error, failurePrefix);
   }
 }
 
@@ -166,16 +185,14 @@ QCoro::Task<std::optional<QString>> CanvasScaleView::clearCanvasScale() {
   if (!page)
     co_return std::nullopt;
   m_providers.activePage.set(page->copyWith({.clearCanvasScale = true}));
-  const QPointer<CanvasNotifierMobile> self(&m_canvas);
   try {
-    co_await m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt);
+    co_await m_tasks.guard(m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
-    if (self) // else the canvas went while the write waited
-      scaleWriteFailed(page->uid, previous, error, QStringLiteral("[SCALE] clearScale rejected: "));
+    scaleWriteFailed(page->uid, previous, error, QStringLiteral("[SCALE] clearScale rejected: "));
     co_return std::nullopt;
   }
-  if (!self)
-    co_return std::nullopt;
   const auto &open = m_providers.activePage.value();
   m_canvas.applyProjectMeasurements(open ? open->measurements : std::vector<CanvasMeasurement>{},
                                     open ? open->scale : std::nullopt,
@@ -184,17 +201,8 @@ QCoro::Task<std::optional<QString>> CanvasScaleView::clearCanvasScale() {
   co_return page->uid;
 }
 
-void CanvasScaleView::registerViewport(const QString &key,
-                                       std::function<std::optional<QSizeF>()> size) {
-  m_stackKey = key;
-  m_stackSize = std::move(size);
-}
-
-void CanvasScaleView::clearStackKey(const QString &key) {
-  if (m_stackKey != key)
-    return;
-  m_stackKey.reset();
-  m_stackSize = nullptr;
+ViewportRegistration CanvasScaleView::registerViewport(ViewportSize size) {
+  return m_viewports.add(std::move(size));
 }
 
 void CanvasScaleView::recordViewportSize(QSizeF size) {
@@ -206,11 +214,11 @@ void CanvasScaleView::recordViewportSize(QSizeF size) {
 std::optional<QSizeF> CanvasScaleView::viewportSize() const {
   if (m_viewportSize)
     return m_viewportSize;
-  return m_stackSize ? m_stackSize() : std::nullopt;
+  return stackSize();
 }
 
 void CanvasScaleView::updateCrosshairPosition() {
-  const auto box = m_stackSize ? m_stackSize() : std::nullopt;
+  const auto box = stackSize();
   if (!box)
     return;
   const QPointF centre(box->width() / 2, box->height() / 2);
@@ -219,23 +227,11 @@ void CanvasScaleView::updateCrosshairPosition() {
 }
 
 std::optional<QPointF> CanvasScaleView::updateCrosshairPositionFromLocal(QPointF local) {
-  if (!m_stackSize || !m_stackSize())
+  if (!stackSize())
     return std::nullopt;
   const QPointF canvas = m_transformationController.value().inverted().map(local);
   m_canvas.updateState({.crosshairCanvasPosition = canvas, .crosshairScreenPosition = local});
   return canvas;
-}
-
-void CanvasScaleView::attachTransformationListenerIfNeeded() {
-  if (m_viewListener)
-    return;
-  m_viewListener = QObject::connect(&m_transformationController, &ViewTransformController::changed,
-                                    &m_canvas, [this] { remapCrosshair(); });
-}
-
-void CanvasScaleView::detachTransformationListener() {
-  QObject::disconnect(m_viewListener);
-  m_viewListener = {};
 }
 
 void CanvasScaleView::remapCrosshair() {
@@ -417,10 +413,7 @@ QCoro::Task<void> CanvasScaleView::applyViewTransform(CanvasViewTransform transf
   next.draggingPoint.reset();
   m_canvas.setState(std::move(next));
 
-  QPointer<CanvasNotifierMobile> self(&m_canvas);
-  const bool turned = co_await m_fileProcessing->turnPicture(transform);
-  if (!self)
-    co_return;
+  const bool turned = co_await m_tasks.guard(m_fileProcessing->turnPicture(transform));
   if (turned) {
     // Undo steps taken before the turn hold points of the old frame.
     m_canvas.clearTempUndoRedo();

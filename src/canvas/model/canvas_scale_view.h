@@ -6,6 +6,8 @@
 #include "canvas/model/canvas_state.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/model/view_transform_controller.h"
+#include "support/registration_stack.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
@@ -25,11 +27,16 @@ class PageStore;
 
 enum class DpadDirection { up, down, left, right };
 
+// A viewport's box size; none while it is not shown.
+using ViewportSize = std::function<std::optional<QSizeF>()>;
+// Holds a viewport's registration: dropping it removes that registration only.
+using ViewportRegistration = RegistrationStack<ViewportSize>::Handle;
+
 class CanvasScaleView {
 public:
+  // The crosshair follows every change of the view while a viewport is registered.
   CanvasScaleView(CanvasNotifierMobile &canvas, const CanvasState &state,
-                  CanvasProviders &providers, PageStore &pageStore)
-      : m_canvas(canvas), m_state(state), m_providers(providers), m_pageStore(pageStore) {}
+                  CanvasProviders &providers, PageStore &pageStore);
 
   ViewTransformController &transformationController() { return m_transformationController; }
   void setFileProcessing(FileProcessingNotifier *fileProcessing) {
@@ -53,14 +60,11 @@ public:
   // A calibration left unfinished keeps no factorless draft: the open page's scale comes back.
   CanvasState withStoredScale(CanvasState next) const;
 
-  void registerViewport(const QString &key, std::function<std::optional<QSizeF>()> size);
-  void clearStackKey(const QString &key);
+  [[nodiscard]] ViewportRegistration registerViewport(ViewportSize size);
   void recordViewportSize(QSizeF size);
   std::optional<QSizeF> viewportSize() const;
   void updateCrosshairPosition();
   std::optional<QPointF> updateCrosshairPositionFromLocal(QPointF local);
-  void attachTransformationListenerIfNeeded();
-  void detachTransformationListener();
   void panCanvas(DpadDirection direction, double distance, bool distanceIsPixels);
   void straightenLastSegmentToNearest90();
   QCoro::Task<void> applyViewTransform(CanvasViewTransform transform);
@@ -75,6 +79,8 @@ private:
   // version is logged.
   void scaleWriteFailed(const QString &pageId, const std::optional<Scale> &previous,
                         const std::exception &error, const QString &prefix);
+  // The size of the newest registered viewport that is shown; none while none is.
+  std::optional<QSizeF> stackSize() const;
   void translateView(QPointF offset);
   // The crosshair's canvas position under its screen position, else under the view centre.
   void remapCrosshair();
@@ -85,10 +91,9 @@ private:
   PageStore &m_pageStore;
   FileProcessingNotifier *m_fileProcessing = nullptr;
   ViewTransformController m_transformationController;
-  std::optional<QString> m_stackKey;
-  std::function<std::optional<QSizeF>()> m_stackSize;
+  RegistrationStack<ViewportSize> m_viewports; // of the canvas widgets that live
   std::optional<QSizeF> m_viewportSize;
-  QMetaObject::Connection m_viewListener;
+  TaskScope m_tasks; // last: its waits stop before the canvas goes
 };
 
 } // namespace tavrin

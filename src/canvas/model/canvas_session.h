@@ -11,6 +11,7 @@
 #include "canvas/model/page_store.h"
 #include "domain/project.h"
 #include "projects/model/open_page_ports.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -101,8 +102,9 @@ public:
   // How many pages screens opened so far; a screen closes the page only while its opening is
   // the last one.
   int openings() const { return m_screenOpenings; }
-  // Expires with the session: work that resumes after a wait checks it first.
-  std::weak_ptr<const bool> lifetime() const { return m_alive; }
+  // Ends with the session: work of the session, and of owners inside it, stops at its next wait.
+  const TaskScope &tasks() const { return m_tasks; }
+  TaskScope::Lifetime lifetime() const { return m_tasks.lifetime(); }
 
   // OpenPageCanvas
   void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
@@ -128,7 +130,7 @@ private:
   std::unique_ptr<FileMeasurementsLocalNotifier> m_pageMeasurements;
   std::unique_ptr<CanvasPageOpener> m_opener;
   int m_screenOpenings = 0;
-  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+  TaskScope m_tasks; // last: it ends first
 };
 
 // The busy rule of the open page's canvas, as CanvasSession answers it.

@@ -9,8 +9,6 @@
 #include "support/clock.h"
 #include "sync/connectivity_check.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -116,20 +114,17 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool po
   const auto page = m_services.providers.activePage.value();
   if (!page)
     co_return;
-  const QPointer<FileMeasurementsLocalNotifier> self(this);
   try {
-    co_await m_services.pageStore.updateProjectPageMeasurements(*page, reason, suppressStaleErrors);
+    co_await m_tasks.guard(
+        m_services.pageStore.updateProjectPageMeasurements(*page, reason, suppressStaleErrors));
+  } catch (const OwnerGone &) {
+    throw; // the caller goes on with this list: it must not outlive the write
   } catch (...) {
-    if (!self)
-      throw;
     if (popUndoOnError)
       m_services.history.popLastUndo();
     refreshFromOpenPage();
     throw;
   }
-  // The caller goes on with this list: it must not outlive the write.
-  if (!self)
-    throw std::runtime_error("The page was closed.");
   refreshFromOpenPage();
 }
 

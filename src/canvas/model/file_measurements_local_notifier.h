@@ -7,6 +7,7 @@
 #include "canvas/model/page_measurements.h"
 #include "canvas/model/undo_redo_measurements_notifier.h"
 #include "geometry/linear_polyline.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -104,6 +105,7 @@ private:
   Services m_services;
   std::vector<CanvasMeasurement> m_state;
   int64_t m_lastUid = 0;
+  TaskScope m_tasks; // last: its waits stop before the list goes
 };
 
 } // namespace tavrin

@@ -56,8 +56,7 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
           this, [this] { return QSizeF(m_area->size()); }, [this] { return m_panel.data(); },
           [this] { placeChildren(); }) {
   setObjectName("canvasScreenDesktop");
-  QPointer<CanvasScreenDesktop> self(this);
-  m_handlers = std::make_unique<CanvasEditorHandlers>(m_session, [self] { return !self.isNull(); });
+  m_handlers = std::make_unique<CanvasEditorHandlers>(m_session);
   if (!m_parts.floatingPanel)
     m_parts.floatingPanel = [&snackbar](FloatingPanelKind kind, FloatingPanelContext &context) {
       return makeCanvasFloatingPanel(kind, context, snackbar);
@@ -187,6 +186,8 @@ void CanvasScreenDesktop::sessionClosing() {
   delete m_toolPanel;
   delete m_toolbar; // they hold the session too
   m_toolbar = nullptr;
+  delete m_chip;
+  m_chip = nullptr;
   delete m_canvas;
   m_canvas = nullptr;
   disconnect(&m_session.providers().measurementLabelEditor, nullptr, this, nullptr);

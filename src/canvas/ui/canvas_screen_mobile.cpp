@@ -96,8 +96,10 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
 }
 
 CanvasScreenMobile::~CanvasScreenMobile() {
-  // What reads the session goes before the core closes the page.
-  canvasClosing();
+  // What reads the session goes before the core closes the page; a session already closed was
+  // let go of then, and is gone now.
+  if (!m_core->isClosed())
+    canvasClosing();
   delete m_core;
 }
 

@@ -195,8 +195,10 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
 
 CanvasScreenTablet::~CanvasScreenTablet() {
   // The cards and the canvas read the session: they go before the core closes the page, and
-  // the screen stops following the session first.
-  canvasClosing();
+  // the screen stops following the session first. A session already closed (the user signed
+  // out) was let go of then, and is gone now.
+  if (!m_core->isClosed())
+    canvasClosing();
   delete m_core;
 }
 

@@ -39,6 +39,16 @@ QString sheetModeName(MeasurementSheetMode mode) {
   return mode == MeasurementSheetMode::editing ? "editing" : "viewing";
 }
 
+// A page switch that failed is only logged.
+QCoro::Task<void> switchPage(QCoro::Task<bool> opening) {
+  try {
+    co_await std::move(opening);
+  } catch (const std::exception &error) {
+    qCWarning(lcCanvas).noquote() << "[Canvas] switching the page failed: " +
+                                         QString::fromUtf8(error.what());
+  }
+}
+
 } // namespace
 
 CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Project project,
@@ -47,9 +57,8 @@ CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Proje
     : QObject(screen), m_services(services), m_session(*services.canvas.session()),
       m_project(std::move(project)), m_page(std::move(page)), m_form(form), m_screen(screen),
       m_home(m_session.canvas()) {
-  QPointer<QWidget> alive(screen);
-  m_handlers =
-      std::make_unique<CanvasEditorHandlers>(m_session, [alive] { return !alive.isNull(); });
+  m_handlers = std::make_unique<CanvasEditorHandlers>(m_session);
+  m_tasks.within(m_session.tasks());
   connect(&m_home, &HomeNotifier::scaleNotSet, this, [this] {
     if (m_screen)
       openScaleNotSetView(m_screen, {m_session, m_services.snackbar});
@@ -181,16 +190,9 @@ QCoro::Task<void> CanvasTouchScreenCore::goToPage(ProjectPage page) {
   m_handlers->cancelNoteEditor();
   m_handlers->discard();
   PageOpenHooks hooks = canvasPageOpenHooks(m_services.projects, nullptr, this);
-  QPointer<CanvasTouchScreenCore> self(this);
-  const std::weak_ptr<const bool> session = m_session.lifetime();
-  CanvasPageOpener &opener = m_session.pageOpener();
-  try {
-    co_await opener.open(PageOpenOrder::pageChooser, m_project, std::move(page), std::move(hooks));
-  } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "[Canvas] switching the page failed: " +
-                                         QString::fromUtf8(error.what());
-  }
-  if (!self || session.expired() || !tablet)
+  co_await m_tasks.guard(switchPage(m_session.pageOpener().open(
+      PageOpenOrder::pageChooser, m_project, std::move(page), std::move(hooks))));
+  if (!tablet)
     co_return;
   qCDebug(lcCanvasTouch).noquote()
       << "[Tablet][_goToPage] END activePage=" + uidOf(openPage()) +

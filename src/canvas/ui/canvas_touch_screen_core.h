@@ -10,7 +10,7 @@
 #include "domain/project.h"
 #include "domain/project_page.h"
 #include "projects/model/project_state.h"
-#include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -143,6 +143,7 @@ private:
   bool m_pageMenuOpen = false;
   QDateTime m_pageMenuOpenedAt;
   bool m_pointerRouteAttached = false;
+  TaskScope m_tasks; // last: it ends first
 };
 
 } // namespace tavrin

@@ -120,14 +120,10 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
 
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this,
           &CanvasWidgetDesktop::stateChanged);
-  registerCanvasViewport(session.canvas(), objectName(), m_canvas);
   updatePanFlag();
 }
 
-CanvasWidgetDesktop::~CanvasWidgetDesktop() {
-  m_session.canvas().clearStackKey(objectName());
-  m_session.canvas().detachTransformationListener();
-}
+CanvasWidgetDesktop::~CanvasWidgetDesktop() = default;
 
 QPointF CanvasWidgetDesktop::crosshairPosition() const {
   const auto &screen = m_session.canvas().state().crosshairScreenPosition;

@@ -95,10 +95,9 @@ CanvasWidgetMobile::CanvasWidgetMobile(CanvasSession &session,
   // The loupe follows the plan and the crosshair while it shows.
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, m_magnifier,
           qOverload<>(&QWidget::update));
-  registerCanvasViewport(session.canvas(), objectName(), m_canvas);
 }
 
-CanvasWidgetMobile::~CanvasWidgetMobile() { m_session.canvas().clearStackKey(objectName()); }
+CanvasWidgetMobile::~CanvasWidgetMobile() = default;
 
 QPointF CanvasWidgetMobile::crosshairPosition() const {
   const auto &screen = m_session.canvas().state().crosshairScreenPosition;
@@ -114,6 +113,15 @@ void CanvasWidgetMobile::resizeEvent(QResizeEvent *event) {
   canvas.recordViewportSize(QSizeF(size()));
   if (!canvas.state().crosshairScreenPosition)
     canvas.updateCrosshairPosition(); // the centre moved with the size
+}
+
+// A canvas laid out while hidden (built for a form before it shows) had no viewport to centre
+// the crosshair in: it is centred once the canvas shows.
+void CanvasWidgetMobile::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  CanvasLocalNotifier &canvas = m_session.canvas();
+  if (!canvas.state().crosshairScreenPosition)
+    canvas.updateCrosshairPosition();
 }
 
 bool CanvasWidgetMobile::eventFilter(QObject *watched, QEvent *event) {

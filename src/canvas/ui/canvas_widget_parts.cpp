@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <algorithm>
 #include <optional>
@@ -144,16 +143,6 @@ bool handleCanvasKey(CanvasNotifierMobile &canvas, const QKeyEvent &event, bool 
   default:
     return false;
   }
-}
-
-void registerCanvasViewport(CanvasNotifierMobile &canvas, const QString &key,
-                            InteractiveCanvas *viewport) {
-  canvas.registerViewport(
-      key, [viewport = QPointer<InteractiveCanvas>(viewport)]() -> std::optional<QSizeF> {
-        if (!viewport || !viewport->isVisible())
-          return std::nullopt;
-        return QSizeF(viewport->size());
-      });
 }
 
 } // namespace tavrin

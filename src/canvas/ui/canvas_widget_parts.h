@@ -54,9 +54,4 @@ void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QT
 bool handleCanvasKey(CanvasNotifierMobile &canvas, const QKeyEvent &event, bool pressed,
                      bool &magnifierShown);
 
-// Tells the notifier, under `key`, the size of `viewport` while it is shown; the widget clears
-// the key when it goes.
-void registerCanvasViewport(CanvasNotifierMobile &canvas, const QString &key,
-                            InteractiveCanvas *viewport);
-
 } // namespace tavrin

@@ -53,7 +53,12 @@ InteractiveCanvas::InteractiveCanvas(CanvasSession &session,
           &InteractiveCanvas::fitWhenDue);
   if (preferences)
     connect(preferences, &PreferencesLocalNotifier::stateChanged, this, repaint);
-  canvas.attachTransformationListenerIfNeeded();
+  // The viewport this canvas is, while it lives; a newer canvas registered since stays so.
+  m_viewport = canvas.registerViewport([this]() -> std::optional<QSizeF> {
+    if (!isVisible())
+      return std::nullopt;
+    return QSizeF(size());
+  });
 }
 
 InteractiveCanvas::~InteractiveCanvas() = default;

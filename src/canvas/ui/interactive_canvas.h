@@ -5,6 +5,7 @@
 
 #include "canvas/model/canvas_hit_tester.h"
 #include "canvas/model/canvas_painter_mobile.h"
+#include "canvas/model/canvas_scale_view.h"
 #include "canvas/model/canvas_scene_cache.h"
 #include "canvas/model/canvas_scene_layer.h"
 #include "canvas/model/plan_image_pyramid.h"
@@ -62,6 +63,7 @@ private:
   QTransform view() const;
 
   CanvasSession &m_session;
+  ViewportRegistration m_viewport;
   const PreferencesLocalNotifier *m_preferences;
   bool m_panEnabled = true;
   std::optional<QPointF> m_panFrom; // last pointer position of a pan in progress

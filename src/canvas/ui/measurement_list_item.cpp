@@ -8,6 +8,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/create_build_item_veiw.h"
+#include "app/ui/menu_choice.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_local_notifier.h"
@@ -19,11 +20,10 @@
 #include "canvas/ui/measurement_row_layout.h"
 #include "canvas/ui/toolbar_button.h"
 
-#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -273,8 +273,7 @@ void MeasurementOptionsMenuButton::fill(QMenu *menu) {
     const QString symbol = entry.action == MeasurementAction::hideLabel ? "visibility_off"
                                                                          : "visibility";
     auto *action = measurementMenuItem(menu, entry.label, entry.svgPath, symbol);
-    connect(action, &QAction::triggered, this,
-            [this, value = *entry.action] { emit selected(value); });
+    onMenuChoice(action, this, [this, value = *entry.action] { emit selected(value); });
   }
 }
 
@@ -295,11 +294,12 @@ MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, boo
       m_removable(removable) {}
 
 void MeasurementComponentMenu::fill(QMenu *menu) {
-  connect(measurementMenuItem(menu, QStringLiteral("Rename"), "assets/svgs/project/edit.svg"),
-          &QAction::triggered, this, &MeasurementComponentMenu::renameRequested);
+  onMenuChoice(measurementMenuItem(menu, QStringLiteral("Rename"), "assets/svgs/project/edit.svg"),
+               this, [this] { emit renameRequested(); });
   if (m_removable)
-    connect(measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"),
-            &QAction::triggered, this, &MeasurementComponentMenu::removeRequested);
+    onMenuChoice(
+        measurementMenuItem(menu, QStringLiteral("Remove"), "assets/svgs/project/delete.svg"), this,
+        [this] { emit removeRequested(); });
 }
 
 void confirmDeleteMeasurement(QWidget *context, CanvasEditorHandlers &handlers,
@@ -491,12 +491,10 @@ void MeasurementBreakdownRows::toggleHighlight(const QString &partId) {
 }
 
 QCoro::Task<void> MeasurementBreakdownRows::remove(MeasurementComponent component) {
-  QPointer<MeasurementBreakdownRows> self(this);
-  const auto outcome =
-      co_await confirmRemoveMeasurementPart(this, m_services, m_measurement, component, *m_page);
-  if (self && outcome &&
-      (outcome->status == PartChangeStatus::applied ||
-       outcome->status == PartChangeStatus::queuedOffline))
+  const auto outcome = co_await m_tasks.guard(
+      confirmRemoveMeasurementPart(this, m_services, m_measurement, component, *m_page));
+  if (outcome && (outcome->status == PartChangeStatus::applied ||
+                  outcome->status == PartChangeStatus::queuedOffline))
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -739,10 +737,10 @@ void MeasurementListItem::store(CanvasMeasurement measurement, QString what) {
 }
 
 QCoro::Task<void> MeasurementListItem::adjustLabelInDialog(CanvasMeasurement draft) {
-  QPointer<MeasurementListItem> self(this);
-  const auto result = co_await showMeasurementLabelAdjustDialog(this, std::move(draft));
-  if (self && result)
-    self->store(*result, QStringLiteral("Adjusting a label"));
+  const auto result =
+      co_await m_tasks.guard(showMeasurementLabelAdjustDialog(this, std::move(draft)));
+  if (result)
+    store(*result, QStringLiteral("Adjusting a label"));
 }
 
 void MeasurementListItem::expandBreakdown() {

@@ -7,6 +7,7 @@
 #include "canvas/model/measurement_rows.h"
 #include "canvas/ui/measurement_row_layout.h"
 #include "domain/perimeter_pricing_doc.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QToolButton>
@@ -71,6 +72,7 @@ public:
   QMenu *entries();
 
 protected:
+  // Fills the menu; an entry's work goes through onMenuChoice, as it may rebuild the row.
   virtual void fill(QMenu *menu) = 0;
 
 private:
@@ -156,6 +158,7 @@ private:
   QVBoxLayout *m_rows;
   QToolButton *m_toggle = nullptr;
   std::vector<std::pair<QString, DerivedMeasurementRow *>> m_partRows;
+  TaskScope m_tasks;
 };
 
 // A measurement's row with its breakdown and wall rows, laid out on one line or two together.
@@ -265,6 +268,7 @@ private:
   QLineEdit *m_editor;
   QPushButton *m_swipeDelete;
   std::optional<QPointF> m_pressAt;
+  TaskScope m_tasks; // last: the row's dialogs stop touching it once it goes
 };
 
 } // namespace tavrin

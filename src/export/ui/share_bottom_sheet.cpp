@@ -159,11 +159,11 @@ void registerShareBottomSheet(ScreenRegistry &screens) {
     const QPointer<const PreferencesLocalNotifier> preferences =
         scope.find<PreferencesLocalNotifier>();
     AppRouter *router = context.router;
-    const std::weak_ptr<const bool> alive = session.lifetime();
+    const TaskScope::Lifetime alive = session.lifetime();
     ShareBottomSheetServices services{
         .boundary = request.boundary,
         .fullPage = [&session, alive, preferences]() -> std::optional<FullPagePainter> {
-          if (alive.expired())
+          if (alive.ended())
             return std::nullopt;
           const auto &background = session.fileProcessing().state().background;
           if (!background)

@@ -351,10 +351,7 @@ ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
 }
 
 QCoro::Task<void> ProjectLocalController::checkPageOnOpen(ProjectPage page) {
-  QPointer<ProjectLocalController> self(this);
-  co_await m_rotatedPageRepair.run(page);
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(m_rotatedPageRepair.run(page));
   co_await healLinearRuns(std::move(page));
 }
 
@@ -416,21 +413,18 @@ ProjectLocalController::refreshActivePageFromStore(const QString &source) {
 
 QCoro::Task<void> ProjectLocalController::updateProjectPageName(QString name, ProjectPage page) {
   setState(m_state.copyWith(true));
-  QPointer<ProjectLocalController> self(this);
   try {
     // In the page's line of writes: a rename sent while another is in flight would carry the
     // version the first one replaces.
-    co_await enqueue<void>(page.uid, [repo = &m_services.repo, page, name] {
+    co_await m_tasks.guard(enqueue<void>(page.uid, [repo = &m_services.repo, page, name] {
       return repo->updateProjectPageName(page.uid, page.projectUID, name);
-    });
+    }));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
-    if (!self)
-      co_return;
     setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
     throw;
   }
-  if (!self)
-    co_return;
   if (isOpenPage(page.uid))
     m_services.activePage.set(m_services.activePage.value()->copyWith({.name = name}));
   setState(m_state.copyWith(false));
@@ -440,16 +434,16 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
                                                             MeasurementSystem measurementSystem,
                                                             Project project) {
   setState(m_state.copyWith(true));
-  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   for (bool retried = false;;) {
     try {
-      co_await m_services.repo.updateProjectName(project.uid, name, description, measurementSystem);
+      co_await m_tasks.guard(
+          m_services.repo.updateProjectName(project.uid, name, description, measurementSystem));
+    } catch (const OwnerGone &) {
+      throw;
     } catch (...) {
       error = std::current_exception();
     }
-    if (!self)
-      co_return;
     if (!error)
       break;
     if (retried || !isStaleVersion(error))
@@ -488,17 +482,15 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
 QCoro::Task<void> ProjectLocalController::updateProjectStatus(Project project,
                                                               ProjectStatus status) {
   setState(m_state.copyWith(true));
-  QPointer<ProjectLocalController> self(this);
   try {
-    co_await m_services.repo.updateProjectStatus(std::move(project), status);
+    co_await m_tasks.guard(m_services.repo.updateProjectStatus(std::move(project), status));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
-    if (!self)
-      co_return;
     setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
     throw;
   }
-  if (self)
-    setState(m_state.copyWith(false));
+  setState(m_state.copyWith(false));
 }
 
 template <typename F> void ProjectLocalController::whileLoading(F &&step) {

@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <exception>
 #include <functional>
@@ -131,6 +131,7 @@ private:
   int m_writeCounter = 0;
   RotatedPageRepairRunner m_rotatedPageRepair;
   ProjectState m_state;
+  TaskScope m_tasks; // last: it ends first
 };
 
 // The message of a stale-version rejection; none for any other failure.

@@ -9,7 +9,6 @@
 #include "sync/sync_engine.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -44,34 +43,31 @@ ProjectPagesController::ProjectPagesController(ProjectPagesServices services, QS
 
 ProjectPagesController::~ProjectPagesController() = default;
 
-QCoro::Task<void> ProjectPagesController::pullAtStart() {
-  QPointer<ProjectPagesController> self(this);
-  const QString projectId = m_projectId;
+namespace {
+
+// Pulls the project's page changes; a failure is only logged, as the stored pages still show.
+QCoro::Task<void> pullPageDeltas(SyncEngine &engine, QString projectId, QString failure) {
   try {
-    co_await m_engine.fetchPageDeltas(projectId, true);
+    co_await engine.fetchPageDeltas(projectId, true);
   } catch (...) {
-    qCDebug(lcProjects).noquote() << "[Pages][Init] project=" + projectId +
-                                         " delta error: " + errorTextOf(std::current_exception());
+    qCDebug(lcProjects).noquote() << failure + errorTextOf(std::current_exception());
   }
-  if (!self)
-    co_return;
+}
+
+} // namespace
+
+QCoro::Task<void> ProjectPagesController::pullAtStart() {
+  co_await m_tasks.guard(pullPageDeltas(m_engine, m_projectId,
+                                        "[Pages][Init] project=" + m_projectId + " delta error: "));
   m_initialLoadDone = true;
   setState(m_state.copyWith(std::nullopt, false));
 }
 
 QCoro::Task<void> ProjectPagesController::refresh() {
-  QPointer<ProjectPagesController> self(this);
-  const QString projectId = m_projectId;
   setState(m_state.copyWith(std::nullopt, true));
-  qCDebug(lcGeneral).noquote() << "[Pages][Refresh] project=" + projectId;
-  try {
-    co_await m_engine.fetchPageDeltas(projectId, true);
-  } catch (...) {
-    qCDebug(lcProjects).noquote() << "[Pages][Refresh] delta error: " +
-                                         errorTextOf(std::current_exception());
-  }
-  if (self)
-    attachWatcher();
+  qCDebug(lcGeneral).noquote() << "[Pages][Refresh] project=" + m_projectId;
+  co_await m_tasks.guard(pullPageDeltas(m_engine, m_projectId, "[Pages][Refresh] delta error: "));
+  attachWatcher();
 }
 
 void ProjectPagesController::attachWatcher() {

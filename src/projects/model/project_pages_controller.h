@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-#include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <map>
 #include <memory>
@@ -102,6 +102,7 @@ private:
   ProjectPagesState m_state;
   // By page uid: a rebuild converts again only the measurements whose stored text changed.
   std::map<QString, ConvertedMeasurements> m_converted;
+  TaskScope m_tasks; // last: the pulls stop before anything else goes
 };
 
 // One page list per project id, kept while the family lives. A project's list is recreated when

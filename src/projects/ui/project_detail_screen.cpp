@@ -54,7 +54,6 @@ QToolButton *assetButton(const QString &name, const QString &accessibleName, con
 ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, Project project,
                                                  DeviceFormFactor form, QWidget *parent)
     : QWidget(parent), m_context(std::move(context)), m_project(std::move(project)),
-      m_pages(m_context.session.pageLists().of(m_project.uid)),
       m_tablet(form == DeviceFormFactor::tablet) {
   ensureProjectsScreenAssets();
   setObjectName(form == DeviceFormFactor::tablet ? "projectDetailScreenTablet"
@@ -148,7 +147,7 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   column->addWidget(scroll, 1);
   // A pull past the top reloads the pages.
   m_pull = new PullToRefresh(
-      refreshing, [&pages = m_pages] { return pages.refresh(); },
+      refreshing, [this] { return pages().refresh(); },
       [scroll] {
         return scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->minimum();
       },
@@ -164,9 +163,23 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
     m_tour = new ProjectDetailTour(*this, m_context, form);
   connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
           &ProjectDetailScreenView::followList);
-  connect(&m_pages, &ProjectPagesController::stateChanged, this,
-          &ProjectDetailScreenView::followPages);
+  connect(&m_context.session.pageLists(), &ProjectPagesControllers::replaced, this,
+          [this](const QString &projectId) {
+            if (projectId == m_project.uid)
+              followPageList();
+          });
   followList();
+  followPageList();
+}
+
+ProjectPagesController &ProjectDetailScreenView::pages() const {
+  return m_context.session.pageLists().of(m_project.uid);
+}
+
+void ProjectDetailScreenView::followPageList() {
+  disconnect(m_pagesFollowed);
+  m_pagesFollowed = connect(&pages(), &ProjectPagesController::stateChanged, this,
+                            &ProjectDetailScreenView::followPages);
   followPages();
 }
 
@@ -213,7 +226,7 @@ void ProjectDetailScreenView::followList() {
 }
 
 void ProjectDetailScreenView::followPages() {
-  const ProjectPagesState &state = m_pages.state();
+  const ProjectPagesState &state = pages().state();
   while (QLayoutItem *item = m_rows->takeAt(0)) {
     delete item->widget();
     delete item;

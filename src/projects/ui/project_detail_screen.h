@@ -44,10 +44,14 @@ public:
 private:
   void followList();
   void followPages();
+  // Follows the project's current page list, which a change of the open project's measurement
+  // system replaces.
+  void followPageList();
+  ProjectPagesController &pages() const;
 
   ProjectsScreenContext m_context;
   Project m_project;
-  ProjectPagesController &m_pages;
+  QMetaObject::Connection m_pagesFollowed;
   bool m_tablet;
   bool m_listed = false; // the project was in the list last time it was looked at
   QToolButton *m_edit;

@@ -6,6 +6,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
+#include "app/ui/menu_choice.h"
 #include "projects/model/error_text.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/projects_session.h"
@@ -84,7 +85,7 @@ QMenu *ProjectItemMenuButton::openMenu() {
   const auto add = [&](const QString &icon, const QString &label, ProjectMenuAction action) {
     QAction *entry =
         menu->addAction(QIcon(AppIcons::svg(icon, QSize(20, 20), theme.onSurface)), label);
-    connect(entry, &QAction::triggered, this, [this, action] { run(action); });
+    onMenuChoice(entry, this, [this, action] { run(action); });
   };
   add("assets/svgs/project/edit.svg", "Edit", ProjectMenuAction::rename);
   add("assets/svgs/project/delete.svg", "Delete", ProjectMenuAction::delete_);

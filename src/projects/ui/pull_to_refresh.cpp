@@ -1,5 +1,6 @@
 #include "projects/ui/pull_to_refresh.h"
 
+#include "app/model/unhandled_errors.h"
 #include "projects/model/error_text.h"
 #include "support/log_categories.h"
 
@@ -63,21 +64,29 @@ void PullToRefresh::overscrolled(double pixels) {
   m_refreshing = true;
   if (m_indicator)
     m_indicator->show();
-  run(this, m_indicator, m_refresh());
+  runDetached(run(m_refresh()), QStringLiteral("Refreshing"));
 }
 
-QCoro::Task<void> PullToRefresh::run(QPointer<PullToRefresh> self, QPointer<QWidget> indicator,
-                                     QCoro::Task<void> refresh) {
+namespace {
+
+QCoro::Task<void> logFailure(QCoro::Task<void> refresh) {
   try {
     co_await std::move(refresh);
+  } catch (const OwnerGone &) {
+    // The list went while it refreshed.
   } catch (...) {
     qCWarning(lcProjects).noquote()
         << "Refreshing failed: " + errorTextOf(std::current_exception());
   }
-  if (indicator)
-    indicator->hide();
-  if (self)
-    self->m_refreshing = false;
+}
+
+} // namespace
+
+QCoro::Task<void> PullToRefresh::run(QCoro::Task<void> refresh) {
+  co_await m_tasks.guard(logFailure(std::move(refresh)));
+  if (m_indicator)
+    m_indicator->hide();
+  m_refreshing = false;
 }
 
 } // namespace tavrin

@@ -3,10 +3,11 @@
 // indicator shown.
 #pragma once
 
+#include "support/task_scope.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include "support/coro.h"
 
 #include <functional>
 #include <optional>
@@ -32,15 +33,15 @@ protected:
 
 private:
   void overscrolled(double pixels);
-  static QCoro::Task<void> run(QPointer<PullToRefresh> self, QPointer<QWidget> indicator,
-                               QCoro::Task<void> refresh);
+  QCoro::Task<void> run(QCoro::Task<void> refresh);
 
-  QPointer<QWidget> m_indicator;
+  QPointer<QWidget> m_indicator; // the list's, which may go first
   std::function<QCoro::Task<void>()> m_refresh;
   std::function<bool()> m_atTop;
   bool m_refreshing = false;
   double m_overscroll = 0;
   std::optional<QPointF> m_pullFrom; // a drag that began at the top
+  TaskScope m_tasks;
 };
 
 } // namespace tavrin

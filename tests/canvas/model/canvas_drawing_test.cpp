@@ -15,7 +15,7 @@ const QColor kBlack = QColor::fromRgba(0xFF000000);
 
 // The crosshair over `point`, with the identity view.
 void crosshairAt(CanvasRig &rig, QPointF point) {
-  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.useViewport();
   rig.canvas.updateCrosshairPositionFromLocal(point);
 }
 

@@ -138,8 +138,13 @@ struct CanvasRig {
   SeededRandomSource random{42};
   CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
                               MeasurementSystem::imperial};
+  ViewportRegistration viewport; // as a canvas widget holds its registration
 
   CanvasRig() { canvas.setPageMeasurements(&pageMeasurements); }
+  // An 800 × 600 viewport, registered while the rig lives.
+  void useViewport() {
+    viewport = canvas.registerViewport([] { return QSizeF(800, 600); });
+  }
 };
 
 // The canvas with the real page list, history and in-drawing history over the fakes.

@@ -193,8 +193,8 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
     auto held = c.start(rig);
     rig.owned.reset();
     c.gate(rig).open();
-    if (held)
-      runTask(std::move(*held));
+    if (held) // it stops where it waited, telling its waiter why
+      EXPECT_THROW(runTask(std::move(*held)), OwnerGone);
     QCoreApplication::processEvents();
     c.check(rig);
   }

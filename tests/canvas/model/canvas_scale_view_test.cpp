@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -29,7 +30,7 @@ void calibrate(CanvasRig &rig, QPointF a, QPointF b) {
 
 // The view moved so that the centre of an 800 × 600 viewport lies over `point`.
 void centreOn(CanvasRig &rig, QPointF point) {
-  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.useViewport();
   rig.canvas.transformationController().setValue(
       QTransform::fromTranslate(400 - point.x(), 300 - point.y()));
   rig.canvas.updateCrosshairPosition();
@@ -158,7 +159,7 @@ TEST(CanvasView, StraighteningSnapsTheLastSegmentToTheNearestRightAngle) {
 
 TEST(CanvasView, PanningAndStraighteningKeepTheCrosshairUnderThePointer) {
   CanvasRig rig;
-  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.useViewport();
   rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
   rig.canvas.addPointAt({100, 100});
   const QPointF pointer(120, 90);
@@ -178,27 +179,37 @@ TEST(CanvasView, PanningAndStraighteningKeepTheCrosshairUnderThePointer) {
             pointer);
 }
 
-TEST(CanvasView, TheCrosshairFollowsTheViewOnceAttached) {
+// A canvas widget replaced by a newer one goes after the newer one registered: its going
+// leaves the newer one's viewport, and the crosshair follows the view while any is registered.
+TEST(CanvasView, AViewportGoingRemovesOnlyItsOwnRegistration) {
   CanvasRig rig;
-  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
-  rig.canvas.attachTransformationListenerIfNeeded();
-  rig.canvas.attachTransformationListenerIfNeeded();
+  auto older = std::make_unique<ViewportRegistration>(
+      rig.canvas.registerViewport([] { return QSizeF(400, 300); }));
+  auto newer = std::make_unique<ViewportRegistration>(
+      rig.canvas.registerViewport([] { return QSizeF(800, 600); }));
+  older.reset();
+  rig.canvas.updateCrosshairPosition();
+  EXPECT_EQ(rig.canvas.state().crosshairCanvasPosition, QPointF(400, 300));
   rig.canvas.updateCrosshairPositionFromLocal({100, 100});
   rig.canvas.transformationController().setValue(QTransform::fromScale(2, 2));
   EXPECT_EQ(rig.canvas.state().crosshairCanvasPosition, QPointF(50, 50));
-  rig.canvas.detachTransformationListener();
+
+  newer.reset();
+  EXPECT_FALSE(rig.canvas.updateCrosshairPositionFromLocal({1, 1}));
   rig.canvas.transformationController().setValue(QTransform());
   EXPECT_EQ(rig.canvas.state().crosshairCanvasPosition, QPointF(50, 50));
-  rig.canvas.clearStackKey(QStringLiteral("other"));
-  EXPECT_TRUE(rig.canvas.updateCrosshairPositionFromLocal({1, 1}));
-  rig.canvas.clearStackKey(QStringLiteral("canvas"));
-  EXPECT_FALSE(rig.canvas.updateCrosshairPositionFromLocal({1, 1}));
+
+  // A registration that outlives the canvas lets go of nothing.
+  auto canvasGone = std::make_unique<CanvasRig>();
+  ViewportRegistration late = canvasGone->canvas.registerViewport([] { return QSizeF(1, 1); });
+  canvasGone.reset();
+  late.reset();
 }
 
 // Views keep what they derive from the finished measurements while the revision stays.
 TEST(CanvasView, TheFinishedRevisionMovesOnlyWithFinishedMeasurementsOrScale) {
   CanvasRig rig;
-  rig.canvas.registerViewport(QStringLiteral("canvas"), [] { return QSizeF(800, 600); });
+  rig.useViewport();
   rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
   const struct {
     const char *name;

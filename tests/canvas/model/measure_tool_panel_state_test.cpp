@@ -55,7 +55,7 @@ TEST(MeasureToolPanelState, DoneDpadAndPrimaryFollowTheDrawing) {
   rig.canvas.setMode(CanvasMeasurmentType::areaMeasurement);
   for (const QPointF at : {QPointF(0, 0), QPointF(100, 0), QPointF(100, 100)})
     rig.canvas.addPointAt(at);
-  rig.canvas.registerViewport("canvas", [] { return QSizeF(800, 600); });
+  rig.useViewport();
   rig.canvas.transformationController().setValue(QTransform::fromTranslate(400, 300));
   rig.canvas.updateCrosshairPosition(); // over the first point: the outline can close
   panel = panelOf(rig.canvas);

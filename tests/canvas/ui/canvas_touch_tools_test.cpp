@@ -36,10 +36,9 @@ protected:
   TouchToolsTest() {
     AppTheme::light().apply();
     runTask(session.openPage(Project{}, planPage("g1", {}), {}, {}));
-    session.canvas().registerViewport("touchTools", [] { return QSizeF(390, 600); });
+    viewport = session.canvas().registerViewport([] { return QSizeF(390, 600); });
     session.canvas().updateCrosshairPosition();
   }
-  ~TouchToolsTest() override { session.canvas().clearStackKey("touchTools"); }
 
   CanvasLocalNotifier &canvas() { return session.canvas(); }
   void setScale() {
@@ -47,6 +46,7 @@ protected:
   }
 
   HomeNotifier home{session.canvas()};
+  ViewportRegistration viewport;
 };
 
 // A sheet-like column as the phone shows it, `width` wide.

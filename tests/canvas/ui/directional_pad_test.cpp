@@ -33,7 +33,7 @@ TEST(DirectionalPad, TheCentreBoxStraightensTheLastSegment) {
   CanvasRig rig;
   VirtualClock clock;
   VirtualTimerFactory timers(clock);
-  rig.canvas.registerViewport("canvas", [] { return QSizeF(800, 600); });
+  rig.useViewport();
   rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
   rig.canvas.addPointAt({400, 300});
   rig.canvas.updateCrosshairPositionFromLocal({500, 310});

@@ -54,7 +54,7 @@ QStringList uidsOf(const std::vector<CanvasMeasurement> &measurements) {
 struct ListRig : SessionRig {
   PreferencesLoadedFlag loaded;
   PreferencesLocalNotifier preferences{nullptr, std::nullopt, loaded};
-  CanvasEditorHandlers handlers{session, {}};
+  CanvasEditorHandlers handlers{session};
 
   explicit ListRig(std::vector<CanvasMeasurement> measurements) {
     ProjectPage page = planPage("P", std::move(measurements));

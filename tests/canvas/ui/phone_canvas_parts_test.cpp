@@ -128,7 +128,7 @@ CanvasMeasurement stickyNote() {
 
 TEST(MobileNoteEditorOverlay, PanelSitsBottomCentredWithinItsLimits) {
   SessionRig rig;
-  CanvasEditorHandlers handlers(rig.session, {});
+  CanvasEditorHandlers handlers(rig.session);
   rig.providers.measurementNoteEditor.set(
       MeasurementNoteEditorSession{stickyNote(), stickyNote(), false});
   for (const QSize screen : {kPhone, QSize(800, 500)}) {
@@ -147,7 +147,7 @@ TEST(MobileNoteEditorOverlay, PanelSitsBottomCentredWithinItsLimits) {
 
 TEST(MobileNoteEditorOverlay, CancelRestoresTheNotesAndClosesTheSession) {
   SessionRig rig;
-  CanvasEditorHandlers handlers(rig.session, {});
+  CanvasEditorHandlers handlers(rig.session);
   rig.providers.measurementNoteEditor.set(
       MeasurementNoteEditorSession{stickyNote(), stickyNote(), false});
   QWidget host;
@@ -159,7 +159,7 @@ TEST(MobileNoteEditorOverlay, CancelRestoresTheNotesAndClosesTheSession) {
 
 TEST(PhoneCanvasParts, ScreenshotsInBothThemes) {
   SessionRig rig;
-  CanvasEditorHandlers handlers(rig.session, {});
+  CanvasEditorHandlers handlers(rig.session);
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     rig.providers.measurementNoteEditor.set(
