@@ -237,7 +237,7 @@ void BM_SidebarOf200PagesBuilt(benchmark::State &state) {
     return;
   }
   sidebarRig.providers.activePage.set(sidebarRig.listedPage(0));
-  CanvasEditorHandlers handlers(*sidebarRig.canvas.session(), {});
+  CanvasEditorHandlers handlers(*sidebarRig.canvas.session());
   for (auto _ : state) {
     auto sidebar = std::make_unique<CanvasSidebarDesktop>(CanvasSidebarServices{
         *sidebarRig.canvas.session(), *sidebarRig.projects, sidebarRig.projectActive,
@@ -264,7 +264,7 @@ void BM_SidebarUpdatedAfterSave(benchmark::State &state) {
   }
   ProjectPage open = sidebarRig.listedPage(0);
   sidebarRig.providers.activePage.set(open);
-  CanvasEditorHandlers handlers(*sidebarRig.canvas.session(), {});
+  CanvasEditorHandlers handlers(*sidebarRig.canvas.session());
   CanvasSidebarDesktop sidebar(CanvasSidebarServices{*sidebarRig.canvas.session(),
                                                      *sidebarRig.projects,
                                                      sidebarRig.projectActive,

@@ -58,7 +58,8 @@ void BM_ToolPanelOnCrosshairMove(benchmark::State &state) {
   CanvasLocalNotifier &canvas = rig.session.canvas();
   canvas.applyProjectMeasurements(manyRuns(), Scale{.uniformFactor = 0.05},
                                   MeasurementSystem::imperial);
-  canvas.registerViewport("bench", [] { return QSizeF(1200, 800); });
+  const ViewportRegistration viewport =
+      canvas.registerViewport([] { return QSizeF(1200, 800); });
   canvas.setMode(CanvasMeasurmentType::linearMeasurement);
   canvas.addPointAt({100, 100});
   std::optional<CanvasMeasureToolPanelDesktop> shown;
