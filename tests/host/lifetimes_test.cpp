@@ -12,6 +12,7 @@
 #include "app/model/app_router.h"
 #include "app/model/router_names.h"
 #include "app/ui/screen_registry.h"
+#include "app/ui/snackbar_host.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
@@ -160,6 +161,12 @@ public:
   // crosshair, the desktop with a click on the plan.
   void placeCount() {
     ASSERT_TRUE(RealApp::pumpUntil([&] { return app->find("canvas_count") != nullptr; }));
+    // A notice floating over the tool card (one after a sign-out that kept unsent work) takes a
+    // tap there, as it would a finger's: wait it out.
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      const SnackbarHost *notices = SnackbarHost::of(app->find("canvas_count"));
+      return !notices || !notices->current();
+    }));
     RealApp::click(app->find("canvas_count"));
     ASSERT_TRUE(RealApp::pumpUntil(
         [&] { return canvas()->canvas().state().mode == CanvasMeasurmentType::countMarker; }));
