@@ -9,6 +9,7 @@
 #include "cloud_fixture.h"
 #include "fake_connectivity.h"
 #include "log_capture.h"
+#include "storage_fixtures.h"
 
 #include "cloud/cloud_storage.h"
 #include "storage/local_database_provider.h"
@@ -59,8 +60,7 @@ struct UserLedger {
   std::set<QString> deleted;
 };
 
-// Turns a parked file into the layout of an older version: a column the outbox has gained
-// since is missing, and the pages' columns come in another order.
+// Gives a parked file an older version's layout, once.
 void ageParkedFile(const QString &file) {
   SqlConnection parked(file.toStdString(), SQLITE_OPEN_READWRITE);
   {
@@ -71,20 +71,7 @@ void ageParkedFile(const QString &file) {
     if (has.integer(0) == 0)
       return; // aged already
   }
-  parked.exec("ALTER TABLE \"OutboxTaskEntity\" DROP COLUMN \"lastError\"");
-  std::vector<std::string> columns;
-  {
-    SqlStatement st(parked, "SELECT name FROM pragma_table_info('PageEntity')");
-    while (st.step())
-      columns.push_back("\"" + st.text(0) + "\"");
-  }
-  std::reverse(columns.begin(), columns.end());
-  std::string list;
-  for (const std::string &column : columns)
-    list += (list.empty() ? "" : ", ") + column;
-  parked.exec("CREATE TABLE reordered AS SELECT " + list + " FROM \"PageEntity\"");
-  parked.exec("DROP TABLE \"PageEntity\"");
-  parked.exec("ALTER TABLE reordered RENAME TO \"PageEntity\"");
+  test::giveAnOlderLayout(parked);
 }
 
 class SessionChangeTest : public test::CloudClientTest, public ::testing::WithParamInterface<int> {

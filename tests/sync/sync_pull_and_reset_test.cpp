@@ -368,20 +368,7 @@ TEST_F(SyncResetTest, ParkedWorkOfAnotherLayoutIsRestoredByNameAndRetriedWhenItF
   const QString file = reset->parkedFile(annUid);
   {
     SqlConnection parked(file.toStdString(), SQLITE_OPEN_READWRITE);
-    parked.exec("ALTER TABLE \"OutboxTaskEntity\" DROP COLUMN \"lastError\"");
-    std::vector<std::string> columns;
-    {
-      SqlStatement st(parked, "SELECT name FROM pragma_table_info('PageEntity')");
-      while (st.step())
-        columns.push_back("\"" + st.text(0) + "\"");
-    }
-    std::reverse(columns.begin(), columns.end());
-    std::string list;
-    for (const std::string &column : columns)
-      list += (list.empty() ? "" : ", ") + column;
-    parked.exec("CREATE TABLE reordered AS SELECT " + list + " FROM \"PageEntity\"");
-    parked.exec("DROP TABLE \"PageEntity\"");
-    parked.exec("ALTER TABLE reordered RENAME TO \"PageEntity\"");
+    test::giveAnOlderLayout(parked);
     // Written by a newer version first: not restored now.
     parked.exec("PRAGMA user_version=" + std::to_string(LocalDatabase::kSchemaVersion + 1));
   }
