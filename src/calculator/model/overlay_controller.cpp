@@ -1,6 +1,7 @@
 #include "calculator/model/overlay_controller.h"
 
 #include "geometry/calculator_rows.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -309,8 +310,8 @@ QCoro::Task<std::optional<ProjectPage>> OverlayController<Row>::pageForEdit(QStr
   if (!page)
     co_return std::nullopt;
   const bool loaded = co_await awaitPageLoaded(page->uid);
-  if (!*alive)
-    co_return std::nullopt;
+  if (!*alive) // replaced while the edit waited: it is not applied here, and its caller is told
+    throw OwnerGone();
   if (!loaded) {
     refuseUnloadedPage(*page);
     co_return std::nullopt;

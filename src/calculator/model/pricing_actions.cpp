@@ -136,8 +136,23 @@ QCoro::Task<void> PricingActions::route(QString rowId, RowOperation operation,
     routeDerived(context, *derived, operation);
     co_return;
   }
-  if (context.overlay)
-    co_await overlayEdit(*context.overlay);
+  // The overlay is rebuilt whenever its inputs change (a new version of the open page among
+  // them), and an edit still waiting there for its page's document is not applied: it goes to
+  // the overlay now in place. Past a few rebuilds it fails, and the user is told.
+  constexpr int kAttempts = 3;
+  const TaskScope::Lifetime self = m_tasks.lifetime();
+  for (int attempt = 1;; ++attempt) {
+    CalculatorOverlayController *overlay = attempt == 1 ? context.overlay : m_context().overlay;
+    if (!overlay)
+      co_return;
+    try {
+      co_await overlayEdit(*overlay);
+      co_return;
+    } catch (const OwnerGone &) {
+      if (self.ended() || attempt == kAttempts)
+        throw;
+    }
+  }
 }
 
 void PricingActions::routePart(const PricingContext &context, const PartTarget &target,

@@ -7,6 +7,7 @@
 #include "calculator/model/perimeter_pricing_controller.h"
 #include "domain/calculator_row_target.h"
 #include "domain/project_page.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -106,6 +107,8 @@ private:
 
   std::function<PricingContext()> m_context;
   PerimeterPricingRegistry &m_registry;
+  // Ends edits that outlive these actions (the user's calculator went while they waited).
+  TaskScope m_tasks;
 };
 
 // The page's measurement system: the open page's, else the pricing page's of that id; throws

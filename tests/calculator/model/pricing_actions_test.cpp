@@ -130,6 +130,18 @@ TEST_F(PricingTest, RowsStoreOperationsInStoredUnits) {
   EXPECT_EQ(overlay->docsByPage().at("g1").entries.find("a1")->cost, 10);
 }
 
+// The overlay is rebuilt when its inputs change; a price typed while the old one still loaded
+// its page reaches the new one instead of being dropped.
+TEST_F(PricingTest, AnEditWaitingWhenTheOverlayIsRebuiltLandsInTheNewOne) {
+  QCoro::Task<void> edit = actions.upsertEntry("a1", 10, std::nullopt);
+  overlay = pricingController(grouped(pages));
+  awaitLoaded(*overlay, {"g1", "g2"});
+  runTask(std::move(edit));
+  const CalculatorRow *row = overlay->docsByPage().at("g1").entries.find("a1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->cost, 10);
+}
+
 TEST_F(PricingTest, WallsClearRestoreAndRecreate) {
   awaitLoaded(*overlay, {"g1", "g2"});
   const QString row = "l1"; // a linear measurement's own row carries its wall
