@@ -455,8 +455,9 @@ TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
     commands->undo();
     EXPECT_TRUE(pumpUntil([&] { return flow->storedMeasurements(ids[0]) == 0; }));
     EXPECT_TRUE(pumpUntil([&] { return canvas.state().allNotes.empty(); }));
-    const QImage after = drawn();
-    EXPECT_EQ(after, before);
+    // The plan is painted in bands off the UI thread: wait for the frame without the note.
+    QImage after;
+    EXPECT_TRUE(pumpUntil([&] { return (after = drawn()) == before; }));
     if (after != before) {
       test::grabToPng(*view, "canvas_note_undone");
       return 1;
