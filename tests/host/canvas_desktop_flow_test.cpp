@@ -44,6 +44,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -433,7 +434,15 @@ TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
       settle();
       return view->grab().toImage().copy(around);
     };
-    const QImage before = drawn();
+    // The plan is painted in bands off the UI thread: the frame before is one that stays.
+    QImage before = drawn();
+    EXPECT_TRUE(pumpUntil([&] {
+      QThread::msleep(200);
+      const QImage next = drawn();
+      const bool still = next == before;
+      before = next;
+      return still;
+    }));
 
     commands->selectNoteTool();
     press(view, {400, 300});
