@@ -44,7 +44,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -423,7 +422,7 @@ TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
     auto *commands = flow->scope().find<CanvasCommands>();
     if (!commands)
       return 1;
-    QWidget *view = screen->canvasWidget()->canvas();
+    InteractiveCanvas *view = screen->canvasWidget()->canvas();
     const auto settle = [] {
       for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -434,15 +433,11 @@ TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
       settle();
       return view->grab().toImage().copy(around);
     };
-    // The plan is painted in bands off the UI thread: the frame before is one that stays.
-    QImage before = drawn();
+    // The picture's finer levels come in off the UI thread: the frame before is the final one.
     EXPECT_TRUE(pumpUntil([&] {
-      QThread::msleep(200);
-      const QImage next = drawn();
-      const bool still = next == before;
-      before = next;
-      return still;
+      return view->pictureSettled() && flow->session().providers().isInitialTransformed.value();
     }));
+    const QImage before = drawn();
 
     commands->selectNoteTool();
     press(view, {400, 300});
