@@ -23,29 +23,32 @@ constexpr double kGap = 3.0;
 bool dark() { return AppTheme::current().isDark; }
 
 // Rows ask for the same few fonts over and over; shared copies also compare equal at once.
-QFont sized(double size, int weight) {
+// `figures`: the typeface whose digits line up (kFiguresFontFamily).
+QFont sized(double size, int weight, bool figures = false) {
   struct Made {
     double size;
     int weight;
+    bool figures;
     QFont font;
   };
   thread_local std::vector<Made> made;
   for (const Made &font : made)
-    if (font.size == size && font.weight == weight)
+    if (font.size == size && font.weight == weight && font.figures == figures)
       return font.font;
   QFont font = appFont(int(std::lround(size)), weight);
+  if (figures)
+    font.setFamily(kFiguresFontFamily);
   font.setPointSizeF(size);
   if (made.size() >= 16)
     made.clear();
-  made.push_back({size, weight, font});
+  made.push_back({size, weight, figures, font});
   return font;
 }
 } // namespace
 
 namespace MeasurementRowStyles {
 QFont name(double size) { return sized(size, 600); }
-// Tabular figures need font features, which this Qt does not set.
-QFont value(double size) { return sized(size, 400); }
+QFont value(double size) { return sized(size, 400, true); }
 QFont childName(double size) { return sized(size, 400); }
 QColor secondary() { return QColor::fromRgba(dark() ? 0xFFA3A3A3 : 0xFF767676); }
 QColor childMarker() { return QColor::fromRgba(dark() ? 0xFF767676 : 0xFFBABABA); }

@@ -18,7 +18,7 @@ namespace tavrin {
 
 namespace MeasurementRowStyles {
 QFont name(double size);  // weight 600
-QFont value(double size); // weight 400, tabular figures
+QFont value(double size); // weight 400, digits of one width (kFiguresFontFamily)
 QFont childName(double size);
 QColor secondary();   // dark 0xFFA3A3A3, light 0xFF767676
 QColor childMarker(); // dark 0xFF767676, light 0xFFBABABA
