@@ -62,10 +62,29 @@ protected:
       CrosshairPainterDesktop{look.colour, kCrosshairGlyphSize, at}.paint(painter, QSizeF(size()));
     paintCrosshairGlyph(painter, look, at);
     paintToolPrompt(painter, state, at + QPointF(0, kPromptOffset), width() * 0.6);
-    paintCrosshairValueChip(painter, state, at + QPointF(0, kPromptOffset));
+    paintCrosshairValueChip(painter, state, at, kPromptOffset, coveringRects());
   }
 
 private:
+  // Where the screen's floating widgets (the tool panel, the tool bar, the pages chip) cover the
+  // plan: the siblings stacked above the canvas.
+  std::vector<QRectF> coveringRects() const {
+    std::vector<QRectF> rects;
+    const QWidget *area = m_owner.parentWidget();
+    if (!area)
+      return rects;
+    bool above = false;
+    for (const QObject *child : area->children()) {
+      above = above || child == &m_owner;
+      const auto *widget = qobject_cast<const QWidget *>(child);
+      if (!above || child == &m_owner || !widget || !widget->isVisible())
+        continue;
+      const QRect box = widget->geometry();
+      rects.emplace_back(QRectF(mapFrom(area, box.topLeft()), QSizeF(box.size())));
+    }
+    return rects;
+  }
+
   CanvasWidgetDesktop &m_owner;
   CanvasSession &m_session;
   const PreferencesLocalNotifier *m_preferences;

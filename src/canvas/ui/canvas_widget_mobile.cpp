@@ -74,7 +74,7 @@ void CenterMarker::paintEvent(QPaintEvent *) {
     CrosshairPainterMobile{look.colour, kCrosshairGlyphSize}.paint(painter, QSizeF(size()));
   paintCrosshairGlyph(painter, look, centre);
   paintToolPrompt(painter, state, centre + QPointF(0, kPromptOffset), width() * 0.6);
-  paintCrosshairValueChip(painter, state, centre + QPointF(0, kChipOffset));
+  paintCrosshairValueChip(painter, state, centre, kChipOffset);
 }
 
 CanvasWidgetMobile::CanvasWidgetMobile(CanvasSession &session,

@@ -79,13 +79,32 @@ void paintToolPrompt(QPainter &painter, const CanvasState &state, QPointF topCen
   painter.restore();
 }
 
-void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPointF topCentre) {
+QPointF chipTopCentre(QPointF crosshair, double offset, QSizeF pill,
+                      const std::vector<QRectF> &clearOf) {
+  const double w = pill.width(), h = pill.height();
+  const QPointF places[] = {crosshair + QPointF(0, offset), crosshair - QPointF(0, offset + h),
+                            crosshair + QPointF(offset + w / 2, -h / 2),
+                            crosshair - QPointF(offset + w / 2, h / 2)};
+  for (const QPointF &place : places) {
+    const QRectF rect(place - QPointF(w / 2, 0), pill);
+    if (std::none_of(clearOf.begin(), clearOf.end(),
+                     [&rect](const QRectF &cover) { return cover.intersects(rect); }))
+      return place;
+  }
+  return places[0];
+}
+
+void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPointF crosshair,
+                             double offset, const std::vector<QRectF> &clearOf) {
   const MeasurementChipData chip =
       MeasurementChipCalculator::fromInProgressDrawing(state, state.measurementSystem);
-  if (chip.visible && state.arcDraft.stage == ArcDrawingStage::off &&
-      state.mode != CanvasMeasurmentType::note)
-    MeasurementValueChip::paintAt(painter, topCentre, chip.text, chip.secondaryText,
-                                  {.fontSize = 14, .borderRadius = 8.0});
+  if (!chip.visible || state.arcDraft.stage != ArcDrawingStage::off ||
+      state.mode == CanvasMeasurmentType::note)
+    return;
+  const MeasurementValueChip::Settings settings{.fontSize = 14, .borderRadius = 8.0};
+  const QSizeF pill = MeasurementValueChip::pillSize(chip.text, chip.secondaryText, settings);
+  MeasurementValueChip::paintAt(painter, chipTopCentre(crosshair, offset, pill, clearOf), chip.text,
+                                chip.secondaryText, settings);
 }
 
 void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QTransform &view,
