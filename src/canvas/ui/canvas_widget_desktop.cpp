@@ -52,9 +52,10 @@ protected:
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF at = m_owner.crosshairPosition();
     if (m_owner.showsMagnifier())
-      paintMagnifier(painter, *m_owner.canvas(),
-                     m_session.canvas().transformationController().value(), at, kMagnifierDiameter,
-                     QSizeF(size()));
+      CanvasMagnifierOverlay{at, QSizeF(size()),
+                             m_session.canvas().transformationController().value(),
+                             kMagnifierDiameter}
+          .paint(painter, *m_owner.canvas());
     if (!drawsAtCrosshair(state.mode))
       return;
     const CrosshairLook look = CrosshairLook::of(m_preferences);

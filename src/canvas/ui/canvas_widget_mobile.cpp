@@ -37,9 +37,10 @@ protected:
       return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintMagnifier(
-        painter, *m_owner.canvas(), m_session.canvas().transformationController().value(),
-        m_owner.crosshairPosition(), CanvasWidgetMobile::kMagnifierDiameter, QSizeF(size()));
+    CanvasMagnifierOverlay{m_owner.crosshairPosition(), QSizeF(size()),
+                           m_session.canvas().transformationController().value(),
+                           CanvasWidgetMobile::kMagnifierDiameter}
+        .paint(painter, *m_owner.canvas());
   }
 
 private:

@@ -21,8 +21,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kLoupeMagnification = 2.5;
-
 std::optional<QString> toolPromptFor(const CanvasState &state) {
   if (state.arcDraft.stage == ArcDrawingStage::awaitingMiddlePoint)
     return QStringLiteral("Click middle point of arc");
@@ -107,8 +105,9 @@ void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPoint
                                 chip.secondaryText, settings);
 }
 
-void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QTransform &view,
-                    QPointF focal, double diameter, QSizeF viewport) {
+void CanvasMagnifierOverlay::paint(QPainter &painter, const InteractiveCanvas &canvas) const {
+  const QPointF focal = focalPoint;
+  const QSizeF viewport = viewportSize;
   const double d = diameter;
   const double left = std::clamp(focal.x() - d / 2, 8.0, std::max(8.0, viewport.width() - d - 8));
   const double top = std::clamp(focal.y() - d / 2, 8.0, std::max(8.0, viewport.height() - d - 8));
@@ -120,14 +119,14 @@ void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QT
   painter.fillRect(box, Qt::white);
   QTransform loupe;
   loupe.translate(box.center().x(), box.center().y());
-  loupe.scale(kLoupeMagnification, kLoupeMagnification);
+  loupe.scale(magnification, magnification);
   loupe.translate(-focal.x(), -focal.y());
   CanvasPainterInputs inputs = canvas.painterInputs();
-  inputs.zoom = viewScaleOf(view) * kLoupeMagnification;
+  inputs.zoom = viewScaleOf(transform) * magnification;
   inputs.hoveredLabel.reset();
   inputs.highlightedPart.reset();
   inputs.showDragHandles = false;
-  canvas.painterOf(std::move(inputs)).paint(painter, view * loupe);
+  canvas.painterOf(std::move(inputs)).paint(painter, transform * loupe);
   painter.restore();
   QColor ring = AppTheme::current().onSurface;
   ring.setAlphaF(0.32f);

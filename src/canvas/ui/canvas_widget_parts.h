@@ -52,10 +52,18 @@ void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPoint
 // `clearOf` (what covers the canvas there); below when every place does.
 QPointF chipTopCentre(QPointF crosshair, double offset, QSizeF pill,
                       const std::vector<QRectF> &clearOf);
-// A loupe of `diameter` showing the plan around `focal` 2.5 times closer, kept 8 px inside a
-// `viewport`; `view` is the viewer's matrix.
-void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QTransform &view,
-                    QPointF focal, double diameter, QSizeF viewport);
+// The magnifier loupe: a circle of `diameter` showing the plan around `focalPoint`
+// `magnification` times closer, kept 8 px inside `viewportSize` (screen coordinates);
+// `transform` is the viewer's matrix.
+struct CanvasMagnifierOverlay {
+  QPointF focalPoint;
+  QSizeF viewportSize;
+  QTransform transform;
+  double diameter = 0;
+  double magnification = 2.5;
+
+  void paint(QPainter &painter, const InteractiveCanvas &canvas) const;
+};
 
 // A key pressed (`pressed`) or released over the canvas: A toggles an arc, Escape cancels it and
 // hides the magnifier, M shows the magnifier until released; repeats are swallowed. False for a

@@ -65,9 +65,7 @@ void paintDashedLine(QPainter &painter, QPointF from, QPointF to) {
     painter.drawLine(from + unit * at, from + unit * std::min(at + kDash, length));
 }
 
-void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &color,
-                        double strokeWidth, bool lastChild, std::optional<double> x,
-                        double startY) {
+void TreeConnectorPainter::paint(QPainter &painter, const QRectF &box) const {
   painter.save();
   painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::FlatCap));
   const double lineX = box.left() + x.value_or(box.width() / 2);
@@ -337,8 +335,18 @@ void DerivedMeasurementRow::paintEvent(QPaintEvent *) {
     fill.setAlphaF(0.12);
     painter.fillRect(rect().adjusted(int(m_gutter) - 4, 0, 0, 0), fill);
   }
-  paintTreeConnector(painter, QRectF(0, 0, m_gutter, height()), MeasurementRowStyles::connector(),
-                     1.0, m_lastChild, m_gutter / 2, m_connectorStart);
+  TreeConnectorPainter{MeasurementRowStyles::connector(), 1.0, m_lastChild, m_gutter / 2,
+                       m_connectorStart}
+      .paint(painter, QRectF(0, 0, m_gutter, height()));
+}
+
+WallMeasurementRow::WallMeasurementRow(const SidebarWall &wall, MeasurementSystem system,
+                                       const QFont &nameFont, const QFont &valueFont, double gutter,
+                                       bool lastChild, double connectorStart, QWidget *parent)
+    : DerivedMeasurementRow(
+          new MeasurementRowContent(wall.label, wallRowValue(wall, system), nameFont, valueFont),
+          gutter, lastChild, connectorStart, nullptr, parent) {
+  setToolTip(QStringLiteral("Doors and windows are not deducted."));
 }
 
 void DerivedMeasurementRow::mouseReleaseEvent(QMouseEvent *event) {

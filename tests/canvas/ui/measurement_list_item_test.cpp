@@ -101,6 +101,11 @@ TEST(MeasurementListItem, SixRowsWithPartsWallMismatchAndARename) {
           if (measurements[i].uid == "l2")
             item->startLabelEdit();
         }
+        // The wall raised on the first area shows as one row under it.
+        const auto wallRows = column->findChildren<WallMeasurementRow *>();
+        EXPECT_EQ(wallRows.size(), 1);
+        for (const WallMeasurementRow *row : wallRows)
+          EXPECT_EQ(row->toolTip(), "Doors and windows are not deducted.");
         layout->addStretch();
         window.layout()->addWidget(column);
       },
