@@ -11,6 +11,7 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
+#include "app/ui/desktop_header_bars.h"
 #include "app/ui/primary_button.h"
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_local_notifier.h"
@@ -33,6 +34,7 @@
 #include "plan_projects.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_grid_item_desktop.h"
 #include "storage/local_database_provider.h"
 #include "storage/outbox_task_entity.h"
 #include "storage/page_entity.h"
@@ -48,9 +50,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +407,69 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
     EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11() / 1.2, 1e-9);
     button("Fit Page")->click();
     EXPECT_NEAR(commands->viewMatrix().m11(), fitted.m11(), 1e-9);
+    return 0;
+  };
+  ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
+// The canvas header's menu of the open project: marking it completed there changes the stored
+// project and the header's status chip, and the header keeps one menu for the same project.
+TEST_F(CanvasDesktopFlowTest, TheHeaderMenuMarksTheOpenProjectCompleted) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) -> int {
+    AppTheme::light().apply();
+    auto flow = test::startCanvasFlow<Flow>(window);
+    std::vector<QString> ids;
+    if (!flow->openInShell(window, ids))
+      return 1;
+    auto *header = window.findChild<CanvasHeaderBar *>();
+    if (!header)
+      return 1;
+    ProjectItemMenuButton *menu = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      menu = qobject_cast<ProjectItemMenuButton *>(header->projectMenu());
+      return menu && menu->isVisible();
+    }));
+    if (!menu)
+      return 1;
+    const auto chipText = [&] {
+      auto *chip = header->findChild<QLabel *>("statusChip");
+      return chip ? chip->text() : QString();
+    };
+    EXPECT_EQ(chipText(), "In progress");
+    auto *redo = header->redoButton();
+    EXPECT_GT(menu->mapTo(header, QPoint()).x(), redo->mapTo(header, QPoint()).x());
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      test::grabToPng(*header, dark ? "canvas_header_menu_dark" : "canvas_header_menu_light");
+    }
+    AppTheme::light().apply();
+    auto *commands = flow->scope().find<CanvasCommands>();
+    if (!commands)
+      return 1;
+    emit commands->changed(); // the shell refreshes on every change of the canvas
+    EXPECT_EQ(header->projectMenu(), menu);
+
+    QMenu *popup = menu->openMenu();
+    QAction *complete = nullptr;
+    for (QAction *action : popup->actions())
+      if (action->text() == "Mark Completed")
+        complete = action;
+    if (!complete)
+      return 1;
+    complete->trigger();
+    popup->close();
+    // The cloud may refuse this first change of a project its page uploads moved on as stale,
+    // and the project catches up; the user's second try then goes through.
+    if (!pumpUntil([&] { return chipText() == "Completed"; }))
+      menu->run(ProjectMenuAction::toggleStatus);
+    const QString projectId =
+        projectIdFromLocation(window.container().get<AppRouter>().current().location).value_or("");
+    EXPECT_TRUE(pumpUntil([&] { return chipText() == "Completed"; }));
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto stored = flow->db.projectEntitys().getByKey(projectId);
+      return stored && stored->status == "Completed";
+    }));
     return 0;
   };
   ASSERT_EQ(runTavrin({"tavrin"}, env), 0);

@@ -41,6 +41,7 @@ QString idOrNone(const std::optional<QString> &id) { return id.value_or("none");
 
 constexpr char kPlanExportPanel[] = "PlanPdfExportPanel";
 constexpr char kBuildItemPanel[] = "CalculatorBuildItemPanel";
+constexpr char kProjectMenu[] = "ProjectItemMenuButton";
 constexpr double kDimmedOpacity = 0.5;
 
 // Dimmed, the bars above an open export panel show at half opacity and take no pointer input.
@@ -95,6 +96,12 @@ DesktopShell::DesktopShell(const RouteContext &context, QWidget *parent)
   m_projectsHeader = new ProjectsHeaderBar(m_container, m_router);
   m_canvasHeader = new CanvasHeaderBar([](CanvasLogoMenuItem) {}, m_canvas, [this] { undo(); },
                                        [this] { redo(); });
+  if (const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+      screens && screens->contains(kProjectMenu))
+    m_canvasHeader->setProjectMenuFactory([this, screens](const Project &project) {
+      const RouteContext context{m_router.current().location, {}, project, &m_container, &m_router};
+      return screens->build(kProjectMenu, context, [] {});
+    });
   m_layout->addWidget(m_projectsHeader);
   m_layout->addWidget(m_canvasHeader);
 
