@@ -459,10 +459,6 @@ TEST_F(CanvasDesktopFlowTest, TheHeaderMenuMarksTheOpenProjectCompleted) {
       return 1;
     complete->trigger();
     popup->close();
-    // The cloud may refuse this first change of a project its page uploads moved on as stale,
-    // and the project catches up; the user's second try then goes through.
-    if (!pumpUntil([&] { return chipText() == "Completed"; }))
-      menu->run(ProjectMenuAction::toggleStatus);
     const QString projectId =
         projectIdFromLocation(window.container().get<AppRouter>().current().location).value_or("");
     EXPECT_TRUE(pumpUntil([&] { return chipText() == "Completed"; }));
