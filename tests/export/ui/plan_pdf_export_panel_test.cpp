@@ -7,11 +7,12 @@
 #include "../model/fake_canvas_borrow.h"
 #include "canvas/model/canvas_fakes.h"
 #include "export/model/plan_card_geometry.h"
+#include "export/model/plan_measurement_card_layout.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/page_thumbnail.h"
+#include "export/ui/plan_pdf_card_face.h"
 #include "export/ui/plan_pdf_export_header.h"
 #include "export/ui/plan_pdf_export_preview.h"
-#include "export/ui/share_measurements_card.h"
 #include "screen_checks.h"
 #include "thumbnail_http_server.h"
 #include "widget_grab.h"
@@ -126,6 +127,33 @@ QRectF pageRectOf(const PlanPageExportPreview &preview, const PlanPdfExportContr
                                        controller.shownPages().size() > 1);
 }
 
+// Where the PDF puts the previewed page's card for its stored placement, in the preview's
+// coordinates.
+QRectF pdfCardOf(const PlanPageExportPreview &preview, const PlanPdfExportController &controller) {
+  const PlanRenderedPdfPage &render = *controller.state().previewRender;
+  const auto stored = controller.state().cardPlacements.find(render.page.uid);
+  const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(
+      render.page.measurements, render.page.measurementSystem,
+      stored == controller.state().cardPlacements.end()
+          ? std::nullopt
+          : std::optional<PlanMeasurementCardPlacement>(stored->second),
+      render.pageSize);
+  EXPECT_TRUE(card);
+  return PlanCardGeometry::pointsToPreview(pageRectOf(preview, controller), render.pageSize)
+      .mapRect(card ? card->rect : QRectF());
+}
+
+// The card shown where, and as large as, the PDF will hold it.
+void expectPdfCard(const PlanPageExportPreview &preview,
+                   const PlanPdfExportController &controller) {
+  const QRectF pdf = pdfCardOf(preview, controller);
+  const QRect shown = preview.card()->geometry();
+  EXPECT_NEAR(shown.left(), pdf.left(), 1);
+  EXPECT_NEAR(shown.top(), pdf.top(), 1);
+  EXPECT_NEAR(shown.width(), pdf.width(), 1.5);
+  EXPECT_NEAR(shown.height(), pdf.height(), 1.5);
+}
+
 std::vector<ProjectPage> threePages() {
   return {page("p1", "Ground floor", 3), page("p2", "First floor", 2),
           page("p3", "Roof plan and drainage details", 0)};
@@ -209,15 +237,13 @@ TEST_F(PlanPdfExportPanelTest, PreviewWithCardAndInGrey) {
                        ASSERT_TRUE(s.controller->state().previewRender);
                        auto *preview = panel->findChild<PlanPageExportPreview *>();
                        ASSERT_TRUE(preview && preview->card());
-                       // The card lists the rendered page's rows, 18 from the page's corner.
+                       // The PDF's card for the rendered page's rows, where the PDF puts
+                       // it: 18 pt from the page's corner.
                        const auto *content =
-                           qobject_cast<ShareMeasurementsCard *>(preview->card()->content());
+                           qobject_cast<PlanPdfCardFace *>(preview->card()->content());
                        ASSERT_TRUE(content);
-                       EXPECT_EQ(content->list()->rows().size(), 3u);
-                       const QRectF pageRect = pageRectOf(*preview, *s.controller);
-                       const QRect card = preview->card()->geometry();
-                       EXPECT_NEAR(card.right() + 1, pageRect.right() - 18, 1.5);
-                       EXPECT_NEAR(card.bottom() + 1, pageRect.bottom() - 18, 1.5);
+                       EXPECT_EQ(content->card().rows.size(), 3u);
+                       expectPdfCard(*preview, *s.controller);
                      });
   }
 }
@@ -240,26 +266,30 @@ TEST_F(PlanPdfExportPanelTest, TheCardIsDraggedAndScaledWithinThePage) {
   DraggableResizableCard *card = preview->card();
   const QRectF pageRect = pageRectOf(*preview, *s.controller);
 
-  const QPoint grip(40, 30);
+  const QPoint grip(40, 20);
   QTest::mousePress(card, Qt::LeftButton, {}, grip);
   QTest::mouseMove(card, grip - QPoint(3000, 3000));
   QTest::mouseRelease(card, Qt::LeftButton, {}, grip - QPoint(3000, 3000));
   test::settleScreen();
-  EXPECT_EQ(card->pos(), pageRect.topLeft().toPoint()); // pinned to the page's top-left corner
-  const auto stored = s.controller->state().cardPlacements.find("p1");
-  ASSERT_NE(stored, s.controller->state().cardPlacements.end());
-  EXPECT_NEAR(stored->second.leftFraction, 0, 1e-6);
-  EXPECT_NEAR(stored->second.topFraction, 0, 1e-6);
+  // Pinned to the page's top-left corner, within the PDF's margin of 18 pt.
+  const double margin =
+      18 * pageRect.width() / s.controller->state().previewRender->pageSize.width();
+  EXPECT_NEAR(card->x(), pageRect.left() + margin, 1);
+  EXPECT_NEAR(card->y(), pageRect.top() + margin, 1);
+  ASSERT_TRUE(s.controller->state().cardPlacements.count("p1"));
+  expectPdfCard(*preview, *s.controller);
 
   // The corner handle: 100 to the right adds half to the scale.
+  const double width = card->width();
   const QPoint handle = card->resizeHandleRect().center().toPoint();
   QTest::mousePress(card, Qt::LeftButton, {}, handle);
   QTest::mouseMove(card, handle + QPoint(100, 0));
   QTest::mouseRelease(card, Qt::LeftButton, {}, handle + QPoint(100, 0));
   test::settleScreen();
   EXPECT_NEAR(s.controller->state().cardPlacements.at("p1").scale, 1.5, 1e-6);
-  EXPECT_NEAR(card->cardScale(), 1.5, 1e-6);
+  EXPECT_NEAR(card->width(), width * 1.5, 1.5);
   EXPECT_TRUE(pageRect.adjusted(-1, -1, 1, 1).contains(QRectF(card->geometry())));
+  expectPdfCard(*preview, *s.controller);
 
   // Back to the grid and into the preview again: the card is where it was left.
   const QRect left = card->geometry();
