@@ -577,10 +577,11 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
       PlanPdfExportState done = m_state;
       done.renderedPageCount = done.totalPageCount;
       setState(std::move(done));
-      const QByteArray bytes = co_await stream.finish();
-      const std::optional<QString> path =
-          co_await saveBytes(m_services.saveDialog, {QStringLiteral("pdf")}, bytes,
-                             QStringLiteral("Save Plan PDF"), exportFileName(m_project.name));
+      // The document is completed straight into the chosen file.
+      const std::optional<QString> path = co_await saveWrittenFile(
+          m_services.saveDialog, {QStringLiteral("pdf")}, QStringLiteral("Save Plan PDF"),
+          exportFileName(m_project.name),
+          [&stream](QString chosen) { return stream.finish(std::move(chosen)); });
       // A dismissed save dialog wrote nothing, so nothing is ready.
       if (path && !m_released)
         m_services.showMessage(QStringLiteral("PDF export ready."));

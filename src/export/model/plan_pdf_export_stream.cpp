@@ -1,6 +1,7 @@
 #include "export/model/plan_pdf_export_stream.h"
 
 #include "export/model/plan_pdf_image_deflate.h"
+#include "support/durable_file.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -85,26 +86,29 @@ QCoro::Task<void> PlanPdfExportStream::add(PlanRenderedPdfPage page) {
   throwIfFailed();
 }
 
-QCoro::Task<QByteArray> PlanPdfExportStream::finish() {
+QCoro::Task<void> PlanPdfExportStream::finish(QString path) {
   for (; !m_waiting.empty(); m_waiting.pop_front())
     co_await m_waiting.front();
   throwIfFailed();
   co_await QtConcurrent::run(&m_pool, [this] { runGuarded([this] { m_writer->finish(); }); });
   throwIfFailed();
-  QByteArray bytes;
-  co_await QtConcurrent::run(&m_pool, [this, &bytes] {
-    runGuarded([this, &bytes] {
+  co_await QtConcurrent::run(&m_pool, [this, &path] {
+    runGuarded([this, &path] {
+      // Without its images the document is small; they are copied from their file as it goes.
       m_file.seek(0);
       const QByteArray document = m_file.readAll();
       for (QTemporaryFile *file : {&m_file, &m_imageFile}) {
         if (file->error() != QFileDevice::NoError || !file->flush())
           throw PlanPdfExportError(file->errorString().toStdString());
       }
-      bytes = putPlanPdfImages(document, m_images, m_imageFile);
+      const std::optional<QString> error = writeFileDurably(
+          path, [&](QIODevice &out) { putPlanPdfImages(document, m_images, m_imageFile, out); });
+      if (error)
+        throw PlanPdfExportError(
+            QStringLiteral("Could not save %1: %2").arg(path, *error).toStdString());
     });
   });
   throwIfFailed();
-  co_return bytes;
 }
 
 } // namespace tavrin

@@ -1,14 +1,14 @@
 // A plan PDF written page by page on a worker into a temporary file while the next page renders.
 // Each page's image is compressed in bands on further workers into a second temporary file and
-// put into the document at the end. While a page renders, at most the page before it is being
-// written, so an export of any length holds at most two page images.
+// put into the document as the finished file is written. While a page renders, at most the page
+// before it is being written, so an export of any length holds at most two page images, and the
+// finished document is never whole in memory.
 #pragma once
 
 #include "export/model/plan_pdf_document_writer.h"
 #include "export/model/plan_pdf_export_types.h"
 #include "export/model/plan_pdf_stand_ins.h"
 
-#include <QByteArray>
 #include <QFuture>
 #include <QString>
 #include <QTemporaryFile>
@@ -39,8 +39,11 @@ public:
   // Queues the page; completes once at most kMaxWaitingPages are queued or being written. Throws
   // PlanPdfExportError when an earlier page failed.
   QCoro::Task<void> add(PlanRenderedPdfPage page);
-  // The finished document's bytes. Throws PlanPdfExportError.
-  QCoro::Task<QByteArray> finish();
+  // Writes the finished document to `path` as it goes, beside it first and renamed over it once
+  // whole and on disk: a failure (a full disk, a folder that cannot be written) leaves no file
+  // there, and an earlier file of that name as it was. Throws PlanPdfExportError, "Could not
+  // save <path>: <reason>" when the file cannot be written.
+  QCoro::Task<void> finish(QString path);
 
 private:
   void throwIfFailed();

@@ -5,6 +5,7 @@
 #include "export/model/plan_pdf_stand_ins.h"
 
 #include "export_test_support.h"
+#include "support/durable_file.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
+#include <csignal>
 #include <memory>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace tavrin;
 using tavrin::test::renderPages;
@@ -41,12 +45,27 @@ PlanRenderedPdfPage numberedPage(int i) {
   return page;
 }
 
-QByteArray stream(const std::vector<PlanRenderedPdfPage> &pages,
-                  PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
+// Streams `pages` into `path`.
+void streamTo(const QString &path, const std::vector<PlanRenderedPdfPage> &pages,
+              PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
   PlanPdfExportStream stream(options);
   for (const PlanRenderedPdfPage &page : pages)
     test::runTask(stream.add(page));
-  return test::runTask(stream.finish());
+  test::runTask(stream.finish(path));
+}
+
+// The document's bytes.
+QByteArray stream(const std::vector<PlanRenderedPdfPage> &pages,
+                  PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
+  QTemporaryDir dir;
+  streamTo(dir.filePath("plan.pdf"), pages, options);
+  QFile file(dir.filePath("plan.pdf"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names in `folder`.
+QStringList filesIn(const QString &folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 class PlanPdfStreamedPages : public testing::TestWithParam<int> {};
@@ -134,6 +153,24 @@ TEST(PlanPdfExportStream, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
   EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// A document that cannot be written where the user chose fails with the place and the reason,
+// and leaves nothing there: no half file, no temporary one, an earlier file as it was.
+TEST(PlanPdfExportStream, UnwritablePlaceFailsClearlyAndLeavesNoFile) {
+  QTemporaryDir dir;
+  writeTemp(dir, "plans", "a file, not a folder");
+  writeTemp(dir, "kept.pdf", "an earlier export");
+  std::vector<PlanRenderedPdfPage> pages{numberedPage(0), numberedPage(1)};
+  const QString inFile = dir.filePath("plans/plan.pdf");
+  try {
+    streamTo(inFile, pages);
+    ADD_FAILURE() << "wrote into a file as if it were a folder";
+  } catch (const PlanPdfExportError &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Could not save " + inFile + ": "))
+        << e.what();
+  }
+  EXPECT_EQ(filesIn(dir.path()), (QStringList{"kept.pdf", "plans"}));
+}
+
 // A page drawn with its image put in later looks as one drawn with the image in place.
 TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
   std::vector<PlanRenderedPdfPage> pages;
@@ -158,6 +195,46 @@ TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
   EXPECT_EQ(actual, expected);
 }
 
+// A disk that fills up while the finished document is written, as the export writes it: the
+// write fails saying why and the earlier file of the name stays as it was, with nothing beside it.
+TEST(PlanPdfStandIns, FullDiskLeavesTheEarlierFile) {
+  const PlanRenderedPdfPage page = numberedPage(0);
+  QByteArray standIn;
+  {
+    QBuffer buffer(&standIn);
+    buffer.open(QIODevice::WriteOnly);
+    PlanPdfDocumentWriter writer(&buffer, {});
+    writer.addPageWithStandIn(page, writer.pageImage(page).deviceIndependentSize());
+    writer.finish();
+  }
+  QByteArray pixels(4 << 20, 'x'); // stands for an image's stream data
+  QBuffer data(&pixels);
+  data.open(QIODevice::ReadOnly);
+  QTemporaryDir dir;
+  const QString kept = writeTemp(dir, "plan.pdf", "an earlier export");
+  std::optional<QString> error;
+  {
+    // Past 1 MB a file takes no more, as on a full disk.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    error = writeFileDurably(kept, [&](QIODevice &out) {
+      putPlanPdfImages(standIn, {{{1000, 1000}, false, 0, pixels.size()}}, data, out);
+    });
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "the disk is full or the file too large");
+  EXPECT_EQ(filesIn(dir.path()), QStringList{"plan.pdf"});
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "an earlier export");
+}
+
 // Documents that are not what the writer makes with stand-ins are refused, never half-filled.
 TEST(PlanPdfStandIns, RefusesOtherDocuments) {
   const PlanRenderedPdfPage page = numberedPage(0);
@@ -177,7 +254,11 @@ TEST(PlanPdfStandIns, RefusesOtherDocuments) {
   QBuffer data(&pixels);
   data.open(QIODevice::ReadOnly);
   const PlanPdfImage image{{1, 1}, false, 0, 1};
-  ASSERT_NO_THROW(putPlanPdfImages(standIn, {image}, data));
+  QByteArray written;
+  QBuffer out(&written);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_NO_THROW(putPlanPdfImages(standIn, {image}, data, out));
+  EXPECT_TRUE(written.startsWith("%PDF-"));
   const struct {
     const char *name;
     QByteArray document;
@@ -192,8 +273,12 @@ TEST(PlanPdfStandIns, RefusesOtherDocuments) {
       {"fewer images", standIn, {}},
       {"image past the data", standIn, {{{1, 1}, 0, 2}}},
   };
-  for (const auto &c : cases)
-    EXPECT_THROW(putPlanPdfImages(c.document, c.images, data), PlanPdfExportError) << c.name;
+  for (const auto &c : cases) {
+    written.clear();
+    out.seek(0);
+    EXPECT_THROW(putPlanPdfImages(c.document, c.images, data, out), PlanPdfExportError) << c.name;
+    EXPECT_TRUE(written.isEmpty()) << c.name; // refused before a byte was written
+  }
 }
 
 } // namespace
