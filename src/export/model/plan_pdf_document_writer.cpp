@@ -64,20 +64,15 @@ struct PlanPdfDocumentWriter::Impl {
     return image.convertToFormat(QImage::Format_RGB32);
   }
 
-  // The page with `image`, or with a pixel standing in for an image of `imageSize`.
-  void drawPage(const PlanRenderedPdfPage &page, const QImage *image, QSizeF imageSize) {
+  // The page with a pixel standing in for an image of `imageSize`.
+  void drawPage(const PlanRenderedPdfPage &page, QSizeF imageSize) {
     const QSizeF size(std::max(1.0, page.pageSize.width()), std::max(1.0, page.pageSize.height()));
     startPage(size);
     const QRectF pageRect(QPointF(0, 0), size);
     painter.fillRect(pageRect, Qt::white);
-    const QRectF target = fitted(imageSize, pageRect);
-    if (image) {
-      painter.drawImage(target, *image);
-    } else {
-      QImage pixel(1, 1, QImage::Format_RGB32); // new each page, so each page has its own
-      pixel.fill(Qt::white);
-      painter.drawImage(target, pixel);
-    }
+    QImage pixel(1, 1, QImage::Format_RGB32); // new each page, so each page has its own
+    pixel.fill(Qt::white);
+    painter.drawImage(fitted(imageSize, pageRect), pixel);
     if (options.includeMeasurementCard) {
       const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(
           page.page.measurements, page.page.measurementSystem, page.cardPlacement, size);
@@ -102,17 +97,12 @@ PlanPdfDocumentWriter::~PlanPdfDocumentWriter() {
     d->painter.end();
 }
 
-void PlanPdfDocumentWriter::addPage(const PlanRenderedPdfPage &page) {
-  const QImage image = d->pageImage(page);
-  d->drawPage(page, &image, image.deviceIndependentSize());
-}
-
 QImage PlanPdfDocumentWriter::pageImage(const PlanRenderedPdfPage &page) const {
   return d->pageImage(page);
 }
 
 void PlanPdfDocumentWriter::addPageWithStandIn(const PlanRenderedPdfPage &page, QSizeF imageSize) {
-  d->drawPage(page, nullptr, imageSize);
+  d->drawPage(page, imageSize);
 }
 
 void PlanPdfDocumentWriter::finish() {

@@ -1,7 +1,6 @@
-// Plan PDFs streamed page by page with their images compressed in bands, read back by qpdf and
-// Poppler's tools.
+// Plan PDFs built page by page with their images compressed in bands and written straight to the
+// chosen file, read back by qpdf and Poppler's tools.
 #include "export/model/plan_pdf_export_service.h"
-#include "export/model/plan_pdf_export_stream.h"
 #include "export/model/plan_pdf_stand_ins.h"
 
 #include "export_test_support.h"
@@ -10,6 +9,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -28,6 +30,34 @@ using tavrin::test::ToolResult;
 using tavrin::test::writeTemp;
 
 namespace {
+
+// The pages as a PDF writer draws them with their images in place: on white, each image fitted
+// and centred; no card.
+QByteArray drawnInPlace(const std::vector<PlanRenderedPdfPage> &pages) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(72);
+  QPainter painter;
+  for (const PlanRenderedPdfPage &page : pages) {
+    writer.setPageLayout(
+        QPageLayout(QPageSize(page.pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                    QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
+    if (!painter.isActive())
+      painter.begin(&writer);
+    else
+      writer.newPage();
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const QRectF whole(QPointF(), page.pageSize);
+    painter.fillRect(whole, Qt::white);
+    QRectF target(QPointF(), QSizeF(page.image.size()).scaled(page.pageSize, Qt::KeepAspectRatio));
+    target.moveCenter(whole.center());
+    painter.drawImage(target, page.image);
+  }
+  painter.end();
+  return bytes;
+}
 
 QColor pageColour(int i) { return QColor::fromHsv((i * 47) % 360, 255, 200); }
 
@@ -48,7 +78,7 @@ PlanRenderedPdfPage numberedPage(int i) {
 // Streams `pages` into `path`.
 void streamTo(const QString &path, const std::vector<PlanRenderedPdfPage> &pages,
               PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
-  PlanPdfExportStream stream(options);
+  PlanPdfExportService stream(options);
   for (const PlanRenderedPdfPage &page : pages)
     test::runTask(stream.add(page));
   test::runTask(stream.finish(path));
@@ -61,6 +91,17 @@ QByteArray stream(const std::vector<PlanRenderedPdfPage> &pages,
   streamTo(dir.filePath("plan.pdf"), pages, options);
   QFile file(dir.filePath("plan.pdf"));
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page as the writer draws it, with a stand-in for its image.
+QByteArray standInDocument(const PlanRenderedPdfPage &page) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  PlanPdfDocumentWriter writer(&buffer, {});
+  writer.addPageWithStandIn(page, writer.pageImage(page).deviceIndependentSize());
+  writer.finish();
+  return bytes;
 }
 
 // The names in `folder`.
@@ -106,7 +147,7 @@ TEST_P(PlanPdfStreamedPages, KeepOrderImagesTextAndFonts) {
 INSTANTIATE_TEST_SUITE_P(Counts, PlanPdfStreamedPages, testing::Values(1, 2, 7));
 
 // The image comes back pixel for pixel, across bands and in grey, which keeps one sample a pixel.
-TEST(PlanPdfExportStream, ImagesKeepEveryPixel) {
+TEST(PlanPdfExportService, ImagesKeepEveryPixel) {
   PlanRenderedPdfPage page = numberedPage(0);
   page.image = QImage(301, 700, QImage::Format_ARGB32_Premultiplied);
   QRandomGenerator random(3);
@@ -134,7 +175,7 @@ TEST(PlanPdfExportStream, ImagesKeepEveryPixel) {
 }
 
 // A page that fails on one writer fails the export with its message; no temporary file stays.
-TEST(PlanPdfExportStream, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
+TEST(PlanPdfExportService, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
   QTemporaryDir temp;
   const QByteArray previous = qgetenv("TMPDIR");
   qputenv("TMPDIR", temp.path().toUtf8());
@@ -155,7 +196,7 @@ TEST(PlanPdfExportStream, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
 
 // A document that cannot be written where the user chose fails with the place and the reason,
 // and leaves nothing there: no half file, no temporary one, an earlier file as it was.
-TEST(PlanPdfExportStream, UnwritablePlaceFailsClearlyAndLeavesNoFile) {
+TEST(PlanPdfExportService, UnwritablePlaceFailsClearlyAndLeavesNoFile) {
   QTemporaryDir dir;
   writeTemp(dir, "plans", "a file, not a folder");
   writeTemp(dir, "kept.pdf", "an earlier export");
@@ -172,7 +213,7 @@ TEST(PlanPdfExportStream, UnwritablePlaceFailsClearlyAndLeavesNoFile) {
 }
 
 // A page drawn with its image put in later looks as one drawn with the image in place.
-TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
+TEST(PlanPdfExportService, PagesLookAsWhenTheImageIsDrawnInPlace) {
   std::vector<PlanRenderedPdfPage> pages;
   for (int i = 0; i < 2; ++i) {
     PlanRenderedPdfPage page = numberedPage(i);
@@ -182,15 +223,12 @@ TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
       random.fillRange(reinterpret_cast<quint32 *>(page.image.scanLine(y)), page.image.width());
     pages.push_back(page);
   }
-  const PlanPdfExportOptions options{.includeMeasurementCard = true};
   QTemporaryDir streamed;
   QTemporaryDir drawn;
-  const std::vector<QImage> expected = renderPages(
-      drawn,
-      writeTemp(drawn, "drawn.pdf", test::runTask(PlanPdfExportService().buildPdf(pages, options))),
-      100);
+  const std::vector<QImage> expected =
+      renderPages(drawn, writeTemp(drawn, "drawn.pdf", drawnInPlace(pages)), 100);
   const std::vector<QImage> actual =
-      renderPages(streamed, writeTemp(streamed, "streamed.pdf", stream(pages, options)), 100);
+      renderPages(streamed, writeTemp(streamed, "streamed.pdf", stream(pages, {})), 100);
   ASSERT_EQ(actual.size(), 2u);
   EXPECT_EQ(actual, expected);
 }
@@ -199,14 +237,7 @@ TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
 // write fails saying why and the earlier file of the name stays as it was, with nothing beside it.
 TEST(PlanPdfStandIns, FullDiskLeavesTheEarlierFile) {
   const PlanRenderedPdfPage page = numberedPage(0);
-  QByteArray standIn;
-  {
-    QBuffer buffer(&standIn);
-    buffer.open(QIODevice::WriteOnly);
-    PlanPdfDocumentWriter writer(&buffer, {});
-    writer.addPageWithStandIn(page, writer.pageImage(page).deviceIndependentSize());
-    writer.finish();
-  }
+  const QByteArray standIn = standInDocument(page);
   QByteArray pixels(4 << 20, 'x'); // stands for an image's stream data
   QBuffer data(&pixels);
   data.open(QIODevice::ReadOnly);
@@ -238,18 +269,8 @@ TEST(PlanPdfStandIns, FullDiskLeavesTheEarlierFile) {
 // Documents that are not what the writer makes with stand-ins are refused, never half-filled.
 TEST(PlanPdfStandIns, RefusesOtherDocuments) {
   const PlanRenderedPdfPage page = numberedPage(0);
-  QByteArray standIn;
-  QByteArray drawn;
-  for (QByteArray *bytes : {&standIn, &drawn}) {
-    QBuffer buffer(bytes);
-    buffer.open(QIODevice::WriteOnly);
-    PlanPdfDocumentWriter writer(&buffer, {});
-    if (bytes == &standIn)
-      writer.addPageWithStandIn(page, writer.pageImage(page).deviceIndependentSize());
-    else
-      writer.addPage(page);
-    writer.finish();
-  }
+  const QByteArray standIn = standInDocument(page);
+  const QByteArray drawn = drawnInPlace({page});
   QByteArray pixels = "x";
   QBuffer data(&pixels);
   data.open(QIODevice::ReadOnly);
