@@ -13,6 +13,7 @@
 #include "export/ui/plan_pdf_card_face.h"
 #include "export/ui/plan_pdf_export_header.h"
 #include "export/ui/plan_pdf_export_preview.h"
+#include "export/ui/plan_pdf_export_progress_overlay.h"
 #include "screen_checks.h"
 #include "thumbnail_http_server.h"
 #include "widget_grab.h"
@@ -20,7 +21,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +194,8 @@ TEST_F(PlanPdfExportPanelTest, GridShowsEveryPageSelected) {
       ASSERT_TRUE(roof);
       QAccessibleInterface *box = QAccessible::queryAccessibleInterface(roof);
       ASSERT_TRUE(box && box->actionInterface());
+      EXPECT_TRUE(box->state().checkable);
+      EXPECT_EQ(box->state().checked, selected == 2); // its value: selected before the toggle
       box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
       EXPECT_TRUE(pumpUntil([&] { return s.controller->selectedCount() == selected; }));
     }
@@ -215,6 +220,20 @@ TEST_F(PlanPdfExportPanelTest, ProgressOverlayAtTwoOfThree) {
     ASSERT_TRUE(pumpUntil([&] { return s.controller->state().renderedPageCount == 2; }));
     test::settleScreen();
     EXPECT_EQ(s.controller->state().totalPageCount, 3);
+    // A screen reader hears the status and the share done as they read, and the bar's value.
+    auto *overlay = window.findChild<PlanPdfExportProgressOverlay *>();
+    ASSERT_TRUE(overlay);
+    QStringList names;
+    for (QLabel *label : overlay->findChildren<QLabel *>())
+      if (label->isVisibleTo(overlay))
+        names << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Rendering page 3 of 3\u2026")))
+        << names.join('|').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("67%"))) << names.join('|').toStdString();
+    QAccessibleInterface *bar =
+        QAccessible::queryAccessibleInterface(overlay->findChild<QProgressBar *>());
+    ASSERT_TRUE(bar && bar->valueInterface());
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 2);
     QObject::connect(&window, &QObject::destroyed, [gate] { test::openGate(*gate); });
   });
 }
