@@ -96,11 +96,7 @@ struct Screen {
   }
   PlanPdfExportPanel *build(QWidget &window) {
     auto *panel = new PlanPdfExportPanel(
-        controller,
-        {thumbnails,
-         {rows.providers, rows.canvas, rows.pageList, rows.snackbar,
-          [](const ProjectPage &) { return nullptr; }}},
-        [] {}, [] {}, &window);
+        controller, {thumbnails}, [] {}, [] {}, &window);
     window.layout()->addWidget(panel);
     return panel;
   }
@@ -108,7 +104,6 @@ struct Screen {
   QTemporaryDir cache;
   test::ThumbnailHttpServer server;
   PageThumbnailLoader thumbnails{cache.path()};
-  test::PageListRig rows{ProjectPage{}};
   FakeCanvasBorrow canvas;
   CanvasBorrowQueue queue{canvas};
   FakeSaveDialog dialog;
