@@ -160,7 +160,8 @@ void DesktopShell::setBody(QWidget *body) {
   delete m_body;
   m_body = withCalculatorPanel(body);
   m_layout->addWidget(m_body, 1);
-  m_body->show(); // a layout shows a new child only on a later event
+  // A layout shows a new child only on a later event; behind an open export panel it stays hidden.
+  m_body->setVisible(!m_exportPanel);
   refresh();
 }
 
@@ -259,6 +260,10 @@ void DesktopShell::refreshShareExport() {
     m_exportPanel->deleteLater(); // its own close button may be what runs this
     m_exportPanel = nullptr;
   }
+  // The body leaves before the panel comes: shown beside it for a moment, the canvas would be
+  // laid out at part of its size and keep that as the view a current-view export captures.
+  if (m_body && showPanel)
+    m_body->hide();
   if (showPanel && !m_exportPanel) {
     PlanPdfExportRequest request{*project, page, [self = QPointer<DesktopShell>(this)] {
                                    if (self)
