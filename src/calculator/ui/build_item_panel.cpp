@@ -2,6 +2,7 @@
 
 #include "app/model/app_container.h"
 #include "app/model/layout_spec.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
@@ -890,7 +891,8 @@ BuildItemTargetPicker::BuildItemTargetPicker(BuildMenuItem item,
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(subtitle);
-    connect(entry, &QPushButton::clicked, this, [this, id = row.id] { pick(id); });
+    connect(entry, &QPushButton::clicked, this,
+            [this, id = row.id] { runDetached(pick(id), "Attaching a build item"); });
     column->addWidget(entry);
   }
   column->addStretch();
@@ -927,19 +929,18 @@ QCoro::Task<void> BuildItemTargetPicker::pick(QString rowId) {
   if (m_busy)
     co_return;
   m_busy = true;
-  const QPointer<BuildItemTargetPicker> self(this);
   Attach attach = m_attach;
   bool attached = false;
   try {
-    attached = co_await attach(rowId, BuildItem{.id = m_item.id,
-                                                .name = m_item.name,
-                                                .cost = m_item.cost,
-                                                .markup = m_item.markup});
+    attached = co_await m_tasks.guard(attach(rowId, BuildItem{.id = m_item.id,
+                                                              .name = m_item.name,
+                                                              .cost = m_item.cost,
+                                                              .markup = m_item.markup}));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCWarning(lcCalculator) << "[BuildItemTargetPicker] attach failed:" << error.what();
   }
-  if (!self)
-    co_return;
   m_busy = false;
   if (attached)
     ModalOverlay::pop(this);
