@@ -40,6 +40,9 @@ CalculatorTour::CalculatorTour(QWidget &screen, CalculatorTable &table, QWidget 
       m_overlay(new OnboardingOverlay(&screen)),
       m_show(new OnboardingOverlayController(m_overlay, this)) {
   m_overlay->setObjectName("calculator_onboarding");
+  // The onboarding goes with the user's scope, which a sign-out ends before this screen goes: the
+  // tour's work ends with it, and nothing of the tour touches it after.
+  connect(&onboarding, &QObject::destroyed, this, [this] { m_tasks.end(); });
   QHeaderView *header = table.horizontalHeader();
   m_headerAnchors.assign(CalculatorTableModel::kColumnCount, nullptr);
   for (const auto &[column, name] :
@@ -70,6 +73,8 @@ CalculatorTour::CalculatorTour(QWidget &screen, CalculatorTable &table, QWidget 
 CalculatorTour::~CalculatorTour() {
   if (m_overlay)
     m_overlay->dismiss();
+  if (m_tasks.ended())
+    return;
   const OnboardingFlow &flow = m_onboarding.state();
   // A tour not running is left as it is.
   if (flow.active && (m_finishing || flow.step >= flow.totalSteps))
@@ -102,12 +107,15 @@ void CalculatorTour::rowsChanged() {
 void CalculatorTour::popped() {
   OnboardingOverlay::hideAny(&m_screen);
   m_finishing = true;
+  if (m_tasks.ended())
+    return;
   const OnboardingFlow &flow = m_onboarding.state();
   if (flow.active && flow.step >= flow.totalSteps)
     completeTour(m_onboarding);
 }
 
 QCoro::Task<void> CalculatorTour::firstFrame() {
+  m_tasks.check();
   // The canvas's tour may still be up over the screen that opened this one.
   OnboardingOverlay::hideAny(&m_screen);
   const OnboardingFlow &flow = m_onboarding.state();
@@ -144,6 +152,7 @@ QWidget *CalculatorTour::anchorNamed(const QString &name) const {
 }
 
 QCoro::Task<void> CalculatorTour::startCalculatorOnboarding() {
+  m_tasks.check();
   const OnboardingFlow &flow = m_onboarding.state();
   std::vector<CalculatorTourStep> steps;
   if (m_desktop) {
@@ -188,6 +197,8 @@ QCoro::Task<void> CalculatorTour::startCalculatorOnboarding() {
 }
 
 void CalculatorTour::stepNext(int index, const CalculatorTourStep &step) {
+  if (m_tasks.ended())
+    return;
   const bool last = !step.nextStep || step.finishAfterNext;
   // A tap on the dimmed area has moved the overlay on already; the button has not.
   if (!last && m_overlay && m_overlay->currentIndex() == index)
