@@ -8,6 +8,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/create_build_item_veiw.h"
+#include "app/ui/menu_choice.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
@@ -58,13 +59,14 @@ QLabel *mutedLabel(const QString &text) {
   return label;
 }
 
-// The "…" button with a menu of named entries.
+// The "…" button with a menu of named entries; an entry runs once the menu has closed, as it may
+// rebuild the row that holds the button.
 QToolButton *menuButton(const QString &name,
                         std::vector<std::pair<QString, std::function<void()>>> entries) {
   QToolButton *button = flatIconButton(name, {}, 20, 32, "assets/svgs/shared/more_horiz.svg");
   auto *menu = new QMenu(button);
   for (auto &[label, run] : entries)
-    QObject::connect(menu->addAction(label), &QAction::triggered, button, run);
+    onMenuChoice(menu->addAction(label), button, run);
   // Opened on a press, so the button stays a plain pressable one.
   QObject::connect(button, &QToolButton::clicked, button, [button, menu] {
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
