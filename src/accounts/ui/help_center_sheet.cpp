@@ -147,10 +147,8 @@ void HelpCenterSheet::handleSubmissionState() {
   if (state.kind == HelpCenterTicketController::State::Kind::data && state.result) {
     // After the controller's own notification has finished.
     const HelpCenterSubmissionResult result = *state.result;
-    QPointer<HelpCenterSheet> self = this;
-    QTimer::singleShot(0, this, [self, result] {
-      if (self)
-        runDetached(self->finishSubmission(result), "Help center submission");
+    QTimer::singleShot(0, this, [this, result] {
+      runDetached(finishSubmission(result), "Help center submission");
     });
   }
 }
