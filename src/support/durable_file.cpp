@@ -6,12 +6,31 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace tavrin {
 
+void writeAll(QIODevice &device, QByteArrayView bytes) {
+  const qint64 written = device.write(bytes.data(), bytes.size());
+  if (written == bytes.size())
+    return;
+  // A file that may grow no more takes part of a write without reporting an error.
+  const QString reason =
+      written < 0 ? device.errorString() : QStringLiteral("the disk is full or the file too large");
+  throw std::runtime_error(reason.toStdString());
+}
+
 std::optional<QString> writeFileDurably(QByteArrayView bytes, const QString &path,
+                                        FileAccess access) {
+  return writeFileDurably(
+      path, [bytes](QIODevice &file) { writeAll(file, bytes); }, access);
+}
+
+std::optional<QString> writeFileDurably(const QString &path,
+                                        const std::function<void(QIODevice &)> &fill,
                                         FileAccess access) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
@@ -23,7 +42,13 @@ std::optional<QString> writeFileDurably(QByteArrayView bytes, const QString &pat
     file.cancelWriting();
     return error;
   }
-  if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+  try {
+    fill(file);
+  } catch (const std::exception &error) {
+    file.cancelWriting();
+    return QString::fromUtf8(error.what());
+  }
+  if (file.error() != QFileDevice::NoError) {
     const QString error = file.errorString();
     file.cancelWriting();
     return error;

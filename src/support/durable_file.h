@@ -4,7 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QIODevice;
 
 namespace tavrin {
 
@@ -19,6 +22,15 @@ enum class FileAccess {
 // The folder must exist. Returns the error text, none on success. Blocks: call it from a worker
 // thread.
 std::optional<QString> writeFileDurably(QByteArrayView bytes, const QString &path,
+                                        FileAccess access = FileAccess::Default);
+// Writes the whole of `bytes` onto `device`. Throws std::runtime_error saying why when it takes
+// fewer (a full disk, a file size limit).
+void writeAll(QIODevice &device, QByteArrayView bytes);
+
+// The same as above with the content written by `fill` as it goes, so a large file is never whole
+// in memory. An exception from `fill` drops the temporary file; its message is the error returned.
+std::optional<QString> writeFileDurably(const QString &path,
+                                        const std::function<void(QIODevice &)> &fill,
                                         FileAccess access = FileAccess::Default);
 
 } // namespace tavrin

@@ -147,15 +147,16 @@ bool SyncEngine::rowsWaitForNetwork() {
   return false;
 }
 
-// One probe at a time; the delay doubles after each probe while rows wait, and starts again
-// at the first delay once nothing waits.
+// One probe at a time; the delay doubles after each probe while rows or a pull wait, and starts
+// again at the first delay once nothing waits.
 void SyncEngine::armCloudProbe() {
   if (m_probeRunning)
     return;
-  if (!currentUid() || !rowsWaitForNetwork()) {
+  if (!currentUid() || (!rowsWaitForNetwork() && !m_pullSkippedOffline)) {
     m_probeTimer->stop();
     m_probeDelay = kFirstProbeDelay;
     m_cloudAway = false;
+    m_pullSkippedOffline = false;
     return;
   }
   if (!m_probeTimer->isActive())
@@ -190,7 +191,7 @@ QCoro::Task<void> SyncEngine::probeCloud() {
 void SyncEngine::settleCloudProbe(bool answers) {
   // Only a return counts: an answer after a probe that got none, or after a drain that found
   // the device offline. A server answering while a task keeps failing does not cut back-offs.
-  const bool returned = answers && (m_cloudAway || m_lastDrainOffline);
+  const bool returned = answers && (m_cloudAway || m_lastDrainOffline || m_pullSkippedOffline);
   m_cloudAway = !answers;
   if (returned) {
     qCDebug(lcSync).noquote() << "[Sync] the cloud answers again → wake()";

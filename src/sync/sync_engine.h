@@ -2,7 +2,8 @@
 // back-off, pulls other devices' changes as version-ordered deltas, and back-fills page files
 // that never reached storage. It has no periodic timer: everything runs because something woke
 // it, a single-shot timer wakes it when the earliest back-off of a waiting task ends, and while
-// work waits for the network a probe of the cloud (2 s, doubling to 60 s) notices its return.
+// work or a pull waits for the network a probe of the cloud (2 s, doubling to 60 s) notices its
+// return.
 #pragma once
 
 #include "storage/local_database.h"
@@ -160,6 +161,8 @@ private:
   bool m_probeRunning = false;
   bool m_cloudAway = false; // the last probe got no answer
   bool m_lastDrainOffline = false;
+  // A pull found the device offline: other devices' changes wait for the network too.
+  bool m_pullSkippedOffline = false;
   QPointer<QObject> m_pendingWatcher;
 
   int m_generation = 0;

@@ -162,12 +162,22 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
   map["pagesPreview"] = Map::array();
   map["isDeleted"] = false;
   map["deletedAt"] = nullptr;
-  co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId), std::move(map), true);
+  const QString path = FirebasePaths::projectDoc(uid, projectId);
+  co_await m_app.documents().set(path, std::move(map), true);
   checkAlive(self);
+  // The server stamped a version on this device's own write: the row is at that version, and
+  // its next edit builds on it rather than on none.
+  const CloudDocumentSnapshot written = co_await m_app.documents().get(path, Source::server);
+  checkAlive(self);
+  const int64_t version = readTruncatedInt(written.data, "version");
   m_engine.write(generation, [&] {
     auto project = m_db.projectEntitys().getByKey(projectId);
     if (!project)
       return;
+    project->serverVersion = std::max(project->serverVersion, version);
+    // Edits made before the create went with it.
+    if (project->pendingBaseVersion && *project->pendingBaseVersion < version)
+      project->pendingBaseVersion = version;
     project->syncState = SyncState::synced;
     project->hasPendingOutbox = true;
     project->isDeleted = false;

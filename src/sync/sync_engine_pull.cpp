@@ -218,8 +218,10 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   const bool online = co_await m_connectivity.isOnline();
   if (!self)
     co_return;
+  m_engine.m_pullSkippedOffline = !online;
   if (!online) {
     qCDebug(lcSync).noquote() << "[Sync][Pull] offline → skip";
+    m_engine.armCloudProbe();
     co_return;
   }
   qCDebug(lcSync).noquote() << "[Sync][Pull] start for uid=" + *uid +

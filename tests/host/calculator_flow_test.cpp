@@ -256,10 +256,15 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   CalculatorTable *table = desktop->table();
   CalculatorTableModel &model = table->tableModel();
   const QString perimeterRow = PerimeterTarget{page.uid, "room-1"}.rowId();
+  const auto quantityOf = [&](const QString &rowId) {
+    const int row = model.rowOf(rowId);
+    return row < 0 ? QString() : model.index(row, CalculatorTableModel::qty).data().toString();
+  };
+  // Priced, and measured at the page's new scale (stored after the room).
   ASSERT_TRUE(RealApp::pumpUntil([&] {
-    return model.rowOf("run-1") >= 0 && model.rowOf(perimeterRow) >= 0 &&
+    return model.rowOf("run-1") >= 0 && quantityOf(perimeterRow) == "54.10" &&
            !app.container().userScope()->get<CalculatorScope>().providers()->pricingIncomplete();
-  }));
+  })) << quantityOf(perimeterRow).toStdString();
 
   const struct {
     QString fieldRow;    // the row carrying the wall-height field
@@ -268,10 +273,7 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   } walls[] = {{"run-1", "run-1", "406.67"}, {perimeterRow, "room-1", "550.02"}};
   for (const auto &wall : walls) {
     const QString wallRow = WallTarget{page.uid, wall.measurement}.rowId();
-    const auto wallArea = [&] {
-      const int row = model.rowOf(wallRow);
-      return row < 0 ? QString() : model.index(row, CalculatorTableModel::qty).data().toString();
-    };
+    const auto wallArea = [&] { return quantityOf(wallRow); };
     const auto savedHeight = [&] { return model.itemAt(model.rowOf(wall.fieldRow))->wallHeightFt; };
     for (const RealApp::Pace pace : {RealApp::Pace::full, RealApp::Pace::normal}) {
       SCOPED_TRACE(

@@ -11,6 +11,7 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
+#include "app/ui/desktop_header_bars.h"
 #include "app/ui/primary_button.h"
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_local_notifier.h"
@@ -33,6 +34,7 @@
 #include "plan_projects.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_grid_item_desktop.h"
 #include "storage/local_database_provider.h"
 #include "storage/outbox_task_entity.h"
 #include "storage/page_entity.h"
@@ -44,14 +46,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -409,6 +412,65 @@ TEST_F(CanvasDesktopFlowTest, ShellKeysUndoAndRedoADrawnLine) {
   ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
 }
 
+// The canvas header's menu of the open project: marking it completed there changes the stored
+// project and the header's status chip, and the header keeps one menu for the same project.
+TEST_F(CanvasDesktopFlowTest, TheHeaderMenuMarksTheOpenProjectCompleted) {
+  HostEnvironment env = environment();
+  env.exec = [](RootWindow &window) -> int {
+    AppTheme::light().apply();
+    auto flow = test::startCanvasFlow<Flow>(window);
+    std::vector<QString> ids;
+    if (!flow->openInShell(window, ids))
+      return 1;
+    auto *header = window.findChild<CanvasHeaderBar *>();
+    if (!header)
+      return 1;
+    ProjectItemMenuButton *menu = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      menu = qobject_cast<ProjectItemMenuButton *>(header->projectMenu());
+      return menu && menu->isVisible();
+    }));
+    if (!menu)
+      return 1;
+    const auto chipText = [&] {
+      auto *chip = header->findChild<QLabel *>("statusChip");
+      return chip ? chip->text() : QString();
+    };
+    EXPECT_EQ(chipText(), "In progress");
+    auto *redo = header->redoButton();
+    EXPECT_GT(menu->mapTo(header, QPoint()).x(), redo->mapTo(header, QPoint()).x());
+    for (const bool dark : {false, true}) {
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      test::grabToPng(*header, dark ? "canvas_header_menu_dark" : "canvas_header_menu_light");
+    }
+    AppTheme::light().apply();
+    auto *commands = flow->scope().find<CanvasCommands>();
+    if (!commands)
+      return 1;
+    emit commands->changed(); // the shell refreshes on every change of the canvas
+    EXPECT_EQ(header->projectMenu(), menu);
+
+    QMenu *popup = menu->openMenu();
+    QAction *complete = nullptr;
+    for (QAction *action : popup->actions())
+      if (action->text() == "Mark Completed")
+        complete = action;
+    if (!complete)
+      return 1;
+    complete->trigger();
+    popup->close();
+    const QString projectId =
+        projectIdFromLocation(window.container().get<AppRouter>().current().location).value_or("");
+    EXPECT_TRUE(pumpUntil([&] { return chipText() == "Completed"; }));
+    EXPECT_TRUE(pumpUntil([&] {
+      const auto stored = flow->db.projectEntitys().getByKey(projectId);
+      return stored && stored->status == "Completed";
+    }));
+    return 0;
+  };
+  ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
+}
+
 // A note placed and saved, then undone: it leaves the list, the store and the plan alike.
 TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
   HostEnvironment env = environment();
@@ -423,7 +485,7 @@ TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
     auto *commands = flow->scope().find<CanvasCommands>();
     if (!commands)
       return 1;
-    QWidget *view = screen->canvasWidget()->canvas();
+    InteractiveCanvas *view = screen->canvasWidget()->canvas();
     const auto settle = [] {
       for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -434,15 +496,11 @@ TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
       settle();
       return view->grab().toImage().copy(around);
     };
-    // The plan is painted in bands off the UI thread: the frame before is one that stays.
-    QImage before = drawn();
+    // The picture's finer levels come in off the UI thread: the frame before is the final one.
     EXPECT_TRUE(pumpUntil([&] {
-      QThread::msleep(200);
-      const QImage next = drawn();
-      const bool still = next == before;
-      before = next;
-      return still;
+      return view->pictureSettled() && flow->session().providers().isInitialTransformed.value();
     }));
+    const QImage before = drawn();
 
     commands->selectNoteTool();
     press(view, {400, 300});

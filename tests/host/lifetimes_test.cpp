@@ -363,11 +363,16 @@ const char *nameOf(Event event) {
 std::vector<MatrixCase> matrix() {
   std::vector<MatrixCase> cases;
   for (const Form *form : {&kDesktop, &kTabletPortrait, &kTabletLandscape, &kPhone})
-    for (Screen screen : {Screen::projects, Screen::canvas})
+    for (Screen screen :
+         {Screen::projects, Screen::projectDetail, Screen::canvas, Screen::calculator}) {
+      // The desktop has no project detail screen.
+      if (screen == Screen::projectDetail && !form->touch)
+        continue;
       for (Event event : {Event::sessionEndedElsewhere, Event::signOut, Event::accountDeleted,
                           Event::resizeAcross600, Event::windowClosed, Event::routeAway,
                           Event::measurementSystemChanged})
         cases.push_back({form, screen, event});
+    }
   return cases;
 }
 
@@ -382,7 +387,8 @@ TEST_P(Lifecycle, TheScreenSurvivesAndTheAppIsUsedAgain) {
   case Screen::projects:
     break;
   case Screen::projectDetail:
-    run.openPage(); // the project is the open one, as after working on it
+    // The project shown is the active one, as a project row makes it.
+    run.projects()->services().projectActive.set(*run.project);
     app.router().go("/project/detail", *run.project);
     ASSERT_TRUE(RealApp::pumpUntil([&] {
       return app.router().current().location == "/project/detail" &&

@@ -22,6 +22,7 @@
 #include "calculator/model/calculator_scope.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/share_sheet_request.h"
 #include "domain/canvas_screen_args.h"
 #include "export/ui/page_thumbnail.h"
@@ -285,6 +286,53 @@ TEST_F(OpenProjectTest, ShareExportsEveryPageAsOnePdf) {
   EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
   const ToolResult pages = runTool("qpdf", {"--show-npages", pdf});
   EXPECT_EQ(pages.output.trimmed(), "3");
+}
+
+// The current view leaves as the user saw it: a page of the canvas's size on screen, showing the
+// whole view, not the part left to the canvas while the export panel took its place.
+TEST_F(OpenProjectTest, CurrentViewExportIsThePlanAsShown) {
+  ASSERT_TRUE(openPlanSet());
+  const auto &drawn = app.container().userScope()->get<CanvasProviders>().isInitialTransformed;
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return drawn.value(); }));
+  auto *canvas = app.findShown<CanvasWidgetDesktop>();
+  ASSERT_NE(canvas, nullptr);
+  const QSize view = canvas->size();
+  const QImage shown = canvas->grab().toImage();
+  AppContainer &scope = *app.container().userScope();
+  QTemporaryDir out;
+  const QString pdf = out.filePath("view.pdf");
+  auto &dialog = scope.add(std::make_unique<FakeSaveDialog>(pdf));
+  scope.expose<SaveFileDialog>(dialog);
+
+  RealApp::click(app.find("shareButton"));
+  PlanPdfExportPanel *panel = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return (panel = app.findShown<PlanPdfExportPanel>()); }));
+  panel->controller()->setExportMode(PlanExportMode::currentView);
+  RealApp::click(app.find("Export PDF"));
+  ASSERT_TRUE(RealApp::pumpUntil(
+      [&] { return !panel->controller()->state().isExporting && QFileInfo::exists(pdf); }));
+
+  const ToolResult info = runTool("pdfinfo", {pdf});
+  EXPECT_TRUE(info.output.contains(
+      QStringLiteral("Page size:       %1 x %2 pts").arg(view.width()).arg(view.height())))
+      << info.output.toStdString() << " for a view of " << view.width() << "x" << view.height();
+  // At 72 dpi a point is a pixel: the page is the view, compared in coarse cells above the
+  // footer band where the export adds its badge.
+  const std::vector<QImage> pages = renderPages(out, pdf, 72);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages.front().size(), view);
+  const QSize cells(16, 12);
+  const QImage exported = pages.front()
+                              .scaled(cells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_Grayscale8);
+  const QImage onScreen = shown.scaled(cells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_Grayscale8);
+  double difference = 0;
+  int compared = 0;
+  for (int y = 0; y < cells.height() * 3 / 4; ++y)
+    for (int x = 0; x < cells.width(); ++x, ++compared)
+      difference += std::abs(qGray(exported.pixel(x, y)) - qGray(onScreen.pixel(x, y)));
+  EXPECT_LT(difference / compared, 24.0);
 }
 
 // Every screen a route names builds for a signed-in user with a project, given what the

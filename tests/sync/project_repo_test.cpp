@@ -193,6 +193,20 @@ TEST_F(ProjectRepoTest, OnlineRenameReachesTheServerAndSettles) {
   EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
 }
 
+// A project made here and sent: its first change online builds on the version its creation got.
+TEST_F(ProjectRepoTest, TheFirstChangeOfAProjectMadeHereIsNotStale) {
+  const ProjectEntity created = create("plan-page.png", "Shed");
+  runTask(engine->start());
+  settle();
+  ASSERT_EQ(db->outboxTaskEntitys().count(),
+            outboxTasksWithStatus(*db, OutboxTaskStatus::done).count());
+  runTask(repo->updateProjectStatus(projectOf(created.uid), ProjectStatus::completed));
+  const Map server = serverDocument(FirebasePaths::projectDoc(uid, created.uid));
+  EXPECT_EQ(readText(server, "status"), "Completed");
+  EXPECT_EQ(db->projectEntitys().getByKey(created.uid)->serverVersion,
+            readTruncatedInt(server, "version"));
+}
+
 TEST_F(ProjectRepoTest, AStaleRenameRestoresProjectAndPages) {
   syncedProject("p1");
   syncedPage("p1", "g1");

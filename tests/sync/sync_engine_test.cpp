@@ -175,6 +175,27 @@ TEST_F(SyncEngineLoopTest, ARowWaitingForTheNetworkLeavesWhenTheCloudAnswersAgai
   EXPECT_EQ(engine->cloudProbeDelay(), SyncEngine::kFirstProbeDelay);
 }
 
+// Nothing of the device's own waits, but the pull at start found it offline: the probe notices
+// the cloud's return and the pull brings what another device wrote meanwhile.
+TEST_F(SyncEngineLoopTest, APullThatFoundTheDeviceOfflineRunsWhenTheCloudAnswersAgain) {
+  auto other = device("b");
+  signIn(*other);
+  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
+                                 {{"uid", "p9"},
+                                  {"name", "Elsewhere"},
+                                  {"status", "Ongoing"},
+                                  {"measurementSystem", "imperial"}}));
+  connectivity.online = false;
+  runTask(engine->start());
+  settle();
+  ASSERT_TRUE(engine->cloudProbeArmed());
+  EXPECT_FALSE(db->projectEntitys().getByKey("p9"));
+  connectivity.online = true;
+  settle(seconds(3));
+  EXPECT_TRUE(db->projectEntitys().getByKey("p9"));
+  EXPECT_FALSE(engine->cloudProbeArmed());
+}
+
 // A rename that gave up while the server was down, with the network up all along: the probe
 // backs off to a minute, one at a time, and the server's return sends the rename.
 // A round ends at the first task the network fails: the rest are not tried and keep their

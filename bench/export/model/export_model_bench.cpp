@@ -5,8 +5,8 @@
 #include "export/model/export_test_support.h"
 #include "export/model/fake_canvas_borrow.h"
 #include "export/model/full_page_painter.h"
-#include "export/model/plan_pdf_document_writer.h"
 #include "export/model/plan_pdf_export_controller.h"
+#include "export/model/plan_pdf_export_service.h"
 #include "export/model/pricing_export_rows.h"
 #include "export/model/share_capture.h"
 #include "export/model/share_sheet.h"
@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -98,25 +99,28 @@ PlanPdfExportOptions optionsOf(const benchmark::State &state) {
           .includeMeasurementCard = true};
 }
 
-// Pages a second on the calling thread, into memory: from the painted images the panel hands
-// over (png:0), or from PNG bytes that are decoded first (png:1).
+// The document of `pages` built as the export builds it, into `path`; its size in bytes.
+qint64 buildInto(const QString &path, const std::vector<PlanRenderedPdfPage> &pages,
+                 PlanPdfExportOptions options) {
+  PlanPdfExportService service(options);
+  for (const PlanRenderedPdfPage &page : pages)
+    test::runTask(service.add(page), std::chrono::minutes(30));
+  test::runTask(service.finish(path), std::chrono::minutes(30));
+  return QFileInfo(path).size();
+}
+
+// Pages a second into a file: from the painted images the panel hands over (png:0), or from PNG
+// bytes that are decoded first (png:1).
 void BM_BuildPlanPdf(benchmark::State &state) {
   std::vector<PlanRenderedPdfPage> pages(sheets().begin(), sheets().begin() + 4);
   if (!state.range(1)) {
     for (PlanRenderedPdfPage &page : pages)
       page.image = QImage::fromData(std::exchange(page.pngBytes, {}));
   }
+  QTemporaryDir dir;
   qint64 bytes = 0;
-  for (auto _ : state) {
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    PlanPdfDocumentWriter writer(&buffer, optionsOf(state));
-    for (int i = 0; i < 4; ++i)
-      writer.addPage(pages[i]);
-    writer.finish();
-    bytes = pdf.size();
-  }
+  for (auto _ : state)
+    bytes = buildInto(dir.filePath("plan.pdf"), pages, optionsOf(state));
   state.counters["pages_per_s"] =
       benchmark::Counter(4.0 * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["MB_per_page"] = bytes / 4.0 / 1e6;
@@ -132,15 +136,8 @@ void BM_PlanPdf40Pages(benchmark::State &state) {
   const std::vector<PlanRenderedPdfPage> &pages = sheets();
   QTemporaryDir dir;
   qint64 bytes = 0;
-  for (auto _ : state) {
-    QFile file(dir.filePath("plan.pdf"));
-    file.open(QIODevice::WriteOnly);
-    PlanPdfDocumentWriter writer(&file, optionsOf(state));
-    for (const PlanRenderedPdfPage &page : pages)
-      writer.addPage(page);
-    writer.finish();
-    bytes = file.size();
-  }
+  for (auto _ : state)
+    bytes = buildInto(dir.filePath("plan.pdf"), pages, optionsOf(state));
   state.counters["pages"] = static_cast<double>(pages.size());
   state.counters["MB_per_page"] = bytes / static_cast<double>(pages.size()) / 1e6;
 }
@@ -152,13 +149,8 @@ BENCHMARK(BM_PlanPdf40Pages)
     ->Iterations(1)
     ->UseRealTime();
 
-QCoro::Task<void> addRendered(PlanPdfDocumentWriter *writer, RasterPage raster) {
-  writer->addPage(renderedPage(std::move(raster)));
-  co_return;
-}
-
-// Pages rendered one after another and handed straight to the writer, which writes to a file:
-// the peak memory added should not grow with the page count.
+// Pages rendered one after another and handed straight to the export, which writes them to a
+// file: the peak memory added should not grow with the page count.
 void BM_StreamedPlanPdfPeakMemory(benchmark::State &state) {
   const int pageCount = static_cast<int>(state.range(0));
   QByteArray pdf = plans("plan-set-40.pdf");
@@ -166,21 +158,19 @@ void BM_StreamedPlanPdfPeakMemory(benchmark::State &state) {
   QTemporaryDir dir;
   double addedMb = 0;
   for (auto _ : state) {
-    // Every sheet is rendered either way; the sink takes the first `pageCount`.
+    // Every sheet is rendered either way; the export takes the first `pageCount`.
     const double before = statusMb("VmRSS:");
     resetPeakRss();
-    QFile file(dir.filePath("plan.pdf"));
-    file.open(QIODevice::WriteOnly);
-    PlanPdfDocumentWriter writer(&file, {.includeMeasurementCard = true});
+    PlanPdfExportService document({.includeMeasurementCard = true});
     int taken = 0;
     test::runTask(service.rasterizeEach(pdf,
                                         [&](RasterPage raster) -> QCoro::Task<void> {
                                           if (taken++ < pageCount)
-                                            return addRendered(&writer, std::move(raster));
+                                            return document.add(renderedPage(std::move(raster)));
                                           return []() -> QCoro::Task<void> { co_return; }();
                                         }),
                   std::chrono::minutes(30));
-    writer.finish();
+    test::runTask(document.finish(dir.filePath("plan.pdf")), std::chrono::minutes(30));
     addedMb = statusMb("VmHWM:") - before;
   }
   state.counters["pages"] = pageCount;

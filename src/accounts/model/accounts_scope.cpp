@@ -85,7 +85,7 @@ void addAccountServices(AppContainer &container, CloudApp &cloud, const QString 
   auto &tickets = container.emplace<HelpCenterRepository>(cloud);
   container.emplace<HelpCenterTicketController>(tickets, configProvider, appUser);
   auto &network = container.emplace<QNetworkAccessManager>();
-  auto &updater = container.emplace<LinuxPlatformUpdater>();
+  auto &updater = container.emplace<FeedUpdater>(network);
   container.expose<PlatformUpdater>(updater);
   container.emplace<DesktopUpdateService>(updater, network, dataDirectory);
 }

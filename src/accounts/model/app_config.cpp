@@ -199,22 +199,13 @@ AppConfig AppConfig::fromMap(const Map &map) {
 
 // ---- version gate
 
-UpdatePlatform currentUpdatePlatform() {
-#ifdef Q_OS_MACOS
-  return UpdatePlatform::macos;
-#else
-  return UpdatePlatform::linuxDesktop;
-#endif
-}
-
-VersionGateResult versionGate(const AppConfig &config, const QString &runningVersion,
-                              UpdatePlatform platform) {
+VersionGateResult versionGate(const AppConfig &config, const QString &runningVersion) {
   const DesktopUpdateConfig &desktop = config.desktopUpdateConfig;
-  if (!desktop.enabled || platform != UpdatePlatform::macos)
+  if (!desktop.enabled)
     return {};
   const SemVer running = safeVersionParse(runningVersion);
-  const bool belowMinimum = running < desktop.macosMinSemVer();
-  const bool forced = desktop.isForceUpdate && running < desktop.macosLatestSemVer();
+  const bool belowMinimum = running < desktop.platformMinSemVer();
+  const bool forced = desktop.isForceUpdate && running < desktop.platformLatestSemVer();
   if (!(belowMinimum || forced) || desktop.macosAppcastUrl.trimmed().isEmpty())
     return {};
   return {forced ? UpdateGateKind::desktopForce : UpdateGateKind::desktopOptional,
@@ -296,7 +287,7 @@ void AppConfigProvider::invalidate() {
 QCoro::Task<VersionGateResult> computeVersionGate(AppConfigProvider &provider,
                                                   QString runningVersion) {
   const AppConfig config = co_await provider.get();
-  co_return versionGate(config, runningVersion, currentUpdatePlatform());
+  co_return versionGate(config, runningVersion);
 }
 
 } // namespace tavrin

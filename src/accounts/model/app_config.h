@@ -54,6 +54,10 @@ struct DesktopUpdateConfig {
 
   SemVer macosMinSemVer() const { return safeVersionParse(macosMinVersion); }
   SemVer macosLatestSemVer() const { return safeVersionParse(macosLatestVersion); }
+  // This build's versions. The configuration has one appcast feed, which this build reads too,
+  // so it follows the versions that go with that feed.
+  SemVer platformMinSemVer() const { return macosMinSemVer(); }
+  SemVer platformLatestSemVer() const { return macosLatestSemVer(); }
   static DesktopUpdateConfig fromMap(const Map &map);
   bool operator==(const DesktopUpdateConfig &) const = default;
 };
@@ -112,14 +116,9 @@ struct VersionGateResult {
   bool operator==(const VersionGateResult &) const = default;
 };
 
-// The desktop builds the configuration knows; Linux has no fields in it.
-enum class UpdatePlatform { macos, linuxDesktop };
-UpdatePlatform currentUpdatePlatform();
-
 // An update is offered below the minimum, forced with `isForceUpdate` below the latest, and
-// only with an appcast link; never for a platform the configuration has no fields for.
-VersionGateResult versionGate(const AppConfig &config, const QString &runningVersion,
-                              UpdatePlatform platform);
+// only with an appcast link.
+VersionGateResult versionGate(const AppConfig &config, const QString &runningVersion);
 
 class ConfigRepository {
 public:

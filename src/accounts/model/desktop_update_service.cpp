@@ -1,14 +1,18 @@
 #include "accounts/model/desktop_update_service.h"
 
+#include "accounts/model/app_config.h"
 #include "support/log_categories.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -25,12 +29,114 @@ constexpr const char *kInvalidFeed = "Update feed is invalid. Please contact sup
 constexpr const char *kUnreachable =
     "Cannot reach update server right now. Please try again shortly.";
 
+// A feed's answer: the status (0 when none came), the transport error, the body.
+struct FeedAnswer {
+  int status = 0;
+  QString error;
+  QByteArray body;
+  bool tooLarge = false;
+};
+
+// One GET within the feed's bounds: DesktopUpdateService::kFeedTimeout without data, and
+// kFeedDeadline and kMaxFeedBytes in all.
+QCoro::Task<FeedAnswer> fetchFeed(QNetworkAccessManager &network, QUrl url) {
+  QNetworkRequest request(url);
+  request.setTransferTimeout(
+      int(std::chrono::milliseconds(DesktopUpdateService::kFeedTimeout).count()));
+  std::unique_ptr<QNetworkReply> reply(network.get(request));
+  FeedAnswer answer;
+  QNetworkReply *r = reply.get();
+  QObject::connect(r, &QNetworkReply::downloadProgress, r, [&answer, r](qint64 received, qint64) {
+    if (received > DesktopUpdateService::kMaxFeedBytes) {
+      answer.tooLarge = true;
+      r->abort();
+    }
+  });
+  QTimer::singleShot(DesktopUpdateService::kFeedDeadline, r, &QNetworkReply::abort);
+  co_await qCoro(r).waitForFinished();
+  answer.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  answer.error = r->errorString();
+  if (!answer.tooLarge)
+    answer.body = r->readAll();
+  co_return answer;
+}
+
+bool isWebLink(const QUrl &url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
 } // namespace
 
-QCoro::Task<void> LinuxPlatformUpdater::checkForUpdates() {
-  emit updaterError(QString(kUnavailable));
-  throw DesktopUpdateServiceException(kUnavailable);
-  co_return;
+AppcastItem newestAppcastItem(const QByteArray &feed) {
+  QXmlStreamReader xml(feed);
+  std::optional<AppcastItem> newest;
+  SemVer newestVersion;
+  bool inItem = false;
+  QString link, enclosure, version, shortVersion;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const QStringView name = xml.name();
+      if (name == u"item") {
+        inItem = true;
+        link.clear(), enclosure.clear(), version.clear(), shortVersion.clear();
+      } else if (!inItem) {
+        continue;
+      } else if (name == u"enclosure") {
+        const QXmlStreamAttributes attributes = xml.attributes();
+        enclosure = attributes.value("url").toString().trimmed();
+        if (version.isEmpty())
+          version = attributes.value("sparkle:version").toString().trimmed();
+        if (shortVersion.isEmpty())
+          shortVersion = attributes.value("sparkle:shortVersionString").toString().trimmed();
+      } else if (name == u"link" || name == u"version" || name == u"shortVersionString") {
+        QString &field = name == u"link" ? link : name == u"version" ? version : shortVersion;
+        field = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+      }
+    } else if (xml.isEndElement() && xml.name() == u"item" && inItem) {
+      inItem = false;
+      const QUrl page = isWebLink(QUrl(link, QUrl::StrictMode)) ? QUrl(link, QUrl::StrictMode)
+                                                                : QUrl(enclosure, QUrl::StrictMode);
+      const QString itemVersion = shortVersion.isEmpty() ? version : shortVersion;
+      const SemVer parsed = safeVersionParse(itemVersion);
+      if (isWebLink(page) && (!newest || parsed > newestVersion)) {
+        newest = AppcastItem{itemVersion, page};
+        newestVersion = parsed;
+      }
+    }
+  }
+  if (xml.hasError())
+    throw std::runtime_error(QString("Appcast parsing failed at line %1: %2")
+                                 .arg(xml.lineNumber())
+                                 .arg(xml.errorString())
+                                 .toStdString());
+  if (!newest)
+    throw std::runtime_error("Appcast feed lists no release with a web page to download from");
+  return *newest;
+}
+
+FeedUpdater::FeedUpdater(QNetworkAccessManager &network, OpenUrl openUrl, QObject *parent)
+    : PlatformUpdater(parent), m_network(network),
+      m_openUrl(openUrl ? std::move(openUrl)
+                        : [](const QUrl &url) { return QDesktopServices::openUrl(url); }) {}
+
+QCoro::Task<void> FeedUpdater::checkForUpdates() {
+  const QUrl url(m_feed, QUrl::StrictMode);
+  if (!isWebLink(url))
+    throw std::runtime_error("Appcast link is not a web link");
+  const FeedAnswer answer = co_await m_scope.guard(fetchFeed(m_network, url));
+  if (answer.tooLarge)
+    throw std::runtime_error("Appcast feed is larger than the allowed size");
+  if (answer.status != 200)
+    throw std::runtime_error(
+        ("Appcast fetch failed: " +
+         (answer.status ? "HTTP " + QString::number(answer.status) : answer.error))
+            .toStdString());
+  const AppcastItem newest = newestAppcastItem(answer.body);
+  if (!m_openUrl(newest.downloadPage))
+    throw std::runtime_error(
+        ("The browser did not open " + newest.downloadPage.toString()).toStdString());
 }
 
 QString updateFailureMessage(const QString &errorText) {
@@ -105,33 +211,20 @@ void DesktopUpdateService::log(const QString &message) {
 
 QCoro::Task<void> DesktopUpdateService::validateFeed(QString link) {
   const QUrl url(link, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
   // Only web links: a file or other scheme would read this machine, not a feed.
-  if (!url.isValid() || (scheme != "http" && scheme != "https"))
+  if (!isWebLink(url))
     throw DesktopUpdateServiceException(kInvalidLink);
-  QNetworkRequest request(url);
-  request.setTransferTimeout(int(std::chrono::milliseconds(kFeedTimeout).count()));
-  std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-  bool tooLarge = false;
-  connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-          [&tooLarge, r = reply.get()](qint64 received, qint64) {
-            if (received > kMaxFeedBytes) {
-              tooLarge = true;
-              r->abort();
-            }
-          });
-  co_await qCoro(reply.get()).waitForFinished();
-  if (tooLarge)
+  const FeedAnswer answer = co_await m_scope.guard(fetchFeed(m_network, url));
+  if (answer.tooLarge)
     throw DesktopUpdateServiceException(kInvalidFeed);
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status == 0 || status >= 500) {
+  if (answer.status == 0 || answer.status >= 500) {
     log("[DesktopUpdateService] feed fetch failed: " +
-        (status ? "HTTP " + QString::number(status) : reply->errorString()));
+        (answer.status ? "HTTP " + QString::number(answer.status) : answer.error));
     throw DesktopUpdateServiceException(kUnreachable);
   }
-  if (status != 200)
+  if (answer.status != 200)
     throw DesktopUpdateServiceException(kInvalidResponse);
-  const QString body = QString::fromUtf8(reply->readAll()).trimmed().toLower();
+  const QString body = QString::fromUtf8(answer.body).trimmed().toLower();
   if (!body.contains("<rss") || !body.contains("<enclosure"))
     throw DesktopUpdateServiceException(kInvalidFeed);
 }
@@ -145,6 +238,8 @@ QCoro::Task<void> DesktopUpdateService::triggerUpdate(QString url) {
     m_updater.setFeedUrl(link);
     co_await m_updater.checkForUpdates();
   } catch (const DesktopUpdateServiceException &) {
+    throw;
+  } catch (const OwnerGone &) {
     throw;
   } catch (const std::exception &error) {
     const QString text = QString::fromUtf8(error.what());

@@ -1,15 +1,18 @@
-// Desktop self-update: validates the feed the configuration names, hands it to the platform's
-// software updater and starts a check; updater errors are reported as a stream of messages and
-// everything is logged to <app data>/logs/updater.log.
+// Desktop update: validates the feed the configuration names, hands it to the updater and
+// starts a check; updater errors are reported as a stream of messages and everything is logged
+// to <app data>/logs/updater.log.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include "support/coro.h"
+#include "support/task_scope.h"
 #include <QCoro/QCoroFwd>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -39,15 +42,37 @@ signals:
   void updaterError(const std::optional<QString> &message);
 };
 
-// This platform has no software updater: a check reports that as an updater error and fails.
-class LinuxPlatformUpdater final : public PlatformUpdater {
+// The newest release an appcast feed lists.
+struct AppcastItem {
+  QString version; // the item's short version, else its version; may be empty
+  QUrl downloadPage;
+};
+
+// The item of the highest version (the first of equals) that names an http(s) page: its
+// <link>, else its enclosure's url. Throws std::runtime_error, its text starting "Appcast",
+// for malformed XML or a feed without such an item.
+AppcastItem newestAppcastItem(const QByteArray &feed);
+
+// Our own updater, for a platform without one: reads the newest item of the feed and offers
+// its download page to the user's browser. Nothing is downloaded or run here.
+class FeedUpdater final : public PlatformUpdater {
   Q_OBJECT
 public:
-  static constexpr const char *kUnavailable =
-      "Automatic updates are not available on this platform.";
-  using PlatformUpdater::PlatformUpdater;
-  void setFeedUrl(const QString &) override {}
+  // Answers whether the browser took the link.
+  using OpenUrl = std::function<bool(const QUrl &)>;
+
+  // `openUrl` by default QDesktopServices.
+  explicit FeedUpdater(QNetworkAccessManager &network, OpenUrl openUrl = {},
+                       QObject *parent = nullptr);
+  void setFeedUrl(const QString &url) override { m_feed = url; }
+  // Fails when the feed cannot be read or the browser does not take the page.
   QCoro::Task<void> checkForUpdates() override;
+
+private:
+  QNetworkAccessManager &m_network;
+  OpenUrl m_openUrl;
+  QString m_feed;
+  TaskScope m_scope;
 };
 
 // The message shown for an unexpected failure of setting the feed or starting the check.
@@ -56,7 +81,10 @@ QString updateFailureMessage(const QString &errorText);
 class DesktopUpdateService : public QObject {
   Q_OBJECT
 public:
+  // Without data, while connecting or receiving.
   static constexpr std::chrono::seconds kFeedTimeout{15};
+  // In all: a feed that trickles in is given up.
+  static constexpr std::chrono::seconds kFeedDeadline{60};
   static constexpr qint64 kMaxFeedBytes = 8 * 1024 * 1024;
 
   // `dataDirectory` holds "logs/updater.log"; empty: no log file.
@@ -86,6 +114,7 @@ private:
   QString m_dataDirectory;
   std::optional<QString> m_logPath;
   bool m_disposed = false;
+  TaskScope m_scope;
 };
 
 } // namespace tavrin

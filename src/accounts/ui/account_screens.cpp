@@ -70,10 +70,9 @@ AccountScreen::AccountScreen(const AccountContext &context, QWidget *parent)
     connect(m_context.appUser, &StateHolderSignals::changed, this, &AccountScreen::rebuild);
   rebuild();
   // After the first frame: a signed-in user whose record is not held yet gets it loaded.
-  QPointer<AccountScreen> self = this;
-  QTimer::singleShot(0, this, [self] {
-    if (self && !self->m_context.user() && self->m_context.userRecords)
-      self->m_context.userRecords->loadInitialData();
+  QTimer::singleShot(0, this, [this] {
+    if (!m_context.user() && m_context.userRecords)
+      m_context.userRecords->loadInitialData();
   });
 }
 
@@ -220,18 +219,16 @@ void MeasurementSystemScreen::select(MeasurementSystem system) {
 QCoro::Task<void> MeasurementSystemScreen::useSelection() {
   if (m_use->isLoading() || !m_context.preferences)
     co_return;
-  QPointer<MeasurementSystemScreen> self = this;
   AppRouter *router = m_context.router;
   m_use->setLoading(true);
   try {
-    co_await m_context.preferences->setMeasurementSystem(m_selection);
+    co_await m_tasks.guard(m_context.preferences->setMeasurementSystem(m_selection));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
-    if (self)
-      m_use->setLoading(false);
+    m_use->setLoading(false);
     throw;
   }
-  if (!self)
-    co_return;
   m_use->setLoading(false);
   if (router)
     router->canPop() ? router->pop() : router->go("/profile");
@@ -269,21 +266,20 @@ void PolicyWebViewPage::showBody(QWidget *body) {
 }
 
 QCoro::Task<void> PolicyWebViewPage::load() {
-  QPointer<PolicyWebViewPage> self = this;
   showBody(new AdaptiveIndicator(32));
   AppConfigProvider *provider = m_context.config;
   std::optional<AppConfig> config;
   try {
     if (provider)
-      config = co_await provider->get();
+      config = co_await m_tasks.guard(provider->get());
     else
       config = AppConfig{};
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCWarning(lcAccounts).noquote()
         << "[PolicyWebViewPage] configuration failed: " + QString::fromUtf8(error.what());
   }
-  if (!self)
-    co_return;
   if (!config) {
     auto *failed = new QWidget;
     auto *rows = new QVBoxLayout(failed);

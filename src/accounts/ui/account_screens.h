@@ -4,6 +4,7 @@
 
 #include "accounts/ui/account_context.h"
 #include "domain/measurement_enums.h"
+#include "support/task_scope.h"
 
 #include <QWidget>
 
@@ -65,6 +66,7 @@ private:
   MeasurementOptionTile *m_imperial;
   MeasurementOptionTile *m_metric;
   PrimaryButton *m_use;
+  TaskScope m_tasks; // last: a save that ends after the screen closed touches nothing of it
 };
 
 enum class PolicyType { privacy, terms };
@@ -88,6 +90,7 @@ private:
   AccountContext m_context;
   std::function<bool(const QUrl &)> m_openUrl;
   QVBoxLayout *m_body;
+  TaskScope m_tasks; // last: a load that ends after the page closed touches nothing of it
 };
 
 // Registers "AccountSettingDesktop" (the route's extra object is the initial tab),

@@ -179,18 +179,17 @@ QCoro::Task<void> ForgetPasswordView::send() {
   const QString email = m_email->text().trimmed();
   if (email.isEmpty() || m_send->isLoading())
     co_return;
-  QPointer<ForgetPasswordView> self = this;
   std::shared_ptr<AccountActions> actions = m_context.actions;
   m_send->setLoading(true);
   bool sent = false;
   try {
-    co_await actions->sendPasswordResetEmail(email);
+    co_await m_tasks.guard(actions->sendPasswordResetEmail(email));
     sent = true;
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCWarning(lcAccounts).noquote() << "Reset link failed: " + QString::fromUtf8(error.what());
   }
-  if (!self)
-    co_return;
   m_send->setLoading(false);
   if (!sent) {
     Methods::showSnackbar(this, kResetLinkFailed);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "accounts/ui/account_context.h"
+#include "support/task_scope.h"
 
 #include <QWidget>
 
@@ -78,6 +79,7 @@ private:
   AccountContext m_context;
   CustomTextField *m_email;
   PrimaryButton *m_send;
+  TaskScope m_tasks; // last: a send that ends after the view closed touches nothing of it
 };
 
 // "Check your email" with the address; the close button and "Got it" close it.

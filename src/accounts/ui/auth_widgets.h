@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <utility>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -58,6 +60,14 @@ private:
 
 // Which form of an authentication screen: the chrome differs, the form is the same.
 enum class AuthVariant { phone, tablet, desktop };
+
+// A screen's view built in one form: the type each form's screen goes by. `Args` are the view's
+// own, before its variant.
+template <typename View, AuthVariant form> class AuthScreenVariant final : public View {
+public:
+  template <typename... Args>
+  explicit AuthScreenVariant(Args &&...args) : View(std::forward<Args>(args)..., form) {}
+};
 
 // A screen's body: a column that scrolls without a scroll bar, padded by the authentication side
 // padding (20 on phones). Desktop pages show a brand panel on their left outside the desktop

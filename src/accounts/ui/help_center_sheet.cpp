@@ -6,6 +6,7 @@
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/keyboard_actions_helper.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "support/log_categories.h"
@@ -106,6 +107,7 @@ HelpCenterSheet::HelpCenterSheet(HelpCenterTicketController &controller, const Q
     }
   });
   column->addWidget(m_question);
+  column->addWidget(KeyboardActionsHelper::singleField(m_question));
   followTextColor(m_error, &AppTheme::errorText);
   m_error->hide();
   column->addWidget(m_error);
@@ -145,10 +147,8 @@ void HelpCenterSheet::handleSubmissionState() {
   if (state.kind == HelpCenterTicketController::State::Kind::data && state.result) {
     // After the controller's own notification has finished.
     const HelpCenterSubmissionResult result = *state.result;
-    QPointer<HelpCenterSheet> self = this;
-    QTimer::singleShot(0, this, [self, result] {
-      if (self)
-        runDetached(self->finishSubmission(result), "Help center submission");
+    QTimer::singleShot(0, this, [this, result] {
+      runDetached(finishSubmission(result), "Help center submission");
     });
   }
 }

@@ -406,39 +406,43 @@ QCoro::Task<void> ForgotPasswordScreenView::requestReset(
     router.push("/verify_email", email);
 }
 
-AuthVariant authVariantOf(DeviceFormFactor formFactor) {
-  switch (formFactor) {
-  case DeviceFormFactor::phone:
-    return AuthVariant::phone;
-  case DeviceFormFactor::tablet:
-    return AuthVariant::tablet;
-  case DeviceFormFactor::desktop:
-    break;
-  }
-  return AuthVariant::desktop;
-}
-
 namespace {
 
-// The public screen over `View`, built in the variant of the current form factor.
-template <typename View>
+// The public screen: the variant of the current form factor.
+template <typename Mobile, typename Tablet, typename Desktop>
 ResponsiveLayout::VariantFactory variantsOf(AuthController &auth, AppRouter &router) {
   return [&auth, &router](DeviceFormFactor formFactor) -> QWidget * {
-    return new View(auth, router, authVariantOf(formFactor));
+    switch (formFactor) {
+    case DeviceFormFactor::phone:
+      return new Mobile(auth, router);
+    case DeviceFormFactor::tablet:
+      return new Tablet(auth, router);
+    case DeviceFormFactor::desktop:
+      break;
+    }
+    return new Desktop(auth, router);
   };
 }
 
 } // namespace
 
 OnboardingScreen::OnboardingScreen(AuthController &auth, AppRouter &router, QWidget *parent)
-    : ResponsiveLayout(variantsOf<OnBoardingScreenView>(auth, router), parent) {}
+    : ResponsiveLayout(
+          variantsOf<OnBoardingScreenMobile, OnboardingScreenTablet, OnBoardingScreenDesktop>(
+              auth, router),
+          parent) {}
 LoginScreen::LoginScreen(AuthController &auth, AppRouter &router, QWidget *parent)
-    : ResponsiveLayout(variantsOf<LoginScreenView>(auth, router), parent) {}
+    : ResponsiveLayout(
+          variantsOf<LoginScreenMobile, LoginScreenTablets, LoginScreenDesktop>(auth, router),
+          parent) {}
 SignUpScreen::SignUpScreen(AuthController &auth, AppRouter &router, QWidget *parent)
-    : ResponsiveLayout(variantsOf<SignUpScreenView>(auth, router), parent) {}
-ForgetPasswordScreen::ForgetPasswordScreen(AuthController &auth, AppRouter &router,
-                                           QWidget *parent)
-    : ResponsiveLayout(variantsOf<ForgotPasswordScreenView>(auth, router), parent) {}
+    : ResponsiveLayout(
+          variantsOf<SignUpScreenMobile, SignUpScreenTablets, SignUpScreenDesktop>(auth, router),
+          parent) {}
+ForgetPasswordScreen::ForgetPasswordScreen(AuthController &auth, AppRouter &router, QWidget *parent)
+    : ResponsiveLayout(variantsOf<ForgotPasswordScreenMobile, ForgotPasswordScreenTablet,
+                                  ForgotPasswordScreenDesktop>(auth, router),
+                       parent) {}
 
 namespace {
 

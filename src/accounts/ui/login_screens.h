@@ -25,9 +25,6 @@ class CustomTextField;
 class PrimaryButton;
 class ScreenRegistry;
 
-// The variant of the authentication screens for a form factor.
-AuthVariant authVariantOf(DeviceFormFactor formFactor);
-
 // The confirmation field's error: both texts are compared trimmed, as the trimmed password is
 // what is sent.
 std::optional<QString> confirmPasswordError(const QString &password, const QString &confirmation);
@@ -131,6 +128,21 @@ private:
   CustomTextField *m_email;
   PrimaryButton *m_button;
 };
+
+// Each screen in the phone, tablet and desktop forms.
+using OnBoardingScreenMobile = AuthScreenVariant<OnBoardingScreenView, AuthVariant::phone>;
+using OnboardingScreenTablet = AuthScreenVariant<OnBoardingScreenView, AuthVariant::tablet>;
+using OnBoardingScreenDesktop = AuthScreenVariant<OnBoardingScreenView, AuthVariant::desktop>;
+using LoginScreenMobile = AuthScreenVariant<LoginScreenView, AuthVariant::phone>;
+using LoginScreenTablets = AuthScreenVariant<LoginScreenView, AuthVariant::tablet>;
+using LoginScreenDesktop = AuthScreenVariant<LoginScreenView, AuthVariant::desktop>;
+using SignUpScreenMobile = AuthScreenVariant<SignUpScreenView, AuthVariant::phone>;
+using SignUpScreenTablets = AuthScreenVariant<SignUpScreenView, AuthVariant::tablet>;
+using SignUpScreenDesktop = AuthScreenVariant<SignUpScreenView, AuthVariant::desktop>;
+using ForgotPasswordScreenMobile = AuthScreenVariant<ForgotPasswordScreenView, AuthVariant::phone>;
+using ForgotPasswordScreenTablet = AuthScreenVariant<ForgotPasswordScreenView, AuthVariant::tablet>;
+using ForgotPasswordScreenDesktop =
+    AuthScreenVariant<ForgotPasswordScreenView, AuthVariant::desktop>;
 
 // The public screens: a responsive switch over the variants.
 class OnboardingScreen : public ResponsiveLayout {

@@ -199,8 +199,15 @@ VerifyEmailScreen::VerifyEmailScreen(AuthController &auth, AppRouter &router,
                                      TimerFactory &timers, QWidget *parent)
     : ResponsiveLayout(
           [&auth, &router, email, reloadUser, &timers](DeviceFormFactor formFactor) -> QWidget * {
-            return new VerifyEmailScreenView(auth, router, email, reloadUser, timers,
-                                             authVariantOf(formFactor));
+            switch (formFactor) {
+            case DeviceFormFactor::phone:
+              return new VerifyEmailScreenMobile(auth, router, email, reloadUser, timers);
+            case DeviceFormFactor::tablet:
+              return new VerifyEmailScreenTablet(auth, router, email, reloadUser, timers);
+            case DeviceFormFactor::desktop:
+              break;
+            }
+            return new VerifyEmailScreenDesktop(auth, router, email, reloadUser, timers);
           },
           parent) {}
 

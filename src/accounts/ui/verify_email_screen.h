@@ -68,6 +68,10 @@ private:
   QLabel *m_resendLine;
 };
 
+using VerifyEmailScreenMobile = AuthScreenVariant<VerifyEmailScreenView, AuthVariant::phone>;
+using VerifyEmailScreenTablet = AuthScreenVariant<VerifyEmailScreenView, AuthVariant::tablet>;
+using VerifyEmailScreenDesktop = AuthScreenVariant<VerifyEmailScreenView, AuthVariant::desktop>;
+
 class VerifyEmailScreen : public ResponsiveLayout {
   Q_OBJECT
 public:

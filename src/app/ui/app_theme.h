@@ -53,6 +53,10 @@ inline constexpr std::array<const char *, 5> kCrosshairAssetPaths = {
 
 // The UI typeface (Inter stands in for the design's Plus Jakarta Sans).
 inline constexpr const char *kAppFontFamily = "Inter";
+// Values in columns want tabular figures. Qt 6.4 has no API to switch on a font's tabular-digit
+// feature ("tnum"), and Inter's default digits differ in width, so such values take DejaVu Sans
+// (installed with the UI fonts), whose ten digits all have one width.
+inline constexpr const char *kFiguresFontFamily = "DejaVu Sans";
 
 struct TextStyle {
   int pixelSize;

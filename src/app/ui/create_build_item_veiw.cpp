@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -94,23 +93,20 @@ QCoro::Task<void> CreateBuildItemVeiw::submitForm() {
   const bool markupReads = !m_markup || m_markup->validate();
   if (!costReads || !markupReads)
     co_return;
-  QPointer<CreateBuildItemVeiw> self(this);
   const Submit submit = m_submit; // the form may go while it runs
   Submission submission{m_name->text(), m_cost ? amountFrom(m_cost->text()) : std::nullopt,
                         m_markup ? amountFrom(m_markup->text()) : std::nullopt};
   m_busy = true;
   m_button->setLoading(true);
   try {
-    co_await submit(std::move(submission));
+    co_await m_tasks.guard(submit(std::move(submission)));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
-    if (self) {
-      m_busy = false;
-      m_button->setLoading(false);
-    }
+    m_busy = false;
+    m_button->setLoading(false);
     throw;
   }
-  if (!self)
-    co_return;
   m_busy = false;
   m_button->setLoading(false);
   ModalOverlay::pop(this);

@@ -3,6 +3,8 @@
 // submission completes and stays open when it fails.
 #pragma once
 
+#include "support/task_scope.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -54,6 +56,7 @@ private:
   CustomTextField *m_markup = nullptr;
   PrimaryButton *m_button;
   bool m_busy = false;
+  TaskScope m_tasks; // last: a submission that ends after the form closed touches nothing of it
 };
 
 } // namespace tavrin

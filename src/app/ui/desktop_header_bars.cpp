@@ -385,7 +385,7 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
                                  CanvasCommands *canvas, std::function<void()> undo,
                                  std::function<void()> redo, QWidget *parent)
     : DesktopHeaderBar(parent), m_canvas(canvas), m_undo(new QToolButton), m_redo(new QToolButton),
-      m_titleSlot(new QWidget) {
+      m_menuSlot(new QWidget), m_titleSlot(new QWidget) {
   row()->addWidget(new LogoMenuButton(std::move(onLogoMenu)));
   row()->addSpacing(24);
   m_undo->setObjectName("undoButton");
@@ -396,9 +396,10 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
   row()->addSpacing(20);
   row()->addWidget(m_redo);
   row()->addSpacing(16);
+  row()->addWidget(m_menuSlot);
   row()->addStretch(1);
-  auto *slotLayout = new QHBoxLayout(m_titleSlot);
-  slotLayout->setContentsMargins(0, 0, 0, 0);
+  for (QWidget *slot : {m_menuSlot, m_titleSlot})
+    (new QHBoxLayout(slot))->setContentsMargins(0, 0, 0, 0);
   row()->addWidget(m_titleSlot);
   row()->addStretch(1);
   for (auto [button, command] : {std::pair{m_undo, undo}, std::pair{m_redo, redo}}) {
@@ -411,10 +412,27 @@ CanvasHeaderBar::CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoM
   followTheme(this, [this] { refreshUndoRedo(); });
 }
 
+void CanvasHeaderBar::setProjectMenuFactory(std::function<QWidget *(const Project &)> factory) {
+  m_projectMenu = std::move(factory);
+  m_project.reset();
+}
+
+// Rebuilt for a changed project only: the shell calls this on every change of the canvas, and
+// an open menu belongs to its button.
 void CanvasHeaderBar::setProject(const std::optional<Project> &project) {
-  qDeleteAll(m_titleSlot->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+  if (project == m_project)
+    return;
+  m_project = project;
+  for (QWidget *slot : {m_menuSlot, m_titleSlot})
+    qDeleteAll(slot->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+  m_menuSlot->setVisible(project && m_projectMenu);
   if (!project)
     return;
+  if (m_projectMenu) {
+    m_menu = m_projectMenu(*project);
+    m_menuSlot->layout()->addWidget(m_menu);
+    m_menu->show();
+  }
   auto *title = new CanvasProjectTitle(*project, project->status == ProjectStatus::completed);
   m_titleSlot->layout()->addWidget(title);
   title->show();

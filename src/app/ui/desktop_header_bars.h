@@ -109,8 +109,12 @@ public:
   CanvasHeaderBar(std::function<void(CanvasLogoMenuItem)> onLogoMenu, CanvasCommands *canvas,
                   std::function<void()> undo, std::function<void()> redo,
                   QWidget *parent = nullptr);
-  // Shows the open project's title, or none.
+  // Builds the open project's menu button (edit, delete, mark ongoing or completed); without
+  // one the header shows no menu.
+  void setProjectMenuFactory(std::function<QWidget *(const Project &)> factory);
+  // Shows the open project's menu and title, or none; the same project again changes nothing.
   void setProject(const std::optional<Project> &project);
+  QWidget *projectMenu() const { return m_menu; }
   void refreshUndoRedo();
   QToolButton *undoButton() const { return m_undo; }
   QToolButton *redoButton() const { return m_redo; }
@@ -119,7 +123,11 @@ private:
   QPointer<CanvasCommands> m_canvas;
   QToolButton *m_undo;
   QToolButton *m_redo;
+  QWidget *m_menuSlot;
   QWidget *m_titleSlot;
+  QPointer<QWidget> m_menu;
+  std::function<QWidget *(const Project &)> m_projectMenu;
+  std::optional<Project> m_project;
 };
 
 } // namespace tavrin

@@ -41,6 +41,7 @@ QString idOrNone(const std::optional<QString> &id) { return id.value_or("none");
 
 constexpr char kPlanExportPanel[] = "PlanPdfExportPanel";
 constexpr char kBuildItemPanel[] = "CalculatorBuildItemPanel";
+constexpr char kProjectMenu[] = "ProjectItemMenuButton";
 constexpr double kDimmedOpacity = 0.5;
 
 // Dimmed, the bars above an open export panel show at half opacity and take no pointer input.
@@ -95,6 +96,12 @@ DesktopShell::DesktopShell(const RouteContext &context, QWidget *parent)
   m_projectsHeader = new ProjectsHeaderBar(m_container, m_router);
   m_canvasHeader = new CanvasHeaderBar([](CanvasLogoMenuItem) {}, m_canvas, [this] { undo(); },
                                        [this] { redo(); });
+  if (const ScreenRegistry *screens = m_container.find<ScreenRegistry>();
+      screens && screens->contains(kProjectMenu))
+    m_canvasHeader->setProjectMenuFactory([this, screens](const Project &project) {
+      const RouteContext context{m_router.current().location, {}, project, &m_container, &m_router};
+      return screens->build(kProjectMenu, context, [] {});
+    });
   m_layout->addWidget(m_projectsHeader);
   m_layout->addWidget(m_canvasHeader);
 
@@ -153,7 +160,8 @@ void DesktopShell::setBody(QWidget *body) {
   delete m_body;
   m_body = withCalculatorPanel(body);
   m_layout->addWidget(m_body, 1);
-  m_body->show(); // a layout shows a new child only on a later event
+  // A layout shows a new child only on a later event; behind an open export panel it stays hidden.
+  m_body->setVisible(!m_exportPanel);
   refresh();
 }
 
@@ -252,6 +260,10 @@ void DesktopShell::refreshShareExport() {
     m_exportPanel->deleteLater(); // its own close button may be what runs this
     m_exportPanel = nullptr;
   }
+  // The body leaves before the panel comes: shown beside it for a moment, the canvas would be
+  // laid out at part of its size and keep that as the view a current-view export captures.
+  if (m_body && showPanel)
+    m_body->hide();
   if (showPanel && !m_exportPanel) {
     PlanPdfExportRequest request{*project, page, [self = QPointer<DesktopShell>(this)] {
                                    if (self)

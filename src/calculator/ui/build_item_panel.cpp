@@ -2,11 +2,13 @@
 
 #include "app/model/app_container.h"
 #include "app/model/layout_spec.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/create_build_item_veiw.h"
+#include "app/ui/menu_choice.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
@@ -57,13 +59,14 @@ QLabel *mutedLabel(const QString &text) {
   return label;
 }
 
-// The "…" button with a menu of named entries.
+// The "…" button with a menu of named entries; an entry runs once the menu has closed, as it may
+// rebuild the row that holds the button.
 QToolButton *menuButton(const QString &name,
                         std::vector<std::pair<QString, std::function<void()>>> entries) {
   QToolButton *button = flatIconButton(name, {}, 20, 32, "assets/svgs/shared/more_horiz.svg");
   auto *menu = new QMenu(button);
   for (auto &[label, run] : entries)
-    QObject::connect(menu->addAction(label), &QAction::triggered, button, run);
+    onMenuChoice(menu->addAction(label), button, run);
   // Opened on a press, so the button stays a plain pressable one.
   QObject::connect(button, &QToolButton::clicked, button, [button, menu] {
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -890,7 +893,8 @@ BuildItemTargetPicker::BuildItemTargetPicker(BuildMenuItem item,
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(subtitle);
-    connect(entry, &QPushButton::clicked, this, [this, id = row.id] { pick(id); });
+    connect(entry, &QPushButton::clicked, this,
+            [this, id = row.id] { runDetached(pick(id), "Attaching a build item"); });
     column->addWidget(entry);
   }
   column->addStretch();
@@ -927,19 +931,18 @@ QCoro::Task<void> BuildItemTargetPicker::pick(QString rowId) {
   if (m_busy)
     co_return;
   m_busy = true;
-  const QPointer<BuildItemTargetPicker> self(this);
   Attach attach = m_attach;
   bool attached = false;
   try {
-    attached = co_await attach(rowId, BuildItem{.id = m_item.id,
-                                                .name = m_item.name,
-                                                .cost = m_item.cost,
-                                                .markup = m_item.markup});
+    attached = co_await m_tasks.guard(attach(rowId, BuildItem{.id = m_item.id,
+                                                              .name = m_item.name,
+                                                              .cost = m_item.cost,
+                                                              .markup = m_item.markup}));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCWarning(lcCalculator) << "[BuildItemTargetPicker] attach failed:" << error.what();
   }
-  if (!self)
-    co_return;
   m_busy = false;
   if (attached)
     ModalOverlay::pop(this);

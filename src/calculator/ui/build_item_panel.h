@@ -6,6 +6,7 @@
 #include "calculator/model/build_items_controller.h"
 #include "geometry/calculator_item.h"
 #include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <QWidget>
 
@@ -141,6 +142,7 @@ private:
   BuildMenuItem m_item;
   Attach m_attach;
   bool m_busy = false;
+  TaskScope m_tasks; // last: an attach that ends after the picker closed touches nothing of it
 };
 
 // Phones and tablets: "Build items" with add-group and close buttons, the search field, and the

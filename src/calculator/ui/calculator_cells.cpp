@@ -2,6 +2,7 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/menu_choice.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -249,7 +250,8 @@ PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(Pricin
     QAction *action = menu->addAction(pricingModeLabel(option));
     action->setCheckable(true);
     action->setChecked(option == mode);
-    connect(action, &QAction::triggered, this, [onChanged, option, mode] {
+    // Run once the menu has closed: the change rebuilds the cell that holds this switch.
+    onMenuChoice(action, this, [onChanged, option, mode] {
       if (option != mode)
         onChanged(option);
     });

@@ -337,7 +337,7 @@ CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService 
 }
 
 CalculatorTable::~CalculatorTable() {
-  *m_alive = false;
+  m_tasks.end();
   for (auto &[id, cell] : m_wallCells)
     if (cell)
       cell->blockSignals(true);
@@ -476,10 +476,11 @@ void CalculatorTable::placeCellWidgets() {
     if (mode.isValid()) {
       const QString pageId = item.pageUid;
       const QString measurementId = item.id;
-      auto *modeSwitch = new PricingModeSwitch(PricingMode(mode.toInt()),
-                                               [this, pageId, measurementId](PricingMode chosen) {
-                                                 switchPricingMode(pageId, measurementId, chosen);
-                                               });
+      auto *modeSwitch = new PricingModeSwitch(
+          PricingMode(mode.toInt()), [this, pageId, measurementId](PricingMode chosen) {
+            runDetached(switchPricingMode(pageId, measurementId, chosen),
+                        "Switching a pricing mode");
+          });
       column->addWidget(modeSwitch, 0, Qt::AlignLeft);
     }
     setIndexWidget(index, holder);
@@ -628,7 +629,9 @@ void CalculatorTable::press(int row, Control control) {
   case Control::partMenu: // a widget of its own
     return;
   case Control::newInput:
-    savePricing(m_source.addManualRowForPage(m_model.sections()[size_t(layout.section)].page.uid));
+    runDetached(savePricing(m_source.addManualRowForPage(
+                    m_model.sections()[size_t(layout.section)].page.uid)),
+                "Adding a row");
     return;
   case Control::breakdown: {
     std::set<QString> collapsed = m_model.inputs().collapsed;
@@ -640,14 +643,16 @@ void CalculatorTable::press(int row, Control control) {
   case Control::eye:
     if (layout.kind == Kind::attached) {
       const bool hidden = m_model.index(row, 0).data(CalculatorTableModel::HiddenRole).toBool();
-      savePricing(m_source.setAttachedItemEnabled(item.id, layout.attachedId, hidden));
+      runDetached(savePricing(m_source.setAttachedItemEnabled(item.id, layout.attachedId, hidden)),
+                  "Hiding an item");
     } else {
       m_source.setManualHidden(item.id, !item.isHidden);
     }
     return;
   case Control::close:
     if (layout.kind == Kind::attached)
-      savePricing(m_source.removeAttachedItem(item.id, layout.attachedId));
+      runDetached(savePricing(m_source.removeAttachedItem(item.id, layout.attachedId)),
+                  "Removing an item");
     else
       m_source.removeManualRow(item.id);
     return;
@@ -657,13 +662,14 @@ void CalculatorTable::press(int row, Control control) {
     if (layout.kind == Kind::attached) {
       if (auto ids =
               moveAttachedItem(m_model.attachedIds(item.id), layout.place, layout.place + step))
-        savePricing(m_source.reorderAttachedItems(item.id, std::move(*ids)));
+        runDetached(savePricing(m_source.reorderAttachedItems(item.id, std::move(*ids))),
+                    "Moving an item");
       return;
     }
     const auto &indexes = m_model.sections()[size_t(layout.section)].items;
     const int at = int(std::find(indexes.begin(), indexes.end(), layout.item) - indexes.begin());
     if (auto ids = moveTopLevelRow(m_model.sectionItems(layout.section), at, at + step))
-      savePricing(m_source.reorderRows(std::move(*ids)));
+      runDetached(savePricing(m_source.reorderRows(std::move(*ids))), "Moving a row");
     return;
   }
   }
@@ -838,25 +844,24 @@ void CalculatorTable::showNotices() {
 }
 
 QCoro::Task<void> CalculatorTable::savePricing(QCoro::Task<void> edit) {
-  const std::shared_ptr<bool> alive = m_alive;
   try {
-    co_await std::move(edit);
+    co_await m_tasks.guard(std::move(edit));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     Logger::log("GENERAL", "[Calculator] pricing edit failed: " + QString::fromUtf8(error.what()));
-    if (*alive)
-      showMessage(kSaveFailed);
+    showMessage(kSaveFailed);
   }
 }
 
 QCoro::Task<void> CalculatorTable::switchPricingMode(QString pageId, QString measurementId,
                                                      PricingMode mode) {
-  const std::shared_ptr<bool> alive = m_alive;
   if (const auto question =
           pricingModeConfirmation(mode, m_source.modeHoldings(pageId, measurementId))) {
-    const bool yes =
-        co_await confirm(this, {question->iconAsset, question->title, question->message,
-                                question->confirmLabel, question->cancelLabel});
-    if (!yes || !*alive)
+    const bool yes = co_await m_tasks.guard(
+        confirm(this, {question->iconAsset, question->title, question->message,
+                       question->confirmLabel, question->cancelLabel}));
+    if (!yes)
       co_return;
   }
   co_await savePricing(m_source.setPricingMode(pageId, measurementId, mode));
@@ -875,10 +880,10 @@ void CalculatorTable::applyWallActions(const QString &rowId,
       m_source.setWallHeightDraft(rowId, std::nullopt);
       break;
     case WallHeightAction::Kind::saveHeight:
-      saveWallHeight(rowId, *action.heightFt);
+      runDetached(saveWallHeight(rowId, *action.heightFt), "Saving a wall height");
       break;
     case WallHeightAction::Kind::clearWall:
-      clearWallHeight(rowId);
+      runDetached(clearWallHeight(rowId), "Removing a wall height");
       break;
     }
   }
@@ -887,15 +892,16 @@ void CalculatorTable::applyWallActions(const QString &rowId,
 }
 
 QCoro::Task<void> CalculatorTable::saveWallHeight(QString rowId, double heightFt) {
-  const std::shared_ptr<bool> alive = m_alive;
   try {
-    co_await m_source.setWallHeight(rowId, heightFt);
-    if (*alive && m_wallFields.count(rowId))
+    co_await m_tasks.guard(m_source.setWallHeight(rowId, heightFt));
+    if (m_wallFields.count(rowId))
       applyWallActions(rowId, m_wallFields.at(rowId).saveSucceeded());
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     Logger::log("GENERAL",
                 "[Calculator] wall height not saved: " + QString::fromUtf8(error.what()));
-    if (!*alive || !m_wallFields.count(rowId))
+    if (!m_wallFields.count(rowId))
       co_return;
     m_wallFields.at(rowId).saveFailed();
     if (PerimeterNameCell *cell = wallHeightCell(rowId))
@@ -916,52 +922,48 @@ void CalculatorTable::revertWallHeight(const QString &rowId) {
 }
 
 QCoro::Task<void> CalculatorTable::clearWallHeight(QString rowId) {
-  const std::shared_ptr<bool> alive = m_alive;
   if (m_source.wallIsPriced(rowId)) {
-    const bool yes = co_await confirm(
-        this, {"assets/svgs/delete_fill.svg", "Remove wall height?",
-               "This removes the Wall area row with its rates and materials. You can undo this "
-               "right after.",
-               "Yes, Remove", "No, Go back"});
-    if (!*alive)
-      co_return;
+    const bool yes = co_await m_tasks.guard(
+        confirm(this, {"assets/svgs/delete_fill.svg", "Remove wall height?",
+                       "This removes the Wall area row with its rates and materials. You can undo "
+                       "this right after.",
+                       "Yes, Remove", "No, Go back"}));
     if (!yes) {
       revertWallHeight(rowId);
       co_return;
     }
   }
   try {
-    const std::optional<ClearedWall> token = co_await m_source.clearWall(rowId);
-    if (!*alive)
-      co_return;
+    const std::optional<ClearedWall> token = co_await m_tasks.guard(m_source.clearWall(rowId));
     m_source.setWallHeightDraft(rowId, std::nullopt);
     if (token && m_snackbar)
       m_snackbar->show(kWallRemoved,
                        SnackbarAction{"Undo",
-                                      [this, alive, token = *token] {
-                                        if (*alive)
-                                          undoClear(token);
+                                      [this, alive = m_tasks.lifetime(), token = *token] {
+                                        if (!alive.ended())
+                                          runDetached(undoClear(token), "Restoring a wall");
                                       }},
                        kUndoDuration);
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     Logger::log("GENERAL",
                 "[Calculator] wall height not removed: " + QString::fromUtf8(error.what()));
-    if (!*alive)
-      co_return;
     revertWallHeight(rowId);
     showMessage(WallHeightField::kClearFailed);
   }
 }
 
 QCoro::Task<void> CalculatorTable::undoClear(ClearedWall token) {
-  const std::shared_ptr<bool> alive = m_alive;
   bool restored = false;
   try {
-    restored = co_await m_source.restoreWall(std::move(token));
+    restored = co_await m_tasks.guard(m_source.restoreWall(std::move(token)));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     Logger::log("GENERAL", "[Calculator] wall not restored: " + QString::fromUtf8(error.what()));
   }
-  if (*alive && !restored)
+  if (!restored)
     showMessage(kUndoRefused);
 }
 

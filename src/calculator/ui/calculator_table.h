@@ -8,6 +8,7 @@
 #include "calculator/model/calculator_table_rules.h"
 #include "calculator/model/pricing_actions.h"
 #include "canvas/ui/measurement_list_item.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QHeaderView>
@@ -116,7 +117,7 @@ private:
   int m_hoverRow = -1;
   int m_dropRow = -1;
   HoverFade *m_fade;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  TaskScope m_tasks; // last: its work stops touching the table once the table goes
 };
 
 } // namespace tavrin

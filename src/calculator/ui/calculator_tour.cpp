@@ -1,6 +1,7 @@
 #include "calculator/ui/calculator_tour.h"
 
 #include "accounts/model/timed_wait.h"
+#include "app/model/unhandled_errors.h"
 #include "calculator/model/calculator_table_model.h"
 #include "calculator/model/calculator_tour.h"
 #include "calculator/ui/calculator_table.h"
@@ -39,6 +40,9 @@ CalculatorTour::CalculatorTour(QWidget &screen, CalculatorTable &table, QWidget 
       m_overlay(new OnboardingOverlay(&screen)),
       m_show(new OnboardingOverlayController(m_overlay, this)) {
   m_overlay->setObjectName("calculator_onboarding");
+  // The onboarding goes with the user's scope, which a sign-out ends before this screen goes: the
+  // tour's work ends with it, and nothing of the tour touches it after.
+  connect(&onboarding, &QObject::destroyed, this, [this] { m_tasks.end(); });
   QHeaderView *header = table.horizontalHeader();
   m_headerAnchors.assign(CalculatorTableModel::kColumnCount, nullptr);
   for (const auto &[column, name] :
@@ -62,12 +66,15 @@ CalculatorTour::CalculatorTour(QWidget &screen, CalculatorTable &table, QWidget 
   // Rows appearing reshape the table's model.
   if (m_desktop)
     connect(table.model(), &QAbstractItemModel::modelReset, this, &CalculatorTour::rowsChanged);
-  QTimer::singleShot(0, this, [this] { firstFrame(); });
+  QTimer::singleShot(0, this,
+                     [this] { runDetached(firstFrame(), "Starting the calculator tour"); });
 }
 
 CalculatorTour::~CalculatorTour() {
   if (m_overlay)
     m_overlay->dismiss();
+  if (m_tasks.ended())
+    return;
   const OnboardingFlow &flow = m_onboarding.state();
   // A tour not running is left as it is.
   if (flow.active && (m_finishing || flow.step >= flow.totalSteps))
@@ -100,42 +107,39 @@ void CalculatorTour::rowsChanged() {
 void CalculatorTour::popped() {
   OnboardingOverlay::hideAny(&m_screen);
   m_finishing = true;
+  if (m_tasks.ended())
+    return;
   const OnboardingFlow &flow = m_onboarding.state();
   if (flow.active && flow.step >= flow.totalSteps)
     completeTour(m_onboarding);
 }
 
 QCoro::Task<void> CalculatorTour::firstFrame() {
-  QPointer<CalculatorTour> self(this);
+  m_tasks.check();
   // The canvas's tour may still be up over the screen that opened this one.
   OnboardingOverlay::hideAny(&m_screen);
   const OnboardingFlow &flow = m_onboarding.state();
   if (flow.active && flow.step < 11) {
-    co_await delayFor(m_timers, kStepDelay);
-    if (!self)
-      co_return;
-    co_await m_onboarding.goToOrLog(11, lcCalculator);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(delayFor(m_timers, kStepDelay));
+    co_await m_tasks.guard(m_onboarding.goToOrLog(11, lcCalculator));
   }
   if (m_desktop)
     maybeStartOnboarding();
   else
-    startCalculatorOnboarding();
+    co_await startCalculatorOnboarding();
 }
 
 void CalculatorTour::maybeStartOnboarding() {
   if (m_started || !rowsPresent())
     return;
   m_started = true;
-  startCalculatorOnboarding();
+  runDetached(startCalculatorOnboarding(), "Starting the calculator tour");
 }
 
 QCoro::Task<bool> CalculatorTour::waitFor(QWidget *anchor) {
-  QPointer<CalculatorTour> self(this);
-  co_return co_await waitForStableTargetRect(
+  co_return co_await m_tasks.guard(waitForStableTargetRect(
       m_timers, [anchor = QPointer<QWidget>(anchor)] { return globalRectOf(anchor); },
-      [self] { return !self.isNull(); });
+      [alive = m_tasks.lifetime()] { return !alive.ended(); }));
 }
 
 QWidget *CalculatorTour::anchorNamed(const QString &name) const {
@@ -148,7 +152,7 @@ QWidget *CalculatorTour::anchorNamed(const QString &name) const {
 }
 
 QCoro::Task<void> CalculatorTour::startCalculatorOnboarding() {
-  QPointer<CalculatorTour> self(this);
+  m_tasks.check();
   const OnboardingFlow &flow = m_onboarding.state();
   std::vector<CalculatorTourStep> steps;
   if (m_desktop) {
@@ -158,11 +162,9 @@ QCoro::Task<void> CalculatorTour::startCalculatorOnboarding() {
       co_return;
     for (int column :
          {CalculatorTableModel::item, CalculatorTableModel::qty, CalculatorTableModel::cost})
-      if (!co_await waitFor(headerAnchor(column)) || !self)
+      if (!co_await waitFor(headerAnchor(column)))
         co_return;
     const bool shareFound = co_await waitFor(m_share);
-    if (!self)
-      co_return;
     steps = calculatorTourSteps(shareFound);
   } else {
     const int64_t total =
@@ -173,11 +175,8 @@ QCoro::Task<void> CalculatorTour::startCalculatorOnboarding() {
     for (QWidget *anchor :
          {headerAnchor(CalculatorTableModel::item), headerAnchor(CalculatorTableModel::qty),
           headerAnchor(CalculatorTableModel::cost), headerAnchor(CalculatorTableModel::markup),
-          m_share.data()}) {
+          m_share.data()})
       co_await waitFor(anchor);
-      if (!self)
-        co_return;
-    }
     steps = calculatorTouchTourSteps(total);
   }
   if (!m_overlay)
@@ -198,6 +197,8 @@ QCoro::Task<void> CalculatorTour::startCalculatorOnboarding() {
 }
 
 void CalculatorTour::stepNext(int index, const CalculatorTourStep &step) {
+  if (m_tasks.ended())
+    return;
   const bool last = !step.nextStep || step.finishAfterNext;
   // A tap on the dimmed area has moved the overlay on already; the button has not.
   if (!last && m_overlay && m_overlay->currentIndex() == index)
@@ -205,16 +206,14 @@ void CalculatorTour::stepNext(int index, const CalculatorTourStep &step) {
   if (step.nextStep)
     m_onboarding.goToOrLog(*step.nextStep, lcCalculator);
   if (last)
-    finishOnboarding();
+    runDetached(finishOnboarding(), "Finishing the calculator tour");
 }
 
 QCoro::Task<void> CalculatorTour::finishOnboarding() {
-  QPointer<CalculatorTour> self(this);
   m_finishing = true;
   m_show->hide();
-  co_await delayFor(m_timers, kFinishDelay);
-  if (self)
-    co_await completeTour(m_onboarding);
+  co_await m_tasks.guard(delayFor(m_timers, kFinishDelay));
+  co_await completeTour(m_onboarding);
 }
 
 } // namespace tavrin

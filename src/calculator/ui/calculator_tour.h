@@ -8,6 +8,7 @@
 #include "domain/responsive_context.h"
 #include "support/clock.h"
 #include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,7 @@ private:
   bool m_finishing = false;
   bool m_started = false;
   bool m_hadRows = false;
+  TaskScope m_tasks; // last: the tour's waits stop touching it once it goes
 };
 
 } // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include "app/model/app_container.h"
 #include "app/model/layout_spec.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
@@ -178,11 +179,10 @@ void ExportToExcelView::onExportPressed() {
     return;
   setExporting(true);
   // The spinner shows before the rows are built.
-  QTimer::singleShot(0, this, [this] { exportNow(); });
+  QTimer::singleShot(0, this, [this] { runDetached(exportNow(), "Exporting the table"); });
 }
 
 QCoro::Task<void> ExportToExcelView::exportNow() {
-  const QPointer<ExportToExcelView> self(this);
   const CalculatorCsvFile file = calculatorCsvFile(m_inputs.mode);
   std::shared_ptr<SaveFileDialog> dialog = m_saveDialog;
   std::shared_ptr<ShareSheet> sheet = m_shareSheet;
@@ -190,22 +190,20 @@ QCoro::Task<void> ExportToExcelView::exportNow() {
   try {
     const QString text = csvFileText(exportTableRows(m_inputs));
     if (sheet)
-      co_await shareCsv(*sheet, text, file.fileName, file.dialogTitle, anchor);
+      co_await m_tasks.guard(shareCsv(*sheet, text, file.fileName, file.dialogTitle, anchor));
     else if (dialog)
-      co_await exportCsv(*dialog, text, file.dialogTitle, file.fileName);
+      co_await m_tasks.guard(exportCsv(*dialog, text, file.dialogTitle, file.fileName));
     else
       throw std::logic_error("nowhere to save the file");
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     const QString reason = QString::fromUtf8(error.what());
     qCWarning(lcCalculator).noquote() << "[ExportToExcelView] export failed: " + reason;
-    if (self) {
-      setExporting(false);
-      Methods::showSnackbar(this, "Export failed: " + reason);
-    }
+    setExporting(false);
+    Methods::showSnackbar(this, "Export failed: " + reason);
     co_return;
   }
-  if (!self)
-    co_return;
   setExporting(false);
   ModalOverlay::pop(this);
 }

@@ -8,6 +8,7 @@
 #include "export/model/file_savers.h"
 #include "export/model/share_sheet.h"
 #include "geometry/calculator_item.h"
+#include "support/task_scope.h"
 
 #include <QWidget>
 
@@ -75,6 +76,7 @@ private:
   std::shared_ptr<ShareSheet> m_shareSheet;
   PrimaryButton *m_button;
   bool m_exporting = false;
+  TaskScope m_tasks; // last: an export that ends after the view closed touches nothing of it
 };
 
 // What the desktop shell exports from `userScope`: every loaded page of the open project,

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/menu_choice.h"
 #include "calculator/ui/row_move_arrows.h"
 #include "geometry/volume_calculator.h"
 
@@ -179,8 +180,8 @@ _DimensionCell::_DimensionCell(VolumeField field, const QString &name, QWidget *
   connect(m_unit, &QToolButton::clicked, this, [this] {
     QMenu menu(this);
     for (VolumeInputUnit unit : unitsOf(m_system))
-      connect(menu.addAction(volumeInputUnitName(unit)), &QAction::triggered, this,
-              [this, unit] { chooseUnit(unit); });
+      onMenuChoice(menu.addAction(volumeInputUnitName(unit)), this,
+                   [this, unit] { chooseUnit(unit); });
     menu.exec(m_unit->mapToGlobal(QPoint(0, m_unit->height())));
   });
   row->addWidget(m_unit);
@@ -267,7 +268,7 @@ _MaterialCell::_MaterialCell(QWidget *parent) : QWidget(parent), m_button(new QT
         bold.setBold(true);
         action->setFont(bold);
       }
-      connect(action, &QAction::triggered, this, [this, type] {
+      onMenuChoice(action, this, [this, type] {
         if (m_choose)
           m_choose(type);
       });

@@ -28,6 +28,7 @@ void PlanImagePyramid::setImage(const QImage &image) {
     return;
   m_image = image;
   m_levels.clear();
+  m_ready = false;
   const quint64 generation = ++m_generation;
   m_building = QtConcurrent::run([image] { return halvings(image); });
   auto *watcher = new QFutureWatcher<std::vector<QImage>>(this);
@@ -37,6 +38,7 @@ void PlanImagePyramid::setImage(const QImage &image) {
             if (generation != m_generation)
               return; // a newer picture came meanwhile
             m_levels = watcher->result();
+            m_ready = true;
             emit levelsReady();
           });
   watcher->setFuture(m_building);

@@ -28,6 +28,8 @@ public:
   const QImage &levelFor(double pixelsPerImagePixel) const;
   // The levels being made, for a caller that must wait for them.
   QFuture<std::vector<QImage>> building() const { return m_building; }
+  // Whether the levels of the current picture are in use (levelsReady has been emitted).
+  bool ready() const { return m_ready; }
   // Halved copies of `image`, largest first, the last one's longer side at most kSmallestSide.
   static std::vector<QImage> halvings(const QImage &image);
 
@@ -39,6 +41,7 @@ private:
   std::vector<QImage> m_levels; // halvings of m_image once made
   QFuture<std::vector<QImage>> m_building;
   quint64 m_generation = 0;
+  bool m_ready = true; // no picture has no levels to wait for
 };
 
 } // namespace tavrin

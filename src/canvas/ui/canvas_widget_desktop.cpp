@@ -52,9 +52,10 @@ protected:
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF at = m_owner.crosshairPosition();
     if (m_owner.showsMagnifier())
-      paintMagnifier(painter, *m_owner.canvas(),
-                     m_session.canvas().transformationController().value(), at, kMagnifierDiameter,
-                     QSizeF(size()));
+      CanvasMagnifierOverlay{at, QSizeF(size()),
+                             m_session.canvas().transformationController().value(),
+                             kMagnifierDiameter}
+          .paint(painter, *m_owner.canvas());
     if (!drawsAtCrosshair(state.mode))
       return;
     const CrosshairLook look = CrosshairLook::of(m_preferences);
@@ -62,10 +63,29 @@ protected:
       CrosshairPainterDesktop{look.colour, kCrosshairGlyphSize, at}.paint(painter, QSizeF(size()));
     paintCrosshairGlyph(painter, look, at);
     paintToolPrompt(painter, state, at + QPointF(0, kPromptOffset), width() * 0.6);
-    paintCrosshairValueChip(painter, state, at + QPointF(0, kPromptOffset));
+    paintCrosshairValueChip(painter, state, at, kPromptOffset, coveringRects());
   }
 
 private:
+  // Where the screen's floating widgets (the tool panel, the tool bar, the pages chip) cover the
+  // plan: the siblings stacked above the canvas.
+  std::vector<QRectF> coveringRects() const {
+    std::vector<QRectF> rects;
+    const QWidget *area = m_owner.parentWidget();
+    if (!area)
+      return rects;
+    bool above = false;
+    for (const QObject *child : area->children()) {
+      above = above || child == &m_owner;
+      const auto *widget = qobject_cast<const QWidget *>(child);
+      if (!above || child == &m_owner || !widget || !widget->isVisible())
+        continue;
+      const QRect box = widget->geometry();
+      rects.emplace_back(QRectF(mapFrom(area, box.topLeft()), QSizeF(box.size())));
+    }
+    return rects;
+  }
+
   CanvasWidgetDesktop &m_owner;
   CanvasSession &m_session;
   const PreferencesLocalNotifier *m_preferences;

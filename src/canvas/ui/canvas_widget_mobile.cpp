@@ -37,9 +37,10 @@ protected:
       return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintMagnifier(
-        painter, *m_owner.canvas(), m_session.canvas().transformationController().value(),
-        m_owner.crosshairPosition(), CanvasWidgetMobile::kMagnifierDiameter, QSizeF(size()));
+    CanvasMagnifierOverlay{m_owner.crosshairPosition(), QSizeF(size()),
+                           m_session.canvas().transformationController().value(),
+                           CanvasWidgetMobile::kMagnifierDiameter}
+        .paint(painter, *m_owner.canvas());
   }
 
 private:
@@ -74,7 +75,7 @@ void CenterMarker::paintEvent(QPaintEvent *) {
     CrosshairPainterMobile{look.colour, kCrosshairGlyphSize}.paint(painter, QSizeF(size()));
   paintCrosshairGlyph(painter, look, centre);
   paintToolPrompt(painter, state, centre + QPointF(0, kPromptOffset), width() * 0.6);
-  paintCrosshairValueChip(painter, state, centre + QPointF(0, kChipOffset));
+  paintCrosshairValueChip(painter, state, centre, kChipOffset);
 }
 
 CanvasWidgetMobile::CanvasWidgetMobile(CanvasSession &session,

@@ -21,8 +21,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kLoupeMagnification = 2.5;
-
 std::optional<QString> toolPromptFor(const CanvasState &state) {
   if (state.arcDraft.stage == ArcDrawingStage::awaitingMiddlePoint)
     return QStringLiteral("Click middle point of arc");
@@ -79,17 +77,37 @@ void paintToolPrompt(QPainter &painter, const CanvasState &state, QPointF topCen
   painter.restore();
 }
 
-void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPointF topCentre) {
-  const MeasurementChipData chip =
-      MeasurementChipCalculator::fromInProgressDrawing(state, state.measurementSystem);
-  if (chip.visible && state.arcDraft.stage == ArcDrawingStage::off &&
-      state.mode != CanvasMeasurmentType::note)
-    MeasurementValueChip::paintAt(painter, topCentre, chip.text, chip.secondaryText,
-                                  {.fontSize = 14, .borderRadius = 8.0});
+QPointF chipTopCentre(QPointF crosshair, double offset, QSizeF pill,
+                      const std::vector<QRectF> &clearOf) {
+  const double w = pill.width(), h = pill.height();
+  const QPointF places[] = {crosshair + QPointF(0, offset), crosshair - QPointF(0, offset + h),
+                            crosshair + QPointF(offset + w / 2, -h / 2),
+                            crosshair - QPointF(offset + w / 2, h / 2)};
+  for (const QPointF &place : places) {
+    const QRectF rect(place - QPointF(w / 2, 0), pill);
+    if (std::none_of(clearOf.begin(), clearOf.end(),
+                     [&rect](const QRectF &cover) { return cover.intersects(rect); }))
+      return place;
+  }
+  return places[0];
 }
 
-void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QTransform &view,
-                    QPointF focal, double diameter, QSizeF viewport) {
+void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPointF crosshair,
+                             double offset, const std::vector<QRectF> &clearOf) {
+  const MeasurementChipData chip =
+      MeasurementChipCalculator::fromInProgressDrawing(state, state.measurementSystem);
+  if (!chip.visible || state.arcDraft.stage != ArcDrawingStage::off ||
+      state.mode == CanvasMeasurmentType::note)
+    return;
+  const MeasurementValueChip::Settings settings{.fontSize = 14, .borderRadius = 8.0};
+  const QSizeF pill = MeasurementValueChip::pillSize(chip.text, chip.secondaryText, settings);
+  MeasurementValueChip::paintAt(painter, chipTopCentre(crosshair, offset, pill, clearOf), chip.text,
+                                chip.secondaryText, settings);
+}
+
+void CanvasMagnifierOverlay::paint(QPainter &painter, const InteractiveCanvas &canvas) const {
+  const QPointF focal = focalPoint;
+  const QSizeF viewport = viewportSize;
   const double d = diameter;
   const double left = std::clamp(focal.x() - d / 2, 8.0, std::max(8.0, viewport.width() - d - 8));
   const double top = std::clamp(focal.y() - d / 2, 8.0, std::max(8.0, viewport.height() - d - 8));
@@ -101,14 +119,14 @@ void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QT
   painter.fillRect(box, Qt::white);
   QTransform loupe;
   loupe.translate(box.center().x(), box.center().y());
-  loupe.scale(kLoupeMagnification, kLoupeMagnification);
+  loupe.scale(magnification, magnification);
   loupe.translate(-focal.x(), -focal.y());
   CanvasPainterInputs inputs = canvas.painterInputs();
-  inputs.zoom = viewScaleOf(view) * kLoupeMagnification;
+  inputs.zoom = viewScaleOf(transform) * magnification;
   inputs.hoveredLabel.reset();
   inputs.highlightedPart.reset();
   inputs.showDragHandles = false;
-  canvas.painterOf(std::move(inputs)).paint(painter, view * loupe);
+  canvas.painterOf(std::move(inputs)).paint(painter, transform * loupe);
   painter.restore();
   QColor ring = AppTheme::current().onSurface;
   ring.setAlphaF(0.32f);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <vector>
+
 class QKeyEvent;
 class QPainter;
 
@@ -40,13 +42,28 @@ void paintCrosshairGlyph(QPainter &painter, const CrosshairLook &look, QPointF c
 // edge centred on `topCentre` and at most `maxWidth` wide; nothing when no prompt applies.
 void paintToolPrompt(QPainter &painter, const CanvasState &state, QPointF topCentre,
                      double maxWidth);
-// The live value of the shape being drawn, its top edge centred on `topCentre`; nothing while an
-// arc is drawn, in the Note tool or with nothing to show.
-void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPointF topCentre);
-// A loupe of `diameter` showing the plan around `focal` 2.5 times closer, kept 8 px inside a
-// `viewport`; `view` is the viewer's matrix.
-void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QTransform &view,
-                    QPointF focal, double diameter, QSizeF viewport);
+// The live value of the shape being drawn, `offset` below the crosshair at `crosshair`, or where
+// chipTopCentre moves it clear of `clearOf`; nothing while an arc is drawn, in the Note tool or
+// with nothing to show.
+void paintCrosshairValueChip(QPainter &painter, const CanvasState &state, QPointF crosshair,
+                             double offset, const std::vector<QRectF> &clearOf = {});
+// Where a pill of `pill` size has its top edge centred: `offset` below `crosshair`, else as far
+// above it, else beside it on the right, else on the left: the first place that meets none of
+// `clearOf` (what covers the canvas there); below when every place does.
+QPointF chipTopCentre(QPointF crosshair, double offset, QSizeF pill,
+                      const std::vector<QRectF> &clearOf);
+// The magnifier loupe: a circle of `diameter` showing the plan around `focalPoint`
+// `magnification` times closer, kept 8 px inside `viewportSize` (screen coordinates);
+// `transform` is the viewer's matrix.
+struct CanvasMagnifierOverlay {
+  QPointF focalPoint;
+  QSizeF viewportSize;
+  QTransform transform;
+  double diameter = 0;
+  double magnification = 2.5;
+
+  void paint(QPainter &painter, const InteractiveCanvas &canvas) const;
+};
 
 // A key pressed (`pressed`) or released over the canvas: A toggles an arc, Escape cancels it and
 // hides the magnifier, M shows the magnifier until released; repeats are swallowed. False for a

@@ -72,6 +72,10 @@ void InteractiveCanvas::pictureChanged() {
   update();
 }
 
+bool InteractiveCanvas::pictureSettled() const {
+  return !m_pyramid.image().isNull() && m_pyramid.ready();
+}
+
 QTransform InteractiveCanvas::view() const {
   return m_session.canvas().transformationController().value();
 }

@@ -38,6 +38,9 @@ public:
   CanvasPainterMobile painterOf(CanvasPainterInputs inputs) const;
   // The shapes of the finished measurements as they stand now.
   const CanvasSceneCache &scene() const;
+  // Whether the page's picture is in and drawn at its final detail: later frames change only
+  // with the view or the measurements.
+  bool pictureSettled() const;
   const std::optional<PointSelection> &hoveredLabel() const { return m_hoveredLabel; }
   // Canvas units under a point of this widget.
   QPointF toCanvas(QPointF local) const;

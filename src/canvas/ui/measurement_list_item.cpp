@@ -534,13 +534,11 @@ MeasurementRowGroup::MeasurementRowGroup(MeasurementRowServices services,
     }
   }
   for (std::size_t i = 0; i < walls.size(); ++i) {
-    auto *content = new MeasurementRowContent(walls[i].label, wallRowValue(walls[i], system),
-                                              childFont, valueFont);
     const double start = i == 0 && !breakdown ? 6.0 : 2.0;
-    auto *row = new DerivedMeasurementRow(content, gutter, i + 1 == walls.size(), start);
-    row->setToolTip(QStringLiteral("Doors and windows are not deducted."));
+    auto *row = new WallMeasurementRow(walls[i], system, childFont, valueFont, gutter,
+                                       i + 1 == walls.size(), start);
     addLine(row);
-    m_contents.push_back(content);
+    m_contents.push_back(row->content());
   }
 }
 

@@ -23,29 +23,32 @@ constexpr double kGap = 3.0;
 bool dark() { return AppTheme::current().isDark; }
 
 // Rows ask for the same few fonts over and over; shared copies also compare equal at once.
-QFont sized(double size, int weight) {
+// `figures`: the typeface whose digits line up (kFiguresFontFamily).
+QFont sized(double size, int weight, bool figures = false) {
   struct Made {
     double size;
     int weight;
+    bool figures;
     QFont font;
   };
   thread_local std::vector<Made> made;
   for (const Made &font : made)
-    if (font.size == size && font.weight == weight)
+    if (font.size == size && font.weight == weight && font.figures == figures)
       return font.font;
   QFont font = appFont(int(std::lround(size)), weight);
+  if (figures)
+    font.setFamily(kFiguresFontFamily);
   font.setPointSizeF(size);
   if (made.size() >= 16)
     made.clear();
-  made.push_back({size, weight, font});
+  made.push_back({size, weight, figures, font});
   return font;
 }
 } // namespace
 
 namespace MeasurementRowStyles {
 QFont name(double size) { return sized(size, 600); }
-// Tabular figures need font features, which this Qt does not set.
-QFont value(double size) { return sized(size, 400); }
+QFont value(double size) { return sized(size, 400, true); }
 QFont childName(double size) { return sized(size, 400); }
 QColor secondary() { return QColor::fromRgba(dark() ? 0xFFA3A3A3 : 0xFF767676); }
 QColor childMarker() { return QColor::fromRgba(dark() ? 0xFF767676 : 0xFFBABABA); }
@@ -62,9 +65,7 @@ void paintDashedLine(QPainter &painter, QPointF from, QPointF to) {
     painter.drawLine(from + unit * at, from + unit * std::min(at + kDash, length));
 }
 
-void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &color,
-                        double strokeWidth, bool lastChild, std::optional<double> x,
-                        double startY) {
+void TreeConnectorPainter::paint(QPainter &painter, const QRectF &box) const {
   painter.save();
   painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::FlatCap));
   const double lineX = box.left() + x.value_or(box.width() / 2);
@@ -334,8 +335,18 @@ void DerivedMeasurementRow::paintEvent(QPaintEvent *) {
     fill.setAlphaF(0.12);
     painter.fillRect(rect().adjusted(int(m_gutter) - 4, 0, 0, 0), fill);
   }
-  paintTreeConnector(painter, QRectF(0, 0, m_gutter, height()), MeasurementRowStyles::connector(),
-                     1.0, m_lastChild, m_gutter / 2, m_connectorStart);
+  TreeConnectorPainter{MeasurementRowStyles::connector(), 1.0, m_lastChild, m_gutter / 2,
+                       m_connectorStart}
+      .paint(painter, QRectF(0, 0, m_gutter, height()));
+}
+
+WallMeasurementRow::WallMeasurementRow(const SidebarWall &wall, MeasurementSystem system,
+                                       const QFont &nameFont, const QFont &valueFont, double gutter,
+                                       bool lastChild, double connectorStart, QWidget *parent)
+    : DerivedMeasurementRow(
+          new MeasurementRowContent(wall.label, wallRowValue(wall, system), nameFont, valueFont),
+          gutter, lastChild, connectorStart, nullptr, parent) {
+  setToolTip(QStringLiteral("Doors and windows are not deducted."));
 }
 
 void DerivedMeasurementRow::mouseReleaseEvent(QMouseEvent *event) {

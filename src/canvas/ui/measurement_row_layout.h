@@ -18,19 +18,25 @@ namespace tavrin {
 
 namespace MeasurementRowStyles {
 QFont name(double size);  // weight 600
-QFont value(double size); // weight 400, tabular figures
+QFont value(double size); // weight 400, digits of one width (kFiguresFontFamily)
 QFont childName(double size);
 QColor secondary();   // dark 0xFFA3A3A3, light 0xFF767676
 QColor childMarker(); // dark 0xFF767676, light 0xFFBABABA
 QColor connector();   // dark 0xFF484848, light 0xFFD1D1D1
 } // namespace MeasurementRowStyles
 
-// Dashes 4 long with gaps of 3: a vertical line at `x` (the centre when none) from the top, or
-// from `startY`, to mid-height (last child) or the bottom, and a line from it to the right edge
-// at mid-height.
-void paintTreeConnector(QPainter &painter, const QRectF &box, const QColor &color,
-                        double strokeWidth, bool lastChild, std::optional<double> x = {},
-                        double startY = 0);
+// The connector of a child row, in dashes 4 long with gaps of 3: a vertical line at `x` (the
+// centre when none) from the top, or from `startY`, to mid-height (last child) or the bottom, and
+// a line from it to the right edge at mid-height.
+struct TreeConnectorPainter {
+  QColor color;
+  double strokeWidth = 1.0;
+  bool lastChild = false;
+  std::optional<double> x;
+  double startY = 0;
+
+  void paint(QPainter &painter, const QRectF &box) const;
+};
 // One dashed segment; nothing for zero length.
 void paintDashedLine(QPainter &painter, QPointF from, QPointF to);
 
@@ -134,6 +140,16 @@ private:
   bool m_lastChild;
   double m_connectorStart;
   bool m_highlighted = false;
+};
+
+// A wall raised on a measurement: its label and area (wallRowValue) as a child row, under the
+// tooltip "Doors and windows are not deducted.".
+class WallMeasurementRow : public DerivedMeasurementRow {
+  Q_OBJECT
+public:
+  WallMeasurementRow(const SidebarWall &wall, MeasurementSystem system, const QFont &nameFont,
+                     const QFont &valueFont, double gutter, bool lastChild, double connectorStart,
+                     QWidget *parent = nullptr);
 };
 
 } // namespace tavrin

@@ -37,6 +37,9 @@ public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // The pill's size for the texts: both side by side, at most `maxWidth` wide.
+  static QSizeF pillSize(const QString &text, const std::optional<QString> &secondary,
+                         const Settings &settings);
   // The pill for the texts, its top edge centred on `topCentre`, with no bound on its width:
   // what the canvas overlay draws next to the crosshair.
   static void paintAt(QPainter &painter, QPointF topCentre, const QString &text,
@@ -50,8 +53,6 @@ private:
   static void paintPill(QPainter &painter, QRectF pill, const QString &text,
                         const std::optional<QString> &secondary, const Settings &settings,
                         std::optional<double> available);
-  static QSizeF pillSize(const QString &text, const std::optional<QString> &secondary,
-                         const Settings &settings);
 
   Settings m_settings;
   QString m_text;

@@ -19,9 +19,11 @@ QString SaveMeasurementSidePanelWeb::titleFor(CanvasMeasurmentType type) {
 SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
     SaveMeasurementEditorLogic::Services services, CanvasMeasurmentType type,
     std::optional<CanvasMeasurement> measurement, QWidget *parent)
-    : QWidget(parent), m_card(new MeasurementPanelCard(this)),
-      m_badge(new QLabel(QStringLiteral("Editing"))),
-      m_form(new SaveMeasurementForm(services, type, std::move(measurement))) {
+    : MeasurementEditorHost(
+          services, type, std::move(measurement),
+          {.fontSize = 13, .borderRadius = 999, .maxWidth = 150, .collapseToSecondary = true},
+          parent),
+      m_card(new MeasurementPanelCard(this)), m_badge(new QLabel(QStringLiteral("Editing"))) {
   setAccessibleName(titleFor(type));
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -58,15 +60,12 @@ SaveMeasurementSidePanelWeb::SaveMeasurementSidePanelWeb(
   head->addWidget(remove);
   connect(remove, &QToolButton::clicked, this, &SaveMeasurementSidePanelWeb::closeRequested);
 
-  m_chip = m_form->makeValueChip(
-      {.fontSize = 13, .borderRadius = 999, .maxWidth = 150, .collapseToSecondary = true});
-  header->addWidget(m_chip, 0, Qt::AlignLeft);
+  header->addWidget(valueChip(), 0, Qt::AlignLeft);
   header->addStretch();
 
-  m_card->body()->addWidget(m_form);
+  m_card->body()->addWidget(form());
   connect(&logic(), &SaveMeasurementEditorLogic::changed, this,
           &SaveMeasurementSidePanelWeb::refreshHeader);
-  connect(&logic(), &SaveMeasurementEditorLogic::saved, this, &SaveMeasurementSidePanelWeb::saved);
   refreshHeader();
 }
 
@@ -77,16 +76,5 @@ void SaveMeasurementSidePanelWeb::refreshHeader() {
 }
 
 SaveMeasurementSidePanelWeb::~SaveMeasurementSidePanelWeb() = default;
-
-SaveMeasurementEditorLogic &SaveMeasurementSidePanelWeb::logic() const { return m_form->logic(); }
-QLineEdit *SaveMeasurementSidePanelWeb::nameField() const { return m_form->nameField(); }
-PrimaryButton *SaveMeasurementSidePanelWeb::saveButton() const { return m_form->saveButton(); }
-MeasurementOptionRow *SaveMeasurementSidePanelWeb::borderRow() const { return m_form->borderRow(); }
-MeasurementOptionRow *SaveMeasurementSidePanelWeb::fillRow() const { return m_form->fillRow(); }
-MeasurementOptionRow *SaveMeasurementSidePanelWeb::radiusRow() const { return m_form->radiusRow(); }
-
-void SaveMeasurementSidePanelWeb::setMeasurement(std::optional<CanvasMeasurement> measurement) {
-  logic().setHostMeasurement(std::move(measurement));
-}
 
 } // namespace tavrin

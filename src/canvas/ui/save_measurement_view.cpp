@@ -31,12 +31,12 @@ SaveMeasurementView::SaveMeasurementView(SaveMeasurementEditorLogic::Services se
                                          CanvasMeasurmentType type,
                                          std::optional<CanvasMeasurement> measurement,
                                          std::function<void()> onDiscard, QWidget *parent)
-    : QWidget(parent), m_services(services), m_onDiscard(std::move(onDiscard)),
-      m_form(new SaveMeasurementForm(services, type, std::move(measurement))),
+    : MeasurementEditorHost(services, type, std::move(measurement),
+                            {.fontSize = 14, .borderRadius = 8, .collapseToSecondary = true},
+                            parent),
+      m_services(services), m_onDiscard(std::move(onDiscard)),
       m_close(new TavrinCircleIconButton(QStringLiteral("assets/svgs/shared/close.svg"),
-                                         std::nullopt, 32)),
-      m_chip(
-          m_form->makeValueChip({.fontSize = 14, .borderRadius = 8, .collapseToSecondary = true})) {
+                                         std::nullopt, 32)) {
   setAccessibleName(titleFor(type));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(kSidePadding, 8, kSidePadding, 12);
@@ -53,35 +53,22 @@ SaveMeasurementView::SaveMeasurementView(SaveMeasurementEditorLogic::Services se
   head->addWidget(m_close);
   head->addWidget(panelTitle(titleFor(type), 18, 700));
   head->addStretch();
-  m_chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed); // the pill, at the end
-  head->addWidget(m_chip);
+  valueChip()->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed); // the pill, at the end
+  head->addWidget(valueChip());
   column->addLayout(head);
-  column->addWidget(m_form, 1);
+  column->addWidget(form(), 1);
 
   if (type == CanvasMeasurmentType::countMarker) {
     auto *addMarker = new PrimaryButton(QStringLiteral("Add Marker"));
     const QColor fill = QColor::fromRgba(kAddMarkerColor);
     addMarker->setColors(fill, readableOn(QColor(0xFF0B2540), fill));
     m_addMarker = addMarker;
-    m_form->buttons()->addWidget(m_addMarker, 1);
+    form()->buttons()->addWidget(m_addMarker, 1);
     connect(m_addMarker, &QPushButton::clicked, this, &SaveMeasurementView::addMarker);
   }
-
-  connect(&logic(), &SaveMeasurementEditorLogic::saved, this, &SaveMeasurementView::saved);
 }
 
 SaveMeasurementView::~SaveMeasurementView() = default;
-
-void SaveMeasurementView::setMeasurement(std::optional<CanvasMeasurement> measurement) {
-  logic().setHostMeasurement(std::move(measurement));
-}
-
-SaveMeasurementEditorLogic &SaveMeasurementView::logic() const { return m_form->logic(); }
-QLineEdit *SaveMeasurementView::nameField() const { return m_form->nameField(); }
-PrimaryButton *SaveMeasurementView::saveButton() const { return m_form->saveButton(); }
-MeasurementOptionRow *SaveMeasurementView::borderRow() const { return m_form->borderRow(); }
-MeasurementOptionRow *SaveMeasurementView::fillRow() const { return m_form->fillRow(); }
-MeasurementOptionRow *SaveMeasurementView::radiusRow() const { return m_form->radiusRow(); }
 
 // More dots for the count being edited.
 void SaveMeasurementView::addMarker() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -45,5 +46,12 @@ QCoro::Task<std::optional<QString>> exportCsv(SaveFileDialog &dialog, QString cs
 QCoro::Task<std::optional<QString>> saveBytes(SaveFileDialog &dialog, QStringList allowedExtensions,
                                               QByteArray bytes, QString dialogTitle,
                                               QString suggestedFileName);
+
+// Asks for a path as saveBytes does and has `write` write the file there itself (a document too
+// large to hold in memory); `write` leaves no file behind when it fails. Throws what `write`
+// throws, or FileSaveError when the folder cannot be made.
+QCoro::Task<std::optional<QString>>
+saveWrittenFile(SaveFileDialog &dialog, QStringList allowedExtensions, QString dialogTitle,
+                QString suggestedFileName, std::function<QCoro::Task<void>(QString path)> write);
 
 } // namespace tavrin

@@ -1,5 +1,7 @@
 #include "export/model/plan_card_geometry.h"
 
+#include "export/model/plan_measurement_card_layout.h"
+
 #include <algorithm>
 
 namespace tavrin {
@@ -42,14 +44,6 @@ CardPose resizeCard(const CardFrame &frame, const CardGestureStart &start, const
 }
 
 namespace PlanCardGeometry {
-namespace {
-
-constexpr double kMaxBaseWidth = 520;
-constexpr double kPageWidthShare = 0.72;
-constexpr double kRowHeight = 44;
-constexpr double kChrome = 86; // header and padding around the rows
-
-} // namespace
 
 QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool severalPages) {
   const double reserve = severalPages ? kRailReserve : 0;
@@ -64,24 +58,18 @@ QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool severalPages) {
   return rect;
 }
 
-double cardBaseWidth(const QRectF &page) {
-  return std::min(kMaxBaseWidth, kPageWidthShare * page.width());
+QTransform pointsToPreview(const QRectF &page, QSizeF pageSize) {
+  const double sx = page.width() / std::max(1.0, pageSize.width());
+  const double sy = page.height() / std::max(1.0, pageSize.height());
+  return QTransform(sx, 0, 0, sy, page.left(), page.top());
 }
 
-double cardBaseHeight(int count) { return std::max(1, count) * kRowHeight + kChrome; }
-
-QSizeF cardSize(const QRectF &page, int count, double scale) {
-  return QSizeF(cardBaseWidth(page), cardBaseHeight(count)) * scale;
-}
-
-double maxAllowedScale(const QRectF &page, double baseHeight) {
-  const double largest = std::min(page.width() / std::max(1.0, cardBaseWidth(page)),
-                                  page.height() / std::max(1.0, baseHeight));
-  return std::clamp(largest, CardFrame::kMinScale, CardFrame::kMaxScale);
-}
-
-CardFrame frameFor(const QRectF &page, double baseHeight) {
-  return {QSizeF(cardBaseWidth(page), baseHeight), maxAllowedScale(page, baseHeight), page};
+CardFrame frameFor(const QRectF &page, QSizeF pageSize, int count) {
+  const double units = page.width() / std::max(1.0, pageSize.width());
+  const double margin = PlanMeasurementCardLayout::kPageMargin * units;
+  return {PlanMeasurementCardLayout::unscaledSize(count, pageSize) * units,
+          PlanMeasurementCardLayout::maxScale(count, pageSize),
+          page.adjusted(margin, margin, -margin, -margin)};
 }
 
 QString placementSignature(const QString &pageUid,
@@ -101,40 +89,40 @@ QString placementSignature(const QString &pageUid,
 }
 
 CardPose poseFor(const std::optional<PlanMeasurementCardPlacement> &placement, const QRectF &page,
-                 double baseHeight) {
-  const CardFrame frame = frameFor(page, baseHeight);
+                 QSizeF pageSize, int count) {
+  const CardFrame frame = frameFor(page, pageSize, count);
   const double scale = frame.clampScale(placement ? placement->scale : 1.0);
   QPointF offset;
   if (placement) {
     offset = {page.left() + std::clamp(placement->leftFraction, 0.0, 1.0) * page.width(),
               page.top() + std::clamp(placement->topFraction, 0.0, 1.0) * page.height()};
   } else {
-    const QSizeF size = frame.unscaledSize * scale;
-    offset = {page.right() - size.width() - kDefaultInset,
-              page.bottom() - size.height() - kDefaultInset};
+    // The bottom-right corner within the margins; the clamp below keeps it there.
+    offset = frame.bounds->bottomRight();
   }
   return {frame.clampOffset(offset, scale), scale};
 }
 
-PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page,
-                                         double baseHeight) {
-  return PlanMeasurementCardPlacement::fromRect(frameFor(page, baseHeight).cardRect(pose), page,
-                                                pose.scale);
+PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page, QSizeF pageSize,
+                                         int count) {
+  return PlanMeasurementCardPlacement::fromRect(frameFor(page, pageSize, count).cardRect(pose),
+                                                page, pose.scale);
 }
 
 } // namespace PlanCardGeometry
 
 bool PlanCardPlacementState::sync(const QString &pageUid,
                                   const std::optional<PlanMeasurementCardPlacement> &placement,
-                                  double baseHeight, const QRectF &page) {
+                                  int count, const QRectF &page, QSizeF pageSize) {
   const QString signature = PlanCardGeometry::placementSignature(pageUid, placement, page);
-  if (m_signature == signature && m_baseHeight == baseHeight)
+  if (m_signature == signature && m_count == count && m_pageSize == pageSize)
     return false;
   m_signature = signature;
   m_page = page;
-  m_baseHeight = baseHeight;
-  m_frame = PlanCardGeometry::frameFor(page, baseHeight);
-  m_pose = PlanCardGeometry::poseFor(placement, page, baseHeight);
+  m_pageSize = pageSize;
+  m_count = count;
+  m_frame = PlanCardGeometry::frameFor(page, pageSize, count);
+  m_pose = PlanCardGeometry::poseFor(placement, page, pageSize, count);
   return true;
 }
 
@@ -152,7 +140,7 @@ void PlanCardPlacementState::resizeUpdate(QPointF pointer) {
 }
 
 PlanMeasurementCardPlacement PlanCardPlacementState::placement() const {
-  return PlanCardGeometry::placementOf(m_pose, m_page, m_baseHeight);
+  return PlanCardGeometry::placementOf(m_pose, m_page, m_pageSize, m_count);
 }
 
 } // namespace tavrin

@@ -1,6 +1,7 @@
 // Where the measurement card sits over a previewed page and how drag, pinch and corner resize move
-// it. Pure values: the widgets only turn pointer events into these calls. Units are the preview's
-// logical pixels.
+// it. The card's size, largest scale and margins are the PDF's own (PlanMeasurementCardLayout),
+// shown at the preview's size. Pure values: the widgets only turn pointer events into these calls.
+// Units are the preview's logical pixels.
 #pragma once
 
 #include "export/model/plan_pdf_export_types.h"
@@ -9,6 +10,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include <optional>
 
@@ -60,29 +62,24 @@ namespace PlanCardGeometry {
 // Room kept around the page, and on the right for the page rail when there are several pages.
 inline constexpr double kPageMargin = 48;
 inline constexpr double kRailReserve = 128;
-// The card's distance from the page's bottom-right corner when nothing is stored.
-inline constexpr double kDefaultInset = 18;
 
 // `pageSize` (PDF points) contained in the free area of `available` and centred in it.
 QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool severalPages);
-double cardBaseWidth(const QRectF &page);
-// At scale 1, for `count` measurements (at least one row), where no widget measures the card.
-double cardBaseHeight(int count);
-QSizeF cardSize(const QRectF &page, int count, double scale);
-// Within [0.5, 3]: as large as still fits the page. `baseHeight`: the card's height at scale 1.
-double maxAllowedScale(const QRectF &page, double baseHeight);
-// The card `baseHeight` tall at scale 1 kept on `page`.
-CardFrame frameFor(const QRectF &page, double baseHeight);
+// Maps the PDF page's points onto `page`, where the preview shows it.
+QTransform pointsToPreview(const QRectF &page, QSizeF pageSize);
+// The card of `count` measurements as the PDF sizes it, shown on `page`: its size at scale 1,
+// its largest scale and the PDF's margins around it.
+CardFrame frameFor(const QRectF &page, QSizeF pageSize, int count);
 // What a pose is derived from: page uid, stored placement and page rectangle.
 QString placementSignature(const QString &pageUid,
                            const std::optional<PlanMeasurementCardPlacement> &placement,
                            const QRectF &page);
-// The stored placement put back on `page`, or the card 18 from the bottom-right corner at scale 1.
+// The stored placement put back on `page`, or the card where the PDF puts it without one.
 CardPose poseFor(const std::optional<PlanMeasurementCardPlacement> &placement, const QRectF &page,
-                 double baseHeight);
+                 QSizeF pageSize, int count);
 // The placement to store for `pose`.
-PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page,
-                                         double baseHeight);
+PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &page, QSizeF pageSize,
+                                         int count);
 
 } // namespace PlanCardGeometry
 
@@ -90,10 +87,10 @@ PlanMeasurementCardPlacement placementOf(const CardPose &pose, const QRectF &pag
 // kept while the user drags.
 class PlanCardPlacementState {
 public:
-  // Derives the pose when the signature or the card's height at scale 1 differ from the last
-  // ones; true when it did.
+  // Derives the pose for a card of `count` measurements on a PDF page of `pageSize` points shown
+  // at `page`, when any of them differ from the last ones; true when it did.
   bool sync(const QString &pageUid, const std::optional<PlanMeasurementCardPlacement> &placement,
-            double baseHeight, const QRectF &page);
+            int count, const QRectF &page, QSizeF pageSize);
 
   void dragStart(QPointF pointer);
   // Without `pinch`, a move; with it, a pinch by that factor since the start.
@@ -108,7 +105,8 @@ public:
 private:
   CardFrame m_frame;
   QRectF m_page;
-  double m_baseHeight = 0;
+  QSizeF m_pageSize;
+  int m_count = 0;
   CardPose m_pose;
   CardGestureStart m_start;
   std::optional<QString> m_signature;

@@ -8,7 +8,10 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kPageMargin = 18;
+constexpr double kPageMargin = PlanMeasurementCardLayout::kPageMargin;
+constexpr double kMinUserScale = 0.5;
+constexpr double kMaxUserScale = 3.0;
+constexpr double kMaxHeightShare = 0.55; // of the page's height
 constexpr double kRowHeight = 24;
 constexpr double kRowGap = 8;
 constexpr double kPadX = 16;
@@ -35,15 +38,30 @@ struct CardMetrics {
   int shown;
   bool hasMore;
 
+  static CardMetrics of(int count, double scale, QSizeF pageSize) {
+    const double pageW = std::max(1.0, pageSize.width());
+    const double userScale = std::clamp(scale, kMinUserScale, kMaxUserScale);
+    return {.pageW = pageW,
+            .pageH = std::max(1.0, pageSize.height()),
+            .userScale = userScale,
+            .defaultWidth = std::clamp(pageW * 0.38, 220.0, 360.0) * userScale,
+            .shown = std::min(count, PlanMeasurementCardLayout::kMaxRows),
+            .hasMore = count > PlanMeasurementCardLayout::kMaxRows};
+  }
+
   double contentScale(double width) const {
-    return std::clamp(width / std::max(1.0, defaultWidth) * userScale, 0.5, 3.0);
+    return std::clamp(width / std::max(1.0, defaultWidth) * userScale, kMinUserScale,
+                      kMaxUserScale);
+  }
+  // Before the page's limit.
+  double naturalHeight(double k) const {
+    if (shown == 0)
+      return 52 * k;
+    return 28 * k + shown * kRowHeight * k + (shown - 1) * kRowGap * k +
+           (hasMore ? kMoreLineHeight * k : 0);
   }
   double contentHeight(double k) const {
-    const double limit = 0.55 * pageH;
-    if (shown == 0)
-      return std::min(limit, 52 * k);
-    return std::min(limit, 28 * k + shown * kRowHeight * k + (shown - 1) * kRowGap * k +
-                               (hasMore ? kMoreLineHeight * k : 0));
+    return std::min(kMaxHeightShare * pageH, naturalHeight(k));
   }
 };
 
@@ -103,21 +121,29 @@ QColor planCardSwatch(const CanvasMeasurement &measurement) {
   return swatch;
 }
 
+QSizeF PlanMeasurementCardLayout::unscaledSize(int count, QSizeF pageSize) {
+  const CardMetrics metrics = CardMetrics::of(count, 1.0, pageSize);
+  return {metrics.defaultWidth, metrics.naturalHeight(1.0)};
+}
+
+double PlanMeasurementCardLayout::maxScale(int count, QSizeF pageSize) {
+  const CardMetrics metrics = CardMetrics::of(count, 1.0, pageSize);
+  const QSizeF base = unscaledSize(count, pageSize);
+  const double roomW = metrics.pageW - 2 * kPageMargin;
+  const double roomH = std::min(kMaxHeightShare * metrics.pageH, metrics.pageH - 2 * kPageMargin);
+  const double largest = std::min(roomW / base.width(), roomH / base.height());
+  return std::clamp(largest, kMinUserScale, kMaxUserScale);
+}
+
 std::optional<PlanMeasurementCardLayout> PlanMeasurementCardLayout::compute(
     const std::vector<CanvasMeasurement> &measurements, MeasurementSystem system,
     const std::optional<PlanMeasurementCardPlacement> &placement, QSizeF pageSize) {
   if (measurements.empty())
     return std::nullopt;
-  const double pageW = std::max(1.0, pageSize.width());
-  const double pageH = std::max(1.0, pageSize.height());
-  const double userScale = std::clamp(placement ? placement->scale : 1.0, 0.5, 3.0);
   const int total = static_cast<int>(measurements.size());
-  const CardMetrics metrics{.pageW = pageW,
-                            .pageH = pageH,
-                            .userScale = userScale,
-                            .defaultWidth = std::clamp(pageW * 0.38, 220.0, 360.0) * userScale,
-                            .shown = std::min(total, kMaxRows),
-                            .hasMore = total > kMaxRows};
+  const CardMetrics metrics = CardMetrics::of(total, placement ? placement->scale : 1.0, pageSize);
+  const double pageW = metrics.pageW;
+  const double pageH = metrics.pageH;
 
   const QSizeF defaultSize(metrics.defaultWidth,
                            metrics.contentHeight(metrics.contentScale(metrics.defaultWidth)));

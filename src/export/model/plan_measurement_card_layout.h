@@ -46,6 +46,16 @@ struct PlanMeasurementCardLayout {
   double valueFontSize = 10;
   double moreFontSize = 9;
 
+  // Free room kept between the card and every page edge, in points.
+  static constexpr double kPageMargin = 18;
+
+  // The card's size at user scale 1 for `count` measurements on a page of `pageSize` points,
+  // before the page's limits; at scale s it is s times this up to `maxScale`.
+  static QSizeF unscaledSize(int count, QSizeF pageSize);
+  // The largest user scale, within [0.5, 3], at which the card still grows in proportion and
+  // keeps its margins (at least 0.5 even where nothing fits).
+  static double maxScale(int count, QSizeF pageSize);
+
   // None for a page without measurements.
   static std::optional<PlanMeasurementCardLayout>
   compute(const std::vector<CanvasMeasurement> &measurements, MeasurementSystem system,

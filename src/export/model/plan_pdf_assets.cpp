@@ -14,10 +14,11 @@ namespace tavrin {
 
 namespace {
 
-// The Debian package fonts-dejavu-core. Qt's PDF writer maps the alternate glyphs of Inter (used
-// beside digits and capitals) to no text, so "+ 1 more" would be copied out as "1 more"; every
-// DejaVu glyph maps back to its character.
-const char *const kFontDir = "/usr/share/fonts/truetype/dejavu/";
+// DejaVu Sans, built into the application (its licence lies beside it in the resources), so an
+// export needs no font installed. Qt's PDF writer maps the alternate glyphs of Inter (used beside
+// digits and capitals) to no text, so "+ 1 more" would be copied out as "1 more"; every DejaVu
+// glyph maps back to its character.
+const char *const kFontDir = ":/assets/fonts/";
 const char *const kFontFaces[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 
 QByteArray readAsset(const QString &path) {

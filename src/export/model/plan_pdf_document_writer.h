@@ -1,6 +1,6 @@
-// Writes a plan PDF page by page onto a device, so a long export never holds more than one page
-// image: one PDF page per rendered page, its image fitted to the page, optionally in greyscale
-// and with the page's measurement card. One writer is used by one thread at a time.
+// Writes a plan PDF page by page onto a device: one PDF page per rendered page, a one-pixel
+// stand-in where its image goes (fitted to the page; putPlanPdfImages puts the pixels in place)
+// and the page's measurement card when asked. One writer is used by one thread at a time.
 #pragma once
 
 #include "export/model/plan_pdf_export_types.h"
@@ -29,7 +29,6 @@ public:
   PlanPdfDocumentWriter(const PlanPdfDocumentWriter &) = delete;
   PlanPdfDocumentWriter &operator=(const PlanPdfDocumentWriter &) = delete;
 
-  void addPage(const PlanRenderedPdfPage &page);
   // The page's image as the document stores it: RGB32, greyed when asked. Throws
   // PlanPdfExportError when it cannot be read.
   QImage pageImage(const PlanRenderedPdfPage &page) const;

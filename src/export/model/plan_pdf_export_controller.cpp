@@ -5,7 +5,7 @@
 #include "export/model/file_savers.h"
 #include "export/model/full_page_painter.h"
 #include "export/model/plan_pdf_export_log.h"
-#include "export/model/plan_pdf_export_stream.h"
+#include "export/model/plan_pdf_export_service.h"
 #include "export/model/share_capture.h"
 
 #include <QPainter>
@@ -557,15 +557,15 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
 
   std::optional<QString> failure;
   try {
-    PlanPdfExportStream stream(options);
+    PlanPdfExportService pdf(options);
     if (options.exportMode == PlanExportMode::currentView) {
-      co_await stream.add(co_await renderCurrentView(exportPages.front()));
+      co_await pdf.add(co_await renderCurrentView(exportPages.front()));
     } else {
       int rendered = 0;
       co_await renderFullSheetPages(
           exportPages, options.includeMeasurements, true,
-          [this, &stream, &rendered](PlanRenderedPdfPage page) -> QCoro::Task<void> {
-            co_await stream.add(std::move(page));
+          [this, &pdf, &rendered](PlanRenderedPdfPage page) -> QCoro::Task<void> {
+            co_await pdf.add(std::move(page));
             if (!m_released) {
               PlanPdfExportState progress = m_state;
               progress.renderedPageCount = ++rendered;
@@ -577,10 +577,11 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
       PlanPdfExportState done = m_state;
       done.renderedPageCount = done.totalPageCount;
       setState(std::move(done));
-      const QByteArray bytes = co_await stream.finish();
-      const std::optional<QString> path =
-          co_await saveBytes(m_services.saveDialog, {QStringLiteral("pdf")}, bytes,
-                             QStringLiteral("Save Plan PDF"), exportFileName(m_project.name));
+      // The document is completed straight into the chosen file.
+      const std::optional<QString> path = co_await saveWrittenFile(
+          m_services.saveDialog, {QStringLiteral("pdf")}, QStringLiteral("Save Plan PDF"),
+          exportFileName(m_project.name),
+          [&pdf](QString chosen) { return pdf.finish(std::move(chosen)); });
       // A dismissed save dialog wrote nothing, so nothing is ready.
       if (path && !m_released)
         m_services.showMessage(QStringLiteral("PDF export ready."));

@@ -1,6 +1,7 @@
 #include "export/model/plan_pdf_stand_ins.h"
 
 #include "export/model/plan_pdf_document_writer.h"
+#include "support/durable_file.h"
 
 #include <QByteArrayView>
 #include <QIODevice>
@@ -268,8 +269,8 @@ int standInOf(QByteArrayView data, const std::vector<Token> &resources) {
 
 } // namespace
 
-QByteArray putPlanPdfImages(const QByteArray &document, const std::vector<PlanPdfImage> &images,
-                            QIODevice &imageData) {
+void putPlanPdfImages(const QByteArray &document, const std::vector<PlanPdfImage> &images,
+                      QIODevice &imageData, QIODevice &out) {
   const QByteArrayView data(document);
   const ParsedDocument parsed = parseDocument(data);
   const auto lexed = [&](int n) {
@@ -292,46 +293,59 @@ QByteArray putPlanPdfImages(const QByteArray &document, const std::vector<PlanPd
         !standIns.emplace(standIn, &images[k]).second)
       fail("a page's image is not a stand-in");
   }
-
-  qsizetype size = document.size();
   for (const PlanPdfImage &image : images)
-    size += image.length;
+    if (image.offset < 0 || image.length < 0 || image.offset + image.length > imageData.size())
+      fail("an image cannot be read");
+
+  qint64 written = 0;
+  const auto write = [&](QByteArrayView bytes) {
+    writeAll(out, bytes);
+    written += bytes.size();
+  };
+  // An image's stream data, a slice at a time.
+  const auto copy = [&](const PlanPdfImage &image) {
+    constexpr qint64 kSlice = qint64(1) << 20;
+    if (!imageData.seek(image.offset))
+      fail("an image cannot be read");
+    for (qint64 left = image.length; left > 0;) {
+      const QByteArray slice = imageData.read(std::min(left, kSlice));
+      if (slice.isEmpty())
+        fail("an image cannot be read");
+      write(slice);
+      left -= slice.size();
+    }
+  };
+
   std::vector<std::pair<qsizetype, int>> byOffset;
   for (const auto &[n, object] : parsed.objects)
     byOffset.emplace_back(object.begin, n);
   std::sort(byOffset.begin(), byOffset.end());
-  QByteArray out;
-  out.reserve(size);
-  out += data.first(byOffset.front().first);
+  write(data.first(byOffset.front().first));
   std::vector<qint64> offsets(static_cast<std::size_t>(parsed.count), 0);
   for (const auto &[begin, n] : byOffset) {
-    offsets[static_cast<std::size_t>(n)] = out.size();
+    offsets[static_cast<std::size_t>(n)] = written;
     const DocumentObject &object = parsed.objects.at(n);
     const auto standIn = standIns.find(n);
     if (standIn == standIns.end()) {
-      out += data.sliced(object.begin, object.end - object.begin);
+      write(data.sliced(object.begin, object.end - object.begin));
       continue;
     }
     const PlanPdfImage &image = *standIn->second;
-    if (!imageData.seek(image.offset))
-      fail("an image cannot be read");
-    const QByteArray pixels = imageData.read(image.length);
-    if (pixels.size() != image.length)
-      fail("an image cannot be read");
-    out += QByteArray::number(n) + " 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Width " +
-           QByteArray::number(image.size.width()) + "\n/Height " +
-           QByteArray::number(image.size.height()) + "\n/BitsPerComponent 8\n/ColorSpace " +
-           (image.grey ? "/DeviceGray" : "/DeviceRGB") + "\n/Length " +
-           QByteArray::number(pixels.size()) + "\n/Filter /FlateDecode\n>>\nstream\n" + pixels +
-           "\nendstream\nendobj\n";
+    write(QByteArray::number(n) + " 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Width " +
+          QByteArray::number(image.size.width()) + "\n/Height " +
+          QByteArray::number(image.size.height()) + "\n/BitsPerComponent 8\n/ColorSpace " +
+          (image.grey ? "/DeviceGray" : "/DeviceRGB") + "\n/Length " +
+          QByteArray::number(image.length) + "\n/Filter /FlateDecode\n>>\nstream\n");
+    copy(image);
+    write("\nendstream\nendobj\n");
   }
-  const qsizetype xref = out.size();
-  out += "xref\n0 " + QByteArray::number(parsed.count) + "\n0000000000 65535 f \n";
+  const qint64 xref = written;
+  QByteArray table = "xref\n0 " + QByteArray::number(parsed.count) + "\n0000000000 65535 f \n";
   for (std::size_t n = 1; n < offsets.size(); ++n)
-    out += QByteArray::number(offsets[n]).rightJustified(10, '0') + " 00000 n \n";
-  out += data.sliced(parsed.trailerBegin, parsed.trailerEnd - parsed.trailerBegin);
-  out += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  return out;
+    table += QByteArray::number(offsets[n]).rightJustified(10, '0') + " 00000 n \n";
+  write(table);
+  write(data.sliced(parsed.trailerBegin, parsed.trailerEnd - parsed.trailerBegin));
+  write("startxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
 }
 
 } // namespace tavrin

@@ -20,10 +20,13 @@ struct PlanPdfImage {
   qint64 length = 0;
 };
 
-// `document` comes from PlanPdfDocumentWriter (one cross-reference table, no object streams);
-// `images` go to its pages in order. Throws PlanPdfExportError when the document is not one this
-// understands, its pages do not each draw one stand-in, or an image cannot be read.
-QByteArray putPlanPdfImages(const QByteArray &document, const std::vector<PlanPdfImage> &images,
-                            QIODevice &imageData);
+// Writes `document` onto `out` with `images` in place of its stand-ins, as it goes: an image is
+// copied from `imageData` a slice at a time. `document` comes from PlanPdfDocumentWriter (one
+// cross-reference table, no object streams); `images` go to its pages in order. Throws
+// PlanPdfExportError when the document is not one this understands, its pages do not each draw
+// one stand-in, or an image cannot be read, all checked before a byte is written; throws
+// std::runtime_error when `out` takes no more.
+void putPlanPdfImages(const QByteArray &document, const std::vector<PlanPdfImage> &images,
+                      QIODevice &imageData, QIODevice &out);
 
 } // namespace tavrin

@@ -28,8 +28,9 @@ int contentHeight(QWidget *content, int width) {
 
 } // namespace
 
-DraggableResizableCard::DraggableResizableCard(QWidget *content, double width, QWidget *parent)
-    : QWidget(parent), m_content(content), m_width(width) {
+DraggableResizableCard::DraggableResizableCard(QWidget *content, double width, QWidget *parent,
+                                               Style style)
+    : QWidget(parent), m_content(content), m_style(style), m_width(width) {
   setAccessibleName(QStringLiteral("Measurements card"));
   setCursor(Qt::OpenHandCursor);
   grabGesture(Qt::PinchGesture);
@@ -75,8 +76,15 @@ void DraggableResizableCard::setOpacity(double opacity) {
   update();
 }
 
+int DraggableResizableCard::contentWidth() const {
+  return m_style == Style::bare ? std::max(1, int(std::lround(m_width)))
+                                : std::max(1, int(m_width - 2 * kPaddingX));
+}
+
 QSizeF DraggableResizableCard::unscaledSize() const {
-  const int inner = std::max(1, int(m_width - 2 * kPaddingX));
+  const int inner = contentWidth();
+  if (m_style == Style::bare)
+    return {m_width, double(contentHeight(m_content, inner))};
   return {m_width, kPaddingTop + contentHeight(m_content, inner) + kPaddingBottom};
 }
 
@@ -86,7 +94,11 @@ void DraggableResizableCard::refreshContent() {
 }
 
 QRectF DraggableResizableCard::resizeHandleRect() const {
-  const QRectF icon(m_width - kHandleRight - kGripIcon, kHandleTop, kGripIcon, kGripIcon);
+  const QSizeF size = unscaledSize();
+  const QRectF icon =
+      m_style == Style::bare
+          ? QRectF(size.width() - kGripIcon, size.height() - kGripIcon, kGripIcon, kGripIcon)
+          : QRectF(m_width - kHandleRight - kGripIcon, kHandleTop, kGripIcon, kGripIcon);
   const QRectF reach = icon.adjusted(-kHandleReach, -kHandleReach, kHandleReach, kHandleReach);
   return {reach.topLeft() * m_scale, reach.size() * m_scale};
 }
@@ -100,7 +112,7 @@ void DraggableResizableCard::relayout() {
 const QPixmap &DraggableResizableCard::contentPixmap() {
   if (!m_pixmap.isNull())
     return m_pixmap;
-  const int inner = std::max(1, int(m_width - 2 * kPaddingX));
+  const int inner = contentWidth();
   m_content->resize(inner, contentHeight(m_content, inner));
   const double ratio = m_scale * devicePixelRatioF();
   m_pixmap = QPixmap((QSizeF(m_content->size()) * ratio).toSize().expandedTo({1, 1}));
@@ -117,6 +129,10 @@ void DraggableResizableCard::paintEvent(QPaintEvent *) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setOpacity(m_opacity);
   painter.scale(m_scale, m_scale);
+  if (m_style == Style::bare) {
+    painter.drawPixmap(QPointF(0, 0), contentPixmap());
+    return;
+  }
   const QSizeF size = unscaledSize();
   QPainterPath frame;
   frame.addRoundedRect(

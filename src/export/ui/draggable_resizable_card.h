@@ -24,8 +24,13 @@ public:
   static constexpr double kPaddingBottom = 8;
   static constexpr double kRadius = 28;
 
+  // `framed`: a panel with a grip and a corner handle around the content; `bare`: the content is
+  // the whole card, its bottom-right corner the resize handle.
+  enum class Style { framed, bare };
+
   // Takes `content`.
-  DraggableResizableCard(QWidget *content, double width, QWidget *parent = nullptr);
+  DraggableResizableCard(QWidget *content, double width, QWidget *parent = nullptr,
+                         Style style = Style::framed);
 
   void setCardWidth(double width);
   void setCardScale(double scale);
@@ -62,9 +67,11 @@ private:
   // One phase of a pinch from the trackpad or the touch screen.
   void pinchStep(Qt::GestureState state, QPointF global, double factor);
   void relayout();
+  int contentWidth() const;
   const QPixmap &contentPixmap();
 
   QWidget *m_content;
+  const Style m_style;
   double m_width;
   double m_scale = 1;
   bool m_nearDeleteZone = false;

@@ -2,9 +2,11 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "export/model/plan_measurement_card_painter.h"
+#include "export/model/plan_pdf_export_log.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/page_thumbnail.h"
-#include "export/ui/share_measurements_card.h"
+#include "export/ui/plan_pdf_card_face.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,8 +129,9 @@ void PlanPageExportPreview::setInputs(PlanPageExportPreviewInputs inputs) {
   if (cardPage != m_cardPage || (showCard != (m_card != nullptr))) {
     delete m_card;
     m_card = nullptr;
+    m_face = nullptr;
     if (showCard)
-      rebuildCard(m_inputs.render->page);
+      rebuildCard();
     m_cardPage = cardPage;
   }
   if (m_card) {
@@ -201,11 +204,18 @@ QRectF PlanPageExportPreview::pageRect() const {
       size(), m_inputs.render ? m_inputs.render->pageSize : QSizeF(), m_inputs.pages.size() > 1);
 }
 
-void PlanPageExportPreview::rebuildCard(const ProjectPage &rendered) {
-  // The rows read the rendered page's units and scale, as the PDF does.
-  auto *content = new ShareMeasurementsCard(
-      new ShareMeasurementsListView(m_services.rows, rendered.measurements, rendered));
-  m_card = new DraggableResizableCard(content, PlanCardGeometry::cardBaseWidth(pageRect()), this);
+void PlanPageExportPreview::rebuildCard() {
+  if (!m_cardPainter) {
+    try {
+      m_cardPainter = std::make_shared<const PlanMeasurementCardPainter>();
+    } catch (const std::exception &error) {
+      qCWarning(lcPlanPdfExport).noquote()
+          << "[PlanPdfExport] the card cannot be previewed: " + QString::fromUtf8(error.what());
+      return;
+    }
+  }
+  m_face = new PlanPdfCardFace(m_cardPainter);
+  m_card = new DraggableResizableCard(m_face, 1, this, DraggableResizableCard::Style::bare);
   connect(m_card, &DraggableResizableCard::dragStarted, this,
           [this](QPointF pointer) { m_placement.dragStart(pointer); });
   connect(m_card, &DraggableResizableCard::dragUpdated, this, [this](QPointF pointer) {
@@ -225,16 +235,27 @@ void PlanPageExportPreview::rebuildCard(const ProjectPage &rendered) {
   });
 }
 
-void PlanPageExportPreview::showPose() {
-  m_card->setCardScale(m_placement.pose().scale);
-  m_card->move(m_placement.pose().offset.toPoint());
+void PlanPageExportPreview::showCard(const std::optional<PlanMeasurementCardPlacement> &placement) {
+  const PlanRenderedPdfPage &render = *m_inputs.render;
+  const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(
+      render.page.measurements, render.page.measurementSystem, placement, render.pageSize);
+  if (!card)
+    return;
+  // Where the PDF puts the card, on the page as the preview shows it.
+  const QRectF shown =
+      PlanCardGeometry::pointsToPreview(pageRect(), render.pageSize).mapRect(card->rect);
+  m_face->setCard(*card);
+  m_card->setCardWidth(shown.width());
+  m_card->refreshContent();
+  m_card->move(shown.topLeft().toPoint());
 }
 
 void PlanPageExportPreview::emitPlacement() {
   if (!m_card)
     return;
-  showPose();
-  m_onPlacementChanged(m_cardPage, m_placement.placement());
+  const PlanMeasurementCardPlacement placement = m_placement.placement();
+  showCard(placement);
+  m_onPlacementChanged(m_cardPage, placement);
 }
 
 void PlanPageExportPreview::placeChildren() {
@@ -258,11 +279,11 @@ void PlanPageExportPreview::placeChildren() {
       label->move((strip - label->width()) / 2, (height() - label->height()) / 2);
   }
   if (m_card && m_inputs.render) {
-    const QRectF page = pageRect();
-    m_card->setCardWidth(PlanCardGeometry::cardBaseWidth(page));
-    m_placement.sync(m_inputs.render->page.uid, m_inputs.placement, m_card->unscaledSize().height(),
-                     page);
-    showPose();
+    const PlanRenderedPdfPage &render = *m_inputs.render;
+    m_placement.sync(render.page.uid, m_inputs.placement,
+                     static_cast<int>(render.page.measurements.size()), pageRect(),
+                     render.pageSize);
+    showCard(m_inputs.placement);
     m_card->raise();
   }
   m_back->raise();

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,8 @@ class QVBoxLayout;
 namespace tavrin {
 
 class DraggableResizableCard;
+class PlanMeasurementCardPainter;
+class PlanPdfCardFace;
 
 struct PlanPageExportPreviewInputs {
   ProjectPage page;
@@ -56,10 +59,10 @@ protected:
 
 private:
   void rebuildRail();
-  void rebuildCard(const ProjectPage &rendered);
+  void rebuildCard();
   void placeChildren();
-  // The card at the pose the placement state holds now.
-  void showPose();
+  // The card where the PDF puts it for `placement` (none: where it goes by default).
+  void showCard(const std::optional<PlanMeasurementCardPlacement> &placement);
   void emitPlacement();
   int currentIndex() const;
   QRectF pageRect() const;
@@ -78,6 +81,8 @@ private:
   QLabel *m_updating;
   QLabel *m_error;
   DraggableResizableCard *m_card = nullptr;
+  PlanPdfCardFace *m_face = nullptr; // the card's content
+  std::shared_ptr<const PlanMeasurementCardPainter> m_cardPainter;
   PlanCardPlacementState m_placement;
   QString m_railKey;  // the pages the rail shows
   QString m_cardPage; // the page the card was made for

@@ -44,10 +44,9 @@ PlanPdfExportProgressOverlay::PlanPdfExportProgressOverlay(QWidget *parent) : QW
   texts->setSpacing(4);
   auto *title = new QLabel(QStringLiteral("Preparing your PDF"), m_card);
   title->setFont(appFont(16, 700));
-  title->setAccessibleName(title->text());
+  // The texts carry no fixed accessible names: a screen reader reads what they say, as it changes.
   m_status = new QLabel(m_card);
   m_status->setWordWrap(true);
-  m_status->setAccessibleName(QStringLiteral("Export status"));
   followTextColor(m_status, &AppTheme::secondaryText);
   texts->addWidget(title);
   texts->addWidget(m_status);
@@ -63,7 +62,6 @@ PlanPdfExportProgressOverlay::PlanPdfExportProgressOverlay(QWidget *parent) : QW
   m_bar->setAccessibleName(QStringLiteral("Export progress bar"));
   m_percent = new QLabel(m_card);
   m_percent->setFont(appFont(13, 800));
-  m_percent->setAccessibleName(QStringLiteral("Export percentage"));
   progress->addWidget(m_bar, 1);
   progress->addWidget(m_percent);
   layout->addLayout(progress);
@@ -77,7 +75,6 @@ PlanPdfExportProgressOverlay::PlanPdfExportProgressOverlay(QWidget *parent) : QW
                              m_card);
   tipText->setWordWrap(true);
   tipText->setFont(appFont(12));
-  tipText->setAccessibleName(QStringLiteral("Export tip"));
   followTextColor(tipText, &AppTheme::secondaryText);
   tip->addWidget(info, 0, Qt::AlignTop);
   tip->addWidget(tipText, 1);

@@ -13,7 +13,6 @@
 #include "export/model/plan_pdf_export_log.h"
 #include "export/ui/page_thumbnail.h"
 #include "export/ui/plan_pdf_export_panel.h"
-#include "export/ui/share_measurements_card.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 
@@ -82,7 +81,7 @@ QWidget *buildPanel(const RouteContext &context) {
   auto *controller =
       new PlanPdfExportController(std::move(services), request.project, request.page);
   auto *panel = new PlanPdfExportPanel(
-      controller, {scope->get<PageThumbnailLoader>(), measurementRowServices(session, snackbar)},
+      controller, {scope->get<PageThumbnailLoader>()},
       [lists, projectId] { refreshPages(lists, projectId); }, request.close);
 
   // The page list, again whenever the family replaces it.

@@ -1,5 +1,6 @@
 #include "projects/ui/project_screen_desktop.h"
 
+#include "app/model/unhandled_errors.h"
 #include "app/ui/accessible_press.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
@@ -382,7 +383,7 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
     m_context.session.search().onScreenOpened();
     refresh(nullptr, m_context, false);
     if (m_tour)
-      m_tour->handleProjectsUpdate();
+      runDetached(m_tour->handleProjectsUpdate(), "Following the projects for the tour");
   });
 }
 
@@ -444,7 +445,7 @@ void ProjectScreenView::openCreateProject() {
   options.isScrollControlled = true;
   options.enableDrag = false;
   if (m_tour)
-    m_tour->openCreateSheet(sheet, options);
+    runDetached(m_tour->openCreateSheet(sheet, options), "Opening the new project sheet");
   else
     Methods::openAdaptiveModal(this, sheet, options);
 }

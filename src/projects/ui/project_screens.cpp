@@ -11,6 +11,7 @@
 #include "app/ui/tutorial_video_launcher.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_detail_screen.h"
+#include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/search_project_screen.h"
 #include "support/clock.h"
@@ -22,6 +23,23 @@
 
 namespace tavrin {
 namespace {
+
+ProjectsScreenContext screenContext(AppContainer &scope, AppRouter &router,
+                                    ProjectsSession &session,
+                                    std::function<QWidget *()> createProjectSheet) {
+  ProjectsScreenContext context{session,         scope.get<ActiveSelection>(),
+                                router,          scope.get<SnackbarService>(),
+                                Clock::system(), std::move(createProjectSheet)};
+  context.onboarding = scope.find<OnboardingController>();
+  context.preferences = scope.find<PreferencesLocalNotifier>();
+  context.preferencesLoaded = scope.find<PreferencesLoadedFlag>();
+  if (const auto *settings = scope.find<QSettings>())
+    context.openTutorialVideo =
+        [link = settings->value(TutorialVideoLauncher::kDefaultLinkSetting).toString()] {
+          TutorialVideoLauncher().open(link);
+        };
+  return context;
+}
 
 // Shows a spinner until the user's projects are ready, then the screen `build` makes, which
 // goes with the user's session.
@@ -35,21 +53,7 @@ public:
     m_layout->addWidget(m_shown, 0, Qt::AlignCenter);
     auto &projects = scope.get<ProjectsScope>();
     projects.whenReady(this, [this, &scope, &router, &projects, createProjectSheet, build] {
-      ProjectsScreenContext context{*projects.session(),
-                                    scope.get<ActiveSelection>(),
-                                    router,
-                                    scope.get<SnackbarService>(),
-                                    Clock::system(),
-                                    createProjectSheet};
-      context.onboarding = scope.find<OnboardingController>();
-      context.preferences = scope.find<PreferencesLocalNotifier>();
-      context.preferencesLoaded = scope.find<PreferencesLoadedFlag>();
-      if (const auto *settings = scope.find<QSettings>())
-        context.openTutorialVideo =
-            [link = settings->value(TutorialVideoLauncher::kDefaultLinkSetting).toString()] {
-              TutorialVideoLauncher().open(link);
-            };
-      replaceShown(build(context));
+      replaceShown(build(screenContext(scope, router, *projects.session(), createProjectSheet)));
     });
     connect(&projects, &ProjectsScope::closing, this, [this] { replaceShown(new QWidget); });
   }
@@ -146,6 +150,19 @@ void registerProjectScreens(ScreenRegistry &screens) {
   });
   screens.add("SearchProjectScreen", [](const RouteContext &context) -> QWidget * {
     return new SearchProjectScreen(context.scope(), *context.router);
+  });
+  // The navigation passes the project; an empty box while the user's projects are not ready.
+  // The button goes with the user's session.
+  screens.add("ProjectItemMenuButton", [](const RouteContext &context) -> QWidget * {
+    const Project project = std::any_cast<Project>(context.extra);
+    AppContainer &scope = context.scope();
+    ProjectsScope *projects = scope.find<ProjectsScope>();
+    if (!projects || !projects->session())
+      return new QWidget;
+    auto *button = new ProjectItemMenuButton(
+        screenContext(scope, *context.router, *projects->session(), {}), project);
+    QObject::connect(projects, &ProjectsScope::closing, button, &QObject::deleteLater);
+    return button;
   });
 }
 

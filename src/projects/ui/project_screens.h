@@ -39,8 +39,9 @@ public:
   SearchProjectScreen(AppContainer &scope, AppRouter &router, QWidget *parent = nullptr);
 };
 
-// "ProjectScreen", "ProjectDetailScreen" and "SearchProjectScreen"; "New Project" opens the
-// screen registered as "CreateProjectSheetView", when there is one.
+// "ProjectScreen", "ProjectDetailScreen", "SearchProjectScreen" and the project menu button
+// "ProjectItemMenuButton" (given the `Project`); "New Project" opens the screen registered as
+// "CreateProjectSheetView", when there is one.
 void registerProjectScreens(ScreenRegistry &screens);
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "accounts/model/onboarding.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "accounts/ui/onboarding_overlay.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/modals.h"
 #include "app/ui/tutorial_prompt_card.h"
 #include "projects/model/error_text.h"
@@ -58,7 +59,7 @@ ProjectsTour::ProjectsTour(ProjectScreenView &screen, ProjectsScreenContext cont
   m_overlay->setObjectName(form == DeviceFormFactor::tablet ? "projects_tablet_onboarding"
                                                             : "projects_onboarding");
   connect(&m_context.session.list(), &ProjectsListController::stateChanged, this,
-          [this] { handleProjectsUpdate(); });
+          [this] { runDetached(handleProjectsUpdate(), "Following the projects for the tour"); });
   connect(m_context.onboarding, &OnboardingController::stateChanged, this,
           &ProjectsTour::syncOverlay);
   connect(m_screen.tabBar(), &ProjectTabBar::tabTapped, this, &ProjectsTour::syncOverlay,
@@ -76,14 +77,11 @@ bool ProjectsTour::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QCoro::Task<void> ProjectsTour::handleProjectsUpdate() {
-  QPointer<ProjectsTour> self(this);
   OnboardingController *onboarding = m_context.onboarding;
   const std::optional<Project> demo = demoProject(m_context.session.list().state().projects);
   try {
-    co_await onboarding->bootstrapForProjects(
-        demo.has_value(), m_form == DeviceFormFactor::tablet ? kTabletSteps : kPhoneSteps);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(onboarding->bootstrapForProjects(
+        demo.has_value(), m_form == DeviceFormFactor::tablet ? kTabletSteps : kPhoneSteps));
     if (demo && !m_normalised) {
       m_normalised = true;
       if (const auto entry = projectsEntryStep(onboarding->state())) {
@@ -91,15 +89,15 @@ QCoro::Task<void> ProjectsTour::handleProjectsUpdate() {
             << (m_form == DeviceFormFactor::tablet ? "[Projects][Tablet]" : "[Projects]") +
                    QString(" normalize entry step %1 -> 1 for projects entry")
                        .arg(onboarding->state().step);
-        co_await onboarding->goTo(*entry);
+        co_await m_tasks.guard(onboarding->goTo(*entry));
       }
     }
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     qCWarning(lcProjects).noquote()
         << "[Projects] tour not started: " + errorTextOf(std::current_exception());
   }
-  if (!self)
-    co_return;
   m_demo = demo;
   syncOverlay();
 }
@@ -157,9 +155,8 @@ QCoro::Task<void> ProjectsTour::openDemo(Project project) {
 QCoro::Task<void> ProjectsTour::openCreateSheet(QWidget *sheet, ModalOptions options) {
   m_show->hide();
   OnboardingController *onboarding = m_context.onboarding;
-  QPointer<ProjectsTour> self(this);
-  co_await Methods::showBottomSheet(&m_screen, sheet, std::move(options));
-  if (self && tourAtStep(onboarding->state(), 2))
+  co_await m_tasks.guard(Methods::showBottomSheet(&m_screen, sheet, std::move(options)));
+  if (tourAtStep(onboarding->state(), 2))
     co_await onboarding->goToOrLog(3, lcProjects);
 }
 
@@ -205,11 +202,10 @@ void ProjectsTutorialPrompt::follow() {
   markSeen();
   if (!m_tablet)
     log("scheduling prompt modal…");
-  QTimer::singleShot(0, this, [this] { present(); });
+  QTimer::singleShot(0, this, [this] { runDetached(present(), "Showing the tutorial prompt"); });
 }
 
 QCoro::Task<void> ProjectsTutorialPrompt::markSeen() {
-  QPointer<ProjectsTutorialPrompt> self(this);
   PreferencesLocalNotifier *preferences = m_context.preferences;
   const bool tablet = m_tablet;
   try {
@@ -236,21 +232,18 @@ QCoro::Task<void> ProjectsTutorialPrompt::markSeen() {
 }
 
 QCoro::Task<void> ProjectsTutorialPrompt::present() {
-  QPointer<ProjectsTutorialPrompt> self(this);
   log("presenting modal");
   // Each of the card's buttons closes it; "Yes, Show me" opens the video first.
   auto shown = std::make_shared<QPointer<QWidget>>();
   const auto close = [shown] { ModalOverlay::pop(*shown); };
-  auto *card = new TutorialPromptCard({[self, close] {
-                                         if (self)
-                                           self->openVideo();
+  auto *card = new TutorialPromptCard({[this, alive = m_tasks.lifetime(), close] {
+                                         if (!alive.ended())
+                                           openVideo();
                                          close();
                                        },
                                        close, close});
   *shown = card;
-  co_await Methods::showAdaptiveModal(&m_screen, card);
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(Methods::showAdaptiveModal(&m_screen, card));
   m_showing = false;
   log("prompt modal completed");
 }
@@ -373,20 +366,17 @@ void ProjectDetailTour::pageTapped(const ProjectPage &page) {
   log("dismiss page onboarding overlay");
   m_show->hide();
   QTimer::singleShot(0, m_show, [show = m_show] { show->hide(); });
-  openPage(page, true);
+  runDetached(openPage(page, true), "Opening the tour's page");
 }
 
 QCoro::Task<void> ProjectDetailTour::openPage(ProjectPage page, bool advance) {
-  QPointer<ProjectDetailTour> self(this);
   log((m_tablet ? "openPage advance=" : "openPage called advance=") + yes(advance) +
       " page=" + page.uid);
   OnboardingController *onboarding = m_context.onboarding;
   if (advance && tourAtStep(onboarding->state(), 2)) {
     log("advancing onboarding to step 3");
-    co_await onboarding->goToOrLog(3, lcProjects);
+    co_await m_tasks.guard(onboarding->goToOrLog(3, lcProjects));
   }
-  if (!self)
-    co_return;
   m_show->hide();
   const auto &services = m_context.session.services();
   PageOpening opening{services.projectActive, services.activePage, services.canvas,

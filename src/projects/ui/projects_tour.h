@@ -9,6 +9,7 @@
 #include "projects/ui/projects_screen_context.h"
 
 #include "support/coro.h"
+#include "support/task_scope.h"
 #include <QObject>
 #include <QPointer>
 
@@ -58,6 +59,7 @@ private:
   OnboardingOverlayController *m_show;
   std::optional<Project> m_demo;
   bool m_normalised = false;
+  TaskScope m_tasks; // last: the tour's waits stop touching it once it goes
 };
 
 // Once the tour is done, the projects screen offers the tutorial video once: the prompt is
@@ -80,6 +82,7 @@ private:
   ProjectsScreenContext m_context;
   bool m_tablet;
   bool m_showing = false;
+  TaskScope m_tasks; // last: the prompt's waits stop touching it once it goes
 };
 
 // Step 2: once the tour is at step 2 and the first page's row holds still, the bubble points at
@@ -115,6 +118,7 @@ private:
   std::optional<TourTargetWait> m_waiting; // while the first page's row is awaited
   bool m_requested = false;
   std::optional<QPointer<QWidget>> m_target; // the row the bubble was shown for
+  TaskScope m_tasks;                         // last: the tour's waits stop touching it once it goes
 };
 
 } // namespace tavrin

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -117,14 +116,11 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
           &SearchProjectScreenView::follow);
   follow();
   // After the first frame: an empty query with the default sort and filter.
-  QPointer<SearchProjectScreenView> self = this;
-  QTimer::singleShot(0, this, [self, &search] {
-    if (!self)
-      return;
-    self->m_field->lineEdit()->clear();
+  QTimer::singleShot(0, this, [this, &search] {
+    m_field->lineEdit()->clear();
     search.onScreenOpened();
     search.resetFilters();
-    self->m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
+    m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
   });
 }
 

@@ -39,28 +39,26 @@ Map desktop(bool force, const char *min = "1.3.0", const char *latest = "1.4.0",
             {"updateMessage", "Please update."}}}};
 }
 
-TEST(VersionGate, OffersOrForcesTheUpdateOnMacOnly) {
+TEST(VersionGate, OffersOrForcesTheUpdateOfTheConfiguredFeed) {
   using K = UpdateGateKind;
   struct Case {
     Map config;
     const char *running;
-    UpdatePlatform platform;
     K kind;
   } cases[] = {
-      {desktop(false), "1.2.0", UpdatePlatform::macos, K::desktopOptional},
-      {desktop(true), "1.2.0", UpdatePlatform::macos, K::desktopForce},
-      {desktop(true), "1.3.5", UpdatePlatform::macos, K::desktopForce},
-      {desktop(true), "1.4.0", UpdatePlatform::macos, K::none},
-      {desktop(false), "1.3.5", UpdatePlatform::macos, K::none},
-      {desktop(false), "1.2.0+45", UpdatePlatform::macos, K::desktopOptional},
-      {desktop(false), "", UpdatePlatform::macos, K::desktopOptional},
-      {desktop(false, "not.a.version"), "", UpdatePlatform::macos, K::none},
-      {desktop(true, "1.3.0", "1.4.0", "   "), "1.2.0", UpdatePlatform::macos, K::none},
-      {desktop(true), "1.2.0", UpdatePlatform::linuxDesktop, K::none},
-      {Map::object(), "0.0.1", UpdatePlatform::macos, K::none},
+      {desktop(false), "1.2.0", K::desktopOptional},
+      {desktop(true), "1.2.0", K::desktopForce},
+      {desktop(true), "1.3.5", K::desktopForce},
+      {desktop(true), "1.4.0", K::none},
+      {desktop(false), "1.3.5", K::none},
+      {desktop(false), "1.2.0+45", K::desktopOptional},
+      {desktop(false), "", K::desktopOptional},
+      {desktop(false, "not.a.version"), "", K::none},
+      {desktop(true, "1.3.0", "1.4.0", "   "), "1.2.0", K::none},
+      {Map::object(), "0.0.1", K::none},
   };
   for (const Case &c : cases) {
-    const VersionGateResult gate = versionGate(AppConfig::fromMap(c.config), c.running, c.platform);
+    const VersionGateResult gate = versionGate(AppConfig::fromMap(c.config), c.running);
     EXPECT_EQ(gate.kind, c.kind) << c.config.dump() << " running " << c.running;
     if (gate.kind != K::none) {
       EXPECT_EQ(gate.url, "https://updates.example/appcast.xml");

@@ -154,16 +154,90 @@ TEST_F(DesktopUpdateTest, WithoutADataFolderNothingIsLoggedAndTheUpdateProceeds)
   EXPECT_FALSE(service.logFilePath());
 }
 
-TEST_F(DesktopUpdateTest, OnLinuxTheCheckReportsThatUpdatesAreUnavailable) {
-  LinuxPlatformUpdater linuxUpdater;
-  DesktopUpdateService service(linuxUpdater, network, dir.path());
-  std::vector<QString> reported;
-  QObject::connect(&service, &DesktopUpdateService::errorReported,
-                   [&](const QString &message) { reported.push_back(message); });
-  feed.body = kFeed;
+TEST(AppcastFeed, TheNewestItemGivesItsWebPage) {
+  const auto item = [](const char *inside) { return "<item>" + std::string(inside) + "</item>"; };
+  const auto rss = [](const std::string &items) {
+    return QByteArray::fromStdString(
+        "<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-"
+        "namespaces/sparkle\"><channel><link>https://example.com/channel</link>" +
+        items + "</channel></rss>");
+  };
+  struct Case {
+    std::string items;
+    const char *page; // empty: the feed is refused
+    const char *error;
+  } cases[] = {
+      // The highest version wins wherever it is listed; the short version counts first.
+      {item("<link>https://dl.example/1.2</link><enclosure url=\"https://dl.example/1.2.dmg\" "
+            "sparkle:shortVersionString=\"1.2.0\"/>") +
+           item("<sparkle:shortVersionString>1.10.0</sparkle:shortVersionString>"
+                "<sparkle:version>9</sparkle:version><link>https://dl.example/1.10</link>") +
+           item("<enclosure url=\"https://dl.example/1.3.dmg\" sparkle:version=\"1.3.0\"/>"),
+       "https://dl.example/1.10", ""},
+      // Without a link the enclosure's own address; versions that do not parse keep the first.
+      {item("<enclosure url=\"https://dl.example/a.dmg\" sparkle:version=\"41\"/>") +
+           item("<enclosure url=\"https://dl.example/b.dmg\" sparkle:version=\"42\"/>"),
+       "https://dl.example/a.dmg", ""},
+      // Only web pages are offered: an item with another kind of link does not count.
+      {item("<link>file:///etc/passwd</link><sparkle:version>9.0.0</sparkle:version>") +
+           item("<link>javascript:alert(1)</link><enclosure url=\"https://dl.example/c.dmg\"/>"),
+       "https://dl.example/c.dmg", ""},
+      {item("<link>file:///tmp/x</link>"), "", "Appcast feed lists no release"},
+      {"", "", "Appcast feed lists no release"},
+      {item("<link>https://dl.example/x</link><enclosure url=\"a\">"), "",
+       "Appcast parsing failed at line 1"},
+  };
+  for (const Case &c : cases) {
+    const QByteArray feed = rss(c.items);
+    if (*c.page) {
+      EXPECT_EQ(newestAppcastItem(feed).downloadPage.toString(), c.page) << c.items;
+      continue;
+    }
+    try {
+      newestAppcastItem(feed);
+      ADD_FAILURE() << "accepted " << c.items;
+    } catch (const std::runtime_error &error) {
+      EXPECT_TRUE(QString(error.what()).startsWith(c.error)) << error.what();
+    }
+  }
+  EXPECT_THROW(newestAppcastItem("<rss><channel>"), std::runtime_error); // cut short
+}
+
+// The update of this platform offers the newest release's page to the browser; a feed that
+// cannot be read or a browser that refuses fails the update with its message.
+TEST_F(DesktopUpdateTest, OurUpdaterOffersTheNewestReleasePage) {
+  std::vector<QUrl> opened;
+  bool browserTakes = true;
+  FeedUpdater ourUpdater(network, [&](const QUrl &url) {
+    opened.push_back(url);
+    return browserTakes;
+  });
+  DesktopUpdateService service(ourUpdater, network, dir.path());
+  feed.body = "<rss><channel><item><link>https://dl.example/2.0</link><enclosure "
+              "url=\"https://dl.example/2.0.dmg\"/></item></channel></rss>";
+  EXPECT_EQ(failureOf(service.triggerUpdate(feed.url())), "");
+  EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://dl.example/2.0")}));
+
+  browserTakes = false;
   EXPECT_EQ(failureOf(service.triggerUpdate(feed.url())),
-            LinuxPlatformUpdater::kUnavailable);
-  EXPECT_EQ(reported, (std::vector<QString>{LinuxPlatformUpdater::kUnavailable}));
+            "Could not start update right now. Please try again later.");
+  browserTakes = true;
+  opened.clear();
+  // It looks like a feed, but it is no XML: refused, nothing opened, the reason logged.
+  feed.body = "<rss><channel><item><enclosure url=\"https://dl.example/x\"></item></rss>";
+  EXPECT_EQ(failureOf(service.triggerUpdate(feed.url())),
+            "Update feed could not be read. Please try again in a few minutes.");
+  EXPECT_TRUE(opened.empty());
+  QFile log(dir.filePath("logs/updater.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("Appcast parsing failed"));
+
+  // Past the size bound the feed is refused before anything reads it.
+  feed.body =
+      "<rss><enclosure/>" + std::string(DesktopUpdateService::kMaxFeedBytes, ' ') + "</rss>";
+  EXPECT_EQ(failureOf(service.triggerUpdate(feed.url())),
+            "Update feed is invalid. Please contact support.");
+  EXPECT_TRUE(opened.empty());
 }
 
 } // namespace

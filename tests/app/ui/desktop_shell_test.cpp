@@ -136,6 +136,12 @@ protected:
       column->addWidget(close);
       return panel;
     });
+    screens.add("ProjectItemMenuButton", [this](const RouteContext &context) {
+      ++projectMenus;
+      auto *menu = new QLabel("Menu of " + std::any_cast<Project>(context.extra).name);
+      menu->setObjectName("projectMenuButton");
+      return menu;
+    });
     screens.add("CalculatorBuildItemPanel",
                 [](const RouteContext &) { return new QLabel("Build item panel"); });
     for (const char *view : {"AddNewPageView", "ExportToExcelView"})
@@ -177,6 +183,7 @@ protected:
   QWidget window;
   RouterView *view = nullptr;
   int exportPanels = 0;
+  int projectMenus = 0;
 };
 
 TEST_F(DesktopShellTest, ProjectsSectionInLightAndDark) {
@@ -202,6 +209,33 @@ TEST_F(DesktopShellTest, ProjectsSectionInLightAndDark) {
   }
   EXPECT_EQ(backgrounds[0], QColor(Qt::white).rgb());
   EXPECT_EQ(backgrounds[1], QColor(0xFF12151B).rgb());
+}
+
+// The open project's menu sits between redo and the title, made again only for another project.
+TEST_F(DesktopShellTest, TheCanvasHeaderHoldsTheOpenProjectsMenu) {
+  selection.project = project("p1", "Warehouse");
+  router.go("/project/p1/canvas/home");
+  ASSERT_NE(shell(), nullptr);
+  CanvasHeaderBar *header = shell()->canvasHeader();
+  auto *menu = qobject_cast<QLabel *>(header->projectMenu());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->text(), "Menu of Warehouse");
+  EXPECT_TRUE(menu->isVisible());
+  auto *title = header->findChild<QWidget *>("canvasProjectTitle");
+  ASSERT_NE(title, nullptr);
+  const auto left = [header](QWidget *widget) { return widget->mapTo(header, QPoint()).x(); };
+  EXPECT_GT(left(menu), left(header->redoButton()) + header->redoButton()->width());
+  EXPECT_LT(left(menu) + menu->width(), left(title));
+
+  emit canvas.changed();
+  selection.setActivePage(std::nullopt);
+  EXPECT_EQ(header->projectMenu(), menu);
+  EXPECT_EQ(projectMenus, 1);
+
+  selection.setActiveProject(project("p1", "Warehouse B"));
+  ASSERT_NE(header->projectMenu(), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel *>(header->projectMenu())->text(), "Menu of Warehouse B");
+  EXPECT_EQ(projectMenus, 2);
 }
 
 TEST_F(DesktopShellTest, CanvasSectionsShowTheCanvasHeaderToolbarAndActions) {

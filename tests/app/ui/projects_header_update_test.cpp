@@ -41,8 +41,8 @@ protected:
   test::FakeAuth auth;
   AppRouter router{auth, "/project"};
   AppContainer container;
-  LinuxPlatformUpdater updater;
   QNetworkAccessManager network;
+  FeedUpdater updater{network, [](const QUrl &) { return false; }};
   DesktopUpdateService service{updater, network, QString()};
   VirtualClock clock;
   VirtualTimerFactory timers{clock};

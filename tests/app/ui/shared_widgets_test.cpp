@@ -5,6 +5,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/color_picker.h"
 #include "app/ui/custom_text_field.h"
+#include "app/ui/keyboard_actions_helper.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/toast.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,46 @@ TEST(CustomTextFieldTest, ValidationShowsItsErrorAndTheToggleRevealsThePassword)
   EXPECT_FALSE(field.isObscured());
   toggle->trigger();
   EXPECT_TRUE(field.isObscured());
+}
+
+TEST(KeyboardActionsBarTest, ArrowsWalkTheFieldsInOrderAndDoneTakesTheFocusAway) {
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    QWidget form;
+    auto *column = new QVBoxLayout(&form);
+    QLineEdit *fields[] = {new QLineEdit, new QLineEdit, new QLineEdit};
+    auto *outside = new QLineEdit;
+    for (QLineEdit *field : fields)
+      column->addWidget(field);
+    KeyboardActionsBar *bar =
+        KeyboardActionsHelper::multipleFields({fields[0], fields[1], fields[2]});
+    column->addWidget(bar);
+    column->addWidget(outside);
+    form.resize(320, 200);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    outside->setFocus(); // a field it does not cover
+    EXPECT_FALSE(bar->isVisible());
+
+    fields[0]->setFocus();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->previousButton()->isEnabled());
+    bar->nextButton()->click();
+    bar->nextButton()->click();
+    EXPECT_EQ(QApplication::focusWidget(), fields[2]);
+    EXPECT_FALSE(bar->nextButton()->isEnabled());
+    test::grabToPng(form, dark ? "keyboard_actions_bar_dark" : "keyboard_actions_bar_light");
+    bar->previousButton()->click();
+    EXPECT_EQ(QApplication::focusWidget(), fields[1]);
+    EXPECT_EQ(bar->focusedIndex(), 1);
+
+    bar->doneButton()->click();
+    EXPECT_FALSE(fields[1]->hasFocus());
+    EXPECT_EQ(bar->focusedIndex(), -1);
+    EXPECT_FALSE(bar->isVisible());
+  }
+  AppTheme::light().apply();
 }
 
 TEST(PrimaryButtonTest, ALoadingButtonShowsTheSpinnerAndIgnoresClicks) {

@@ -12,6 +12,7 @@
 #include "fake_calculator_table_source.h"
 #include "fake_snackbar.h"
 #include "screen_checks.h"
+#include "test_support.h"
 #include "widget_grab.h"
 
 #include <QAbstractButton>
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -304,6 +307,33 @@ TEST_F(CalculatorTableUi, SwitchingPricingModeAsksBeforeSettingPricesAside) {
   source.holdings = {};
   choose("As a whole");
   EXPECT_EQ(source.calls.back(), "mode g1 a2 As a whole");
+}
+
+// The switch's menu is chosen from with a click, and the stored mode rebuilds the cell that holds
+// the switch and its menu: the rebuild waits until the menu has closed.
+TEST_F(CalculatorTableUi, AChosenPricingModeRebuildsItsCellOnceTheMenuClosed) {
+  const QPointer<PricingModeSwitch> modeSwitch = table.findChild<PricingModeSwitch *>();
+  ASSERT_NE(modeSwitch, nullptr);
+  EXPECT_EQ(modeSwitch->accessibleName(), "Priced by part");
+  QMenu *menu = modeSwitch->menu();
+  // A press runs the menu in a loop of its own: the choice is clicked from inside that loop.
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    if (!menu->isVisible())
+      return;
+    chooser.stop();
+    for (QAction *action : menu->actions())
+      if (action->text() == "As a whole")
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  });
+  chooser.start(0);
+  QTest::mouseClick(modeSwitch, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !source.calls.empty(); }));
+  EXPECT_EQ(source.calls.back(), "mode g1 a2 As a whole");
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto *shown = table.findChild<PricingModeSwitch *>();
+    return !modeSwitch && shown && shown->accessibleName() == "Priced as a whole";
+  }));
 }
 
 TEST(CalculatorScreenDesktopUi, APressOnTheBackgroundTakesTheFocusFromAField) {

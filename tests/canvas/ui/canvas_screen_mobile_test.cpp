@@ -38,11 +38,13 @@ struct CanvasScreenMobileTest : public ::testing::Test, protected SessionRig {
     auth.set(AuthenticationState::Status::authenticated, "u1");
   }
   // The phone screen over a page holding one line, shown; its sheet moves at once.
-  std::unique_ptr<CanvasScreenMobile> open() {
+  std::unique_ptr<CanvasScreenMobile> open(const QString &pageName = {}) {
     providers.isInitialTransformed.set(false); // a page shown before was fitted
+    ProjectPage page = planPage("g1", {linearRun({{400, 400}, {1400, 900}})});
+    page.name = pageName;
     auto screen = std::make_unique<CanvasScreenMobile>(
         CanvasTouchServices{.canvas = *scope, .snackbar = snackbar, .router = &router}, Project{},
-        planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
+        page);
     screen->sheet()->setAnimationDuration(0);
     screen->resize(kPhone);
     screen->show();
@@ -146,9 +148,10 @@ TEST_F(CanvasScreenMobileTest, ANoteSessionShowsTheOverlayUntilItCloses) {
 // A long page name on a narrow phone: the chip shrinks and elides rather than running under undo
 // and redo, and the header still reports the whole name.
 TEST_F(CanvasScreenMobileTest, ThePageChipGivesWayToUndoAndRedo) {
-  const auto screen = open();
   const QString name = "Ground floor plan, east wing, revision 4";
-  screen->header()->setTitle(name);
+  const auto screen = open(name);
+  // The page becomes the open one as it finishes loading.
+  ASSERT_TRUE(pumpUntil([&] { return screen->header()->title() == name; }));
   settle();
   const auto *chip = screen->findChild<QAbstractButton *>("canvasPageChip");
   const auto *undo = screen->findChild<QAbstractButton *>("canvasUndoButton");

@@ -2,6 +2,7 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/canvas_widget_parts.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
@@ -205,6 +206,56 @@ TEST_F(CanvasWidgetTest, ScreenshotsInBothThemes) {
     EXPECT_EQ(QColor(image.pixel(chip)), QColor(0xFF, 0xBB, 0x00)); // the value chip
   }
   AppTheme::light().apply();
+}
+
+TEST(CrosshairValueChip, TakesTheFirstPlaceClearOfWhatCoversThePlan) {
+  const QPointF at(500, 400);
+  const QSizeF pill(120, 30);
+  const QPointF below(500, 442), above(500, 328), right(602, 385), left(398, 385);
+  struct Case {
+    std::vector<QRectF> covers;
+    QPointF place;
+  } cases[] = {
+      {{}, below},
+      {{QRectF(0, 0, 100, 100)}, below},                             // far away
+      {{QRectF(450, 450, 300, 200)}, above},                         // a panel under the crosshair
+      {{QRectF(0, 430, 1000, 300), QRectF(0, 0, 1000, 370)}, right}, // bands above and below
+      {{QRectF(0, 430, 1000, 300), QRectF(0, 0, 1000, 370), QRectF(520, 0, 500, 1000)}, left},
+      {{QRectF(0, 0, 1000, 1000)}, below}, // nowhere is clear: where it always goes
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(chipTopCentre(at, 42, pill, c.covers), c.place) << c.covers.size();
+}
+
+// The chip moves above the crosshair when the tool panel sits under it.
+TEST_F(CanvasWidgetTest, TheValueChipSitsClearOfAPanelOverThePlan) {
+  canvas().applyProjectMeasurements(canvas().state().allLinearLines, uniformScale(0.05),
+                                    MeasurementSystem::imperial);
+  QWidget area;
+  area.resize(1000, 700);
+  widget->setParent(&area);
+  widget->setGeometry(0, 0, 1000, 700);
+  auto *panel = new QFrame(&area);
+  panel->setObjectName("toolPanel");
+  panel->setAutoFillBackground(true);
+  panel->setGeometry(450, 440, 400, 200);
+  area.show();
+  canvas().setMode(CanvasMeasurmentType::linearMeasurement);
+  click({300, 300});
+  move({650, 420});
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    widget->update();
+    const Grab grab = grabToPng(area, dark ? "canvas_desktop_chip_clear_of_panel_dark"
+                                           : "canvas_desktop_chip_clear_of_panel_light");
+    const QImage image = grab.image.convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    // The chip's bottom edge is 42 above the crosshair.
+    const QPoint chip = (QPointF(650, 420 - 42 - 3) * ratio).toPoint();
+    EXPECT_EQ(QColor(image.pixel(chip)), QColor(0xFF, 0xBB, 0x00));
+  }
+  AppTheme::light().apply();
+  widget->setParent(nullptr);
 }
 
 TEST_F(CanvasWidgetTest, InEditingModeAPressOnAVertexDragsIt) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -100,6 +101,11 @@ TEST(MeasurementListItem, SixRowsWithPartsWallMismatchAndARename) {
           if (measurements[i].uid == "l2")
             item->startLabelEdit();
         }
+        // The wall raised on the first area shows as one row under it.
+        const auto wallRows = column->findChildren<WallMeasurementRow *>();
+        EXPECT_EQ(wallRows.size(), 1);
+        for (const WallMeasurementRow *row : wallRows)
+          EXPECT_EQ(row->toolTip(), "Doors and windows are not deducted.");
         layout->addStretch();
         window.layout()->addWidget(column);
       },
@@ -184,6 +190,16 @@ TEST(MeasurementListItem, PartRemovalReportsItsOutcome) {
     if (c.focusBack)
       ASSERT_TRUE(test::waitUntil([&] { return item->group()->breakdown()->hasFocus(); }));
     EXPECT_EQ(item->group()->breakdown()->hasFocus(), c.focusBack);
+  }
+}
+
+// Values in a column line up: every digit of the value font has one width.
+TEST(MeasurementRowStyles, ValueDigitsAllHaveOneWidth) {
+  for (const double size : {12.0, 14.0}) {
+    const QFontMetricsF metrics(MeasurementRowStyles::value(size));
+    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit)
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << digit;
   }
 }
 

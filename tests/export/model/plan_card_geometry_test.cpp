@@ -1,5 +1,7 @@
 #include "export/model/plan_card_geometry.h"
 
+#include "export/model/plan_measurement_card_layout.h"
+
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -56,55 +58,83 @@ INSTANTIATE_TEST_SUITE_P(
         PageRectCase{"NoRoomKeepsOnePixel", {50, 50}, {100, 100}, false, {48, 48, 1, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct PoseCase {
-  const char *name;
-  QRectF page;
-  int count;
-  std::optional<PlanMeasurementCardPlacement> placement;
-  CardPose expected;
-};
-
-class CardPoseFromPlacement : public testing::TestWithParam<PoseCase> {};
-
-TEST_P(CardPoseFromPlacement, PutsTheCardOnThePage) {
-  const PoseCase &c = GetParam();
-  const CardPose pose =
-      PlanCardGeometry::poseFor(c.placement, c.page, PlanCardGeometry::cardBaseHeight(c.count));
-  expectNear(pose.offset, c.expected.offset);
-  EXPECT_NEAR(pose.scale, c.expected.scale, 1e-9);
+std::vector<CanvasMeasurement> rows(int count) {
+  std::vector<CanvasMeasurement> list(static_cast<std::size_t>(count));
+  for (CanvasMeasurement &m : list)
+    m.measurementType = CanvasMeasurmentType::linearMeasurement;
+  return list;
 }
 
-const QRectF kWide(48, 82, 1104, 736);
-// 74.88 wide and 218 high for three rows at scale 1: taller than the page even at 0.5.
-const QRectF kTiny(48, 48, 104, 104);
+// The card the PDF holds for `placement`, on the page as the preview shows it.
+QRectF pdfCard(const QRectF &page, QSizeF points, int count,
+               const std::optional<PlanMeasurementCardPlacement> &placement) {
+  const auto card = PlanMeasurementCardLayout::compute(rows(count), MeasurementSystem::imperial,
+                                                       placement, points);
+  return PlanCardGeometry::pointsToPreview(page, points).mapRect(card->rect);
+}
+
+void expectSameRect(const QRectF &actual, const QRectF &expected) {
+  EXPECT_NEAR(actual.left(), expected.left(), 1e-6);
+  EXPECT_NEAR(actual.top(), expected.top(), 1e-6);
+  EXPECT_NEAR(actual.width(), expected.width(), 1e-6);
+  EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
+}
+
+struct PdfCardCase {
+  const char *name;
+  QSizeF available;
+  QSizeF points;
+  int count;
+  std::optional<PlanMeasurementCardPlacement> placement;
+};
+
+class PreviewCardIsThePdfCard : public testing::TestWithParam<PdfCardCase> {};
+
+// Wherever the card starts and however it is dragged, pinched or resized, the card the preview
+// shows is the one the PDF will hold for the placement it stores.
+TEST_P(PreviewCardIsThePdfCard, AfterEveryGesture) {
+  const PdfCardCase &c = GetParam();
+  const QRectF page = PlanCardGeometry::pageRectFor(c.available, c.points, false);
+  PlanCardPlacementState state;
+  state.sync("p1", c.placement, c.count, page, c.points);
+  const auto check = [&](const char *step) {
+    SCOPED_TRACE(step);
+    expectSameRect(state.cardRect(), pdfCard(page, c.points, c.count, state.placement()));
+  };
+  check("derived");
+  if (!c.placement) // the PDF's own default place
+    expectSameRect(state.cardRect(), pdfCard(page, c.points, c.count, std::nullopt));
+  state.dragStart({0, 0});
+  state.dragUpdate({-9000, -9000}, std::nullopt);
+  check("dragged to the top-left");
+  state.dragUpdate({9000, 9000}, std::nullopt);
+  check("dragged to the bottom-right");
+  state.resizeStart({0, 0});
+  state.resizeUpdate({100000, 0});
+  check("resized to the largest");
+  state.dragStart({0, 0});
+  state.dragUpdate({0, 0}, 0.01);
+  check("pinched to the smallest");
+  state.resizeStart({0, 0});
+  state.resizeUpdate({90, 0});
+  check("resized a little");
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CardPoseFromPlacement,
-    testing::Values(
-        // 520 × (3 × 44 + 86), 18 from the bottom-right corner.
-        PoseCase{"NoPlacementSitsBottomRight", kWide, 3, std::nullopt, {{614, 582}, 1}},
-        PoseCase{"NoMeasurementsKeepsOneRow", kWide, 0, std::nullopt, {{614, 670}, 1}},
-        PoseCase{
-            "StoredFractionsOfThePage",
-            kWide,
-            1,
-            PlanMeasurementCardPlacement{.leftFraction = 0.25, .topFraction = 0.5, .scale = 1.5},
-            {{48 + 276, 82 + 368}, 1.5}},
-        PoseCase{"FractionsBeyondThePageAreClamped",
-                 kWide,
-                 1,
-                 PlanMeasurementCardPlacement{.leftFraction = 4, .topFraction = -1, .scale = 1},
-                 {{1152 - 520, 82}, 1}},
-        PoseCase{"StoredScaleAboveLargestIsCut",
-                 kWide,
-                 3,
-                 PlanMeasurementCardPlacement{.scale = 9},
-                 {{48, 82}, 1104.0 / 520}},
-        PoseCase{"PageSmallerThanCardPinsToTop",
-                 kTiny,
-                 3,
-                 PlanMeasurementCardPlacement{.leftFraction = 0, .topFraction = 0.9, .scale = 0.5},
-                 {{48, 48}, 0.5}}),
+    Cases, PreviewCardIsThePdfCard,
+    testing::Values(PdfCardCase{"SheetWithoutPlacement", {1200, 900}, kSheet, 3, std::nullopt},
+                    PdfCardCase{
+                        "LetterWithStoredPlace",
+                        {1600, 1000},
+                        {612, 792},
+                        9,
+                        PlanMeasurementCardPlacement{.leftFraction = 0.2, .topFraction = 0.6}},
+                    // The current view of a canvas: a card that may grow only a little.
+                    PdfCardCase{"ViewWithScaleAboveItsLargest",
+                                {1280, 820},
+                                {970, 620},
+                                8,
+                                PlanMeasurementCardPlacement{.leftFraction = 0.9, .scale = 3}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlanCardPlacementState, StoredPlacementReappearsAtTheSamePlaceAfterAResize) {
@@ -112,7 +142,7 @@ TEST(PlanCardPlacementState, StoredPlacementReappearsAtTheSamePlaceAfterAResize)
   for (const QSizeF available : {QSizeF(700, 900), QSizeF(1600, 1000)}) {
     const QRectF page = PlanCardGeometry::pageRectFor(available, kSheet, true);
     PlanCardPlacementState state;
-    state.sync("p1", stored, PlanCardGeometry::cardBaseHeight(1), page);
+    state.sync("p1", stored, 1, page, kSheet);
     const QRectF card = state.cardRect();
     EXPECT_NEAR((card.left() - page.left()) / page.width(), 0.25, 1e-9);
     EXPECT_NEAR((card.top() - page.top()) / page.height(), 0.5, 1e-9);
@@ -121,35 +151,36 @@ TEST(PlanCardPlacementState, StoredPlacementReappearsAtTheSamePlaceAfterAResize)
   }
 }
 
-TEST(PlanCardPlacementState, CannotBeDraggedOrScaledOffThePage) {
+TEST(PlanCardPlacementState, CannotBeDraggedOrScaledPastThePdfMargins) {
   const QRectF page = PlanCardGeometry::pageRectFor({2000, 1400}, kSheet, false);
+  const double margin = 18 * page.width() / kSheet.width();
+  const QRectF free = page.adjusted(margin, margin, -margin, -margin);
   PlanCardPlacementState state;
-  state.sync("p1", std::nullopt, PlanCardGeometry::cardBaseHeight(2), page);
+  state.sync("p1", std::nullopt, 2, page, kSheet);
 
   state.dragStart({500, 500});
   state.dragUpdate({-5000, -5000}, std::nullopt);
-  expectNear(state.pose().offset, page.topLeft());
+  expectNear(state.pose().offset, free.topLeft());
   state.dragUpdate({9000, 9000}, std::nullopt);
-  expectNear(state.cardRect().bottomRight(), page.bottomRight());
+  expectNear(state.cardRect().bottomRight(), free.bottomRight());
 
   state.resizeStart({0, 0});
   state.resizeUpdate({100000, 0});
-  EXPECT_DOUBLE_EQ(state.pose().scale,
-                   PlanCardGeometry::maxAllowedScale(page, PlanCardGeometry::cardBaseHeight(2)));
-  expectInside(state.cardRect(), page);
-  EXPECT_LE(state.cardRect().bottom(), page.bottom() + 1e-9);
+  EXPECT_DOUBLE_EQ(state.pose().scale, PlanMeasurementCardLayout::maxScale(2, kSheet));
+  expectInside(state.cardRect(), free);
+  EXPECT_LE(state.cardRect().bottom(), free.bottom() + 1e-9);
 
   state.dragStart({0, 0});
   state.dragUpdate({0, 0}, 0.01);
   EXPECT_DOUBLE_EQ(state.pose().scale, CardFrame::kMinScale);
-  expectInside(state.cardRect(), page);
+  expectInside(state.cardRect(), free);
 }
 
 TEST(PlanCardPlacementState, PinchKeepsTheCentreAndResizeKeepsTheCorner) {
   const QRectF page = PlanCardGeometry::pageRectFor({2000, 1400}, kSheet, false);
   PlanCardPlacementState state;
-  state.sync("p1", PlanMeasurementCardPlacement{.leftFraction = 0.3, .topFraction = 0.3},
-             PlanCardGeometry::cardBaseHeight(1), page);
+  state.sync("p1", PlanMeasurementCardPlacement{.leftFraction = 0.3, .topFraction = 0.3}, 1, page,
+             kSheet);
   const QPointF centre = state.cardRect().center();
   state.dragStart({10, 10});
   state.dragUpdate({10, 10}, 1.5);
@@ -166,16 +197,17 @@ TEST(PlanCardPlacementState, PinchKeepsTheCentreAndResizeKeepsTheCorner) {
 TEST(PlanCardPlacementState, UnchangedLayoutKeepsTheDragAndANewPageRederives) {
   const QRectF page = PlanCardGeometry::pageRectFor({1200, 900}, kSheet, false);
   PlanCardPlacementState state;
-  EXPECT_TRUE(state.sync("p1", std::nullopt, PlanCardGeometry::cardBaseHeight(3), page));
+  EXPECT_TRUE(state.sync("p1", std::nullopt, 3, page, kSheet));
+  const CardPose derived = state.pose();
   state.dragStart({0, 0});
   state.dragUpdate({-100, -50}, std::nullopt);
   const CardPose dragged = state.pose();
 
-  EXPECT_FALSE(state.sync("p1", std::nullopt, PlanCardGeometry::cardBaseHeight(3), page));
+  EXPECT_FALSE(state.sync("p1", std::nullopt, 3, page, kSheet));
   EXPECT_EQ(state.pose(), dragged);
 
-  EXPECT_TRUE(state.sync("p2", std::nullopt, PlanCardGeometry::cardBaseHeight(3), page));
-  expectNear(state.pose().offset, {614, 582});
+  EXPECT_TRUE(state.sync("p2", std::nullopt, 3, page, kSheet));
+  EXPECT_EQ(state.pose(), derived);
 }
 
 TEST(CardFrame, WithoutBoundsOnlyTheScaleIsClamped) {

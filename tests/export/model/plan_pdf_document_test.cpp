@@ -49,8 +49,15 @@ PlanRenderedPdfPage renderedPage(const RasterPage &raster, const QString &uid) {
   return page;
 }
 
+// The document the export builds of `pages`, read back from its file.
 QByteArray build(std::vector<PlanRenderedPdfPage> pages, PlanPdfExportOptions options) {
-  return test::runTask(PlanPdfExportService().buildPdf(std::move(pages), options));
+  QTemporaryDir dir;
+  PlanPdfExportService service(options);
+  for (PlanRenderedPdfPage &page : pages)
+    test::runTask(service.add(std::move(page)));
+  test::runTask(service.finish(dir.filePath("plan.pdf")));
+  QFile file(dir.filePath("plan.pdf"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class PlanPdfDocument : public testing::TestWithParam<PlanPdfExportOptions> {

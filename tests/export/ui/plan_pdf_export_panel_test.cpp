@@ -7,11 +7,13 @@
 #include "../model/fake_canvas_borrow.h"
 #include "canvas/model/canvas_fakes.h"
 #include "export/model/plan_card_geometry.h"
+#include "export/model/plan_measurement_card_layout.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/page_thumbnail.h"
+#include "export/ui/plan_pdf_card_face.h"
 #include "export/ui/plan_pdf_export_header.h"
 #include "export/ui/plan_pdf_export_preview.h"
-#include "export/ui/share_measurements_card.h"
+#include "export/ui/plan_pdf_export_progress_overlay.h"
 #include "screen_checks.h"
 #include "thumbnail_http_server.h"
 #include "widget_grab.h"
@@ -19,7 +21,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,11 +96,7 @@ struct Screen {
   }
   PlanPdfExportPanel *build(QWidget &window) {
     auto *panel = new PlanPdfExportPanel(
-        controller,
-        {thumbnails,
-         {rows.providers, rows.canvas, rows.pageList, rows.snackbar,
-          [](const ProjectPage &) { return nullptr; }}},
-        [] {}, [] {}, &window);
+        controller, {thumbnails}, [] {}, [] {}, &window);
     window.layout()->addWidget(panel);
     return panel;
   }
@@ -104,7 +104,6 @@ struct Screen {
   QTemporaryDir cache;
   test::ThumbnailHttpServer server;
   PageThumbnailLoader thumbnails{cache.path()};
-  test::PageListRig rows{ProjectPage{}};
   FakeCanvasBorrow canvas;
   CanvasBorrowQueue queue{canvas};
   FakeSaveDialog dialog;
@@ -124,6 +123,33 @@ bool thumbnailsLoaded(QWidget *root, int count) {
 QRectF pageRectOf(const PlanPageExportPreview &preview, const PlanPdfExportController &controller) {
   return PlanCardGeometry::pageRectFor(preview.size(), controller.state().previewRender->pageSize,
                                        controller.shownPages().size() > 1);
+}
+
+// Where the PDF puts the previewed page's card for its stored placement, in the preview's
+// coordinates.
+QRectF pdfCardOf(const PlanPageExportPreview &preview, const PlanPdfExportController &controller) {
+  const PlanRenderedPdfPage &render = *controller.state().previewRender;
+  const auto stored = controller.state().cardPlacements.find(render.page.uid);
+  const std::optional<PlanMeasurementCardLayout> card = PlanMeasurementCardLayout::compute(
+      render.page.measurements, render.page.measurementSystem,
+      stored == controller.state().cardPlacements.end()
+          ? std::nullopt
+          : std::optional<PlanMeasurementCardPlacement>(stored->second),
+      render.pageSize);
+  EXPECT_TRUE(card);
+  return PlanCardGeometry::pointsToPreview(pageRectOf(preview, controller), render.pageSize)
+      .mapRect(card ? card->rect : QRectF());
+}
+
+// The card shown where, and as large as, the PDF will hold it.
+void expectPdfCard(const PlanPageExportPreview &preview,
+                   const PlanPdfExportController &controller) {
+  const QRectF pdf = pdfCardOf(preview, controller);
+  const QRect shown = preview.card()->geometry();
+  EXPECT_NEAR(shown.left(), pdf.left(), 1);
+  EXPECT_NEAR(shown.top(), pdf.top(), 1);
+  EXPECT_NEAR(shown.width(), pdf.width(), 1.5);
+  EXPECT_NEAR(shown.height(), pdf.height(), 1.5);
 }
 
 std::vector<ProjectPage> threePages() {
@@ -163,6 +189,8 @@ TEST_F(PlanPdfExportPanelTest, GridShowsEveryPageSelected) {
       ASSERT_TRUE(roof);
       QAccessibleInterface *box = QAccessible::queryAccessibleInterface(roof);
       ASSERT_TRUE(box && box->actionInterface());
+      EXPECT_TRUE(box->state().checkable);
+      EXPECT_EQ(box->state().checked, selected == 2); // its value: selected before the toggle
       box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
       EXPECT_TRUE(pumpUntil([&] { return s.controller->selectedCount() == selected; }));
     }
@@ -187,6 +215,20 @@ TEST_F(PlanPdfExportPanelTest, ProgressOverlayAtTwoOfThree) {
     ASSERT_TRUE(pumpUntil([&] { return s.controller->state().renderedPageCount == 2; }));
     test::settleScreen();
     EXPECT_EQ(s.controller->state().totalPageCount, 3);
+    // A screen reader hears the status and the share done as they read, and the bar's value.
+    auto *overlay = window.findChild<PlanPdfExportProgressOverlay *>();
+    ASSERT_TRUE(overlay);
+    QStringList names;
+    for (QLabel *label : overlay->findChildren<QLabel *>())
+      if (label->isVisibleTo(overlay))
+        names << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Rendering page 3 of 3\u2026")))
+        << names.join('|').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("67%"))) << names.join('|').toStdString();
+    QAccessibleInterface *bar =
+        QAccessible::queryAccessibleInterface(overlay->findChild<QProgressBar *>());
+    ASSERT_TRUE(bar && bar->valueInterface());
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 2);
     QObject::connect(&window, &QObject::destroyed, [gate] { test::openGate(*gate); });
   });
 }
@@ -209,15 +251,13 @@ TEST_F(PlanPdfExportPanelTest, PreviewWithCardAndInGrey) {
                        ASSERT_TRUE(s.controller->state().previewRender);
                        auto *preview = panel->findChild<PlanPageExportPreview *>();
                        ASSERT_TRUE(preview && preview->card());
-                       // The card lists the rendered page's rows, 18 from the page's corner.
+                       // The PDF's card for the rendered page's rows, where the PDF puts
+                       // it: 18 pt from the page's corner.
                        const auto *content =
-                           qobject_cast<ShareMeasurementsCard *>(preview->card()->content());
+                           qobject_cast<PlanPdfCardFace *>(preview->card()->content());
                        ASSERT_TRUE(content);
-                       EXPECT_EQ(content->list()->rows().size(), 3u);
-                       const QRectF pageRect = pageRectOf(*preview, *s.controller);
-                       const QRect card = preview->card()->geometry();
-                       EXPECT_NEAR(card.right() + 1, pageRect.right() - 18, 1.5);
-                       EXPECT_NEAR(card.bottom() + 1, pageRect.bottom() - 18, 1.5);
+                       EXPECT_EQ(content->card().rows.size(), 3u);
+                       expectPdfCard(*preview, *s.controller);
                      });
   }
 }
@@ -240,26 +280,30 @@ TEST_F(PlanPdfExportPanelTest, TheCardIsDraggedAndScaledWithinThePage) {
   DraggableResizableCard *card = preview->card();
   const QRectF pageRect = pageRectOf(*preview, *s.controller);
 
-  const QPoint grip(40, 30);
+  const QPoint grip(40, 20);
   QTest::mousePress(card, Qt::LeftButton, {}, grip);
   QTest::mouseMove(card, grip - QPoint(3000, 3000));
   QTest::mouseRelease(card, Qt::LeftButton, {}, grip - QPoint(3000, 3000));
   test::settleScreen();
-  EXPECT_EQ(card->pos(), pageRect.topLeft().toPoint()); // pinned to the page's top-left corner
-  const auto stored = s.controller->state().cardPlacements.find("p1");
-  ASSERT_NE(stored, s.controller->state().cardPlacements.end());
-  EXPECT_NEAR(stored->second.leftFraction, 0, 1e-6);
-  EXPECT_NEAR(stored->second.topFraction, 0, 1e-6);
+  // Pinned to the page's top-left corner, within the PDF's margin of 18 pt.
+  const double margin =
+      18 * pageRect.width() / s.controller->state().previewRender->pageSize.width();
+  EXPECT_NEAR(card->x(), pageRect.left() + margin, 1);
+  EXPECT_NEAR(card->y(), pageRect.top() + margin, 1);
+  ASSERT_TRUE(s.controller->state().cardPlacements.count("p1"));
+  expectPdfCard(*preview, *s.controller);
 
   // The corner handle: 100 to the right adds half to the scale.
+  const double width = card->width();
   const QPoint handle = card->resizeHandleRect().center().toPoint();
   QTest::mousePress(card, Qt::LeftButton, {}, handle);
   QTest::mouseMove(card, handle + QPoint(100, 0));
   QTest::mouseRelease(card, Qt::LeftButton, {}, handle + QPoint(100, 0));
   test::settleScreen();
   EXPECT_NEAR(s.controller->state().cardPlacements.at("p1").scale, 1.5, 1e-6);
-  EXPECT_NEAR(card->cardScale(), 1.5, 1e-6);
+  EXPECT_NEAR(card->width(), width * 1.5, 1.5);
   EXPECT_TRUE(pageRect.adjusted(-1, -1, 1, 1).contains(QRectF(card->geometry())));
+  expectPdfCard(*preview, *s.controller);
 
   // Back to the grid and into the preview again: the card is where it was left.
   const QRect left = card->geometry();

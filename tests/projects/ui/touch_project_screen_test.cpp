@@ -67,8 +67,10 @@ TEST_F(TouchProjectScreenTest, AnEmptyTabSaysSoWithoutTheHint) {
     EXPECT_EQ(list(screen, 0)->rows().size(), 1u);
     EXPECT_TRUE(screen.hintCard()->isVisible());
     QTest::mouseClick(screen.tabBar(), Qt::LeftButton, {}, screen.tabBar()->tabRect(2).center());
-    QTest::qWait(400);
-    EXPECT_EQ(list(screen, 2)->view(), ProjectsCollectionView::View::empty);
+    EXPECT_TRUE(waitUntil([&] {
+      return list(screen, 2)->view() == ProjectsCollectionView::View::empty &&
+             !screen.hintCard()->isVisible();
+    }));
     EXPECT_NE(visibleChild<QLabel>(*list(screen, 2), "emptyText"), nullptr);
     EXPECT_FALSE(screen.hintCard()->isVisible());
     EXPECT_EQ(screen.fab() != nullptr, form == DeviceFormFactor::phone);

@@ -1,21 +1,27 @@
-// Plan PDFs streamed page by page with their images compressed in bands, read back by qpdf and
-// Poppler's tools.
+// Plan PDFs built page by page with their images compressed in bands and written straight to the
+// chosen file, read back by qpdf and Poppler's tools.
 #include "export/model/plan_pdf_export_service.h"
-#include "export/model/plan_pdf_export_stream.h"
 #include "export/model/plan_pdf_stand_ins.h"
 
 #include "export_test_support.h"
+#include "support/durable_file.h"
 #include "test_support.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
+#include <csignal>
 #include <memory>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace tavrin;
 using tavrin::test::renderPages;
@@ -24,6 +30,34 @@ using tavrin::test::ToolResult;
 using tavrin::test::writeTemp;
 
 namespace {
+
+// The pages as a PDF writer draws them with their images in place: on white, each image fitted
+// and centred; no card.
+QByteArray drawnInPlace(const std::vector<PlanRenderedPdfPage> &pages) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(72);
+  QPainter painter;
+  for (const PlanRenderedPdfPage &page : pages) {
+    writer.setPageLayout(
+        QPageLayout(QPageSize(page.pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                    QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
+    if (!painter.isActive())
+      painter.begin(&writer);
+    else
+      writer.newPage();
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const QRectF whole(QPointF(), page.pageSize);
+    painter.fillRect(whole, Qt::white);
+    QRectF target(QPointF(), QSizeF(page.image.size()).scaled(page.pageSize, Qt::KeepAspectRatio));
+    target.moveCenter(whole.center());
+    painter.drawImage(target, page.image);
+  }
+  painter.end();
+  return bytes;
+}
 
 QColor pageColour(int i) { return QColor::fromHsv((i * 47) % 360, 255, 200); }
 
@@ -41,12 +75,38 @@ PlanRenderedPdfPage numberedPage(int i) {
   return page;
 }
 
-QByteArray stream(const std::vector<PlanRenderedPdfPage> &pages,
-                  PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
-  PlanPdfExportStream stream(options);
+// Streams `pages` into `path`.
+void streamTo(const QString &path, const std::vector<PlanRenderedPdfPage> &pages,
+              PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
+  PlanPdfExportService stream(options);
   for (const PlanRenderedPdfPage &page : pages)
     test::runTask(stream.add(page));
-  return test::runTask(stream.finish());
+  test::runTask(stream.finish(path));
+}
+
+// The document's bytes.
+QByteArray stream(const std::vector<PlanRenderedPdfPage> &pages,
+                  PlanPdfExportOptions options = {.includeMeasurementCard = true}) {
+  QTemporaryDir dir;
+  streamTo(dir.filePath("plan.pdf"), pages, options);
+  QFile file(dir.filePath("plan.pdf"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page as the writer draws it, with a stand-in for its image.
+QByteArray standInDocument(const PlanRenderedPdfPage &page) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  PlanPdfDocumentWriter writer(&buffer, {});
+  writer.addPageWithStandIn(page, writer.pageImage(page).deviceIndependentSize());
+  writer.finish();
+  return bytes;
+}
+
+// The names in `folder`.
+QStringList filesIn(const QString &folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 class PlanPdfStreamedPages : public testing::TestWithParam<int> {};
@@ -87,7 +147,7 @@ TEST_P(PlanPdfStreamedPages, KeepOrderImagesTextAndFonts) {
 INSTANTIATE_TEST_SUITE_P(Counts, PlanPdfStreamedPages, testing::Values(1, 2, 7));
 
 // The image comes back pixel for pixel, across bands and in grey, which keeps one sample a pixel.
-TEST(PlanPdfExportStream, ImagesKeepEveryPixel) {
+TEST(PlanPdfExportService, ImagesKeepEveryPixel) {
   PlanRenderedPdfPage page = numberedPage(0);
   page.image = QImage(301, 700, QImage::Format_ARGB32_Premultiplied);
   QRandomGenerator random(3);
@@ -115,7 +175,7 @@ TEST(PlanPdfExportStream, ImagesKeepEveryPixel) {
 }
 
 // A page that fails on one writer fails the export with its message; no temporary file stays.
-TEST(PlanPdfExportStream, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
+TEST(PlanPdfExportService, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
   QTemporaryDir temp;
   const QByteArray previous = qgetenv("TMPDIR");
   qputenv("TMPDIR", temp.path().toUtf8());
@@ -134,8 +194,26 @@ TEST(PlanPdfExportStream, FailingPageFailsTheExportAndLeavesNoTemporaryFiles) {
   EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// A document that cannot be written where the user chose fails with the place and the reason,
+// and leaves nothing there: no half file, no temporary one, an earlier file as it was.
+TEST(PlanPdfExportService, UnwritablePlaceFailsClearlyAndLeavesNoFile) {
+  QTemporaryDir dir;
+  writeTemp(dir, "plans", "a file, not a folder");
+  writeTemp(dir, "kept.pdf", "an earlier export");
+  std::vector<PlanRenderedPdfPage> pages{numberedPage(0), numberedPage(1)};
+  const QString inFile = dir.filePath("plans/plan.pdf");
+  try {
+    streamTo(inFile, pages);
+    ADD_FAILURE() << "wrote into a file as if it were a folder";
+  } catch (const PlanPdfExportError &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Could not save " + inFile + ": "))
+        << e.what();
+  }
+  EXPECT_EQ(filesIn(dir.path()), (QStringList{"kept.pdf", "plans"}));
+}
+
 // A page drawn with its image put in later looks as one drawn with the image in place.
-TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
+TEST(PlanPdfExportService, PagesLookAsWhenTheImageIsDrawnInPlace) {
   std::vector<PlanRenderedPdfPage> pages;
   for (int i = 0; i < 2; ++i) {
     PlanRenderedPdfPage page = numberedPage(i);
@@ -145,39 +223,63 @@ TEST(PlanPdfExportStream, PagesLookAsWhenTheImageIsDrawnInPlace) {
       random.fillRange(reinterpret_cast<quint32 *>(page.image.scanLine(y)), page.image.width());
     pages.push_back(page);
   }
-  const PlanPdfExportOptions options{.includeMeasurementCard = true};
   QTemporaryDir streamed;
   QTemporaryDir drawn;
-  const std::vector<QImage> expected = renderPages(
-      drawn,
-      writeTemp(drawn, "drawn.pdf", test::runTask(PlanPdfExportService().buildPdf(pages, options))),
-      100);
+  const std::vector<QImage> expected =
+      renderPages(drawn, writeTemp(drawn, "drawn.pdf", drawnInPlace(pages)), 100);
   const std::vector<QImage> actual =
-      renderPages(streamed, writeTemp(streamed, "streamed.pdf", stream(pages, options)), 100);
+      renderPages(streamed, writeTemp(streamed, "streamed.pdf", stream(pages, {})), 100);
   ASSERT_EQ(actual.size(), 2u);
   EXPECT_EQ(actual, expected);
+}
+
+// A disk that fills up while the finished document is written, as the export writes it: the
+// write fails saying why and the earlier file of the name stays as it was, with nothing beside it.
+TEST(PlanPdfStandIns, FullDiskLeavesTheEarlierFile) {
+  const PlanRenderedPdfPage page = numberedPage(0);
+  const QByteArray standIn = standInDocument(page);
+  QByteArray pixels(4 << 20, 'x'); // stands for an image's stream data
+  QBuffer data(&pixels);
+  data.open(QIODevice::ReadOnly);
+  QTemporaryDir dir;
+  const QString kept = writeTemp(dir, "plan.pdf", "an earlier export");
+  std::optional<QString> error;
+  {
+    // Past 1 MB a file takes no more, as on a full disk.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    error = writeFileDurably(kept, [&](QIODevice &out) {
+      putPlanPdfImages(standIn, {{{1000, 1000}, false, 0, pixels.size()}}, data, out);
+    });
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "the disk is full or the file too large");
+  EXPECT_EQ(filesIn(dir.path()), QStringList{"plan.pdf"});
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "an earlier export");
 }
 
 // Documents that are not what the writer makes with stand-ins are refused, never half-filled.
 TEST(PlanPdfStandIns, RefusesOtherDocuments) {
   const PlanRenderedPdfPage page = numberedPage(0);
-  QByteArray standIn;
-  QByteArray drawn;
-  for (QByteArray *bytes : {&standIn, &drawn}) {
-    QBuffer buffer(bytes);
-    buffer.open(QIODevice::WriteOnly);
-    PlanPdfDocumentWriter writer(&buffer, {});
-    if (bytes == &standIn)
-      writer.addPageWithStandIn(page, writer.pageImage(page).deviceIndependentSize());
-    else
-      writer.addPage(page);
-    writer.finish();
-  }
+  const QByteArray standIn = standInDocument(page);
+  const QByteArray drawn = drawnInPlace({page});
   QByteArray pixels = "x";
   QBuffer data(&pixels);
   data.open(QIODevice::ReadOnly);
   const PlanPdfImage image{{1, 1}, false, 0, 1};
-  ASSERT_NO_THROW(putPlanPdfImages(standIn, {image}, data));
+  QByteArray written;
+  QBuffer out(&written);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_NO_THROW(putPlanPdfImages(standIn, {image}, data, out));
+  EXPECT_TRUE(written.startsWith("%PDF-"));
   const struct {
     const char *name;
     QByteArray document;
@@ -192,8 +294,12 @@ TEST(PlanPdfStandIns, RefusesOtherDocuments) {
       {"fewer images", standIn, {}},
       {"image past the data", standIn, {{{1, 1}, 0, 2}}},
   };
-  for (const auto &c : cases)
-    EXPECT_THROW(putPlanPdfImages(c.document, c.images, data), PlanPdfExportError) << c.name;
+  for (const auto &c : cases) {
+    written.clear();
+    out.seek(0);
+    EXPECT_THROW(putPlanPdfImages(c.document, c.images, data, out), PlanPdfExportError) << c.name;
+    EXPECT_TRUE(written.isEmpty()) << c.name; // refused before a byte was written
+  }
 }
 
 } // namespace
