@@ -28,6 +28,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -94,16 +95,21 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
 
   // A page tapped in the project detail opens the canvas over the detail.
   app.router().pushNamed(form.phone ? "/project_detail" : "project_detail_shell", {}, project);
-  PageListTile *tile = nullptr;
-  ASSERT_TRUE(RealApp::pumpUntil([&] {
-    tile = nullptr;
-    for (PageListTile *shown : app.window().findChildren<PageListTile *>())
-      if (shown->isVisible() && shown->page().uid == first.uid)
-        tile = shown;
-    return tile != nullptr;
-  }));
   const QString detailLocation = app.router().current().location;
-  RealApp::click(tile);
+  // The list may rebuild its rows while the screen slides in (a thumbnail, a pull): a tile gone
+  // before the tap is tapped again as it is now.
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    for (PageListTile *shown : app.window().findChildren<PageListTile *>())
+      if (shown->isVisible() && shown->page().uid == first.uid) {
+        try {
+          RealApp::click(shown);
+          return true;
+        } catch (const std::invalid_argument &) {
+          return false;
+        }
+      }
+    return false;
+  }));
   CanvasSession &session = sessionIn(app);
   CanvasProviders &providers = session.providers();
   ASSERT_TRUE(RealApp::pumpUntil([&] {

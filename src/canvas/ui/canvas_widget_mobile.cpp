@@ -96,13 +96,6 @@ CanvasWidgetMobile::CanvasWidgetMobile(CanvasSession &session,
   // The loupe follows the plan and the crosshair while it shows.
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, m_magnifier,
           qOverload<>(&QWidget::update));
-  // A cleared canvas (another page opened) has no crosshair: the viewport's centre is it again,
-  // or Add Point would place nothing until the view moved.
-  connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, [this] {
-    CanvasLocalNotifier &canvas = m_session.canvas();
-    if (isVisible() && !canvas.state().crosshairCanvasPosition)
-      canvas.updateCrosshairPosition();
-  });
 }
 
 CanvasWidgetMobile::~CanvasWidgetMobile() = default;
