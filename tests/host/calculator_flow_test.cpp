@@ -4,6 +4,7 @@
 // file and shown alike on a second device (in-process cloud); phones and tablets pricing the
 // open page.
 #include "real_app.h"
+#include "warehouse_project.h"
 
 #include "app/model/app_container.h"
 #include "app/model/sync_startup.h"
@@ -68,55 +69,6 @@ std::unique_ptr<QWidget> calculatorOf(RealApp &app, const Project &project) {
 // The desktop pricing screen inside a calculator screen; null without one.
 CalculatorScreenDesktop *desktopOf(const std::unique_ptr<QWidget> &screen) {
   return screen ? screen->findChild<CalculatorScreenDesktop *>() : nullptr;
-}
-
-ProjectsSession *sessionOf(RealApp &app) {
-  ProjectsSession *session = nullptr;
-  RealApp::pumpUntil([&] {
-    AppContainer *scope = app.container().userScope();
-    auto *projects = scope ? scope->find<ProjectsScope>() : nullptr;
-    session = projects ? projects->session() : nullptr;
-    return session != nullptr;
-  });
-  return session;
-}
-
-// The project "Warehouse" of the signed-in user, once its three pages show.
-Project warehouseOf(ProjectsSession &projects) {
-  Project project;
-  RealApp::pumpUntil([&] {
-    for (const Project &shown : projects.list().state().projects)
-      if (shown.name == "Warehouse")
-        project = shown;
-    return !project.uid.isEmpty() && projects.pageLists().of(project.uid).state().pages.size() == 3;
-  });
-  return project;
-}
-
-// Imports plan-set-3.pdf as "Warehouse" with a 40 ft run "Footing" on its first page.
-Project importWarehouseWithARun(ProjectsSession &projects) {
-  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  runTask(projects.repo().createProject("", MeasurementSystem::imperial, "Warehouse",
-                                        file.readAll(), "pdf", ProjectFileType::pdf,
-                                        file.fileName()));
-  const Project project = warehouseOf(projects);
-  if (project.uid.isEmpty())
-    return {};
-  ProjectPage page = projects.pageLists().of(project.uid).state().pages.front();
-  CanvasMeasurement run;
-  run.uid = "run-1";
-  run.fileId = page.uid;
-  run.label = "Footing";
-  run.measurementType = CanvasMeasurmentType::linearMeasurement;
-  run.points = {{300, 300}, {900, 300}};
-  run.pointCount = 2;
-  run.linearDistance = 40;
-  page.measurements = {run};
-  page.measurementsCount = 1;
-  runTask(projects.repo().updateProjectPageMeasurements(page));
-  return project;
 }
 
 // Signs up and imports the warehouse; empty when either fails.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QTest>
 
 #include <stdexcept>
@@ -110,13 +111,25 @@ void RealApp::click(QWidget *widget, QPoint at) {
   if (at == QPoint(-1, -1))
     at = widget->rect().center();
   // Through the window, so the press lands on whatever is on top there: first the layouts settle
-  // until the widget is what lies there (a bounded wait; then the click goes anyway).
+  // until the widget is what lies there and no animation is carrying it (a screen sliding in
+  // moves it between the press and the release), a bounded wait; then the click goes anyway.
   QWidget *top = widget->window();
   QPointer<QWidget> target(widget);
+  const auto carried = [&] {
+    for (auto *animation : top->findChildren<QPropertyAnimation *>()) {
+      auto *moved = qobject_cast<QWidget *>(animation->targetObject());
+      if (animation->state() == QAbstractAnimation::Running && moved &&
+          (moved == target || moved->isAncestorOf(target)))
+        return true;
+    }
+    return false;
+  };
   pumpUntil(
       [&] {
-        QWidget *there = target ? top->childAt(target->mapTo(top, at)) : nullptr;
-        return !target || there == target || target->isAncestorOf(there);
+        if (!target)
+          return true;
+        QWidget *there = top->childAt(target->mapTo(top, at));
+        return (there == target || target->isAncestorOf(there)) && !carried();
       },
       std::chrono::seconds(5));
   if (!target)

@@ -190,7 +190,7 @@ QCoro::Task<void> ExportToExcelView::exportNow() {
   try {
     const QString text = csvFileText(exportTableRows(m_inputs));
     if (sheet)
-      co_await m_tasks.guard(shareCsv(*sheet, text, file.fileName, anchor));
+      co_await m_tasks.guard(shareCsv(*sheet, text, file.fileName, file.dialogTitle, anchor));
     else if (dialog)
       co_await m_tasks.guard(exportCsv(*dialog, text, file.dialogTitle, file.fileName));
     else

@@ -704,6 +704,10 @@ bool CanvasDrawing::shouldShowFAB() const {
 }
 
 void CanvasDrawing::onFabPressed() {
+  // The point goes under the crosshair at the viewport's centre; one a cleared canvas dropped
+  // before its viewport showed is found again here.
+  if (!m_state.crosshairCanvasPosition)
+    m_canvas.updateCrosshairPosition();
   if (m_state.mode == CanvasMeasurmentType::areaMeasurement && canCloseArea()) {
     m_canvas.detach(m_canvas.finalizeArea(CanvasHelper::defaultAreaMeasurement(m_state)),
                     QStringLiteral("[AREA] finalize failed: "));

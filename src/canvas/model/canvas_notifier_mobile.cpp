@@ -148,6 +148,9 @@ void CanvasNotifierMobile::clearCanvas() {
   CanvasState initial;
   initial.measurementSystem = m_userMeasurementSystem;
   setState(initial);
+  // The crosshair is the viewport's centre again (where a viewport shows), or Add Point would
+  // place nothing on the next page until its view moved.
+  updateCrosshairPosition();
   m_localUndoRedo.clear();
   qCDebug(lcCanvas) << "Canvas cleared.";
 }

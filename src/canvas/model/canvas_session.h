@@ -102,6 +102,10 @@ public:
   // How many pages screens opened so far; a screen closes the page only while its opening is
   // the last one.
   int openings() const { return m_screenOpenings; }
+  // A screen takes over the open page as it is (the canvas in another form replacing the one
+  // that opened it): counts as an opening, so the screen replaced leaves the page open.
+  // Answers the new count.
+  int takeOverPage() { return ++m_screenOpenings; }
   // Ends with the session: work of the session, and of owners inside it, stops at its next wait.
   const TaskScope &tasks() const { return m_tasks; }
   TaskScope::Lifetime lifetime() const { return m_tasks.lifetime(); }

@@ -8,11 +8,12 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/ui/canvas_sidebar_desktop.h"
-#include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/canvas_bottom_toolbar_desktop.h"
 #include "canvas/ui/canvas_floating_panels.h"
 #include "canvas/ui/canvas_measure_tool_panel_desktop.h"
+#include "canvas/ui/canvas_sidebar_desktop.h"
+#include "canvas/ui/canvas_widget_desktop.h"
+#include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas/ui/scale_sheets.h"
 #include "projects/model/projects_session.h"
 
@@ -95,6 +96,11 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
                                                    &providers.draggableSheetMode,
                                                    &providers.editingMeasurement})
     connect(holder, &StateHolderSignals::changed, this, &CanvasScreenDesktop::syncPanel);
+  // An open save editor follows the measurement picked next on the canvas.
+  connect(&providers.editingMeasurement, &StateHolderSignals::changed, this, [this] {
+    if (auto *editor = qobject_cast<SaveMeasurementSidePanelWeb *>(m_panel.data()))
+      editor->setMeasurement(m_session.providers().editingMeasurement.value());
+  });
   connect(&m_session.canvas(), &CanvasNotifierMobile::stateChanged, this,
           &CanvasScreenDesktop::syncPanel);
   connect(&providers.canvasSidebarCollapsed, &StateHolderSignals::changed, this,

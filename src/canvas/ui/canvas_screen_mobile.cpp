@@ -29,7 +29,8 @@
 namespace tavrin {
 
 CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project project,
-                                       std::optional<ProjectPage> page, QWidget *parent)
+                                       std::optional<ProjectPage> page, PageEntry entry,
+                                       QWidget *parent)
     : QWidget(parent), m_area(new QWidget), m_loading(new LoadingOverlay(m_area)) {
   setObjectName("canvasScreenMobile");
   auto *fill = new QVBoxLayout(this);
@@ -38,7 +39,7 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
   m_area->setObjectName("canvasArea");
   m_area->installEventFilter(this);
   m_core = new CanvasTouchScreenCore(services, std::move(project), std::move(page),
-                                     DeviceFormFactor::phone, this);
+                                     DeviceFormFactor::phone, this, entry);
   CanvasSession &session = m_core->session();
 
   // Bottom up: dots, canvas, sheet, pill, header; the note editor over them all.

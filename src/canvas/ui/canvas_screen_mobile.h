@@ -34,7 +34,7 @@ public:
   static constexpr int kToolPanelGap = 12;
 
   CanvasScreenMobile(CanvasTouchServices services, Project project, std::optional<ProjectPage> page,
-                     QWidget *parent = nullptr);
+                     PageEntry entry = PageEntry::open, QWidget *parent = nullptr);
   ~CanvasScreenMobile() override;
 
   CanvasTouchScreenCore &core() { return *m_core; }

@@ -144,7 +144,8 @@ void TabletFloatingPanel::paintEvent(QPaintEvent *) {
 // --- CanvasScreenTablet ------------------------------------------------------------------------
 
 CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project project,
-                                       std::optional<ProjectPage> page, QWidget *parent)
+                                       std::optional<ProjectPage> page, PageEntry entry,
+                                       QWidget *parent)
     : QWidget(parent),
       m_mover(
           this, [this] { return QSizeF(m_area->size()); }, [this] { return m_editor.data(); },
@@ -158,7 +159,7 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_overlay);
   m_core = new CanvasTouchScreenCore(services, std::move(project), std::move(page),
-                                     DeviceFormFactor::tablet, this);
+                                     DeviceFormFactor::tablet, this, entry);
   CanvasSession &session = m_core->session();
   m_dots = makeCanvasDots(m_area);
   auto *canvas = new CanvasWidgetMobile(session, services.preferences, m_area);
@@ -175,6 +176,11 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
            &providers.measurementLabelEditor, &providers.measurementNoteEditor,
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage})
     connect(holder, &StateHolderSignals::changed, this, &CanvasScreenTablet::sync);
+  // An open save editor follows the measurement picked next on the canvas.
+  connect(&providers.editingMeasurement, &StateHolderSignals::changed, this, [this] {
+    if (auto *editor = m_card ? m_card->findChild<SaveMeasurementView *>() : nullptr)
+      editor->setMeasurement(m_core->session().providers().editingMeasurement.value());
+  });
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, &CanvasScreenTablet::sync);
   connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, this, [this] {
     const bool loading = m_core->session().fileProcessing().state().isLoading;

@@ -75,7 +75,7 @@ public:
   static constexpr int kRailInset = 16;
 
   CanvasScreenTablet(CanvasTouchServices services, Project project, std::optional<ProjectPage> page,
-                     QWidget *parent = nullptr);
+                     PageEntry entry = PageEntry::open, QWidget *parent = nullptr);
   ~CanvasScreenTablet() override;
 
   CanvasTouchScreenCore &core() { return *m_core; }

@@ -21,20 +21,31 @@
 namespace tavrin {
 
 CanvasScreen::CanvasScreen(CanvasScreenVariants variants, QWidget *parent)
+    : CanvasScreen(std::move(variants), std::make_shared<bool>(false), parent) {}
+
+CanvasScreen::CanvasScreen(CanvasScreenVariants variants, std::shared_ptr<bool> shown,
+                           QWidget *parent)
     : ResponsiveLayout(
-          [variants = std::move(variants)](DeviceFormFactor form) -> QWidget * {
+          [variants = std::move(variants), shown](DeviceFormFactor form) -> QWidget * {
+            const PageEntry entry = *shown ? PageEntry::takeOver : PageEntry::open;
             switch (form) {
             case DeviceFormFactor::desktop:
               return variants.desktop ? variants.desktop() : nullptr;
             case DeviceFormFactor::tablet:
-              return variants.tablet ? variants.tablet() : nullptr;
+              return variants.tablet ? variants.tablet(entry) : nullptr;
             case DeviceFormFactor::phone:
-              return variants.phone ? variants.phone() : nullptr;
+              return variants.phone ? variants.phone(entry) : nullptr;
             }
             return nullptr;
           },
-          parent) {
+          parent),
+      m_shown(std::move(shown)) {
   setObjectName("CanvasScreen");
+}
+
+void CanvasScreen::showEvent(QShowEvent *event) {
+  ResponsiveLayout::showEvent(event);
+  *m_shown = true;
 }
 
 CanvasScreenDesktop *CanvasScreen::desktop() const {
@@ -91,11 +102,11 @@ void registerCanvasScreens(ScreenRegistry &screens) {
                                     scope->find<ScreenRegistry>(),
                                     scope->find<CanvasCommands>(),
                                     scope->find<HelpCenterTicketController>()};
-    variants.tablet = [=]() -> QWidget * {
-      return new CanvasScreenTablet(touch, selection.project, selection.page);
+    variants.tablet = [=](PageEntry entry) -> QWidget * {
+      return new CanvasScreenTablet(touch, selection.project, selection.page, entry);
     };
-    variants.phone = [=]() -> QWidget * {
-      return new CanvasScreenMobile(touch, selection.project, selection.page);
+    variants.phone = [=](PageEntry entry) -> QWidget * {
+      return new CanvasScreenMobile(touch, selection.project, selection.page, entry);
     };
     return new CanvasScreen(std::move(variants));
   });

@@ -53,7 +53,7 @@ QCoro::Task<void> switchPage(QCoro::Task<bool> opening) {
 
 CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Project project,
                                              std::optional<ProjectPage> page, DeviceFormFactor form,
-                                             QWidget *screen)
+                                             QWidget *screen, PageEntry entry)
     : QObject(screen), m_services(services), m_session(*services.canvas.session()),
       m_project(std::move(project)), m_page(std::move(page)), m_form(form), m_screen(screen),
       m_home(m_session.canvas()) {
@@ -81,9 +81,15 @@ CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Proje
                 followPageList();
               }
             });
-  openCanvasScreenPage(m_session, m_services.projects, m_services.projectActive, screen, m_project,
-                       m_page);
-  m_opening = m_session.openings();
+  const auto open = openPage();
+  if (entry == PageEntry::takeOver && open) {
+    m_page = open;
+    m_opening = m_session.takeOverPage();
+  } else {
+    openCanvasScreenPage(m_session, m_services.projects, m_services.projectActive, screen,
+                         m_project, m_page);
+    m_opening = m_session.openings();
+  }
   followPageList();
 }
 

@@ -48,15 +48,21 @@ struct CanvasTouchServices {
   HelpCenterTicketController *help = nullptr; // the help sheet; none: no help button
 };
 
+// How a touch screen comes to its page: opened from its stored form, or taken over from the
+// screen of another form it replaces, with its scale, view and any unsaved drawing as they are.
+enum class PageEntry { open, takeOver };
+
 class CanvasTouchScreenCore : public QObject {
   Q_OBJECT
 public:
   static constexpr const char *kShareSheet = "ShareBottomSheet";
 
-  // Opens `page` at once (none, or one without a project: the canvas is cleared). `screen` is
-  // the touch screen: modals open over it, and the core goes with it. `form` is tablet or phone.
+  // Opens `page` at once (none, or one without a project: the canvas is cleared); to take over,
+  // the open page is kept instead when there is one. `screen` is the touch screen: modals open
+  // over it, and the core goes with it. `form` is tablet or phone.
   CanvasTouchScreenCore(CanvasTouchServices services, Project project,
-                        std::optional<ProjectPage> page, DeviceFormFactor form, QWidget *screen);
+                        std::optional<ProjectPage> page, DeviceFormFactor form, QWidget *screen,
+                        PageEntry entry = PageEntry::open);
   // Leaving the screen: closes the page unless a newer screen opened one since.
   ~CanvasTouchScreenCore() override;
 

@@ -3,6 +3,7 @@
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/desktop_section.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
@@ -238,6 +239,9 @@ void InteractiveCanvas::openNoteEditor(const CanvasMeasurement &note) {
 }
 
 void InteractiveCanvas::openLabelEditor(const CanvasMeasurement &measurement) {
+  // The phone hosts no label editor: a session opened there would never close.
+  if (layoutAround(this).formFactor == DeviceFormFactor::phone)
+    return;
   auto &editor = m_session.providers().measurementLabelEditor;
   if (measurement.measurementType != CanvasMeasurmentType::areaMeasurement &&
       measurement.measurementType != CanvasMeasurmentType::linearMeasurement)

@@ -22,7 +22,8 @@ namespace tavrin {
 SaveDialogShareSheet::SaveDialogShareSheet(std::shared_ptr<SaveFileDialog> dialog)
     : m_dialog(std::move(dialog)) {}
 
-QCoro::Task<void> SaveDialogShareSheet::share(QStringList files, QString, QRect) {
+QCoro::Task<void> SaveDialogShareSheet::share(QStringList files, QString, QRect,
+                                              QString dialogTitle) {
   std::shared_ptr<SaveFileDialog> dialog = m_dialog;
   for (const QString &file : files) {
     const QFileInfo info(file);
@@ -32,7 +33,9 @@ QCoro::Task<void> SaveDialogShareSheet::share(QStringList files, QString, QRect)
           QStringLiteral("Could not read %1: %2").arg(file, source.errorString()).toStdString());
     co_await saveBytes(
         *dialog, info.suffix().isEmpty() ? QStringList() : QStringList{info.suffix()},
-        source.readAll(), QStringLiteral("Save %1").arg(info.fileName()), info.fileName());
+        source.readAll(),
+        dialogTitle.isEmpty() ? QStringLiteral("Save %1").arg(info.fileName()) : dialogTitle,
+        info.fileName());
   }
 }
 
@@ -41,7 +44,8 @@ namespace {
 // Writes `bytes` to `fileName` in a new private folder under `cacheRoot`, shares the file and
 // removes the folder once the share sheet returns. Throws FileSaveError.
 QCoro::Task<void> sharePrivately(ShareSheet &sheet, QByteArray bytes, QString fileName,
-                                 QString mimeType, QRect anchor, QString cacheRoot) {
+                                 QString mimeType, QString dialogTitle, QRect anchor,
+                                 QString cacheRoot) {
   if (cacheRoot.isEmpty())
     cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   if (!QDir().mkpath(cacheRoot))
@@ -58,15 +62,15 @@ QCoro::Task<void> sharePrivately(ShareSheet &sheet, QByteArray bytes, QString fi
       [bytes, path] { return writeFileDurably(bytes, path, FileAccess::OwnerOnly); });
   if (error)
     throw FileSaveError(QStringLiteral("Could not write %1: %2").arg(path, *error).toStdString());
-  co_await sheet.share({path}, mimeType, anchor);
+  co_await sheet.share({path}, mimeType, anchor, dialogTitle);
 }
 
 } // namespace
 
-QCoro::Task<void> shareCsv(ShareSheet &sheet, QString csvText, QString fileName, QRect anchor,
-                           QString cacheRoot) {
-  co_await sharePrivately(sheet, csvText.toUtf8(), fileName, QStringLiteral("text/csv"), anchor,
-                          cacheRoot);
+QCoro::Task<void> shareCsv(ShareSheet &sheet, QString csvText, QString fileName,
+                           QString dialogTitle, QRect anchor, QString cacheRoot) {
+  co_await sharePrivately(sheet, csvText.toUtf8(), fileName, QStringLiteral("text/csv"),
+                          dialogTitle, anchor, cacheRoot);
 }
 
 namespace ShareService {
@@ -116,7 +120,7 @@ QCoro::Task<void> shareBytes(ShareSheet &sheet, QByteArray imageBytes, QString f
         });
     if (!jpeg)
       co_return;
-    co_await sharePrivately(sheet, jpeg->bytes, fileName, QStringLiteral("image/jpeg"), anchor,
+    co_await sharePrivately(sheet, jpeg->bytes, fileName, QStringLiteral("image/jpeg"), {}, anchor,
                             cacheRoot);
   } catch (const std::exception &error) {
     qCWarning(lcPlanPdfExport).noquote() << "shareBytes error: " + QString::fromUtf8(error.what());

@@ -16,8 +16,10 @@ namespace tavrin {
 class ShareSheet {
 public:
   virtual ~ShareSheet() = default;
-  // `anchor` (window coordinates) is where a popover points on tablets.
-  virtual QCoro::Task<void> share(QStringList files, QString mimeType, QRect anchor) = 0;
+  // `anchor` (window coordinates) is where a popover points on tablets. `dialogTitle` is the
+  // title of a sheet that asks where to save; empty: "Save " and the file's name.
+  virtual QCoro::Task<void> share(QStringList files, QString mimeType, QRect anchor,
+                                  QString dialogTitle) = 0;
 };
 
 // Saves each file where the user chooses; a cancelled dialog skips that file. Throws
@@ -25,7 +27,8 @@ public:
 class SaveDialogShareSheet : public ShareSheet {
 public:
   explicit SaveDialogShareSheet(std::shared_ptr<SaveFileDialog> dialog);
-  QCoro::Task<void> share(QStringList files, QString mimeType, QRect anchor) override;
+  QCoro::Task<void> share(QStringList files, QString mimeType, QRect anchor,
+                          QString dialogTitle) override;
 
 private:
   std::shared_ptr<SaveFileDialog> m_dialog;
@@ -33,9 +36,9 @@ private:
 
 // Writes `csvText` as UTF-8 to `fileName` in a new private folder under `cacheRoot` (the
 // application's cache folder when empty) and shares it as "text/csv"; the folder is removed
-// once the share sheet returns. Throws FileSaveError.
-QCoro::Task<void> shareCsv(ShareSheet &sheet, QString csvText, QString fileName, QRect anchor,
-                           QString cacheRoot = {});
+// once the share sheet returns; `dialogTitle` as for ShareSheet::share. Throws FileSaveError.
+QCoro::Task<void> shareCsv(ShareSheet &sheet, QString csvText, QString fileName,
+                           QString dialogTitle, QRect anchor, QString cacheRoot = {});
 
 namespace ShareService {
 

@@ -239,7 +239,7 @@ void ProjectDetailScreenView::followPages() {
            if (first && m_tour && m_tour->isTarget())
              return m_tour->pageTapped(shown);
            PageOpening opening{services.projectActive, services.activePage, services.canvas,
-                               m_context.router};
+                               m_context.router, this};
            openProjectPage(opening, m_project, shown);
          }},
         m_project, page));

@@ -285,7 +285,14 @@ void openProjectPage(PageOpening &opening, const Project &project, const Project
   opening.projectActive.set(project);
   opening.activePage.set(copy);
   opening.canvas.clearCanvas();
-  opening.router.go(projectCanvasHomePath(project.uid), CanvasScreenArgs{project.name, copy});
+  CanvasScreenArgs args{project.name, copy};
+  const bool desktop = opening.from
+                           ? layoutAround(opening.from).formFactor == DeviceFormFactor::desktop
+                           : isRunningOnDesktop();
+  if (desktop)
+    opening.router.go(projectCanvasHomePath(project.uid), std::move(args));
+  else
+    opening.router.pushNamed("/canvas_top", {}, std::move(args));
 }
 
 BouncingDots::BouncingDots(int size, QColor color, QWidget *parent)

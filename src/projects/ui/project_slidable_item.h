@@ -34,12 +34,16 @@ class OpenPageCanvas;
 class ProjectLocalController;
 
 // Opening a page on the canvas from a list: the page takes the project's measurement system, the
-// project becomes the open one, the canvas is cleared and the router goes to the project's canvas.
+// project becomes the open one and the canvas is cleared. On desktops the router goes to the
+// project's canvas; on phones and tablets the canvas is pushed over the list, so closing it comes
+// back there.
 struct PageOpening {
   ProjectActiveHolder &projectActive;
   StateHolder<std::optional<ProjectPage>> &activePage;
   OpenPageCanvas &canvas;
   AppRouter &router;
+  // Where the page was tapped: its form factor picks the navigation; none: the platform's.
+  const QWidget *from = nullptr;
 };
 void openProjectPage(PageOpening &opening, const Project &project, const ProjectPage &page);
 

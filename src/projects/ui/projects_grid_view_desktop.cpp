@@ -298,19 +298,19 @@ std::vector<ProjectSlidableItemMobile *> ProjectsListView::rows() const {
 ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext &screen) {
   const ProjectsSessionServices &services = screen.session.services();
   AppRouter &router = screen.router;
-  return {
-      screen.session.controller(), services.db,
-      [host, screen](const Project &opened) { openProjectDetail(host, screen, opened); },
-      [host, screen](const Project &shown) {
-        ModalOptions options;
-        options.isScrollControlled = true;
-        options.borderRadius = ModalOverlay::kSheetRadius;
-        Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
-      },
-      [&services, &router](const Project &owner, const ProjectPage &page) {
-        PageOpening opening{services.projectActive, services.activePage, services.canvas, router};
-        openProjectPage(opening, owner, page);
-      }};
+  return {screen.session.controller(), services.db,
+          [host, screen](const Project &opened) { openProjectDetail(host, screen, opened); },
+          [host, screen](const Project &shown) {
+            ModalOptions options;
+            options.isScrollControlled = true;
+            options.borderRadius = ModalOverlay::kSheetRadius;
+            Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
+          },
+          [&services, &router, host](const Project &owner, const ProjectPage &page) {
+            PageOpening opening{services.projectActive, services.activePage, services.canvas,
+                                router, host};
+            openProjectPage(opening, owner, page);
+          }};
 }
 
 QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {

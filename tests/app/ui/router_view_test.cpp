@@ -8,8 +8,9 @@
 #include "test_support.h"
 
 #include <QLabel>
-#include <QTest>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,37 @@ TEST_F(RouterViewTest, EntriesOfOneFrameKeepItAndSwapTheBody) {
   EXPECT_EQ(bodyText(view), "ProfileScreen");
   router.pop();
   EXPECT_EQ(bodyText(view), "AccountScreen");
+}
+
+// A pushed screen covers the ones beneath without rebuilding them: going back shows them as they
+// were left, and a new stack drops them.
+TEST_F(RouterViewTest, ScreensBeneathAPushedOneStayAsTheyWere) {
+  screens.add("AccountScreen", [](const RouteContext &) { return new QLineEdit; });
+  RouterView view(router, screens, container);
+  view.resize(800, 600);
+  view.show();
+  router.go("/profile");
+  QCoreApplication::processEvents(); // a body put into a shown frame shows once queued events run
+  const QPointer<QWidget> frame = view.currentPage();
+  const QPointer<QLineEdit> field = qobject_cast<QLineEdit *>(view.currentBody());
+  ASSERT_NE(field, nullptr);
+  field->setText("typed");
+  router.push("/personal_details");
+  router.push("/project_detail", QString("P1"));
+  EXPECT_EQ(bodyText(view), "P1");
+  EXPECT_FALSE(field->isVisible());
+  router.pop();
+  EXPECT_EQ(bodyText(view), "ProfileScreen");
+  router.pop();
+  EXPECT_EQ(view.currentPage(), frame);
+  EXPECT_EQ(view.currentBody(), field);
+  EXPECT_EQ(field->text(), "typed");
+  EXPECT_TRUE(field->isVisible());
+  router.push("/personal_details");
+  router.go("/project");
+  EXPECT_EQ(view.currentPage(), frame) << "the frame stays for a body of its own";
+  EXPECT_EQ(bodyText(view), "ProjectScreen");
+  EXPECT_EQ(view.count(), 1);
 }
 
 TEST_F(RouterViewTest, EscapeGoesBackOnlyOnPhonesAndTablets) {

@@ -206,6 +206,27 @@ TEST(CanvasView, AViewportGoingRemovesOnlyItsOwnRegistration) {
   late.reset();
 }
 
+// Another page opened clears the canvas; the crosshair is then the shown viewport's centre
+// again, and a point added while none was shown at the clear still lands there.
+TEST(CanvasView, AClearedCanvasStillPlacesAtTheCentre) {
+  CanvasRig rig;
+  bool shown = false;
+  rig.viewport = rig.canvas.registerViewport([&]() -> std::optional<QSizeF> {
+    return shown ? std::optional<QSizeF>(QSizeF(800, 600)) : std::nullopt;
+  });
+  rig.canvas.clearCanvas();
+  EXPECT_FALSE(rig.canvas.state().crosshairCanvasPosition);
+  shown = true;
+  rig.canvas.setMode(CanvasMeasurmentType::countMarker);
+  rig.canvas.onFabPressed();
+  ASSERT_TRUE(rig.canvas.state().inProgressCounterMeasurement);
+  EXPECT_EQ(rig.canvas.state().inProgressCounterMeasurement->points,
+            std::vector<QPointF>{QPointF(400, 300)});
+
+  rig.canvas.clearCanvas();
+  EXPECT_EQ(rig.canvas.state().crosshairCanvasPosition, QPointF(400, 300));
+}
+
 // Views keep what they derive from the finished measurements while the revision stays.
 TEST(CanvasView, TheFinishedRevisionMovesOnlyWithFinishedMeasurementsOrScale) {
   CanvasRig rig;

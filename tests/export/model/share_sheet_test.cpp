@@ -27,12 +27,13 @@ TEST(ShareSheet, CsvIsSharedFromAPrivateFolderAsTextCsvWithTheByteOrderMark) {
   test::FakeShareSheet sheet;
   const QString text = QString(QChar(0xFEFF)) + "Item,Qty\r\nFooting,40.00";
   // A name with folders in it stays inside the private folder.
-  test::runTask(
-      shareCsv(sheet, text, "../calculator_export.csv", QRect(10, 20, 30, 40), cache.path()));
+  test::runTask(shareCsv(sheet, text, "../calculator_export.csv", "Save Calculator Export",
+                         QRect(10, 20, 30, 40), cache.path()));
   ASSERT_EQ(sheet.shares.size(), 1u);
   const auto &shared = sheet.shares.front();
   EXPECT_EQ(shared.mimeType, "text/csv");
   EXPECT_EQ(shared.anchor, QRect(10, 20, 30, 40));
+  EXPECT_EQ(shared.dialogTitle, "Save Calculator Export");
   EXPECT_EQ(QFileInfo(shared.path).fileName(), "calculator_export.csv");
   EXPECT_TRUE(shared.bytes.startsWith("\xEF\xBB\xBF"
                                       "Item,Qty"));
@@ -55,9 +56,10 @@ TEST(ShareSheet, TheSaveDialogFormOffersEachFileUnderItsOwnName) {
   }
   auto dialog = std::make_shared<test::FakeSaveDialog>(dir.filePath("chosen/mine"));
   SaveDialogShareSheet sheet(dialog);
-  test::runTask(sheet.share({source}, "text/csv", {}));
+  test::runTask(sheet.share({source}, "text/csv", {}, "Save Volume Export"));
   ASSERT_EQ(dialog->requests.size(), 1u);
   EXPECT_EQ(dialog->requests.front().suggestedName, "volume_export.csv");
+  EXPECT_EQ(dialog->requests.front().title, "Save Volume Export");
   QFile saved(dir.filePath("chosen/mine.csv"));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("\xEF\xBB\xBF"
@@ -66,8 +68,9 @@ TEST(ShareSheet, TheSaveDialogFormOffersEachFileUnderItsOwnName) {
   // A cancelled dialog skips the file.
   auto cancelled = std::make_shared<test::FakeSaveDialog>(std::nullopt);
   SaveDialogShareSheet skipping(cancelled);
-  test::runTask(skipping.share({source, source}, "text/csv", {}));
-  EXPECT_EQ(cancelled->requests.size(), 2u);
+  test::runTask(skipping.share({source, source}, "text/csv", {}, {}));
+  ASSERT_EQ(cancelled->requests.size(), 2u);
+  EXPECT_EQ(cancelled->requests.front().title, "Save volume_export.csv");
 }
 
 // Random pixels: the hardest case for JPEG, so the quality walk has to go down.

@@ -177,26 +177,37 @@ TEST_F(SlidableItemTest, TheRecoverChipShowsWhileTheSourceMustBePickedAgain) {
   }
 }
 
+// On desktops the router goes to the project's canvas; phones and tablets push the canvas over
+// the list, so closing it comes back there.
 TEST_F(SlidableItemTest, OpeningAPageMakesItsProjectOpenAndGoesToTheCanvas) {
   FakeAuth auth;
   auth.set(AuthenticationState::Status::authenticated, "u1");
-  AppRouter router(auth);
-  Project project = sample(ProjectStatus::ongoing, {"A1", "A2"});
-  project.measurementSystem = MeasurementSystem::metric;
-  canvas.measurements = {line("m1", "old")};
-  PageOpening opening{projectActive, activePage, canvas, router};
-  openProjectPage(opening, project, project.pagesPreview[1]);
-  ASSERT_TRUE(projectActive.value());
-  EXPECT_EQ(projectActive.value()->uid, "sample");
-  ASSERT_TRUE(activePage.value());
-  EXPECT_EQ(activePage.value()->uid, "page-A2");
-  EXPECT_EQ(activePage.value()->measurementSystem, MeasurementSystem::metric);
-  EXPECT_TRUE(canvas.measurements.empty());
-  EXPECT_EQ(router.current().location, projectCanvasHomePath("sample"));
-  const auto *args = std::any_cast<CanvasScreenArgs>(&router.current().extra);
-  ASSERT_NE(args, nullptr);
-  EXPECT_EQ(args->projectName, "Riverside Offices");
-  EXPECT_EQ(args->page, *activePage.value());
+  for (const bool phone : {false, true}) {
+    std::optional<test::MobileTarget> target;
+    if (phone)
+      target.emplace();
+    AppRouter router(auth, "/project");
+    Project project = sample(ProjectStatus::ongoing, {"A1", "A2"});
+    project.measurementSystem = MeasurementSystem::metric;
+    canvas.measurements = {line("m1", "old")};
+    QWidget from;
+    from.resize(phone ? QSize(390, 844) : QSize(1280, 820));
+    PageOpening opening{projectActive, activePage, canvas, router, &from};
+    openProjectPage(opening, project, project.pagesPreview[1]);
+    ASSERT_TRUE(projectActive.value());
+    EXPECT_EQ(projectActive.value()->uid, "sample");
+    ASSERT_TRUE(activePage.value());
+    EXPECT_EQ(activePage.value()->uid, "page-A2");
+    EXPECT_EQ(activePage.value()->measurementSystem, MeasurementSystem::metric);
+    EXPECT_TRUE(canvas.measurements.empty());
+    EXPECT_EQ(router.current().location,
+              phone ? QString("/canvas_top") : projectCanvasHomePath("sample"));
+    EXPECT_EQ(router.canPop(), phone);
+    const auto *args = std::any_cast<CanvasScreenArgs>(&router.current().extra);
+    ASSERT_NE(args, nullptr);
+    EXPECT_EQ(args->projectName, "Riverside Offices");
+    EXPECT_EQ(args->page, *activePage.value());
+  }
 }
 
 TEST_F(SlidableItemTest, RowsInTheirStates) {
