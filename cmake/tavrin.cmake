@@ -33,6 +33,14 @@ set(TAVRIN_PCH_GUI_HEADERS <QColor> <QImage> <QCoro/QCoroTask>)
 set(TAVRIN_PCH_WIDGETS_HEADERS
     <QApplication> <QHBoxLayout> <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPushButton>
     <QScrollArea> <QToolButton> <QVBoxLayout> <QWidget>)
+# Under the sanitizers the libraries keep the build type's optimisation: they are what the
+# sanitizers check, at a speed the tests can wait for. The tests' and benchmarks' own code (tests/,
+# bench/ and the programs' precompiled headers, which must match it) compiles at -O0, in about
+# 40% of the time; it is still checked, only not optimised.
+set(TAVRIN_TEST_COMPILE_OPTIONS "")
+if(TAVRIN_SANITIZE)
+  set(TAVRIN_TEST_COMPILE_OPTIONS -O0)
+endif()
 if(TAVRIN_PRECOMPILED_HEADERS)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tavrin_pch.cpp CONTENT "int main() { return 0; }\n")
   add_library(tavrin_pch_core OBJECT ${PROJECT_BINARY_DIR}/tavrin_pch.cpp)
@@ -45,6 +53,7 @@ if(TAVRIN_PRECOMPILED_HEADERS)
     target_precompile_headers(${donor} PRIVATE ${TAVRIN_PCH_HEADERS} ${TAVRIN_PCH_GUI_HEADERS}
                               ${TAVRIN_PCH_WIDGETS_HEADERS})
   endforeach()
+  target_compile_options(tavrin_pch_program PRIVATE ${TAVRIN_TEST_COMPILE_OPTIONS})
   # ccache hits on precompiled headers need a header without its build time (see the launcher).
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     foreach(donor tavrin_pch_core tavrin_pch_widgets tavrin_pch_program)
@@ -146,6 +155,7 @@ function(tavrin_bench name)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench
                              ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fixtures)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_compile_options(bench_${name} PRIVATE ${TAVRIN_TEST_COMPILE_OPTIONS})
   target_compile_definitions(bench_${name} PRIVATE TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}")
   tavrin_build_faster(bench_${name} tavrin_pch_program)
 endfunction()
