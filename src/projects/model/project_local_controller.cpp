@@ -228,7 +228,9 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
                                          QString::number(latest.value_or(page).version);
     co_return;
   } catch (const OwnerGone &) {
-    throw;
+    // Closed meanwhile: the repository goes on with the write, and the page store that
+    // asked hears of no failure.
+    co_return;
   } catch (...) {
     error = std::current_exception();
   }
@@ -301,7 +303,9 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
       m_services.geometry.markPageGeometryStored(updated.uid);
     setState(m_state.copyWith(false));
   } catch (const OwnerGone &) {
-    throw;
+    // Closed meanwhile: the repository goes on with the write, and the page store that
+    // asked hears of no failure.
+    co_return;
   } catch (...) {
     error = std::current_exception();
   }
