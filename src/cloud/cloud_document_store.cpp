@@ -35,6 +35,16 @@ CloudException offlineRead(const QString &path) {
                         "Failed to get document because the client is offline: " + path);
 }
 
+// Awaits a request of the store; once the store has closed, it fails as a shut-down client and
+// the store is touched no more.
+template <typename T> QCoro::Task<T> whileOpen(const TaskScope &tasks, QCoro::Task<T> request) {
+  try {
+    co_return co_await tasks.guard(std::move(request));
+  } catch (const OwnerGone &) {
+    throw CloudException("firestore", "cancelled", "The client was shut down.");
+  }
+}
+
 } // namespace
 
 Map CloudQuery::toMap() const {
@@ -219,9 +229,11 @@ QCoro::Task<Map> CloudDocumentStore::fetch(QString path) {
   request.timeout = std::chrono::seconds(15);
   const QString user = m_user;
   const quint64 seq = ++m_requestSeq;
-  QPointer<CloudDocumentStore> self(this);
+  // The answer goes to the caller also when the store closed meanwhile: a transaction's read
+  // holds what it needs itself.
+  const TaskScope::Lifetime alive = m_tasks.lifetime();
   Map snapshot = co_await m_http.send(request, kStoreErrors);
-  if (self) {
+  if (!alive.ended()) {
     storeServerSnapshot(user, path, snapshot, seq);
     serverReachable();
   }
@@ -235,7 +247,7 @@ QCoro::Task<CloudDocumentSnapshot> CloudDocumentStore::get(QString path, Source 
   if (source != Source::cache) {
     std::optional<CloudException> failure;
     try {
-      fetched = co_await fetch(path);
+      fetched = co_await whileOpen(m_tasks, fetch(path));
     } catch (const CloudException &error) {
       failure = error;
     }
@@ -270,15 +282,13 @@ QCoro::Task<std::vector<CloudDocumentSnapshot>> CloudDocumentStore::query(CloudQ
   const quint64 seq = ++m_requestSeq;
   if (source != Source::cache) {
     std::optional<CloudException> failure;
-    QPointer<CloudDocumentStore> self(this);
     try {
-      answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("query"), query.toMap(),
-                                        kStoreErrors);
+      answer =
+          co_await whileOpen(m_tasks, m_http.sendJson(QByteArray("POST"), QStringLiteral("query"),
+                                                      query.toMap(), kStoreErrors));
     } catch (const CloudException &error) {
       failure = error;
     }
-    if (!self)
-      throw CloudException("firestore", "cancelled", "The client was shut down.");
     if (failure && (source == Source::server || !isOffline(*failure)))
       throw *failure;
   }
@@ -478,10 +488,9 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
   if (m_sending || m_terminated || !openCache())
     co_return;
   m_sending = true;
-  QPointer<CloudDocumentStore> self(this);
   std::string fault;
   try {
-    while (self && !m_terminated && m_cache) {
+    while (!m_terminated && m_cache) {
       std::vector<Queued> batch = nextBatch();
       if (batch.empty())
         break;
@@ -502,12 +511,12 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
       body["writes"] = writes;
       body["commitId"] = toStd(batch.front().commitId);
       try {
-        answer = co_await m_http.sendJson(QByteArray("POST"), QStringLiteral("commit"),
-                                          std::move(body), kStoreErrors);
+        answer = co_await m_tasks.guard(m_http.sendJson(
+            QByteArray("POST"), QStringLiteral("commit"), std::move(body), kStoreErrors));
       } catch (const CloudException &error) {
         failure = error;
       }
-      if (!self || m_terminated)
+      if (m_terminated)
         break;
       // Without an answer the server may hold the commit already: it stays in flight.
       if (failure && isTransientCloudCode(failure->code)) {
@@ -553,16 +562,18 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
       for (const QString &path : paths)
         notifyListeners(path);
     }
+  } catch (const OwnerGone &) {
+    // The queued writes stay in the cache for the next session.
+    throw;
   } catch (const std::exception &error) {
     // The local cache failed (disk full, say): the queue stays as it is for a later attempt.
     fault = error.what();
   }
-  if (self && !fault.empty()) {
+  if (!fault.empty()) {
     qCWarning(lcCloud, "[CloudDocumentStore] sending queued writes failed: %s", fault.c_str());
     retryLater();
   }
-  if (self)
-    m_sending = false;
+  m_sending = false;
 }
 
 // ---- transactions ----
@@ -604,7 +615,9 @@ QCoro::Task<bool> CloudDocumentStore::commitTransaction(Transaction &transaction
   for (const CloudDocumentWrite &write : transaction.m_writes)
     writes.push_back(write.toMap());
   const QString user = m_user;
-  QPointer<CloudDocumentStore> self(this);
+  // The server has the transaction once it answers: its caller hears so also when the store
+  // closed meanwhile.
+  const TaskScope::Lifetime alive = m_tasks.lifetime();
   Map answer;
   std::optional<CloudException> failure;
   Map body = Map::object();
@@ -620,7 +633,7 @@ QCoro::Task<bool> CloudDocumentStore::commitTransaction(Transaction &transaction
     co_return false;
   if (failure)
     throw *failure;
-  if (self && m_cache && user == m_user) {
+  if (!alive.ended() && m_cache && user == m_user) {
     storeCommitted(user, transaction.m_writes, answer, {});
     for (const CloudDocumentWrite &write : transaction.m_writes)
       notifyListeners(write.path);

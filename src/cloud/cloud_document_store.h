@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "support/coro.h"
+#include "support/task_scope.h"
 #include <QCoro/QCoroFwd>
 
 #include <deque>
@@ -207,6 +208,7 @@ private:
   bool m_sending = false;
   int m_isolate = 0; // writes still to be sent one by one to find the refused one
   bool m_terminated = false;
+  TaskScope m_tasks; // last: it ends first
 };
 
 template <typename T>

@@ -5,7 +5,7 @@
 
 #include "storage/local_database.h"
 #include "support/clock.h"
-#include "sync/owner_gone.h"
+#include "support/task_scope.h"
 #include "sync/versioned_sync_api.h"
 
 #include <QCoro/QCoroTask>

@@ -293,10 +293,7 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
                                                                     : MeasMapper::toEmb(m));
   }
 
-  QPointer<ProjectRepoBase> self(this);
-  bool useOnline = co_await canUseOnlineForPage(page.uid);
-  if (!self)
-    co_return;
+  bool useOnline = co_await m_tasks.guard(canUseOnlineForPage(page.uid));
   DateTime now = m_clock.now();
   bool written = m_db.writeTxn([&] {
     auto row = m_db.pageEntitys().getByKey(page.uid);
@@ -341,20 +338,19 @@ QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QStrin
                                                           std::vector<Map> operations,
                                                           std::vector<MeasurementEmb> previous,
                                                           int64_t previousCount) {
-  QPointer<ProjectRepoBase> self(this);
   QString tag = "[OfflineRepo][UpdateMeasurements] ";
   const auto &user = m_app.auth().currentUser();
   MeasurementChange change{user ? user->uid : QString(), projectId, pageId, pageBase, operations};
   std::optional<Failure> failure;
   try {
     // The server stamps the page's version and times itself: nothing more to mirror.
-    co_await sendMeasurementChange(change);
+    co_await m_tasks.guard(sendMeasurementChange(change));
     co_return;
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (!self)
-    co_return;
   if (failure->versioned == VersionedSyncErrorReason::staleVersion) {
     qCDebug(lcSync).noquote() << tag + "stale page=" + pageId +
                                      " pageBaseVersion=" + QString::number(pageBase) +
@@ -375,9 +371,7 @@ QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QStrin
     wake();
     co_return;
   }
-  bool online = failure->versioned || co_await m_connectivity.isOnline();
-  if (!self)
-    co_return;
+  bool online = failure->versioned || co_await m_tasks.guard(m_connectivity.isOnline());
   if (online) {
     revertPageMeasurements(pageId, projectId, previous, previousCount);
     std::rethrow_exception(failure->error);
@@ -390,16 +384,13 @@ QCoro::Task<MeasurementMutationResult>
 ProjectRepoBase::sendMeasurementChange(MeasurementChange &change) {
   return m_measurements.send(
       change, OnStaleVersion::surface, [this](const auto &body) { m_db.writeTxn(body); },
-      [self = QPointer<ProjectRepoBase>(this)] { return !self.isNull(); });
+      [alive = m_tasks.lifetime()] { return !alive.ended(); });
 }
 
 QCoro::Task<void> ProjectRepoBase::queueOrPassOn(Failure failure,
                                                  std::function<void(ChangeStep)> writeStep,
                                                  QString projectId, std::optional<QString> pageId) {
-  QPointer<ProjectRepoBase> self(this);
-  bool queues = co_await queuesAfterFailure(failure);
-  if (!self)
-    co_return;
+  bool queues = co_await m_tasks.guard(queuesAfterFailure(failure));
   if (!queues) {
     writeStep(ChangeStep::revert);
     co_await passOnRejection(failure, projectId, pageId);
@@ -412,14 +403,15 @@ QCoro::Task<void> ProjectRepoBase::passOnRejection(Failure failure, QString proj
                                                    std::optional<QString> pageId) {
   if (failure.versioned != VersionedSyncErrorReason::staleVersion)
     std::rethrow_exception(failure.error);
-  QPointer<ProjectRepoBase> self(this);
   std::exception_ptr pullFailure;
   try {
-    co_await m_engine.resolveStaleVersion(projectId, pageId);
+    co_await m_tasks.guard(m_engine.resolveStaleVersion(projectId, pageId));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     pullFailure = std::current_exception();
   }
-  if (!self || !pullFailure)
+  if (!pullFailure)
     std::rethrow_exception(failure.error);
   VersionedSyncException stale(VersionedSyncErrorReason::staleVersion, failure.message());
   try {
@@ -539,11 +531,8 @@ QCoro::Task<void> PageMeasurementWrites::sendPageWrite(PageWrite change) {
   auto stored = m_db.pageEntitys().getByKey(change.pageId);
   if (!stored)
     co_return;
-  QPointer<ProjectRepoBase> self(this);
   change.pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
-  bool useOnline = co_await canUseOnlineForPage(change.pageId);
-  if (!self)
-    co_return;
+  bool useOnline = co_await m_tasks.guard(canUseOnlineForPage(change.pageId));
   writePageChange(change, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();
@@ -551,17 +540,15 @@ QCoro::Task<void> PageMeasurementWrites::sendPageWrite(PageWrite change) {
   }
   std::optional<Failure> failure;
   try {
-    int64_t newVersion = co_await m_api.applyPageMutation(change.projectId, change.pageId,
-                                                          change.pageBase, change.payload);
-    if (!self)
-      co_return;
+    int64_t newVersion = co_await m_tasks.guard(
+        m_api.applyPageMutation(change.projectId, change.pageId, change.pageBase, change.payload));
     markPageMutationSynced(change.pageId, change.projectId, newVersion);
     co_return;
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (!self)
-    co_return;
   co_await queueOrPassOn(
       *failure, [&](ChangeStep step) { writePageChange(change, step, step == ChangeStep::queue); },
       change.projectId, change.pageId);

@@ -2,13 +2,12 @@
 // are never const: GCC 12 can destroy const ones too early.
 #pragma once
 
+#include "support/task_scope.h"
 #include "sync/measurement_sender.h"
-#include "sync/owner_gone.h"
 #include "sync/project_repo.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 
 #include <exception>
 #include <functional>
@@ -17,7 +16,7 @@ namespace tavrin {
 
 // What the parts of the repository share: the services, the online-or-queue decision, the
 // settle steps, the road of a rejected write and the writing of page files. Each part's
-// coroutines check after every wait that the part is still alive.
+// coroutines wait through the part's task scope, so they stop once the part is gone.
 class ProjectRepoBase : public QObject {
 public:
   explicit ProjectRepoBase(ProjectRepoServices services);
@@ -100,6 +99,8 @@ protected:
   VersionedSyncApi m_api;
   MeasurementSender m_measurements;
   std::unique_ptr<OutboxWriter> m_writer;
+  // Last, so it ends first: work that resumes while the members go touches none of them.
+  TaskScope m_tasks;
 };
 
 // Projects and page additions: creation, names, status, deletions and their files.

@@ -70,30 +70,30 @@ QCoro::Task<void> ProjectRepoBase::saveRasterPage(RasterPage page, QString proje
 QCoro::Task<std::vector<ProjectRepoBase::PageFile>>
 ProjectRepoBase::writePageFiles(QByteArray bytes, QString ext, ProjectFileType type,
                                 QString projectId, FileSlot slot, PageProgress progress) {
-  QPointer<ProjectRepoBase> self(this);
   std::vector<PageFile> files;
   try {
     if (type == ProjectFileType::pdf) {
-      co_await m_raster.rasterizeEach(
+      co_await m_tasks.guard(m_raster.rasterizeEach(
           std::move(bytes),
-          [self, projectId, slot, out = &files](RasterPage page) {
-            checkAlive(self);
-            return self->saveRasterPage(std::move(page), projectId, slot, out);
+          [this, alive = m_tasks.lifetime(), projectId, slot, out = &files](RasterPage page) {
+            if (alive.ended())
+              throw OwnerGone();
+            return saveRasterPage(std::move(page), projectId, slot, out);
           },
-          {}, std::move(progress));
-      checkAlive(self);
+          {}, std::move(progress)));
     } else {
       PageFile file = slot(std::nullopt);
       file.sizeInBytes = double(bytes.size());
-      file.path = co_await m_files.saveRaster(std::move(bytes), ext, file.number, projectId);
+      file.path =
+          co_await m_tasks.guard(m_files.saveRaster(std::move(bytes), ext, file.number, projectId));
       files.push_back(std::move(file));
-      checkAlive(self);
       if (progress)
         progress(1, 1);
     }
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
-    if (self)
-      removeFiles(files, {});
+    removeFiles(files, {});
     throw;
   }
   co_return files;
@@ -124,30 +124,29 @@ void ProjectRepoBase::removeFiles(const std::vector<PageFile> &files,
 
 QCoro::Task<QString> ProjectWrites::defaultProjectName() {
   QString uid = requireUid();
-  QPointer<ProjectRepoBase> self(this);
-  co_await refreshStatsBase(uid);
-  checkAlive(self);
+  co_await m_tasks.guard(refreshStatsBase(uid));
   auto stats = m_db.userStatsEntitys().getByKey(uid).value_or(UserStatsEntity{});
   co_return "Project " +
       QString::number(stats.totalProjectsBase + stats.pendingProjectIncrements + 1);
 }
 
 QCoro::Task<void> ProjectWrites::refreshStatsBase(QString uid) {
-  QPointer<ProjectRepoBase> self(this);
   QString path = FirebasePaths::userStatsDoc(uid);
   std::optional<CloudDocumentSnapshot> doc;
   try {
-    doc = co_await m_app.documents().get(path, Source::cache);
+    doc = co_await m_tasks.guard(m_app.documents().get(path, Source::cache));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &) {
   }
-  checkAlive(self);
   try {
     if (!doc || !doc->exists)
-      doc = co_await m_app.documents().get(path, Source::server);
+      doc = co_await m_tasks.guard(m_app.documents().get(path, Source::server));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &) {
     co_return;
   }
-  checkAlive(self);
   if (!doc->exists)
     co_return;
   const Map *total = valueAt(doc->data, "totalProjects");
@@ -172,10 +171,8 @@ QCoro::Task<void> ProjectWrites::createProject(QString description,
   qCDebug(lcSync).noquote() << "[CreateProject][Local] start project=" + projectId +
                                    " type=" + projectFileTypeName(type) + " ext=" + ext +
                                    " bytes=" + QString::number(bytes.size());
-  QPointer<ProjectRepoBase> self(this);
   if (name.isEmpty())
-    name = co_await defaultProjectName();
-  checkAlive(self);
+    name = co_await m_tasks.guard(defaultProjectName());
   QString hash = sha256Hex(bytes);
   std::vector<PageFile> files = co_await writePageFiles(
       bytes, ext, type, projectId, sequentialSlots(projectId, 0), std::move(progress));
@@ -186,8 +183,7 @@ QCoro::Task<void> ProjectWrites::createProject(QString description,
                                      QString::number(files.size());
   QString original;
   try {
-    original = co_await m_files.saveOriginal(bytes, ext, projectId);
-    checkAlive(self);
+    original = co_await m_tasks.guard(m_files.saveOriginal(bytes, ext, projectId));
     QString system = measurementSystemName(measurementSystem);
     m_db.writeTxn([&] {
       ProjectEntity project;
@@ -238,9 +234,10 @@ QCoro::Task<void> ProjectWrites::createProject(QString description,
       stats.updatedAt = now;
       m_db.userStatsEntitys().putByKey(stats);
     });
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
-    if (self)
-      removeFiles(files, original.isEmpty() ? std::vector<QString>{} : std::vector{original});
+    removeFiles(files, original.isEmpty() ? std::vector<QString>{} : std::vector{original});
     throw;
   }
   // The engine's outbox watcher sees the new tasks.
@@ -339,11 +336,8 @@ QCoro::Task<void> ProjectWrites::editProject(ProjectEdit edit) {
   auto stored = m_db.projectEntitys().getByKey(edit.projectId);
   if (!stored)
     co_return;
-  QPointer<ProjectRepoBase> self(this);
   edit.base = stored->pendingBaseVersion.value_or(stored->serverVersion);
-  bool useOnline = co_await canUseOnlineForProject(edit.projectId);
-  if (!self)
-    co_return;
+  bool useOnline = co_await m_tasks.guard(canUseOnlineForProject(edit.projectId));
   writeProjectEdit(edit, ChangeStep::apply, !useOnline);
   if (!useOnline) {
     wake();
@@ -352,16 +346,14 @@ QCoro::Task<void> ProjectWrites::editProject(ProjectEdit edit) {
   std::optional<Failure> failure;
   try {
     int64_t newVersion =
-        co_await m_api.applyProjectMutation(edit.projectId, edit.base, edit.payload);
-    if (!self)
-      co_return;
+        co_await m_tasks.guard(m_api.applyProjectMutation(edit.projectId, edit.base, edit.payload));
     confirmProjectEdit(edit, newVersion);
     co_return;
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  if (!self)
-    co_return;
   co_await queueOrPassOn(
       *failure, [&](ChangeStep step) { writeProjectEdit(edit, step, step == ChangeStep::queue); },
       edit.projectId);

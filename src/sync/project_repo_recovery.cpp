@@ -158,9 +158,7 @@ QCoro::Task<void> SourceRecovery::recoverProjectSource(QString hash, QByteArray 
     throw std::logic_error("hash-mismatch");
   }
 
-  QPointer<ProjectRepoBase> self(this);
-  QString original = co_await m_files.saveOriginal(bytes, ext, projectId);
-  checkAlive(self);
+  QString original = co_await m_tasks.guard(m_files.saveOriginal(bytes, ext, projectId));
   std::vector<PageFile> files =
       co_await writePageFiles(bytes, ext, type, projectId, recoverySlots(projectId, known, pdf));
   try {
@@ -234,18 +232,15 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
                                                                              int rasterWidth,
                                                                              int rasterHeight) {
   using Outcome = RotatedPageRepairOutcome;
-  QPointer<ProjectRepoBase> self(this);
-  bool online = co_await canUseOnlineForPage(pageId);
-  checkAlive(self);
+  bool online = co_await m_tasks.guard(canUseOnlineForPage(pageId));
   if (!online)
     co_return Outcome::deferred;
   auto local = m_db.pageEntitys().getByKey(pageId);
   if (!local)
     co_return Outcome::notNeeded;
   QString uid = requireUid();
-  CloudDocumentSnapshot doc = co_await m_app.documents().get(
-      FirebasePaths::fileDoc(uid, projectId, pageId), Source::server);
-  checkAlive(self);
+  CloudDocumentSnapshot doc = co_await m_tasks.guard(
+      m_app.documents().get(FirebasePaths::fileDoc(uid, projectId, pageId), Source::server));
   if (!doc.exists)
     co_return Outcome::notNeeded;
   ProjectPage server = ProjectPage::fromMap(doc.data);
@@ -287,8 +282,8 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
     Map data = {{"pdfPageWidthPts", plan->width}, {"pdfPageHeightPts", plan->height}};
     if (plan->scale)
       data["scale"] = plan->scale->toMap();
-    int64_t newVersion = co_await m_api.applyPageMutation(projectId, pageId, version, data);
-    checkAlive(self);
+    int64_t newVersion =
+        co_await m_tasks.guard(m_api.applyPageMutation(projectId, pageId, version, data));
     std::optional<ScaleEmb> scale =
         plan->scale ? std::optional<ScaleEmb>(ScaleMapper::toEmb(*plan->scale)) : std::nullopt;
     m_db.writeTxn([&] {

@@ -25,6 +25,15 @@ int64_t secondsBetween(const DateTime &from, const DateTime &to) {
   return (to.microsecondsSinceEpoch - from.microsecondsSinceEpoch) / 1'000'000;
 }
 
+// Whether the cloud answers; a failed probe is no answer.
+QCoro::Task<bool> cloudAnswers(ConnectivityCheck &connectivity) {
+  try {
+    co_return co_await connectivity.cloudAnswers();
+  } catch (const std::exception &) {
+    co_return false;
+  }
+}
+
 } // namespace
 
 SyncEngine::SyncEngine(SyncEngineServices services, QObject *parent)
@@ -64,11 +73,8 @@ QCoro::Task<void> SyncEngine::start() {
   if (m_started)
     co_return;
   m_started = true;
-  const QPointer<SyncEngine> self(this);
   qCDebug(lcSync).noquote() << "[Sync] start() → initial wake";
-  co_await repairLocalFilePaths();
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(repairLocalFilePaths());
   m_db.writeTxn(
       [&] {
         for (OutboxTaskEntity &row :
@@ -167,16 +173,8 @@ QCoro::Task<void> SyncEngine::probeCloud() {
   if (m_probeRunning)
     co_return;
   m_probeRunning = true;
-  const QPointer<SyncEngine> self(this);
   const int generation = m_generation;
-  bool answers = false;
-  try {
-    answers = co_await m_connectivity.cloudAnswers();
-  } catch (const std::exception &) {
-    answers = false;
-  }
-  if (!self)
-    co_return;
+  const bool answers = co_await m_tasks.guard(cloudAnswers(m_connectivity));
   m_probeRunning = false;
   m_probeDelay = std::min(m_probeDelay * 2, std::chrono::seconds(kLongestProbeDelay));
   if (generation != m_generation)
@@ -222,7 +220,6 @@ void SyncEngine::runCycle() {
 }
 
 QCoro::Task<void> SyncEngine::cycle(bool force) {
-  const QPointer<SyncEngine> self(this);
   ++m_cyclesRunning;
   try {
     qCDebug(lcSync).noquote()
@@ -233,15 +230,13 @@ QCoro::Task<void> SyncEngine::cycle(bool force) {
       m_wokenDuringDrain = true;
     else
       processOutbox();
-    const bool runPull = co_await shouldRunPull(force);
-    if (!self)
-      co_return;
+    const bool runPull = co_await m_tasks.guard(shouldRunPull(force));
     if (runPull && (force || !m_pullRunning))
       pullFromServer(force);
     m_backfill->kick();
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
-    if (!self)
-      co_return;
     qCDebug(lcSync).noquote() << QString("[Sync] wake cycle failed: ") + error.what();
   }
   --m_cyclesRunning;
@@ -290,25 +285,20 @@ QCoro::Task<void> SyncEngine::processOutbox() {
     co_return;
   }
   m_outboxRunning = true;
-  const QPointer<SyncEngine> self(this);
   const int generation = m_generation;
   try {
     do {
       m_wokenDuringDrain = false;
-      co_await drain(generation);
-      if (!self)
-        co_return;
+      co_await m_tasks.guard(drain(generation));
     } while (m_wokenDuringDrain && generation == m_generation);
     noteOutcome(nullptr);
   } catch (const Superseded &) {
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
-    if (!self)
-      co_return;
     qCDebug(lcSync).noquote() << QString("[Sync][Outbox] fatal error: ") + error.what();
     noteOutcome(&error);
   }
-  if (!self)
-    co_return;
   m_outboxRunning = false;
   if (generation == m_generation) {
     armRetryTimer();
@@ -321,12 +311,9 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
   const auto uid = currentUid();
   if (!uid)
     co_return;
-  const QPointer<SyncEngine> self(this);
   const std::vector<OutboxTaskEntity> rows =
       outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll();
-  const bool online = co_await m_connectivity.isOnline();
-  if (!self)
-    co_return;
+  const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   m_lastDrainOffline = !online;
   qCDebug(lcSync).noquote() << "[Sync][Outbox] pending=" + QString::number(rows.size()) +
                                    " online=" + (online ? "true" : "false");
@@ -360,9 +347,7 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       waiting.push_back(row);
       continue;
     }
-    networkAway = co_await runTask(row, *uid, generation);
-    if (!self)
-      co_return;
+    networkAway = co_await m_tasks.guard(runTask(row, *uid, generation));
     // The rest would fail the same way; the retry timer or the cloud probe starts the next round.
     if (networkAway) {
       qCDebug(lcSync).noquote() << "[Sync][Outbox] network failure → round ends";
@@ -375,17 +360,13 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       break;
     if (waitsForPageUpload(row))
       continue;
-    networkAway = co_await runTask(row, *uid, generation);
-    if (!self)
-      co_return;
+    networkAway = co_await m_tasks.guard(runTask(row, *uid, generation));
   }
   // Once per project a round touched, not once per task.
   while (!m_recalcAfterRound.isEmpty() && generation == m_generation) {
     const QString projectId = *m_recalcAfterRound.begin();
     m_recalcAfterRound.remove(projectId);
-    co_await recalcProjectSyncState(projectId);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(recalcProjectSyncState(projectId));
   }
 }
 
@@ -445,19 +426,17 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
   qCDebug(lcSync).noquote() << "[Sync][Outbox] run " + typeName + " key=" + task.key +
                                    " attempt=" + QString::number(task.attemptCount);
 
-  const QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
   HandlerOutcome outcome = HandlerOutcome::completed;
   try {
-    outcome = co_await m_handlers->run(task, uid, generation);
+    outcome = co_await m_tasks.guard(m_handlers->run(task, uid, generation));
   } catch (const Superseded &) {
-    if (self)
-      throw;
+    throw;
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self)
-    co_return false;
 
   if (!failure && outcome == HandlerOutcome::notCompleted) {
     write(generation, [&] {
@@ -477,9 +456,7 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
       co_return false;
     }
     if (type == OutboxTaskType::updatePerimeterPricing && task.projectUID)
-      co_await recalcProjectSyncState(*task.projectUID);
-    if (!self)
-      co_return false;
+      co_await m_tasks.guard(recalcProjectSyncState(*task.projectUID));
     qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " → done";
     co_return false;
   }

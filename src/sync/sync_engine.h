@@ -8,6 +8,7 @@
 
 #include "storage/local_database.h"
 #include "support/clock.h"
+#include "support/task_scope.h"
 #include "sync/outbox_writer.h"
 #include "sync/versioned_sync_api.h"
 
@@ -180,6 +181,8 @@ private:
   QSet<QString> m_recalcAfterRound;
   QSet<QString> m_backfillRunning;
   QSet<QString> m_pageDeltaRunning;
+  // Last, so it ends first: work that resumes while the members go touches none of them.
+  TaskScope m_tasks;
 };
 
 } // namespace tavrin

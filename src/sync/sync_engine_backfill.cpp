@@ -13,13 +13,11 @@
 #include <QStandardPaths>
 
 namespace tavrin {
-SyncEngine::Backfill::Backfill(SyncEngine &engine) : m_engine(engine), m_db(engine.m_db) {}
+SyncEngine::Backfill::Backfill(SyncEngine &engine)
+    : m_engine(engine), m_tasks(engine.m_tasks), m_db(engine.m_db) {}
 
 QCoro::Task<void> SyncEngine::Backfill::kick() {
-  const QPointer<SyncEngine> self(&m_engine);
-  const bool online = co_await m_engine.m_connectivity.isOnline();
-  if (!self)
-    co_return;
+  const bool online = co_await m_tasks.guard(m_engine.m_connectivity.isOnline());
   if (!online) {
     qCDebug(lcSync).noquote() << "[Sync][Backfill] offline → skip";
     co_return;
@@ -43,12 +41,12 @@ QCoro::Task<void> SyncEngine::Backfill::kick() {
     std::exception_ptr failure;
     try {
       qCDebug(lcSync).noquote() << "[Sync][Backfill] ensure files for project=" + project.uid;
-      co_await ensureFilesExistRemote(*uid, project.uid, generation);
+      co_await m_tasks.guard(ensureFilesExistRemote(*uid, project.uid, generation));
+    } catch (const OwnerGone &) {
+      throw;
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!self)
-      co_return;
     m_engine.m_backfillRunning.remove(project.uid);
     if (failure) {
       try {
@@ -65,9 +63,7 @@ QCoro::Task<void> SyncEngine::Backfill::kick() {
 
 QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QString projectId,
                                                                int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
-  const bool online = co_await m_engine.m_connectivity.isOnline();
-  checkAlive(self);
+  const bool online = co_await m_tasks.guard(m_engine.m_connectivity.isOnline());
   if (!online) {
     qCDebug(lcSync).noquote() << "[Sync][Backfill] offline → skip " + projectId;
     co_return;
@@ -99,8 +95,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
     }
     if (isStoredFileAddress(page.serverPath)) {
       // An existing document keeps what other devices wrote; only a missing URL is filled in.
-      co_await m_engine.m_handlers->writePageDocAndBumpProject(uid, page, false);
-      checkAlive(self);
+      co_await m_tasks.guard(m_engine.m_handlers->writePageDocAndBumpProject(uid, page, false));
       continue;
     }
     if (page.localPath.isEmpty() || !QFileInfo(page.localPath).isFile()) {
@@ -118,11 +113,9 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
     const QString ext = QFileInfo(page.localPath).suffix().toLower();
     const QString name =
         FirebasePaths::pageFileName(page.uid, m_engine.m_clock.now().millisecondsSinceEpoch(), ext);
-    page.serverPath = co_await m_engine.m_handlers->uploadToStorage(uid, projectId, name, bytes,
-                                                                    contentTypeForExt(ext));
-    checkAlive(self);
-    co_await m_engine.m_handlers->writePageDocAndBumpProject(uid, page, false);
-    checkAlive(self);
+    page.serverPath = co_await m_tasks.guard(
+        m_engine.m_handlers->uploadToStorage(uid, projectId, name, bytes, contentTypeForExt(ext)));
+    co_await m_tasks.guard(m_engine.m_handlers->writePageDocAndBumpProject(uid, page, false));
     m_engine.write(generation, [&] {
       if (auto row = m_db.pageEntitys().getByKey(page.uid)) {
         row->serverPath = page.serverPath;
@@ -204,12 +197,8 @@ QCoro::Task<void> SyncEngine::Backfill::repairLocalFilePaths() {
         }
       },
       &m_engine);
-  const QPointer<SyncEngine> self(&m_engine);
-  for (const QString &id : projectIds) {
-    co_await m_engine.recalcProjectSyncState(id);
-    if (!self)
-      co_return;
-  }
+  for (const QString &id : projectIds)
+    co_await m_tasks.guard(m_engine.recalcProjectSyncState(id));
   qCDebug(lcSync).noquote() << "[RepairPaths] done ALL";
 }
 

@@ -20,6 +20,7 @@ public:
 
 private:
   SyncEngine &m_engine;
+  const TaskScope &m_tasks; // the engine's
   LocalDatabase &m_db;
 };
 

@@ -102,7 +102,7 @@ std::optional<Map> backfillPageWrite(Map local, const std::optional<Map> &remote
 }
 
 SyncEngine::Handlers::Handlers(SyncEngine &engine)
-    : m_engine(engine), m_db(engine.m_db), m_app(engine.m_app),
+    : m_engine(engine), m_tasks(engine.m_tasks), m_db(engine.m_db), m_app(engine.m_app),
       m_pricing(engine.m_app, engine.m_clock), m_volume(engine.m_app, engine.m_clock),
       m_perimeter(engine.m_app),
       m_measurements(engine.m_app, engine.m_api, engine.m_db, engine.m_clock) {}
@@ -137,16 +137,13 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::run(OutboxTaskEntity &task, QS
 QCoro::Task<QString> SyncEngine::Handlers::uploadToStorage(QString uid, QString projectId,
                                                            QString fileName, QByteArray bytes,
                                                            QString contentType) {
-  const QPointer<SyncEngine> self(&m_engine);
-  const StorageObject stored = co_await m_app.storage().putData(
-      FirebasePaths::storageObjectName(uid, projectId, fileName), std::move(bytes), contentType);
-  checkAlive(self);
+  const StorageObject stored = co_await m_tasks.guard(m_app.storage().putData(
+      FirebasePaths::storageObjectName(uid, projectId, fileName), std::move(bytes), contentType));
   co_return storageReference(stored.downloadUrl);
 }
 
 QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row) {
@@ -163,12 +160,11 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
   map["isDeleted"] = false;
   map["deletedAt"] = nullptr;
   const QString path = FirebasePaths::projectDoc(uid, projectId);
-  co_await m_app.documents().set(path, std::move(map), true);
-  checkAlive(self);
+  co_await m_tasks.guard(m_app.documents().set(path, std::move(map), true));
   // The server stamped a version on this device's own write: the row is at that version, and
   // its next edit builds on it rather than on none.
-  const CloudDocumentSnapshot written = co_await m_app.documents().get(path, Source::server);
-  checkAlive(self);
+  const CloudDocumentSnapshot written =
+      co_await m_tasks.guard(m_app.documents().get(path, Source::server));
   const int64_t version = readTruncatedInt(written.data, "version");
   m_engine.write(generation, [&] {
     auto project = m_db.projectEntitys().getByKey(projectId);
@@ -184,15 +180,12 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
     project->deletedAt.reset();
     m_db.projectEntitys().put(*project);
   });
-  co_await m_engine.m_backfill->ensureFilesExistRemote(uid, projectId, generation);
-  checkAlive(self);
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.m_backfill->ensureFilesExistRemote(uid, projectId, generation));
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   const Map payload = task.payloadMap();
@@ -206,40 +199,34 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
   if (update.empty())
     co_return;
   update["lastEdited"] = serverTimestampValue();
-  co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId), std::move(update),
-                                    kWriteAcceptBound);
-  checkAlive(self);
+  co_await m_tasks.guard(m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
+                                                  std::move(update), kWriteAcceptBound));
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       project->syncState = SyncState::synced;
       m_db.projectEntitys().put(*project);
     }
   });
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << "[Sync][UpdateProject] project=" + projectId + " updated on server";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QString uid,
                                                       int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
-  co_await m_app.documents().set(FirebasePaths::projectDoc(uid, projectId),
-                                 {{"isDeleted", true},
-                                  {"deletedAt", serverTimestampValue()},
-                                  {"lastEdited", serverTimestampValue()}},
-                                 true, kWriteAcceptBound);
-  checkAlive(self);
+  co_await m_tasks.guard(m_app.documents().set(FirebasePaths::projectDoc(uid, projectId),
+                                               {{"isDeleted", true},
+                                                {"deletedAt", serverTimestampValue()},
+                                                {"lastEdited", serverTimestampValue()}},
+                                               true, kWriteAcceptBound));
   m_engine.write(generation, [&] { m_db.projectEntitys().deleteByKey(projectId); });
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << "[Sync][DeleteProject] project=" + projectId +
                                    " deleted remotely & locally";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QString uid,
                                                    int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   if (!m_db.pageEntitys().getByKey(pageId))
@@ -256,7 +243,8 @@ QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QStri
   // gone from the project, together.
   const QString pagePath = FirebasePaths::fileDoc(uid, projectId, pageId);
   const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
-  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+  co_await m_tasks.guard(m_app.documents().runTransaction<void>([&](Transaction &txn)
+                                                                    -> QCoro::Task<void> {
     const CloudDocumentSnapshot page = co_await txn.get(pagePath);
     const CloudDocumentSnapshot project = co_await txn.get(projectPath);
     txn.set(pagePath,
@@ -272,23 +260,21 @@ QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QStri
     txn.update(projectPath, {{"totalPages", incrementValue(-1)},
                              {"pagesPreview", arrayOf(previews)},
                              {"lastEdited", serverTimestampValue()}});
-  });
-  checkAlive(self);
+  }));
   m_engine.write(generation, [&] { m_db.pageEntitys().deleteByKey(pageId); });
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << "[Sync][DeletePage] page=" + pageId + " deleted remotely & locally";
 }
 
 QCoro::Task<bool> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectPath = FirebasePaths::projectDoc(uid, page.projectUID);
   const Map preview = PageEntityMapper::toRemote(page).toMap();
   const double size = page.sizeInBytes;
   // Counted once per page, whatever attempt gets here: the guard goes in with the counters.
   const QString guard = FirebasePaths::counterGuardDoc(uid, "page", page.uid);
   bool counted = false;
-  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+  co_await m_tasks.guard(m_app.documents().runTransaction<void>([&](Transaction &txn)
+                                                                    -> QCoro::Task<void> {
     counted = false;
     if ((co_await txn.get(guard)).exists)
       co_return;
@@ -306,17 +292,15 @@ QCoro::Task<bool> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const
                              {"pagesPreview", arrayOf(previews)},
                              {"lastEdited", serverTimestampValue()}});
     txn.set(guard, {{"countedAt", serverTimestampValue()}});
-  });
-  checkAlive(self);
+  }));
   co_return counted;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, PageEntity page,
                                                                    bool overwrite) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString path = FirebasePaths::fileDoc(uid, page.projectUID, page.uid);
-  const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
-  checkAlive(self);
+  const CloudDocumentSnapshot doc =
+      co_await m_tasks.guard(m_app.documents().get(path, Source::server));
   const auto write = backfillPageWrite(
       cloudPageMap(page), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, overwrite);
   if (!write) {
@@ -324,24 +308,20 @@ QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, 
                                      " as the server has it";
     co_return;
   }
-  co_await m_app.documents().set(path, *write, true);
-  checkAlive(self);
+  co_await m_tasks.guard(m_app.documents().set(path, *write, true));
   qCDebug(lcSync).noquote() << "[Sync][WritePage] upsert page=" + page.uid +
                                    " existed=" + (doc.exists ? "true" : "false");
   if (!doc.exists) {
-    co_await bumpProjectForNewPage(uid, page);
-    checkAlive(self);
+    co_await m_tasks.guard(bumpProjectForNewPage(uid, page));
     qCDebug(lcSync).noquote() << "[Sync][WritePage] bumped counters for " + page.projectUID;
   } else {
-    co_await m_app.documents().update(FirebasePaths::projectDoc(uid, page.projectUID),
-                                      {{"lastEdited", serverTimestampValue()}});
-    checkAlive(self);
+    co_await m_tasks.guard(m_app.documents().update(FirebasePaths::projectDoc(uid, page.projectUID),
+                                                    {{"lastEdited", serverTimestampValue()}}));
   }
 }
 
 QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString uid,
                                                 int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   auto row = m_db.pageEntitys().getByKey(pageId);
@@ -381,12 +361,11 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   const QString name =
       FirebasePaths::pageFileName(pageId, m_engine.m_clock.now().millisecondsSinceEpoch(),
                                   FirebasePaths::pageFileExtension(row->type, row->localPath));
-  row->serverPath = co_await uploadToStorage(uid, projectId, name, bytes, QString());
-  checkAlive(self);
+  row->serverPath = co_await m_tasks.guard(uploadToStorage(uid, projectId, name, bytes, QString()));
 
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
-  const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
-  checkAlive(self);
+  const CloudDocumentSnapshot doc =
+      co_await m_tasks.guard(m_app.documents().get(path, Source::server));
   int64_t version = readTruncatedInt(doc.data, "version");
   if (auto write = backfillPageWrite(
           cloudPageMap(*row), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, true)) {
@@ -396,24 +375,21 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
       write->erase("measurements");
       write->erase("measurementsCount");
     }
-    co_await m_app.documents().set(path, *write, true);
-    checkAlive(self);
+    co_await m_tasks.guard(m_app.documents().set(path, *write, true));
     // The server stamped a new version on this device's own write: the row is at that version.
-    const CloudDocumentSnapshot written = co_await m_app.documents().get(path, Source::server);
-    checkAlive(self);
+    const CloudDocumentSnapshot written =
+        co_await m_tasks.guard(m_app.documents().get(path, Source::server));
     version = readTruncatedInt(written.data, "version");
   }
   row->serverVersion = std::max(row->serverVersion, version);
   // A document already there is an earlier attempt's: the page counts unless that attempt
   // counted it.
-  const bool counted = co_await bumpProjectForNewPage(uid, *row);
-  checkAlive(self);
+  const bool counted = co_await m_tasks.guard(bumpProjectForNewPage(uid, *row));
   if (counted) {
     qCDebug(lcSync).noquote() << "[Sync][AddPage] bumped counters for " + projectId;
   } else {
-    co_await m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
-                                      {{"lastEdited", serverTimestampValue()}});
-    checkAlive(self);
+    co_await m_tasks.guard(m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
+                                                    {{"lastEdited", serverTimestampValue()}}));
   }
   m_engine.write(generation, [&] {
     auto page = m_db.pageEntitys().getByKey(pageId);
@@ -446,21 +422,19 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     }
     m_db.projectEntitys().put(*project);
   });
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << "[Sync][AddPage] page=" + pageId +
                                    " uploaded ok (size=" + QString::number(bytes.size()) + ")";
 }
 
 QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QString uid,
                                                       int64_t base, QString tag, int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString pageId = *task.pageUID;
   const QString path = FirebasePaths::fileDoc(uid, *task.projectUID, pageId);
   std::optional<int64_t> server;
   try {
-    const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
-    checkAlive(self);
+    const CloudDocumentSnapshot doc =
+        co_await m_tasks.guard(m_app.documents().get(path, Source::server));
     server = readTruncatedInt(doc.data, "version");
   } catch (const CloudException &error) {
     qCDebug(lcSync).noquote() << tag + " server fetch failed (" + error.code +
@@ -485,7 +459,6 @@ QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QS
 
 QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QString uid,
                                                    int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   const auto row = m_db.pageEntitys().getByKey(pageId);
@@ -505,24 +478,23 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
     });
     co_return;
   }
-  int64_t base = co_await serverBase(task, uid, task.baseVersion.value_or(row->serverVersion),
-                                     "[Sync][UpdatePage]", generation);
-  checkAlive(self);
+  int64_t base = co_await m_tasks.guard(serverBase(
+      task, uid, task.baseVersion.value_or(row->serverVersion), "[Sync][UpdatePage]", generation));
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
-  const int64_t newVersion = co_await runWithStaleVersionRetry<int64_t>(
+  const int64_t newVersion = co_await m_tasks.guard(runWithStaleVersionRetry<int64_t>(
       [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
-        const CloudDocumentSnapshot doc = co_await m_app.documents().get(path, Source::server);
-        checkAlive(self);
+        const CloudDocumentSnapshot doc =
+            co_await m_tasks.guard(m_app.documents().get(path, Source::server));
         base = readTruncatedInt(doc.data, "version");
         qCDebug(lcSync).noquote() << "[Sync][UpdatePage] stale → retry on page version " +
                                          QString::number(base);
       },
-      [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); });
-  checkAlive(self);
+      [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); }));
 
   const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
   const Map now = timestampValue(m_engine.m_clock.now());
-  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+  co_await m_tasks.guard(m_app.documents().runTransaction<void>([&](Transaction &txn)
+                                                                    -> QCoro::Task<void> {
     const CloudDocumentSnapshot project = co_await txn.get(projectPath);
     if (!project.exists)
       co_return;
@@ -539,8 +511,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
     }
     txn.update(projectPath,
                {{"pagesPreview", arrayOf(previews)}, {"lastEdited", serverTimestampValue()}});
-  });
-  checkAlive(self);
+  }));
   m_engine.write(generation, [&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
       page->serverVersion = newVersion;
@@ -557,14 +528,12 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
         m_db.outboxTaskEntitys().put(queued);
       }
   });
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << "[Sync][UpdatePage] page=" + pageId + " updated via callable";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task, QString uid,
                                                            int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   // Sent without the local page too (a repair may have lost it): the operations are the edit.
@@ -578,29 +547,25 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
         m_db.pageEntitys().put(*page);
       }
     });
-    co_await m_engine.recalcProjectSyncState(projectId);
-    checkAlive(self);
+    co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
     qCDebug(lcSync).noquote() << "[Sync][Measurements] no ops for page=" + pageId;
     co_return;
   }
-  const int64_t base =
-      co_await serverBase(task, uid, task.baseVersion.value_or(row ? row->serverVersion : 0),
-                          "[Sync][Measurements]", generation);
-  if (!self)
-    co_return;
+  const int64_t base = co_await m_tasks.guard(
+      serverBase(task, uid, task.baseVersion.value_or(row ? row->serverVersion : 0),
+                 "[Sync][Measurements]", generation));
   MeasurementChange change{uid, projectId, pageId, base, ops, task.id};
   std::optional<MeasurementMutationResult> sent;
   try {
-    sent = co_await m_measurements.send(
+    sent = co_await m_tasks.guard(m_measurements.send(
         change, OnStaleVersion::rebaseOnce,
         [this, generation](const auto &body) { m_engine.write(generation, body); },
-        [self] { return !self.isNull(); });
+        [alive = m_tasks.lifetime()] { return !alive.ended(); }));
   } catch (const VersionedSyncException &error) {
     // A page deleted in the cloud (which the pull removed here) has nothing left to edit.
     if (row || error.reason != VersionedSyncErrorReason::notFound)
       throw;
   }
-  checkAlive(self);
   if (!sent)
     co_return;
   const MeasurementMutationResult &result = *sent;
@@ -613,7 +578,6 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
 
 QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, QString uid,
                                                        int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row || isUrl(row->originalSourceUrl))
@@ -635,24 +599,23 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
   if (ext.isEmpty())
     ext = "pdf";
   const QByteArray bytes = readFile(path);
-  const QString url =
-      co_await uploadToStorage(uid, projectId,
-                               FirebasePaths::sourceFileName(
-                                   projectId, m_engine.m_clock.now().millisecondsSinceEpoch(), ext),
-                               bytes, contentTypeForExt(ext));
-  checkAlive(self);
+  const QString url = co_await m_tasks.guard(
+      uploadToStorage(uid, projectId,
+                      FirebasePaths::sourceFileName(
+                          projectId, m_engine.m_clock.now().millisecondsSinceEpoch(), ext),
+                      bytes, contentTypeForExt(ext)));
   // The source's bytes count once, however often an attempt gets here.
   const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
   const QString guard = FirebasePaths::counterGuardDoc(uid, "source", projectId);
-  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
-    Map fields = {{"originalSourceUrl", toStd(url)}, {"lastEdited", serverTimestampValue()}};
-    if (!(co_await txn.get(guard)).exists) {
-      fields["totalStorageSizeInBytes"] = incrementValue(double(bytes.size()));
-      txn.set(guard, {{"countedAt", serverTimestampValue()}});
-    }
-    txn.update(projectPath, std::move(fields));
-  });
-  checkAlive(self);
+  co_await m_tasks.guard(
+      m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+        Map fields = {{"originalSourceUrl", toStd(url)}, {"lastEdited", serverTimestampValue()}};
+        if (!(co_await txn.get(guard)).exists) {
+          fields["totalStorageSizeInBytes"] = incrementValue(double(bytes.size()));
+          txn.set(guard, {{"countedAt", serverTimestampValue()}});
+        }
+        txn.update(projectPath, std::move(fields));
+      }));
   m_engine.write(generation, [&] {
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       project->originalSourceUrl = url;
@@ -660,16 +623,13 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
       m_db.projectEntitys().put(*project);
     }
   });
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << "[Sync][UploadOriginal] updated project=" + projectId;
 }
 
 QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntity &task,
                                                                  QString uid, int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
-  const bool online = co_await m_engine.m_connectivity.isOnline();
-  checkAlive(self);
+  const bool online = co_await m_tasks.guard(m_engine.m_connectivity.isOnline());
   if (!online) {
     qCDebug(lcSync).noquote() << "[Sync][Stats] offline → leave pending";
     co_return HandlerOutcome::notCompleted;
@@ -680,16 +640,16 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
   bool counted = true;
   std::optional<CloudException> refused;
   try {
-    co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
-      if ((co_await txn.get(guard)).exists)
-        co_return;
-      if ((co_await txn.get(stats)).exists)
-        txn.update(stats, {{"totalProjects", incrementValue(1)}});
-      else
-        txn.set(stats, {{"totalProjects", 1}});
-      txn.set(guard, {{"countedAt", serverTimestampValue()}});
-    });
-    checkAlive(self);
+    co_await m_tasks.guard(
+        m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+          if ((co_await txn.get(guard)).exists)
+            co_return;
+          if ((co_await txn.get(stats)).exists)
+            txn.update(stats, {{"totalProjects", incrementValue(1)}});
+          else
+            txn.set(stats, {{"totalProjects", 1}});
+          txn.set(guard, {{"countedAt", serverTimestampValue()}});
+        }));
   } catch (const CloudException &error) {
     // A transient failure is worth another attempt; only a refusal counts as done.
     if (isTransientCloudCode(error.code))
@@ -724,7 +684,6 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
 // is recovered first.
 QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task, QString uid,
                                                           int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const std::optional<PreferencesEntity> local = readPreferencesRowSafely(m_db, uid, "sync");
   const Map map =
       local ? PreferencesEntityLocalMapper::toRemote(*local).toMap() : task.payloadMap();
@@ -733,8 +692,8 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
         << "[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid;
     co_return;
   }
-  co_await m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true, kWriteAcceptBound);
-  checkAlive(self);
+  co_await m_tasks.guard(
+      m_app.documents().set(FirebasePaths::userPrefsDoc(uid), map, true, kWriteAcceptBound));
   const auto store = [&](bool keepLocal) {
     m_engine.write(generation, [&] {
       // A preference saved while this copy was pushed is newer: it stays pending, and the task
@@ -767,7 +726,6 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
 
 QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity &task, QString uid,
                                                                 int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   Q_UNUSED(generation);
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
@@ -796,8 +754,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
     if (source.is_object())
       for (const auto &[id, value] : source.items())
         rows.set(QString::fromStdString(id), VolumeCalculatorRow::fromMap(coerceMap(&value)));
-    co_await m_volume.upsertEntries(rows, pageId, projectId, rowOrder, uid);
-    checkAlive(self);
+    co_await m_tasks.guard(m_volume.upsertEntries(rows, pageId, projectId, rowOrder, uid));
   } else {
     OrderedMap<CalculatorRow> rows;
     if (entries != nullptr && entries->is_object()) {
@@ -807,11 +764,9 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
       for (const CalculatorEntryEmb &entry : row->calculatorEntries)
         rows.set(entry.measurementUid, CalculatorRow{.cost = entry.cost, .markup = entry.markup});
     }
-    co_await m_pricing.upsertEntries(rows, pageId, projectId, rowOrder, uid);
-    checkAlive(self);
+    co_await m_tasks.guard(m_pricing.upsertEntries(rows, pageId, projectId, rowOrder, uid));
   }
-  co_await m_engine.recalcProjectSyncState(projectId);
-  checkAlive(self);
+  co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
                                    (volume ? "volume" : "pricing") + " page=" + pageId + " updated";
 }

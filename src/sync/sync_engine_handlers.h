@@ -3,7 +3,6 @@
 
 #include "sync/calculator_overlay_repository.h"
 #include "sync/measurement_sender.h"
-#include "sync/owner_gone.h"
 #include "sync/perimeter_pricing_repository.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
@@ -57,6 +56,7 @@ private:
   QCoro::Task<bool> bumpProjectForNewPage(QString uid, const PageEntity &page);
 
   SyncEngine &m_engine;
+  const TaskScope &m_tasks; // the engine's
   LocalDatabase &m_db;
   CloudApp &m_app;
   CalculatorOverlayRepository m_pricing;

@@ -100,7 +100,7 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
 } // namespace
 
 SyncEngine::DeltaPull::DeltaPull(SyncEngine &engine)
-    : m_engine(engine), m_db(engine.m_db), m_app(engine.m_app),
+    : m_engine(engine), m_tasks(engine.m_tasks), m_db(engine.m_db), m_app(engine.m_app),
       m_connectivity(engine.m_connectivity), m_clock(engine.m_clock), m_api(engine.m_api) {}
 
 QCoro::Task<void> SyncEngine::recalcProjectSyncState(QString projectId) {
@@ -155,22 +155,17 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
     co_return;
   }
   m_pullRunning = true;
-  const QPointer<SyncEngine> self(this);
   const int generation = m_generation;
   try {
-    co_await m_pull->pull(force, generation);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(m_pull->pull(force, generation));
     noteOutcome(nullptr);
   } catch (const Superseded &) {
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
-    if (!self)
-      co_return;
     qCDebug(lcSync).noquote() << QString("[Sync][Pull] fatal error: ") + error.what();
     noteOutcome(&error);
   }
-  if (!self)
-    co_return;
   m_pullRunning = false;
   m_lastPullAt = m_clock.now();
   if (m_queuedForcePull && generation == m_generation) {
@@ -182,12 +177,9 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
 
 // The cloud preferences become the local row, unless a local change is still on its way.
 QCoro::Task<void> SyncEngine::DeltaPull::pullPreferences(QString uid, int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   try {
-    const CloudDocumentSnapshot doc =
-        co_await m_app.documents().get(FirebasePaths::userPrefsDoc(uid), Source::server);
-    if (!self)
-      co_return;
+    const CloudDocumentSnapshot doc = co_await m_tasks.guard(
+        m_app.documents().get(FirebasePaths::userPrefsDoc(uid), Source::server));
     const auto task = m_db.outboxTaskEntitys().getByKey("prefs:" + uid);
     const bool open = task && (task->status == OutboxTaskStatus::pending ||
                                task->status == OutboxTaskStatus::processing);
@@ -202,22 +194,20 @@ QCoro::Task<void> SyncEngine::DeltaPull::pullPreferences(QString uid, int genera
     row.updatedAt = m_clock.now();
     readPreferencesRowSafely(m_db, uid, "pull");
     m_engine.write(generation, [&] { m_db.preferencesEntitys().putByKey(row); });
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
-    if (self)
-      qCDebug(lcSync).noquote() << QString("[Sync][Pull] prefs error: ") + error.what();
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] prefs error: ") + error.what();
   }
 }
 
 QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const auto uid = m_engine.currentUid();
   if (!uid) {
     qCDebug(lcSync).noquote() << "[Sync][Pull] user = null → skip";
     co_return;
   }
-  const bool online = co_await m_connectivity.isOnline();
-  if (!self)
-    co_return;
+  const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   m_engine.m_pullSkippedOffline = !online;
   if (!online) {
     qCDebug(lcSync).noquote() << "[Sync][Pull] offline → skip";
@@ -226,14 +216,10 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   }
   qCDebug(lcSync).noquote() << "[Sync][Pull] start for uid=" + *uid +
                                    " force=" + (force ? "true" : "false");
-  co_await pullPreferences(*uid, generation);
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(pullPreferences(*uid, generation));
   try {
-    const CloudDocumentSnapshot stats =
-        co_await m_app.documents().get(FirebasePaths::userStatsDoc(*uid), Source::server);
-    if (!self)
-      co_return;
+    const CloudDocumentSnapshot stats = co_await m_tasks.guard(
+        m_app.documents().get(FirebasePaths::userStatsDoc(*uid), Source::server));
     qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats exists=") +
                                      (stats.exists ? "true" : "false");
     if (stats.exists) {
@@ -250,13 +236,9 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
       });
     }
   } catch (const CloudException &error) {
-    if (!self)
-      co_return;
     qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats error: ") + error.what();
   }
-  const ProjectDeltaSummary summary = co_await projectDeltas(50, force, generation);
-  if (!self)
-    co_return;
+  const ProjectDeltaSummary summary = co_await m_tasks.guard(projectDeltas(50, force, generation));
   // The server answered: failures the network caused may go again.
   m_engine.reviveTransientFailures();
   QStringList ids;
@@ -270,18 +252,16 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   for (const QString &projectId : ids) {
     if (generation != m_engine.m_generation)
       throw Superseded{};
-    co_await pageDeltas(projectId, force, generation);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(pageDeltas(projectId, force, generation));
   }
 }
 
 QCoro::Task<ProjectDeltaSummary> SyncEngine::fetchProjectDeltas(int limit, bool force) {
   // Counted as the engine's work, so a shutdown waits for it like for its own pulls.
   ++m_projectFetchesRunning;
-  const auto done = qScopeGuard([self = QPointer<SyncEngine>(this)] {
-    if (self)
-      --self->m_projectFetchesRunning;
+  const auto done = qScopeGuard([this, alive = m_tasks.lifetime()] {
+    if (!alive.ended())
+      --m_projectFetchesRunning;
   });
   co_return co_await m_pull->projectDeltas(limit, force, m_generation);
 }
@@ -292,12 +272,9 @@ QCoro::Task<PageDeltaSummary> SyncEngine::fetchPageDeltas(QString projectId, boo
 
 QCoro::Task<bool> SyncEngine::DeltaPull::paginate(DeltaFeed feed, int64_t since, QString uid,
                                                   int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   bool hadChanges = false;
   for (;;) {
-    const DeltaResult result = co_await feed.fetch(since);
-    if (!self)
-      co_return hadChanges;
+    const DeltaResult result = co_await m_tasks.guard(feed.fetch(since));
     if (m_engine.currentUid() != uid)
       throw Superseded{};
     qCDebug(feed.category).noquote() << feed.prefix + feed.readWord +
@@ -324,15 +301,12 @@ QCoro::Task<bool> SyncEngine::DeltaPull::paginate(DeltaFeed feed, int64_t since,
 QCoro::Task<ProjectDeltaSummary> SyncEngine::DeltaPull::projectDeltas(int limit, bool force,
                                                                       int generation) {
   ProjectDeltaSummary summary;
-  const QPointer<SyncEngine> self(&m_engine);
   const auto uid = m_engine.currentUid();
   if (!uid) {
     qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] user=null → skip";
     co_return summary;
   }
-  const bool online = co_await m_connectivity.isOnline();
-  if (!self)
-    co_return summary;
+  const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   if (!online) {
     qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] offline → skip";
     co_return summary;
@@ -359,9 +333,7 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::DeltaPull::projectDeltas(int limit,
     summary.cursor = heldAt ? std::min(result.lastVersion, *heldAt) : result.lastVersion;
     putCursor(m_db, scope, summary.cursor, m_clock.now());
   };
-  summary.hadChanges = co_await paginate(std::move(feed), since, *uid, generation);
-  if (!self)
-    co_return summary;
+  summary.hadChanges = co_await m_tasks.guard(paginate(std::move(feed), since, *uid, generation));
   qCDebug(lcSyncProjects).noquote()
       << "[Sync][Delta][Projects] summary updated=" + QString::number(summary.updated.size()) +
              " deleted=" + QString::number(summary.deleted.size()) +
@@ -441,7 +413,6 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
 QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectId, bool force,
                                                                 int generation) {
   PageDeltaSummary summary;
-  const QPointer<SyncEngine> self(&m_engine);
   const auto uid = m_engine.currentUid();
   if (!uid) {
     qCDebug(lcSyncPages).noquote()
@@ -453,13 +424,11 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
     co_return summary;
   }
   m_engine.m_pageDeltaRunning.insert(projectId);
-  const auto running = qScopeGuard([self, projectId] {
-    if (self)
-      self->m_pageDeltaRunning.remove(projectId);
+  const auto running = qScopeGuard([engine = &m_engine, alive = m_tasks.lifetime(), projectId] {
+    if (!alive.ended())
+      engine->m_pageDeltaRunning.remove(projectId);
   });
-  const bool online = co_await m_connectivity.isOnline();
-  if (!self)
-    co_return summary;
+  const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   if (!online) {
     qCDebug(lcSyncPages).noquote() << "[Sync][Delta][Pages] offline → skip project=" + projectId;
     co_return summary;
@@ -487,14 +456,10 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
     summary.cursor = result.lastVersion;
     putCursor(m_db, scope, result.lastVersion, m_clock.now());
   };
-  summary.hadChanges = co_await paginate(std::move(feed), since, *uid, generation);
-  if (!self)
-    co_return summary;
+  summary.hadChanges = co_await m_tasks.guard(paginate(std::move(feed), since, *uid, generation));
   if (summary.hadChanges || force) {
     updateProjectPageCount(projectId, generation);
-    co_await m_engine.recalcProjectSyncState(projectId);
-    if (!self)
-      co_return summary;
+    co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   }
   const int64_t localCount = livePagesOfProject(m_db, projectId).count();
   qCDebug(lcSyncPages).noquote() << prefix + "localCount=" + QString::number(localCount) +
@@ -502,9 +467,7 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
                                         " force=" + (force ? "true" : "false");
   if (force && localCount == 0) {
     qCDebug(lcSyncPages).noquote() << prefix + "local empty after delta → fallback";
-    co_await pageFallback(*uid, projectId, generation);
-    if (!self)
-      co_return summary;
+    co_await m_tasks.guard(pageFallback(*uid, projectId, generation));
   }
   qCDebug(lcSyncPages).noquote() << prefix + "summary updated=" +
                                         QString::number(summary.updated.size()) +
@@ -604,10 +567,9 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
 }
 
 // The pages of a project read from their documents, for a project whose pages the delta feed
-// did not bring. Never throws.
+// did not bring. Throws only OwnerGone.
 QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString projectId,
                                                       int generation) {
-  const QPointer<SyncEngine> self(&m_engine);
   const QString prefix = "[Sync][FallbackPages] project=" + projectId + " ";
   try {
     qCDebug(lcSync).noquote() << prefix + "start";
@@ -618,17 +580,13 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
     std::vector<CloudDocumentSnapshot> docs;
     std::exception_ptr orderedFailure;
     try {
-      docs = co_await m_app.documents().query(query, Source::server);
+      docs = co_await m_tasks.guard(m_app.documents().query(query, Source::server));
     } catch (const CloudException &) {
       orderedFailure = std::current_exception();
     }
-    if (!self)
-      co_return;
     if (orderedFailure) {
       query.orderBy.clear();
-      docs = co_await m_app.documents().query(query, Source::server);
-      if (!self)
-        co_return;
+      docs = co_await m_tasks.guard(m_app.documents().query(query, Source::server));
     }
     if (m_engine.currentUid() != uid)
       co_return;
@@ -668,13 +626,13 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
                                       " version=" + QString::number(version));
       }
     });
-    co_await m_engine.recalcProjectSyncState(projectId);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
     updateProjectPageCount(projectId, generation);
     qCDebug(lcSync).noquote() << prefix + "inserted=" + QString::number(inserted) + " cached=" +
                                      QString::number(livePagesOfProject(m_db, projectId).count());
   } catch (const Superseded &) {
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCDebug(lcSync).noquote() << prefix + "error: " + error.what();
   }
@@ -684,10 +642,8 @@ QCoro::Task<void> SyncEngine::resolveStaleVersion(QString projectId,
                                                   std::optional<QString> pageId) {
   qCDebug(lcSync).noquote() << "[Sync][Delta] resolve stale project=" + projectId +
                                    " page=" + pageId.value_or("-");
-  const QPointer<SyncEngine> self(this);
-  co_await fetchProjectDeltas(50, true);
-  if (self)
-    co_await fetchPageDeltas(projectId, true);
+  co_await m_tasks.guard(fetchProjectDeltas(50, true));
+  co_await fetchPageDeltas(projectId, true);
 }
 
 } // namespace tavrin

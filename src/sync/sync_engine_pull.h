@@ -42,10 +42,11 @@ private:
                      const QSet<QString> &banned, PageDeltaSummary &summary);
   void updateProjectPageCount(const QString &projectId, int generation);
   // The pages of a project read from their documents, for a project whose pages the delta feed
-  // did not bring. Never throws.
+  // did not bring. Throws only OwnerGone.
   QCoro::Task<void> pageFallback(QString uid, QString projectId, int generation);
 
   SyncEngine &m_engine;
+  const TaskScope &m_tasks; // the engine's
   LocalDatabase &m_db;
   CloudApp &m_app;
   ConnectivityCheck &m_connectivity;

@@ -360,5 +360,29 @@ TEST_F(DocumentStoreTest, RefusedListenersTerminateAndClearPersistence) {
   EXPECT_EQ(serverDocument(thing(uid, "after")), Map({{"v", 2}}));
 }
 
+// A read or query under way when its application goes fails as a shut-down client and touches
+// nothing of the closed store.
+TEST_F(DocumentStoreTest, AReadUnderWayWhenTheStoreGoesFailsAsShutDown) {
+  for (const bool query : {false, true}) {
+    SCOPED_TRACE(query ? "query" : "get");
+    auto app = device(query ? "b" : "a");
+    const QString uid = signIn(*app);
+    server().injectFault(
+        {query ? "/v1/query" : "/v1/documents", std::chrono::milliseconds(200), "", 1});
+    auto read = [](CloudDocumentStore &docs, QString uid, bool query) -> QCoro::Task<void> {
+      if (query) {
+        CloudQuery things;
+        things.collection = "users/" + uid + "/things";
+        co_await docs.query(things, Source::server);
+      } else {
+        co_await docs.get(thing(uid, "t1"), Source::server);
+      }
+    }(app->documents(), uid, query);
+    app.reset();
+    EXPECT_EQ(failureCode(std::move(read)), "cancelled");
+    server().clearFaults();
+  }
+}
+
 } // namespace
 } // namespace tavrin::test

@@ -501,3 +501,53 @@ TEST_F(PerimeterRunnerTest, EditsOfAPageRunInOrderAndAnotherAccountsRowsDoNotBlo
 
 } // namespace
 } // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Closed while a pull waits for the cloud: the pull stops at that wait with OwnerGone and writes
+// no cursor, whichever way it was started.
+TEST_F(SyncPullTest, AnEngineClosedWhileAPullWaitsWritesNothingAfterwards) {
+  addProject("p1");
+  addPage("p1", "g1");
+  const QString projects = "projects:" + uid;
+  const QString pages = "pages:" + uid + ":p1";
+  const struct Case {
+    const char *name;
+    const char *function; // the one the cloud answers slowly
+    std::function<QCoro::Task<void>(SyncEngine &)> start;
+    QString cursor;
+  } cases[] = {
+      {"pull", "getProjectDeltas", [](SyncEngine &e) { return e.pullFromServer(true); }, projects},
+      {"project deltas", "getProjectDeltas",
+       [](SyncEngine &e) -> QCoro::Task<void> { co_await e.fetchProjectDeltas(50, true); },
+       projects},
+      {"page deltas", "getProjectPageDeltas",
+       [](SyncEngine &e) -> QCoro::Task<void> { co_await e.fetchPageDeltas("p1", true); }, pages},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    engine = std::make_unique<SyncEngine>(
+        SyncEngineServices{*db, *app, connectivity, clock, timers, random});
+    server().injectFault(
+        {std::string("/v1/functions/") + c.function, std::chrono::milliseconds(200), "", 1});
+    std::optional<bool> ownerGone;
+    auto watch = [&ownerGone](QCoro::Task<void> pull) -> QCoro::Task<void> {
+      try {
+        co_await std::move(pull);
+        ownerGone = false;
+      } catch (const OwnerGone &) {
+        ownerGone = true;
+      }
+    };
+    QCoro::Task<void> watched = watch(c.start(*engine));
+    engine.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return ownerGone.has_value(); }));
+    EXPECT_TRUE(*ownerGone);
+    EXPECT_FALSE(db->syncCursorEntitys().getByKey(c.cursor)); // the answer was not applied
+    server().clearFaults();
+  }
+}
+
+} // namespace
+} // namespace tavrin

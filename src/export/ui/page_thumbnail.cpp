@@ -67,19 +67,28 @@ QCoro::Task<ThumbnailImage> decodeOffThread(QByteArray bytes, QSize target) {
   co_return image;
 }
 
-// Keeps a loading widget's result from landing in a deleted or re-pointed thumbnail.
-QCoro::Task<void> loadInto(QPointer<PageThumbnail> thumbnail, PageThumbnailLoader &loader, QUrl url,
-                           QSize target, std::function<void(std::optional<ThumbnailImage>)> done) {
-  std::optional<ThumbnailImage> image;
+// The PNG bytes of `picture`, encoded on a worker.
+QCoro::Task<QByteArray> pngOffThread(QImage picture) {
+  co_return co_await QtConcurrent::run([picture = std::move(picture)] {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return encoded;
+  });
+}
+
+// A page's image, or none when it does not load (logged).
+QCoro::Task<std::optional<ThumbnailImage>> loadLogged(PageThumbnailLoader &loader, QUrl url,
+                                                      QSize target) {
   try {
-    image = co_await loader.load(url, target);
+    co_return co_await loader.load(url, target);
   } catch (const std::exception &error) {
     qCWarning(lcPlanPdfExport).noquote() << "Page thumbnail not loaded:" << error.what();
   } catch (...) {
     qCWarning(lcPlanPdfExport).noquote() << "Page thumbnail not loaded";
   }
-  if (thumbnail)
-    done(std::move(image));
+  co_return std::nullopt;
 }
 
 } // namespace
@@ -120,17 +129,10 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::load(QUrl url, QSize target) {
   if (const ThumbnailImage *decoded = m_decoded.object(memoryKey))
     co_return *decoded;
   // The loader may go while a load waits; nothing of it is touched after that.
-  const QPointer<PageThumbnailLoader> self(this);
-  std::optional<ThumbnailImage> image = co_await storedThumbnail(key);
-  if (!self)
-    throw std::runtime_error("Page thumbnail loader closed");
+  std::optional<ThumbnailImage> image = co_await m_tasks.guard(storedThumbnail(key));
   if (!image) {
-    image = co_await fetch(url, target);
-    if (!self)
-      throw std::runtime_error("Page thumbnail loader closed");
-    co_await storeThumbnail(key, *image);
-    if (!self)
-      throw std::runtime_error("Page thumbnail loader closed");
+    image = co_await m_tasks.guard(fetch(url, target));
+    co_await m_tasks.guard(storeThumbnail(key, *image));
   }
   m_decoded.insert(memoryKey, new ThumbnailImage(*image),
                    std::max<qsizetype>(1, image->image.sizeInBytes()));
@@ -168,16 +170,7 @@ QCoro::Task<std::optional<ThumbnailImage>> PageThumbnailLoader::storedThumbnail(
 }
 
 QCoro::Task<void> PageThumbnailLoader::storeThumbnail(QUrl key, ThumbnailImage image) {
-  const QPointer<PageThumbnailLoader> self(this);
-  const QByteArray bytes = co_await QtConcurrent::run([picture = image.image] {
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return encoded;
-  });
-  if (!self)
-    co_return;
+  const QByteArray bytes = co_await m_tasks.guard(pngOffThread(image.image));
   QNetworkCacheMetaData meta;
   meta.setUrl(key);
   meta.setSaveToDisk(true);
@@ -204,7 +197,6 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
     if (reply)
       reply->deleteLater();
   });
-  const QPointer<PageThumbnailLoader> self(this);
   // A loader that goes ends its downloads, so their loads finish rather than wait on replies
   // the manager deletes unfinished.
   connect(this, &QObject::destroyed, reply.data(), &QNetworkReply::abort);
@@ -223,8 +215,8 @@ QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
               r->abort();
             }
           });
-  co_await replyFinished(reply.data());
-  if (!reply || !self)
+  co_await m_tasks.guard(replyFinished(reply.data()));
+  if (!reply)
     throw std::runtime_error("Page image download cancelled");
   if (tooLarge)
     throw std::runtime_error("Page image larger than " + std::to_string(kMaxDownloadBytes) +
@@ -291,12 +283,13 @@ void PageThumbnail::resolve() {
   const int generation = ++m_generation;
   const QSize target = contentRect().size() * devicePixelRatioF();
   m_requestedFor = target;
-  QPointer<PageThumbnail> self(this);
-  runDetached(loadInto(self, m_loader, *url, target,
-                       [self, generation](std::optional<ThumbnailImage> image) {
-                         self->finish(generation, std::move(image));
-                       }),
-              "Loading a page thumbnail");
+  runDetached(load(*url, target, generation), "Loading a page thumbnail");
+}
+
+// A result never lands in a deleted thumbnail, nor in one pointed at a newer request.
+QCoro::Task<void> PageThumbnail::load(QUrl url, QSize target, int generation) {
+  std::optional<ThumbnailImage> image = co_await m_tasks.guard(loadLogged(m_loader, url, target));
+  finish(generation, std::move(image));
 }
 
 void PageThumbnail::finish(int generation, std::optional<ThumbnailImage> image) {

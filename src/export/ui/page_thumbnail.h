@@ -4,6 +4,7 @@
 #pragma once
 
 #include "domain/project_page.h"
+#include "support/task_scope.h"
 
 #include <QCache>
 #include <QCoro/QCoroTask>
@@ -67,6 +68,7 @@ private:
   QNetworkAccessManager *m_network;
   QNetworkDiskCache *m_cache;
   QCache<QString, ThumbnailImage> m_decoded; // cost: bytes
+  TaskScope m_tasks;                         // last: it ends first
 };
 
 class PageThumbnail : public QWidget {
@@ -94,6 +96,7 @@ protected:
 
 private:
   void resolve();
+  QCoro::Task<void> load(QUrl url, QSize target, int generation);
   void setStatus(Status status);
   void finish(int generation, std::optional<ThumbnailImage> image);
   QRect contentRect() const;
@@ -110,6 +113,7 @@ private:
   bool m_requested = false;
   QSize m_requestedFor; // device pixels of the last decode asked for
   QVariantAnimation *m_shimmer;
+  TaskScope m_tasks; // last: it ends first
 };
 
 } // namespace tavrin

@@ -54,18 +54,18 @@ ShareBottomSheet::ShareBottomSheet(ShareBottomSheetServices services, QWidget *p
       makeSheetHeader(this, QStringLiteral("Share Page"), 32, "assets/svgs/canvas/share/share.svg")
           .row);
 
-  // A tile ignores taps while its capture runs.
-  const QPointer<ShareBottomSheet> self(this);
+  // A tile ignores taps while its capture runs. The tiles are the sheet's children: a tap
+  // finds the sheet there.
   auto *screenshot = new SettingsOptionTile("assets/svgs/canvas/share/screenshot.svg",
-                                            QStringLiteral("Screenshot"), m_screenshotBusy, [self] {
-                                              if (self && !self->m_capturingScreenshot)
-                                                self->captureScreenshot();
+                                            QStringLiteral("Screenshot"), m_screenshotBusy, [this] {
+                                              if (!m_capturingScreenshot)
+                                                captureScreenshot();
                                             });
   screenshot->setObjectName("shareScreenshotTile");
   auto *fullPage = new SettingsOptionTile("assets/svgs/canvas/share/fullpage_screenshot.svg",
-                                          QStringLiteral("Full page"), m_fullPageBusy, [self] {
-                                            if (self && !self->m_capturingFullPage)
-                                              self->captureFullPage();
+                                          QStringLiteral("Full page"), m_fullPageBusy, [this] {
+                                            if (!m_capturingFullPage)
+                                              captureFullPage();
                                           });
   fullPage->setObjectName("shareFullPageTile");
   column->addWidget(screenshot);
@@ -83,15 +83,12 @@ void ShareBottomSheet::refreshBusy() {
 }
 
 QCoro::Task<void> ShareBottomSheet::captureScreenshot() {
-  const QPointer<ShareBottomSheet> self(this);
   m_capturingScreenshot = true;
   refreshBusy();
   // The capture logs its failures and yields no bytes; it does not throw.
-  const QByteArray png = co_await ShareService::captureWidgetAsPng(
+  const QByteArray png = co_await m_tasks.guard(ShareService::captureWidgetAsPng(
       m_services.boundary,
-      {.multiplier = kScreenshotMultiplier, .devicePixelRatio = devicePixelRatio()});
-  if (!self)
-    co_return;
+      {.multiplier = kScreenshotMultiplier, .devicePixelRatio = devicePixelRatio()}));
   m_capturingScreenshot = false;
   refreshBusy();
   if (!png.isEmpty() && m_services.openPreview)
@@ -99,7 +96,6 @@ QCoro::Task<void> ShareBottomSheet::captureScreenshot() {
 }
 
 QCoro::Task<void> ShareBottomSheet::captureFullPage() {
-  const QPointer<ShareBottomSheet> self(this);
   std::optional<FullPagePainter> painter =
       m_services.fullPage ? m_services.fullPage() : std::nullopt;
   if (!painter) {
@@ -112,11 +108,9 @@ QCoro::Task<void> ShareBottomSheet::captureFullPage() {
   painter->devicePixelRatio = dpr;
   painter->canvasDims = CanvasDims::of(ResponsiveContext{layoutAround(this).formFactor});
   const QSizeF size = FullPagePainter::logicalSizeFor(painter->background, dpr);
-  const QByteArray png = co_await ShareService::captureOffscreenAsPng(
+  const QByteArray png = co_await m_tasks.guard(ShareService::captureOffscreenAsPng(
       size, [page = *painter](QPainter &p, QSizeF logical) { page.paint(p, logical); }, dpr,
-      kFullPageMultiplier, AppTheme::current().palette.color(QPalette::Window));
-  if (!self)
-    co_return;
+      kFullPageMultiplier, AppTheme::current().palette.color(QPalette::Window)));
   m_capturingFullPage = false;
   refreshBusy();
   if (!png.isEmpty() && m_services.openPreview)

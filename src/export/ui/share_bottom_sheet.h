@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/model/full_page_painter.h"
+#include "support/task_scope.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -47,6 +48,7 @@ private:
   bool m_capturingFullPage = false;
   AdaptiveIndicator *m_screenshotBusy;
   AdaptiveIndicator *m_fullPageBusy;
+  TaskScope m_tasks; // last: it ends first
 };
 
 // "ShareBottomSheet": extra is a ShareSheetRequest; needs a signed-in user's open canvas.

@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -282,10 +281,25 @@ bool SharePreviewScreen::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// Shares the picture of `boundary`; a failure is only logged. The pixmaps the capture cached go
+// either way, also when the screen closed meanwhile.
+QCoro::Task<void> shareLogged(QWidget *boundary, std::shared_ptr<ShareSheet> sheet, QString name,
+                              std::optional<LogoPicture> logo) {
+  try {
+    co_await ShareService::shareWidget(boundary, *sheet, name, std::move(logo));
+  } catch (const std::exception &error) {
+    qCWarning(lcPlanPdfExport).noquote() << "shareBytes error: " + QString::fromUtf8(error.what());
+  }
+  QPixmapCache::clear();
+}
+
+} // namespace
+
 QCoro::Task<void> SharePreviewScreen::handleSharePressed() {
   if (m_sharing || !m_sheet)
     co_return;
-  const QPointer<SharePreviewScreen> self(this);
   m_sharing = true;
   m_share->setLoading(true);
   const bool onlyImage = !m_cardVisible || openPageMeasurements(m_services).empty();
@@ -294,15 +308,7 @@ QCoro::Task<void> SharePreviewScreen::handleSharePressed() {
   const QString name =
       QStringLiteral("composition_%1.jpg").arg(QDateTime::currentMSecsSinceEpoch());
   // The sheet is shared: it outlives this screen if the route closes while it is open.
-  const std::shared_ptr<ShareSheet> sheet = m_sheet;
-  try {
-    co_await ShareService::shareWidget(boundary, *sheet, name, m_logo);
-  } catch (const std::exception &error) {
-    qCWarning(lcPlanPdfExport).noquote() << "shareBytes error: " + QString::fromUtf8(error.what());
-  }
-  QPixmapCache::clear();
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(shareLogged(boundary, m_sheet, name, m_logo));
   m_sharing = false;
   m_share->setLoading(false);
 }

@@ -7,6 +7,7 @@
 #include "canvas/ui/measurement_list_item.h"
 #include "export/model/plan_card_geometry.h"
 #include "export/model/svg_to_picture.h"
+#include "support/task_scope.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -84,6 +85,7 @@ private:
   std::optional<double> m_slideFrom; // pointer y while the image slides
   bool m_cardVisible = true;
   bool m_sharing = false;
+  TaskScope m_tasks; // last: it ends first
 };
 
 } // namespace tavrin

@@ -5,7 +5,6 @@
 #include "sync/project_repo.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -84,9 +83,9 @@ void CreateProjectController::setMeasurementSystem(MeasurementSystem system) {
 }
 
 QCoro::Task<void> CreateProjectController::pickFile(PickerFileType type) {
-  QPointer<CreateProjectController> self(this);
-  std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type);
-  if (self && changes)
+  std::optional<FileProgress::Changes> changes =
+      co_await m_tasks.guard(pickPlanFile(m_picker, type));
+  if (changes)
     setState(m_state.copyWith(std::move(*changes)));
 }
 
@@ -110,25 +109,23 @@ QCoro::Task<void> CreateProjectController::createProject() {
   const PickedFileResult file = *entered.file;
   const MeasurementSystem system =
       entered.measurementSystem.value_or(m_preferences().measurementSystem);
-  QPointer<CreateProjectController> self(this);
+  // The project is made even when the sheet closes meanwhile: the wait ends, not the making.
   try {
-    co_await m_repo.createProject(
+    co_await m_tasks.guard(m_repo.createProject(
         entered.description, system, entered.name, file.bytes, file.extension, file.type,
-        *file.path, [self, label](int done, int total) {
-          if (self)
-            self->setState(self->m_state.copyWith(pageCount(label, done, total)));
-        });
+        *file.path, [this, alive = m_tasks.lifetime(), label](int done, int total) {
+          if (!alive.ended())
+            setState(m_state.copyWith(pageCount(label, done, total)));
+        }));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
     qCDebug(lcProjects).noquote() << "[CreateProjectController] Error: " + text;
-    if (!self)
-      co_return;
     setState(m_state.copyWith(
         {.fileStage = FileStage::failed, .inProgress = false, .errorMessage = text}));
     co_return;
   }
-  if (!self)
-    co_return;
   setState(m_state.copyWith({.fileStage = FileStage::uploaded,
                              .progress = 1.0,
                              .progressLabel = QStringLiteral("Done!"),
@@ -146,9 +143,9 @@ void AddPageController::setState(AddPageState state) {
 }
 
 QCoro::Task<void> AddPageController::pickFile(PickerFileType type) {
-  QPointer<AddPageController> self(this);
-  std::optional<FileProgress::Changes> changes = co_await pickPlanFile(m_picker, type);
-  if (self && changes)
+  std::optional<FileProgress::Changes> changes =
+      co_await m_tasks.guard(pickPlanFile(m_picker, type));
+  if (changes)
     setState(m_state.copyWith(*changes->fileStage, std::move(*changes)));
 }
 
@@ -164,26 +161,24 @@ QCoro::Task<void> AddPageController::addPage(Project project) {
   setState(m_state.copyWith(FileStage::uploading,
                             {.progress = -1.0, .progressLabel = label, .inProgress = true}));
   const PickedFileResult file = *m_state.file;
-  QPointer<AddPageController> self(this);
   auto made = std::make_shared<int>(0);
+  // The pages are added even when the sheet closes meanwhile: the wait ends, not the adding.
   try {
-    co_await m_repo.addPage(file.bytes, file.extension, file.type, file.path.value_or(QString()),
-                            std::move(project), [self, label, made](int done, int total) {
-                              *made = done;
-                              if (self)
-                                self->setState(self->m_state.copyWith(
-                                    FileStage::uploading, pageCount(label, done, total)));
-                            });
+    co_await m_tasks.guard(m_repo.addPage(
+        file.bytes, file.extension, file.type, file.path.value_or(QString()), std::move(project),
+        [this, alive = m_tasks.lifetime(), label, made](int done, int total) {
+          *made = done;
+          if (!alive.ended())
+            setState(m_state.copyWith(FileStage::uploading, pageCount(label, done, total)));
+        }));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     const QString text = errorTextOf(std::current_exception());
     qCDebug(lcProjects).noquote() << "addPage error: " + text;
-    if (!self)
-      co_return;
     setState(m_state.copyWith(FileStage::failed, {.inProgress = false, .errorMessage = text}));
     co_return;
   }
-  if (!self)
-    co_return;
   setState(m_state.copyWith(
       FileStage::uploaded,
       {.progress = 1.0, .progressLabel = QStringLiteral("Done!"), .inProgress = false}));

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <functional>
 #include <optional>
@@ -104,6 +105,7 @@ private:
   FilePickerService &m_picker;
   std::function<UserPreferences()> m_preferences;
   CreateProjectState m_state;
+  TaskScope m_tasks; // last: it ends first
 };
 
 class AddPageController : public QObject {
@@ -129,6 +131,7 @@ private:
   ProjectRepo &m_repo;
   FilePickerService &m_picker;
   AddPageState m_state;
+  TaskScope m_tasks; // last: it ends first
 };
 
 } // namespace tavrin

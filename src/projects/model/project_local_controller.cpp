@@ -71,7 +71,7 @@ std::optional<QString> staleVersionMessage(const std::exception_ptr &error) {
 ProjectLocalController::ProjectLocalController(ProjectLocalServices services, QObject *parent)
     : QObject(parent), m_services(services) {
   RotatedPageRepairRunner &r = m_rotatedPageRepair;
-  r.isAlive = [self = QPointer<ProjectLocalController>(this)] { return !self.isNull(); };
+  r.isAlive = [alive = m_tasks.lifetime()] { return !alive.ended(); };
   r.loadedGeometry = [this] { return m_services.geometry.loadedGeometry(); };
   r.openPageId = [this]() -> std::optional<QString> {
     const auto &open = m_services.activePage.value();
@@ -99,31 +99,30 @@ ProjectLocalController::ProjectLocalController(ProjectLocalServices services, QO
 
 ProjectLocalController::~ProjectLocalController() = default;
 
-ProjectLocalController &
-ProjectLocalController::alive(const QPointer<ProjectLocalController> &self) {
-  if (!self)
+void ProjectLocalController::requireOpen(const TaskScope::Lifetime &lifetime) {
+  if (lifetime.ended())
     throw CustomException(QString::fromUtf8(kClosedMessage));
-  return *self;
 }
 
 template <typename T>
 QCoro::Task<T> ProjectLocalController::enqueue(QString pageId,
                                                std::function<QCoro::Task<T>()> action) {
-  QPointer<ProjectLocalController> self(this);
+  const TaskScope::Lifetime lifetime = m_tasks.lifetime();
   ++m_queuedTasks[pageId];
   struct Leave {
-    QPointer<ProjectLocalController> self;
+    ProjectLocalController *controller;
+    TaskScope::Lifetime lifetime;
     QString pageId;
     ~Leave() {
-      if (self && --self->m_queuedTasks[pageId] <= 0)
-        self->m_queuedTasks.remove(pageId);
+      if (!lifetime.ended() && --controller->m_queuedTasks[pageId] <= 0)
+        controller->m_queuedTasks.remove(pageId);
     }
-  } leave{self, pageId};
+  } leave{this, lifetime, pageId};
   // The queue outlives a controller closed while a write of it runs; a turn that comes after
   // the close does not run.
   const std::shared_ptr<MeasurementWriteSerialQueue> queue = m_queue;
-  co_return co_await queue->run<T>(pageId, [self, action = std::move(action)] {
-    alive(self);
+  co_return co_await queue->run<T>(pageId, [lifetime, action = std::move(action)] {
+    requireOpen(lifetime);
     return action();
   });
 }
@@ -152,13 +151,18 @@ QCoro::Task<void> ProjectLocalController::writePage(ProjectPage page) {
 }
 
 std::function<std::optional<ProjectPage>(const QString &)>
-ProjectLocalController::pageFetch(QPointer<ProjectLocalController> self, QString projectId) {
-  return [self, projectId](const QString &id) { return alive(self).fetchPage(projectId, id); };
+ProjectLocalController::pageFetch(QString projectId) {
+  return [this, lifetime = m_tasks.lifetime(), projectId](const QString &id) {
+    requireOpen(lifetime);
+    return fetchPage(projectId, id);
+  };
 }
 
-std::function<QCoro::Task<void>(ProjectPage)>
-ProjectLocalController::pageWrite(QPointer<ProjectLocalController> self) {
-  return [self](ProjectPage p) { return alive(self).writePage(std::move(p)); };
+std::function<QCoro::Task<void>(ProjectPage)> ProjectLocalController::pageWrite() {
+  return [this, lifetime = m_tasks.lifetime()](ProjectPage p) {
+    requireOpen(lifetime);
+    return writePage(std::move(p));
+  };
 }
 
 void ProjectLocalController::upsertPagePreviewCount(const ProjectPage &page) {
@@ -212,13 +216,10 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
     m_services.activePage.set(page);
   }
 
-  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   try {
     upsertPagePreviewCount(page);
-    co_await m_services.repo.updateProjectPageMeasurements(page);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(m_services.repo.updateProjectPageMeasurements(page));
     const std::optional<ProjectPage> latest = reloadLatestPage(page.uid, page.projectUID, 1);
     upsertPagePreviewCount(latest.value_or(page));
     setState(m_state.copyWith(false));
@@ -226,11 +227,13 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
                                          " finalVersion=" +
                                          QString::number(latest.value_or(page).version);
     co_return;
+  } catch (const OwnerGone &) {
+    // Closed meanwhile: the repository goes on with the write, and the page store that
+    // asked hears of no failure.
+    co_return;
   } catch (...) {
     error = std::current_exception();
   }
-  if (!self)
-    co_return;
 
   if (previous && !laterTaskWaits(page.uid, 1)) {
     if (isOpenPage(page.uid))
@@ -292,21 +295,20 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   setState(m_state.copyWith(true));
   m_services.activePage.set(updated);
 
-  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   try {
-    co_await m_services.repo.setProjectPageScale(updated.uid, updated.projectUID, scale,
-                                                 sheetSizePts);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(
+        m_services.repo.setProjectPageScale(updated.uid, updated.projectUID, scale, sheetSizePts));
     if (sheetSizePts)
       m_services.geometry.markPageGeometryStored(updated.uid);
     setState(m_state.copyWith(false));
+  } catch (const OwnerGone &) {
+    // Closed meanwhile: the repository goes on with the write, and the page store that
+    // asked hears of no failure.
+    co_return;
   } catch (...) {
     error = std::current_exception();
   }
-  if (!self)
-    co_return;
   if (!error) {
     co_await enqueue<void>(updated.uid, [this, updated, scale] {
       return rewriteTotalsAfterScaleChange(updated, scale);
@@ -328,25 +330,25 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
 QCoro::Task<void>
 ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
                                                       std::optional<Scale> scale) {
-  QPointer<ProjectLocalController> self(this);
   try {
     const QString projectId = page.projectUID;
-    const int changed = co_await refreshTotalsAfterScaleChange(page.uid, pageFetch(self, projectId),
-                                                               scale, pageWrite(self));
+    const int changed = co_await m_tasks.guard(
+        refreshTotalsAfterScaleChange(page.uid, pageFetch(projectId), scale, pageWrite()));
     qCDebug(lcProjects).noquote() << "[ScaleTotals] page=" + page.uid +
                                          " changed=" + QString::number(changed);
-    if (changed == 0 || !self)
+    if (changed == 0)
       co_return;
     if (isOpenPage(page.uid)) {
       reloadLatestPage(page.uid, projectId, 1);
     } else if (const auto fetched = fetchPage(projectId, page.uid)) {
       upsertPagePreviewCount(*fetched);
     }
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     qCDebug(lcProjects).noquote() << "[ScaleTotals] page=" + page.uid +
                                          " failed: " + errorTextOf(std::current_exception());
-    if (self)
-      m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
+    m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
   }
 }
 
@@ -371,18 +373,19 @@ QCoro::Task<void> ProjectLocalController::healLinearRuns(ProjectPage page) {
 QCoro::Task<void> ProjectLocalController::healLinearRunsQueued(ProjectPage page) {
   if (!isOpenPage(page.uid) || m_services.canvas.isBusy())
     co_return;
-  QPointer<ProjectLocalController> self(this);
   try {
     const QString projectId = page.projectUID;
     const int changed =
-        co_await healLinearRunsOnPage(page.uid, pageFetch(self, projectId), pageWrite(self));
+        co_await m_tasks.guard(healLinearRunsOnPage(page.uid, pageFetch(projectId), pageWrite()));
     qCDebug(lcProjects).noquote() << "[LinearRunsHeal] page=" + page.uid +
                                          " changed=" + QString::number(changed);
-    if (changed == 0 || !self)
+    if (changed == 0)
       co_return;
     m_services.canvas.dropEntriesForPage(page.uid);
     if (isOpenPage(page.uid))
       reloadLatestPage(page.uid, projectId, 1);
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     qCDebug(lcProjects).noquote() << "[LinearRunsHeal] page=" + page.uid +
                                          " failed: " + errorTextOf(std::current_exception());
@@ -528,15 +531,12 @@ void ProjectLocalController::deleteProjectPage(const ProjectPage &page) {
 
 QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) {
   setState(m_state.copyWith(true));
-  QPointer<ProjectLocalController> self(this);
   std::exception_ptr error;
   try {
     std::optional<PickedFileResult> file =
-        co_await m_services.picker.pickFile(PickerFileType::custom);
-    if (self && !file)
-      file = co_await m_services.picker.pickFile(PickerFileType::image);
-    if (!self)
-      co_return false;
+        co_await m_tasks.guard(m_services.picker.pickFile(PickerFileType::custom));
+    if (!file)
+      file = co_await m_tasks.guard(m_services.picker.pickFile(PickerFileType::image));
     if (!file) {
       qCDebug(lcProjects).noquote() << "[Recover] cancelled by user for project=" + project.uid;
       setState(m_state.copyWith(false));
@@ -546,20 +546,20 @@ QCoro::Task<bool> ProjectLocalController::recoverProjectSource(Project project) 
     qCDebug(lcProjects).noquote() << ("[Recover] picked ext=" + file->extension +
                                       " bytes=" + QString::number(file->bytes.size()) +
                                       " hash=" + hash.left(12) + "… project=" + project.uid);
-    co_await m_services.repo.recoverProjectSource(hash, file->bytes, file->extension, file->type,
-                                                  file->path.value_or(QString()), project);
+    // The source is stored even when the controller closes meanwhile: the wait ends, not the
+    // recovery.
+    co_await m_tasks.guard(m_services.repo.recoverProjectSource(
+        hash, file->bytes, file->extension, file->type, file->path.value_or(QString()), project));
     qCDebug(lcProjects).noquote() << "[Recover] success → queued sync for " + project.uid;
-    if (!self)
-      co_return true;
     setState(m_state.copyWith(false));
     co_return true;
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     error = std::current_exception();
   }
   const QString text = errorTextOf(error);
   qCDebug(lcProjects).noquote() << "[Recover] failed for " + project.uid + ": " + text;
-  if (!self)
-    co_return false;
   setState(m_state.copyWith(false, recoveryMessage(text)));
   co_return false;
 }

@@ -13,7 +13,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include "support/task_scope.h"
@@ -113,12 +112,10 @@ private:
   std::optional<ProjectPage> fetchPage(const QString &projectId, const QString &pageId);
   QCoro::Task<void> writePage(ProjectPage page);
   // The page reads and writes of a totals rewrite; they fail once the controller is gone.
-  static std::function<std::optional<ProjectPage>(const QString &)>
-  pageFetch(QPointer<ProjectLocalController> self, QString projectId);
-  static std::function<QCoro::Task<void>(ProjectPage)>
-  pageWrite(QPointer<ProjectLocalController> self);
-  // The controller behind `self`; throws once it is gone.
-  static ProjectLocalController &alive(const QPointer<ProjectLocalController> &self);
+  std::function<std::optional<ProjectPage>(const QString &)> pageFetch(QString projectId);
+  std::function<QCoro::Task<void>(ProjectPage)> pageWrite();
+  // Throws the closed controller's failure once `lifetime` has ended.
+  static void requireOpen(const TaskScope::Lifetime &lifetime);
   void setState(ProjectState state);
   // A synchronous step with the loading state around it; a failure sets the error and passes on.
   template <typename F> void whileLoading(F &&step);

@@ -7,7 +7,6 @@
 #include "sync/project_repo.h"
 
 #include <QDebug>
-#include <QPointer>
 
 namespace tavrin {
 
@@ -95,9 +94,8 @@ void ProjectSearchLocalNotifier::onChangeText(const QString &text) {
 
 QCoro::Task<void> ProjectSearchLocalNotifier::typed() {
   const int step = beginStep();
-  QPointer<ProjectSearchLocalNotifier> self(this);
-  const bool online = co_await isOnline();
-  if (!self || step != m_step)
+  const bool online = co_await m_tasks.guard(isOnline());
+  if (step != m_step)
     co_return;
   setState(m_state.copyWith({.filtersApplied = filtersInUse()}));
   if (online)
@@ -121,17 +119,12 @@ void ProjectSearchLocalNotifier::supersedeTyping() {
 QCoro::Task<void> ProjectSearchLocalNotifier::onSubmit(QString text) {
   setState(m_state.copyWith({.searchQuery = text}));
   supersedeTyping();
-  QPointer<ProjectSearchLocalNotifier> self(this);
-  const bool online = co_await isOnline();
-  if (!self)
-    co_return;
+  const bool online = co_await m_tasks.guard(isOnline());
   qCDebug(lcProjects).noquote() << "[SearchState][Submit] q=\"" + text +
                                        "\" status=" + statusText(m_state.statusFilter) +
                                        " sort=" + sortOptionText(m_state.sortOption) +
                                        " connectivity=" + (online ? "ONLINE" : "OFFLINE");
-  co_await loadProjects();
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(loadProjects());
   qCDebug(lcProjects).noquote() << "[SearchState][Submit] result.count=" +
                                        QString::number(m_state.filteredProjects.size());
   if (m_state.filteredProjects.empty())
@@ -183,11 +176,10 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
   }
   const QString described =
       "q=\"" + query + "\" status=" + statusText(status) + " sort=" + sortOptionText(sort);
-  QPointer<ProjectSearchLocalNotifier> self(this);
   std::exception_ptr error;
   try {
-    const bool online = co_await isOnline();
-    if (!self || step != m_step)
+    const bool online = co_await m_tasks.guard(isOnline());
+    if (step != m_step)
       co_return;
     if (!online) {
       qCDebug(lcProjects).noquote()
@@ -201,9 +193,10 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
     setState(m_state.copyWith({.isLoading = true}));
     qCDebug(lcProjects).noquote() << "[SearchState][_load] ONLINE(verified) → remote query " +
                                          described;
-    std::vector<Project> remote = co_await m_services.cloud.searchProjects(query, status, sort);
+    std::vector<Project> remote =
+        co_await m_tasks.guard(m_services.cloud.searchProjects(query, status, sort));
     // Only the latest search publishes.
-    if (!self || step != m_step)
+    if (step != m_step)
       co_return;
     qCDebug(lcProjects).noquote() << "[SearchState][_load] remote.count=" +
                                          QString::number(remote.size());
@@ -214,10 +207,12 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
     }
     setState(m_state.copyWith({.filteredProjects = std::move(remote), .isLoading = false}));
     co_return;
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     error = std::current_exception();
   }
-  if (!self || step != m_step)
+  if (step != m_step)
     co_return;
   const QString text = errorTextOf(error);
   qCDebug(lcProjects).noquote() << "[SearchState][_load][ERR] " + text + " → fallback to local";

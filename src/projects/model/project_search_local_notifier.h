@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <memory>
 #include <optional>
@@ -102,6 +103,7 @@ private:
   std::unique_ptr<SingleShotTimer> m_typingTimer;
   int m_step = 0;
   ProjectSearchState m_state;
+  TaskScope m_tasks; // last: it ends first
 };
 
 } // namespace tavrin

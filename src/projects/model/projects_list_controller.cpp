@@ -10,7 +10,6 @@
 #include "sync/sync_engine.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -19,6 +18,15 @@ namespace tavrin {
 namespace {
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Awaits a pull; a failure is only logged, as the stored projects still show.
+template <typename T> QCoro::Task<void> logFailure(QCoro::Task<T> pull, QString prefix) {
+  try {
+    co_await std::move(pull);
+  } catch (...) {
+    qCDebug(lcProjectsList).noquote() << prefix + errorTextOf(std::current_exception());
+  }
+}
 
 ProjectFileType inferFileType(const QString &path) {
   return path.toLower().endsWith(".pdf") ? ProjectFileType::pdf : ProjectFileType::image;
@@ -152,15 +160,8 @@ void ProjectsListController::setState(ProjectsListState state) {
 QCoro::Task<void> ProjectsListController::refreshProjects(bool force) {
   qCDebug(lcProjectsList).noquote() << "[LocalList] refreshProjects(force=" + flag(force) + ")";
   qCDebug(lcProjects).noquote() << "[LocalList][UI] refresh requested force=" + flag(force);
-  QPointer<ProjectsListController> self(this);
-  try {
-    co_await m_engine.pullFromServer(force);
-  } catch (...) {
-    qCDebug(lcProjectsList).noquote()
-        << "[LocalList] refreshProjects pull error: " + errorTextOf(std::current_exception());
-  }
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(
+      logFailure(m_engine.pullFromServer(force), "[LocalList] refreshProjects pull error: "));
   m_window = kWindowStep;
   attachWatchers();
 }
@@ -173,15 +174,8 @@ QCoro::Task<void> ProjectsListController::loadMoreProjects() {
     co_return;
   }
   setState(m_state.copyWith(true));
-  QPointer<ProjectsListController> self(this);
-  try {
-    co_await m_engine.fetchProjectDeltas(kWindowStep);
-  } catch (...) {
-    qCDebug(lcProjectsList).noquote()
-        << "[LocalList] loadMore delta error: " + errorTextOf(std::current_exception());
-  }
-  if (!self)
-    co_return;
+  co_await m_tasks.guard(
+      logFailure(m_engine.fetchProjectDeltas(kWindowStep), "[LocalList] loadMore delta error: "));
   m_window += kWindowStep;
   qCDebug(lcProjectsList).noquote()
       << "[LocalList] loadMore → new limit=" + QString::number(m_window);

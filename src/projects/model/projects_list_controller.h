@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <memory>
 #include <optional>
@@ -77,6 +78,7 @@ private:
   std::unique_ptr<SingleShotTimer> m_debounce; // shared by both watchers
   bool m_resetLoadingOnRebuild = true;
   ProjectsListState m_state;
+  TaskScope m_tasks; // last: it ends first
 };
 
 } // namespace tavrin

@@ -1,5 +1,7 @@
 #include "projects_fixture.h"
 
+#include "support/task_scope.h"
+
 #include <QCoreApplication>
 
 namespace tavrin::test {
@@ -7,6 +9,8 @@ namespace tavrin::test {
 QCoro::Task<void> track(QCoro::Task<void> task, int *finished, std::exception_ptr *error) {
   try {
     co_await std::move(task);
+  } catch (const OwnerGone &) {
+    // Its owner went while it waited: it ends, as detached work does, with no failure.
   } catch (...) {
     if (error)
       *error = std::current_exception();

@@ -9,7 +9,8 @@
 
 namespace tavrin::test {
 
-// Awaits `task`, then counts it in `finished` and keeps its failure in `error` (when given).
+// Awaits `task`, then counts it in `finished` and keeps its failure in `error` (when given); an
+// end because its owner went (OwnerGone) is none.
 QCoro::Task<void> track(QCoro::Task<void> task, int *finished, std::exception_ptr *error = nullptr);
 
 class ProjectsFixture : public ProjectRepoFixture {
