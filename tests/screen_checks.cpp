@@ -309,6 +309,26 @@ QStringList accessibilityFaults(QWidget &root) {
   return faults;
 }
 
+namespace {
+
+QAccessibleInterface *findIn(QAccessibleInterface *item, const QString &name,
+                             QAccessible::Role role, int depth) {
+  if (!item || depth > 64)
+    return nullptr;
+  if (item->role() == role && item->text(QAccessible::Name) == name)
+    return item;
+  for (int i = 0; i < item->childCount(); ++i)
+    if (QAccessibleInterface *found = findIn(item->child(i), name, role, depth + 1))
+      return found;
+  return nullptr;
+}
+
+} // namespace
+
+QAccessibleInterface *findAccessible(QWidget &root, const QString &name, QAccessible::Role role) {
+  return findIn(QAccessible::queryAccessibleInterface(&root), name, role, 0);
+}
+
 void settleScreen() {
   for (int round = 0; round < 3; ++round) {
     QApplication::processEvents();

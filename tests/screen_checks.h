@@ -4,6 +4,7 @@
 // has an accessible name.
 #pragma once
 
+#include <QAccessible>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -26,6 +27,10 @@ QStringList contrastFaults(QWidget &root, const QImage &shot);
 // Items of `root`'s accessible tree that a user can focus or press but that have no name, and
 // widgets that show a pointing hand without an item to press; one line each.
 QStringList accessibilityFaults(QWidget &root);
+
+// The first item of `root`'s accessible tree, depth first, of `role` named `name`, as a screen
+// reader finds it; null when there is none.
+QAccessibleInterface *findAccessible(QWidget &root, const QString &name, QAccessible::Role role);
 
 // Builds a screen into `window` (shown at the walk's size, with a column layout and a snackbar
 // host); modals open over it.

@@ -15,6 +15,7 @@ public:
   explicit AccessibleTraits(QWidget *widget) : QObject(widget) { setObjectName(kName); }
 
   QString name;
+  QString value;
   QAccessible::Role role = QAccessible::Button;
   std::function<void()> press;
   std::function<bool()> checked;
@@ -114,6 +115,8 @@ public:
   }
 
   QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value && traits())
+      return traits()->value;
     if (type != QAccessible::Name || !widget()->accessibleName().isEmpty())
       return QAccessibleWidget::text(type);
     return traits() ? traits()->name : QString();
@@ -202,6 +205,14 @@ void makeAccessiblePress(QWidget *widget, const QString &name, std::function<voi
   traits.role = role;
   traits.press = std::move(press);
   traits.checked = std::move(checked);
+}
+
+void makeAccessibleValue(QWidget *widget, const QString &name, const QString &value,
+                         QAccessible::Role role) {
+  AccessibleTraits &traits = traitsFor(widget);
+  traits.name = name;
+  traits.value = value;
+  traits.role = role;
 }
 
 void makeAccessibleItems(QWidget *widget, const QString &name,

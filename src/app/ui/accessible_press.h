@@ -1,5 +1,5 @@
 // Painted controls for assistive technology: a widget that paints and handles its own taps, or
-// items painted inside one, read as named controls with a role and a press action.
+// items painted inside one, read as named controls with a role, a value and a press action.
 #pragma once
 
 #include <QAccessible>
@@ -27,6 +27,10 @@ struct AccessibleItem {
 void makeAccessiblePress(QWidget *widget, const QString &name, std::function<void()> press,
                          QAccessible::Role role = QAccessible::Button,
                          std::function<bool()> checked = {});
+
+// Makes `widget` one item of `role` named `name` whose value is `value`: the figure it paints.
+void makeAccessibleValue(QWidget *widget, const QString &name, const QString &value,
+                         QAccessible::Role role = QAccessible::ListItem);
 
 // Makes `widget` a group named `name` of the items `items` lists whenever asked (the list may
 // change), each of `itemRole` with its own name, place and press action.

@@ -278,7 +278,7 @@ PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField
   line->setSpacing(4);
   m_input->setFixedWidth(84);
   m_input->setPlaceholderText(field.hint());
-  m_input->setAccessibleName("Wall height");
+  m_input->setAccessibleName("Wall height of " + label);
   m_input->installEventFilter(this);
   line->addWidget(m_input);
   m_suffix->setFont(appFont(11, 400));

@@ -10,6 +10,7 @@
 #include "calculator/model/build_item_drag.h"
 #include "calculator/model/calculator_table_source.h"
 #include "calculator/ui/calculator_cells.h"
+#include "calculator/ui/calculator_table_accessible.h"
 #include "calculator/ui/row_move_arrows.h"
 
 #include <QDragEnterEvent>
@@ -297,6 +298,7 @@ CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService 
                                  QWidget *parent, std::optional<MeasurementRowServices> partRows)
     : QTableView(parent), m_source(source), m_snackbar(snackbar), m_partRows(std::move(partRows)),
       m_fade(new HoverFade(this)) {
+  installCalculatorTableAccessible();
   setObjectName("CalculatorTable");
   setAccessibleName("Calculator table");
   setHorizontalHeader(new CalculatorHeaderView(this));

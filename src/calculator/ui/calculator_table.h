@@ -72,6 +72,8 @@ public:
 
   // The delegate's way back: a committed cell.
   void commitCell(const QModelIndex &index, const QString &text);
+  // What a click on a row's enabled control does; assistive technology presses them too.
+  void press(int row, Control control);
 
 protected:
   bool viewportEvent(QEvent *event) override;
@@ -95,7 +97,6 @@ private:
   QCoro::Task<void> changePart(QString rowId, bool remove);
   void setHoverRow(int row);
   void setDropRow(int row);
-  void press(int row, Control control);
   void showNotices();
   void showMessage(const QString &message,
                    std::chrono::milliseconds duration = std::chrono::seconds(3));

@@ -4,34 +4,21 @@
 #include "app/model/desktop_section.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/measurement_chip.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_value_chip.h"
+#include "canvas/ui/tool_prompts.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
-#include <optional>
 
 namespace tavrin {
 
 namespace {
-
-std::optional<QString> toolPromptFor(const CanvasState &state) {
-  if (state.arcDraft.stage == ArcDrawingStage::awaitingMiddlePoint)
-    return QStringLiteral("Click middle point of arc");
-  if (state.arcDraft.stage == ArcDrawingStage::awaitingEndPoint)
-    return QStringLiteral("Click Next Point");
-  if (state.mode == CanvasMeasurmentType::note)
-    return QStringLiteral("Click note point");
-  if (CanvasHelper::canvasHasNoCurrentLines(state))
-    return QStringLiteral("Select starting point");
-  return std::nullopt;
-}
 
 template <typename Table> auto clampedEntry(const Table &table, int64_t index) {
   return table[std::size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))];
@@ -59,22 +46,8 @@ void paintCrosshairGlyph(QPainter &painter, const CrosshairLook &look, QPointF c
 
 void paintToolPrompt(QPainter &painter, const CanvasState &state, QPointF topCentre,
                      double maxWidth) {
-  const auto text = toolPromptFor(state);
-  if (!text)
-    return;
-  const QFont font = appFont(13, 700);
-  const QFontMetricsF metrics(font);
-  const QString shown = metrics.elidedText(*text, Qt::ElideRight, maxWidth - 24);
-  const QSizeF box(metrics.horizontalAdvance(shown) + 24, metrics.height() + 12);
-  const QRectF rect(topCentre - QPointF(box.width() / 2, 0), box);
-  painter.save();
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgba(AppColors::selectedStartingPoint));
-  painter.drawRoundedRect(rect, 8, 8);
-  painter.setPen(QColor::fromRgba(AppColors::black));
-  painter.setFont(font);
-  painter.drawText(rect, Qt::AlignCenter, shown);
-  painter.restore();
+  if (const auto prompt = toolPromptFor(state))
+    prompt->paint(painter, topCentre, maxWidth);
 }
 
 QPointF chipTopCentre(QPointF crosshair, double offset, QSizeF pill,

@@ -38,7 +38,7 @@ struct CrosshairLook {
 
 // The glyph, kCrosshairGlyphSize square, centred on `centre`.
 void paintCrosshairGlyph(QPainter &painter, const CrosshairLook &look, QPointF centre);
-// The prompt under the crosshair for `state` (arc steps, the Note tool, the first point), its top
+// The prompt under the crosshair that `state` asks for (toolPromptFor), its top
 // edge centred on `topCentre` and at most `maxWidth` wide; nothing when no prompt applies.
 void paintToolPrompt(QPainter &painter, const CanvasState &state, QPointF topCentre,
                      double maxWidth);

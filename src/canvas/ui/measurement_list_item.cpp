@@ -642,6 +642,8 @@ void MeasurementListItem::rebuild() {
       MeasurementPerimeter::secondaryFor(m_measurement, currentPage, hasParts));
   content->setTitleTappable(true);
   connect(content, &MeasurementRowContent::titleTapped, this, &MeasurementListItem::startLabelEdit);
+  // The figure is painted: assistive technology reads it as the row's value.
+  makeAccessibleValue(this, content->title(), content->value());
   auto *swatchControl =
       new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8, [this] {
         if (m_options.canEdit)

@@ -1,5 +1,6 @@
 #include "canvas/ui/sidebar_measurement_row.h"
 
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "geometry/measurement_breakdown.h"
@@ -36,7 +37,6 @@ QString shownName(const CanvasMeasurement &measurement) {
 QWidget *makeSidebarMeasurementRow(const CanvasMeasurement &measurement, const ProjectPage &page) {
   auto *row = new QWidget;
   row->setObjectName("sidebarMeasurementRow");
-  row->setAccessibleName(shownName(measurement));
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(2, 3, 2, 3);
   layout->setSpacing(8);
@@ -50,7 +50,9 @@ QWidget *makeSidebarMeasurementRow(const CanvasMeasurement &measurement, const P
   name->setFont(appFont(13, 500));
   name->setMinimumWidth(40);
   layout->addWidget(name, 1);
-  auto *quantity = new QLabel(measurementQuantityText(measurement, page.measurementSystem));
+  const QString figure = measurementQuantityText(measurement, page.measurementSystem);
+  makeAccessibleValue(row, shownName(measurement), figure);
+  auto *quantity = new QLabel(figure);
   quantity->setFont(appFont(12, 600));
   followTextColor(quantity, &AppTheme::secondaryText);
   layout->addWidget(quantity);

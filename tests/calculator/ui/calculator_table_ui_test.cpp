@@ -16,6 +16,7 @@
 #include "widget_grab.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
@@ -200,6 +201,70 @@ TEST_F(CalculatorTableUi, InvalidHeightsShowTheirErrorAndEscapeRestores) {
   EXPECT_FALSE(source.drafts.count(source.inputs.items[1].id));
   for (const QString &call : source.calls)
     EXPECT_FALSE(call.startsWith("wall ")) << call.toStdString();
+}
+
+// Driven as a screen reader drives it: the price fields, the wall-height field and a page's
+// "New Input" are found by name and role, read their values and act as a click does.
+TEST_F(CalculatorTableUi, AScreenReaderReachesPricesWallHeightsAndNewInput) {
+  const int run = rowOf("l1");
+  QAccessibleInterface *cost = findAccessible(table, "Cost of Skirting", QAccessible::EditableText);
+  ASSERT_NE(cost, nullptr);
+  EXPECT_EQ(cost->text(QAccessible::Value),
+            table.tableModel().index(run, CalculatorTableModel::cost).data().toString());
+  EXPECT_TRUE(cost->state().editable);
+  cost->setText(QAccessible::Value, "4.5");
+  settle();
+  EXPECT_EQ(source.calls.back(), "cost l1 4.5");
+  // A total is read, not edited.
+  QAccessibleInterface *total = findAccessible(table, "Total Price of Skirting", QAccessible::Cell);
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->text(QAccessible::Value),
+            table.tableModel().index(run, CalculatorTableModel::total).data().toString());
+  EXPECT_TRUE(total->state().readOnly);
+
+  // A press opens the markup's editor, which then sits under its cell.
+  QAccessibleInterface *markup =
+      findAccessible(table, "Markup of Skirting", QAccessible::EditableText);
+  ASSERT_TRUE(markup && markup->actionInterface());
+  markup->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(markup->childCount(), 1);
+  EXPECT_EQ(markup->child(0)->object(), editor);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&table)->focusChild()->object(), editor);
+  editor->setText("12.5");
+  QTest::keyClick(editor, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(source.calls.back(), "markup l1 12.5");
+
+  // The wall-height field of the run is in the tree with its value; focused, it takes a height.
+  QAccessibleInterface *wall =
+      findAccessible(table, "Wall height of Total perimeter", QAccessible::EditableText);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(wall->text(QAccessible::Value),
+            table.wallHeightCell(source.inputs.items[1].id)->input()->text());
+  QAccessibleInterface *runWall =
+      findAccessible(table, "Wall height of Skirting", QAccessible::EditableText);
+  ASSERT_TRUE(runWall && runWall->actionInterface());
+  runWall->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+  ASSERT_EQ(QApplication::focusWidget(), runWall->object());
+  QTest::keyClicks(QApplication::focusWidget(), "8");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(std::count(source.calls.begin(), source.calls.end(), "wall l1 8"), 1);
+
+  // "New Input" is a button over its page's band; a press adds a row to that page.
+  QAccessibleInterface *newInput = findAccessible(table, "New Input", QAccessible::Button);
+  ASSERT_TRUE(newInput && newInput->actionInterface());
+  const QRect drawn = table.controlRect(0, CalculatorTable::Control::newInput); // the first band
+  EXPECT_EQ(newInput->rect(), QRect(table.viewport()->mapToGlobal(drawn.topLeft()), drawn.size()));
+  EXPECT_EQ(newInput->actionInterface()->actionNames(),
+            QStringList{QAccessibleActionInterface::pressAction()});
+  newInput->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  EXPECT_EQ(source.calls.back(), "newInput g1");
+  EXPECT_EQ(accessibilityFaults(table), QStringList{});
 }
 
 // The painted breakdown toggle tells what a press does, before and after one.

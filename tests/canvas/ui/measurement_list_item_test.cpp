@@ -2,14 +2,17 @@
 #include "app/ui/primary_button.h"
 #include "canvas/ui/measurement_list_item.h"
 #include "canvas/ui/measurement_row_layout.h"
+#include "canvas/ui/sidebar_measurement_row.h"
 #include "canvas_fakes.h"
 #include "measurement_screenshots.h"
 #include "screen_checks.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -126,6 +129,35 @@ TEST(MeasurementListItem, RenameCommitsOnlyANewName) {
   ASSERT_TRUE(test::waitUntil([&] { return !rig.pageStore.measurementWrites.empty(); }));
   ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
   EXPECT_EQ(rig.providers.activePage.value()->measurements[0].label, "Dado rail");
+}
+
+// A screen reader reads a row by its name with the figure shown beside it as its value, in the
+// open page's list and in the sidebar's preview of another page alike.
+TEST(MeasurementListItem, ARowReadsItsFigureAsItsValue) {
+  const auto line = simple("l1", CanvasMeasurmentType::linearMeasurement, "Skirting", Qt::red);
+  PageListRig rig(rowsPage({line}));
+  MeasurementListItem item(services(rig), line, 0, std::nullopt, {});
+  QAccessibleInterface *row = QAccessible::queryAccessibleInterface(&item);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->role(), QAccessible::ListItem);
+  EXPECT_EQ(row->text(QAccessible::Name), "Skirting");
+  const QString painted = item.findChild<MeasurementRowContent *>()->value();
+  EXPECT_FALSE(painted.isEmpty());
+  EXPECT_EQ(row->text(QAccessible::Value), painted);
+  // A renamed measurement reads anew.
+  item.setMeasurement(line.copyWith({.label = QString("Dado rail")}));
+  EXPECT_EQ(row->text(QAccessible::Name), "Dado rail");
+  EXPECT_EQ(row->text(QAccessible::Value), item.findChild<MeasurementRowContent *>()->value());
+
+  std::unique_ptr<QWidget> preview(makeSidebarMeasurementRow(line, rowsPage({line})));
+  QAccessibleInterface *other = QAccessible::queryAccessibleInterface(preview.get());
+  EXPECT_EQ(other->role(), QAccessible::ListItem);
+  EXPECT_EQ(other->text(QAccessible::Name), "Skirting");
+  QStringList shown;
+  for (const QLabel *label : preview->findChildren<QLabel *>())
+    shown << label->text();
+  EXPECT_TRUE(shown.contains(other->text(QAccessible::Value))) << shown.join('|').toStdString();
+  EXPECT_NE(other->text(QAccessible::Value), "Skirting");
 }
 
 TEST(MeasurementListItem, LabelActionsOfCountsAndNotesAreNotOffered) {
