@@ -161,27 +161,35 @@ Map Accounts::startSession(const Account &account) {
 
 Map Accounts::signUp(const std::string &email, const std::string &password,
                      const std::optional<std::string> &displayName) {
-  const std::string normalised = normalisedEmail(email);
-  checkPassword(password);
-  const std::string hash = hashPassword(password); // slow: outside the lock
+  const NewAccount account = prepareSignUp(email, password, displayName);
   auto lock = m_db.lock();
-  if (accountBy("email", normalised))
+  return m_db.inTransaction([&] { return createAccount(account); });
+}
+
+Accounts::NewAccount Accounts::prepareSignUp(const std::string &email, const std::string &password,
+                                             const std::optional<std::string> &displayName) const {
+  std::string normalised = normalisedEmail(email);
+  checkPassword(password);
+  return {std::move(normalised), hashPassword(password), displayName};
+}
+
+Map Accounts::createAccount(const NewAccount &newAccount) {
+  if (accountBy("email", newAccount.email))
     throw CloudError("email-already-in-use",
                      "The email address is already in use by another account.");
   const int64_t now = m_clock().microsecondsSinceEpoch;
-  Account account{newUid(), normalised, hash, displayName, false, now, now};
-  return m_db.inTransaction([&] {
-    SqlStatement stmt(m_db, "INSERT INTO accounts(uid, email, password_hash, display_name, "
-                            "email_verified, created_at, last_sign_in_at) "
-                            "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5)");
-    stmt.bind(1, account.uid).bind(2, account.email).bind(3, account.passwordHash);
-    if (displayName)
-      stmt.bind(4, *displayName);
-    else
-      stmt.bindNull(4);
-    stmt.bind(5, now).run();
-    return startSession(account);
-  });
+  const Account account{
+      newUid(), newAccount.email, newAccount.passwordHash, newAccount.displayName, false, now, now};
+  SqlStatement stmt(m_db, "INSERT INTO accounts(uid, email, password_hash, display_name, "
+                          "email_verified, created_at, last_sign_in_at) "
+                          "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5)");
+  stmt.bind(1, account.uid).bind(2, account.email).bind(3, account.passwordHash);
+  if (account.displayName)
+    stmt.bind(4, *account.displayName);
+  else
+    stmt.bindNull(4);
+  stmt.bind(5, now).run();
+  return startSession(account);
 }
 
 Map Accounts::signIn(const std::string &email, const std::string &password) {

@@ -38,6 +38,17 @@ public:
   // accounts codes of the wire API.
   Map signUp(const std::string &email, const std::string &password,
              const std::optional<std::string> &displayName);
+  // signUp in two steps, for a caller that adds writes of its own to the new account's
+  // transaction: the checked e-mail and the password's hash (slow: before taking the lock), then
+  // the account and its first session (the caller holds the lock and runs this inside the
+  // transaction).
+  struct NewAccount {
+    std::string email, passwordHash;
+    std::optional<std::string> displayName;
+  };
+  NewAccount prepareSignUp(const std::string &email, const std::string &password,
+                           const std::optional<std::string> &displayName) const;
+  Map createAccount(const NewAccount &account);
   Map signIn(const std::string &email, const std::string &password);
   Map refresh(const std::string &refreshToken);
 

@@ -4,6 +4,7 @@
 #include "cloud_server/document_store.h"
 #include "cloud_server/file_storage.h"
 #include "cloud_server/http_front.h"
+#include "cloud_server/sample_project.h"
 #include "cloud_server/versioned_functions.h"
 #include "support/log_categories.h"
 #include "support/map_read.h"
@@ -589,17 +590,43 @@ struct CloudServer::State {
   HttpResponse action(const HttpRequest &req);
   HttpResponse download(const HttpRequest &req);
   void routeAccounts();
+  // The account with its first session, and the sample project when the options ask for it, in
+  // one transaction: the account never goes without its sample, and a sign-up retried finds the
+  // address taken and adds no second one.
+  Map signUp(const Accounts::NewAccount &account);
   void routeDocuments();
   void routeFunctionsAndStorage();
 };
+
+Map CloudServer::State::signUp(const Accounts::NewAccount &account) {
+  if (!options.sampleProject)
+    return documents.transact(
+        [&](DocumentTransaction &) { return accounts.createAccount(account); });
+  const FileStorage::Blob plan = files.writeBlob(SampleProject::plan()); // before the lock
+  bool added = false;
+  try {
+    Map session = documents.transact([&](DocumentTransaction &txn) {
+      Map created = accounts.createAccount(account);
+      added = SampleProject::add(txn, files, toStd(readText(created["user"], "uid")), plan,
+                                 options.clock());
+      return created;
+    });
+    if (!added)
+      files.removeFiles({plan.file});
+    return session;
+  } catch (...) {
+    files.removeFiles({plan.file});
+    throw;
+  }
+}
 
 void CloudServer::State::routeAccounts() {
   add("POST", "/v1/accounts/signUp", Work::hashing, [this](const HttpRequest &req) {
     const Map body = jsonBody(req);
     const auto name = readOptionalText(body, "displayName");
-    return accounts
-        .signUp(requiredText(body, "email"), requiredText(body, "password"),
-                name ? std::optional<std::string>(toStd(*name)) : std::nullopt)
+    return signUp(accounts.prepareSignUp(
+                      requiredText(body, "email"), requiredText(body, "password"),
+                      name ? std::optional<std::string>(toStd(*name)) : std::nullopt))
         .dump();
   });
   add("POST", "/v1/accounts/signIn", Work::hashing, [this](const HttpRequest &req) {

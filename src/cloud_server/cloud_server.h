@@ -37,6 +37,9 @@ struct CloudServerOptions {
   // How often expired action codes and commit ids are removed while serving.
   std::chrono::milliseconds purgeInterval = std::chrono::hours(1);
   PasswordCost passwordCost = PasswordCost::interactive();
+  // Every new account starts with the sample project that the guided tour runs on
+  // (sample_project.h). Off for a bare server; the application's embedded cloud turns it on.
+  bool sampleProject = false;
   Accounts::Clock clock = [] { return DateTime::now(); };
 };
 

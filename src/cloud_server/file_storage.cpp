@@ -90,42 +90,52 @@ Map FileStorage::upload(const std::string &uid, const std::string &name,
                         const std::string &baseUrl) {
   checkName(uid, name);
   checkContentType(contentType);
-  const std::string blob = randomBlobName();
-  const auto file = m_folder / blob;
-  // On the disk before the answer: the client forgets the upload once it is answered.
-  if (const auto error =
-          writeFileDurably(bytes, QString::fromStdString(file.string()), FileAccess::OwnerOnly))
-    throw std::runtime_error("cannot write " + file.string() + ": " + error->toStdString());
-  const std::string token = newSecureToken();
-  std::optional<std::string> replaced;
+  const Blob blob = writeBlob(bytes);
+  Recorded recorded;
   try {
     auto lock = m_db.lock();
-    m_db.inTransaction([&] {
-      SqlStatement old(m_db, "SELECT blob FROM storage_objects WHERE name = ?1");
-      old.bind(1, name);
-      if (old.step())
-        replaced = old.text(0);
-      SqlStatement put(m_db,
-                       "INSERT OR REPLACE INTO storage_objects(name, uid, content_type, size, "
-                       "blob, token_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-      put.bind(1, name).bind(2, uid).bind(3, contentType);
-      put.bind(4, static_cast<int64_t>(bytes.size())).bind(5, blob).bind(6, tokenHash(token));
-      put.bind(7, DateTime::now().microsecondsSinceEpoch).run();
-    });
+    m_db.inTransaction([&] { recorded = record(uid, name, contentType, blob); });
   } catch (...) {
-    std::filesystem::remove(file);
+    removeFiles({blob.file});
     throw;
   }
-  if (replaced)
-    std::filesystem::remove(m_folder / *replaced);
+  if (recorded.replaced)
+    removeFiles({*recorded.replaced});
   Map out = Map::object();
   out["name"] = name;
   out["contentType"] = contentType;
   out["size"] = bytes.size();
-  out["downloadUrl"] = baseUrl +
-                       "/v1/storage/download?name=" + toStd(encodeUriComponent(toQString(name))) +
-                       "&token=" + token;
+  out["downloadUrl"] = baseUrl + recorded.downloadReference;
   return out;
+}
+
+FileStorage::Blob FileStorage::writeBlob(const std::string &bytes) {
+  const auto file = m_folder / randomBlobName();
+  // On the disk before the answer: the client forgets the upload once it is answered.
+  if (const auto error =
+          writeFileDurably(bytes, QString::fromStdString(file.string()), FileAccess::OwnerOnly))
+    throw std::runtime_error("cannot write " + file.string() + ": " + error->toStdString());
+  return {file, bytes.size()};
+}
+
+FileStorage::Recorded FileStorage::record(const std::string &uid, const std::string &name,
+                                          const std::string &contentType, const Blob &blob) {
+  checkName(uid, name);
+  checkContentType(contentType);
+  const std::string token = newSecureToken();
+  Recorded recorded;
+  SqlStatement old(m_db, "SELECT blob FROM storage_objects WHERE name = ?1");
+  old.bind(1, name);
+  if (old.step())
+    recorded.replaced = m_folder / old.text(0);
+  SqlStatement put(m_db, "INSERT OR REPLACE INTO storage_objects(name, uid, content_type, size, "
+                         "blob, token_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  put.bind(1, name).bind(2, uid).bind(3, contentType);
+  put.bind(4, static_cast<int64_t>(blob.size)).bind(5, blob.file.filename().string());
+  put.bind(6, tokenHash(token)).bind(7, DateTime::now().microsecondsSinceEpoch).run();
+  recorded.downloadReference =
+      "/v1/storage/download?name=" + toStd(encodeUriComponent(toQString(name))) + "&token=" + token;
+  return recorded;
 }
 
 std::optional<FileStorage::Object> FileStorage::open(const std::string &name,

@@ -22,6 +22,24 @@ public:
   Map upload(const std::string &uid, const std::string &name, const std::string &contentType,
              const std::string &bytes, const std::string &baseUrl);
 
+  // upload in two steps, for a caller that stores an object within a transaction of its own:
+  // the bytes written to a new file (before taking the lock), then the object recorded under
+  // `name` (the caller holds the lock and runs this inside the transaction). A blob that ends up
+  // unrecorded, or whose transaction fails, is the caller's to remove (removeFiles).
+  struct Blob {
+    std::filesystem::path file;
+    size_t size = 0;
+  };
+  Blob writeBlob(const std::string &bytes);
+  struct Recorded {
+    // "/v1/storage/download?name=...&token=...": what a client fetches, against the server's
+    // address.
+    std::string downloadReference;
+    std::optional<std::filesystem::path> replaced; // the blob of the object it replaced
+  };
+  Recorded record(const std::string &uid, const std::string &name, const std::string &contentType,
+                  const Blob &blob);
+
   struct Object {
     std::string contentType;
     std::filesystem::path file;

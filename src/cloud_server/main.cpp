@@ -14,7 +14,7 @@ constexpr int kDefaultPort = 8787;
 
 void usage(std::ostream &out) {
   out << "Usage: tavrin-cloud [--data DIR] [--bind ADDRESS] [--port PORT] [--public-url URL]\n"
-         "                    [--put-document PATH=FILE.json]...\n"
+         "                    [--put-document PATH=FILE.json]... [--sample-project]\n"
          "  --data DIR        where documents, accounts, files and mails are kept\n"
          "                    (default: ./tavrin-cloud-data)\n"
          "  --bind ADDRESS    address to listen on (default: 127.0.0.1)\n"
@@ -22,7 +22,8 @@ void usage(std::ostream &out) {
          "  --public-url URL  where clients reach the server, for links in mails and\n"
          "                    download URLs (default: http://ADDRESS:PORT)\n"
          "  --put-document    replace the document at PATH with the JSON object in FILE\n"
-         "                    before serving (for the read-only configuration documents)\n";
+         "                    before serving (for the read-only configuration documents)\n"
+         "  --sample-project  give every new account the sample project of the guided tour\n";
 }
 
 // An http(s) URL without a trailing slash, query or fragment.
@@ -63,6 +64,8 @@ int main(int argc, char **argv) {
         options.publicUrl = publicUrl(value());
       else if (arg == "--put-document")
         documents.push_back(value());
+      else if (arg == "--sample-project")
+        options.sampleProject = true;
       else if (arg == "--help" || arg == "-h")
         return usage(std::cout), 0;
       else

@@ -55,6 +55,7 @@ CloudBackend::CloudBackend(const QStringList &arguments, const QSettings &settin
   options.bindAddress = "127.0.0.1";
   options.port = 0;
   options.passwordCost = passwordCost;
+  options.sampleProject = settings.value(kSampleProjectSetting, true).toBool();
   m_server = std::make_unique<CloudServer>(options);
   for (const QString &seed : seeds)
     putDocumentFromFile(*m_server, seed.toStdString());

@@ -265,9 +265,10 @@ TEST_F(BootstrapTest, ASignedInUserSeesTheProjectsScreenOverTheShellsPorts) {
     EXPECT_TRUE(pumpUntil([&] { return lookup.listedProject("p1").has_value(); }));
     auto &search = scope->get<ProjectSearchPort>();
     search.onScreenOpened();
+    // A new account has the sample project too, listed first as a demo project is.
     EXPECT_TRUE(pumpUntil([&] {
       const auto results = search.state().results;
-      return results.size() == 1 && results.front().name == "Warehouse";
+      return results.size() == 2 && results.front().isDemo && results.back().name == "Warehouse";
     }));
     auto &selection = scope->get<ActiveSelection>();
     selection.setActiveProject(*lookup.listedProject("p1"));

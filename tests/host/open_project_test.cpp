@@ -174,9 +174,14 @@ TEST_F(OpenProjectTest, TheCardASearchResultAndTheTabsOpenTheProjectsCanvas) {
   search->lineEdit()->setFocus();
   QTest::keyClicks(search->lineEdit(), "Ware");
   QPushButton *result = nullptr;
+  // The account's sample project may be listed too, demo projects first.
   ASSERT_TRUE(RealApp::pumpUntil([&] {
-    result = search->card() ? search->card()->findChild<QPushButton *>("resultRow") : nullptr;
-    return result && result->isVisible() && result->text() == "Warehouse";
+    result = nullptr;
+    if (search->card())
+      for (QPushButton *row : search->card()->findChildren<QPushButton *>("resultRow"))
+        if (row->isVisible() && row->text() == "Warehouse")
+          result = row;
+    return result != nullptr;
   }));
   RealApp::click(result);
   expectCanvasSection(project.uid, DesktopSection::home);

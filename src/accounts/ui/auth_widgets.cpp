@@ -21,17 +21,19 @@ namespace {
 constexpr int kEyeSize = 20;
 
 // Tints `label` with `style`'s ink in the current theme, and again when the theme changes.
-void inkLabel(QLabel *label, const TextStyle &style) {
-  followTheme(label, [label, style] {
+const AppTheme &themeOr(const AppTheme *ink) { return ink ? *ink : AppTheme::current(); }
+
+void inkLabel(QLabel *label, const TextStyle &style, const AppTheme *ink = nullptr) {
+  followTheme(label, [label, style, ink] {
     label->setStyleSheet(
-        QString("color: %1; background: transparent;").arg(AppTheme::current().ink(style).name()));
+        QString("color: %1; background: transparent;").arg(themeOr(ink).ink(style).name()));
   });
 }
 
-QLabel *styledLabel(const QString &text, const TextStyle &style) {
+QLabel *styledLabel(const QString &text, const TextStyle &style, const AppTheme *ink) {
   auto *label = new QLabel(text);
   label->setFont(style.font());
-  inkLabel(label, style);
+  inkLabel(label, style, ink);
   label->setWordWrap(true);
   return label;
 }
@@ -162,13 +164,15 @@ void AuthPage::refresh() {
     m_column->setContentsMargins(margins);
 }
 
-QLabel *authTitle(const QString &text) {
-  QLabel *label = styledLabel(text, AppTextStyles::h5);
+QLabel *authTitle(const QString &text, const AppTheme *ink) {
+  QLabel *label = styledLabel(text, AppTextStyles::h5, ink);
   label->setObjectName("authTitle");
   return label;
 }
 
-QLabel *authBodyText(const QString &text) { return styledLabel(text, AppTextStyles::bodySmall); }
+QLabel *authBodyText(const QString &text, const AppTheme *ink) {
+  return styledLabel(text, AppTextStyles::bodySmall, ink);
+}
 
 PrimaryButton *authButton(const QString &label, AuthController *auth) {
   auto *button = new PrimaryButton(label);
@@ -184,15 +188,15 @@ PrimaryButton *authButton(const QString &label, AuthController *auth) {
   return button;
 }
 
-QPushButton *authLink(const QString &text) {
+QPushButton *authLink(const QString &text, const AppTheme *ink) {
   auto *link = new QPushButton(text);
   link->setProperty("variant", "flat");
   link->setCursor(Qt::PointingHandCursor);
   link->setFont(appFont(AppTextStyles::bodySmall.pixelSize, 600));
-  followTheme(link, [link] {
+  followTheme(link, [link, ink] {
     link->setStyleSheet(QString("QPushButton{color: %1; border: none; background: transparent; "
                                 "padding: 0;}")
-                            .arg(AppTheme::current().accentText.name()));
+                            .arg(themeOr(ink).accentText.name()));
   });
   return link;
 }
@@ -228,15 +232,19 @@ QWidget *authAppBar(AppRouter &router) {
   return bar;
 }
 
-QLabel *termsLine(AppRouter &router) {
+QLabel *termsLine(AppRouter &router, const AppTheme *ink) {
   auto *line = new QLabel;
-  followTheme(line, [line] {
+  followTheme(line, [line, ink] {
     line->setText(
         QString("By continuing, you are agreeing to our <a href=\"/termsofservices\" "
                 "style=\"color:%1; text-decoration:none; font-weight:600\">Terms and Conditions</a>"
                 "&nbsp; and &nbsp;<a href=\"/privacyPolicy\" style=\"color:%1; "
                 "text-decoration:none; font-weight:600\">Privacy Policy.</a>")
-            .arg(AppTheme::current().accentText.name()));
+            .arg(themeOr(ink).accentText.name()));
+    // Over a picture the plain words need the ink's colour too; elsewhere the palette's serves.
+    if (ink)
+      line->setStyleSheet(QString("color: %1; background: transparent;")
+                              .arg(ink->ink(AppTextStyles::bodySmall).name()));
   });
   line->setObjectName("termsLine");
   line->setTextFormat(Qt::RichText);

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace tavrin {
 
+struct AppTheme;
+
 class AppRouter;
 class AuthController;
 class AuthSidePanel;
@@ -95,14 +97,16 @@ private:
   QVBoxLayout *m_column;
 };
 
+// The texts below take the colours of `ink` whatever the theme (the welcome screen's on its dark
+// picture), or of the current theme when none is given.
 // The screens' title (heading style) and body text (small body style).
-QLabel *authTitle(const QString &text);
-QLabel *authBodyText(const QString &text);
+QLabel *authTitle(const QString &text, const AppTheme *ink = nullptr);
+QLabel *authBodyText(const QString &text, const AppTheme *ink = nullptr);
 // The 56-high action button with a corner radius of 14 that turns busy while `auth` is in
 // progress (when given).
 PrimaryButton *authButton(const QString &label, AuthController *auth = nullptr);
 // Small link-blue text that acts on a click.
-QPushButton *authLink(const QString &text);
+QPushButton *authLink(const QString &text, const AppTheme *ink = nullptr);
 // A flat button showing an SVG asset in the theme's text colour.
 QToolButton *assetIconButton(const QString &assetPath, const QString &objectName, int size = 24);
 // The back arrow that pops the router.
@@ -111,7 +115,7 @@ QToolButton *authBackArrow(AppRouter &router);
 QWidget *authAppBar(AppRouter &router);
 // "By continuing, you are agreeing to our Terms and Conditions and Privacy Policy.", whose
 // two links open the policy routes.
-QLabel *termsLine(AppRouter &router);
+QLabel *termsLine(AppRouter &router, const AppTheme *ink = nullptr);
 // Shows each new sign-in or sign-up failure of `auth` as a snackbar over `screen`.
 void showAuthErrors(QWidget *screen, AuthController &auth);
 

@@ -65,15 +65,7 @@ void AuthSidePanel::paintEvent(QPaintEvent *) {
     painter.fillRect(rect(), AppColors::blue(700));
     return;
   }
-  // Covers the panel, cropping the picture's overflow evenly.
-  const QSizeF picture = m_background.deviceIndependentSize();
-  const double scale =
-      std::max(width() / picture.width(), height() / picture.height());
-  const QSizeF drawn = picture * scale;
-  const QRectF target(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2),
-                      drawn);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawPixmap(target, m_background, QRectF(QPointF(0, 0), m_background.size()));
+  AppIcons::drawCovering(painter, QRectF(rect()), m_background);
 }
 
 DesktopAuthShellScope::DesktopAuthShellScope(QWidget *parent) : QWidget(parent) {}

@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -107,8 +109,9 @@ std::optional<QString> signUpPhoneError(const std::optional<PhoneEntry> &entry) 
 }
 
 SocialLoginButton::SocialLoginButton(const QString &iconAsset, const QString &label,
-                                     QWidget *parent)
-    : QPushButton(label, parent), m_icon(iconAsset), m_spinner(new AdaptiveIndicator(20, this)) {
+                                     QWidget *parent, const AppTheme *ink)
+    : QPushButton(label, parent), m_icon(iconAsset), m_spinner(new AdaptiveIndicator(20, this)),
+      m_ink(ink) {
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
   setFont(appFont(16, 600));
@@ -116,20 +119,21 @@ SocialLoginButton::SocialLoginButton(const QString &iconAsset, const QString &la
   setIconSize(QSize(22, 22));
   m_spinner->hide();
   followTheme(this, [this] {
-    const AppTheme &theme = AppTheme::current();
     setStyleSheet(QString("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                           " border-radius: 14px; padding: 0 16px; }")
-                      .arg(theme.onSurface.name(), theme.secondaryText.name()));
+                      .arg(theme().onSurface.name(), theme().secondaryText.name()));
     refreshIcon();
   });
 }
+
+const AppTheme &SocialLoginButton::theme() const { return m_ink ? *m_ink : AppTheme::current(); }
 
 void SocialLoginButton::refreshIcon() {
   // Single-colour icons take the text colour; the multicoloured Google mark keeps its own.
   const bool monochrome = !m_icon.contains("google");
   setIcon(m_busy ? QIcon()
                  : QIcon(AppIcons::svg(m_icon, iconSize(),
-                                       monochrome ? std::optional<QColor>(AppTheme::current().onSurface)
+                                       monochrome ? std::optional<QColor>(theme().onSurface)
                                                   : std::nullopt)));
 }
 
@@ -148,15 +152,28 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
                 : variant == AuthVariant::tablet ? "onboardingScreenTablet"
                                                  : "onBoardingScreenMobile");
   QVBoxLayout *column = pageColumn(this, variant);
-  QLabel *title = authTitle("Tavrin");
+  // Tablets and phones show the welcome over a picture dimmed dark: its texts take the dark
+  // theme's colours in either theme.
+  const AppTheme *ink = nullptr;
+  if (variant != AuthVariant::desktop) {
+    static const AppTheme onPicture = AppTheme::dark();
+    ink = &onPicture;
+    m_background = QPixmap(AppIcons::resourcePath(kBackgroundPath));
+    if (auto *scroll = findChild<QScrollArea *>()) {
+      scroll->setStyleSheet("QScrollArea { background: transparent; }");
+      scroll->viewport()->setAutoFillBackground(false);
+      scroll->widget()->setAutoFillBackground(false);
+    }
+  }
+  QLabel *title = authTitle("Tavrin", ink);
   title->setAlignment(Qt::AlignCenter);
-  QLabel *tagline = authBodyText(AuthSidePanel::kTagline);
+  QLabel *tagline = authBodyText(AuthSidePanel::kTagline, ink);
   tagline->setAlignment(Qt::AlignCenter);
   const auto pushForwarded = [&router](const QString &path) {
     router.push(buildAuthRouteWithForwardedIntent(path, router.current().location));
   };
-  const auto googleNote = [] {
-    QLabel *note = authBodyText("Google sign-in is not available on this platform yet.");
+  const auto googleNote = [ink] {
+    QLabel *note = authBodyText("Google sign-in is not available on this platform yet.", ink);
     note->setObjectName("googleNote");
     note->setAlignment(Qt::AlignCenter);
     return note;
@@ -194,10 +211,11 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
 
   // Tablet and phone: "Login" at the top, the brand, then sign-up by e-mail (and on phones the
   // Google attempt, whose failure shows as on the other screens).
-  QPushButton *login = authLink("Login");
+  QPushButton *login = authLink("Login", ink);
   login->setObjectName("loginButton");
   connect(login, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/login"); });
-  auto *email = new SocialLoginButton("assets/svgs/email_sign.svg", "Sign Up with Email");
+  auto *email =
+      new SocialLoginButton("assets/svgs/email_sign.svg", "Sign Up with Email", nullptr, ink);
   email->setObjectName("emailSignUpButton");
   connect(email, &QPushButton::clicked, this, [pushForwarded] { pushForwarded("/signup"); });
   column->addSpacing(16);
@@ -205,7 +223,8 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
   column->addStretch();
   addBrand();
   if (variant == AuthVariant::phone) {
-    auto *google = new SocialLoginButton("assets/svgs/google_sign.svg", "Continue with Google");
+    auto *google =
+        new SocialLoginButton("assets/svgs/google_sign.svg", "Continue with Google", nullptr, ink);
     google->setObjectName("googleButton");
     const auto follow = [google, &auth] { google->setBusy(auth.googleLoading.value()); };
     connect(&auth.googleLoading, &StateHolderSignals::changed, google, follow);
@@ -221,8 +240,16 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
   }
   column->addWidget(email);
   column->addSpacing(24);
-  column->addWidget(termsLine(router));
+  column->addWidget(termsLine(router, ink));
   column->addSpacing(32);
+}
+
+void OnBoardingScreenView::paintEvent(QPaintEvent *) {
+  if (m_background.isNull())
+    return;
+  QPainter painter(this);
+  AppIcons::drawCovering(painter, QRectF(rect()), m_background);
+  painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, kBackgroundDim));
 }
 
 QCoro::Task<void> OnBoardingScreenView::signInWithGoogle(QPointer<QWidget> self,

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 
@@ -37,16 +38,21 @@ std::optional<QString> signUpPhoneError(const std::optional<PhoneEntry> &entry);
 class SocialLoginButton : public QPushButton {
   Q_OBJECT
 public:
-  SocialLoginButton(const QString &iconAsset, const QString &label, QWidget *parent = nullptr);
+  // In the colours of `ink`, or of the current theme when none is given.
+  SocialLoginButton(const QString &iconAsset, const QString &label, QWidget *parent = nullptr,
+                    const AppTheme *ink = nullptr);
   void setBusy(bool busy);
   bool isBusy() const { return m_busy; }
 
 private:
   void refreshIcon();
 
+  const AppTheme &theme() const;
+
   QString m_icon;
   bool m_busy = false;
   QWidget *m_spinner;
+  const AppTheme *m_ink;
 };
 
 class OnBoardingScreenView : public QWidget {
@@ -55,8 +61,17 @@ public:
   OnBoardingScreenView(AuthController &auth, AppRouter &router,
       AuthVariant variant = AuthVariant::desktop, QWidget *parent = nullptr);
 
+  // The tablet and phone welcome's picture, under black at this opacity.
+  static constexpr const char *kBackgroundPath = "assets/images/tavrin_background.png";
+  static constexpr double kBackgroundDim = 0.6;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
 private:
   static QCoro::Task<void> signInWithGoogle(QPointer<QWidget> self, AuthController &auth);
+
+  QPixmap m_background; // none on the desktop
 };
 
 class LoginScreenView : public QWidget {

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tavrin {
 namespace {
@@ -40,6 +42,7 @@ QString flagsText(const TourTapFlags &flags, TourTapArea area) {
 class RoundedPicture : public QWidget {
 public:
   explicit RoundedPicture(QString asset) : m_asset(std::move(asset)) {
+    setObjectName("onboardingPicture");
     setFixedHeight(kImageHeight);
   }
 
@@ -54,10 +57,7 @@ protected:
       painter.drawPixmap(rect(), AppIcons::svg(m_asset, size()));
       return;
     }
-    const QPixmap picture(AppIcons::resourcePath(m_asset));
-    const QSize fill = picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-    painter.drawPixmap(
-        QRect(QPoint((width() - fill.width()) / 2, (height() - fill.height()) / 2), fill), picture);
+    AppIcons::drawCovering(painter, QRectF(rect()), QPixmap(AppIcons::resourcePath(m_asset)));
   }
 
 private:
@@ -67,10 +67,22 @@ private:
 } // namespace
 
 OnboardingOverlay::OnboardingOverlay(QWidget *screen)
-    : QWidget(screen), m_screen(screen), m_follow(new QTimer(this)) {
+    : QWidget(screen), m_screen(screen), m_follow(new QTimer(this)),
+      m_reveal(new QVariantAnimation(this)) {
   setObjectName("onboardingOverlay");
   setAccessibleName("Tour");
   QWidget::hide();
+  m_reveal->setStartValue(0.0);
+  m_reveal->setEndValue(1.0);
+  m_reveal->setDuration(kTransitionMs);
+  m_reveal->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+    m_revealed = value.toDouble();
+    if (m_bubble)
+      if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_bubble->graphicsEffect()))
+        fade->setOpacity(m_revealed);
+    update();
+  });
   if (screen) {
     screen->setProperty(kOverlayProperty, QVariant::fromValue<QObject *>(this));
     // Shown, the overlay lives in the window; it still goes with its screen.
@@ -122,7 +134,11 @@ void OnboardingOverlay::showFromIndex(int index) {
     setParent(window);
   }
   window->installEventFilter(this);
+  // The step already showing (its steps rebuilt) stays as it is; another one fades in.
+  const bool anew = m_index != index || !isVisible();
   m_index = index;
+  if (anew)
+    m_revealed = 0;
   buildBubble(m_steps[size_t(index)]);
   relayout();
   if (!m_index)
@@ -130,6 +146,10 @@ void OnboardingOverlay::showFromIndex(int index) {
   QWidget::show();
   raise();
   m_follow->start();
+  if (anew) {
+    m_reveal->stop();
+    m_reveal->start();
+  }
   emit shown(index);
 }
 
@@ -147,6 +167,7 @@ void OnboardingOverlay::dismiss() {
     return;
   m_index.reset();
   m_follow->stop();
+  m_reveal->stop();
   m_hole = {};
   m_pressedIn.reset();
   QWidget::hide();
@@ -182,6 +203,9 @@ void OnboardingOverlay::buildBubble(const OnboardingStep &step) {
   m_bubble = new QWidget(this);
   m_bubble->setObjectName("onboardingBubble");
   m_bubble->setAccessibleName(step.title);
+  auto *fade = new QGraphicsOpacityEffect(m_bubble);
+  fade->setOpacity(m_revealed);
+  m_bubble->setGraphicsEffect(fade);
   const AppTheme &theme = AppTheme::current();
   auto *column = new QVBoxLayout(m_bubble);
   column->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
@@ -300,7 +324,8 @@ void OnboardingOverlay::paintEvent(QPaintEvent *) {
     hole.addRoundedRect(m_hole, kTourHoleRadius, kTourHoleRadius);
     dim = dim.subtracted(hole);
   }
-  painter.fillPath(dim, QColor::fromRgbF(0, 0, 0, float(dimAlpha())));
+  painter.fillPath(dim, QColor::fromRgbF(0, 0, 0, float(dimAlpha() * m_revealed)));
+  painter.setOpacity(m_revealed);
 
   const QRectF bubble = m_geometry.bubble;
   // A soft shadow 10 below: a few widening layers of faint black.
@@ -414,15 +439,25 @@ OnboardingOverlayController::OnboardingOverlayController(OnboardingOverlay *over
                                                          QObject *parent)
     : QObject(parent), m_overlay(overlay) {}
 
-void OnboardingOverlayController::showFromIndex(int index, std::optional<int> delayMs) {
+void OnboardingOverlayController::showFromIndex(int index, std::optional<int> delayMs,
+                                                std::function<void(const QString &)> failed) {
   const uint64_t call = ++m_calls;
-  QTimer::singleShot(delayMs.value_or(kDefaultDelayMs), this, [this, call, index] {
-    if (call != m_calls || !m_overlay || m_overlay->stepCount() == 0)
-      return;
-    if (m_overlay->isTourVisible())
-      m_overlay->dismiss();
-    m_overlay->showFromIndex(index);
-  });
+  QTimer::singleShot(
+      delayMs.value_or(kDefaultDelayMs), this, [this, call, index, failed = std::move(failed)] {
+        if (call != m_calls)
+          return;
+        const auto fail = [&](const QString &why) {
+          if (failed)
+            failed(why);
+        };
+        if (!m_overlay)
+          return fail("the tour overlay is gone");
+        if (index < 0 || index >= m_overlay->stepCount())
+          return fail(QString("no tour step %1 of %2").arg(index).arg(m_overlay->stepCount()));
+        if (m_overlay->isTourVisible())
+          m_overlay->dismiss();
+        m_overlay->showFromIndex(index);
+      });
 }
 
 void OnboardingOverlayController::hide() {

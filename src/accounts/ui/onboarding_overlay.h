@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class QVariantAnimation;
 
 namespace tavrin {
 
@@ -40,6 +41,9 @@ struct OnboardingStep {
 class OnboardingOverlay : public QWidget {
   Q_OBJECT
 public:
+  // How long a step takes to fade in, the dim and the bubble together.
+  static constexpr int kTransitionMs = 350;
+
   explicit OnboardingOverlay(QWidget *screen);
 
   void setSteps(std::vector<OnboardingStep> steps);
@@ -56,8 +60,10 @@ public:
   // In the overlay's coordinates; empty while hidden or without a laid-out target.
   QRectF holeRect() const { return m_hole; }
   QWidget *bubble() const { return m_bubble; }
-  // Black at this opacity over the screen, by the current theme.
+  // Black at this opacity over the screen, by the current theme, once the step has faded in.
   double dimAlpha() const;
+  // How far the shown step has faded in, from 0 to 1.
+  double revealed() const { return m_revealed; }
 
   // Hides the tours of `context`'s screens (the nearest and the outermost); never throws.
   static void hideAny(QWidget *context);
@@ -91,6 +97,8 @@ private:
   TourBubbleGeometry m_geometry;
   std::optional<TourTapArea> m_pressedIn;
   QPointer<QWidget> m_forwardTo; // a press in the hole handed to the widget below
+  QVariantAnimation *m_reveal;
+  double m_revealed = 1;
 };
 
 // Shows and hides one overlay. Show requests wait `delay`; a newer request cancels an older
@@ -105,7 +113,10 @@ public:
   void setOverlay(OnboardingOverlay *overlay) { m_overlay = overlay; }
   OnboardingOverlay *overlay() const { return m_overlay; }
 
-  void showFromIndex(int index, std::optional<int> delayMs = {});
+  // `failed` hears why a request that came due could not show its step (the overlay gone, or
+  // no step at `index`); a request that a newer one cancelled does not fail.
+  void showFromIndex(int index, std::optional<int> delayMs = {},
+                     std::function<void(const QString &why)> failed = {});
   void hide();
   bool isVisible() const;
   static void hideAny(QWidget *context) { OnboardingOverlay::hideAny(context); }

@@ -86,4 +86,17 @@ QPixmap material(const QString &name, int size, const QColor &color) {
   });
 }
 
+void drawCovering(QPainter &painter, const QRectF &area, const QPixmap &picture) {
+  const QSizeF size = picture.deviceIndependentSize();
+  if (size.isEmpty())
+    return;
+  const double scale = std::max(area.width() / size.width(), area.height() / size.height());
+  const QSizeF drawn = size * scale;
+  const QRectF target(area.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawPixmap(target, picture, QRectF(QPointF(0, 0), picture.size()));
+  painter.restore();
+}
+
 } // namespace tavrin::AppIcons

@@ -9,6 +9,9 @@
 
 #include <optional>
 
+class QPainter;
+class QRectF;
+
 namespace tavrin::AppIcons {
 
 inline constexpr const char *kMaterialFamily = "Material Icons";
@@ -19,5 +22,7 @@ QString resourcePath(const QString &assetPath);
 QPixmap svg(const QString &assetPath, QSize size, std::optional<QColor> tint = {});
 // A Material Icons glyph by its name ("chevron_right", "arrow_drop_down", "sync", ...).
 QPixmap material(const QString &name, int size, const QColor &color);
+// Draws `picture` just large enough to cover `area`, cropping its overflow evenly.
+void drawCovering(QPainter &painter, const QRectF &area, const QPixmap &picture);
 
 } // namespace tavrin::AppIcons

@@ -182,18 +182,36 @@ QCoro::Task<void> CanvasToolTour::showWhenReady(int index, uint64_t request) {
   if (!self || !routeCurrent())
     co_return;
   applySteps();
-  if (onTablet)
-    log("[Tablet] overlay.showFromIndex(" + QString::number(index) + ")");
-  m_show->showFromIndex(index, 0);
+  if (!onTablet) {
+    m_show->showFromIndex(index, 0);
+    co_return;
+  }
+  log("[Tablet] overlay.showFromIndex(" + QString::number(index) + ")");
+  // A show that cannot find its step falls back to handing the overlay its steps afresh.
+  m_show->showFromIndex(index, 0, [self, index](const QString &why) {
+    if (!self)
+      return;
+    self->log("[Tablet] overlay.showFromIndex threw: " + why);
+    self->log("[Tablet] fallback showWithSteps(" + QString::number(index) + ")");
+    std::vector<OnboardingStep> steps = self->overlaySteps();
+    if (!self->m_overlay || index >= int(steps.size()))
+      return self->log(QString("[Tablet] showWithSteps fallback threw: no tour step %1 of %2")
+                           .arg(index)
+                           .arg(steps.size()));
+    self->m_overlay->showWithSteps(index, std::move(steps));
+  });
 }
 
 void CanvasToolTour::applySteps() {
-  if (!m_overlay)
-    return;
+  if (m_overlay)
+    m_overlay->setSteps(overlaySteps());
+}
+
+std::vector<OnboardingStep> CanvasToolTour::overlaySteps() {
   std::vector<OnboardingStep> steps;
   for (int index = 0; index < m_steps.count(); ++index)
     steps.push_back(toOverlayStep(index));
-  m_overlay->setSteps(std::move(steps));
+  return steps;
 }
 
 OnboardingStep CanvasToolTour::toOverlayStep(int index) {
@@ -326,8 +344,9 @@ void CanvasToolTour::closeScaleSheetIfOpen() {
 }
 
 CanvasToolTour *attachCanvasToolTour(QWidget &screen, CanvasTouchScreenCore &core) {
+  // The screens are handed the signed-in user's scope; the root, were one handed, holds it.
   AppContainer *container = core.services().container;
-  AppContainer *scope = container ? container->userScope() : nullptr;
+  AppContainer *scope = container && container->userScope() ? container->userScope() : container;
   OnboardingController *onboarding = scope ? scope->find<OnboardingController>() : nullptr;
   if (!onboarding)
     return nullptr;

@@ -50,6 +50,7 @@ private:
   void rebuildSteps();
   void applySteps();
   OnboardingStep toOverlayStep(int index);
+  std::vector<OnboardingStep> overlaySteps();
   QWidget *anchor(CanvasTourAnchor anchor) const;
   QWidget *anchorOf(int index) const;
   QCoro::Task<void> showWhenReady(int index, uint64_t request);

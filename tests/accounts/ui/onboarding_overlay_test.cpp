@@ -54,6 +54,7 @@ TEST_F(OnboardingOverlayTest, DimsTheScreenButTheHoleByTheme) {
     SCOPED_TRACE(dark ? "dark" : "light");
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     overlay->showWithSteps(0, {projectsSteps(target, 12, {}, {})});
+    ASSERT_TRUE(waitUntil([&] { return overlay->revealed() == 1.0; }));
     EXPECT_DOUBLE_EQ(overlay->dimAlpha(), dark ? 0.65 : 0.55);
     const QImage plain = screen->grab().toImage();
     const QImage shown = window.grab().toImage();
@@ -136,15 +137,42 @@ TEST_F(OnboardingOverlayTest, ControllerShowsOnlyTheNewestRequest) {
   controller.hide();
   EXPECT_FALSE(controller.isVisible());
 
-  // Nothing shows without steps, nor once the overlay is gone.
+  // Nothing shows without the step asked for, nor once the overlay is gone; the request says why.
+  QString why;
+  const auto failed = [&](const QString &reason) { why = reason; };
+  controller.showFromIndex(2, 0, failed);
+  EXPECT_TRUE(waitUntil([&] { return !why.isEmpty(); }));
+  EXPECT_EQ(why, "no tour step 2 of 2");
+  why.clear();
   overlay->setSteps({});
-  controller.showFromIndex(0, 0);
-  QTest::qWait(20);
+  controller.showFromIndex(0, 0, failed);
+  EXPECT_TRUE(waitUntil([&] { return !why.isEmpty(); }));
+  EXPECT_EQ(why, "no tour step 0 of 0");
   EXPECT_FALSE(controller.isVisible());
+  why.clear();
   delete overlay;
-  controller.showFromIndex(0, 0);
-  QTest::qWait(20);
+  controller.showFromIndex(0, 0, failed);
+  EXPECT_TRUE(waitUntil([&] { return !why.isEmpty(); }));
+  EXPECT_EQ(why, "the tour overlay is gone");
   EXPECT_FALSE(controller.isVisible());
+}
+
+TEST_F(OnboardingOverlayTest, EachStepFadesInOverTheTransition) {
+  overlay->showWithSteps(0,
+                         {projectsSteps(target, 12, {}, {}), projectDetailSteps(target, 12, {})});
+  EXPECT_LT(overlay->revealed(), 1.0);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([&] { return overlay->revealed() == 1.0; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started,
+            std::chrono::milliseconds(OnboardingOverlay::kTransitionMs - 20));
+  // The step showing, handed its steps again, stays as it is.
+  overlay->showWithSteps(0,
+                         {projectsSteps(target, 12, {}, {}), projectDetailSteps(target, 12, {})});
+  EXPECT_EQ(overlay->revealed(), 1.0);
+  // The next one fades in afresh.
+  overlay->next();
+  EXPECT_LT(overlay->revealed(), 1.0);
+  EXPECT_TRUE(waitUntil([&] { return overlay->revealed() == 1.0; }));
 }
 
 TEST_F(OnboardingOverlayTest, TheTourHidesAboveAWidgetOrWithItsScreen) {

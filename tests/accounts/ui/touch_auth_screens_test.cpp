@@ -3,11 +3,13 @@
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/login_screens.h"
 #include "accounts/ui/verify_email_screen.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/snackbar_host.h"
 #include "app_run.h"
 #include "screen_checks.h"
 #include "test_support.h"
+#include "widget_grab.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +100,30 @@ TEST(TouchAuthScreens, PhoneGoogleAttemptEndsWithAVisibleMessage) {
     OnBoardingScreenView tablet(auth, container.get<AppRouter>(), AuthVariant::tablet);
     EXPECT_EQ(tablet.findChild<SocialLoginButton *>("googleButton"), nullptr);
     EXPECT_NE(tablet.findChild<QLabel *>("googleNote"), nullptr);
+  });
+}
+
+TEST(TouchAuthScreens, TheWelcomeShowsItsPictureDimmedInEitherTheme) {
+  test::MobileTarget target;
+  test::runApp([](RootWindow &root, const QString &) {
+    AppContainer &container = root.container();
+    auto &auth = container.get<AuthController>();
+    ASSERT_FALSE(QPixmap(":/" + QString(OnBoardingScreenView::kBackgroundPath)).isNull());
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(dark ? "dark" : "light");
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      OnBoardingScreenView welcome(auth, container.get<AppRouter>(), AuthVariant::phone);
+      welcome.resize(kPhone);
+      welcome.show();
+      QCoreApplication::processEvents();
+      const QImage shot = welcome.grab().toImage();
+      // The picture shows through the dim: the screen is neither one flat colour nor bright.
+      EXPECT_GT(test::colourCount(shot), 50);
+      const QColor corner = shot.pixelColor(4, shot.height() - 4);
+      EXPECT_LT(corner.lightnessF(), 0.25);
+      EXPECT_GT(corner.blueF(), corner.redF()); // the blueprint's blue, dimmed
+    }
+    AppTheme::light().apply();
   });
 }
 
