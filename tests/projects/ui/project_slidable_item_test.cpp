@@ -297,7 +297,9 @@ TEST_F(SlidableItemTest, TabletRowsInBothThemes) {
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     QWidget sheet;
-    sheet.setStyleSheet(QString("background: %1;").arg(AppTheme::current().surface.name()));
+    sheet.setObjectName("tabletRows");
+    sheet.setStyleSheet(
+        QString("#tabletRows { background: %1; }").arg(AppTheme::current().surface.name()));
     sheet.resize(1024, 420);
     auto *closed =
         new ProjectSlidableItemTablet(services(), sample(ProjectStatus::ongoing, {"A1"}), &sheet);

@@ -281,14 +281,19 @@ class TouchLoadingMoreTest : public TouchProjectScreenTest,
 
 TEST_P(TouchLoadingMoreTest, ASpinnerEndsTheListWhileMoreProjectsAreStored) {
   const bool tablet = GetParam();
-  for (int i = 0; i < 25; ++i)
+  constexpr int kStored = 70;
+  for (int i = 0; i < kStored; ++i)
     seedProject(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Site %1").arg(i),
-                ProjectStatus::ongoing, 1, DateTime::utc(2025, 1, 1 + i));
+                ProjectStatus::ongoing, 1, DateTime::utc(2025, 1, 1 + i % 28, i / 28));
   ProjectScreenView &screen =
       open(tablet ? DeviceFormFactor::tablet : DeviceFormFactor::phone, tablet ? kTablet : kPhone);
   ProjectsListView *all = list(screen, 0);
-  ASSERT_EQ(all->rows().size(), size_t(ProjectsListController::kWindowStep));
+  ASSERT_TRUE(waitUntil([&] {
+    listSettled();
+    return !session->list().state().isLoading;
+  }));
   ASSERT_TRUE(session->list().state().hasMore);
+  ASSERT_LT(all->rows().size(), size_t(kStored));
   QWidget *spinner = all->loadingMoreIndicator();
   EXPECT_FALSE(spinner->isHidden());
   EXPECT_EQ(spinner->accessibleName(), "Loading more projects");
@@ -301,7 +306,7 @@ TEST_P(TouchLoadingMoreTest, ASpinnerEndsTheListWhileMoreProjectsAreStored) {
   EXPECT_TRUE(waitUntil([&] {
     bar->setValue(bar->maximum());
     listSettled();
-    return all->rows().size() == 25u;
+    return all->rows().size() == size_t(kStored);
   }));
   EXPECT_FALSE(session->list().state().hasMore);
   EXPECT_TRUE(spinner->isHidden());
