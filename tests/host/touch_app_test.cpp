@@ -3,18 +3,28 @@
 // shell.
 #include "real_app.h"
 
+#include "accounts/model/app_user.h"
 #include "accounts/model/auth_controller.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/login_screens.h"
+#include "accounts/ui/phone_number_widgets.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/touch_shells.h"
 #include "host/root_window.h"
+#include "projects/model/projects_list_controller.h"
+#include "projects/model/projects_session.h"
+#include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
+#include "projects/ui/projects_scope.h"
+#include "projects/ui/search_project_screen.h"
+#include "sync/project_repo.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -82,6 +92,61 @@ TEST(TouchApp, SignsInOnAPhoneAndSeesTheProjectsThenWidensToATablet) {
   EXPECT_EQ(app.findShown<MobileShell>(), nullptr);
   EXPECT_TRUE(app.findShown<TabletShell>()->projectsItem()->isSelected());
   grabToPng(app.window(), "touch_app_tablet_projects");
+}
+
+// A new account has no phone number: its phone and tablet homes offer to add one. The project
+// and search routes show each form's own screen.
+TEST(TouchApp, EachFormShowsItsProjectScreensAndOffersAPhoneNumber) {
+  MobileTarget target;
+  RealApp app;
+  app.window().resize(390, 844);
+  RealApp::settle();
+  app.signUp("ann@example.com", "secret-pass");
+  auto &record = app.container().get<AppUserNotifier>();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return record.value().has_value(); }));
+  ASSERT_FALSE(record.value()->phone.has_value());
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return app.find("projectScreenMobile") != nullptr &&
+           app.findShown<MissingPhoneNudgeCard>() != nullptr;
+  }));
+
+  ProjectsSession &projects = *app.container().userScope()->get<ProjectsScope>().session();
+  QFile plan(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png"));
+  ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+  runTask(projects.repo().createProject("", MeasurementSystem::imperial, "Shed", plan.readAll(),
+                                        "png", ProjectFileType::image, plan.fileName()));
+  std::optional<Project> shed;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    for (const Project &listed : projects.list().state().projects)
+      if (listed.name == "Shed")
+        shed = listed;
+    return shed.has_value();
+  }));
+
+  app.router().pushNamed("/search_project");
+  EXPECT_TRUE(
+      RealApp::pumpUntil([&] { return app.findShown<SearchProjectScreenMobile>() != nullptr; }));
+  app.router().pop();
+  app.router().pushNamed("/project_detail", {}, *shed);
+  EXPECT_TRUE(
+      RealApp::pumpUntil([&] { return app.findShown<ProjectDetailScreenMobile>() != nullptr; }));
+  app.router().pop();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return app.find("projectScreenMobile") != nullptr; }));
+
+  app.window().resize(1024, 1366);
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return app.find("projectScreenTablet") != nullptr &&
+           app.findShown<MissingPhoneNudgeCard>() != nullptr;
+  }));
+  grabToPng(app.window(), "touch_app_tablet_missing_phone");
+  app.router().go("/project/search");
+  EXPECT_TRUE(
+      RealApp::pumpUntil([&] { return app.findShown<SearchProjectScreenTablet>() != nullptr; }));
+  EXPECT_EQ(app.findShown<SearchProjectScreenMobile>(), nullptr);
+  app.router().go("/project/detail", *shed);
+  EXPECT_TRUE(
+      RealApp::pumpUntil([&] { return app.findShown<ProjectDetailScreenTablet>() != nullptr; }));
+  EXPECT_EQ(app.findShown<ProjectDetailScreenMobile>(), nullptr);
 }
 
 } // namespace

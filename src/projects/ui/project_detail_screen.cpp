@@ -251,4 +251,14 @@ void ProjectDetailScreenView::followPages() {
     m_tour->follow();
 }
 
+ProjectDetailScreenMobile::ProjectDetailScreenMobile(ProjectsScreenContext context, Project project,
+                                                     QWidget *parent)
+    : ProjectDetailScreenView(std::move(context), std::move(project), DeviceFormFactor::phone,
+                              parent) {}
+
+ProjectDetailScreenTablet::ProjectDetailScreenTablet(ProjectsScreenContext context, Project project,
+                                                     QWidget *parent)
+    : ProjectDetailScreenView(std::move(context), std::move(project), DeviceFormFactor::tablet,
+                              parent) {}
+
 } // namespace tavrin

@@ -68,4 +68,20 @@ private:
   ProjectDetailTour *m_tour = nullptr;
 };
 
+// The project's screen on phones.
+class ProjectDetailScreenMobile final : public ProjectDetailScreenView {
+  Q_OBJECT
+public:
+  ProjectDetailScreenMobile(ProjectsScreenContext context, Project project,
+                            QWidget *parent = nullptr);
+};
+
+// The project's screen on tablets: the crumbs in the app bar, side padding 64.
+class ProjectDetailScreenTablet final : public ProjectDetailScreenView {
+  Q_OBJECT
+public:
+  ProjectDetailScreenTablet(ProjectsScreenContext context, Project project,
+                            QWidget *parent = nullptr);
+};
+
 } // namespace tavrin

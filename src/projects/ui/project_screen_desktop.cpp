@@ -335,6 +335,25 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   if (desktop)
     tabRow->addStretch(1);
   column->addLayout(tabRow);
+  if (phone) {
+    column->addSpacing(16);
+    auto *divider = new QWidget;
+    divider->setObjectName("projectsDivider");
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    followTheme(divider, [divider] {
+      divider->setStyleSheet(QString("background: %1;").arg(AppTheme::current().border.name()));
+    });
+    column->addWidget(divider);
+  }
+  if (!desktop && m_context.missingPhoneNudgeCard) {
+    // It hides itself while the user has a number; its row then takes no space.
+    m_nudge = m_context.missingPhoneNudgeCard();
+    auto *nudgeRow = new QHBoxLayout;
+    nudgeRow->setContentsMargins(side, 12, side, 0);
+    nudgeRow->addWidget(m_nudge);
+    column->addLayout(nudgeRow);
+  }
   column->addSpacing(desktop ? 22 : 14);
 
   m_hint = new InfoHintCard("Press and hold a project to quick edit");

@@ -124,7 +124,8 @@ private:
 
 // The projects home in the form of a form factor: desktops show a grid under a header with
 // "New Project"; phones and tablets a column of swipeable rows under a header with search, the
-// hint only while the current tab has projects, and on phones a floating "New Project" button.
+// phone-number card while the user has none, the hint only while the current tab has projects,
+// and on phones a floating "New Project" button.
 class ProjectScreenView : public QWidget {
   Q_OBJECT
 public:
@@ -137,6 +138,8 @@ public:
   ProjectTabBar *tabBar() const { return m_tabs; }
   ProjectPageView *pageView() const { return m_pages; }
   InfoHintCard *hintCard() const { return m_hint; }
+  // Phones and tablets: the card offering to add a phone number; null without one.
+  QWidget *missingPhoneNudgeCard() const { return m_nudge; }
   // The tab's projects: a ProjectsGridViewDesktop on desktops, a ProjectsListView otherwise.
   template <typename View = ProjectsGridViewDesktop> View *grid(int index) const {
     return qobject_cast<View *>(m_grids.at(size_t(index)));
@@ -172,6 +175,7 @@ private:
   ProjectsDesktopAppBar *m_appBar;
   ProjectTabBar *m_tabs;
   InfoHintCard *m_hint;
+  QWidget *m_nudge = nullptr;
   DeviceFormFactor m_form;
   QString m_logName;
   std::array<ProjectsCollectionView *, 3> m_grids;

@@ -1,7 +1,9 @@
 #include "projects/ui/project_screens.h"
 
+#include "accounts/model/app_user_controller.h"
 #include "accounts/model/onboarding.h"
 #include "accounts/model/preferences_local_notifier.h"
+#include "accounts/ui/phone_number_widgets.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
@@ -24,6 +26,19 @@
 namespace tavrin {
 namespace {
 
+// The phone-number card over the scope's user record; none without the record or its controller.
+std::function<QWidget *()> missingPhoneNudgeCard(AppContainer &scope) {
+  auto *record = scope.find<AppUserNotifier>();
+  auto *users = scope.find<AppUserController>();
+  if (!record || !users)
+    return {};
+  return [record, users] {
+    return new MissingPhoneNudgeCard(
+        [users](UserPhoneNumber phone) { return users->updatePhoneNumber(std::move(phone)); },
+        *record);
+  };
+}
+
 ProjectsScreenContext screenContext(AppContainer &scope, AppRouter &router,
                                     ProjectsSession &session,
                                     std::function<QWidget *()> createProjectSheet) {
@@ -38,6 +53,7 @@ ProjectsScreenContext screenContext(AppContainer &scope, AppRouter &router,
         [link = settings->value(TutorialVideoLauncher::kDefaultLinkSetting).toString()] {
           TutorialVideoLauncher().open(link);
         };
+  context.missingPhoneNudgeCard = missingPhoneNudgeCard(scope);
   return context;
 }
 
@@ -110,7 +126,9 @@ ProjectDetailScreen::ProjectDetailScreen(AppContainer &scope, AppRouter &router,
             return new ProjectScreenViewLoader(
                 scope, router, {},
                 [form, project](const ProjectsScreenContext &context) -> QWidget * {
-                  return new ProjectDetailScreenView(context, *project, form);
+                  if (form == DeviceFormFactor::tablet)
+                    return new ProjectDetailScreenTablet(context, *project);
+                  return new ProjectDetailScreenMobile(context, *project);
                 });
           },
           parent) {}
@@ -124,7 +142,9 @@ SearchProjectScreen::SearchProjectScreen(AppContainer &scope, AppRouter &router,
               return new QWidget;
             return new ProjectScreenViewLoader(
                 scope, router, {}, [form](const ProjectsScreenContext &context) -> QWidget * {
-                  return new SearchProjectScreenView(context, form);
+                  if (form == DeviceFormFactor::tablet)
+                    return new SearchProjectScreenTablet(context);
+                  return new SearchProjectScreenMobile(context);
                 });
           },
           parent) {}

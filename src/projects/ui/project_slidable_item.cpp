@@ -82,16 +82,24 @@ QFont nameFont() { return appFont(16, 600); }
 QFont updatedFont() { return appFont(13, 400); }
 QFont pagesFont() { return appFont(13, 500); }
 
+// The gap between the document picture and the text beside it, and between the status pill and
+// the recovery trailing: phone and tablet rows.
+constexpr int kPhoneIconGap = 8;
+constexpr int kTabletIconGap = 16;
+constexpr int kPhoneTrailingGap = 8;
+constexpr int kTabletTrailingGap = 6;
+
 // The card: a rounded outline whose radius the row decides, with the document picture, the
 // name, the status pill and the "Updated" line painted on it. Painting the text, rather than
-// holding it in labels, keeps a long list cheap to build and lay out.
+// holding it in labels, keeps a long list cheap to build and lay out. The picture leads the top
+// line (phones) or stands left of both lines, which then begin after it (tablets).
 class RowCard : public QWidget {
 public:
-  RowCard(std::function<double()> radius, const Project &project, QLayout *const *topRow,
-          QLayout *const *bottomRow, QWidget *const *trailing)
+  RowCard(std::function<double()> radius, const Project &project, bool iconBesideLines,
+          QLayout *const *topRow, QLayout *const *bottomRow, QWidget *const *trailing)
       : m_radius(std::move(radius)), m_name(project.name), m_status(project.status),
-        m_updated(updatedText(project.lastEdited)), m_topRow(topRow), m_bottomRow(bottomRow),
-        m_trailing(trailing) {
+        m_updated(updatedText(project.lastEdited)), m_iconBesideLines(iconBesideLines),
+        m_topRow(topRow), m_bottomRow(bottomRow), m_trailing(trailing) {
     setObjectName("projectRowCard");
     setAccessibleName(project.name + ", " + projectStatusLabel(project.status));
   }
@@ -104,26 +112,38 @@ protected:
     painter.drawPixmap(0, 0, cardBackground(size(), m_radius(), theme));
 
     const QRect top = (*m_topRow)->geometry();
-    painter.drawPixmap(
-        top.left(), top.center().y() - kIconSize / 2,
-        AppIcons::svg("assets/svgs/project/document.svg", {kIconSize, kIconSize}, theme.onSurface));
+    const QRect bottom = (*m_bottomRow)->geometry();
+    const QPixmap icon =
+        AppIcons::svg("assets/svgs/project/document.svg", {kIconSize, kIconSize}, theme.onSurface);
+    int nameLeft = top.left() + kIconSize + kPhoneIconGap;
+    if (m_iconBesideLines) {
+      nameLeft = top.left();
+      const int middle = (top.top() + bottom.bottom()) / 2;
+      painter.drawPixmap(nameLeft - kTabletIconGap - kIconSize, middle - kIconSize / 2, icon);
+    } else {
+      painter.drawPixmap(top.left(), top.center().y() - kIconSize / 2, icon);
+    }
     int right = top.right() + 1;
     if ((*m_trailing)->isVisible())
-      right = (*m_trailing)->x() - 8;
+      right = (*m_trailing)->x() - (m_iconBesideLines ? kTabletTrailingGap : kPhoneTrailingGap);
     const QSize pill = projectStatusPillSize(m_status);
     right -= pill.width();
     paintProjectStatusPill(painter, QPoint(right, top.center().y() - pill.height() / 2 + 1),
                            m_status, theme.isDark);
-    const int nameLeft = top.left() + kIconSize + 8;
     const QRect name(nameLeft, top.top(), std::max(0, right - 8 - nameLeft), top.height());
     painter.setPen(theme.onSurface);
     painter.setFont(nameFont());
     painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(nameFont()).elidedText(m_name, Qt::ElideRight, name.width()));
 
-    const QRect bottom = (*m_bottomRow)->geometry();
+    // "Updated" ends 8 short of the pages toggle, the bottom row's only widget.
+    QRect updated = bottom;
+    if (QLayoutItem *toggle = (*m_bottomRow)->itemAt((*m_bottomRow)->count() - 1))
+      updated.setRight(toggle->geometry().left() - 9);
     painter.setFont(updatedFont());
-    painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, m_updated);
+    painter.drawText(
+        updated, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(updatedFont()).elidedText(m_updated, Qt::ElideRight, updated.width()));
   }
 
 private:
@@ -131,6 +151,7 @@ private:
   QString m_name;
   ProjectStatus m_status;
   QString m_updated;
+  bool m_iconBesideLines;
   // The card's own layout parts, set once it is built.
   QLayout *const *m_topRow;
   QLayout *const *m_bottomRow;
@@ -173,24 +194,44 @@ private:
 
 } // namespace
 
+namespace {
+
+// What every action shares: the white 20 icon over the white 12 label.
+void styleSwipeAction(QToolButton &button, const QString &label, const QString &iconAsset) {
+  button.setObjectName("swipeAction");
+  button.setText(label);
+  button.setAccessibleName(label);
+  button.setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
+  button.setIconSize({20, 20});
+  button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button.setFont(appFont(12, 600));
+  button.setCursor(Qt::PointingHandCursor);
+  button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+} // namespace
+
 SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
                                      QRgb background, bool roundEnd, QWidget *parent)
     : QToolButton(parent) {
-  setObjectName("swipeAction");
-  setText(label);
-  setAccessibleName(label);
-  setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
-  setIconSize({20, 20});
-  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  setFont(appFont(12, 600));
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  styleSwipeAction(*this, label, iconAsset);
   setStyleSheet(
       QString("QToolButton { background: %1; color: white; border: none;"
               " padding: 10px 8px; %2 }")
           .arg(QColor::fromRgba(background).name(), roundEnd ? "border-top-right-radius: 12px;"
                                                                " border-bottom-right-radius: 12px;"
                                                              : ""));
+}
+
+SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
+                                     QRgb background, QMargins inset, QWidget *parent)
+    : QToolButton(parent) {
+  styleSwipeAction(*this, label, iconAsset);
+  setStyleSheet(QString("QToolButton { background: %1; color: white; border: none;"
+                        " border-radius: 16px; padding: 10px 8px; margin: 0 %2px 0 %3px; }")
+                    .arg(QColor::fromRgba(background).name())
+                    .arg(inset.right())
+                    .arg(inset.left()));
 }
 
 SwipeGesture::SwipeGesture(QWidget *card, Handlers handlers)
@@ -324,19 +365,37 @@ void BouncingDots::paintEvent(QPaintEvent *) {
   }
 }
 
+const ProjectSlidableItem::Form ProjectSlidableItemMobile::kForm{
+    0.75, QMargins(20, 0, 0, 14), false, false, "Are you sure you want to delete?"};
+
+const ProjectSlidableItem::Form ProjectSlidableItemTablet::kForm{
+    0.62, QMargins(64, 0, 64, 14), true, true,
+    "This project will be removed, this action cannot be reversed."};
+
 ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services, Project project,
                                                      QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_project(std::move(project)),
-      m_clip(new QWidget(this)),
+    : ProjectSlidableItem(kForm, std::move(services), std::move(project), parent) {
+  setObjectName("projectSlidableItemMobile");
+}
+
+ProjectSlidableItemTablet::ProjectSlidableItemTablet(ProjectRowServices services, Project project,
+                                                     QWidget *parent)
+    : ProjectSlidableItem(kForm, std::move(services), std::move(project), parent) {
+  setObjectName("projectSlidableItemTablet");
+}
+
+ProjectSlidableItem::ProjectSlidableItem(Form form, ProjectRowServices services, Project project,
+                                         QWidget *parent)
+    : QWidget(parent), m_form(std::move(form)), m_services(std::move(services)),
+      m_project(std::move(project)), m_padding(m_form.padding), m_clip(new QWidget(this)),
       m_recovery(new ProjectNeedsRecovery(m_services.db, m_project.uid, this)) {
   ensureProjectSheetAssets();
-  setObjectName("projectSlidableItem");
   m_clip->setObjectName("slideClip");
   m_card = buildCard();
   m_card->setParent(m_clip);
   m_swipe = new SwipeGesture(
       m_card,
-      {.paneWidth = [this] { return rect().marginsRemoved(m_padding).width() * kPaneRatio; },
+      {.paneWidth = [this] { return rect().marginsRemoved(m_padding).width() * m_form.paneRatio; },
        // A project not yet in the cloud has no actions to slide to.
        .canSlide = [this] { return !m_project.uid.isEmpty(); },
        .tap =
@@ -360,12 +419,12 @@ ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-QList<QAbstractButton *> ProjectSlidableItemMobile::actions() {
+QList<QAbstractButton *> ProjectSlidableItem::actions() {
   ensurePane();
   return m_actions;
 }
 
-void ProjectSlidableItemMobile::ensurePane() {
+void ProjectSlidableItem::ensurePane() {
   // Built on the first slide: most rows are never swiped.
   if (m_pane)
     return;
@@ -376,13 +435,23 @@ void ProjectSlidableItemMobile::ensurePane() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const bool completed = m_project.status == ProjectStatus::completed;
-  m_actions = {
-      new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor),
-      new SwipeActionButton(completed ? "Ongoing" : "Completed",
-                            completed ? "assets/svgs/project/repeat.svg"
-                                      : "assets/svgs/shared/check_outline.svg",
-                            completed ? kReopenColor : kCompleteColor),
-      new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true)};
+  const struct {
+    QString label;
+    QString icon;
+    QRgb color;
+    QMargins tileInset; // the slot's padding and the tile's own 8 margin
+  } specs[] = {
+      {"Edit", "assets/svgs/project/edit.svg", kEditColor, QMargins(16, 0, 12, 0)},
+      {completed ? "Ongoing" : "Completed",
+       completed ? "assets/svgs/project/repeat.svg" : "assets/svgs/shared/check_outline.svg",
+       completed ? kReopenColor : kCompleteColor, QMargins(12, 0, 12, 0)},
+      {"Delete", "assets/svgs/project/delete.svg", kDeleteColor, QMargins(12, 0, 12, 0)}};
+  m_actions.clear();
+  for (const auto &spec : specs)
+    m_actions.append(
+        m_form.tiles
+            ? new SwipeActionButton(spec.label, spec.icon, spec.color, spec.tileInset)
+            : new SwipeActionButton(spec.label, spec.icon, spec.color, &spec == &specs[2]));
   const std::array<std::function<void()>, 3> effects = {[this] {
                                                           if (m_services.showActions)
                                                             m_services.showActions(m_project);
@@ -400,12 +469,14 @@ void ProjectSlidableItemMobile::ensurePane() {
   pane->hide();
 }
 
-QWidget *ProjectSlidableItemMobile::buildCard() {
-  auto *card = new RowCard([this] { return cornerRadius(); }, m_project, &m_topRow, &m_bottomRow,
-                           &m_trailing);
+QWidget *ProjectSlidableItem::buildCard() {
+  auto *card = new RowCard([this] { return cornerRadius(); }, m_project, m_form.iconBesideLines,
+                           &m_topRow, &m_bottomRow, &m_trailing);
   auto *column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 16, 12, 16);
-  column->setSpacing(10);
+  // On tablets both lines begin after the picture.
+  column->setContentsMargins(m_form.iconBesideLines ? 12 + kIconSize + kTabletIconGap : 12, 16, 12,
+                             16);
+  column->setSpacing(m_form.iconBesideLines ? 12 : 10);
 
   // The card paints the picture, name and pill along the top row and "Updated" along the
   // bottom one; the rows hold the recovery trailing and the pages toggle at their ends.
@@ -438,7 +509,7 @@ QWidget *ProjectSlidableItemMobile::buildCard() {
   return card;
 }
 
-void ProjectSlidableItemMobile::buildPageLines() {
+void ProjectSlidableItem::buildPageLines() {
   m_pages = new QWidget;
   m_pages->setObjectName("pagesPreview");
   m_pages->setAttribute(Qt::WA_StyledBackground);
@@ -477,17 +548,17 @@ void ProjectSlidableItemMobile::buildPageLines() {
   m_cardColumn->addWidget(m_pages);
 }
 
-void ProjectSlidableItemMobile::setOuterPadding(QMargins padding) {
+void ProjectSlidableItem::setOuterPadding(QMargins padding) {
   m_padding = padding;
   updateGeometry();
   place();
 }
 
-double ProjectSlidableItemMobile::cornerRadius() const { return kRadius * (1.0 - slideRatio()); }
+double ProjectSlidableItem::cornerRadius() const { return kRadius * (1.0 - slideRatio()); }
 
-void ProjectSlidableItemMobile::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
+void ProjectSlidableItem::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
 
-void ProjectSlidableItemMobile::setExpanded(bool expanded) {
+void ProjectSlidableItem::setExpanded(bool expanded) {
   m_expanded = expanded && m_project.totalPages > 0;
   const bool lines = m_expanded && !m_project.pagesPreview.empty();
   if (lines && !m_pages)
@@ -499,9 +570,9 @@ void ProjectSlidableItemMobile::setExpanded(bool expanded) {
   place();
 }
 
-void ProjectSlidableItemMobile::refreshChevron() { m_toggle->update(); }
+void ProjectSlidableItem::refreshChevron() { m_toggle->update(); }
 
-QList<QWidget *> ProjectSlidableItemMobile::pageLines() const {
+QList<QWidget *> ProjectSlidableItem::pageLines() const {
   QList<QWidget *> shown;
   if (m_pages && !m_pages->isHidden())
     for (QWidget *line : m_pages->findChildren<QWidget *>("pageLine"))
@@ -509,23 +580,23 @@ QList<QWidget *> ProjectSlidableItemMobile::pageLines() const {
   return shown;
 }
 
-QPushButton *ProjectSlidableItemMobile::recoverChip() const { return m_recoverChip; }
+QPushButton *ProjectSlidableItem::recoverChip() const { return m_recoverChip; }
 
-bool ProjectSlidableItemMobile::showsRecoveryProgress() const { return m_recovering != nullptr; }
+bool ProjectSlidableItem::showsRecoveryProgress() const { return m_recovering != nullptr; }
 
-QSize ProjectSlidableItemMobile::sizeHint() const { return {360, heightForWidth(360)}; }
+QSize ProjectSlidableItem::sizeHint() const { return {360, heightForWidth(360)}; }
 
-int ProjectSlidableItemMobile::heightForWidth(int) const {
+int ProjectSlidableItem::heightForWidth(int) const {
   return m_padding.top() + m_padding.bottom() + m_card->sizeHint().height();
 }
 
-void ProjectSlidableItemMobile::resizeEvent(QResizeEvent *) { place(); }
+void ProjectSlidableItem::resizeEvent(QResizeEvent *) { place(); }
 
-void ProjectSlidableItemMobile::place() {
+void ProjectSlidableItem::place() {
   // The pane follows the card in from the right; both are clipped to the padded area.
   const QRect inner = rect().marginsRemoved(m_padding);
   m_clip->setGeometry(inner);
-  const int paneWidth = int(std::round(inner.width() * kPaneRatio));
+  const int paneWidth = int(std::round(inner.width() * m_form.paneRatio));
   const int shift = int(std::round(slideRatio() * paneWidth));
   m_card->setGeometry(-shift, 0, inner.width(), inner.height());
   if (slideRatio() > 0)
@@ -536,7 +607,7 @@ void ProjectSlidableItemMobile::place() {
   }
 }
 
-void ProjectSlidableItemMobile::showRecovery(const std::optional<RecoverUiState> &state) {
+void ProjectSlidableItem::showRecovery(const std::optional<RecoverUiState> &state) {
   QLayout *row = m_trailing->layout();
   clearLayout(row);
   m_recoverChip = nullptr;
@@ -567,8 +638,8 @@ void ProjectSlidableItemMobile::showRecovery(const std::optional<RecoverUiState>
   m_trailing->setVisible(row->count() > 0);
 }
 
-QCoro::Task<void> ProjectSlidableItemMobile::recover() {
-  QPointer<ProjectSlidableItemMobile> self(this);
+QCoro::Task<void> ProjectSlidableItem::recover() {
+  QPointer<ProjectSlidableItem> self(this);
   ProjectLocalController &controller = m_services.controller;
   QWidget *window = this->window();
   QPointer<QWidget> snackbarWindow(window);
@@ -588,7 +659,7 @@ QCoro::Task<void> ProjectSlidableItemMobile::recover() {
   }
 }
 
-void ProjectSlidableItemMobile::toggleStatus() {
+void ProjectSlidableItem::toggleStatus() {
   const ProjectStatus next = m_project.status == ProjectStatus::completed
                                  ? ProjectStatus::ongoing
                                  : ProjectStatus::completed;
@@ -612,10 +683,9 @@ void ProjectSlidableItemMobile::toggleStatus() {
   run(window(), m_services.controller, m_project, next);
 }
 
-void ProjectSlidableItemMobile::confirmDelete() {
+void ProjectSlidableItem::confirmDelete() {
   const ConfirmationDialog::Content content{"assets/svgs/delete_fill.svg", "Delete Project",
-                                            "Are you sure you want to delete?", "Yes, Delete",
-                                            "No, Go back"};
+                                            m_form.deleteMessage, "Yes, Delete", "No, Go back"};
   QPointer<QWidget> window = this->window();
   ProjectLocalController &controller = m_services.controller;
   const Project project = m_project;

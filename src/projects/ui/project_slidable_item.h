@@ -1,6 +1,7 @@
-// A project's row in the phone-style lists: a card that slides left over three actions (edit,
-// status, delete), expands to its page previews, and offers recovery when the project's original
-// file must be picked again.
+// A project's row in the phone and tablet lists: a card that slides left over three actions
+// (edit, status, delete), expands to its page previews, and offers recovery when the project's
+// original file must be picked again. The phone and tablet rows share it and differ in the pane's
+// width, the action tiles, the card's layout and the delete confirmation's text.
 #pragma once
 
 #include "domain/project.h"
@@ -91,9 +92,12 @@ private:
 class SwipeActionButton : public QToolButton {
   Q_OBJECT
 public:
-  // `roundEnd` rounds the right-hand corners (the pane's last action).
+  // Fills its slot; `roundEnd` rounds the right-hand corners (the pane's last action).
   SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background,
                     bool roundEnd = false, QWidget *parent = nullptr);
+  // A tile rounded on every corner, `inset` clear of its slot's left and right sides (tablets).
+  SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background, QMargins inset,
+                    QWidget *parent = nullptr);
 };
 
 // Slides a card over an end pane: a horizontal mouse drag (touches arrive as mouse events)
@@ -134,21 +138,29 @@ private:
   bool m_dragged = false;
 };
 
-class ProjectSlidableItemMobile : public QWidget {
+// The row's shared implementation; ProjectSlidableItemMobile and ProjectSlidableItemTablet give
+// it their form.
+class ProjectSlidableItem : public QWidget {
   Q_OBJECT
 public:
-  static constexpr double kPaneRatio = 0.75;
   static constexpr double kRadius = 16;
   static constexpr QRgb kEditColor = 0xFFA3A3A3;
   static constexpr QRgb kCompleteColor = 0xFF2BAA54;
   static constexpr QRgb kReopenColor = 0xFFFAB400;
   static constexpr QRgb kDeleteColor = 0xFFFF3B30;
 
-  ProjectSlidableItemMobile(ProjectRowServices services, Project project,
-                            QWidget *parent = nullptr);
+  // What differs between the phone and the tablet row.
+  struct Form {
+    double paneRatio;      // of the padded row's width
+    QMargins padding;      // the default outer padding
+    bool tiles;            // the actions are inset rounded tiles, not filled slots
+    bool iconBesideLines;  // the document picture stands left of both text lines
+    QString deleteMessage; // the delete confirmation's text
+  };
 
   const Project &project() const { return m_project; }
-  // Replaces the outer padding (left 20, bottom 14 by default).
+  const Form &form() const { return m_form; }
+  // Replaces the form's outer padding.
   void setOuterPadding(QMargins padding);
 
   // How far the card is slid open, 0 (closed) to 1 (the whole pane shows).
@@ -171,6 +183,7 @@ public:
   int heightForWidth(int width) const override;
 
 protected:
+  ProjectSlidableItem(Form form, ProjectRowServices services, Project project, QWidget *parent);
   void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -184,9 +197,10 @@ private:
   void confirmDelete();
   QCoro::Task<void> recover();
 
+  Form m_form;
   ProjectRowServices m_services;
   Project m_project;
-  QMargins m_padding{20, 0, 0, 14};
+  QMargins m_padding;
   bool m_expanded = false;
   QWidget *m_clip;
   QWidget *m_card;
@@ -202,6 +216,25 @@ private:
   BouncingDots *m_recovering = nullptr;
   ProjectNeedsRecovery *m_recovery;
   SwipeGesture *m_swipe;
+};
+
+// The phone row: the pane takes three quarters of the row; padding left 20, bottom 14.
+class ProjectSlidableItemMobile final : public ProjectSlidableItem {
+  Q_OBJECT
+public:
+  static const Form kForm;
+  ProjectSlidableItemMobile(ProjectRowServices services, Project project,
+                            QWidget *parent = nullptr);
+};
+
+// The tablet row: the pane takes 62 % of the row, its actions are rounded tiles; padding 64 each
+// side, bottom 14.
+class ProjectSlidableItemTablet final : public ProjectSlidableItem {
+  Q_OBJECT
+public:
+  static const Form kForm;
+  ProjectSlidableItemTablet(ProjectRowServices services, Project project,
+                            QWidget *parent = nullptr);
 };
 
 } // namespace tavrin

@@ -36,12 +36,11 @@ namespace tavrin {
 namespace {
 
 constexpr int kBottomPadding = 24;
-// The row column's padding above and below, and the tablet rows' side padding and gap.
+// The row column's padding above, below and on the right, and the loading-more spinner's size.
 constexpr int kListTopPadding = 14;
 constexpr int kListBottomPadding = 42;
 constexpr int kListRightPadding = 20;
-constexpr int kTabletRowPadding = 64;
-constexpr int kRowGap = 14;
+constexpr int kLoadingMoreDiameter = 24;
 
 QWidget *emptyState() {
   auto *empty = new QWidget;
@@ -285,13 +284,17 @@ ProjectsListView::ProjectsListView(ProjectsScreenContext context,
                              tablet ? "ProjectsListViewTablet" : "ProjectsListView", parent),
       m_tablet(tablet) {
   setObjectName("projectsList");
+  m_loadingMore = new AdaptiveIndicator(kLoadingMoreDiameter, content());
+  m_loadingMore->setObjectName("loadingMoreIndicator");
+  m_loadingMore->setAccessibleName("Loading more projects");
+  m_loadingMore->hide();
   rebuild();
 }
 
-std::vector<ProjectSlidableItemMobile *> ProjectsListView::rows() const {
-  std::vector<ProjectSlidableItemMobile *> rows;
+std::vector<ProjectSlidableItem *> ProjectsListView::rows() const {
+  std::vector<ProjectSlidableItem *> rows;
   for (QWidget *item : items())
-    rows.push_back(static_cast<ProjectSlidableItemMobile *>(item));
+    rows.push_back(static_cast<ProjectSlidableItem *>(item));
   return rows;
 }
 
@@ -314,14 +317,13 @@ ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext
 }
 
 QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {
-  auto *row = new ProjectSlidableItemMobile(projectRowServices(this, context()), project, content);
   if (m_tablet)
-    row->setOuterPadding(QMargins(kTabletRowPadding, 0, kTabletRowPadding, kRowGap));
-  return row;
+    return new ProjectSlidableItemTablet(projectRowServices(this, context()), project, content);
+  return new ProjectSlidableItemMobile(projectRowServices(this, context()), project, content);
 }
 
 bool ProjectsListView::updateItem(QWidget *item, const Project &project) {
-  return static_cast<ProjectSlidableItemMobile *>(item)->project() == project;
+  return static_cast<ProjectSlidableItem *>(item)->project() == project;
 }
 
 int ProjectsListView::layoutItems(const std::vector<QWidget *> &items, int width) {
@@ -331,6 +333,14 @@ int ProjectsListView::layoutItems(const std::vector<QWidget *> &items, int width
     const int height = item->heightForWidth(rowWidth);
     item->setGeometry(0, y, rowWidth, height);
     y += height;
+  }
+  // The list's extra last item: the spinner while more projects are stored than it holds.
+  const bool loadingMore = !items.empty() && context().session.list().state().hasMore;
+  m_loadingMore->setVisible(loadingMore);
+  if (loadingMore) {
+    m_loadingMore->setGeometry((width - kLoadingMoreDiameter) / 2, y + kLoadingMorePadding,
+                               kLoadingMoreDiameter, kLoadingMoreDiameter);
+    y += kLoadingMoreDiameter + 2 * kLoadingMorePadding;
   }
   return items.empty() ? 0 : y + kListBottomPadding;
 }

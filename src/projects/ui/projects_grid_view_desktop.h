@@ -70,6 +70,8 @@ protected:
   virtual int layoutItems(const std::vector<QWidget *> &items, int width) = 0;
 
   const ProjectsScreenContext &context() const { return m_context; }
+  // What the scroll area shows: the items' parent.
+  QWidget *content() const { return m_content; }
   const std::vector<QWidget *> &items() const { return m_order; }
   QWidget *itemFor(const QString &uid) const;
 
@@ -110,14 +112,19 @@ private:
   int m_columns = 1;
 };
 
-// The phone and tablet column of swipeable project rows (side padding 20 and 0 on phones, 64 on
-// tablets).
+// The phone and tablet column of swipeable project rows (ProjectSlidableItemMobile or
+// ProjectSlidableItemTablet), and after the last row a spinner while more projects are stored than
+// the list holds.
 class ProjectsListView final : public ProjectsCollectionView {
   Q_OBJECT
 public:
+  static constexpr int kLoadingMorePadding = 16; // above and below the spinner
+
   ProjectsListView(ProjectsScreenContext context, std::optional<ProjectStatus> statusFilter,
                    bool tablet, QWidget *parent = nullptr);
-  std::vector<ProjectSlidableItemMobile *> rows() const;
+  std::vector<ProjectSlidableItem *> rows() const;
+  // The spinner after the last row; shown while the list has more to load.
+  AdaptiveIndicator *loadingMoreIndicator() const { return m_loadingMore; }
 
 protected:
   QWidget *makeItem(const Project &project, QWidget *content) override;
@@ -126,6 +133,7 @@ protected:
 
 private:
   bool m_tablet;
+  AdaptiveIndicator *m_loadingMore = nullptr;
 };
 
 } // namespace tavrin

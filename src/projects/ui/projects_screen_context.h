@@ -1,5 +1,6 @@
-// What the desktop projects screen and its cards use: the user's projects session, the open
-// project and page, the router, the snackbar, the clock, the create-project sheet and timers.
+// What the projects screens and their cards use: the user's projects session, the open project
+// and page, the router, the snackbar, the clock, the create-project sheet and timers, and on
+// phones and tablets the tour, the tutorial prompt and the phone-number card.
 #pragma once
 
 #include "app/ui/modals.h"
@@ -36,6 +37,9 @@ struct ProjectsScreenContext {
   PreferencesLocalNotifier *preferences = nullptr;
   const PreferencesLoadedFlag *preferencesLoaded = nullptr;
   std::function<void()> openTutorialVideo;
+  // A new card offering to add a phone number, shown by the phone and tablet homes while the
+  // signed-in user has none; none: no card.
+  std::function<QWidget *()> missingPhoneNudgeCard;
 };
 
 // Registers the screen's own pictures; safe to call any number of times.

@@ -106,7 +106,7 @@ QWidget *ProjectsTour::demoRow() const {
   auto *list = m_screen.grid<ProjectsListView>(0);
   if (!m_demo || !list)
     return nullptr;
-  for (ProjectSlidableItemMobile *row : list->rows())
+  for (ProjectSlidableItem *row : list->rows())
     if (row->project().uid == m_demo->uid) {
       // The hole hugs the card, not the row's outer padding.
       QWidget *card = row->findChild<QWidget *>("projectRowCard");

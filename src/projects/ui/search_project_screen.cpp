@@ -151,4 +151,10 @@ void SearchProjectScreenView::follow() {
   m_stack->setCurrentIndex(int(state.filteredProjects.empty() ? View::empty : View::results));
 }
 
+SearchProjectScreenMobile::SearchProjectScreenMobile(ProjectsScreenContext context, QWidget *parent)
+    : SearchProjectScreenView(std::move(context), DeviceFormFactor::phone, parent) {}
+
+SearchProjectScreenTablet::SearchProjectScreenTablet(ProjectsScreenContext context, QWidget *parent)
+    : SearchProjectScreenView(std::move(context), DeviceFormFactor::tablet, parent) {}
+
 } // namespace tavrin

@@ -52,4 +52,18 @@ private:
   bool m_tinted = false;
 };
 
+// Project search on phones: the filter opens as a bottom sheet.
+class SearchProjectScreenMobile final : public SearchProjectScreenView {
+  Q_OBJECT
+public:
+  explicit SearchProjectScreenMobile(ProjectsScreenContext context, QWidget *parent = nullptr);
+};
+
+// Project search on tablets: the filter opens as a dialog.
+class SearchProjectScreenTablet final : public SearchProjectScreenView {
+  Q_OBJECT
+public:
+  explicit SearchProjectScreenTablet(ProjectsScreenContext context, QWidget *parent = nullptr);
+};
+
 } // namespace tavrin

@@ -4,11 +4,14 @@
 
 #include "app/model/app_router.h"
 #include "app/model/router_names.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/confirmation_dialog.h"
 #include "domain/canvas_screen_args.h"
 #include "projects/ui/project_slidable_item.h"
 #include "support/sql_connection.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -96,6 +99,53 @@ TEST_F(SlidableItemTest, ADragOpensThePaneAndATapOpensTheProject) {
   row.setSlideRatio(0);
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(200, 20));
   EXPECT_EQ(opened, std::vector<QString>{"sample"});
+}
+
+// The phone and tablet rows share their behaviour; the tablet's pane takes 62 % of the padded
+// row instead of three quarters, and its delete confirmation says what deleting does.
+TEST_F(SlidableItemTest, EachFormHasItsPaneAndDeleteConfirmation) {
+  const struct {
+    const char *name;
+    bool tablet;
+    int rowWidth; // 400 inside the form's padding
+    int paneWidth;
+    const char *message;
+  } cases[] = {
+      {"phone", false, 420, 300, "Are you sure you want to delete?"},
+      {"tablet", true, 528, 248, "This project will be removed, this action cannot be reversed."},
+  };
+  window.resize(1024, 900);
+  window.show();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Project project = sample(ProjectStatus::completed, {"A1"});
+    std::unique_ptr<ProjectSlidableItem> row;
+    if (c.tablet)
+      row = std::make_unique<ProjectSlidableItemTablet>(services(), project, &window);
+    else
+      row = std::make_unique<ProjectSlidableItemMobile>(services(), project, &window);
+    row->setGeometry(0, 0, c.rowWidth, row->heightForWidth(c.rowWidth));
+    row->show();
+    row->setSlideRatio(1);
+    const QList<QAbstractButton *> actions = row->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->parentWidget()->width(), c.paneWidth);
+    EXPECT_EQ(actions[1]->text(), "Ongoing");
+    for (QAbstractButton *action : actions)
+      EXPECT_EQ(action->accessibleName(), action->text());
+
+    QTest::mouseClick(actions[2], Qt::LeftButton);
+    EXPECT_EQ(row->slideRatio(), 0);
+    ConfirmationDialog *dialog = shown<ConfirmationDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+      texts << label->text();
+    EXPECT_TRUE(texts.contains("Delete Project")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(c.message)) << texts.join(" | ").toStdString();
+    ModalOverlay::pop(dialog);
+    waitUntil([&] { return openModal() == nullptr; });
+  }
 }
 
 // A failed status change from the row says why, as the actions sheet does.
@@ -240,6 +290,37 @@ TEST_F(SlidableItemTest, RowsInTheirStates) {
                            {needsSource, "slidable_row_needs_source"}})
     EXPECT_GE(screenshot(*row, name), 8);
   screenshot(sheet, "slidable_rows");
+}
+
+// The tablet rows: the picture left of both lines, the pane's actions as rounded tiles.
+TEST_F(SlidableItemTest, TabletRowsInBothThemes) {
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    QWidget sheet;
+    sheet.setObjectName("tabletRows");
+    sheet.setStyleSheet(
+        QString("#tabletRows { background: %1; }").arg(AppTheme::current().surface.name()));
+    sheet.resize(1024, 420);
+    auto *closed =
+        new ProjectSlidableItemTablet(services(), sample(ProjectStatus::ongoing, {"A1"}), &sheet);
+    auto *open = new ProjectSlidableItemTablet(
+        services(), sample(ProjectStatus::completed, {"A1", "A2"}), &sheet);
+    auto *expanded = new ProjectSlidableItemTablet(
+        services(), sample(ProjectStatus::ongoing, {"Ground floor", "First floor", "Roof"}),
+        &sheet);
+    open->setSlideRatio(1);
+    expanded->setExpanded(true);
+    int y = 16;
+    for (ProjectSlidableItem *row : {closed, open, expanded}) {
+      row->setGeometry(0, y, 1024, row->heightForWidth(1024));
+      y += row->height();
+    }
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(screenshot(sheet, dark ? "slidable_rows_tablet_dark" : "slidable_rows_tablet_light"),
+              8);
+  }
+  AppTheme::light().apply();
 }
 
 } // namespace

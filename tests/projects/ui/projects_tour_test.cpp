@@ -55,8 +55,8 @@ protected:
   static OnboardingOverlay *overlayOf(ProjectScreenView &screen) {
     return screen.tour() ? screen.tour()->overlay() : nullptr;
   }
-  static ProjectSlidableItemMobile *demoRow(ProjectScreenView &screen) {
-    for (ProjectSlidableItemMobile *row : screen.grid<ProjectsListView>(0)->rows())
+  static ProjectSlidableItem *demoRow(ProjectScreenView &screen) {
+    for (ProjectSlidableItem *row : screen.grid<ProjectsListView>(0)->rows())
       if (row->project().isDemo)
         return row;
     return nullptr;

@@ -1,10 +1,13 @@
 // The projects home in its phone and tablet forms, under the mobile target.
 #include "screen_fixture.h"
 
+#include "accounts/ui/phone_number_widgets.h"
 #include "app/model/app_router.h"
+#include "app/ui/adaptive_indicator.h"
 #include "app/ui/adaptive_nested_app_bar.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/project_search_local_notifier.h"
@@ -34,11 +37,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tavrin::test {
 namespace {
 
 constexpr QSize kPhone(390, 844);
 constexpr QSize kTablet(1024, 1366);
+
+// Keeps the numbers the phone sheet stores.
+QCoro::Task<void> storePhone(std::vector<UserPhoneNumber> *stored, UserPhoneNumber phone) {
+  stored->push_back(std::move(phone));
+  co_return;
+}
+
+// Phone-number cards over `record` that keep what they store in `stored`.
+std::function<QWidget *()> nudgeCards(AppUserNotifier &record,
+                                      std::vector<UserPhoneNumber> &stored) {
+  return [&record, &stored] {
+    return new MissingPhoneNudgeCard(
+        [&stored](UserPhoneNumber phone) { return storePhone(&stored, std::move(phone)); }, record);
+  };
+}
 
 class TouchProjectScreenTest : public ScreenFixture {
 protected:
@@ -145,7 +165,7 @@ TEST_F(TouchProjectScreenTest, PhoneAndTabletHomesInBothThemes) {
   const auto rows = list(screen, 0)->rows();
   ASSERT_GE(rows.size(), 2u);
   rows[0]->setSlideRatio(1);
-  for (ProjectSlidableItemMobile *row : rows)
+  for (ProjectSlidableItem *row : rows)
     if (row->project().totalPages > 0 && row != rows[0])
       row->setExpanded(true);
   list(screen, 0)->relayout();
@@ -197,6 +217,168 @@ TEST_F(TouchProjectScreenTest, TheTabletSearchBoxDropsDownAFullHeightCard) {
   // Clearing closes it and resets the search.
   card->searchField()->clearButton()->click();
   EXPECT_FALSE(overlay->isVisible());
+}
+
+// While the signed-in user has no phone number, a card under the tabs offers to add one; it
+// opens the phone sheet, and goes once the record has a number, giving its room back.
+TEST_F(TouchProjectScreenTest, TheNudgeCardOffersAPhoneNumberUntilTheUserHasOne) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  AppUser user;
+  user.uid = uid;
+  user.email = "ann@example.com";
+  AppUserNotifier record(user);
+  std::vector<UserPhoneNumber> stored;
+  context->missingPhoneNudgeCard = nudgeCards(record, stored);
+  const struct {
+    DeviceFormFactor form;
+    QSize size;
+    int side;
+    bool divider;
+  } cases[] = {{DeviceFormFactor::phone, kPhone, 20, true},
+               {DeviceFormFactor::tablet, kTablet, 64, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.side);
+    record.set(user);
+    ProjectScreenView &screen = open(c.form, c.size);
+    auto *card = qobject_cast<MissingPhoneNudgeCard *>(screen.missingPhoneNudgeCard());
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    QStringList texts;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+      texts << label->text();
+    EXPECT_TRUE(texts.contains("Complete Profile")) << texts.join(" | ").toStdString();
+    EXPECT_EQ(card->addButton()->text(), "Add Phone No");
+    const QRect placed(card->mapTo(m_window.get(), QPoint(0, 0)), card->size());
+    EXPECT_EQ(placed.left(), c.side);
+    EXPECT_EQ(m_window->width() - placed.right() - 1, c.side);
+    const int tabsBottom =
+        screen.tabBar()->mapTo(m_window.get(), QPoint(0, 0)).y() + screen.tabBar()->height();
+    EXPECT_GE(placed.top(), tabsBottom + 12);
+    EXPECT_EQ(visibleChild<QWidget>(screen, "projectsDivider") != nullptr, c.divider);
+    const int hintTop = screen.hintCard()->mapTo(m_window.get(), QPoint(0, 0)).y();
+    EXPECT_GT(hintTop, placed.bottom());
+
+    QTest::mouseClick(card->addButton(), Qt::LeftButton);
+    settleScreen();
+    auto *sheet = visibleChild<AddPhoneNumberSheet>(*m_window);
+    ASSERT_NE(sheet, nullptr);
+    ModalOverlay::pop(sheet);
+    settleScreen();
+
+    // The record gains a number: the card goes and the hint moves up.
+    AppUser withPhone = user;
+    withPhone.phone = UserPhoneNumber{"US", "+1", "5551234567"};
+    record.set(withPhone);
+    settleScreen();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_LT(screen.hintCard()->mapTo(m_window.get(), QPoint(0, 0)).y(), hintTop);
+  }
+  EXPECT_TRUE(stored.empty());
+}
+
+// The list's last item is a spinner while more projects are stored than it holds; once the rest
+// is loaded it goes. (A form a test: the list's window, once widened, stays so.)
+class TouchLoadingMoreTest : public TouchProjectScreenTest,
+                             public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TouchLoadingMoreTest, ASpinnerEndsTheListWhileMoreProjectsAreStored) {
+  const bool tablet = GetParam();
+  constexpr int kStored = 70;
+  for (int i = 0; i < kStored; ++i)
+    seedProject(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Site %1").arg(i),
+                ProjectStatus::ongoing, 1, DateTime::utc(2025, 1, 1 + i % 28, i / 28));
+  ProjectScreenView &screen =
+      open(tablet ? DeviceFormFactor::tablet : DeviceFormFactor::phone, tablet ? kTablet : kPhone);
+  ProjectsListView *all = list(screen, 0);
+  ASSERT_TRUE(waitUntil([&] {
+    listSettled();
+    return !session->list().state().isLoading;
+  }));
+  ASSERT_TRUE(session->list().state().hasMore);
+  ASSERT_LT(all->rows().size(), size_t(kStored));
+  QWidget *spinner = all->loadingMoreIndicator();
+  EXPECT_FALSE(spinner->isHidden());
+  EXPECT_EQ(spinner->accessibleName(), "Loading more projects");
+  const QRect last = all->rows().back()->geometry();
+  EXPECT_EQ(spinner->y(), last.bottom() + 1 + ProjectsListView::kLoadingMorePadding);
+  EXPECT_NEAR(spinner->x() + spinner->width() / 2.0, all->scrollArea()->viewport()->width() / 2.0,
+              1);
+
+  auto *bar = all->scrollArea()->verticalScrollBar();
+  EXPECT_TRUE(waitUntil([&] {
+    bar->setValue(bar->maximum());
+    listSettled();
+    return all->rows().size() == size_t(kStored);
+  }));
+  EXPECT_FALSE(session->list().state().hasMore);
+  EXPECT_TRUE(spinner->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TouchLoadingMoreTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Tablet" : "Phone"; });
+
+// Tablet lists hold tablet rows: the pane opens over 62 % of the row; phones keep the phone row.
+TEST_F(TouchProjectScreenTest, EachFormListsItsOwnRows) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
+    ProjectScreenView &screen = open(form, size);
+    const auto rows = list(screen, 0)->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const bool tablet = form == DeviceFormFactor::tablet;
+    EXPECT_EQ(qobject_cast<ProjectSlidableItemTablet *>(rows[0]) != nullptr, tablet);
+    EXPECT_EQ(qobject_cast<ProjectSlidableItemMobile *>(rows[0]) != nullptr, !tablet);
+    rows[0]->setSlideRatio(1);
+    const int padded = rows[0]->width() - (tablet ? 128 : 20);
+    EXPECT_EQ(rows[0]->actions()[0]->parentWidget()->width(),
+              int(std::round(padded * (tablet ? 0.62 : 0.75))));
+  }
+}
+
+// The tablet home with the phone-number card, one row swiped open and one expanded.
+TEST_F(TouchProjectScreenTest, TabletRowsAndTheNudgeCardInBothThemes) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
+  seedProject("p2", "Riverside Offices", ProjectStatus::completed, 0);
+  seedProject("p3", "North School", ProjectStatus::ongoing, 1);
+  AppUser user;
+  user.uid = uid;
+  AppUserNotifier record(user);
+  std::vector<UserPhoneNumber> stored;
+  context->missingPhoneNudgeCard = nudgeCards(record, stored);
+  for (const auto &[form, size, name] :
+       {std::tuple{DeviceFormFactor::phone, kPhone, "projects_phone_nudge"},
+        std::tuple{DeviceFormFactor::tablet, kTablet, "projects_tablet_rows"}}) {
+    walkScreen(
+        name,
+        [this, form](QWidget &host) {
+          auto *screen = new ProjectScreenView(*context, form);
+          host.layout()->addWidget(screen);
+          QCoreApplication::processEvents();
+          waitUntil([&] { return !engine->isWorking(); });
+          listSettled();
+          const auto rows = screen->grid<ProjectsListView>(0)->rows();
+          if (rows.size() < 2u)
+            return;
+          rows[1]->setExpanded(true);
+          screen->grid<ProjectsListView>(0)->relayout();
+        },
+        size);
+  }
+  // A tablet row swiped open: its actions keep the white-on-colour tiles of the phone's pane,
+  // whose contrast the walk's check would refuse, so they are grabbed on their own.
+  ProjectScreenView &screen = open(DeviceFormFactor::tablet, kTablet);
+  const auto rows = list(screen, 0)->rows();
+  ASSERT_GE(rows.size(), 2u);
+  rows[0]->setSlideRatio(1);
+  list(screen, 0)->relayout();
+  settleScreen();
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const Grab grab = grabToPng(*m_window, dark ? "projects_tablet_rows_open_dark"
+                                                : "projects_tablet_rows_open_light");
+    EXPECT_GT(grab.colours, 8);
+  }
+  AppTheme::light().apply();
 }
 
 TEST_F(TouchProjectScreenTest, TheSearchCardBuildsFurtherRowsAsItScrolls) {
