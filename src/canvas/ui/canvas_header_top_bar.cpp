@@ -4,6 +4,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
+#include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/ui/card_shadow.h"
@@ -74,6 +75,7 @@ public:
     setToolTip(name);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the circle
   }
   QSize sizeHint() const override {
     const int d = qRound(scaleOf(this).toLogicalRadius(kCircle));
@@ -107,9 +109,9 @@ public:
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the pill
     auto *row = new QHBoxLayout(this);
-    const QMargins m = kHeaderShadow.margins();
-    row->setContentsMargins(m.left() + 16, m.top(), m.right() + 14, m.bottom());
+    row->setContentsMargins(16, 0, 14, 0);
     row->setSpacing(8);
     text->setFont(appFont(14, 600));
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -182,7 +184,9 @@ private:
 // The pill holding undo and redo.
 class HistoryPill : public QWidget {
 public:
-  explicit HistoryPill(QWidget *parent = nullptr) : QWidget(parent) {}
+  explicit HistoryPill(QWidget *parent = nullptr) : QWidget(parent) {
+    setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the pill
+  }
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -347,9 +351,12 @@ CanvasHeaderTopBar::CanvasHeaderTopBar(CanvasHeaderCallbacks callbacks, CanvasCo
   setObjectName("canvasHeaderTopBar");
   ensureCanvasUiAssets();
   m_left = new QWidget(this);
+  // Shadows fall into the gaps between the controls, as they fall onto the canvas: the gaps are
+  // measured between the controls' bodies.
+  const QMargins shadow = kHeaderShadow.margins();
   auto *left = new QHBoxLayout(m_left);
   left->setContentsMargins(0, 0, 0, 0);
-  left->setSpacing(4);
+  left->setSpacing(4 - shadow.left() - shadow.right());
   m_close = new HeaderCircleButton("assets/svgs/shared/close.svg", "Close");
   m_close->setObjectName("canvasCloseButton");
   m_share = new HeaderCircleButton("assets/svgs/canvas/share/share.svg", "Share");
@@ -364,11 +371,10 @@ CanvasHeaderTopBar::CanvasHeaderTopBar(CanvasHeaderCallbacks callbacks, CanvasCo
   m_right = new QWidget(this);
   auto *right = new QHBoxLayout(m_right);
   right->setContentsMargins(0, 0, 0, 0);
-  right->setSpacing(12);
+  right->setSpacing(12 - shadow.right());
   auto *pill = new HistoryPill;
   auto *pillRow = new QHBoxLayout(pill);
-  const QMargins m = kHeaderShadow.margins();
-  pillRow->setContentsMargins(m.left() + 6, m.top(), m.right() + 6, m.bottom());
+  pillRow->setContentsMargins(6, 0, 6, 0);
   pillRow->setSpacing(4);
   m_undo = new HistoryButton("assets/svgs/canvas/undo.svg", "Undo");
   m_undo->setObjectName("canvasUndoButton");
@@ -443,6 +449,7 @@ void CanvasHeaderTopBar::openPhoneMenu() {
   m_menu = new QMenu(this);
   m_menu->setObjectName("canvasPageMenu");
   m_menu->setAccessibleName("Pages");
+  keepMenuWithinWindow(*m_menu, *this);
   log(QString("Page menu ITEM_BUILDER pages=%1 activePage=%2 ")
           .arg(m_pages.size())
           .arg(m_active ? m_active->uid : QString("null")));
@@ -451,6 +458,8 @@ void CanvasHeaderTopBar::openPhoneMenu() {
   std::optional<ProjectPage> chosen;
   for (const ProjectPage &page : pages) {
     auto *action = new QWidgetAction(m_menu);
+    // The menu's accessible items are named after their actions.
+    action->setText(QString(page.name).replace('&', "&&"));
     auto *row = new PageRowButton(page, m_active && m_active->uid == page.uid);
     row->setFixedHeight(rowHeight);
     action->setDefaultWidget(row);

@@ -47,7 +47,9 @@ CanvasMeasureToolPanel::CanvasMeasureToolPanel(CanvasSession &session,
   header->addWidget(controls.chip(), 1, Qt::AlignVCenter);
   column->addLayout(header);
   column->addSpacing(6);
+  // The description wraps rather than losing its end: it tells what the tool does.
   controls.description()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  controls.description()->setWordWrap(true);
   column->addWidget(controls.description());
   column->addSpacing(12);
   m_buttons->setSpacing(kTouchPanelButtonGap);

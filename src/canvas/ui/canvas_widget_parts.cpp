@@ -7,6 +7,7 @@
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/measurement_chip.h"
+#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_value_chip.h"
 
@@ -94,6 +95,9 @@ void paintMagnifier(QPainter &painter, const InteractiveCanvas &canvas, const QT
   const double left = std::clamp(focal.x() - d / 2, 8.0, std::max(8.0, viewport.width() - d - 8));
   const double top = std::clamp(focal.y() - d / 2, 8.0, std::max(8.0, viewport.height() - d - 8));
   const QRectF box(left, top, d, d);
+  // Black at 28 % opacity, dropped 6 and blurred 18.
+  const CardShadow shadow{.radius = d / 2, .blur = 18, .offsetY = 6, .alpha = 71};
+  shadow.paintShadow(painter, box);
   painter.save();
   QPainterPath circle;
   circle.addEllipse(box);
