@@ -454,7 +454,7 @@ Placed place(const QWidget &widget, const QWidget &root, QStringList &faults) {
 void layoutFaultsIn(const QWidget &top, const QWidget &root, QStringList &faults) {
   std::vector<Placed> controls;
   for (const QWidget *widget : top.findChildren<QWidget *>()) {
-    if (!widget->isVisibleTo(&root) || !isControl(*widget) || widget->isWindow())
+    if (!widget->isVisibleTo(&root) || !isControl(*widget) || widget->window() != top.window())
       continue;
     if (const auto *label = qobject_cast<const QLabel *>(widget))
       if (QString fault = labelFault(*label); !fault.isEmpty())
@@ -465,7 +465,7 @@ void layoutFaultsIn(const QWidget &top, const QWidget &root, QStringList &faults
     controls.push_back(place(*widget, root, faults));
   }
   for (const QHeaderView *header : top.findChildren<QHeaderView *>()) {
-    if (header->isVisibleTo(&root))
+    if (header->isVisibleTo(&root) && header->window() == top.window())
       headerFaults(*header, faults);
   }
   for (std::size_t i = 0; i < controls.size(); ++i)

@@ -58,6 +58,9 @@ protected:
       theme.theme().apply();
       RealApp::settle();
       const QString name = QString("screen_fit_%1_%2_%3").arg(GetParam()->name, what, theme.name);
+      // Slides and sheets move into place first.
+      RealApp::pumpUntil([&] { return layoutFaults(app->window()).isEmpty(); },
+                         std::chrono::seconds(3));
       grabToPng(shot ? *shot : app->window(), name);
       for (const QString &fault : layoutFaults(app->window()))
         ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();

@@ -282,7 +282,9 @@ PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField
   layout->addWidget(caption);
   auto *line = new QHBoxLayout;
   line->setSpacing(4);
-  m_input->setFixedWidth(84);
+  // 84 wide where the column allows; a phone's narrow column gets a narrower field, not a cut one.
+  m_input->setMinimumWidth(48);
+  m_input->setMaximumWidth(84);
   m_input->setPlaceholderText(field.hint());
   m_input->setAccessibleName("Wall height");
   m_input->installEventFilter(this);

@@ -78,7 +78,7 @@ public:
   static constexpr double kPhoneMinColumnWidth = 44;
   // Phones start with more of the width for the item's name, and room for each heading's
   // longest word.
-  static constexpr CalculatorColumnWidths kPhoneStartWidths{116, 52, 50, 52, 64, 80};
+  static constexpr CalculatorColumnWidths kPhoneStartWidths{106, 60, 50, 52, 64, 80};
 
   CalculatorTable *table() const { return m_table; }
   TotalsBar *totalsBar() const { return m_totals; }

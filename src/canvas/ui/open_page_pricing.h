@@ -15,7 +15,7 @@ namespace tavrin {
 
 class CalculatorProviders;
 class CalculatorScope;
-class CanvasProviders;
+struct CanvasProviders;
 
 class OpenPagePricing : public QObject {
   Q_OBJECT
