@@ -6,13 +6,22 @@
 #include "test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextDocument>
@@ -256,6 +265,224 @@ void walkTree(QAccessibleInterface *item, QStringList &faults, int depth) {
     walkTree(item->child(i), faults, depth + 1);
 }
 
+// --- Layout -------------------------------------------------------------------------------------
+
+// Scaled sizes round to whole pixels either way.
+constexpr int kSlack = 1;
+const QChar kEllipsis(0x2026);
+
+// The innermost scroll area whose content holds `widget` below `root`; null when none does.
+const QAbstractScrollArea *scrolledBy(const QWidget *widget, const QWidget *root) {
+  for (const QWidget *inner = widget; inner && inner != root; inner = inner->parentWidget()) {
+    const QWidget *viewport = inner->parentWidget();
+    const auto *area =
+        viewport ? qobject_cast<const QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
+    if (area && area->viewport() == viewport)
+      return area;
+  }
+  return nullptr;
+}
+
+bool isControl(const QWidget &widget) {
+  if (const auto *label = qobject_cast<const QLabel *>(&widget))
+    return !label->pixmap().isNull() || !plainText(*label).trimmed().isEmpty();
+  return qobject_cast<const QAbstractButton *>(&widget) ||
+         qobject_cast<const QLineEdit *>(&widget) || qobject_cast<const QComboBox *>(&widget) ||
+         qobject_cast<const QAbstractSpinBox *>(&widget) ||
+         qobject_cast<const QAbstractSlider *>(&widget);
+}
+
+// A text cut short with "…": the widget's tooltip or name holds more, or the text fills its room
+// to within two characters (as elision leaves it).
+bool looksElided(const QWidget &widget, const QString &shown, int shownWidth, int room) {
+  const qsizetype at = shown.indexOf(kEllipsis);
+  if (at < 0)
+    return false;
+  const QString before = shown.left(at);
+  for (const QString &full :
+       {widget.toolTip(), widget.accessibleName(), widget.accessibleDescription()})
+    if (full != shown && full.size() > before.size() && full.startsWith(before))
+      return true;
+  return shownWidth >= room - 2 * QFontMetrics(widget.font()).averageCharWidth();
+}
+
+QString cutText(const QWidget &widget, const QString &text, QSize need, QSize room) {
+  return QString("\"%1\" of %2 needs %3 x %4 px, has %5 x %6")
+      .arg(text.left(40), describe(&widget))
+      .arg(need.width())
+      .arg(need.height())
+      .arg(room.width())
+      .arg(room.height());
+}
+
+QString elidedText(const QWidget &widget, const QString &text) {
+  return QString("\"%1\" of %2 is elided").arg(text.left(40), describe(&widget));
+}
+
+QString labelFault(const QLabel &label) {
+  if (!label.pixmap().isNull())
+    return {};
+  const QString text = plainText(label);
+  if (text.trimmed().isEmpty())
+    return {};
+  const int margin = label.margin();
+  const QRect room = label.contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin));
+  const QFontMetrics metrics(label.font());
+  QSize need;
+  if (text != label.text()) { // rich text: as the label lays it out
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);
+    document.setHtml(label.text());
+    if (label.wordWrap())
+      document.setTextWidth(room.width());
+    need = QSizeF(label.wordWrap() ? document.size().width() : document.idealWidth(),
+                  document.size().height())
+               .toSize();
+  } else {
+    const int flags = label.wordWrap() ? int(Qt::TextWordWrap) : 0;
+    need = metrics
+               .boundingRect(QRect(0, 0, label.wordWrap() ? room.width() : 1 << 20, 1 << 20), flags,
+                             text)
+               .size();
+  }
+  if (looksElided(label, text, need.width(), room.width()))
+    return elidedText(label, text);
+  // The last line's descent may touch the edge without cutting a glyph.
+  if (need.width() > room.width() + kSlack ||
+      need.height() > room.height() + metrics.descent() + kSlack)
+    return cutText(label, text, need, room.size());
+  return {};
+}
+
+QString buttonFault(const QAbstractButton &button) {
+  const auto *tool = qobject_cast<const QToolButton *>(&button);
+  if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+    return {};
+  QString text = button.text();
+  text.replace("&&", QString(QChar(0x1))).remove('&').replace(QChar(0x1), "&");
+  if (text.trimmed().isEmpty())
+    return {};
+  QRect room = button.rect();
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  option.icon = button.icon();
+  option.iconSize = button.iconSize();
+  if (qobject_cast<const QPushButton *>(&button))
+    room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+  else if (qobject_cast<const QCheckBox *>(&button) || qobject_cast<const QRadioButton *>(&button))
+    room = button.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &button);
+  const QFontMetrics metrics(button.font());
+  QSize need = metrics.size(Qt::TextShowMnemonic, button.text());
+  const bool iconBeside =
+      !button.icon().isNull() && (!tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
+  if (iconBeside && !qobject_cast<const QCheckBox *>(&button) &&
+      !qobject_cast<const QRadioButton *>(&button))
+    need.rwidth() += button.iconSize().width() + 4;
+  if (looksElided(button, text, need.width(), room.width()))
+    return elidedText(button, text);
+  if (need.width() > room.width() + kSlack ||
+      need.height() > room.height() + metrics.descent() + kSlack)
+    return cutText(button, text, need, room.size());
+  return {};
+}
+
+// A header view paints its section titles: each word must fit its section and the wrapped title
+// its height, 4 px in from every edge.
+void headerFaults(const QHeaderView &header, QStringList &faults) {
+  if (!header.model())
+    return;
+  constexpr int kPadding = 4;
+  const QFontMetrics metrics(header.font());
+  for (int section = 0; section < header.count(); ++section) {
+    if (header.isSectionHidden(section))
+      continue;
+    const QString title =
+        header.model()->headerData(section, header.orientation(), Qt::DisplayRole).toString();
+    if (title.trimmed().isEmpty())
+      continue;
+    const QSize room = header.orientation() == Qt::Horizontal
+                           ? QSize(header.sectionSize(section), header.height())
+                           : QSize(header.width(), header.sectionSize(section));
+    const QSize inner = room - QSize(2 * kPadding, 2 * kPadding);
+    int longestWord = 0;
+    for (const QString &word : title.split(' ', Qt::SkipEmptyParts))
+      longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+    const QSize need(
+        longestWord,
+        metrics
+            .boundingRect(QRect(0, 0, std::max(1, inner.width()), 1 << 20), Qt::TextWordWrap, title)
+            .height());
+    if (need.width() > inner.width() || need.height() > inner.height())
+      faults << cutText(header, title, need, inner);
+  }
+}
+
+struct Placed {
+  const QWidget *widget;
+  QRect inRoot; // the part not cut by what holds it
+  const QAbstractScrollArea *scrolled;
+};
+
+bool within(QRect inner, QRect outer) {
+  return outer.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(inner);
+}
+
+// Places `widget`'s body (its contents: margins hold a shadow or a focus ring) in `root`, adding a
+// fault when its holders or the window cut it.
+Placed place(const QWidget &widget, const QWidget &root, QStringList &faults) {
+  const QAbstractScrollArea *scrolled = scrolledBy(&widget, &root);
+  const QRect body = widget.contentsRect();
+  QRect shown(widget.mapTo(&root, body.topLeft()), body.size());
+  const QWidget *stop = scrolled ? scrolled->viewport() : &root;
+  for (const QWidget *holder = widget.parentWidget(); holder && holder != stop;
+       holder = holder->parentWidget()) {
+    const QRect area(holder->mapTo(&root, QPoint(0, 0)), holder->size());
+    if (!within(shown, area)) {
+      faults << QString("%1 is cut by %2").arg(describe(&widget), describe(holder));
+      shown &= area;
+    }
+  }
+  if (!scrolled && !within(shown, root.rect())) {
+    faults << QString("%1 reaches outside the window").arg(describe(&widget));
+    shown &= root.rect();
+  }
+  return {&widget, shown, scrolled};
+}
+
+void layoutFaultsIn(const QWidget &top, const QWidget &root, QStringList &faults) {
+  std::vector<Placed> controls;
+  for (const QWidget *widget : top.findChildren<QWidget *>()) {
+    if (!widget->isVisibleTo(&root) || !isControl(*widget) || widget->window() != top.window())
+      continue;
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+      if (QString fault = labelFault(*label); !fault.isEmpty())
+        faults << fault;
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+      if (QString fault = buttonFault(*button); !fault.isEmpty())
+        faults << fault;
+    controls.push_back(place(*widget, root, faults));
+  }
+  for (const QHeaderView *header : top.findChildren<QHeaderView *>()) {
+    if (header->isVisibleTo(&root) && header->window() == top.window())
+      headerFaults(*header, faults);
+  }
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const Placed &a = controls[i];
+      const Placed &b = controls[j];
+      if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))
+        continue;
+      // Content scrolls beneath what floats over its area.
+      if (a.scrolled != b.scrolled)
+        continue;
+      const QRect both = a.inRoot & b.inRoot;
+      if (both.width() > kSlack && both.height() > kSlack)
+        faults << QString("%1 overlaps %2").arg(describe(a.widget), describe(b.widget));
+    }
+}
+
 } // namespace
 
 QImage renderScreen(QWidget &root) {
@@ -327,6 +554,20 @@ QAccessibleInterface *findIn(QAccessibleInterface *item, const QString &name,
 
 QAccessibleInterface *findAccessible(QWidget &root, const QString &name, QAccessible::Role role) {
   return findIn(QAccessible::queryAccessibleInterface(&root), name, role, 0);
+}
+
+QStringList layoutFaults(QWidget &root) {
+  QStringList faults;
+  layoutFaultsIn(checkedRoot(root), root, faults);
+  const QRect window(root.mapToGlobal(QPoint(0, 0)), root.size());
+  for (QWidget *popup : QApplication::topLevelWidgets()) {
+    if (!popup->isVisible() || popup->windowType() != Qt::Popup)
+      continue;
+    if (!within(popup->frameGeometry(), window))
+      faults << QString("%1 reaches past the window").arg(describe(popup));
+    layoutFaultsIn(*popup, *popup, faults);
+  }
+  return faults;
 }
 
 void settleScreen() {

@@ -32,6 +32,13 @@ QStringList accessibilityFaults(QWidget &root);
 // reader finds it; null when there is none.
 QAccessibleInterface *findAccessible(QWidget &root, const QString &name, QAccessible::Role role);
 
+// Where `root`'s layout fails a user, one line each: a label or button whose text is elided ("…")
+// or needs more room than it has; two controls (buttons, labels, fields) that overlap, unless one
+// is content scrolling beneath the other; a control cut by the window's edge or by a widget that
+// holds it (content of a scroll area may scroll out of view); an open popup (a menu) that reaches
+// past the window. Under an open modal only the modal is checked.
+QStringList layoutFaults(QWidget &root);
+
 // Builds a screen into `window` (shown at the walk's size, with a column layout and a snackbar
 // host); modals open over it.
 using ScreenBuilder = std::function<void(QWidget &window)>;

@@ -4,6 +4,7 @@
 // changed), and the application is used again after it: a page opened, a count placed, the
 // calculator opened. Also the faults once seen: a row's menu that rebuilt its own row, a page
 // list replaced under its screen, and a canvas widget that unregistered its successor.
+#include "app_forms.h"
 #include "real_app.h"
 
 #include "accounts/model/app_user.h"
@@ -53,17 +54,6 @@
 
 namespace tavrin::test {
 namespace {
-
-struct Form {
-  const char *name;
-  QSize size;
-  bool touch;
-};
-
-const Form kDesktop{"Desktop", {1280, 820}, false};
-const Form kTabletPortrait{"TabletPortrait", {1024, 1366}, true};
-const Form kTabletLandscape{"TabletLandscape", {1366, 1024}, true};
-const Form kPhone{"Phone", {390, 844}, true};
 
 constexpr const char *kPassword = "secret-pass";
 

@@ -537,10 +537,10 @@ MeasurementOptionTile::MeasurementOptionTile(const QString &title, const QString
   row->setContentsMargins(16, 14, 16 + m_indicator + 12, 14);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(4);
-  auto *label = new QLabel(title);
-  label->setObjectName("optionTitle");
-  label->setFont(appFont(16, 600));
-  texts->addWidget(label);
+  m_title = new QLabel(title);
+  m_title->setObjectName("optionTitle");
+  m_title->setFont(appFont(16, 600));
+  texts->addWidget(m_title);
   if (!description.isEmpty()) {
     auto *line = new QLabel(description);
     line->setFont(appFont(13));
@@ -590,6 +590,8 @@ MeasurementOptionChip::MeasurementOptionChip(const QString &label, bool selected
   m_indicator = tablet ? 24 : 18;
   layout()->setContentsMargins(tablet ? 18 : 12, tablet ? 14 : 10, 16 + m_indicator + 12,
                                tablet ? 14 : 10);
+  // Two chips share a phone's width: a label longer than its half wraps rather than being cut.
+  m_title->setWordWrap(true);
 }
 
 QCoro::Task<bool> renameUser(AccountContext context, QPointer<QWidget> toastContext,

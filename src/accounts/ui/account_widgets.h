@@ -221,6 +221,7 @@ protected:
   // The indicator's fill when selected.
   virtual QColor selectedFill() const { return QColor::fromRgba(kSelectedBorder); }
   int m_indicator = 24;
+  QLabel *m_title;
 
 private:
   bool m_selected;

@@ -261,4 +261,10 @@ void followTextColor(QWidget *widget, QColor AppTheme::*role) {
   });
 }
 
+QEasingCurve easeInOutCurve() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return curve;
+}
+
 } // namespace tavrin

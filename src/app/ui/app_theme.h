@@ -5,6 +5,7 @@
 #include "app/model/app_environment.h"
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QPalette>
 #include <QString>
@@ -119,5 +120,9 @@ void followTheme(QObject *owner, std::function<void()> restyle);
 // Colours `widget`'s text with the current theme's `role` (&AppTheme::secondaryText, ...), and
 // again after every theme change.
 void followTextColor(QWidget *widget, QColor AppTheme::*role);
+
+// The curve of the application's sheet, page and card animations: ease in and out, the cubic
+// (0.42, 0) (0.58, 1).
+QEasingCurve easeInOutCurve();
 
 } // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include "app/model/app_router.h"
 #include "app/model/layout_spec.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/screen_registry.h"
 #include "support/log_categories.h"
 
@@ -161,10 +162,7 @@ void RouterView::showPage(QWidget *page, PageTransition transition) {
   slide->setDuration(static_cast<int>(kSlideDuration.count()));
   slide->setStartValue(QPoint(width(), 0));
   slide->setEndValue(QPoint(0, 0));
-  // Ease-in-out cubic (0.42, 0, 0.58, 1).
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-  slide->setEasingCurve(curve);
+  slide->setEasingCurve(easeInOutCurve());
   m_slide = slide;
   connect(slide, &QPropertyAnimation::finished, this,
           [this, previous = QPointer<QWidget>(previous)] {

@@ -3,6 +3,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/menu_choice.h"
+#include "app/ui/menu_placement.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -63,9 +64,15 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
   int longestWord = 0;
   for (const QString &word : label.split(' ', Qt::SkipEmptyParts))
     longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-  // Narrow (phone) columns give up padding before the words are cut.
+  // Narrow (phone) columns give up padding before the words are cut, and a heading wrapped to
+  // two lines gives up height.
   const int padding = std::clamp((rect.width() - longestWord) / 2, 4, 12);
-  const QRect inner = rect.adjusted(padding, 12, -padding, -12);
+  const int lines = metrics
+                        .boundingRect(QRect(0, 0, std::max(1, rect.width() - 2 * padding), 1 << 20),
+                                      Qt::TextWordWrap, label)
+                        .height();
+  const int vertical = std::clamp((rect.height() - lines) / 2, 4, 12);
+  const QRect inner = rect.adjusted(padding, vertical, -padding, -vertical);
   const QString shown = longestWord > inner.width()
                             ? metrics.elidedText(label, Qt::ElideRight, inner.width())
                             : metrics.elidedText(label, Qt::ElideRight, inner.width() * 2);
@@ -246,6 +253,7 @@ PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(Pricin
                       .arg(colors.outline.name(), colors.secondary.name()));
   });
   auto *menu = new QMenu(this);
+  keepMenuWithinWindow(*menu, *this);
   for (PricingMode option : {PricingMode::whole, PricingMode::parts}) {
     QAction *action = menu->addAction(pricingModeLabel(option));
     action->setCheckable(true);
@@ -276,7 +284,9 @@ PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField
   layout->addWidget(caption);
   auto *line = new QHBoxLayout;
   line->setSpacing(4);
-  m_input->setFixedWidth(84);
+  // 84 wide where the column allows; a phone's narrow column gets a narrower field, not a cut one.
+  m_input->setMinimumWidth(48);
+  m_input->setMaximumWidth(84);
   m_input->setPlaceholderText(field.hint());
   m_input->setAccessibleName("Wall height of " + label);
   m_input->installEventFilter(this);

@@ -115,7 +115,8 @@ void registerCalculatorScreens(ScreenRegistry &screens) {
                     });
               },
               .exportInputs = exportInputs,
-              .shareSheet = shareSheet};
+              .shareSheet = shareSheet,
+              .partRows = partRows};
           CalculatorScreenTouch *touchScreen = nullptr;
           if (formFactor == DeviceFormFactor::phone)
             touchScreen = new CalculatorScreenMobile(*source, mode, snackbar, hooks);

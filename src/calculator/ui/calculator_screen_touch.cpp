@@ -126,7 +126,8 @@ CalculatorScreenTouch::CalculatorScreenTouch(DeviceFormFactor formFactor,
                                              SnackbarService *snackbar, CalculatorTouchHooks hooks,
                                              QWidget *parent)
     : QWidget(parent), m_formFactor(formFactor), m_source(source), m_hooks(std::move(hooks)),
-      m_content(new QWidget), m_table(new CalculatorTable(source, snackbar)),
+      m_content(new QWidget),
+      m_table(new CalculatorTable(source, snackbar, nullptr, m_hooks.partRows)),
       m_overlay(new ColumnDragOverlay(m_table)), m_totals(new TotalsBar),
       m_export(new CalculatorExportAction(m_hooks.exportInputs, m_hooks.shareSheet)) {
   auto *column = new QVBoxLayout(this);

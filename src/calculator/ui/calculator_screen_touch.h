@@ -5,6 +5,7 @@
 
 #include "calculator/model/calculator_table_rules.h"
 #include "calculator/ui/export_to_excel_view.h"
+#include "canvas/ui/measurement_list_item.h"
 #include "domain/calculator_doc.h"
 #include "domain/responsive_context.h"
 #include "support/state_holder.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrin {
 
@@ -52,6 +54,8 @@ struct CalculatorTouchHooks {
   std::function<QWidget *(bool embedded)> buildItemPanel;
   CalculatorExportAction::InputsReader exportInputs;
   std::shared_ptr<ShareSheet> shareSheet;
+  // With them a part's row carries its rename and remove menu.
+  std::optional<MeasurementRowServices> partRows;
 };
 
 // Back, the title "Calculator" and the given actions, on the surface colour.
@@ -72,8 +76,9 @@ public:
   static constexpr int kSidePanelMinWindowWidth = 900;
   // Phones fit all six columns on the screen, so columns may get narrower than elsewhere.
   static constexpr double kPhoneMinColumnWidth = 44;
-  // Phones start with more of the width for the item's name.
-  static constexpr CalculatorColumnWidths kPhoneStartWidths{128, 66, 48, 56, 56, 94};
+  // Phones start with more of the width for the item's name, and room for each heading's
+  // longest word.
+  static constexpr CalculatorColumnWidths kPhoneStartWidths{106, 60, 50, 52, 64, 80};
 
   CalculatorTable *table() const { return m_table; }
   TotalsBar *totalsBar() const { return m_totals; }

@@ -278,6 +278,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 CalculatorHeaderView::CalculatorHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionResizeMode(QHeaderView::Fixed);
   setFixedHeight(kRowHeight + 4);
+  setFont(calculatorFont(13, 600)); // what HeaderCell paints in
   setHighlightSections(false);
   setSectionsClickable(false);
 }

@@ -4,6 +4,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
+#include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/ui/card_shadow.h"
@@ -74,6 +75,7 @@ public:
     setToolTip(name);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the circle
   }
   QSize sizeHint() const override {
     const int d = qRound(scaleOf(this).toLogicalRadius(kCircle));
@@ -107,9 +109,9 @@ public:
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the pill
     auto *row = new QHBoxLayout(this);
-    const QMargins m = kHeaderShadow.margins();
-    row->setContentsMargins(m.left() + 16, m.top(), m.right() + 14, m.bottom());
+    row->setContentsMargins(16, 0, 14, 0);
     row->setSpacing(8);
     text->setFont(appFont(14, 600));
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -182,7 +184,9 @@ private:
 // The pill holding undo and redo.
 class HistoryPill : public QWidget {
 public:
-  explicit HistoryPill(QWidget *parent = nullptr) : QWidget(parent) {}
+  explicit HistoryPill(QWidget *parent = nullptr) : QWidget(parent) {
+    setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the pill
+  }
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -347,28 +351,21 @@ CanvasHeaderTopBar::CanvasHeaderTopBar(CanvasHeaderCallbacks callbacks, CanvasCo
   setObjectName("canvasHeaderTopBar");
   ensureCanvasUiAssets();
   m_left = new QWidget(this);
-  auto *left = new QHBoxLayout(m_left);
-  left->setContentsMargins(0, 0, 0, 0);
-  left->setSpacing(4);
-  m_close = new HeaderCircleButton("assets/svgs/shared/close.svg", "Close");
+  m_close = new HeaderCircleButton("assets/svgs/shared/close.svg", "Close", m_left);
   m_close->setObjectName("canvasCloseButton");
-  m_share = new HeaderCircleButton("assets/svgs/canvas/share/share.svg", "Share");
+  m_share = new HeaderCircleButton("assets/svgs/canvas/share/share.svg", "Share", m_left);
   m_share->setObjectName("canvas_share_button");
   m_chipText = new ChipTitle;
-  m_chip = new PageChip(m_chipText);
+  m_chip = new PageChip(m_chipText, m_left);
   m_chip->setObjectName("canvasPageChip");
-  for (QWidget *widget : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
-                          static_cast<QWidget *>(m_chip)})
-    left->addWidget(widget);
 
   m_right = new QWidget(this);
   auto *right = new QHBoxLayout(m_right);
   right->setContentsMargins(0, 0, 0, 0);
-  right->setSpacing(12);
+  right->setSpacing(12 - kHeaderShadow.margins().right()); // the pill's shadow falls into it
   auto *pill = new HistoryPill;
   auto *pillRow = new QHBoxLayout(pill);
-  const QMargins m = kHeaderShadow.margins();
-  pillRow->setContentsMargins(m.left() + 6, m.top(), m.right() + 6, m.bottom());
+  pillRow->setContentsMargins(6, 0, 6, 0);
   pillRow->setSpacing(4);
   m_undo = new HistoryButton("assets/svgs/canvas/undo.svg", "Undo");
   m_undo->setObjectName("canvasUndoButton");
@@ -443,6 +440,7 @@ void CanvasHeaderTopBar::openPhoneMenu() {
   m_menu = new QMenu(this);
   m_menu->setObjectName("canvasPageMenu");
   m_menu->setAccessibleName("Pages");
+  keepMenuWithinWindow(*m_menu, *this);
   log(QString("Page menu ITEM_BUILDER pages=%1 activePage=%2 ")
           .arg(m_pages.size())
           .arg(m_active ? m_active->uid : QString("null")));
@@ -451,6 +449,8 @@ void CanvasHeaderTopBar::openPhoneMenu() {
   std::optional<ProjectPage> chosen;
   for (const ProjectPage &page : pages) {
     auto *action = new QWidgetAction(m_menu);
+    // The menu's accessible items are named after their actions.
+    action->setText(QString(page.name).replace('&', "&&"));
     auto *row = new PageRowButton(page, m_active && m_active->uid == page.uid);
     row->setFixedHeight(rowHeight);
     action->setDefaultWidget(row);
@@ -521,7 +521,22 @@ void CanvasHeaderTopBar::refreshHistory() {
 }
 
 int CanvasHeaderTopBar::barHeight() const {
-  return std::max(m_left->sizeHint().height(), m_right->sizeHint().height());
+  return std::max(leftHint().height(), m_right->sizeHint().height());
+}
+
+// Close, share and the chip side by side, their bodies one shadow margin apart: each shadow falls
+// into the gap beside it, as it falls onto the canvas, and reaches into no other control.
+QSize CanvasHeaderTopBar::leftHint(std::optional<int> chipWidth) const {
+  const int overlap = kHeaderShadow.margins().left();
+  int width = -2 * overlap;
+  int height = 0;
+  for (const QWidget *control : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
+                                 static_cast<QWidget *>(m_chip)}) {
+    const QSize hint = control->sizeHint();
+    width += control == m_chip && chipWidth ? *chipWidth : hint.width();
+    height = std::max(height, hint.height());
+  }
+  return {width, height};
 }
 
 int CanvasHeaderTopBar::helpTop() const {
@@ -531,18 +546,28 @@ int CanvasHeaderTopBar::helpTop() const {
 }
 
 QSize CanvasHeaderTopBar::sizeHint() const {
-  const int width = m_left->sizeHint().width() + m_right->sizeHint().width();
+  const int width = leftHint().width() + m_right->sizeHint().width();
   return {width, m_help ? helpTop() + m_help->sizeHint().height() : barHeight()};
 }
 
 void CanvasHeaderTopBar::place() {
   const QSize right = m_right->sizeHint();
   // On a narrow phone the page chip gives way, so it never runs under undo and redo.
-  QSize left = m_left->sizeHint();
-  left.setWidth(
-      std::max(m_left->minimumSizeHint().width(), std::min(left.width(), width() - right.width())));
+  const int chipHint = m_chip->sizeHint().width();
+  const int chipWidth =
+      std::max(m_chip->minimumSizeHint().width(),
+               chipHint - std::max(0, leftHint().width() - (width() - right.width())));
+  const QSize left = leftHint(chipWidth);
   const int bar = barHeight();
   m_left->setGeometry(0, (bar - left.height()) / 2, left.width(), left.height());
+  int x = 0;
+  for (QWidget *control : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
+                           static_cast<QWidget *>(m_chip)}) {
+    const QSize hint = control->sizeHint();
+    const int controlWidth = control == m_chip ? chipWidth : hint.width();
+    control->setGeometry(x, (left.height() - hint.height()) / 2, controlWidth, hint.height());
+    x += controlWidth - kHeaderShadow.margins().left();
+  }
   m_right->setGeometry(width() - right.width(), (bar - right.height()) / 2, right.width(),
                        right.height());
   QRegion mask = QRegion(m_left->geometry()) + QRegion(m_right->geometry());

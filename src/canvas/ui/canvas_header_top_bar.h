@@ -102,6 +102,8 @@ private:
   void refreshHistory();
   void place();
   int barHeight() const;
+  // The left group's size, the chip at `chipWidth` (none: its hint).
+  QSize leftHint(std::optional<int> chipWidth = std::nullopt) const;
   int helpTop() const;
 
   CanvasHeaderCallbacks m_callbacks;

@@ -92,13 +92,16 @@ void CanvasMeasureToolPanel::resizeEvent(QResizeEvent *event) {
 }
 
 // The two buttons share a line while both fit beside the pad, else "Done" wraps under the
-// primary button.
+// primary button. Where they share a line the description wraps into the height that leaves,
+// rather than losing its end; on a sheet too narrow for that it keeps to one line.
 void CanvasMeasureToolPanel::wrapButtons() {
   const int needed =
       primaryButton()->sizeHint().width() + kTouchPanelButtonGap + doneButton()->sizeHint().width();
   const int padWidth = pad()->isHidden() ? 0 : pad()->sizeHint().width() + kPadGap;
-  m_buttons->setDirection(needed <= width() - padWidth ? QBoxLayout::LeftToRight
-                                                       : QBoxLayout::TopToBottom);
+  const bool oneLine = needed <= width() - padWidth;
+  m_buttons->setDirection(oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (description()->wordWrap() != oneLine)
+    description()->setWordWrap(oneLine);
 }
 
 } // namespace tavrin

@@ -166,6 +166,13 @@ void CanvasScreenMobile::syncSheet() {
     m_toolRow->setVisible(toolbar);
   if (m_pill->isVisibleTo(m_area) != toolbar)
     m_pill->setVisible(toolbar);
+  // The collapsed header centres in the room the pill leaves it, so the pill covers no count.
+  if (content == PhoneSheetContent::collapsedHeader && m_contentWidget) {
+    const ScreenScale scale(layoutAround(this));
+    const int pillRoom = m_pill->sizeHint().width() + qRound(scale.toLogicalWidth(kPillRight)) -
+                         PhoneBottomSheet::kSideInset + kPillGap;
+    m_contentWidget->setContentsMargins(0, 0, toolbar ? pillRoom : 0, 0);
+  }
   m_bottomSpacer->setVisible(content != PhoneSheetContent::toolPanel);
   if (m_tour)
     m_tour->setScreenState(canvasTourState(*m_core, toolbar));
@@ -218,11 +225,7 @@ QWidget *CanvasScreenMobile::buildContent(PhoneSheetContent content) {
         m_core->openPage() ? int(m_core->openPage()->measurements.size()) : 0);
   case PhoneSheetContent::list:
     return new MeasurementsListView(
-        MeasurementsListServices{
-            {providers, session.canvas(), session.pageMeasurements(), m_core->services().snackbar},
-            m_core->handlers(),
-            m_core->services().preferences},
-        DeviceFormFactor::phone,
+        m_core->listServices(), DeviceFormFactor::phone,
         [this](const CanvasMeasurement &measurement) {
           if (measurement.measurementType == CanvasMeasurmentType::note)
             openNoteEditor(measurement);

@@ -32,6 +32,7 @@ public:
   static constexpr double kToolRowHeight = 92;
   static constexpr double kBottomSpacer = 22;
   static constexpr int kToolPanelGap = 12;
+  static constexpr int kPillGap = 8; // between the pill and what the sheet shows beside it
 
   CanvasScreenMobile(CanvasTouchServices services, Project project, std::optional<ProjectPage> page,
                      PageEntry entry = PageEntry::open, QWidget *parent = nullptr);

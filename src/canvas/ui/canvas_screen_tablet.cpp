@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -95,16 +96,16 @@ void TabletToolRail::paintEvent(QPaintEvent *) {
 
 // --- TabletFloatingPanel -----------------------------------------------------------------------
 
-TabletFloatingPanel::TabletFloatingPanel(QWidget *child, TabletPanelBox box,
+TabletFloatingPanel::TabletFloatingPanel(QWidget *child, TabletBottomCard card,
                                          std::optional<QMargins> padding, QWidget *parent)
-    : QWidget(parent), m_child(child), m_box(box) {
+    : QWidget(parent), m_child(child), m_card(card) {
   setObjectName("tabletFloatingPanel");
   const ScreenScale scale = railScale(this);
   const int twenty = qRound(scale.toLogicalRadius(20));
   m_padding = padding.value_or(QMargins(twenty, twenty, twenty, 0));
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(m_padding + kCardShadow.margins());
-  if (box.sizing == PanelSizing::capped) {
+  if (tabletBottomCardBox(card, {}, scale).sizing == PanelSizing::capped) {
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -120,14 +121,36 @@ TabletFloatingPanel::TabletFloatingPanel(QWidget *child, TabletPanelBox box,
 
 QRect TabletFloatingPanel::placeIn(QSize screen) const {
   const ScreenScale scale = railScale(this);
-  const QMargins frame = m_padding + kCardShadow.margins();
-  const double content = m_child->sizeHint().height() + frame.top() + frame.bottom();
-  const QSizeF card = tabletPanelSize(m_box, QSizeF(screen), scale, content);
+  // The card's sizes leave its shadow out: it falls around the card.
+  const double content = m_child->sizeHint().height() + m_padding.top() + m_padding.bottom();
+  const QSizeF card = tabletPanelSize(tabletBottomCardBox(m_card, QSizeF(screen), scale),
+                                      QSizeF(screen), scale, content);
   const QMargins shadow = kCardShadow.margins();
   const int width = qRound(card.width()) + shadow.left() + shadow.right();
-  const int height = qRound(card.height());
+  const int height = qRound(card.height()) + shadow.top() + shadow.bottom();
   const int below = qRound(scale.toLogicalHeight(6));
-  return {(screen.width() - width) / 2, screen.height() - below - height, width, height};
+  return {(screen.width() - width) / 2,
+          screen.height() - below - qRound(card.height()) - shadow.top(), width, height};
+}
+
+void TabletFloatingPanel::moveTo(QRect place) {
+  if (place == m_place)
+    return;
+  const bool placed = !m_place.isNull() && isVisible();
+  m_place = place;
+  if (!placed) {
+    setGeometry(place);
+    return;
+  }
+  if (!m_resize) {
+    m_resize = new QPropertyAnimation(this, "geometry", this);
+    m_resize->setDuration(kResizeDuration);
+    m_resize->setEasingCurve(easeInOutCurve());
+  }
+  m_resize->stop();
+  m_resize->setStartValue(geometry());
+  m_resize->setEndValue(place);
+  m_resize->start();
 }
 
 void TabletFloatingPanel::paintEvent(QPaintEvent *) {
@@ -304,8 +327,7 @@ void CanvasScreenTablet::syncBottomCard() {
     const int twenty = qRound(railScale(this).toLogicalRadius(20));
     padding = QMargins(twenty, 0, twenty, 0);
   }
-  m_card = new TabletFloatingPanel(
-      content, tabletBottomCardBox(kind, QSizeF(m_area->size()), railScale(this)), padding, m_area);
+  m_card = new TabletFloatingPanel(content, kind, padding, m_area);
   m_card->show();
 }
 
@@ -326,14 +348,10 @@ QWidget *CanvasScreenTablet::buildBottomCardContent(TabletBottomCard card) {
   }
   case TabletBottomCard::measurementList: {
     CanvasEditorHandlers &handlers = m_core->handlers();
-    return new MeasurementsListView(
-        MeasurementsListServices{
-            {providers, session.canvas(), session.pageMeasurements(), snackbar, {}},
-            handlers,
-            m_core->services().preferences},
-        DeviceFormFactor::tablet, [&handlers](const CanvasMeasurement &measurement) {
-          handlers.editMeasurement(measurement);
-        });
+    return new MeasurementsListView(m_core->listServices(), DeviceFormFactor::tablet,
+                                    [&handlers](const CanvasMeasurement &measurement) {
+                                      handlers.editMeasurement(measurement);
+                                    });
   }
   case TabletBottomCard::none:
     break;
@@ -377,7 +395,7 @@ void CanvasScreenTablet::place() {
   const QSize rail = m_rail->sizeHint();
   m_rail->setGeometry(kRailInset, (area.height() - rail.height()) / 2, rail.width(), rail.height());
   if (m_card)
-    m_card->setGeometry(m_card->placeIn(area));
+    m_card->moveTo(m_card->placeIn(area));
   if (m_editor) {
     const bool noteOpen = m_core->session().providers().measurementNoteEditor.value().has_value();
     const QSize most = tabletEditorCardMaxSize(QSizeF(area), noteOpen).toSize();

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QPropertyAnimation;
 class QScrollArea;
 
 namespace tavrin {
@@ -51,13 +52,17 @@ private:
 class TabletFloatingPanel : public QWidget {
   Q_OBJECT
 public:
-  // Takes `child` over; `padding` none: 20 left, top and right.
-  TabletFloatingPanel(QWidget *child, TabletPanelBox box,
+  // Takes `child` over as the content of a `card`; `padding` none: 20 left, top and right.
+  TabletFloatingPanel(QWidget *child, TabletBottomCard card,
                       std::optional<QMargins> padding = std::nullopt, QWidget *parent = nullptr);
   QWidget *child() const { return m_child; }
-  const TabletPanelBox &box() const { return m_box; }
-  // The card's place on a screen of `screen`: bottom-centred, 6 above the bottom edge.
+  // The place of the card and its shadow on a screen of `screen`: the card bottom-centred, 6
+  // above the bottom edge, sized by its box on that screen.
   QRect placeIn(QSize screen) const;
+  // Takes `place`: at once while hidden or not yet placed, else its size changes over
+  // kResizeDuration.
+  void moveTo(QRect place);
+  static constexpr int kResizeDuration = 200; // ms
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -65,8 +70,10 @@ protected:
 private:
   QWidget *m_child;
   QScrollArea *m_scroll = nullptr; // capped cards scroll
-  TabletPanelBox m_box;
+  TabletBottomCard m_card;
   QMargins m_padding;
+  QRect m_place; // where the card goes, or is
+  QPropertyAnimation *m_resize = nullptr;
 };
 
 class CanvasScreenTablet : public QWidget {

@@ -101,7 +101,8 @@ void registerCanvasScreens(ScreenRegistry &screens) {
                                     scope,
                                     scope->find<ScreenRegistry>(),
                                     scope->find<CanvasCommands>(),
-                                    scope->find<HelpCenterTicketController>()};
+                                    scope->find<HelpCenterTicketController>(),
+                                    scope->find<CalculatorScope>()};
     variants.tablet = [=](PageEntry entry) -> QWidget * {
       return new CanvasScreenTablet(touch, selection.project, selection.page, entry);
     };

@@ -6,7 +6,6 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modals.h"
-#include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
@@ -15,6 +14,7 @@
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/ui/lazy_column.h"
 #include "canvas/ui/measurement_list_item.h"
+#include "canvas/ui/open_page_pricing.h"
 #include "canvas/ui/sidebar_measurement_row.h"
 #include "projects/model/error_text.h"
 #include "projects/model/project_local_controller.h"
@@ -760,6 +760,9 @@ CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidg
   CanvasProviders &providers = m_services.canvas.providers();
   connect(&providers.activePage, &StateHolderSignals::changed, this,
           &CanvasSidebarDesktop::scheduleRebuild);
+  // A change of the open page's pricing rebuilds its rows with their walls.
+  m_pricing = new OpenPagePricing(providers, m_services.calculator, this);
+  connect(m_pricing, &OpenPagePricing::changed, this, &CanvasSidebarDesktop::scheduleRebuild);
   connect(&m_services.projectActive, &StateHolderSignals::changed, this,
           &CanvasSidebarDesktop::scheduleRebuild);
   connect(&m_services.canvas.pageMeasurements(), &FileMeasurementsLocalNotifier::stateChanged,
@@ -842,34 +845,10 @@ void CanvasSidebarDesktop::followPageList() {
             &CanvasSidebarDesktop::scheduleRebuild);
 }
 
-// A change of the open page's pricing rebuilds its rows with their walls.
-void CanvasSidebarDesktop::followPricing() {
-  CalculatorProviders *calculator =
-      m_services.calculator ? m_services.calculator->providers() : nullptr;
-  if (calculator == m_followedPricing.data())
-    return;
-  if (m_followedPricing)
-    disconnect(m_followedPricing, nullptr, this, nullptr);
-  m_followedPricing = calculator;
-  if (calculator)
-    connect(calculator, &NotifierSignals::stateChanged, this, [this] {
-      if (activePagePricing() != m_activePricing)
-        scheduleRebuild();
-    });
-}
-
-std::optional<PerimeterPricingDoc> CanvasSidebarDesktop::activePagePricing() const {
-  const auto &page = m_services.canvas.providers().activePage.value();
-  if (!page || !m_followedPricing)
-    return std::nullopt;
-  return m_followedPricing->pagePricingDoc(*page);
-}
-
 void CanvasSidebarDesktop::rebuild() {
   m_rebuildScheduled = false;
   followPageList();
-  followPricing();
-  m_activePricing = activePagePricing();
+  m_pricing->refresh();
   // The header and the tree stay; what follows them is built afresh. Rows are kept by page so
   // that a row being renamed or hovered survives.
   while (m_column->count() > kHeaderItems) {
@@ -960,7 +939,7 @@ void CanvasSidebarDesktop::buildPagesTree(const Project &project,
     if (expanded && MeasurementsSectionView::shows(*shown)) {
       const bool isActive = active && active->uid == listed.uid;
       MeasurementsSection wanted{0, shown->page, isActive,
-                                 isActive ? m_activePricing : std::nullopt};
+                                 isActive ? m_pricing->document() : std::nullopt};
       wanted.page.measurements.clear(); // the section's rows hold them
       const auto found = m_sections.find(listed.uid);
       wanted.generation = found != m_sections.end() && found->second.sameAs(wanted)
@@ -1069,11 +1048,7 @@ MeasurementRowServices CanvasSidebarDesktop::rowServices() const {
   CanvasSession &session = m_services.canvas;
   // The rows live in the sidebar; they read the document it holds for the open page.
   return {session.providers(), session.canvas(), session.pageMeasurements(), m_services.snackbar,
-          [this](const ProjectPage &page) -> const PerimeterPricingDoc * {
-            const auto &open = m_services.canvas.providers().activePage.value();
-            return m_activePricing && open && open->uid == page.uid ? &*m_activePricing
-                                                                    : nullptr;
-          }};
+          m_pricing->reader()};
 }
 
 void CanvasSidebarDesktop::confirmDeleteMeasurement(const CanvasMeasurement &measurement) {

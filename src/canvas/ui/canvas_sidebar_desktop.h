@@ -28,12 +28,12 @@ class QVariantAnimation;
 
 namespace tavrin {
 
-class CalculatorProviders;
 class CalculatorScope;
 class CanvasEditorHandlers;
 class LazyColumn;
 class CanvasSession;
 struct MeasurementRowServices;
+class OpenPagePricing;
 class ProjectPagesController;
 class ProjectsSession;
 class SnackbarService;
@@ -194,9 +194,6 @@ private:
   void followScroll();
   void rebuild();
   void followPageList();
-  void followPricing();
-  // The open page's pricing document as the calculator holds it now.
-  std::optional<PerimeterPricingDoc> activePagePricing() const;
   void projectsListChanged();
   void buildPagesTree(const Project &project, const ProjectPagesController &list);
   void ensureActivePage(const Project &project, const ProjectPagesController &list);
@@ -222,8 +219,8 @@ private:
   double m_overscroll = 0;
   QString m_followedProjectUid;
   QPointer<ProjectPagesController> m_followedList;
-  QPointer<CalculatorProviders> m_followedPricing;
-  std::optional<PerimeterPricingDoc> m_activePricing; // as the open page's rows were built
+  OpenPagePricing *m_pricing =
+      nullptr; // read again at each rebuild: as the open page's rows were built
   std::vector<QString> m_listedProjectUids; // the projects list as last seen
   QScrollArea *m_scroll;
   QWidget *m_content;

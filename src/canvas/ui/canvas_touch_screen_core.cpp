@@ -15,6 +15,8 @@
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
 #include "canvas/ui/canvas_tool_buttons.h"
+#include "canvas/ui/measurements_list_view.h"
+#include "canvas/ui/open_page_pricing.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/share_sheet_request.h"
 #include "projects/model/project_pages_controller.h"
@@ -58,6 +60,7 @@ CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Proje
       m_project(std::move(project)), m_page(std::move(page)), m_form(form), m_screen(screen),
       m_home(m_session.canvas()) {
   m_handlers = std::make_unique<CanvasEditorHandlers>(m_session);
+  m_pricing = new OpenPagePricing(m_session.providers(), services.calculator, this);
   m_tasks.within(m_session.tasks());
   connect(&m_home, &HomeNotifier::scaleNotSet, this, [this] {
     if (m_screen)
@@ -115,6 +118,14 @@ std::optional<ProjectPage> CanvasTouchScreenCore::effectivePage() const {
 }
 
 bool CanvasTouchScreenCore::hasPage() const { return m_page && !m_page->projectUID.isEmpty(); }
+
+MeasurementsListServices CanvasTouchScreenCore::listServices() {
+  return {{m_session.providers(), m_session.canvas(), m_session.pageMeasurements(),
+           m_services.snackbar},
+          *m_handlers,
+          m_services.preferences,
+          m_pricing};
+}
 
 QString CanvasTouchScreenCore::title() const {
   const auto open = openPage();

@@ -24,11 +24,14 @@ namespace tavrin {
 
 class AppContainer;
 class AppRouter;
+class CalculatorScope;
 class CanvasCommands;
 class CanvasHeaderTopBar;
 class CanvasScope;
 class CanvasSession;
 class HelpCenterTicketController;
+struct MeasurementsListServices;
+class OpenPagePricing;
 class PreferencesLocalNotifier;
 class ProjectsSession;
 class ScreenRegistry;
@@ -46,6 +49,7 @@ struct CanvasTouchServices {
   const ScreenRegistry *screens = nullptr;    // "ShareBottomSheet"
   CanvasCommands *commands = nullptr;         // undo and redo; none: both stay disabled
   HelpCenterTicketController *help = nullptr; // the help sheet; none: no help button
+  CalculatorScope *calculator = nullptr;      // the open page's wall rows; none: no walls
 };
 
 // How a touch screen comes to its page: opened from its stored form, or taken over from the
@@ -82,6 +86,8 @@ public:
   bool hasPage() const;
   // The open page's name, or empty.
   QString title() const;
+  // What the screen's measurement list uses, its rows with their walls.
+  MeasurementsListServices listServices();
   // The project's pages, last first (the header's order); empty without a page list.
   std::vector<ProjectPage> headerPages() const;
   // The open page's scale is set.
@@ -141,6 +147,7 @@ private:
   QPointer<QWidget> m_boundary;
   HomeNotifier m_home;
   std::unique_ptr<CanvasEditorHandlers> m_handlers;
+  OpenPagePricing *m_pricing;
   bool m_closed = false;
   int m_opening = 0;
   bool m_pageIndexSyncScheduled = false;

@@ -6,6 +6,7 @@
 #include "app/ui/app_theme.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/measurement_chip.h"
+#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_value_chip.h"
 #include "canvas/ui/tool_prompts.h"
@@ -85,6 +86,9 @@ void CanvasMagnifierOverlay::paint(QPainter &painter, const InteractiveCanvas &c
   const double left = std::clamp(focal.x() - d / 2, 8.0, std::max(8.0, viewport.width() - d - 8));
   const double top = std::clamp(focal.y() - d / 2, 8.0, std::max(8.0, viewport.height() - d - 8));
   const QRectF box(left, top, d, d);
+  // Black at 28 % opacity, dropped 6 and blurred 18.
+  const CardShadow shadow{.radius = d / 2, .blur = 18, .offsetY = 6, .alpha = 71};
+  shadow.paintShadow(painter, box);
   painter.save();
   QPainterPath circle;
   circle.addEllipse(box);

@@ -16,6 +16,18 @@ QMargins CardShadow::margins() const {
 
 QRectF CardShadow::paint(QPainter &painter, const QRectF &widgetRect) const {
   const QRectF card = widgetRect.marginsRemoved(QMarginsF(margins()));
+  paintShadow(painter, card);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const AppTheme &theme = AppTheme::current();
+  painter.setPen(QPen(theme.border, 1));
+  painter.setBrush(theme.card);
+  painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  painter.restore();
+  return card;
+}
+
+void CardShadow::paintShadow(QPainter &painter, const QRectF &card) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -27,12 +39,7 @@ QRectF CardShadow::paint(QPainter &painter, const QRectF &widgetRect) const {
     painter.drawRoundedRect(card.translated(0, offsetY).adjusted(-grow, -grow, grow, grow),
                             radius + grow, radius + grow);
   }
-  const AppTheme &theme = AppTheme::current();
-  painter.setPen(QPen(theme.border, 1));
-  painter.setBrush(theme.card);
-  painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   painter.restore();
-  return card;
 }
 
 QColor floatingCardBorder() {

@@ -20,6 +20,8 @@ struct CardShadow {
   QMargins margins() const;
   // The card and its shadow in `widget`'s rect; returns the card's rect.
   QRectF paint(QPainter &painter, const QRectF &widgetRect) const;
+  // The shadow alone, under a card at `card`.
+  void paintShadow(QPainter &painter, const QRectF &card) const;
 };
 
 // The 1-pixel border of the cards floating over the tablet and phone canvas (grey 50 in light

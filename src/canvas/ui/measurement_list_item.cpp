@@ -9,6 +9,7 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/create_build_item_veiw.h"
 #include "app/ui/menu_choice.h"
+#include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_local_notifier.h"
@@ -254,6 +255,7 @@ QMenu *MoreMenuButton::entries() {
   if (!m_menu) {
     m_menu = new QMenu(this);
     m_menu->setAccessibleName(toolTip());
+    keepMenuWithinWindow(*m_menu, *this);
     fill(m_menu);
   }
   return m_menu;

@@ -11,6 +11,7 @@
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/ui/lazy_column.h"
+#include "canvas/ui/open_page_pricing.h"
 #include "canvas/ui/toolbar_button.h"
 
 #include <QEvent>
@@ -53,45 +54,53 @@ QCoro::Task<void> storeOrder(FileMeasurementsLocalNotifier &pageMeasurements,
 } // namespace
 
 CollapsedMeasurementsHeader::CollapsedMeasurementsHeader(int count, QWidget *parent)
-    : QWidget(parent), m_count(count), m_title(new QLabel(QStringLiteral("Measurements"))) {
+    : QWidget(parent), m_count(count), m_title(new QLabel(QStringLiteral("Measurements"))),
+      m_badge(new QLabel) {
   setAccessibleName(QStringLiteral("Measurements"));
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 12, 0, 12);
   row->setSpacing(12);
   m_title->setFont(appFont(16, 600));
-  followTheme(m_title, [this] {
+  m_badge->setFont(appFont(12, 600));
+  m_badge->setFixedSize(kBadge, kBadge);
+  m_badge->setAlignment(Qt::AlignCenter);
+  followTheme(this, [this] {
+    const QColor surface = AppTheme::current().surface;
     QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, readableOn(QColor::fromRgba(kCollapsedTitleColor),
-                                                      AppTheme::current().surface));
+    palette.setColor(QPalette::WindowText,
+                     readableOn(QColor::fromRgba(kCollapsedTitleColor), surface));
     m_title->setPalette(palette);
+    palette = m_badge->palette();
+    palette.setColor(QPalette::WindowText,
+                     readableOn(listAccent(), composite(badgeFill(), surface)));
+    m_badge->setPalette(palette);
   });
   row->addStretch();
   row->addWidget(m_title);
-  row->addSpacing(kBadge); // the badge is painted here
+  row->addWidget(m_badge, 0, Qt::AlignVCenter);
   row->addStretch();
   setCount(count);
 }
 
-void CollapsedMeasurementsHeader::setCount(int count) {
-  m_count = count;
-  setAccessibleDescription(QString::number(count));
-  update();
+QColor CollapsedMeasurementsHeader::badgeFill() {
+  QColor fill = listAccent();
+  fill.setAlphaF(0.1);
+  return fill;
 }
 
+void CollapsedMeasurementsHeader::setCount(int count) {
+  m_count = count;
+  m_badge->setText(QString::number(count));
+  setAccessibleDescription(QString::number(count));
+}
+
+// The badge's circle, under its count.
 void CollapsedMeasurementsHeader::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRect title = m_title->geometry();
-  const QRectF badge(title.right() + 1 + 12, title.center().y() - kBadge / 2.0 + 0.5, kBadge,
-                     kBadge);
-  QColor fill = listAccent();
-  fill.setAlphaF(0.1);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawEllipse(badge);
-  painter.setPen(readableOn(listAccent(), composite(fill, AppTheme::current().surface)));
-  painter.setFont(appFont(12, 600));
-  painter.drawText(badge, Qt::AlignCenter, QString::number(m_count));
+  painter.setBrush(badgeFill());
+  painter.drawEllipse(QRectF(m_badge->geometry()));
 }
 
 MeasurementsListView::MeasurementsListView(MeasurementsListServices services,
@@ -186,6 +195,10 @@ MeasurementsListView::MeasurementsListView(MeasurementsListServices services,
   followTheme(this, [this] { refreshToggle(); });
   connect(&m_services.rows.providers.activePage, &StateHolderSignals::changed, this,
           &MeasurementsListView::refresh);
+  if (m_services.pricing) {
+    m_services.rows.pricingDoc = m_services.pricing->reader();
+    connect(m_services.pricing, &OpenPagePricing::changed, this, &MeasurementsListView::refresh);
+  }
   if (m_services.preferences)
     connect(m_services.preferences, &PreferencesLocalNotifier::stateChanged, this,
             &MeasurementsListView::refreshToggle);

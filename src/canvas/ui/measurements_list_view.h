@@ -22,6 +22,7 @@ namespace tavrin {
 
 class CanvasEditorHandlers;
 class LazyColumn;
+class OpenPagePricing;
 class PreferencesLocalNotifier;
 
 // What the list reads and changes besides its rows' services.
@@ -31,6 +32,8 @@ struct MeasurementsListServices {
   CanvasEditorHandlers &handlers;
   // The values toggle's preference; null: no toggle.
   PreferencesLocalNotifier *preferences = nullptr;
+  // The open page's pricing, which gives the rows their wall lines; null: no walls.
+  OpenPagePricing *pricing = nullptr;
 };
 
 // "Measurements" and the count in a badge: the phone sheet's header while it is collapsed.
@@ -46,8 +49,10 @@ protected:
 
 private:
   static constexpr int kBadge = 24;
+  static QColor badgeFill();
   int m_count;
   QLabel *m_title;
+  QLabel *m_badge; // the count, over a circle the header paints
 };
 
 class MeasurementsListView : public QWidget {

@@ -1,5 +1,6 @@
 #include "canvas/ui/phone_bottom_sheet.h"
 
+#include "app/ui/app_theme.h"
 #include "app/ui/sheet_decorations.h"
 #include "canvas/ui/card_shadow.h"
 
@@ -16,13 +17,6 @@ namespace tavrin {
 
 namespace {
 const CardShadow kSheetShadow{PhoneBottomSheet::kCornerRadius, 24, -4, 28};
-
-// Ease in and out: the cubic (0.42, 0) (0.58, 1).
-QEasingCurve easeInOut() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return curve;
-}
 } // namespace
 
 PhoneBottomSheet::PhoneBottomSheet(QWidget *parent)
@@ -30,7 +24,7 @@ PhoneBottomSheet::PhoneBottomSheet(QWidget *parent)
   setObjectName("canvas_phone_sheet");
   setAccessibleName("Measurements sheet");
   setAttribute(Qt::WA_TranslucentBackground);
-  m_animation->setEasingCurve(easeInOut());
+  m_animation->setEasingCurve(easeInOutCurve());
   connect(m_animation, &QVariantAnimation::valueChanged, this,
           [this](const QVariant &value) { setExtent(value.toDouble()); });
 

@@ -5,8 +5,10 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/create_build_item_veiw.h"
 #include "app/ui/custom_text_field.h"
+#include "app/ui/layout_spec_scope.h"
 #include "app/ui/primary_button.h"
 #include "calculator/ui/calculator_screen_desktop.h"
+#include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/calculator_table.h"
 #include "calculator_table_fixtures.h"
 #include "canvas_fakes.h"
@@ -115,6 +117,39 @@ TEST_F(CalculatorPartMenu, ItemsAttachedUnderAPartCarryNoMenu) {
   const int attachedRow = table->tableModel().rowOf(kAddition) + 1;
   ASSERT_EQ(table->tableModel().index(attachedRow, 0).data().toString(), "Primer");
   EXPECT_EQ(table->indexWidget(table->tableModel().index(attachedRow, 0)), nullptr);
+}
+
+// Phones and tablets price the open page with the same part menus as the desktop.
+TEST(CalculatorPartMenuTouch, PhoneAndTabletTablesCarryThePartMenus) {
+  MobileTarget target;
+  for (const auto &[form, size] : {std::pair{DeviceFormFactor::phone, QSize(390, 844)},
+                                   std::pair{DeviceFormFactor::tablet, QSize(1024, 1366)}}) {
+    SCOPED_TRACE(int(form));
+    CalculatorTableInputs inputs = sampleCalculatorInputs();
+    PageListRig rig{inputs.pages[0]};
+    inputs.pages.clear();
+    inputs.singlePage = true;
+    FakeTableSource source;
+    source.setInputs(inputs);
+    StateHolder<CalculatorMode> mode{CalculatorMode::pricing};
+    const CalculatorTouchHooks hooks{.partRows = rowServices(rig)};
+    CalculatorScreenTouch *screen =
+        form == DeviceFormFactor::phone
+            ? static_cast<CalculatorScreenTouch *>(
+                  new CalculatorScreenMobile(source, mode, &rig.snackbar, hooks))
+            : new CalculatorScreenTablet(source, mode, &rig.snackbar, hooks);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new LayoutSpecScope(screen));
+    window.resize(size);
+    window.show();
+    settleScreen();
+    MeasurementComponentMenu *addition = screen->table()->partMenu(kAddition);
+    ASSERT_NE(addition, nullptr);
+    EXPECT_EQ(entriesOf(addition), QStringList({"Rename", "Remove"}));
+    EXPECT_NE(screen->table()->partMenu(kOriginal), nullptr);
+  }
 }
 
 TEST(CalculatorPartMenuScreenshots, PartRowsAndTheOpenMenuInBothThemes) {

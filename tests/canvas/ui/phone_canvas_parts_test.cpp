@@ -1,7 +1,9 @@
 #include "app/ui/app_theme.h"
+#include "app/ui/layout_spec_scope.h"
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/ui/calculator_pill.h"
+#include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/mobile_note_editor_overlay.h"
 #include "canvas/ui/note_side_panel.h"
 #include "canvas/ui/phone_bottom_sheet.h"
@@ -9,11 +11,15 @@
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -183,3 +189,48 @@ TEST(PhoneCanvasParts, ScreenshotsInBothThemes) {
 }
 
 } // namespace
+
+// The phone's chooser names its items after the pages, opens inside the window even from a chip
+// near its right edge, and hands the chosen page on.
+TEST(PhonePageMenu, NamesItsItemsAfterThePagesAndOpensInsideTheWindow) {
+  MobileTarget mobile;
+  std::vector<ProjectPage> pages;
+  const std::vector<QString> names{"Roof & Eaves", "Ground floor", "Site plan"};
+  for (const QString &name : names) {
+    ProjectPage page;
+    page.uid = QString("g%1").arg(3 - int(pages.size()));
+    page.name = name;
+    pages.push_back(page);
+  }
+  std::vector<QString> selected;
+  CanvasHeaderCallbacks callbacks;
+  callbacks.onPageSelected = [&](const ProjectPage &page) { selected.push_back(page.uid); };
+  auto *header = new CanvasHeaderTopBar(callbacks, nullptr);
+  LayoutSpecScope host(header);
+  host.resize(kPhone);
+  host.show();
+  header->setGeometry(200, 12, 178, header->sizeHint().height()); // the chip near the right edge
+  header->setPages(pages, pages[2]);
+  header->setTitle("Sheet 1");
+
+  std::vector<QString> itemNames;
+  QRect menuPlace;
+  QTimer::singleShot(0, header, [&] {
+    QMenu *menu = header->pageMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu);
+    for (int i = 0; list && i < list->childCount(); ++i)
+      itemNames.push_back(list->child(i)->text(QAccessible::Name));
+    menuPlace = menu->geometry();
+    static_cast<QAbstractButton *>(
+        static_cast<QWidgetAction *>(menu->actions()[1])->defaultWidget())
+        ->click();
+  });
+  header->openPageChooser();
+  EXPECT_EQ(itemNames, names);
+  EXPECT_TRUE(QRect(host.mapToGlobal(QPoint(0, 0)), host.size()).contains(menuPlace))
+      << menuPlace.x() << "," << menuPlace.y() << " " << menuPlace.width() << "x"
+      << menuPlace.height();
+  EXPECT_EQ(selected, std::vector<QString>{"g2"});
+}

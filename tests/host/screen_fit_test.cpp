@@ -1,0 +1,193 @@
+// Every text shows whole and every control has its own place inside the window, on each form the
+// application runs as (desktop, phone, tablet upright and on its side) and in both themes: the
+// canvas with its list and with a tool's panel, the page chooser, the calculator over the page,
+// the canvas again with a wall raised on its run (the list shows the wall on every form) and the
+// create-project sheet, through the real start-up.
+#include "app_forms.h"
+#include "real_app.h"
+#include "screen_checks.h"
+#include "warehouse_project.h"
+
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/router_names.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+#include "calculator/model/calculator_providers.h"
+#include "calculator/model/calculator_scope.h"
+#include "calculator/model/pricing_actions.h"
+#include "calculator/ui/calculator_screen_desktop.h"
+#include "calculator/ui/calculator_screen_touch.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_scope.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/ui/canvas_header_top_bar.h"
+#include "canvas/ui/canvas_measure_tool_panel.h"
+#include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_screen_mobile.h"
+#include "canvas/ui/canvas_screen_tablet.h"
+#include "canvas/ui/phone_bottom_sheet.h"
+#include "domain/canvas_screen_args.h"
+#include "host/root_window.h"
+#include "widget_grab.h"
+
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tavrin::test {
+namespace {
+
+struct ScreenTheme {
+  const char *name;
+  AppTheme (*theme)();
+};
+
+const ScreenTheme kScreenThemes[] = {{"light", &AppTheme::light}, {"dark", &AppTheme::dark}};
+
+class ScreenFit : public ::testing::TestWithParam<const Form *> {
+protected:
+  // Checks what `shown` shows in each theme, writing screen_fit_<form>_<what>_<theme>.png of
+  // `shot` (the window when null), and leaves the light theme applied.
+  void checkInThemes(const QString &what, QWidget *shot = nullptr) {
+    for (const ScreenTheme &theme : kScreenThemes) {
+      theme.theme().apply();
+      RealApp::settle();
+      const QString name = QString("screen_fit_%1_%2_%3").arg(GetParam()->name, what, theme.name);
+      // Slides and sheets move into place first.
+      RealApp::pumpUntil([&] { return layoutFaults(app->window()).isEmpty(); },
+                         std::chrono::seconds(3));
+      grabToPng(shot ? *shot : app->window(), name);
+      for (const QString &fault : layoutFaults(app->window()))
+        ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
+    }
+    AppTheme::light().apply();
+    RealApp::settle();
+  }
+
+  CanvasTouchScreenCore *touchCore() const {
+    if (auto *phone = app->findShown<CanvasScreenMobile>())
+      return &phone->core();
+    if (auto *tablet = app->findShown<CanvasScreenTablet>())
+      return &tablet->core();
+    return nullptr;
+  }
+  CanvasHeaderTopBar *touchHeader() const {
+    if (auto *phone = app->findShown<CanvasScreenMobile>())
+      return phone->header();
+    if (auto *tablet = app->findShown<CanvasScreenTablet>())
+      return tablet->header();
+    return nullptr;
+  }
+  bool canvasShown() const {
+    return touchCore() != nullptr || app->findShown<CanvasScreenDesktop>() != nullptr;
+  }
+
+  std::optional<MobileTarget> target{GetParam()->touch ? std::make_optional<MobileTarget>()
+                                                       : std::nullopt};
+  std::unique_ptr<RealApp> app = std::make_unique<RealApp>();
+};
+
+TEST_P(ScreenFit, EveryTextShowsWholeAndEveryControlHasItsPlace) {
+  const Form &form = *GetParam();
+  app->window().resize(form.size);
+  RealApp::settle();
+  app->signUp();
+  ProjectsSession *projects = sessionOf(*app);
+  ASSERT_NE(projects, nullptr);
+  const Project project = importWarehouseWithARun(*projects);
+  ASSERT_FALSE(project.uid.isEmpty());
+  const auto pages = [&] { return projects->pageLists().of(project.uid).state().pages; };
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return !pages().front().measurements.empty(); }));
+  const ProjectPage page = pages().front();
+
+  // The canvas over the page with its run.
+  CanvasProviders &providers = app->container().userScope()->get<CanvasProviders>();
+  providers.activePage.set(page);
+  app->router().go(projectCanvasHomePath(project.uid), CanvasScreenArgs{project.name, page});
+  CanvasSession &session = *app->container().userScope()->get<CanvasScope>().session();
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return canvasShown() && providers.isInitialTransformed.value() &&
+           session.canvas().state().allLinearLines.size() == 1;
+  })) << app->router().current().location.toStdString();
+  checkInThemes("canvas");
+
+  if (form.touch) {
+    // A tool's panel with "Add Point" and "Done".
+    touchCore()->selectTool(CanvasMeasurmentType::countMarker);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return app->findShown<CanvasMeasureToolPanel>(); }));
+    checkInThemes("tool_panel");
+    session.canvas().setMode(CanvasMeasurmentType::idle);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->findShown<CanvasMeasureToolPanel>(); }));
+
+    // The page chooser: a menu on the phone (checked while it runs), a dialog on a tablet.
+    CanvasHeaderTopBar *header = touchHeader();
+    ASSERT_NE(header, nullptr);
+    bool checked = false;
+    QTimer::singleShot(0, header, [&] {
+      QMenu *menu = header->pageMenu();
+      if (menu)
+        RealApp::pumpUntil([&] { return menu->isVisible(); });
+      QWidget *dialog = menu ? nullptr : app->find("tabletPageSelectorDialog");
+      checkInThemes("page_chooser", menu);
+      checked = true;
+      if (menu)
+        menu->close();
+      else if (dialog)
+        ModalOverlay::pop(dialog);
+    });
+    header->openPageChooser();
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return checked; }));
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->find("tabletPageSelectorDialog"); }));
+  }
+
+  // The calculator over the page; a wall raised on the run there.
+  app->router().push(calculatorNativePath(project.uid, page.uid));
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return app->findShown<CalculatorScreenTouch>() || app->findShown<CalculatorScreenDesktop>();
+  })) << app->router().current().location.toStdString();
+  RealApp::settle();
+  checkInThemes("calculator");
+  CalculatorProviders &calculator =
+      *app->container().userScope()->get<CalculatorScope>().providers();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return calculator.pagePricingDoc(page).has_value(); }));
+  runTask(calculator.pricingActions().setWallHeight("run-1", 8));
+
+  // Back on the canvas the run's list row carries its wall, on every form.
+  app->router().pop();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return canvasShown(); }));
+  if (auto *phone = app->findShown<CanvasScreenMobile>())
+    phone->sheet()->jumpTo(0.65);
+  const auto wallRowShown = [&] {
+    for (const QWidget *row : app->window().findChildren<QWidget *>())
+      if (row->isVisible() && row->toolTip() == "Doors and windows are not deducted.")
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(RealApp::pumpUntil(wallRowShown));
+  checkInThemes("canvas_walls");
+
+  // The create-project sheet over the projects.
+  app->router().go("/project");
+  QWidget *create = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    create = app->find(form.touch ? "fab-projects" : "newProjectButton");
+    return create != nullptr;
+  }));
+  RealApp::settle();
+  RealApp::click(create);
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return app->find("createProjectSheet") != nullptr; }));
+  RealApp::settle();
+  checkInThemes("create_project");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScreenFit,
+                         ::testing::Values(&kDesktop, &kPhone, &kTabletPortrait, &kTabletLandscape),
+                         [](const auto &info) { return std::string(info.param->name); });
+
+} // namespace
+} // namespace tavrin::test
