@@ -128,6 +128,8 @@ QCoro::Task<void> CloudAuth::refresh() {
   } catch (const CloudException &error) {
     if (error.code != "invalid-refresh-token")
       throw;
+    if (m_user)
+      emit sessionRejected();
     endSession();
     throw CloudException("auth", "user-token-expired",
                          "The user's credential is no longer valid. The user must sign in again.");

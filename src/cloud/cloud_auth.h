@@ -48,6 +48,9 @@ public:
 signals:
   void authStateChanged(const tavrin::CloudAuth::User &user);
   void refreshFinished();
+  // The server no longer accepts the session (ended elsewhere, say, by a password reset): it is
+  // about to end here. Comes before the change of user it causes.
+  void sessionRejected();
 
 private:
   QCoro::Task<Map> call(QString endpoint, Map body, bool authorized);

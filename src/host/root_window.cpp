@@ -95,11 +95,15 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
       container.get<SnackbarService>().show(kRebuiltFromCloudText, {}, kNoticeDuration);
     });
   }
-  if (auto *auth = container.find<AuthController>())
-    connect(auth, &AuthController::unsentWorkKept, this, [&container] {
-      container.get<SnackbarService>().show(AuthController::kUnsentWorkKeptText, {},
-                                            kNoticeDuration);
-    });
+  if (auto *auth = container.find<AuthController>()) {
+    const auto tell = [&container](const char *text) {
+      container.get<SnackbarService>().show(text, {}, kNoticeDuration);
+    };
+    connect(auth, &AuthController::unsentWorkKept, this,
+            [tell] { tell(AuthController::kUnsentWorkKeptText); });
+    connect(auth, &AuthController::sessionEnded, this,
+            [tell] { tell(AuthController::kSessionEndedText); });
+  }
   SyncStartup &sync = container.get<SyncStartup>();
   runDetached(sync.start(), "sync start-up");
   sync.setAppVisibility(true);

@@ -37,6 +37,7 @@
 #include "projects/ui/project_slidable_item.h"
 #include "support/map_read.h"
 #include "test_support.h"
+#include "widget_grab.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,17 +200,21 @@ public:
                               status == Status::unauthenticated);
     }));
     if (auth.state().status == Status::unauthenticated) {
-      if (m_accountGone) {
+      if (m_accountGone)
         signUpWithProject();
-      } else {
-        runTask(app->container().get<CloudApp>().auth().signIn(m_email, m_password));
-        ASSERT_TRUE(signedIn());
-      }
+      else
+        signInAgain();
     }
     ASSERT_TRUE(waitForProject());
     openPage();
     placeCount();
     openCalculator();
+  }
+
+  // Signs in again with the account's password as it now is.
+  void signInAgain() {
+    runTask(app->container().get<CloudApp>().auth().signIn(m_email, m_password));
+    ASSERT_TRUE(signedIn());
   }
 
   // Ends every session of the account from elsewhere: its password is reset through the mail
@@ -528,6 +533,37 @@ TEST(ProjectDetail, FollowsThePageListThatReplacesItsOwn) {
   EXPECT_TRUE(screen->isRefreshing());
   EXPECT_TRUE(RealApp::pumpUntil([&] { return !screen->isRefreshing(); }));
   EXPECT_EQ(screen->pageRows().size(), 2);
+}
+
+// The session ended elsewhere while a page shows on a phone: the welcome screen comes with a
+// word of why, and signing in again lands on the projects, not on a canvas link that has lost
+// the page it was handed.
+TEST(SessionEndedElsewhere, TheUserIsToldAndSignsInToTheProjects) {
+  FormApp run(kPhone);
+  run.signUpWithProject();
+  run.openPage();
+  RealApp &app = *run.app;
+  ASSERT_EQ(app.router().current().location, "/canvas_top");
+  run.endSessionElsewhere();
+  ASSERT_TRUE(RealApp::pumpUntil(
+      [&] { return app.router().current().location.startsWith("/onboarding_screen"); }));
+  // Told: that the session ended, or, when unsent work was kept, that and that the user is out.
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
+    const SnackbarHost *notices = SnackbarHost::of(&app.window());
+    const SnackbarHost::Message *shown = notices ? notices->current() : nullptr;
+    return shown && (shown->text == AuthController::kSessionEndedText ||
+                     shown->text == AuthController::kUnsentWorkKeptText);
+  }));
+  grabToPng(app.window(), "session_ended_elsewhere_Phone");
+
+  run.signInAgain();
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
+    return app.findShown<ProjectScreenView>() != nullptr ||
+           app.findShown<RouteErrorView>() != nullptr;
+  }));
+  EXPECT_EQ(app.findShown<RouteErrorView>(), nullptr);
+  EXPECT_EQ(app.router().current().location, "/project");
+  run.useAgain();
 }
 
 // The desktop canvas with its sidebar folded into the "Pages" chip: signing out lets go of the

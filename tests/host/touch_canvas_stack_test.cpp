@@ -2,15 +2,15 @@
 // tapped in the project detail opens over it (no bottom bar on the phone); the calculator and
 // the share preview open over the canvas, price and list its measurements, and going back finds
 // the page at the same zoom; a resize across 600 px keeps the page shown with its scale and its
-// unsaved drawing, and Add Point still places; a double tap on a label opens no label editor on
-// the phone; Close comes back to the project detail.
+// unsaved drawing, and Add Point still places, also with Linear first chosen after the resize; a
+// double tap on a label opens no label editor on the phone; Close comes back to the project
+// detail.
 #include "real_app.h"
 #include "warehouse_project.h"
 
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/route_table.h"
-#include "app/ui/modals.h"
 #include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/calculator_table.h"
 #include "canvas/model/canvas_local_notifier.h"
@@ -67,6 +67,23 @@ QPoint widgetPointOf(const InteractiveCanvas &canvas, QPointF p) {
   return toCanvas.inverted().map(p).toPoint();
 }
 
+// Taps the row of `pageId` in the project detail showing. The list may rebuild its rows while the
+// screen slides in (a thumbnail, a pull): a tile gone before the tap is tapped again as it is now.
+bool tapPageRow(RealApp &app, const QString &pageId) {
+  return RealApp::pumpUntil([&] {
+    for (PageListTile *shown : app.window().findChildren<PageListTile *>())
+      if (shown->isVisible() && shown->page().uid == pageId) {
+        try {
+          RealApp::click(shown);
+          return true;
+        } catch (const std::invalid_argument &) {
+          return false;
+        }
+      }
+    return false;
+  });
+}
+
 class TouchCanvasStack : public ::testing::TestWithParam<TouchForm> {};
 
 TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossForms) {
@@ -96,20 +113,7 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   // A page tapped in the project detail opens the canvas over the detail.
   app.router().pushNamed(form.phone ? "/project_detail" : "project_detail_shell", {}, project);
   const QString detailLocation = app.router().current().location;
-  // The list may rebuild its rows while the screen slides in (a thumbnail, a pull): a tile gone
-  // before the tap is tapped again as it is now.
-  ASSERT_TRUE(RealApp::pumpUntil([&] {
-    for (PageListTile *shown : app.window().findChildren<PageListTile *>())
-      if (shown->isVisible() && shown->page().uid == first.uid) {
-        try {
-          RealApp::click(shown);
-          return true;
-        } catch (const std::invalid_argument &) {
-          return false;
-        }
-      }
-    return false;
-  }));
+  ASSERT_TRUE(tapPageRow(app, first.uid));
   CanvasSession &session = sessionIn(app);
   CanvasProviders &providers = session.providers();
   ASSERT_TRUE(RealApp::pumpUntil([&] {
@@ -151,8 +155,10 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   app.router().pop();
   ASSERT_TRUE(RealApp::pumpUntil([&] { return shownCore(app) != nullptr; }));
   EXPECT_EQ(session.canvas().transformationController().value(), zoomed);
-  if (QWidget *sheet = app.find("shareBottomSheet"))
-    ModalOverlay::pop(sheet);
+  // Opening the preview left the share sheet open for another capture: its Close closes it.
+  QWidget *sheet = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return (sheet = app.find("shareBottomSheet")); }));
+  RealApp::click(sheet->findChild<QWidget *>("closeButton"));
   ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("shareBottomSheet"); }));
 
   // On the phone a double tap on a label selects it and opens no editor.
@@ -224,6 +230,84 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
 
 INSTANTIATE_TEST_SUITE_P(Forms, TouchCanvasStack, ::testing::ValuesIn(kForms),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A page other than the first, opened from its row on a phone with its scale stored before or
+// set while it shows: across 600 px to a tablet and back the page shows with its scale, and
+// Linear chosen after the switch places points.
+class ScaledPageAcrossForms : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScaledPageAcrossForms, KeepsItsScaleAndLinearPlaces) {
+  const bool scaledInCanvas = GetParam();
+  MobileTarget target;
+  RealApp app;
+  app.window().resize(kForms[0].size);
+  RealApp::settle();
+  app.signUp();
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  const Project project = importWarehouseWithARun(*projects);
+  ASSERT_FALSE(project.uid.isEmpty());
+  const auto pages = [&] { return projects->pageLists().of(project.uid).state().pages; };
+  const QString second = pages()[1].uid;
+  Scale scale;
+  scale.uniformFactor = 0.05;
+  if (!scaledInCanvas) {
+    runTask(projects->repo().setProjectPageScale(second, project.uid, scale, std::nullopt));
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return pages()[1].scale.has_value(); }));
+  }
+
+  app.router().pushNamed("/project_detail", {}, project);
+  ASSERT_TRUE(tapPageRow(app, second));
+  CanvasSession &session = sessionIn(app);
+  CanvasProviders &providers = session.providers();
+  const auto secondShown = [&] {
+    return shownCore(app) && providers.activePage.value() &&
+           providers.activePage.value()->uid == second &&
+           session.fileProcessing().state().sourcePageId == second &&
+           !session.fileProcessing().state().isLoading;
+  };
+  ASSERT_TRUE(RealApp::pumpUntil(secondShown));
+  if (scaledInCanvas)
+    session.canvas().applyDirectUniformScale(scale, std::nullopt, "1:20");
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return isScaleSet(session.canvas().state().scale) && providers.activePage.value()->scale;
+  }));
+
+  std::size_t points = 0;
+  for (const TouchForm &form : {kForms[1], kForms[0]}) {
+    SCOPED_TRACE(form.name);
+    app.window().resize(form.size);
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      return form.phone ? app.findShown<CanvasScreenMobile>() != nullptr
+                        : app.findShown<CanvasScreenTablet>() != nullptr;
+    }));
+    ASSERT_TRUE(RealApp::pumpUntil(secondShown));
+    EXPECT_TRUE(isScaleSet(session.canvas().state().scale));
+    EXPECT_TRUE(providers.activePage.value()->scale);
+    if (session.canvas().state().mode != CanvasMeasurmentType::linearMeasurement) {
+      QWidget *linear = nullptr;
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return (linear = app.find("canvas_linear")); }));
+      RealApp::click(linear);
+      ASSERT_TRUE(RealApp::pumpUntil([&] {
+        return session.canvas().state().mode == CanvasMeasurmentType::linearMeasurement;
+      }));
+    }
+    CanvasMeasureToolPanel *panel = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      panel = app.findShown<CanvasMeasureToolPanel>();
+      return panel && panel->primaryButton()->isVisible();
+    }));
+    RealApp::click(panel->primaryButton());
+    ++points;
+    EXPECT_TRUE(RealApp::pumpUntil([&] {
+      return session.canvas().state().currentLinePoints.size() == points;
+    })) << "no point placed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledPageAcrossForms, ::testing::Bool(), [](const auto &info) {
+  return std::string(info.param ? "SetInTheCanvas" : "Stored");
+});
 
 } // namespace
 } // namespace tavrin::test

@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <utility>
 
 namespace tavrin {
 namespace {
@@ -52,6 +53,8 @@ AuthController::AuthController(Services services, QObject *parent)
     : AuthStateSource(parent), m_services(services) {
   m_authSub = m_services.repository.cloud().auth().subscribeAuthState(
       this, [this](const CloudAuth::User &user) { enqueueUserChange(user); });
+  connect(&m_services.repository.cloud().auth(), &CloudAuth::sessionRejected, this,
+          [this] { m_sessionRejected = true; });
 }
 
 AuthController::~AuthController() {
@@ -115,6 +118,7 @@ LocalStateReset *AuthController::localReset() const {
 QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, uint64_t event,
                                             std::shared_ptr<Life> life) {
   qCDebug(lcAccounts).noquote() << "AuthController: user signed out";
+  const bool rejected = std::exchange(m_sessionRejected, false);
   m_services.heartbeat.stop();
   const bool released = previousUid && previousUid == m_releasedUid;
   m_releasedUid.reset();
@@ -126,8 +130,10 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
         << "AuthController: device release not confirmed; the session has ended";
   if (overtaken(*life, event))
     co_return;
+  bool keptWork = false;
   if (LocalStateReset *reset = localReset()) {
-    if (co_await reset->purgeLocalState())
+    keptWork = co_await reset->purgeLocalState();
+    if (keptWork)
       emit unsentWorkKept();
     if (previousUid && previousUid == m_deletedUid)
       QFile::remove(reset->parkedFile(*previousUid));
@@ -135,6 +141,9 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
       co_return;
     co_await reset->ensureActiveUid(std::nullopt);
   }
+  // The notice of kept work already says the user is signed out.
+  if (rejected && !keptWork)
+    emit sessionEnded();
   co_await setAttributionUser(m_services.attribution, std::nullopt);
   if (overtaken(*life, event))
     co_return;
@@ -148,6 +157,7 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
 QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
                                            std::shared_ptr<Life> life) {
   qCDebug(lcAccounts).noquote() << "AuthController: user signed in uid=" + user.uid;
+  m_sessionRejected = false;
   if (LocalStateReset *reset = localReset())
     co_await reset->ensureActiveUid(user.uid);
   if (overtaken(*life, event))

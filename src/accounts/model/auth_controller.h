@@ -46,6 +46,8 @@ public:
   static constexpr const char *kUnsentWorkKeptText =
       "You are signed out. Changes not yet sent are kept on this device and will be sent after "
       "your next sign-in.";
+  // Shown when the cloud no longer accepted the session (ended elsewhere) and signed the user out.
+  static constexpr const char *kSessionEndedText = "Your session has ended. Please sign in again.";
 
   struct Services {
     AuthRepository &repository;
@@ -107,6 +109,9 @@ public:
 signals:
   // A sign-out kept work not yet sent for this user's next sign-in.
   void unsentWorkKept();
+  // The cloud ended the session (ended elsewhere) and the user is now signed out; nothing was
+  // kept to tell about.
+  void sessionEnded();
 
 private:
   // What a running sequence checks after each wait: the controller may be gone, or a newer
@@ -145,6 +150,8 @@ private:
   std::optional<QString> m_releasedUid;
   // The uid whose account was deleted: its local state is dropped, not parked.
   std::optional<QString> m_deletedUid;
+  // The cloud refused the session: the sign-out it brings says so.
+  bool m_sessionRejected = false;
   std::deque<std::pair<std::optional<CloudUser>, uint64_t>> m_userEvents;
   bool m_draining = false;
   QMetaObject::Connection m_authSub;

@@ -1,6 +1,7 @@
 #include "app/model/auth_intent.h"
 
 #include "app/model/route_location.h"
+#include "app/model/route_table.h"
 
 #include <QStringList>
 
@@ -25,7 +26,11 @@ std::optional<QString> sanitizeRedirectTarget(const std::optional<QString> &raw)
   target->path = normalizeRoutePath(target->path);
   if (!target->path.startsWith('/') || isAuthLoopPath(target->path))
     return std::nullopt;
-  return target->toString();
+  // Gone to again after a sign-in, such a route would have nothing to show.
+  const QString location = target->toString();
+  if (const auto route = matchRoute(location); route && route->row->handedObject)
+    return std::nullopt;
+  return location;
 }
 
 QString buildAuthEntryRedirectWithNext(const std::optional<QString> &target) {

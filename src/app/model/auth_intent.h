@@ -10,7 +10,8 @@
 namespace tavrin {
 
 // The in-app location `raw` names, normalised, or none: empty, unparsable, external (scheme or
-// host), not absolute, or one of "/login", "/signup", "/onboarding_screen".
+// host), not absolute, one of "/login", "/signup", "/onboarding_screen", or a route whose screen
+// needs an object the navigation hands over (the location alone cannot show it again).
 std::optional<QString> sanitizeRedirectTarget(const std::optional<QString> &raw);
 
 // The "next" target of an authentication location, with the location's other query parameters

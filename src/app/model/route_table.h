@@ -25,6 +25,9 @@ struct RouteRow {
   RouteShell shell = RouteShell::none;
   bool rootParent = false; // shown on the root, over the shells
   PageTransition page = PageTransition::none; // for the plain location
+  // The screen is built from an object the navigation hands over (a project, a page, image
+  // bytes), which the location alone does not carry.
+  bool handedObject = false;
 };
 
 // The rows in the order they are matched.

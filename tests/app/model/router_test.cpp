@@ -24,6 +24,10 @@ TEST(RouterTest, Redirects) {
       {kSignedOut, "/project?pageId=a%20b", "/onboarding_screen?next=%2Fproject%3FpageId%3Da%2520b"},
       {kSignedOut, "/db-inspector", "/onboarding_screen?next=%2Fdb-inspector"},
       {kSignedOut, "/", "/onboarding_screen"},
+      // A screen built from what the navigation handed over cannot be shown again from its
+      // location: signing in goes to the projects.
+      {kSignedOut, "/canvas_top", "/onboarding_screen"},
+      {kSignedOut, "/project/detail", "/onboarding_screen"},
       // The welcome screen forwards "next" to sign-in and sign-up: both stay where they are.
       {kSignedOut, "/login?next=/project", std::nullopt},
       {kSignedOut, "/signup?next=%2Fproject%2Fp1%2Fcanvas%2Fhome", std::nullopt},
@@ -36,6 +40,7 @@ TEST(RouterTest, Redirects) {
       {kSignedIn, "/", "/project"},
       {kSignedIn, "/onboarding_screen?next=/project/p1/canvas/home", "/project/p1/canvas/home"},
       {kSignedIn, "/onboarding_screen?next=%2Fproject%3FpageId%3Dx", "/project?pageId=x"},
+      {kSignedIn, "/onboarding_screen?next=%2Fcanvas_top", "/project"},
       {kSignedIn, "/login?next=https://evil.example/project", "/project"},
       {kSignedIn, "/login?next=//evil.example/project", "/project"},
       {kSignedIn, "/login?next=/signup", "/project"},
@@ -74,6 +79,10 @@ TEST(RouterTest, RedirectTargetsAreSanitised) {
       {"/onboarding_screen", std::nullopt},
       {"/signup/", std::nullopt},
       {"/%zz", std::nullopt},
+      {"/canvas", std::nullopt},
+      {"/canvas_top?x=1", std::nullopt},
+      {"/project_detail", std::nullopt},
+      {"/sharePreview", std::nullopt},
   };
   for (const Case &c : cases)
     EXPECT_EQ(sanitizeRedirectTarget(c.raw), c.expected) << c.raw.value_or("<none>").toStdString();
