@@ -18,8 +18,11 @@ AuthGuardModel::AuthGuardModel(AuthStateSource &auth, AppUserSource &appUser,
   connect(&m_auth, &AuthStateSource::authStateChanged, this, [this] {
     if (m_auth.authenticationState().status == AuthenticationState::Status::authenticated &&
         !m_appUser.hasAppUser())
-      QMetaObject::invokeMethod(&m_appUser, [this] { m_appUser.loadInitialData(); },
-                                Qt::QueuedConnection);
+      // Runs after this model may be gone: it touches only the record source, whose going
+      // drops the call.
+      QMetaObject::invokeMethod(
+          &m_appUser, [&appUser = m_appUser] { appUser.loadInitialData(); },
+          Qt::QueuedConnection);
     update();
   });
   connect(&m_appUser, &AppUserSource::appUserChanged, this, &AuthGuardModel::update);

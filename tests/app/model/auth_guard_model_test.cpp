@@ -53,6 +53,16 @@ TEST_F(AuthGuardModelTest, ViewFollowsSignInAndUserRecord) {
   EXPECT_EQ(guard->view(), View::onboarding);
 }
 
+// The record's load is posted; a guard gone before it runs leaves it to the record source alone
+// (the sanitizers catch a touch of the freed guard).
+TEST_F(AuthGuardModelTest, AGuardGoneBeforeItsPostedLoadRunsIsNotTouched) {
+  auto guard = makeGuard();
+  auth.set(Status::authenticated, "u1");
+  guard.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(appUser.loads, 1);
+}
+
 TEST_F(AuthGuardModelTest, RetriesEveryFourSecondsThenGivesUpAtTwelve) {
   auth.set(Status::authenticated, "u1");
   auto guard = makeGuard();
