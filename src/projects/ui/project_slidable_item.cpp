@@ -440,18 +440,18 @@ void ProjectSlidableItem::ensurePane() {
     QString icon;
     QRgb color;
     QMargins tileInset; // the slot's padding and the tile's own 8 margin
-  } specs[] = {
+  } kinds[] = {
       {"Edit", "assets/svgs/project/edit.svg", kEditColor, QMargins(16, 0, 12, 0)},
       {completed ? "Ongoing" : "Completed",
        completed ? "assets/svgs/project/repeat.svg" : "assets/svgs/shared/check_outline.svg",
        completed ? kReopenColor : kCompleteColor, QMargins(12, 0, 12, 0)},
       {"Delete", "assets/svgs/project/delete.svg", kDeleteColor, QMargins(12, 0, 12, 0)}};
   m_actions.clear();
-  for (const auto &spec : specs)
+  for (const auto &kind : kinds)
     m_actions.append(
         m_form.tiles
-            ? new SwipeActionButton(spec.label, spec.icon, spec.color, spec.tileInset)
-            : new SwipeActionButton(spec.label, spec.icon, spec.color, &spec == &specs[2]));
+            ? new SwipeActionButton(kind.label, kind.icon, kind.color, kind.tileInset)
+            : new SwipeActionButton(kind.label, kind.icon, kind.color, &kind == &kinds[2]));
   const std::array<std::function<void()>, 3> effects = {[this] {
                                                           if (m_services.showActions)
                                                             m_services.showActions(m_project);
