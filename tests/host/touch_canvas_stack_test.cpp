@@ -121,8 +121,10 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
            session.canvas().state().allLinearLines.size() == 1;
   })) << app.router().current().location.toStdString();
   EXPECT_EQ(app.router().current().location, "/canvas_top");
-  EXPECT_EQ(app.find<QWidget>("Projects"), nullptr) << "no bottom bar over the canvas";
-  EXPECT_EQ(app.find<QWidget>("Profile"), nullptr);
+  // The screen beneath shows until the canvas has slid over it.
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
+    return !app.find<QWidget>("Projects") && !app.find<QWidget>("Profile");
+  })) << "no bottom bar over the canvas";
 
   // A zoom of the user's own.
   QTransform zoomed = session.canvas().transformationController().value();
