@@ -1,4 +1,4 @@
-// Stored properties and indexes of the nine collections, in stored order (sorted by name).
+// Stored properties and indexes of the eight collections, in stored order (sorted by name).
 #include "storage/measurement_entity.h"
 #include "storage/outbox_task_entity.h"
 #include "storage/page_entity.h"
@@ -85,39 +85,6 @@ std::span<const Field<PageEntity>> PageEntity::fields() {
 const CollectionSchema &PageEntity::schema() {
   static const CollectionSchema s{
       "PageEntity", "uid", {"projectUID", "updatedAt", "serverVersion"}};
-  return s;
-}
-
-std::span<const Field<MeasurementEntity>> MeasurementEntity::fields() {
-  using M = MeasurementEntity;
-  static const Field<M> f[] = {field<&M::area>("area"),
-                               field<&M::counterDotRadius>("counterDotRadius"),
-                               field<&M::fillColor>("fillColor"),
-                               field<&M::fillColorOpacity>("fillColorOpacity"),
-                               field<&M::label>("label"),
-                               field<&M::labelConfig>("labelConfig"),
-                               field<&M::linearDistance>("linearDistance"),
-                               field<&M::measurementType>("measurementType"),
-                               field<&M::noteConfig>("noteConfig"),
-                               field<&M::outlineColor>("outlineColor"),
-                               field<&M::outlineWidth>("outlineWidth"),
-                               requiredField<&M::pageId>("pageId"),
-                               field<&M::parentUid>("parentUid"),
-                               field<&M::parts>("parts"),
-                               field<&M::pointCount>("pointCount"),
-                               field<&M::points>("points"),
-                               field<&M::precision>("precision"),
-                               field<&M::relation>("relation"),
-                               field<&M::segments>("segments"),
-                               field<&M::syncState>("syncState"),
-                               requiredField<&M::uid>("uid"),
-                               field<&M::unit>("unit")};
-  return f;
-}
-
-const CollectionSchema &MeasurementEntity::schema() {
-  // A measurement saved again from the canvas replaces its row.
-  static const CollectionSchema s{"MeasurementEntity", "uid", {"pageId"}, true};
   return s;
 }
 

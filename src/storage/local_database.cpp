@@ -284,7 +284,9 @@ void LocalDatabase::createSchema() {
     createCollection<ProjectEntity>();
     createCollection<PageEntity>();
     createCollection<ScaleEntity>();
-    createCollection<MeasurementEntity>();
+    // Databases written before a page's measurements lived on its row alone kept a second copy
+    // of them in a table of their own.
+    exec(R"(DROP TABLE IF EXISTS "MeasurementEntity")");
     createCollection<OutboxTaskEntity>();
     createCollection<UserStatsEntity>();
     createCollection<PreferencesEntity>();
@@ -372,9 +374,6 @@ Collection<ProjectEntity> LocalDatabase::projectEntitys() {
 }
 Collection<PageEntity> LocalDatabase::pageEntitys() { return Collection<PageEntity>(this); }
 Collection<ScaleEntity> LocalDatabase::scaleEntitys() { return Collection<ScaleEntity>(this); }
-Collection<MeasurementEntity> LocalDatabase::measurementEntitys() {
-  return Collection<MeasurementEntity>(this);
-}
 Collection<OutboxTaskEntity> LocalDatabase::outboxTaskEntitys() {
   return Collection<OutboxTaskEntity>(this);
 }
@@ -441,7 +440,6 @@ void LocalDatabase::purgeLocalState() {
     outboxTaskEntitys().clear();
     pageEntitys().clear();
     projectEntitys().clear();
-    measurementEntitys().clear();
     scaleEntitys().clear();
     preferencesEntitys().clear();
     userStatsEntitys().clear();

@@ -1,4 +1,4 @@
-// The local database: one SQLite file in the application-data directory holding the nine
+// The local database: one SQLite file in the application-data directory holding the eight
 // collections of the signed-in user's local copy. Writes run in serial, non-nesting write
 // transactions; watchers hear of a change only after its transaction committed.
 #pragma once
@@ -129,7 +129,6 @@ public:
   Collection<ProjectEntity> projectEntitys();
   Collection<PageEntity> pageEntitys();
   Collection<ScaleEntity> scaleEntitys();
-  Collection<MeasurementEntity> measurementEntitys();
   Collection<OutboxTaskEntity> outboxTaskEntitys();
   Collection<UserStatsEntity> userStatsEntitys();
   Collection<PreferencesEntity> preferencesEntitys();
@@ -283,7 +282,6 @@ private:
 extern template class Query<ProjectEntity>;
 extern template class Query<PageEntity>;
 extern template class Query<ScaleEntity>;
-extern template class Query<MeasurementEntity>;
 extern template class Query<OutboxTaskEntity>;
 extern template class Query<UserStatsEntity>;
 extern template class Query<PreferencesEntity>;
@@ -292,7 +290,6 @@ extern template class Query<PerimeterPricingEntity>;
 extern template class Collection<ProjectEntity>;
 extern template class Collection<PageEntity>;
 extern template class Collection<ScaleEntity>;
-extern template class Collection<MeasurementEntity>;
 extern template class Collection<OutboxTaskEntity>;
 extern template class Collection<UserStatsEntity>;
 extern template class Collection<PreferencesEntity>;
@@ -301,7 +298,6 @@ extern template class Collection<PerimeterPricingEntity>;
 extern template class QueryWatcher<ProjectEntity>;
 extern template class QueryWatcher<PageEntity>;
 extern template class QueryWatcher<ScaleEntity>;
-extern template class QueryWatcher<MeasurementEntity>;
 extern template class QueryWatcher<OutboxTaskEntity>;
 extern template class QueryWatcher<UserStatsEntity>;
 extern template class QueryWatcher<PreferencesEntity>;

@@ -166,8 +166,8 @@ void copyReadableRows(const QString &directory, const QString &source, RepairRep
       report.copiedRows - outboxTasksWithStatus(*db, OutboxTaskStatus::done).count();
   for (const char *table :
        {ProjectEntity::schema().name, PageEntity::schema().name, ScaleEntity::schema().name,
-        MeasurementEntity::schema().name, UserStatsEntity::schema().name,
-        PreferencesEntity::schema().name, PerimeterPricingEntity::schema().name})
+        UserStatsEntity::schema().name, PreferencesEntity::schema().name,
+        PerimeterPricingEntity::schema().name})
     report.copiedRows += copyTable(*db, table, report.unreadableRows);
   db->exec("DETACH DATABASE damaged");
 }

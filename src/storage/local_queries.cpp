@@ -49,10 +49,6 @@ Query<PageEntity> pagesWithSourceHash(LocalDatabase &db, const QString &projectU
   return pagesOfProject(db, projectUid).filter(isNotNull("sourceHash"));
 }
 
-Query<MeasurementEntity> canvasMeasurementsOfPage(LocalDatabase &db, const QString &pageId) {
-  return db.measurementEntitys().where(textEqualTo("pageId", pageId));
-}
-
 Query<OutboxTaskEntity> outboxTasksWithStatus(LocalDatabase &db, OutboxTaskStatus status) {
   auto q = db.outboxTaskEntitys().where(enumEqualTo("status", status));
   q.sortBy("createdAt");

@@ -33,9 +33,6 @@ Query<PageEntity> missingSourcePagesOfProject(LocalDatabase &db, const QString &
 // Pages of a project that know their source's digest.
 Query<PageEntity> pagesWithSourceHash(LocalDatabase &db, const QString &projectUid);
 
-// Canvas-store measurements of a page, in the order first written.
-Query<MeasurementEntity> canvasMeasurementsOfPage(LocalDatabase &db, const QString &pageId);
-
 // Outbox tasks in `status`, oldest first (the drain order).
 Query<OutboxTaskEntity> outboxTasksWithStatus(LocalDatabase &db, OutboxTaskStatus status);
 // Tasks in `status` whose last attempt began strictly before `before` (stuck ones).

@@ -11,10 +11,9 @@ namespace {
 
 // The tables of the signed-in user's local state, as the purge clears them.
 std::vector<std::string> localStateTables() {
-  return {OutboxTaskEntity::schema().name, PageEntity::schema().name,
-          ProjectEntity::schema().name,    MeasurementEntity::schema().name,
-          ScaleEntity::schema().name,      PreferencesEntity::schema().name,
-          UserStatsEntity::schema().name};
+  return {OutboxTaskEntity::schema().name,  PageEntity::schema().name,
+          ProjectEntity::schema().name,     ScaleEntity::schema().name,
+          PreferencesEntity::schema().name, UserStatsEntity::schema().name};
 }
 
 std::string quotedName(const std::string &name) {

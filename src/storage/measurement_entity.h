@@ -1,5 +1,5 @@
-// Rows of the canvas store: each measurement finished on the canvas, grouped by page, and the
-// declared (always empty) collection of page scales.
+// The declared (always empty) collection of page scales. A page's measurements live on its page
+// row only.
 #pragma once
 
 #include "storage/collection_schema.h"
@@ -10,36 +10,6 @@
 #include <vector>
 
 namespace tavrin {
-
-struct MeasurementEntity {
-  int64_t id = kNewRecordId;
-  std::optional<double> area;
-  std::optional<double> counterDotRadius;
-  std::optional<int64_t> fillColor;
-  std::optional<double> fillColorOpacity;
-  QString label = QStringLiteral("");
-  std::optional<MeasurementLabelConfigEmb> labelConfig;
-  std::optional<double> linearDistance;
-  QString measurementType = QStringLiteral(""); // display name: "Linear", "Count Marker", ...
-  std::optional<MeasurementNoteConfigEmb> noteConfig;
-  std::optional<int64_t> outlineColor;
-  std::optional<double> outlineWidth;
-  QString pageId; // required
-  std::optional<QString> parentUid;
-  std::vector<MeasurementPartEmb> parts;
-  int64_t pointCount = 0;
-  std::vector<PointEmb> points;
-  std::optional<double> precision;
-  QString relation = QStringLiteral("main");
-  std::vector<MeasurementSegmentEmb> segments;
-  SyncState syncState = SyncState::synced;
-  QString uid; // required
-  std::optional<QString> unit;
-
-  static std::span<const stored::Field<MeasurementEntity>> fields();
-  static const CollectionSchema &schema();
-  bool operator==(const MeasurementEntity &) const = default;
-};
 
 struct ScaleEntity {
   int64_t id = kNewRecordId;

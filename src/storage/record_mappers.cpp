@@ -318,18 +318,6 @@ MeasurementRelation lenientRelation(const QString &text, const char *) {
   return parseRelation(text);
 }
 
-[[noreturn]] void unreadable(const char *property, const QString &text) {
-  throw CorruptRecordError(std::string("MeasurementEntity.") + property + ": unknown value \"" +
-                           text.toStdString() + "\"");
-}
-
-MeasurementRelation strictRelation(const QString &text, const char *property) {
-  const auto relation = measurementRelationByName(text);
-  if (!relation)
-    unreadable(property, text);
-  return *relation;
-}
-
 void convert(const CanvasMeasurement &from, MeasurementEmb &to) {
   measurementToStored(from, to);
   to.fileId = from.fileId;
@@ -398,31 +386,6 @@ MeasurementEmb MeasMapper::toEmb(const CanvasMeasurement &m) {
 CanvasMeasurement MeasEmbMapper::toRemote(const MeasurementEmb &e) {
   CanvasMeasurement m;
   convert(e, m);
-  return m;
-}
-
-MeasurementEntity canvasToEntity(const CanvasMeasurement &m) {
-  MeasurementEntity e;
-  measurementToStored(m, e);
-  e.pageId = m.fileId;
-  e.measurementType = canvasOperationModeName(m.measurementType);
-  return e;
-}
-
-CanvasMeasurement entityToCanvas(const MeasurementEntity &e) {
-  stored::checkRequired(e, "MeasurementEntity");
-  CanvasMeasurement m = storedToMeasurement(e, strictRelation);
-  m.fileId = e.pageId;
-  const auto type = canvasOperationModeByDisplayName(e.measurementType);
-  if (!type)
-    unreadable("measurementType", e.measurementType);
-  m.measurementType = *type;
-  if (e.unit) {
-    const auto unit = measurementUnitByName(*e.unit);
-    if (!unit)
-      unreadable("unit", *e.unit);
-    m.unit = unit;
-  }
   return m;
 }
 

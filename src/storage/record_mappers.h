@@ -1,6 +1,5 @@
 // Conversions between stored rows and domain records, both ways. Pure: each builds a new record
-// and reads or writes nothing else. The page store reads unknown enum texts with defaults; the
-// canvas store reads them strictly and fails.
+// and reads or writes nothing else. Unknown enum texts of stored rows read as their defaults.
 #pragma once
 
 #include "domain/canvas_measurement.h"
@@ -68,11 +67,5 @@ struct PreferencesLocalMapper {
 struct PreferencesEntityLocalMapper {
   static UserPreferences toRemote(const PreferencesEntity &row);
 };
-
-// A new canvas row of the measurement: display name as its type, no version.
-MeasurementEntity canvasToEntity(const CanvasMeasurement &measurement);
-// Throws CorruptRecordError when the type, a relation or the unit is not exactly one of the
-// enum's texts, and MissingPropertyError for a row whose uid or page was never set.
-CanvasMeasurement entityToCanvas(const MeasurementEntity &row);
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <concepts>
 #include <utility>
 
 namespace tavrin {
@@ -23,8 +24,13 @@ public:
       : StateHolderSignals(parent), m_value(std::move(initial)) {}
 
   const T &value() const { return m_value; }
-  // Emits `changed` after every set, even of an equal value, so watchers rebuild.
+  // Emits `changed` when the value changes. A value that cannot be compared counts as a change
+  // every time.
   void set(T value) {
+    if constexpr (std::equality_comparable<T>) {
+      if (value == m_value)
+        return;
+    }
     m_value = std::move(value);
     emit changed();
   }

@@ -166,6 +166,11 @@ QCoro::Task<void> ProjectRepo::updateProjectPageMeasurements(ProjectPage page) {
   return m_pages->updateProjectPageMeasurements(std::move(page));
 }
 
+QCoro::Task<void> ProjectRepo::applyMeasurementEdit(QString pageId, QString projectId,
+                                                    MeasurementEdit edit) {
+  return m_pages->applyMeasurementEdit(std::move(pageId), std::move(projectId), std::move(edit));
+}
+
 QCoro::Task<void> ProjectRepo::setProjectPageScale(QString pageId, QString projectId,
                                                    std::optional<Scale> scale,
                                                    std::optional<PdfPageSize> pdfPageSize) {
@@ -256,7 +261,6 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
   auto stored = m_db.pageEntitys().getByKey(page.uid);
   if (!stored)
     co_return;
-  const int64_t pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
   // Each keeps its stored text: an unchanged one is written again without encoding.
   const std::vector<MeasurementEmb> &storedEmbs = stored->measurements.itemsKeepingText();
   std::vector<CanvasMeasurement> storedList;
@@ -292,32 +296,85 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
     desired.push_back(at != storedAt.cend() && storedList[*at] == m ? storedEmbs[*at]
                                                                     : MeasMapper::toEmb(m));
   }
+  co_await writeMeasurements(std::move(*stored), page.projectUID, std::move(desired),
+                             std::move(plan.operations));
+}
 
-  bool useOnline = co_await m_tasks.guard(canUseOnlineForPage(page.uid));
+QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QString projectId,
+                                                              MeasurementEdit edit) {
+  auto stored = m_db.pageEntitys().getByKey(pageId);
+  if (!stored)
+    co_return;
+  // Only the edited measurement is decoded, compared and encoded; the others keep their text.
+  const std::vector<MeasurementEmb> &storedEmbs = stored->measurements.itemsKeepingText();
+  const QString uid = edit.measurement.uid.trimmed();
+  const auto at = std::find_if(storedEmbs.begin(), storedEmbs.end(),
+                               [&](const MeasurementEmb &m) { return m.uid.trimmed() == uid; });
+  const bool held = at != storedEmbs.end();
+  std::vector<CanvasMeasurement> before;
+  if (held)
+    before.push_back(MeasEmbMapper::toRemote(*at));
+  std::vector<CanvasMeasurement> after;
+  if (edit.kind == MeasurementEdit::Kind::add ||
+      (edit.kind == MeasurementEdit::Kind::update && held))
+    after.push_back(std::move(edit.measurement));
+  MeasurementMutationPlan plan = buildMeasurementMutationPlan(after, before);
+
+  QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  qCDebug(lcSync).noquote() << tag + "project=" + projectId + " page=" + pageId +
+                                   " entityServerVersion=" +
+                                   QString::number(stored->serverVersion) +
+                                   " entityPendingBaseVersion=" +
+                                   versionText(stored->pendingBaseVersion) + " " + plan.summary();
+  if (plan.operations.empty()) {
+    qCDebug(lcSync).noquote() << tag + "no-op for page=" + pageId + "; skipping remote mutation.";
+    co_return;
+  }
+  std::vector<MeasurementEmb> desired = storedEmbs;
+  const auto index = at - storedEmbs.begin();
+  if (plan.measurements.empty())
+    desired.erase(desired.begin() + index);
+  else if (held)
+    desired[size_t(index)] = MeasMapper::toEmb(plan.measurements.front());
+  else
+    desired.push_back(MeasMapper::toEmb(plan.measurements.front()));
+  co_await writeMeasurements(std::move(*stored), std::move(projectId), std::move(desired),
+                             std::move(plan.operations));
+}
+
+QCoro::Task<void> PageMeasurementWrites::writeMeasurements(PageEntity stored, QString projectId,
+                                                           std::vector<MeasurementEmb> desired,
+                                                           std::vector<Map> operations) {
+  const QString pageId = stored.uid;
+  const int64_t pageBase = stored.pendingBaseVersion.value_or(stored.serverVersion);
+  const int64_t count = int64_t(desired.size());
+  const QString topVersions =
+      lcSync().isDebugEnabled() ? topMeasurementVersions(desired) : QString();
+  bool useOnline = co_await m_tasks.guard(canUseOnlineForPage(pageId));
   DateTime now = m_clock.now();
   bool written = m_db.writeTxn([&] {
-    auto row = m_db.pageEntitys().getByKey(page.uid);
+    auto row = m_db.pageEntitys().getByKey(pageId);
     if (!row)
       return false;
-    row->measurements = desired;
-    row->measurementsCount = int64_t(desired.size());
+    row->measurements = std::move(desired);
+    row->measurementsCount = count;
     row->lastEdited = row->updatedAt = now;
     row->syncState = SyncState::pending;
     if (!row->pendingBaseVersion)
       row->pendingBaseVersion = row->serverVersion;
     m_db.pageEntitys().putByKey(*row);
-    if (auto project = m_db.projectEntitys().getByKey(page.projectUID)) {
-      if (PagePreviewEmb *preview = previewFor(*project, page.uid))
-        preview->measurementsCount = int64_t(desired.size());
+    if (auto project = m_db.projectEntitys().getByKey(projectId)) {
+      if (PagePreviewEmb *preview = previewFor(*project, pageId))
+        preview->measurementsCount = count;
       project->lastEdited = project->updatedAt = now;
       if (!useOnline)
         markQueued(*project, now);
       m_db.projectEntitys().putByKey(*project);
     }
     if (!useOnline)
-      m_writer->enqueueOrMergeTask("updateMeasurements:" + page.uid,
-                                   OutboxTaskType::updateMeasurements, page.projectUID, page.uid,
-                                   operationsPayload(plan.operations), pageBase);
+      m_writer->enqueueOrMergeTask("updateMeasurements:" + pageId,
+                                   OutboxTaskType::updateMeasurements, projectId, pageId,
+                                   operationsPayload(operations), pageBase);
     return true;
   });
   if (!written)
@@ -326,11 +383,12 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
     wake();
     co_return;
   }
-  qCDebug(lcSync).noquote() << tag + "preflight page=" + page.uid +
+  qCDebug(lcSync).noquote() << "[OfflineRepo][UpdateMeasurements] preflight page=" + pageId +
                                    " pageBaseVersion=" + QString::number(pageBase) +
-                                   " topMeasurementVersions=" + topMeasurementVersions(desired);
-  co_await sendMeasurements(page.uid, page.projectUID, pageBase, plan.operations,
-                            stored->measurements, stored->measurementsCount);
+                                   " topMeasurementVersions=" + topVersions;
+  const int64_t previousCount = stored.measurementsCount;
+  co_await sendMeasurements(pageId, projectId, pageBase, std::move(operations),
+                            std::move(stored.measurements.edit()), previousCount);
 }
 
 QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QString projectId,

@@ -11,6 +11,7 @@
 #include "storage/local_database.h"
 #include "storage/pdf_raster_service.h"
 #include "support/clock.h"
+#include "sync/measurement_edit.h"
 #include "sync/project_search.h"
 #include "sync/versioned_sync_api.h"
 
@@ -99,6 +100,9 @@ public:
 
   // Saves `page.measurements` as the page's whole list.
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page);
+  // Applies one edit to the stored list; nothing happens when it changes nothing (an update or
+  // removal of a uid the page does not hold, or an update equal to the stored measurement).
+  QCoro::Task<void> applyMeasurementEdit(QString pageId, QString projectId, MeasurementEdit edit);
   // None clears the page's calibration.
   QCoro::Task<void> setProjectPageScale(QString pageId, QString projectId,
                                         std::optional<Scale> scale,

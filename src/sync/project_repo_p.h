@@ -135,12 +135,18 @@ public:
   using ProjectRepoBase::ProjectRepoBase;
 
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page);
+  QCoro::Task<void> applyMeasurementEdit(QString pageId, QString projectId, MeasurementEdit edit);
   QCoro::Task<void> setProjectPageScale(QString pageId, QString projectId,
                                         std::optional<Scale> scale,
                                         std::optional<PdfPageSize> pdfPageSize);
   QCoro::Task<void> updateProjectPageName(QString pageId, QString projectId, QString name);
 
 private:
+  // The local write of a page's new list in one transaction, queued when it may not go online,
+  // then sent; `stored` is the row as read before, kept for a revert.
+  QCoro::Task<void> writeMeasurements(PageEntity stored, QString projectId,
+                                      std::vector<MeasurementEmb> desired,
+                                      std::vector<Map> operations);
   QCoro::Task<void> sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
                                      std::vector<Map> operations,
                                      std::vector<MeasurementEmb> previous, int64_t previousCount);

@@ -40,27 +40,6 @@ template <> ScaleEntity sample() {
   s.unit = "centimeters";
   return s;
 }
-template <> MeasurementEntity sample() {
-  const MeasurementEmb m = test::sampleMeasurementEmb("m1");
-  MeasurementEntity e;
-  e.uid = m.uid;
-  e.pageId = "g1";
-  e.label = m.label;
-  e.parentUid = "m0";
-  e.relation = "subtract";
-  e.parts = m.parts;
-  e.outlineColor = m.outlineColor;
-  e.fillColorOpacity = 0.3;
-  e.measurementType = "Count Marker";
-  e.unit = "feet";
-  e.points = m.points;
-  e.segments = m.segments;
-  e.pointCount = 3;
-  e.area = 1;
-  e.labelConfig = m.labelConfig;
-  e.noteConfig = m.noteConfig;
-  return e;
-}
 template <> OutboxTaskEntity sample() {
   OutboxTaskEntity t;
   t.key = "updateMeasurements:g1";
@@ -124,8 +103,6 @@ template <typename T> Collection<T> collectionOf(LocalDatabase &db) {
     return db.pageEntitys();
   else if constexpr (std::is_same_v<T, ScaleEntity>)
     return db.scaleEntitys();
-  else if constexpr (std::is_same_v<T, MeasurementEntity>)
-    return db.measurementEntitys();
   else if constexpr (std::is_same_v<T, OutboxTaskEntity>)
     return db.outboxTaskEntitys();
   else if constexpr (std::is_same_v<T, UserStatsEntity>)
@@ -149,8 +126,8 @@ template <typename T> QString keyOf(const T &record) {
 
 template <typename T> class EveryCollection : public ::testing::Test {};
 using AllEntities =
-    ::testing::Types<ProjectEntity, PageEntity, ScaleEntity, MeasurementEntity, OutboxTaskEntity,
-                     UserStatsEntity, PreferencesEntity, SyncCursorEntity, PerimeterPricingEntity>;
+    ::testing::Types<ProjectEntity, PageEntity, ScaleEntity, OutboxTaskEntity, UserStatsEntity,
+                     PreferencesEntity, SyncCursorEntity, PerimeterPricingEntity>;
 TYPED_TEST_SUITE(EveryCollection, AllEntities);
 
 } // namespace
@@ -215,17 +192,17 @@ TEST(LocalDatabase, UniqueKeyConflictFailsButPutUnderStoredIdOrByKeyReplaces) {
   EXPECT_EQ(db->outboxTaskEntitys().getByKey(task.key), task);
 }
 
-TEST(LocalDatabase, CanvasMeasurementSavedTwiceReplacesItsRow) {
-  TempDatabase db;
-  MeasurementEntity first = sample<MeasurementEntity>();
-  db->writeTxn([&] { db->measurementEntitys().put(first); });
-  MeasurementEntity again = sample<MeasurementEntity>();
-  again.label = "Renamed";
-  db->writeTxn([&] { db->measurementEntitys().put(again); });
-  EXPECT_EQ(again.id, first.id);
-  const auto rows = db->measurementEntitys().query().findAll();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].label, "Renamed");
+// Databases of earlier versions kept a copy of each finished measurement in a table of its own;
+// they open, and lose that table.
+TEST(LocalDatabase, AnOldCanvasMeasurementTableIsDroppedAtOpening) {
+  QTemporaryDir dir;
+  LocalDatabase::open(dir.path())
+      ->exec(R"(CREATE TABLE "MeasurementEntity"(id INTEGER PRIMARY KEY, uid TEXT, pageId TEXT);
+                INSERT INTO "MeasurementEntity"(uid, pageId) VALUES ('m1', 'g1'))");
+  auto db = LocalDatabase::open(dir.path());
+  detail::Statement st(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'MeasurementEntity'");
+  st.step();
+  EXPECT_EQ(st.integer(0), 0);
 }
 
 TEST(LocalDatabase, PropertiesMissingFromAStoredRowReadAsAbsentOrEmpty) {
@@ -364,13 +341,12 @@ TEST(LocalDatabase, TransactionsRollBackOnErrorAndNeverNest) {
   EXPECT_EQ(db->projectEntitys().count(), 1);
 }
 
-TEST(LocalDatabase, PurgeEmptiesSevenCollectionsAndKeepsCursorsAndPerimeterRows) {
+TEST(LocalDatabase, PurgeEmptiesSixCollectionsAndKeepsCursorsAndPerimeterRows) {
   TempDatabase db;
   db->writeTxn([&] {
     auto p = sample<ProjectEntity>();
     auto g = sample<PageEntity>();
     auto s = sample<ScaleEntity>();
-    auto m = sample<MeasurementEntity>();
     auto o = sample<OutboxTaskEntity>();
     auto u = sample<UserStatsEntity>();
     auto f = sample<PreferencesEntity>();
@@ -379,7 +355,6 @@ TEST(LocalDatabase, PurgeEmptiesSevenCollectionsAndKeepsCursorsAndPerimeterRows)
     db->projectEntitys().put(p);
     db->pageEntitys().put(g);
     db->scaleEntitys().put(s);
-    db->measurementEntitys().put(m);
     db->outboxTaskEntitys().put(o);
     db->userStatsEntitys().put(u);
     db->preferencesEntitys().put(f);
@@ -388,8 +363,8 @@ TEST(LocalDatabase, PurgeEmptiesSevenCollectionsAndKeepsCursorsAndPerimeterRows)
   });
   db->purgeLocalState();
   EXPECT_EQ(db->projectEntitys().count() + db->pageEntitys().count() + db->scaleEntitys().count() +
-                db->measurementEntitys().count() + db->outboxTaskEntitys().count() +
-                db->userStatsEntitys().count() + db->preferencesEntitys().count(),
+                db->outboxTaskEntitys().count() + db->userStatsEntitys().count() +
+                db->preferencesEntitys().count(),
             0);
   EXPECT_EQ(db->syncCursorEntitys().count(), 1);
   EXPECT_EQ(db->perimeterPricingEntitys().count(), 1);

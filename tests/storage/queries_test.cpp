@@ -110,21 +110,6 @@ TEST_F(Queries, PagesOfAProject) {
   EXPECT_EQ(db->pageEntitys().count(), 1);
 }
 
-TEST_F(Queries, CanvasMeasurementsOfAPageInWriteOrder) {
-  db->writeTxn([&] {
-    for (auto [uid, pageId] : {std::pair{"m2", "g1"}, {"m9", "g2"}, {"m1", "g1"}}) {
-      MeasurementEntity m;
-      m.uid = uid;
-      m.pageId = pageId;
-      m.measurementType = "Linear";
-      db->measurementEntitys().put(m);
-    }
-  });
-  EXPECT_EQ(uids(canvasMeasurementsOfPage(*db.db, "g1").findAll()),
-            (std::vector<QString>{"m2", "m1"}));
-  EXPECT_TRUE(canvasMeasurementsOfPage(*db.db, "G1").findAll().empty());
-}
-
 TEST_F(Queries, OutboxByStatusAgeTypeAndOwner) {
   db->writeTxn([&] {
     const struct {

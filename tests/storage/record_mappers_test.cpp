@@ -129,7 +129,7 @@ Project sampleProject(int previewPages) {
 
 } // namespace
 
-TEST(RecordMappers, MeasurementRoundTripsThroughBothStores) {
+TEST(RecordMappers, MeasurementRoundTripsThroughThePageStore) {
   const CanvasMeasurement m = sampleMeasurement();
 
   const MeasurementEmb emb = MeasMapper::toEmb(m);
@@ -138,81 +138,49 @@ TEST(RecordMappers, MeasurementRoundTripsThroughBothStores) {
   EXPECT_EQ(emb.outlineColor, 0xFF0000FF);
   EXPECT_EQ(MeasEmbMapper::toRemote(emb), m);
 
-  const MeasurementEntity row = canvasToEntity(m);
-  EXPECT_EQ(row.id, kNewRecordId);
-  EXPECT_EQ(row.measurementType, "Count Marker");
-  EXPECT_EQ(row.pageId, "g1");
-  EXPECT_EQ(row.syncState, SyncState::synced);
-  CanvasMeasurement expected = m;
-  expected.version.reset();
-  expected.lastServerEditedAt.reset();
-  EXPECT_EQ(entityToCanvas(row), expected);
-
   CanvasMeasurement unversioned = m;
   unversioned.version.reset();
   EXPECT_EQ(MeasMapper::toEmb(unversioned).version, 0);
   EXPECT_EQ(MeasEmbMapper::toRemote(MeasMapper::toEmb(unversioned)).version, 0);
 }
 
-TEST(RecordMappers, PageStoreReadsUnknownTextsWithDefaultsCanvasStoreFails) {
+TEST(RecordMappers, PageStoreReadsUnknownTextsWithDefaults) {
   const struct {
     const char *name;
-    void (*change)(MeasurementEmb &, MeasurementEntity &);
-    void (*check)(const CanvasMeasurement &); // page store result
-    bool canvasFails;
+    void (*change)(MeasurementEmb &);
+    void (*check)(const CanvasMeasurement &);
   } cases[] = {
-      {"type in capitals",
-       [](MeasurementEmb &e, MeasurementEntity &r) {
-         e.measurementType = "COUNTMARKER";
-         r.measurementType = "countMarker";
-       },
+      {"type in capitals", [](MeasurementEmb &e) { e.measurementType = "COUNTMARKER"; },
        [](const CanvasMeasurement &m) {
          EXPECT_EQ(m.measurementType, CanvasMeasurmentType::countMarker);
-       },
-       true},
-      {"display name in the page store",
-       [](MeasurementEmb &e, MeasurementEntity &) { e.measurementType = "Count Marker"; },
-       [](const CanvasMeasurement &m) { EXPECT_EQ(m.measurementType, CanvasMeasurmentType::idle); },
-       false},
-      {"relation Subtract",
-       [](MeasurementEmb &e, MeasurementEntity &r) { e.relation = r.relation = "Subtract"; },
-       [](const CanvasMeasurement &m) { EXPECT_EQ(m.relation, MeasurementRelation::main); }, true},
-      {"part relation",
-       [](MeasurementEmb &e, MeasurementEntity &r) {
-         e.parts[0].relation = r.parts[0].relation = "ADD";
-       },
+       }},
+      {"display name", [](MeasurementEmb &e) { e.measurementType = "Count Marker"; },
+       [](const CanvasMeasurement &m) {
+         EXPECT_EQ(m.measurementType, CanvasMeasurmentType::idle);
+       }},
+      {"relation Subtract", [](MeasurementEmb &e) { e.relation = "Subtract"; },
+       [](const CanvasMeasurement &m) { EXPECT_EQ(m.relation, MeasurementRelation::main); }},
+      {"part relation", [](MeasurementEmb &e) { e.parts[0].relation = "ADD"; },
        [](const CanvasMeasurement &m) {
          EXPECT_EQ(m.parts[0].relation, MeasurementRelation::main);
-       },
-       true},
-      {"unit Meters", [](MeasurementEmb &e, MeasurementEntity &r) { e.unit = r.unit = "Meters"; },
-       [](const CanvasMeasurement &m) { EXPECT_EQ(m.unit, MeasurementUnit::feet); }, true},
-      {"empty unit", [](MeasurementEmb &e, MeasurementEntity &r) { e.unit = r.unit = ""; },
-       [](const CanvasMeasurement &m) { EXPECT_EQ(m.unit, MeasurementUnit::feet); }, true},
-      {"null unit", [](MeasurementEmb &e, MeasurementEntity &r) { e.unit = r.unit = std::nullopt; },
-       [](const CanvasMeasurement &m) { EXPECT_FALSE(m.unit); }, false},
-      {"segment ARC",
-       [](MeasurementEmb &e, MeasurementEntity &r) {
-         e.segments[1].type = r.segments[1].type = "ARC";
-       },
+       }},
+      {"unit Meters", [](MeasurementEmb &e) { e.unit = "Meters"; },
+       [](const CanvasMeasurement &m) { EXPECT_EQ(m.unit, MeasurementUnit::feet); }},
+      {"empty unit", [](MeasurementEmb &e) { e.unit = ""; },
+       [](const CanvasMeasurement &m) { EXPECT_EQ(m.unit, MeasurementUnit::feet); }},
+      {"null unit", [](MeasurementEmb &e) { e.unit = std::nullopt; },
+       [](const CanvasMeasurement &m) { EXPECT_FALSE(m.unit); }},
+      {"segment ARC", [](MeasurementEmb &e) { e.segments[1].type = "ARC"; },
        [](const CanvasMeasurement &m) {
          EXPECT_EQ(m.segments[1].type, CanvasMeasurementSegmentType::line);
-       },
-       false},
+       }},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     MeasurementEmb emb = MeasMapper::toEmb(sampleMeasurement());
-    MeasurementEntity row = canvasToEntity(sampleMeasurement());
-    c.change(emb, row);
+    c.change(emb);
     c.check(MeasEmbMapper::toRemote(emb));
-    if (c.canvasFails)
-      EXPECT_THROW(entityToCanvas(row), CorruptRecordError) << c.name;
-    else
-      EXPECT_NO_THROW(entityToCanvas(row)) << c.name;
   }
-  MeasurementEntity row = canvasToEntity(sampleMeasurement());
-  row.segments[1].type = "ARC";
-  EXPECT_EQ(entityToCanvas(row).segments[1].type, CanvasMeasurementSegmentType::line);
 }
 
 TEST(RecordMappers, LabelNoteColourAndPartRules) {

@@ -451,6 +451,55 @@ TEST_F(ProjectRepoTest, AnOnlineSaveKeepsUnchangedRowsAndAppendsTheServersRow) {
             readTruncatedInt(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "version"));
 }
 
+// Edits of one measurement: offline each is queued as the one operation it is, an edit that
+// changes nothing writes nothing, and online the server's rows settle in the list's order.
+TEST_F(ProjectRepoTest, EditsOfOneMeasurementQueueOrSendOnlyThatMeasurement) {
+  using Kind = MeasurementEdit::Kind;
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall"), line("m2", "Door"), line("m3", "Window")})));
+  const auto storedIds = [&] {
+    const PageEntity row = db->pageEntitys().getByKey("g1").value();
+    std::vector<QString> ids;
+    for (const MeasurementEmb &m : row.measurements.items())
+      ids.push_back(m.uid + ":" + m.label);
+    return ids;
+  };
+  const auto edit = [&](Kind kind, const CanvasMeasurement &m) {
+    runTask(repo->applyMeasurementEdit("g1", "p1", {kind, m}));
+  };
+  connectivity.online = false;
+  const PageEntity before = db->pageEntitys().getByKey("g1").value();
+  edit(Kind::update, line("m9", "Nowhere")); // not on the page
+  edit(Kind::remove, line("m9", ""));
+  edit(Kind::update, line("m2", "Door")); // as stored
+  EXPECT_EQ(db->pageEntitys().getByKey("g1").value(), before);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), 0);
+
+  edit(Kind::update, line("m2", "Door 2"));
+  edit(Kind::add, line("m4", "Beam"));
+  edit(Kind::remove, line("m1", ""));
+  EXPECT_EQ(storedIds(), (std::vector<QString>{"m2:Door 2", "m3:Window", "m4:Beam"}));
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurementsCount, 3);
+  const Map ops = task("updateMeasurements:g1").payloadMap()["operations"];
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0]["measurement"]["label"], "Door 2");
+  EXPECT_NE(ops[0]["baseVersion"], Map(nullptr));
+  EXPECT_EQ(ops[1]["measurement"]["uid"], "m4");
+  EXPECT_EQ(ops[1]["baseVersion"], Map(nullptr));
+  EXPECT_EQ(ops[2]["type"], "delete");
+  EXPECT_EQ(ops[2]["measurementUid"], "m1");
+
+  db->writeTxn([&] { db->outboxTaskEntitys().query().deleteAll(); });
+  connectivity.online = true;
+  edit(Kind::add, line("m5", "Column"));
+  EXPECT_EQ(storedIds(), (std::vector<QString>{"m2:Door 2", "m3:Window", "m4:Beam", "m5:Column"}));
+  const PageEntity page = db->pageEntitys().getByKey("g1").value();
+  EXPECT_GT(page.measurements.items().back().version, 0);
+  EXPECT_EQ(page.syncState, SyncState::synced);
+}
+
 TEST_F(ProjectRepoTest, ClearingThenSettingAScaleOfflineMergesIntoOneTask) {
   syncedProject("p1");
   syncedPage("p1", "g1");

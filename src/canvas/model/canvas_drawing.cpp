@@ -686,9 +686,7 @@ void CanvasDrawing::addMeasurement(const CanvasMeasurement &measurement) {
 }
 
 QCoro::Task<void> CanvasDrawing::addAndKeep(CanvasMeasurement measurement) {
-  const CanvasMeasurement stored =
-      co_await m_tasks.guard(m_canvas.m_pageMeasurements->addMeasurement(measurement));
-  co_await m_canvas.measurementSaved(stored);
+  co_await m_tasks.guard(m_canvas.m_pageMeasurements->addMeasurement(measurement));
 }
 
 bool CanvasDrawing::shouldShowFAB() const {

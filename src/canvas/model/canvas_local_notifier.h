@@ -1,29 +1,25 @@
-// The canvas notifier the application uses: it also keeps every finished shape in the local
-// canvas store, reads a page's rows back and clears a page's stored scale.
+// The canvas notifier the application uses: it also reads back the measurements stored on a
+// page's row.
 #pragma once
 
 #include "canvas/model/canvas_notifier_mobile.h"
 
 namespace tavrin {
 
-class CanvasMeasurementStore;
+class LocalDatabase;
 
 class CanvasLocalNotifier : public CanvasNotifierMobile {
   Q_OBJECT
 public:
   CanvasLocalNotifier(CanvasProviders &providers, LocalUndoRedoNotifier &localUndoRedo,
-                      PageStore &pageStore, RandomSource &random, CanvasMeasurementStore &store,
+                      PageStore &pageStore, RandomSource &random, LocalDatabase &db,
                       MeasurementSystem measurementSystem, QObject *parent = nullptr);
 
-  QCoro::Task<void> finalizeArea(CanvasMeasurement base) override;
-  QCoro::Task<void> clearScale() override;
+  // The measurements stored on the page's row; none for a page without a row.
   QCoro::Task<std::vector<CanvasMeasurement>> loadPersistedMeasurementsForPage(QString pageId);
 
-protected:
-  QCoro::Task<void> measurementSaved(CanvasMeasurement stored) override;
-
 private:
-  CanvasMeasurementStore &m_store;
+  LocalDatabase &m_db;
 };
 
 } // namespace tavrin

@@ -99,8 +99,6 @@ void CanvasNotifierMobile::detach(QCoro::Task<void> task, QString failurePrefix)
 
 QCoro::Task<void> CanvasNotifierMobile::clearScale() { co_await clearCanvasScale(); }
 
-QCoro::Task<void> CanvasNotifierMobile::measurementSaved(CanvasMeasurement) { co_return; }
-
 void CanvasNotifierMobile::applyProjectMeasurements(
     const std::vector<CanvasMeasurement> &measurements, const std::optional<Scale> &scale,
     MeasurementSystem system) {
@@ -141,6 +139,9 @@ void CanvasNotifierMobile::applyProjectMeasurements(
   next.measurementSystem = system;
   next.inProgressCounterMeasurement.reset();
   next.draggingPoint = surviving(m_state.draggingPoint, m_state, next);
+  // The page written back after the canvas's own edit is mostly what the canvas shows already.
+  if (next == m_state)
+    return;
   setState(std::move(next));
 }
 

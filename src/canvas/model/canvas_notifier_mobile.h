@@ -197,8 +197,6 @@ protected:
   void setState(CanvasState state);
   // Applies `changes` to the state in place, so what they leave alone is not copied.
   void updateState(const CanvasState::Changes &changes);
-  // Runs after the page list stored a measurement handed over by addMeasurement.
-  virtual QCoro::Task<void> measurementSaved(CanvasMeasurement stored);
   // Clears the scale of the state and the open page and stores that; the page's uid when the
   // store took it, none otherwise (no scale, no page, or a refused write).
   QCoro::Task<std::optional<QString>> clearCanvasScale() { return m_scaleView.clearCanvasScale(); }

@@ -8,14 +8,21 @@
 #include "projects/model/error_text.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
-#include "sync/canvas_local_repo.h"
 #include "sync/outbox_retry_policy.h"
 
 namespace tavrin {
 namespace {
 
-// Passes `error` on, a stale version as PageWriteRejected.
-[[noreturn]] void rethrowRejected(const std::exception_ptr &error) {
+// Awaits `write`, passing its failure on, a stale version as PageWriteRejected.
+QCoro::Task<void> rejectedAsPageWrite(QCoro::Task<void> write) {
+  std::exception_ptr error;
+  try {
+    co_await std::move(write);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!error)
+    co_return;
   if (isStaleVersion(error))
     throw PageWriteRejected(errorTextOf(error).toStdString(), true);
   std::rethrow_exception(error);
@@ -32,15 +39,15 @@ ProjectControllers ProjectPageStore::bound() const {
 QCoro::Task<void> ProjectPageStore::updateProjectPageMeasurements(ProjectPage page, QString reason,
                                                                   bool suppressStaleErrors) {
   ProjectLocalController &controller = bound().controller;
-  std::exception_ptr error;
-  try {
-    co_await controller.updateProjectPageMeasurements(std::move(page), std::move(reason),
-                                                      suppressStaleErrors);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error)
-    rethrowRejected(error);
+  co_await rejectedAsPageWrite(controller.updateProjectPageMeasurements(
+      std::move(page), std::move(reason), suppressStaleErrors));
+}
+
+QCoro::Task<void> ProjectPageStore::applyMeasurementEdit(ProjectPage page, MeasurementEdit edit,
+                                                         QString reason, bool suppressStaleErrors) {
+  ProjectLocalController &controller = bound().controller;
+  co_await rejectedAsPageWrite(controller.applyMeasurementEdit(
+      std::move(page), std::move(edit), std::move(reason), suppressStaleErrors));
 }
 
 QCoro::Task<void> ProjectPageStore::setProjectPageScale(ProjectPage, std::optional<Scale> scale,
@@ -49,14 +56,7 @@ QCoro::Task<void> ProjectPageStore::setProjectPageScale(ProjectPage, std::option
   std::optional<PdfPageSize> size;
   if (sheetSizePts)
     size = PdfPageSize{sheetSizePts->width(), sheetSizePts->height()};
-  std::exception_ptr error;
-  try {
-    co_await controller.setProjectPageScale(std::move(scale), size);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error)
-    rethrowRejected(error);
+  co_await rejectedAsPageWrite(controller.setProjectPageScale(std::move(scale), size));
 }
 
 QCoro::Task<std::optional<ProjectPage>> ProjectPageStore::fetchPageById(QString projectId,
@@ -81,12 +81,11 @@ bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers) {
 }
 
 CanvasSession::CanvasSession(CanvasSessionServices services)
-    : m_services(services), m_store(std::make_unique<CanvasLocalRepo>(services.db)),
-      m_localUndoRedo(std::make_unique<LocalUndoRedoNotifier>()),
+    : m_services(services), m_localUndoRedo(std::make_unique<LocalUndoRedoNotifier>()),
       m_history(std::make_unique<UndoRedoMeasurementsNotifier>()),
       m_canvas(std::make_unique<CanvasLocalNotifier>(services.providers, *m_localUndoRedo,
-                                                     services.pageStore, services.random, *m_store,
-                                                     services.measurementSystem)),
+                                                     services.pageStore, services.random,
+                                                     services.db, services.measurementSystem)),
       m_fileProcessing(std::make_unique<FileProcessingNotifier>(
           services.providers, services.renderer, &services.db, services.fileOptions)),
       m_pageMeasurements(std::make_unique<FileMeasurementsLocalNotifier>(

@@ -22,7 +22,6 @@
 namespace tavrin {
 
 class CanvasLocalNotifier;
-class CanvasLocalRepo;
 class Clock;
 class ConnectivityCheck;
 class FileMeasurementsLocalNotifier;
@@ -50,6 +49,8 @@ public:
 
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
                                                   bool suppressStaleErrors) override;
+  QCoro::Task<void> applyMeasurementEdit(ProjectPage page, MeasurementEdit edit, QString reason,
+                                         bool suppressStaleErrors) override;
   QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
                                         std::optional<QSizeF> sheetSizePts) override;
   QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString projectId, QString pageId) override;
@@ -126,7 +127,6 @@ public:
 
 private:
   CanvasSessionServices m_services;
-  std::unique_ptr<CanvasLocalRepo> m_store;
   std::unique_ptr<LocalUndoRedoNotifier> m_localUndoRedo;
   std::unique_ptr<UndoRedoMeasurementsNotifier> m_history;
   std::unique_ptr<CanvasLocalNotifier> m_canvas;

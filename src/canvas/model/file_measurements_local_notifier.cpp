@@ -86,7 +86,10 @@ FileMeasurementsLocalNotifier::FileMeasurementsLocalNotifier(Services services, 
 }
 
 void FileMeasurementsLocalNotifier::setList(std::vector<CanvasMeasurement> list) {
-  m_state = m_services.canvas.toShown(std::move(list));
+  std::vector<CanvasMeasurement> shown = m_services.canvas.toShown(std::move(list));
+  if (shown == m_state)
+    return;
+  m_state = std::move(shown);
   emit stateChanged();
 }
 
@@ -110,13 +113,16 @@ QString FileMeasurementsLocalNotifier::nextUid() {
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool popUndoOnError,
-                                                         bool suppressStaleErrors) {
+                                                         bool suppressStaleErrors,
+                                                         std::optional<MeasurementEdit> edit) {
   const auto page = m_services.providers.activePage.value();
   if (!page)
     co_return;
+  PageStore &store = m_services.pageStore;
   try {
     co_await m_tasks.guard(
-        m_services.pageStore.updateProjectPageMeasurements(*page, reason, suppressStaleErrors));
+        edit ? store.applyMeasurementEdit(*page, std::move(*edit), reason, suppressStaleErrors)
+             : store.updateProjectPageMeasurements(*page, reason, suppressStaleErrors));
   } catch (const OwnerGone &) {
     throw; // the caller goes on with this list: it must not outlive the write
   } catch (...) {
@@ -139,9 +145,11 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
           .copyWith({.uid = nextUid(), .fileId = page->uid, .version = 0});
   ProjectPage next = *page;
   next.measurements.push_back(stored);
+  next.measurementsCount = int64_t(next.measurements.size());
   m_services.providers.activePage.set(next);
   try {
-    co_await persist(QStringLiteral("addMeasurement"), true, true);
+    co_await persist(QStringLiteral("addMeasurement"), true, true,
+                     MeasurementEdit{MeasurementEdit::Kind::add, stored});
     co_await replayAdd(stored);
   } catch (const PageWriteRejected &error) {
     if (error.staleVersion())
@@ -181,12 +189,14 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::updateMeasurement(CanvasMeasure
   if (!page)
     co_return;
   recordStep(*page);
+  const CanvasMeasurement stored = m_services.canvas.toStored(measurement);
   ProjectPage next = *page;
   for (auto &entry : next.measurements)
-    if (entry.uid == measurement.uid)
-      entry = m_services.canvas.toStored(measurement);
+    if (entry.uid == stored.uid)
+      entry = stored;
   m_services.providers.activePage.set(next);
-  co_await persist(QStringLiteral("updateMeasurement"), true, false);
+  co_await persist(QStringLiteral("updateMeasurement"), true, false,
+                   MeasurementEdit{MeasurementEdit::Kind::update, stored});
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::removeMeasurement(QString uid) {
@@ -198,8 +208,10 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::removeMeasurement(QString uid) 
   recordStep(*page);
   ProjectPage next = *page;
   std::erase_if(next.measurements, [&](const auto &entry) { return entry.uid == uid; });
+  next.measurementsCount = int64_t(next.measurements.size());
   m_services.providers.activePage.set(next);
-  co_await persist(QStringLiteral("removeMeasurement"), true, false);
+  co_await persist(QStringLiteral("removeMeasurement"), true, false,
+                   MeasurementEdit{MeasurementEdit::Kind::remove, {.uid = uid}});
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::clearAllMeasurements() {

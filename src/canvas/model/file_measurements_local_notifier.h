@@ -8,6 +8,7 @@
 #include "canvas/model/undo_redo_measurements_notifier.h"
 #include "geometry/linear_polyline.h"
 #include "support/task_scope.h"
+#include "sync/measurement_edit.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -89,7 +90,9 @@ private:
   void setList(std::vector<CanvasMeasurement> list);
   void recordStep(const ProjectPage &page);
   void refreshFromOpenPage();
-  QCoro::Task<void> persist(QString reason, bool popUndoOnError, bool suppressStaleErrors);
+  // Writes the open page: only `edit` when given, else its whole list.
+  QCoro::Task<void> persist(QString reason, bool popUndoOnError, bool suppressStaleErrors,
+                            std::optional<MeasurementEdit> edit = std::nullopt);
   QCoro::Task<void> replayAdd(CanvasMeasurement stored);
   QCoro::Task<std::optional<ProjectPage>> resolvePage(QString pageId, QString projectId);
   // Writes `page`, publishes the page as the list now holds it and, when open, refreshes the

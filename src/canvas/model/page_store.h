@@ -4,6 +4,7 @@
 
 #include "domain/project_page.h"
 #include "domain/scale.h"
+#include "sync/measurement_edit.h"
 
 #include <QCoro/QCoroTask>
 #include <QSizeF>
@@ -33,6 +34,10 @@ public:
   // the open-page holder and completes (with a snackbar unless suppressed).
   virtual QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
                                                           bool suppressStaleErrors) = 0;
+  // Stores and syncs one edit of the page's measurements; `page` is the page with the edit
+  // applied. Fails and recovers as updateProjectPageMeasurements.
+  virtual QCoro::Task<void> applyMeasurementEdit(ProjectPage page, MeasurementEdit edit,
+                                                 QString reason, bool suppressStaleErrors) = 0;
   // Stores the page's scale (none clears it); throws PageWriteRejected when refused.
   virtual QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
                                                 std::optional<QSizeF> sheetSizePts) = 0;

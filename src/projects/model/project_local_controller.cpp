@@ -195,11 +195,24 @@ QCoro::Task<void> ProjectLocalController::updateProjectPageMeasurements(ProjectP
   const QString pageId = page.uid;
   co_await enqueue<void>(
       pageId, [this, page = std::move(page), source = std::move(source), suppressStaleErrors, n] {
-        return writeMeasurements(page, source, suppressStaleErrors, n);
+        return writeMeasurements(page, std::nullopt, source, suppressStaleErrors, n);
       });
 }
 
-QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QString source,
+QCoro::Task<void> ProjectLocalController::applyMeasurementEdit(ProjectPage page,
+                                                               MeasurementEdit edit, QString source,
+                                                               bool suppressStaleErrors) {
+  const int n = ++m_writeCounter;
+  const QString pageId = page.uid;
+  co_await enqueue<void>(pageId, [this, page = std::move(page), edit = std::move(edit),
+                                  source = std::move(source), suppressStaleErrors, n] {
+    return writeMeasurements(page, edit, source, suppressStaleErrors, n);
+  });
+}
+
+QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page,
+                                                            std::optional<MeasurementEdit> edit,
+                                                            QString source,
                                                             bool suppressStaleErrors, int n) {
   const QString tag = "[MeasurementsSync][" + QString::number(n) + "] ";
   setState(m_state.copyWith(true));
@@ -219,9 +232,15 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page, QS
   std::exception_ptr error;
   try {
     upsertPagePreviewCount(page);
-    co_await m_tasks.guard(m_services.repo.updateProjectPageMeasurements(page));
-    const std::optional<ProjectPage> latest = reloadLatestPage(page.uid, page.projectUID, 1);
-    upsertPagePreviewCount(latest.value_or(page));
+    co_await m_tasks.guard(
+        edit ? m_services.repo.applyMeasurementEdit(page.uid, page.projectUID, *edit)
+             : m_services.repo.updateProjectPageMeasurements(page));
+    // The row differs from an edited page only in the versions the server stamped, which the
+    // next write reads from the row.
+    const std::optional<ProjectPage> latest =
+        edit ? std::nullopt : reloadLatestPage(page.uid, page.projectUID, 1);
+    if (!edit)
+      upsertPagePreviewCount(latest.value_or(page));
     setState(m_state.copyWith(false));
     qCDebug(lcProjects).noquote() << tag + "success source=" + source + " page=" + page.uid +
                                          " finalVersion=" +

@@ -70,6 +70,11 @@ public:
   // are passed on after rolling the open page back.
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString source,
                                                   bool suppressStaleErrors = false);
+  // Stores one edit of the page's measurements after the earlier writes of the page; `page` is
+  // the page with the edit applied. Succeeds and fails as updateProjectPageMeasurements, but a
+  // stored edit leaves the open page and the canvas alone: they hold it already.
+  QCoro::Task<void> applyMeasurementEdit(ProjectPage page, MeasurementEdit edit, QString source,
+                                         bool suppressStaleErrors = false);
   // Sets the open page's scale (none clears it) and, with `sheetSizePts`, its sheet size; then
   // rewrites the page's totals. No open page: nothing happens.
   QCoro::Task<void> setProjectPageScale(std::optional<Scale> scale,
@@ -95,8 +100,9 @@ private:
   // Runs `action` on the page's write queue, counting the page's waiting and running tasks.
   template <typename T>
   QCoro::Task<T> enqueue(QString pageId, std::function<QCoro::Task<T>()> action);
-  QCoro::Task<void> writeMeasurements(ProjectPage page, QString source, bool suppressStaleErrors,
-                                      int n);
+  // The whole list of `page`, or only `edit` when given.
+  QCoro::Task<void> writeMeasurements(ProjectPage page, std::optional<MeasurementEdit> edit,
+                                      QString source, bool suppressStaleErrors, int n);
   QCoro::Task<void> healLinearRuns(ProjectPage page);
   QCoro::Task<void> healLinearRunsQueued(ProjectPage page);
   QCoro::Task<void> rewriteTotalsAfterScaleChange(ProjectPage page, std::optional<Scale> scale);

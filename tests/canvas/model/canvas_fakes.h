@@ -75,11 +75,20 @@ private:
 };
 
 // Page writes succeed unless `scaleFailure` is set; while `scaleGate` or `measurementsGate` is
-// closed a write of that kind waits for it.
+// closed a write of that kind waits for it. A single edit is kept as a write of the page it
+// leaves, with the edit beside it.
 class FakePageStore : public PageStore {
 public:
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason, bool) override {
-    measurementWrites.push_back({page, reason});
+    return writeMeasurements(std::move(page), std::nullopt, std::move(reason));
+  }
+  QCoro::Task<void> applyMeasurementEdit(ProjectPage page, MeasurementEdit edit, QString reason,
+                                         bool) override {
+    return writeMeasurements(std::move(page), std::move(edit), std::move(reason));
+  }
+  QCoro::Task<void> writeMeasurements(ProjectPage page, std::optional<MeasurementEdit> edit,
+                                      QString reason) {
+    measurementWrites.push_back({page, reason, edit});
     if (measurementsGate.closed)
       co_await qCoro(&measurementsGate, &Gate::opened);
     if (onMeasurementsWrite)
@@ -115,6 +124,7 @@ public:
   struct MeasurementWrite {
     ProjectPage page;
     QString reason;
+    std::optional<MeasurementEdit> edit; // none: the whole list
   };
   struct ScaleWrite {
     QString pageId;

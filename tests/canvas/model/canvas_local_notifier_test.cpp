@@ -1,10 +1,12 @@
-#include "canvas/model/canvas_local_notifier.h"
-#include "sync/canvas_measurement_store.h"
 #include "canvas/model/canvas_helper.h"
+#include "canvas/model/canvas_local_notifier.h"
 #include "canvas_fakes.h"
+#include "storage/local_database.h"
+#include "storage/record_mappers.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -16,38 +18,17 @@ using namespace tavrin::test;
 
 namespace {
 
-class FakeMeasurementStore : public CanvasMeasurementStore {
-public:
-  QCoro::Task<void> upsert(MeasurementEntity row) override {
-    rows.push_back(std::move(row));
-    co_return;
-  }
-  QCoro::Task<std::vector<MeasurementEntity>> allForPage(QString pageId) override {
-    std::vector<MeasurementEntity> result;
-    for (const auto &row : rows)
-      if (row.pageId == pageId)
-        result.push_back(row);
-    co_return result;
-  }
-  QCoro::Task<void> clearScaleForPage(QString pageId) override {
-    clearedScales.push_back(pageId);
-    co_return;
-  }
-
-  std::vector<MeasurementEntity> rows;
-  std::vector<QString> clearedScales;
-};
-
 struct LocalRig {
   CanvasProviders providers;
   LocalUndoRedoNotifier localUndoRedo;
   FakePageStore pageStore;
   FakePageMeasurements pageMeasurements;
-  FakeMeasurementStore store;
+  QTemporaryDir dir;
+  std::unique_ptr<LocalDatabase> db = LocalDatabase::open(dir.path());
   SeededRandomSource random{3};
   // Owned so that a test can destroy it early.
   std::unique_ptr<CanvasLocalNotifier> owned = std::make_unique<CanvasLocalNotifier>(
-      providers, localUndoRedo, pageStore, random, store, MeasurementSystem::imperial);
+      providers, localUndoRedo, pageStore, random, *db, MeasurementSystem::imperial);
   CanvasLocalNotifier &canvas = *owned;
 
   LocalRig() { canvas.setPageMeasurements(&pageMeasurements); }
@@ -61,38 +42,12 @@ struct LocalRig {
   }
 };
 
-TEST(CanvasLocal, AFinishedLineIsStoredWithTheUidThePageListGaveIt) {
-  LocalRig rig;
-  rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
-  rig.canvas.addPointAt({0, 0});
-  rig.canvas.addPointAt({10, 0});
-  rig.canvas.setMode(CanvasMeasurmentType::idle);
-  ASSERT_EQ(rig.store.rows.size(), 1u);
-  EXPECT_EQ(rig.store.rows[0].uid, "m1");
-}
-
-TEST(CanvasLocal, FinishingASubAreaStoresTheUpdatedParent) {
-  LocalRig rig;
-  const std::vector<QPointF> outer{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-  const auto parent = CanvasMeasurement::create(
-      {.uid = "a", .measurementType = CanvasMeasurmentType::areaMeasurement, .pointCount = 4,
-       .points = outer});
-  rig.canvas.applyProjectMeasurements({parent}, std::nullopt, MeasurementSystem::imperial);
-  rig.canvas.startExtraArea(parent, MeasurementRelation::subtract);
-  for (const QPointF point : {QPointF(10, 10), QPointF(20, 10), QPointF(20, 20)})
-    rig.canvas.addPointAt(point);
-  runTask(rig.canvas.finalizeArea(CanvasHelper::defaultAreaMeasurement(rig.canvas.state())));
-  ASSERT_EQ(rig.store.rows.size(), 1u);
-  EXPECT_EQ(rig.store.rows[0].uid, "a");
-  EXPECT_TRUE(rig.pageMeasurements.added.empty());
-}
-
-TEST(CanvasLocal, ClearingTheScaleWithNoPageLeavesTheStoreAlone) {
+TEST(CanvasLocal, ClearingTheScaleWithNoPageClearsTheCanvasAlone) {
   LocalRig rig;
   rig.canvas.applyProjectMeasurements({}, Scale{.uniformFactor = 1}, MeasurementSystem::imperial);
   runTask(rig.canvas.clearScale());
   EXPECT_FALSE(rig.canvas.state().scale);
-  EXPECT_TRUE(rig.store.clearedScales.empty());
+  EXPECT_TRUE(rig.pageStore.scaleWrites.empty());
 }
 
 // Refused or failed, a clear that did not reach the page leaves the canvas with the page's scale.
@@ -106,25 +61,30 @@ TEST(CanvasLocal, AFailedScaleClearLeavesTheStoredScale) {
     runTask(rig.canvas.clearScale());
     EXPECT_EQ(rig.canvas.state().scale, Scale{.uniformFactor = 1});
     EXPECT_EQ(rig.providers.activePage.value()->scale, Scale{.uniformFactor = 1});
-    EXPECT_TRUE(rig.store.clearedScales.empty());
   }
 }
 
 // Page B was opened while page A's scale was being cleared: A's stored scale is cleared.
-TEST(CanvasLocal, AScaleClearGoesToThePageItStartedOn) {
-  LocalRig rig;
-  rig.openPage("A", Scale{.uniformFactor = 1});
-  rig.pageStore.scaleGate.closed = true;
-  auto clearing = rig.canvas.clearScale();
-  rig.openPage("B", Scale{.uniformFactor = 2});
-  rig.pageStore.scaleGate.open();
-  runTask(std::move(clearing));
-  EXPECT_EQ(rig.store.clearedScales, std::vector<QString>{"A"});
-}
-
-TEST(CanvasLocal, APageWithoutRowsLoadsNothing) {
+// A page's measurements are read from its row, in its order; a page without a row has none.
+TEST(CanvasLocal, PersistedMeasurementsAreThoseOfThePageRow) {
   LocalRig rig;
   EXPECT_TRUE(runTask(rig.canvas.loadPersistedMeasurementsForPage("none")).empty());
+  std::vector<CanvasMeasurement> stored;
+  for (const char *uid : {"m2", "m1"})
+    stored.push_back(CanvasMeasurement::create(
+        {.uid = uid, .fileId = "A", .measurementType = CanvasMeasurmentType::countMarker}));
+  PageEntity row;
+  row.uid = "A";
+  row.projectUID = "p";
+  row.name = "Page";
+  for (const CanvasMeasurement &m : stored)
+    row.measurements.push_back(MeasMapper::toEmb(m));
+  rig.db->writeTxn([&] { rig.db->pageEntitys().put(row); });
+  const auto read = runTask(rig.canvas.loadPersistedMeasurementsForPage("A"));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].uid, "m2");
+  EXPECT_EQ(read[1].uid, "m1");
+  EXPECT_EQ(read[0].measurementType, CanvasMeasurmentType::countMarker);
 }
 
 // The canvas is destroyed while a write it started waits; when the write ends, nothing of the
@@ -160,7 +120,7 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
          return rig.canvas.clearScale();
        },
        [](Rig &rig) -> Gate & { return rig.pageStore.scaleGate; },
-       [](Rig &rig) { EXPECT_TRUE(rig.store.clearedScales.empty()); }},
+       [](Rig &rig) { EXPECT_FALSE(rig.providers.activePage.value()->scale); }},
       {"a finished area",
        [&](Rig &rig) -> std::optional<QCoro::Task<void>> {
          rig.pageMeasurements.addGate.closed = true;
@@ -169,7 +129,6 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
        },
        [](Rig &rig) -> Gate & { return rig.pageMeasurements.addGate; },
        [](Rig &rig) {
-         EXPECT_TRUE(rig.store.rows.empty());
          EXPECT_FALSE(rig.providers.editingMeasurement.value());
          EXPECT_TRUE(rig.pageMeasurements.sheetModes.empty());
        }},
@@ -181,10 +140,7 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
          return std::nullopt;
        },
        [](Rig &rig) -> Gate & { return rig.pageMeasurements.addGate; },
-       [](Rig &rig) {
-         EXPECT_EQ(rig.pageMeasurements.added.size(), 1u);
-         EXPECT_TRUE(rig.store.rows.empty());
-       }},
+       [](Rig &rig) { EXPECT_EQ(rig.pageMeasurements.added.size(), 1u); }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 #include "canvas_fakes.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,6 +62,88 @@ TEST(PageList, ADrawnAreaIsStoredOnceWithItsUidInPageOrder) {
   EXPECT_EQ(rig.pageList.state(), stored);
   ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
   EXPECT_EQ(rig.pageStore.measurementWrites[0].reason, "addMeasurement");
+}
+
+// What one change of the canvas costs: how often the open page is published, and how often the
+// canvas is told what it shows already.
+struct ChangeCounts {
+  explicit ChangeCounts(PageListRig &rig) : m_rig(rig), m_shown(rig.canvas.state()) {
+    QObject::connect(&rig.providers.activePage, &StateHolderSignals::changed, &m_context,
+                     [this] { ++published; });
+    QObject::connect(&rig.canvas, &CanvasNotifierMobile::stateChanged, &m_context, [this] {
+      ++canvasChanges;
+      if (m_rig.canvas.state() == m_shown)
+        ++canvasRepeats;
+      m_shown = m_rig.canvas.state();
+    });
+  }
+  int published = 0;
+  int canvasChanges = 0;
+  int canvasRepeats = 0;
+
+private:
+  PageListRig &m_rig;
+  CanvasState m_shown;
+  QObject m_context;
+};
+
+// A line finished on the canvas goes to the page's writer as one add: the open page is published
+// once, and when the write is done the canvas learns only the line's uid.
+TEST(PageList, AFinishedLineIsHandedOverAsOneAdd) {
+  const CanvasMeasurement first = line("1");
+  PageListRig rig(page("A", {first}));
+  rig.canvas.applyProjectMeasurements({first}, std::nullopt, MeasurementSystem::imperial);
+  rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+  rig.canvas.addPointAt({0, 0});
+  rig.canvas.addPointAt({30, 0});
+  rig.pageStore.measurementsGate.closed = true;
+  int published = 0;
+  QObject::connect(&rig.providers.activePage, &StateHolderSignals::changed, [&] { ++published; });
+  rig.canvas.setMode(CanvasMeasurmentType::idle);
+  ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
+  ChangeCounts whileStored(rig);
+  rig.pageStore.measurementsGate.open();
+  ASSERT_TRUE(waitUntil([&] { return rig.canvas.state().allLinearLines.back().uid != ""; }));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(published, 1);
+  EXPECT_EQ(whileStored.published, 0);
+  EXPECT_EQ(whileStored.canvasChanges, 1);
+  EXPECT_EQ(whileStored.canvasRepeats, 0);
+  const auto &write = rig.pageStore.measurementWrites[0];
+  ASSERT_TRUE(write.edit);
+  EXPECT_EQ(write.edit->kind, MeasurementEdit::Kind::add);
+  const auto &open = rig.providers.activePage.value();
+  ASSERT_EQ(open->measurements.size(), 2u);
+  EXPECT_EQ(write.edit->measurement, open->measurements[1]);
+  EXPECT_EQ(open->measurementsCount, 2);
+  ASSERT_EQ(rig.canvas.state().allLinearLines.size(), 2u);
+  EXPECT_EQ(rig.canvas.state().allLinearLines[1].uid, open->measurements[1].uid);
+}
+
+// Updating and removing go to the writer as edits of one measurement; an update of what the
+// canvas shows already leaves the canvas untold.
+TEST(PageList, UpdatesAndRemovalsAreHandedOverAsEdits) {
+  const CanvasMeasurement first = line("1"), second = line("2"), longer = line("2", 40);
+  PageListRig rig(page("A", {first, second}));
+  rig.canvas.applyProjectMeasurements({first, longer}, std::nullopt, MeasurementSystem::imperial);
+  ChangeCounts counts(rig);
+  runTask(rig.pageList.updateMeasurement(longer));
+  EXPECT_EQ(counts.canvasChanges, 0);
+  runTask(rig.pageList.removeMeasurement("1"));
+
+  EXPECT_EQ(counts.published, 2);
+  EXPECT_EQ(counts.canvasChanges, 1);
+  EXPECT_EQ(counts.canvasRepeats, 0);
+  ASSERT_EQ(rig.pageStore.measurementWrites.size(), 2u);
+  const auto &update = rig.pageStore.measurementWrites[0].edit;
+  const auto &removal = rig.pageStore.measurementWrites[1].edit;
+  ASSERT_TRUE(update && removal);
+  EXPECT_EQ(*update, (MeasurementEdit{MeasurementEdit::Kind::update, longer}));
+  EXPECT_EQ(removal->kind, MeasurementEdit::Kind::remove);
+  EXPECT_EQ(removal->measurement.uid, "1");
+  EXPECT_EQ(rig.providers.activePage.value()->measurements, std::vector<CanvasMeasurement>{longer});
+  EXPECT_EQ(rig.canvas.state().allLinearLines, std::vector<CanvasMeasurement>{longer});
 }
 
 TEST(PageList, TwoAddsInOneMillisecondGetDistinctUids) {

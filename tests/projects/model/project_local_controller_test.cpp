@@ -6,6 +6,8 @@
 #include "sync/firebase_paths.h"
 #include "sync/versioned_sync_api.h"
 
+#include <sqlite3.h>
+
 namespace tavrin::test {
 namespace {
 
@@ -137,6 +139,42 @@ TEST_F(ControllerTest, ASaveOfAnotherPageLeavesTheOpenPage) {
   ASSERT_TRUE(listed("g2"));
   EXPECT_EQ(listed("g2")->measurementsCount, 1);
   EXPECT_EQ(stored("g2").measurements.size(), 1u);
+}
+
+// A measurement added on the canvas comes as an edit of the page the canvas published. The page
+// row is written in one transaction (with its queued task offline), plus one that settles the
+// server's answer online; the open page is not published again nor the canvas given it again.
+TEST_F(ControllerTest, AnAddedMeasurementIsWrittenOnceAndNotPublishedAgain) {
+  const auto countCommits = [](void *commits) {
+    ++*static_cast<int *>(commits);
+    return 0;
+  };
+  loaded(pageLists->of("p1")); // its first pull is done
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online);
+    connectivity.online = online;
+    open("g1");
+    const CanvasMeasurement added = line(online ? "m1" : "m2", "Wall");
+    int published = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&activePage, &StateHolderSignals::changed, [&] { ++published; });
+    ProjectPage page = *activePage.value();
+    page.measurements.push_back(added);
+    page.measurementsCount = int64_t(page.measurements.size());
+    activePage.set(page); // the canvas publishes its edit
+    const int applied = canvas.applied;
+    int commits = 0;
+    sqlite3_commit_hook(db->connection().handle(), countCommits, &commits);
+    runTask(controller->applyMeasurementEdit(page, {MeasurementEdit::Kind::add, added}, "add"));
+    sqlite3_commit_hook(db->connection().handle(), nullptr, nullptr);
+    QObject::disconnect(counting);
+
+    EXPECT_EQ(commits, online ? 2 : 1);
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(canvas.applied, applied);
+    EXPECT_EQ(ids(stored("g1").measurements), ids(page.measurements));
+    EXPECT_EQ(listed("g1")->measurementsCount, int64_t(page.measurements.size()));
+  }
 }
 
 TEST_F(ControllerTest, AStaleSaveReloadsTheLatestPage) {
