@@ -62,6 +62,26 @@ TEST_F(SyncEngineLoopTest, AMeasurementTaskReachesTheServerAndSettlesThePage) {
   EXPECT_EQ(local.syncState, SyncState::synced);
 }
 
+// A page whose add gave up is uploaded by the back-fill later: a change of it that runs first
+// finds no page on the server, and waits for the upload instead of being dropped.
+TEST_F(SyncEngineLoopTest, AMeasurementTaskOnAPageNotUploadedYetWaitsForIt) {
+  addProject("p1");
+  addPage("p1", "e1", false);
+  queue("updateMeasurements:e1", OutboxTaskType::updateMeasurements, "p1", "e1",
+        Map{{"operations", Map::array({measurementOp("m1", "Mine")})}});
+  runTask(engine->processOutbox());
+  EXPECT_EQ(task("updateMeasurements:e1").status, OutboxTaskStatus::pending);
+
+  const QString path = FirebasePaths::fileDoc(uid, "p1", "e1");
+  runTask(app->documents().set(path, {{"uid", "e1"}, {"projectUID", "p1"}, {"name", "Page e1"}}));
+  clock.advance(seconds(2)); // past the back-off: the retry timer runs the drain
+  settle();
+  EXPECT_EQ(task("updateMeasurements:e1").status, OutboxTaskStatus::done);
+  const Map stored = serverDocument(path);
+  ASSERT_EQ(stored["measurements"].size(), 1u);
+  EXPECT_EQ(stored["measurements"][0]["label"], "Mine");
+}
+
 TEST_F(SyncEngineLoopTest, OfflineOnlyProjectAndPageDeletionsAreAttempted) {
   addProject("p1");
   addPage("p1", "g1");
