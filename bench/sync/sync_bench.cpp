@@ -19,7 +19,7 @@ using bench::Rig;
 
 // Seconds to drain 1,000 queued measurement tasks, one per page of 20 measurements; beside it
 // (bare_s) the same 1,000 mutations sent one after another straight to the server, with no
-// outbox around them. Budget: 5 s and 1.5 × bare.
+// outbox around them, and the requests the server saw per task. Budget: 5 s and 1.2 × bare.
 void BM_DrainMeasurementTasks(benchmark::State &state) {
   constexpr int kPages = 1000;
   for (auto _ : state) {
@@ -41,6 +41,7 @@ void BM_DrainMeasurementTasks(benchmark::State &state) {
     rig.seedCloudPages(kPages, 0);
     test::runTask(rig.engine->pullFromServer(true), std::chrono::minutes(5));
     rig.queueMeasurementTasks(kPages, 20);
+    rig.server().countRequests("/v1/");
     const auto drainStart = std::chrono::steady_clock::now();
     state.ResumeTiming();
     test::runTask(rig.engine->processOutbox(), std::chrono::minutes(5));
@@ -51,6 +52,7 @@ void BM_DrainMeasurementTasks(benchmark::State &state) {
     state.counters["drain_s"] = drainTime.count();
     state.counters["bare_s"] = bareTime.count();
     state.counters["drain_per_bare"] = drainTime.count() / bareTime.count();
+    state.counters["requests_per_task"] = double(rig.server().countedRequests("/v1/")) / kPages;
     state.ResumeTiming();
   }
 }

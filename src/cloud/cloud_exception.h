@@ -2,6 +2,8 @@
 // "storage"), a code from the wire API's list and a message for people and logs.
 #pragma once
 
+#include "support/json_map.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -10,11 +12,13 @@ namespace tavrin {
 
 class CloudException : public std::runtime_error {
 public:
-  CloudException(QString plugin, QString code, QString message);
+  CloudException(QString plugin, QString code, QString message, Map details = nullptr);
 
   QString plugin;
   QString code;
   QString message;
+  // What the server sent beside the code for the caller to act on; null when nothing.
+  Map details;
 };
 
 // Codes a network failure of each service is reported with. The outbox's retry rules know

@@ -40,14 +40,15 @@ QString codeForStatus(int status) {
   }
 }
 
-// The wire error body {"error": {"code", "message"}}, or a code from the status alone.
+// The wire error body {"error": {"code", "message", "details"}}, or a code from the status alone.
 CloudException errorFromAnswer(int status, const QByteArray &body, const QString &plugin) {
   try {
     const Map parsed = parseMap(body.toStdString());
     const Map error = coerceMap(valueAt(parsed, "error"));
     const QString code = readText(error, "code");
+    const Map *details = valueAt(error, "details");
     if (!code.isEmpty())
-      return CloudException(plugin, code, readText(error, "message"));
+      return CloudException(plugin, code, readText(error, "message"), details ? *details : Map());
   } catch (const std::exception &) {
     // Not our error body (a proxy's page, say): the status tells enough.
   }

@@ -52,11 +52,14 @@ constexpr size_t kMaxQueryFilters = 32;
 constexpr size_t kMaxQueryOrders = 32;
 constexpr const char *kUploadPath = "/v1/storage/upload";
 
-HttpResponse errorResponse(const std::string &code, const std::string &message, int status = 0) {
+HttpResponse errorResponse(const std::string &code, const std::string &message, int status = 0,
+                           const Map &details = nullptr) {
   Map body = Map::object();
   body["error"] = Map::object();
   body["error"]["code"] = code;
   body["error"]["message"] = message;
+  if (!details.is_null())
+    body["error"]["details"] = details;
   // A message may quote bytes of the request that are not UTF-8.
   return {status ? status : httpStatusForCode(code), "application/json",
           body.dump(-1, ' ', false, Map::error_handler_t::replace), {}};
@@ -67,7 +70,7 @@ template <typename F> HttpResponse answer(const HttpRequest &req, F &&body) {
   try {
     return {200, "application/json", body(), {}};
   } catch (const CloudError &e) {
-    return errorResponse(e.code(), e.what());
+    return errorResponse(e.code(), e.what(), 0, e.details());
   } catch (const TypeError &e) {
     return errorResponse("invalid-argument", e.what());
   } catch (const nlohmann::json::exception &e) {
@@ -461,8 +464,10 @@ struct CloudServer::State {
 
   std::mutex servingMutex;
   std::unique_ptr<Serving> serving;
-  std::mutex faultMutex;
+  std::mutex hookMutex; // of the faults and counts the test hooks set
   std::vector<FaultRule> faults;
+  // Path prefixes whose requests the test hook counts, with their counts.
+  std::vector<std::pair<std::string, uint64_t>> counted;
   std::atomic<uint64_t> watchReads = 0;
   std::atomic<uint64_t> watchedDocumentReads = 0;
   int port = 0;
@@ -500,7 +505,7 @@ struct CloudServer::State {
 
   // The first rule that hits the request, counting the hit.
   std::optional<FaultRule> takeFault(const std::string &path, bool afterServing) {
-    std::lock_guard lock(faultMutex);
+    std::lock_guard lock(hookMutex);
     for (auto &rule : faults) {
       if (rule.times == 0 || rule.afterServing != afterServing ||
           path.compare(0, rule.pathPrefix.size(), rule.pathPrefix) != 0)
@@ -543,7 +548,15 @@ struct CloudServer::State {
     return nullptr;
   }
 
+  void countRequest(const std::string &path) {
+    std::lock_guard lock(hookMutex);
+    for (auto &[prefix, count] : counted)
+      if (path.compare(0, prefix.size(), prefix) == 0)
+        ++count;
+  }
+
   asio::awaitable<HttpResponse> handle(HttpRequest req, Serving &serving) {
+    countRequest(req.path);
     if (const auto fault = takeFault(req.path, false)) {
       co_await sleepFor(fault->delay);
       if (fault->cutShort) {
@@ -976,12 +989,30 @@ void CloudServer::setRefuseConnections(bool refuse) {
 void CloudServer::setRefuseCommits(bool refuse) { m_state->refuseCommits = refuse; }
 
 void CloudServer::injectFault(FaultRule rule) {
-  std::lock_guard lock(m_state->faultMutex);
+  std::lock_guard lock(m_state->hookMutex);
   m_state->faults.push_back(std::move(rule));
 }
 
+void CloudServer::countRequests(std::string pathPrefix) {
+  std::lock_guard lock(m_state->hookMutex);
+  for (auto &[prefix, count] : m_state->counted)
+    if (prefix == pathPrefix) {
+      count = 0;
+      return;
+    }
+  m_state->counted.emplace_back(std::move(pathPrefix), 0);
+}
+
+uint64_t CloudServer::countedRequests(const std::string &pathPrefix) const {
+  std::lock_guard lock(m_state->hookMutex);
+  for (const auto &[prefix, count] : m_state->counted)
+    if (prefix == pathPrefix)
+      return count;
+  return 0;
+}
+
 void CloudServer::clearFaults() {
-  std::lock_guard lock(m_state->faultMutex);
+  std::lock_guard lock(m_state->hookMutex);
   m_state->faults.clear();
 }
 

@@ -86,6 +86,11 @@ public:
   void setRefuseCommits(bool refuse);
   void injectFault(FaultRule rule);
   void clearFaults();
+  // Counts from now on, from 0 again when it counted before, the requests whose path starts with
+  // `pathPrefix` ("/v1/functions/"); countedRequests answers how many arrived since, 0 for a
+  // prefix not counted.
+  void countRequests(std::string pathPrefix);
+  uint64_t countedRequests(const std::string &pathPrefix) const;
 
 private:
   struct State;

@@ -82,18 +82,41 @@ std::string describe(const std::optional<int64_t> &version) {
   return version ? std::to_string(*version) : "none";
 }
 
-// `stored` is the stored measurement's "version" field, none without the measurement.
-void checkBase(const std::string &id, const std::optional<Map> &stored,
-               const std::optional<int64_t> &base, bool absentIsFine) {
+// Why an operation cannot apply, none when it can. `stored` is the stored measurement's
+// "version" field, none without the measurement.
+std::optional<std::string> baseConflict(const std::string &id, const std::optional<Map> &stored,
+                                        const std::optional<int64_t> &base, bool absentIsFine) {
   if (!stored) {
     if (!absentIsFine && base)
-      conflict("measurement " + id + " is no longer on the page");
-    return;
+      return "measurement " + id + " is no longer on the page";
+    return std::nullopt;
   }
   const auto current = measurementVersion(*stored);
   if (current != base)
-    conflict("measurement " + id + " is at version " + describe(current) + ", not " +
-             describe(base));
+    return "measurement " + id + " is at version " + describe(current) + ", not " + describe(base);
+  return std::nullopt;
+}
+
+struct MeasurementOperation {
+  bool upsert = false;
+  std::string id;
+  std::optional<int64_t> base;
+  Map *measurement = nullptr;
+};
+
+// The refusal of a stale measurement mutation. Its details are the page as far as the operations
+// concern it, {"version": the page's, "measurements": [{"uid", "version"} of each operation's
+// measurement still on the page]}, so the client rebases without reading the page.
+[[noreturn]] void staleMeasurements(DocumentTransaction &txn, const DocumentPath &page,
+                                    int64_t pageVersion,
+                                    const std::vector<MeasurementOperation> &ops,
+                                    const std::string &message) {
+  Map current = Map::array();
+  for (const auto &op : ops)
+    if (auto stored = txn.measurementVersion(page, op.id))
+      current.push_back({{"uid", op.id}, {"version", std::move(*stored)}});
+  throw CloudError("failed-precondition", message,
+                   {{"version", pageVersion}, {"measurements", std::move(current)}});
 }
 
 } // namespace
@@ -170,17 +193,11 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
   if (operations == data.end() || !operations->is_array())
     badRequest("\"operations\" must be a list");
 
-  struct Operation {
-    bool upsert = false;
-    std::string id;
-    std::optional<int64_t> base;
-    Map *measurement = nullptr;
-  };
-  std::vector<Operation> ops;
+  std::vector<MeasurementOperation> ops;
   for (Map &op : *operations) {
     if (!op.is_object())
       badRequest("every operation must be a map");
-    Operation parsed;
+    MeasurementOperation parsed;
     const QString type = readText(op, "type");
     parsed.base = readOptionalVersion(op, "baseVersion");
     if (type == "upsert") {
@@ -211,12 +228,14 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
              R"(],"deleted":[)" + deleted + "]}";
     };
     if (pageBase > head.version)
-      conflict("the page is at version " + std::to_string(head.version));
+      staleMeasurements(txn, path, head.version, ops,
+                        "the page is at version " + std::to_string(head.version));
     if (ops.empty())
       return result(head.version, {}, {});
-    for (const auto &op : ops) {
-      checkBase(op.id, txn.measurementVersion(path, op.id), op.base, !op.upsert);
-    }
+    for (const auto &op : ops)
+      if (const auto why =
+              baseConflict(op.id, txn.measurementVersion(path, op.id), op.base, !op.upsert))
+        staleMeasurements(txn, path, head.version, ops, *why);
 
     const int64_t version = txn.reserveVersion(path.segments[1]);
     std::string updated;

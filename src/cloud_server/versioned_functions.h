@@ -17,7 +17,8 @@ public:
   static bool serves(const std::string &name);
 
   // The function's result map as JSON text. Throws CloudError: "invalid-argument" for a bad
-  // request, "not-found" for a missing document, "failed-precondition" for a version conflict.
+  // request, "not-found" for a missing document, "failed-precondition" for a version conflict
+  // (a measurement mutation's with the versions it conflicted with as its details).
   std::string call(const std::string &name, const std::string &uid, Map data);
 
 private:

@@ -126,7 +126,8 @@ std::span<const Field<OutboxTaskEntity>> OutboxTaskEntity::fields() {
 }
 
 const CollectionSchema &OutboxTaskEntity::schema() {
-  static const CollectionSchema s{"OutboxTaskEntity", "key", {}};
+  // The sync engine asks for a page's and a project's open tasks around every task it runs.
+  static const CollectionSchema s{"OutboxTaskEntity", "key", {"pageUID", "projectUID"}};
   return s;
 }
 

@@ -8,6 +8,16 @@
 #include "sync/project_rows.h"
 
 namespace tavrin {
+namespace {
+
+// Whether a stale refusal's details hold the page's version and its measurements' versions.
+bool isCurrentPageAnswer(const Map &details) {
+  const Map *version = valueAt(details, "version");
+  const Map *measurements = valueAt(details, "measurements");
+  return version && version->is_number() && measurements && measurements->is_array();
+}
+
+} // namespace
 
 QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange &change,
                                                                OnStaleVersion onStale, Write write,
@@ -32,11 +42,15 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
   } else {
     const QString path = FirebasePaths::fileDoc(change.uid, change.projectId, change.pageId);
     result = co_await runWithStaleVersionRetry<MeasurementMutationResult>(
-        [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
-          const CloudDocumentSnapshot doc = co_await app.documents().get(path, Source::server);
-          check();
-          change.pageBase = readTruncatedInt(doc.data, "version");
-          const Map *serverList = valueAt(doc.data, "measurements");
+        [&](int, const VersionedSyncException &stale) -> QCoro::Task<void> {
+          // The refusal names the versions it met; a server that names none is read instead.
+          Map page = stale.details;
+          if (!isCurrentPageAnswer(page)) {
+            page = (co_await app.documents().get(path, Source::server)).data;
+            check();
+          }
+          change.pageBase = readTruncatedInt(page, "version");
+          const Map *serverList = valueAt(page, "measurements");
           change.operations = rebaseMeasurementOperations(change.operations,
                                                           serverList ? *serverList : Map::array());
           qCDebug(lcSync).noquote() << "[Sync][Measurements] stale → rebased " +

@@ -29,8 +29,8 @@ struct MeasurementChange {
 };
 
 // What a stale version does. The online save surfaces it to its caller, who undoes the edit and
-// pulls the newer versions; the outbox rebases the operations once on the server's page and
-// sends them again.
+// pulls the newer versions; the outbox rebases the operations once on the versions the server's
+// refusal names and sends them again.
 enum class OnStaleVersion { surface, rebaseOnce };
 
 class MeasurementSender {

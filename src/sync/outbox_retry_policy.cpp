@@ -46,6 +46,24 @@ bool isPageTask(OutboxTaskType type) {
          type == OutboxTaskType::updatePage;
 }
 
+// The reason of a versioned error; none for other errors.
+std::optional<VersionedSyncErrorReason> versionedReasonOf(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const VersionedSyncException &e) {
+    return e.reason;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+// A page the server does not have, while this device still does: not uploaded yet (after a
+// failed add the back-fill uploads it) or deleted there and not pulled yet. Another attempt
+// reaches the uploaded page, or finds the page gone here and has nothing left to do.
+bool isMissingPage(const std::exception_ptr &error) {
+  return versionedReasonOf(error) == VersionedSyncErrorReason::notFound;
+}
+
 } // namespace
 
 bool shouldDeferUnknownVersionedSyncError(const std::exception_ptr &error) {
@@ -100,7 +118,8 @@ OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::excep
   if (isPageTask(type)) {
     if (isNetworkFailure(error))
       return OutboxTaskStatus::pending;
-    return (retryable || isStaleVersion(error)) && attemptCount < kMaxAttempts
+    return (retryable || isStaleVersion(error) || isMissingPage(error)) &&
+                   attemptCount < kMaxAttempts
                ? OutboxTaskStatus::pending
                : OutboxTaskStatus::failed;
   }
@@ -138,13 +157,7 @@ bool isTransientFailureText(const QString &lastError) {
 }
 
 bool isStaleVersion(const std::exception_ptr &error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const VersionedSyncException &e) {
-    return e.reason == VersionedSyncErrorReason::staleVersion;
-  } catch (...) {
-  }
-  return false;
+  return versionedReasonOf(error) == VersionedSyncErrorReason::staleVersion;
 }
 
 } // namespace tavrin

@@ -29,8 +29,8 @@ bool isStaleVersion(const std::exception_ptr &error);
 bool shouldDeferUnknownVersionedSyncError(const std::exception_ptr &error);
 
 // Pending to try again, or failed. Every task waits out an ended session; page, scale and
-// measurement tasks wait out any network failure and retry a stale version; every type gets
-// five attempts for a retryable failure.
+// measurement tasks wait out any network failure and retry a stale version or a page the server
+// does not have; every type gets five attempts for a retryable failure.
 OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::exception_ptr &error,
                                           bool retryable, OutboxTaskType type);
 

@@ -551,9 +551,9 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
     qCDebug(lcSync).noquote() << "[Sync][Measurements] no ops for page=" + pageId;
     co_return;
   }
-  const int64_t base = co_await m_tasks.guard(
-      serverBase(task, uid, task.baseVersion.value_or(row ? row->serverVersion : 0),
-                 "[Sync][Measurements]", generation));
+  // Sent on the queued base at once: a page that moved on refuses it with its current versions,
+  // and the sender rebases on those.
+  const int64_t base = task.baseVersion.value_or(row ? row->serverVersion : 0);
   MeasurementChange change{uid, projectId, pageId, base, ops, task.id};
   std::optional<MeasurementMutationResult> sent;
   try {

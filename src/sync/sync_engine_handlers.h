@@ -47,7 +47,7 @@ private:
   QCoro::Task<void> updatePreferences(OutboxTaskEntity &task, QString uid, int generation);
   QCoro::Task<void> updateCalculatorOverlay(OutboxTaskEntity &task, QString uid, int generation);
 
-  // The server's version of a page before a page or measurement mutation: `base` moved to it
+  // The server's version of a page before a page mutation: `base` moved to it
   // (and stored on the row and the task) when they differ; the queued base when the read fails.
   QCoro::Task<int64_t> serverBase(OutboxTaskEntity &task, QString uid, int64_t base, QString tag,
                                   int generation);

@@ -30,23 +30,24 @@ QString qualifiedName(VersionedSyncErrorReason reason) {
 }
 
 VersionedSyncException::VersionedSyncException(VersionedSyncErrorReason reason, QString message,
-                                               QString code)
+                                               QString code, Map details)
     : std::runtime_error(("VersionedSyncException(reason: " + qualifiedName(reason) +
                           ", message: " + message + ")")
                              .toStdString()),
-      reason(reason), message(std::move(message)), code(std::move(code)) {}
+      reason(reason), message(std::move(message)), code(std::move(code)),
+      details(std::move(details)) {}
 
 VersionedSyncException versionedErrorOf(const CloudException &error) {
   using R = VersionedSyncErrorReason;
   if (error.code == "failed-precondition")
-    return {R::staleVersion, {}, error.code};
+    return {R::staleVersion, {}, error.code, error.details};
   if (error.code == "not-found")
-    return {R::notFound, {}, error.code};
+    return {R::notFound, {}, error.code, error.details};
   if (error.code == "already-exists")
-    return {R::alreadyExists, {}, error.code};
+    return {R::alreadyExists, {}, error.code, error.details};
   if (error.code == "permission-denied" || error.code == "unauthenticated")
-    return {R::unauthorized, error.message, error.code};
-  return {R::unknown, error.message, error.code};
+    return {R::unauthorized, error.message, error.code, error.details};
+  return {R::unknown, error.message, error.code, error.details};
 }
 
 DeltaResult DeltaResult::fromMap(const Map &map) {

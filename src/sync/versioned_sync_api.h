@@ -33,13 +33,18 @@ QString qualifiedName(VersionedSyncErrorReason reason);
 
 class VersionedSyncException : public std::runtime_error {
 public:
-  VersionedSyncException(VersionedSyncErrorReason reason, QString message, QString code = {});
+  VersionedSyncException(VersionedSyncErrorReason reason, QString message, QString code = {},
+                         Map details = nullptr);
 
   VersionedSyncErrorReason reason;
   QString message;
   // The function error's code it was mapped from ("failed-precondition", "unavailable", ...);
   // empty when the client raised it itself.
   QString code;
+  // The function error's details: for a stale measurement mutation the page as far as the
+  // operations concern it, {"version", "measurements": [{"uid", "version"}]}. Null when the
+  // server sent none.
+  Map details;
 };
 
 // A stale-version rejection whose newer versions could not be pulled afterwards; it nests the
@@ -53,6 +58,7 @@ public:
 // The versioned error of a callable-function error, by its code: "failed-precondition" is a
 // stale version, "not-found" and "already-exists" keep their meaning, "permission-denied" and
 // "unauthenticated" are unauthorized; any other code is unknown with the function's message.
+// The error's details go along.
 VersionedSyncException versionedErrorOf(const CloudException &error);
 
 struct DeltaItem {

@@ -234,23 +234,33 @@ TEST_F(VersionedFunctionsTest, MeasurementMutationsCheckEachMeasurementsVersion)
   EXPECT_FALSE(result.contains("projectVersion"));
 
   // Conflicts change nothing: a stale base, a new measurement that exists, an old page base
-  // from the future.
+  // from the future. Each answers the page's version and the versions of the operations'
+  // measurements still on it.
   const Map before = cloud.read(page("p1", "g1"), ann).body["data"];
   struct Case {
     const char *name;
     int64_t pageBase;
     Map operations;
+    std::vector<std::string> onPage; // of the operations' measurements, at v1
   };
   const Case conflicts[] = {
-      {"stale measurement base", v1, Map::array({upsert("a", v1 - 1)})},
-      {"new measurement that exists", v1, Map::array({upsert("b", Map())})},
-      {"delete with a stale base", v1, Map::array({upsert("c", Map()), remove("a", 1)})},
-      {"edit of a measurement deleted elsewhere", v1, Map::array({upsert("gone", 3)})},
-      {"page base from the future", v1 + 5, Map::array({upsert("c", Map())})},
+      {"stale measurement base", v1, Map::array({upsert("a", v1 - 1)}), {"a"}},
+      {"new measurement that exists", v1, Map::array({upsert("b", Map())}), {"b"}},
+      {"delete with a stale base", v1, Map::array({upsert("c", Map()), remove("a", 1)}), {"a"}},
+      {"edit of a measurement deleted elsewhere", v1, Map::array({upsert("gone", 3)}), {}},
+      {"page base from the future",
+       v1 + 5,
+       Map::array({upsert("c", Map()), upsert("b", v1)}),
+       {"b"}},
   };
   for (const auto &c : conflicts) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(measurements("g1", c.pageBase, c.operations).code(), "failed-precondition");
+    const Reply refused = measurements("g1", c.pageBase, c.operations);
+    EXPECT_EQ(refused.code(), "failed-precondition");
+    Map current = Map::array();
+    for (const std::string &id : c.onPage)
+      current.push_back({{"uid", id}, {"version", v1}});
+    EXPECT_EQ(refused.body["error"]["details"], (Map{{"version", v1}, {"measurements", current}}));
   }
   EXPECT_EQ(cloud.read(page("p1", "g1"), ann).body["data"], before);
 

@@ -59,6 +59,12 @@ TEST(OutboxRetryPolicyTest, StatusAfterAFailedAttemptByTypeErrorAndAttempt) {
        S::failed},
       {"stale is not retryable for other types", T::updateProject,
        versioned(R::staleVersion, "", "failed-precondition"), 1, S::failed},
+      {"a page the server does not have yet is tried again", T::updateMeasurements,
+       versioned(R::notFound, "", "not-found"), 4, S::pending},
+      {"a page the server does not have gives up at five", T::setScale,
+       versioned(R::notFound, "", "not-found"), 5, S::failed},
+      {"a missing project fails at once", T::updateProject, versioned(R::notFound, "", "not-found"),
+       1, S::failed},
       {"plain error", T::addPage,
        std::make_exception_ptr(std::runtime_error("addPage: Missing source for g")), 1, S::failed},
   };

@@ -5,6 +5,7 @@
 #include "storage/local_queries.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
+#include "sync/versioned_sync_api.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,111 @@ TEST_F(SyncEngineLoopTest, AMeasurementTaskReachesTheServerAndSettlesThePage) {
   ASSERT_EQ(local.measurements.size(), 1u);
   EXPECT_EQ(local.measurements[0].label, "Wall");
   EXPECT_EQ(local.syncState, SyncState::synced);
+}
+
+// A queued measurement change leaves in one request, with no read of the page before it. A page
+// that moved on since refuses it naming the versions it met, and the one retry builds on them;
+// only a refusal that names none (an older server's) has the page read.
+TEST_F(SyncEngineLoopTest, ADrainSendsEachMeasurementTaskInOneRequest) {
+  addProject("p1");
+  VersionedSyncApi otherDevice(*app);
+  const auto serverPage = [&](const QString &pageId) {
+    return serverDocument(FirebasePaths::fileDoc(uid, "p1", pageId));
+  };
+  const auto serverLabel = [&](const QString &pageId) {
+    const Map page = serverPage(pageId);
+    const Map *list = valueAt(page, "measurements");
+    return list && list->size() == 1 ? readText((*list)[0], "label") : QString("(not one)");
+  };
+  const char *const mutation = "/v1/functions/applyMeasurementMutation";
+  struct Case {
+    const char *name;
+    std::vector<QString> pages;
+    // Run after the pages exist, before the task is queued; answers the task's base version of
+    // m1.
+    std::function<std::optional<int64_t>(const QString &page)> before;
+    uint64_t mutationCalls;
+    uint64_t otherRequests;
+  };
+  const Case cases[] = {
+      {"pages that did not move",
+       {"a1", "a2", "a3"},
+       [](const QString &) { return std::nullopt; },
+       3,
+       0},
+      {"m1 changed by another device since",
+       {"b1"},
+       [&](const QString &page) -> std::optional<int64_t> {
+         const int64_t added = runTask(otherDevice.applyMeasurementMutation(
+                                           "p1", page, 0, {measurementOp("m1", "Theirs")}))
+                                   .pageVersion;
+         runTask(otherDevice.applyMeasurementMutation("p1", page, added,
+                                                      {measurementOp("m1", "Theirs", added)}));
+         return added;
+       },
+       2,
+       0},
+      {"a queued page base past the server's",
+       {"c1"},
+       [&](const QString &page) {
+         db->writeTxn([&] {
+           PageEntity row = db->pageEntitys().getByKey(page).value();
+           row.serverVersion += 5;
+           db->pageEntitys().put(row);
+         });
+         return std::nullopt;
+       },
+       2,
+       0},
+      {"a refusal that names no versions",
+       {"d1"},
+       [&](const QString &) {
+         server().injectFault({mutation, milliseconds(0), "failed-precondition", 1});
+         return std::nullopt;
+       },
+       2,
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString &page : c.pages) {
+      addPage("p1", page);
+      const std::optional<int64_t> base = c.before(page);
+      queue("updateMeasurements:" + page, OutboxTaskType::updateMeasurements, "p1", page,
+            Map{{"operations", Map::array({measurementOp("m1", "Mine", base)})}});
+    }
+    server().countRequests("/v1/");
+    server().countRequests(mutation);
+    runTask(engine->processOutbox());
+    EXPECT_EQ(server().countedRequests(mutation), c.mutationCalls);
+    EXPECT_EQ(server().countedRequests("/v1/"), c.mutationCalls + c.otherRequests);
+    for (const QString &page : c.pages) {
+      EXPECT_EQ(task("updateMeasurements:" + page).status, OutboxTaskStatus::done);
+      EXPECT_EQ(serverLabel(page), "Mine");
+      EXPECT_EQ(db->pageEntitys().getByKey(page)->serverVersion,
+                readTruncatedInt(serverPage(page), "version"));
+    }
+  }
+}
+
+// A page whose add gave up is uploaded by the back-fill later: a change of it that runs first
+// finds no page on the server, and waits for the upload instead of being dropped.
+TEST_F(SyncEngineLoopTest, AMeasurementTaskOnAPageNotUploadedYetWaitsForIt) {
+  addProject("p1");
+  addPage("p1", "e1", false);
+  queue("updateMeasurements:e1", OutboxTaskType::updateMeasurements, "p1", "e1",
+        Map{{"operations", Map::array({measurementOp("m1", "Mine")})}});
+  runTask(engine->processOutbox());
+  EXPECT_EQ(task("updateMeasurements:e1").status, OutboxTaskStatus::pending);
+
+  const QString path = FirebasePaths::fileDoc(uid, "p1", "e1");
+  runTask(app->documents().set(path, {{"uid", "e1"}, {"projectUID", "p1"}, {"name", "Page e1"}}));
+  clock.advance(seconds(2)); // past the back-off: the retry timer runs the drain
+  settle();
+  EXPECT_EQ(task("updateMeasurements:e1").status, OutboxTaskStatus::done);
+  const Map stored = serverDocument(path);
+  ASSERT_EQ(stored["measurements"].size(), 1u);
+  EXPECT_EQ(stored["measurements"][0]["label"], "Mine");
 }
 
 TEST_F(SyncEngineLoopTest, OfflineOnlyProjectAndPageDeletionsAreAttempted) {
