@@ -231,6 +231,7 @@ void BM_PlanFullSheetExport(benchmark::State &state) {
   stored.pictureFor = [&sheet](const ProjectPage &) { return sheet; };
   QTemporaryDir dir;
   test::FakeSaveDialog dialog(dir.filePath("plan.pdf"));
+  const std::optional<LogoPicture> logo = SvgToPicture::loadPreserveAspect();
   double addedMb = 0;
   double exportMs = 0;
   double paintMs = 0;
@@ -239,9 +240,13 @@ void BM_PlanFullSheetExport(benchmark::State &state) {
     clock.start();
     for (const ProjectPage &page : pages) {
       PlanPageDrawing drawing{sheet, page.measurements, page.scale, page.measurementSystem, {}};
+      // As the export paints a page: texts on, the footer with the logo.
       FullPagePainter painter;
       painter.state = planPageState(drawing);
       painter.background = sheet;
+      painter.showMeasurementText = true;
+      painter.showWatermark = logo.has_value();
+      painter.logo = logo;
       const QImage image = test::runTask(ShareService::captureOffscreen(
           FullPagePainter::logicalSizeFor(sheet, 1),
           [painter](QPainter &p, QSizeF size) { painter.paint(p, size); }, 1,

@@ -89,7 +89,7 @@ struct PlanPdfExportServices {
   std::function<void(const ProjectPage &)> upsertPageInState;
   // The stored page's picture, unturned; throws when it cannot be had.
   std::function<QCoro::Task<ImageBackground>(ProjectPage page)> loadPagePicture;
-  // None: no page is open.
+  // What the canvas shows now; an empty view once the canvas has gone.
   std::function<OpenCanvasView()> openView;
   double devicePixelRatio = 1.0;
   bool showMeasurementText = true;
