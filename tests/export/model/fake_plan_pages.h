@@ -5,10 +5,10 @@
 #include "export/model/plan_pdf_export_controller.h"
 #include "support/coro.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 #include <QImage>
+#include <QPromise>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -18,15 +18,11 @@ namespace tavrin::test {
 
 // Holds a page's picture until opened.
 struct PictureGate {
-  QTimer opened;
-  bool isOpen = false;
+  PictureGate() { opened.start(); }
+  QPromise<void> opened;
 };
 
-inline void openGate(PictureGate &gate) {
-  gate.isOpen = true;
-  gate.opened.setSingleShot(true);
-  gate.opened.start(0);
-}
+inline void openGate(PictureGate &gate) { gate.opened.finish(); }
 
 class FakePlanPages {
 public:
@@ -58,8 +54,8 @@ public:
 
   QCoro::Task<ImageBackground> loadPicture(ProjectPage page) {
     log << "picture " + page.uid;
-    if (const auto gate = gates.find(page.uid); gate != gates.end() && !gate->second->isOpen)
-      co_await qCoro(&gate->second->opened, &QTimer::timeout);
+    if (const auto gate = gates.find(page.uid); gate != gates.end())
+      co_await gate->second->opened.future();
     if (unloadable.count(page.uid))
       throw std::runtime_error("No local file and no serverPath for page " +
                                page.uid.toStdString());
