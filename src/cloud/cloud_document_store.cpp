@@ -243,6 +243,7 @@ QCoro::Task<Map> CloudDocumentStore::fetch(QString path) {
 QCoro::Task<CloudDocumentSnapshot> CloudDocumentStore::get(QString path, Source source) {
   checkAlive();
   checkDocumentPath(path);
+  emit readStarted(path);
   std::optional<Map> fetched;
   if (source != Source::cache) {
     std::optional<CloudException> failure;
@@ -647,6 +648,7 @@ std::unique_ptr<DocumentListener> CloudDocumentStore::listen(QString path,
                                                              bool includeMetadataChanges) {
   checkAlive();
   checkDocumentPath(path);
+  emit readStarted(path);
   std::unique_ptr<DocumentListener> listener(new DocumentListener(path, includeMetadataChanges));
   DocumentListener *raw = listener.get();
   m_listeners[path].append(raw);

@@ -132,6 +132,10 @@ public:
   // A new random document id, as the server would accept it.
   static QString newDocumentId();
 
+signals:
+  // A read of one document began: a get or a new listener.
+  void readStarted(const QString &path);
+
 private:
   friend class Transaction;
   struct Queued {

@@ -1,6 +1,7 @@
 // Opening a project through the real start-up: every way in (its card, a search result, the
 // section tabs) reaches the canvas section, and every screen a route names builds for a
 // signed-in user.
+#include "plan_projects.h"
 #include "real_app.h"
 
 #include "../export/model/export_test_support.h"
@@ -24,6 +25,8 @@
 #include "canvas/model/canvas_providers.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/share_sheet_request.h"
+#include "cloud/cloud_app.h"
+#include "cloud/cloud_document_store.h"
 #include "domain/canvas_screen_args.h"
 #include "export/ui/page_thumbnail.h"
 #include "export/ui/plan_pdf_export_panel.h"
@@ -44,6 +47,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace tavrin::test {
 namespace {
@@ -240,34 +245,48 @@ TEST_F(OpenProjectTest, CalculatorSectionShowsTheBuildItemPanelAndExports) {
   EXPECT_TRUE(volume.showsEmptyState());
 }
 
-// The shell's Share: the export panel shows every page as a card with its thumbnail, and exports
-// them all as one PDF through the save dialog.
-TEST_F(OpenProjectTest, ShareExportsEveryPageAsOnePdf) {
-  ASSERT_TRUE(openPlanSet());
+struct ExportPanel {
+  PlanPdfExportPanel *panel = nullptr; // none when it did not show the three pages
+  FakeSaveDialog *dialog = nullptr;
+};
+
+// The export panel of the open plan set, saving to `pdf`, once it shows a card for each of its
+// three pages.
+ExportPanel openExportPanel(RealApp &app, const QString &pdf) {
   AppContainer &scope = *app.container().userScope();
-  QTemporaryDir out;
-  const QString pdf = out.filePath("warehouse.pdf");
   auto &dialog = scope.add(std::make_unique<FakeSaveDialog>(pdf));
   scope.expose<SaveFileDialog>(dialog);
-
   QWidget *share = nullptr;
-  ASSERT_TRUE(RealApp::pumpUntil([&] {
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
     share = app.find("shareButton");
     return share && share->isEnabled();
   }));
+  if (!share)
+    return {};
   RealApp::click(share);
   PlanPdfExportPanel *panel = nullptr;
-  ASSERT_TRUE(RealApp::pumpUntil([&] {
-    panel = app.findShown<PlanPdfExportPanel>();
-    return panel != nullptr;
-  }));
+  if (!RealApp::pumpUntil([&] { return (panel = app.findShown<PlanPdfExportPanel>()); }))
+    return {};
   const auto cards = [&] {
     int count = 0;
     for (const QWidget *w : panel->findChildren<QWidget *>())
       count += w->isVisible() && w->accessibleName().startsWith("Page card ") ? 1 : 0;
     return count;
   };
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return cards() == 3; })) << cards();
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return cards() == 3; })) << cards();
+  return {cards() == 3 ? panel : nullptr, &dialog};
+}
+
+// The shell's Share: the export panel shows every page as a card with its thumbnail, and exports
+// them all as one PDF through the save dialog.
+TEST_F(OpenProjectTest, ShareExportsEveryPageAsOnePdf) {
+  ASSERT_TRUE(openPlanSet());
+  QTemporaryDir out;
+  const QString pdf = out.filePath("warehouse.pdf");
+  const ExportPanel opened = openExportPanel(app, pdf);
+  PlanPdfExportPanel *panel = opened.panel;
+  const FakeSaveDialog *dialog = opened.dialog;
+  ASSERT_NE(panel, nullptr);
   // Each card shows its page's thumbnail once it has settled.
   ASSERT_TRUE(RealApp::pumpUntil([&] {
     const auto thumbnails = panel->findChildren<PageThumbnail *>();
@@ -281,16 +300,47 @@ TEST_F(OpenProjectTest, ShareExportsEveryPageAsOnePdf) {
 
   RealApp::click(app.find("Export PDF"));
   ASSERT_TRUE(RealApp::pumpUntil([&] {
-    return !dialog.requests.empty() && !panel->controller()->state().isExporting &&
+    return !dialog->requests.empty() && !panel->controller()->state().isExporting &&
            QFileInfo::exists(pdf);
-  })) << dialog.requests.size()
+  })) << dialog->requests.size()
       << " " << panel->controller()->state().isExporting << " "
       << panel->controller()->state().renderedPageCount;
-  EXPECT_EQ(dialog.requests.front().suggestedName, "Warehouse_plan_export.pdf");
+  EXPECT_EQ(dialog->requests.front().suggestedName, "Warehouse_plan_export.pdf");
   const ToolResult check = runTool("qpdf", {"--check", pdf});
   EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
   const ToolResult pages = runTool("qpdf", {"--show-npages", pdf});
   EXPECT_EQ(pages.output.trimmed(), "3");
+}
+
+// A plan export paints the stored pages: it reads a page's calculator documents once at most, not
+// once for every page it paints.
+TEST_F(OpenProjectTest, PlanExportReadsEachPagesCalculatorAtMostOnce) {
+  const std::optional<Project> project = openPlanSet();
+  ASSERT_TRUE(project);
+  // The calculator reads the pages again as their uploads change them.
+  AppContainer &scope = *app.container().userScope();
+  LocalDatabase &db = *runTask(app.container().get<LocalDatabaseProvider>().database());
+  waitUntilSynced(*scope.get<ProjectsScope>().session(), db, project->uid);
+  QTemporaryDir out;
+  const QString pdf = out.filePath("warehouse.pdf");
+  PlanPdfExportPanel *panel = openExportPanel(app, pdf).panel;
+  ASSERT_NE(panel, nullptr);
+
+  std::map<QString, int> reads; // calculator document reads by page
+  QObject counting;
+  QObject::connect(&app.container().get<CloudApp>().documents(), &CloudDocumentStore::readStarted,
+                   &counting, [&reads](const QString &path) {
+                     const QStringList parts = path.split('/');
+                     const qsizetype files = parts.indexOf("files");
+                     if (parts.contains("calculator") && files >= 0 && files + 1 < parts.size())
+                       ++reads[parts[files + 1]];
+                   });
+  RealApp::click(app.find("Export PDF"));
+  ASSERT_TRUE(RealApp::pumpUntil(
+      [&] { return !panel->controller()->state().isExporting && QFileInfo::exists(pdf); }));
+  EXPECT_EQ(runTool("qpdf", {"--show-npages", pdf}).output.trimmed(), "3");
+  for (const auto &[page, count] : reads)
+    EXPECT_LE(count, 1) << page.toStdString();
 }
 
 // The current view leaves as the user saw it: a page of the canvas's size on screen, showing the

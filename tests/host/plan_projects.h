@@ -71,18 +71,9 @@ inline bool outboxDrained(LocalDatabase &db) {
   return true;
 }
 
-// Makes a project from plan-set-3.pdf as an import does and waits until the cloud has its
-// pages; `missing` adds a local page whose file is gone. Answers the project's uid.
-inline QString makeProject(ProjectsSession &projects, LocalDatabase &db, const QString &name,
-                           bool missing) {
-  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  test::runTask(projects.repo().createProject("", MeasurementSystem::imperial, name, file.readAll(),
-                                              "pdf", ProjectFileType::pdf, file.fileName()));
-  QString uid;
-  for (const ProjectEntity &project : db.projectEntitys().query().findAll())
-    if (project.name == name)
-      uid = project.uid;
+// Waits until the cloud has the three pages of project `uid` and its page list holds them at the
+// cloud's versions.
+inline void waitUntilSynced(ProjectsSession &projects, LocalDatabase &db, const QString &uid) {
   EXPECT_TRUE(test::pumpUntil([&] {
     if (!outboxDrained(db))
       return false;
@@ -104,6 +95,21 @@ inline QString makeProject(ProjectsSession &projects, LocalDatabase &db, const Q
     }
     return outboxDrained(db);
   }));
+}
+
+// Makes a project from plan-set-3.pdf as an import does and waits until the cloud has its
+// pages; `missing` adds a local page whose file is gone. Answers the project's uid.
+inline QString makeProject(ProjectsSession &projects, LocalDatabase &db, const QString &name,
+                           bool missing) {
+  QFile file(QDir(TAVRIN_PLANS_DIR).filePath("plan-set-3.pdf"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  test::runTask(projects.repo().createProject("", MeasurementSystem::imperial, name, file.readAll(),
+                                              "pdf", ProjectFileType::pdf, file.fileName()));
+  QString uid;
+  for (const ProjectEntity &project : db.projectEntitys().query().findAll())
+    if (project.name == name)
+      uid = project.uid;
+  waitUntilSynced(projects, db, uid);
   if (missing) {
     PageEntity page;
     page.uid = uid + "-lost";

@@ -1,9 +1,10 @@
 // The plan PDF builder on rendered plan sheets (speed on one core, size a page, peak memory of a
 // streamed build) and the pricing CSV of a large project.
 #include "bench_main.h"
+#include "canvas/model/plan_page_drawing.h"
 #include "export/model/csv_text.h"
 #include "export/model/export_test_support.h"
-#include "export/model/fake_canvas_borrow.h"
+#include "export/model/fake_plan_pages.h"
 #include "export/model/full_page_painter.h"
 #include "export/model/plan_pdf_export_controller.h"
 #include "export/model/plan_pdf_export_service.h"
@@ -186,7 +187,7 @@ BENCHMARK(BM_StreamedPlanPdfPeakMemory)
 
 // A sheet of plan-set-40's size with some line work, and 50 measurements on it.
 ImageBackground benchSheet() {
-  ImageBackground sheet = test::FakeCanvasBorrow::pictureOf({2592, 1728});
+  ImageBackground sheet = test::FakePlanPages::pictureOf({2592, 1728});
   QPainter painter(&sheet.image);
   painter.setPen(QPen(Qt::black, 2));
   for (int x = 40; x < 2592; x += 120)
@@ -217,54 +218,66 @@ std::vector<ProjectPage> benchPages(int count) {
   return pages;
 }
 
-// The panel's full-sheet export of `pages` sheets (card on), against rendering the same sheets
-// alone (arg 1), and the peak memory each adds.
+// The panel's full-sheet export of `pages` stored sheets (card on) and, in the same run, the same
+// sheets painted alone by the page painter; their times, the ratio, and the peak memory the
+// export adds.
 void BM_PlanFullSheetExport(benchmark::State &state) {
   const int pageCount = static_cast<int>(state.range(0));
-  const bool renderOnly = state.range(1) == 1;
   const std::vector<ProjectPage> pages = benchPages(pageCount);
-  test::FakeCanvasBorrow canvas;
+  test::FakePlanPages stored;
+  for (const ProjectPage &page : pages)
+    stored.stored[page.uid] = page;
   const ImageBackground sheet = benchSheet();
-  canvas.pictureFor = [&sheet](const ProjectPage &) { return sheet; };
-  CanvasBorrowQueue queue(canvas);
+  stored.pictureFor = [&sheet](const ProjectPage &) { return sheet; };
   QTemporaryDir dir;
   test::FakeSaveDialog dialog(dir.filePath("plan.pdf"));
+  const std::optional<LogoPicture> logo = SvgToPicture::loadPreserveAspect();
   double addedMb = 0;
+  double exportMs = 0;
+  double paintMs = 0;
   for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    for (const ProjectPage &page : pages) {
+      PlanPageDrawing drawing{sheet, page.measurements, page.scale, page.measurementSystem, {}};
+      // As the export paints a page: texts on, the footer with the logo.
+      FullPagePainter painter;
+      painter.state = planPageState(drawing);
+      painter.background = sheet;
+      painter.showMeasurementText = true;
+      painter.showWatermark = logo.has_value();
+      painter.logo = logo;
+      const QImage image = test::runTask(ShareService::captureOffscreen(
+          FullPagePainter::logicalSizeFor(sheet, 1),
+          [painter](QPainter &p, QSizeF size) { painter.paint(p, size); }, 1,
+          PlanPdfExportController::kFullSheetMultiplier));
+      benchmark::DoNotOptimize(image.constBits());
+    }
+    paintMs = clock.restart();
+
     const double before = statusMb("VmRSS:");
     resetPeakRss();
-    if (renderOnly) {
-      for (const ProjectPage &page : pages) {
-        FullPagePainter painter;
-        painter.background = sheet;
-        painter.state.allLinearLines = page.measurements;
-        const QImage image = test::runTask(ShareService::captureOffscreen(
-            FullPagePainter::logicalSizeFor(sheet, 1),
-            [painter](QPainter &p, QSizeF size) { painter.paint(p, size); }, 1,
-            PlanPdfExportController::kFullSheetMultiplier));
-        benchmark::DoNotOptimize(image.constBits());
-      }
-    } else {
-      Project project;
-      project.uid = QStringLiteral("proj");
-      auto *controller = new PlanPdfExportController(
-          {.canvas = queue, .saveDialog = dialog, .showMessage = [](const QString &) {}}, project,
-          std::nullopt);
-      controller->setPageList(pages, false);
-      test::runTask(controller->exportPdf(), std::chrono::minutes(30));
-      controller->release();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    Project project;
+    project.uid = QStringLiteral("proj");
+    auto *controller = new PlanPdfExportController(stored.services(dialog, [](const QString &) {}),
+                                                   project, std::nullopt);
+    controller->setPageList(pages, false);
+    test::runTask(controller->exportPdf(), std::chrono::minutes(30));
+    controller->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exportMs = clock.elapsed();
     addedMb = statusMb("VmHWM:") - before;
   }
   state.counters["pages"] = pageCount;
+  state.counters["paint_ms"] = paintMs;
+  state.counters["export_ms"] = exportMs;
+  state.counters["export_per_paint"] = paintMs > 0 ? exportMs / paintMs : 0;
   state.counters["peak_added_MB"] = addedMb;
 }
 BENCHMARK(BM_PlanFullSheetExport)
-    ->ArgNames({"pages", "render_only"})
-    ->Args({3, 0})
-    ->Args({40, 0})
-    ->Args({40, 1})
+    ->ArgName("pages")
+    ->Arg(3)
+    ->Arg(40)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

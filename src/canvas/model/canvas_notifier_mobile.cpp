@@ -2,7 +2,7 @@
 
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/local_undo_redo_notifier.h"
-#include "canvas/model/page_frame.h"
+#include "canvas/model/plan_page_drawing.h"
 #include "geometry/linear_polyline.h"
 
 #include <algorithm>
@@ -102,41 +102,8 @@ QCoro::Task<void> CanvasNotifierMobile::clearScale() { co_await clearCanvasScale
 void CanvasNotifierMobile::applyProjectMeasurements(
     const std::vector<CanvasMeasurement> &measurements, const std::optional<Scale> &scale,
     MeasurementSystem system) {
-  CanvasState next = m_state;
-  next.allLinearLines.clear();
-  next.allAreaLines.clear();
-  next.allCounterMarkers.clear();
-  next.allNotes.clear();
-  const PageOrientation turned = m_scaleView.orientation();
-  for (const auto &stored : measurements) {
-    const CanvasMeasurement measurement =
-        turned.isIdentity() ? stored : transformedMeasurement(stored, turned.storedToShown);
-    switch (measurement.measurementType) {
-    case CanvasMeasurmentType::linearMeasurement:
-      next.allLinearLines.push_back(measurement);
-      break;
-    case CanvasMeasurmentType::areaMeasurement:
-      next.allAreaLines.push_back(measurement);
-      break;
-    case CanvasMeasurmentType::countMarker: {
-      CanvasMeasurement counter = measurement;
-      if (!counter.counterDotRadius)
-        counter.counterDotRadius = 32.0;
-      next.allCounterMarkers.push_back(std::move(counter));
-      break;
-    }
-    case CanvasMeasurmentType::note:
-      next.allNotes.push_back(measurement);
-      break;
-    default:
-      break;
-    }
-  }
-  if (scale)
-    next.scale = turned.isIdentity()
-                     ? *scale
-                     : transformedScale(*scale, turned.storedToShown, turned.axesSwapped);
-  next.measurementSystem = system;
+  CanvasState next =
+      withPageMeasurements(m_state, measurements, scale, system, m_scaleView.orientation());
   next.inProgressCounterMeasurement.reset();
   next.draggingPoint = surviving(m_state.draggingPoint, m_state, next);
   // The page written back after the canvas's own edit is mostly what the canvas shows already.

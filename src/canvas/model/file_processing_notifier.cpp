@@ -195,6 +195,20 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
   }
 }
 
+QCoro::Task<ImageBackground> FileProcessingNotifier::loadPagePicture(ProjectPage page) {
+  QPointer<FileProcessingNotifier> self(this);
+  LoadedBytes bytes = co_await readBytes(page);
+  if (!self)
+    throw failure(QStringLiteral("The canvas closed while the page loaded"));
+  Picture picture = isPdf(page, bytes.extension) ? co_await processPdf(page, bytes.bytes)
+                                                 : co_await processImage(page, bytes.bytes);
+  if (!self)
+    throw failure(QStringLiteral("The canvas closed while the page loaded"));
+  if (!picture.error.isEmpty() || !picture.background)
+    throw failure(picture.error);
+  co_return *picture.background;
+}
+
 // A failed load keeps the picture only when it is of the same page: another page's plan never
 // stays under this page's shapes.
 void FileProcessingNotifier::publishFailure(const QString &pageId, const QString &error) {

@@ -77,6 +77,10 @@ public:
   // Never throws. Only the latest load (or clearState) publishes; an earlier one still finishing
   // only caches its download.
   QCoro::Task<void> loadFileFromDocument(ProjectPage page);
+  // The page's picture as a load makes it (read, downloaded and cached, or rendered), unturned,
+  // without showing it: the state is left as it is. Throws when there is none, or when the
+  // notifier goes while it loads.
+  QCoro::Task<ImageBackground> loadPagePicture(ProjectPage page);
   void markPageGeometryStored(const QString &pageId);
   void clearState();
   // Puts back a state kept earlier, turns included, in place of any load still running.

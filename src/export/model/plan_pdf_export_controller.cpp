@@ -1,7 +1,9 @@
 #include "export/model/plan_pdf_export_controller.h"
 
+#include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_painter_mobile.h"
-#include "export/model/export_takeoffs.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/model/plan_page_drawing.h"
 #include "export/model/file_savers.h"
 #include "export/model/full_page_painter.h"
 #include "export/model/plan_pdf_export_log.h"
@@ -48,6 +50,17 @@ QString planPdfExportProgressStatus(int rendered, int total) {
 QString planPdfExportProgressPercent(int rendered, int total) {
   const double value = total > 0 ? static_cast<double>(rendered) / total : 0.0;
   return QString::number(std::lround(value * 100)) + '%';
+}
+
+OpenCanvasView openCanvasView(const CanvasSession &session) {
+  const FileConversionState &picture = session.fileProcessing().state();
+  CanvasLocalNotifier &canvas = session.canvas();
+  return {session.providers().activePage.value(),
+          picture.background,
+          picture.sourcePageId,
+          picture.orientation,
+          canvas.viewportSize(),
+          canvas.transformationController().value()};
 }
 
 // Counts a coroutine as running, so that a released controller outlives its work.
@@ -118,51 +131,37 @@ void PlanPdfExportController::setPageList(std::vector<ProjectPage> listed, bool 
   emit stateChanged();
 }
 
-CanvasViewSnapshot PlanPdfExportController::liveView() const {
-  // While the canvas is lent it shows the borrowed page; the grid keeps the user's.
-  CanvasBorrowQueue &queue = m_services.canvas;
-  if (!queue.isBusy() || !m_idleView)
-    m_idleView = queue.canvas().snapshot();
-  return *m_idleView;
+OpenCanvasView PlanPdfExportController::openView() const {
+  return m_services.openView ? m_services.openView() : OpenCanvasView();
 }
 
-void PlanPdfExportController::canvasChanged() { emit stateChanged(); }
+void PlanPdfExportController::openPageChanged() { emit stateChanged(); }
 
-ProjectPage
-PlanPdfExportController::preferHydratedActivePage(const ProjectPage &page,
-                                                  const CanvasViewSnapshot &view) const {
-  const std::optional<ProjectPage> &active = view.activePage;
-  if (active && active->uid == page.uid && active->projectUID == page.projectUID)
-    return preferHydrated(page, *active);
-  return page;
-}
-
-ProjectPage PlanPdfExportController::thumbnailPreviewPageFor(const ProjectPage &page,
-                                                             const CanvasViewSnapshot &view) const {
-  ProjectPage result = page;
-  if (const auto hydrated = m_state.hydratedThumbnailPages.find(page.uid);
-      hydrated != m_state.hydratedThumbnailPages.end())
-    result = preferHydrated(result, hydrated->second);
-  result = preferLiveTakeoffsForExport(view.activePage, view.state, view.orientation, result);
-  return preferHydratedActivePage(result, view);
+// The list mirrors the stored pages; a page listed without its measurements shows the stored
+// page read for it.
+ProjectPage PlanPdfExportController::thumbnailPreviewPageFor(const ProjectPage &page) const {
+  if (measurementsKnown(page))
+    return page;
+  const auto hydrated = m_state.hydratedThumbnailPages.find(page.uid);
+  return hydrated == m_state.hydratedThumbnailPages.end() ? page
+                                                          : preferHydrated(page, hydrated->second);
 }
 
 std::vector<ProjectPage> PlanPdfExportController::shownPages() const {
-  const CanvasViewSnapshot view = liveView();
   std::vector<ProjectPage> shown;
   for (const ProjectPage &page : pageList())
-    shown.push_back(thumbnailPreviewPageFor(page, view));
+    shown.push_back(thumbnailPreviewPageFor(page));
   return shown;
 }
 
 std::optional<ProjectPage> PlanPdfExportController::currentPage() const {
   const std::vector<ProjectPage> &pages = pageList();
-  const CanvasViewSnapshot view = liveView();
-  if (view.activePage && view.activePage->projectUID == m_project.uid) {
+  const std::optional<ProjectPage> open = openView().page;
+  if (open && open->projectUID == m_project.uid) {
     for (const ProjectPage &page : pages)
-      if (page.uid == view.activePage->uid)
-        return preferHydrated(page, *view.activePage);
-    return view.activePage;
+      if (page.uid == open->uid)
+        return thumbnailPreviewPageFor(page);
+    return open;
   }
   if (m_panelPage && m_panelPage->projectUID == m_project.uid)
     return m_panelPage;
@@ -253,71 +252,36 @@ void PlanPdfExportController::setCardPlacement(const QString &pageUid,
 
 // Measurements of a page ---------------------------------------------------------------------
 
-QCoro::Task<ProjectPage> PlanPdfExportController::resolveTakeoffPage(ProjectPage page,
-                                                                     bool reportMissing) {
-  const CanvasViewSnapshot view = liveView();
-  const ProjectPage candidate = preferHydratedActivePage(
-      preferLiveTakeoffsForExport(view.activePage, view.state, view.orientation, page), view);
-  if (measurementsKnown(candidate))
-    co_return candidate;
-  ProjectPage resolved = candidate;
-  if (m_services.fetchPageById) {
-    if (const std::optional<ProjectPage> fetched = m_services.fetchPageById(page.uid)) {
-      resolved = preferHydrated(*fetched, candidate);
-      if (m_services.upsertPageInState)
-        m_services.upsertPageInState(resolved);
-    }
-  }
-  if (measurementsKnown(resolved))
-    co_return resolved;
-  std::vector<CanvasMeasurement> stored =
-      co_await m_services.canvas.canvas().loadPersistedMeasurementsForPage(page.uid);
-  if (!stored.empty()) {
-    const auto count = static_cast<int64_t>(stored.size());
-    resolved = resolved.copyWith({.measurements = std::move(stored), .measurementsCount = count});
-    if (m_services.upsertPageInState)
-      m_services.upsertPageInState(resolved);
-    co_return resolved;
-  }
-  if (reportMissing)
+ProjectPage PlanPdfExportController::storedPage(const ProjectPage &page, bool reportMissing) const {
+  std::optional<ProjectPage> stored;
+  if (m_services.fetchPageById)
+    stored = m_services.fetchPageById(page.uid);
+  const ProjectPage resolved = stored ? *stored : page;
+  if (reportMissing && !measurementsKnown(resolved))
     qCDebug(lcPlanPdfExport).noquote()
         << QStringLiteral("[PlanPdfExport] page %1 (%2) expected %3 measurements but none were "
                           "available for export.")
                .arg(resolved.uid, resolved.name)
                .arg(resolved.measurementsCount);
-  co_return resolved;
+  return resolved;
 }
 
-// A page is tried again only when its list entry changes: a card drag rebuilds on every move.
+// A page is read again only when its list entry changes: a card drag rebuilds on every move.
 void PlanPdfExportController::queueThumbnailTakeoffHydration(const ProjectPage &page) {
-  if (measurementsKnown(page) || m_state.hydratedThumbnailPages.count(page.uid) ||
-      m_state.hydratingThumbnailPageIds.count(page.uid))
+  if (measurementsKnown(page) || m_state.hydratedThumbnailPages.count(page.uid))
     return;
   if (const auto tried = m_hydrationTried.find(page.uid);
       tried != m_hydrationTried.end() && tried->second == page)
     return;
   m_hydrationTried[page.uid] = page;
+  const ProjectPage stored = storedPage(page, false);
+  if (stored.measurements.empty())
+    return;
   PlanPdfExportState next = m_state;
-  next.hydratingThumbnailPageIds.insert(page.uid);
+  next.hydratedThumbnailPages[page.uid] = stored;
   setState(std::move(next));
-  hydrateThumbnailTakeoffs(page);
-}
-
-QCoro::Task<void> PlanPdfExportController::hydrateThumbnailTakeoffs(ProjectPage page) {
-  const Work work(this);
-  std::optional<ProjectPage> resolved;
-  try {
-    resolved = co_await resolveTakeoffPage(page, false);
-  } catch (const std::exception &) {
-    // A failed thumbnail load is silent.
-  }
-  if (m_released)
-    co_return;
-  PlanPdfExportState next = m_state;
-  next.hydratingThumbnailPageIds.erase(page.uid);
-  if (resolved && !resolved->measurements.empty())
-    next.hydratedThumbnailPages[page.uid] = *resolved;
-  setState(std::move(next));
+  if (m_services.upsertPageInState)
+    m_services.upsertPageInState(stored);
 }
 
 // Preview ------------------------------------------------------------------------------------
@@ -390,22 +354,27 @@ QCoro::Task<void> PlanPdfExportController::renderPreview(ProjectPage page, Previ
 
 // Rendering ----------------------------------------------------------------------------------
 
-QCoro::Task<PlanRenderedPdfPage>
-PlanPdfExportController::renderBorrowedPage(ProjectPage page, bool includeMeasurements,
-                                            bool withPlacement) {
-  CanvasBorrow &canvas = m_services.canvas.canvas();
-  const ProjectPage exportPage = co_await resolveTakeoffPage(page, true);
-  const LoadedPicture picture = co_await canvas.loadPage(m_project, exportPage);
-  if (!picture.background || picture.sourcePageId != exportPage.uid)
+QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderStoredPage(ProjectPage page,
+                                                                           bool includeMeasurements,
+                                                                           bool withPlacement) {
+  const ProjectPage exportPage = storedPage(page, true);
+  PlanPageDrawing drawing;
+  try {
+    drawing.picture = co_await m_services.loadPagePicture(exportPage);
+  } catch (const std::exception &error) {
+    qCWarning(lcPlanPdfExport).noquote()
+        << "[PlanPdfExport] page picture failed: " + QString::fromUtf8(error.what());
     throw badState("Unable to render " + exportPage.name + ".");
-  if (includeMeasurements)
-    canvas.apply(exportPage.measurements, exportPage.scale, exportPage.measurementSystem);
-  else
-    canvas.apply({}, std::nullopt, exportPage.measurementSystem);
+  }
+  if (includeMeasurements) {
+    drawing.measurements = exportPage.measurements;
+    drawing.scale = exportPage.scale;
+  }
+  drawing.measurementSystem = exportPage.measurementSystem;
 
   FullPagePainter painter;
-  painter.state = canvas.state();
-  painter.background = *picture.background;
+  painter.state = planPageState(drawing);
+  painter.background = std::move(drawing.picture);
   painter.devicePixelRatio = m_services.devicePixelRatio;
   painter.showWatermark = m_logo.has_value();
   painter.logo = m_logo;
@@ -434,51 +403,33 @@ PlanPdfExportController::renderBorrowedPage(ProjectPage page, bool includeMeasur
 QCoro::Task<void> PlanPdfExportController::renderFullSheetPages(
     std::vector<ProjectPage> pages, bool includeMeasurements, bool withPlacements,
     std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage) {
-  CanvasBorrowQueue &queue = m_services.canvas;
-  co_await queue.enter();
-  std::exception_ptr failure;
-  try {
-    for (const ProjectPage &page : pages) {
-      if (m_released)
-        break;
-      co_await onPage(co_await renderBorrowedPage(page, includeMeasurements, withPlacements));
-    }
-  } catch (...) {
-    failure = std::current_exception();
+  for (const ProjectPage &page : pages) {
+    if (m_released)
+      break;
+    co_await onPage(co_await renderStoredPage(page, includeMeasurements, withPlacements));
   }
-  co_await queue.leave();
-  if (failure)
-    std::rethrow_exception(failure);
 }
 
 QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderCurrentView(ProjectPage page) {
-  // A render on the borrowed canvas shows another page; the view is read once it is back.
-  co_await m_services.canvas.waitIdle();
-  page = co_await resolveTakeoffPage(page, true);
+  page = storedPage(page, true);
   if (m_released)
     throw badState("Export cancelled.");
-  const CanvasViewSnapshot view = m_services.canvas.canvas().snapshot();
-  if (!view.picture.background || view.picture.sourcePageId != page.uid)
+  const OpenCanvasView view = openView();
+  if (!view.picture || view.pictureOf != page.uid)
     throw badState("Open the page on the Home tab before exporting current view.");
   if (!view.viewportSize || view.viewportSize->width() <= 0 || view.viewportSize->height() <= 0)
     throw badState("Current view is not available yet.");
   const bool measured = m_state.includeMeasurements;
-  CanvasState state = view.state;
-  if (!measured) {
-    state.allLinearLines.clear();
-    state.allAreaLines.clear();
-    state.allCounterMarkers.clear();
-    state.currentLinePoints.clear();
-    state.currentLineSegments.clear();
-    state.currentAreaPoints.clear();
-    state.currentAreaSegments.clear();
-    state.currentScalePoints.clear();
-    state.inProgressCounterMeasurement.reset();
-    state.mode = CanvasMeasurmentType::idle;
-  }
+  // Without measurements the notes stay.
+  std::vector<CanvasMeasurement> shown;
+  for (const CanvasMeasurement &measurement : page.measurements)
+    if (measured || measurement.measurementType == CanvasMeasurmentType::note)
+      shown.push_back(measurement);
+  const CanvasState state = withPageMeasurements(CanvasState(), shown, page.scale,
+                                                 page.measurementSystem, view.orientation);
   const QSizeF size = *view.viewportSize;
   const QTransform matrix = view.matrix;
-  const ImageBackground background = *view.picture.background;
+  const ImageBackground background = *view.picture;
   const double dpr = m_services.devicePixelRatio;
   const CanvasDims dims = m_services.canvasDims;
   const bool fill = measured && m_services.showFillAreaColor;

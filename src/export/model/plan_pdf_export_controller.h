@@ -1,19 +1,22 @@
 // The plan PDF export panel's state and work: which pages are chosen, the export options, the
 // preview renders (cached per page and measurements option), the card placements, the thumbnail
-// measurement loads and the export itself, which renders pages on the borrowed canvas, streams
-// them into the PDF and saves it through the save dialog.
+// measurement loads and the export itself, which paints each stored page from its values (never
+// the live canvas), streams the pages into the PDF and saves it through the save dialog.
 #pragma once
 
+#include "canvas/model/file_processing_notifier.h"
 #include "domain/canvas_dims.h"
+#include "domain/image_background.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
-#include "export/model/canvas_borrow.h"
 #include "export/model/plan_pdf_export_types.h"
 #include "export/model/svg_to_picture.h"
 
 #include <QColor>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include "support/coro.h"
 
@@ -25,6 +28,7 @@
 
 namespace tavrin {
 
+class CanvasSession;
 class SaveFileDialog;
 
 // A preview render is reused only for the same page and the same measurements option.
@@ -43,8 +47,7 @@ struct PlanPdfExportState {
   std::set<QString> selectedPageIds;
   // Set by the first non-empty page list of the page controller (not by the project's preview).
   bool selectionInitialized = false;
-  std::map<QString, ProjectPage> hydratedThumbnailPages;
-  std::set<QString> hydratingThumbnailPageIds;
+  std::map<QString, ProjectPage> hydratedThumbnailPages; // stored pages read for the grid
   PlanExportMode exportMode = PlanExportMode::fullSheet;
   PlanExportColorMode colorMode = PlanExportColorMode::color;
   bool includeMeasurements = true;
@@ -64,14 +67,30 @@ QString planPdfExportProgressStatus(int rendered, int total);
 // The bar's percentage, "0%" to "100%".
 QString planPdfExportProgressPercent(int rendered, int total);
 
+// What the canvas shows now, read only for a current-view export and to know the open page.
+struct OpenCanvasView {
+  std::optional<ProjectPage> page;        // the page open on the canvas
+  std::optional<ImageBackground> picture; // as shown, turns included
+  std::optional<QString> pictureOf;       // the page `picture` belongs to
+  PageOrientation orientation;            // how `picture` lies against the stored page
+  std::optional<QSizeF> viewportSize;     // none until the viewer has a positive size
+  QTransform matrix;                      // canvas units to viewport pixels
+};
+
+// What `session` shows now.
+OpenCanvasView openCanvasView(const CanvasSession &session);
+
 // What the controller uses; references outlive it.
 struct PlanPdfExportServices {
-  CanvasBorrowQueue &canvas;
   SaveFileDialog &saveDialog;
   std::function<void(const QString &)> showMessage;
-  // The stored page of the project, or none.
+  // The page as the local store holds it, with its measurements and scale; none when gone.
   std::function<std::optional<ProjectPage>(const QString &pageId)> fetchPageById;
   std::function<void(const ProjectPage &)> upsertPageInState;
+  // The stored page's picture, unturned; throws when it cannot be had.
+  std::function<QCoro::Task<ImageBackground>(ProjectPage page)> loadPagePicture;
+  // What the canvas shows now; an empty view once the canvas has gone.
+  std::function<OpenCanvasView()> openView;
   double devicePixelRatio = 1.0;
   bool showMeasurementText = true;
   bool showFillAreaColor = true;
@@ -103,8 +122,8 @@ public:
   std::optional<ProjectPage> currentPage() const;
   // Selected pages among those shown.
   int selectedCount() const;
-  // Call when the open page or the canvas changed (the grid follows live edits).
-  void canvasChanged();
+  // Call when another page was opened (the current page follows it).
+  void openPageChanged();
 
   void setExportMode(PlanExportMode mode);
   void setColorMode(PlanExportColorMode mode);
@@ -119,7 +138,7 @@ public:
   // Renders, builds and saves the PDF of the chosen pages; messages through showMessage.
   QCoro::Task<void> exportPdf();
 
-  // The panel is gone: running work stops after its current step and the canvas is put back;
+  // The panel is gone: running work stops after its current step;
   // the controller deletes itself once nothing runs.
   void release();
 
@@ -133,24 +152,21 @@ private:
   struct Work;
   void setState(PlanPdfExportState state);
   const std::vector<ProjectPage> &pageList() const;
-  CanvasViewSnapshot liveView() const;
-  ProjectPage preferHydratedActivePage(const ProjectPage &page,
-                                       const CanvasViewSnapshot &view) const;
-  ProjectPage thumbnailPreviewPageFor(const ProjectPage &page,
-                                      const CanvasViewSnapshot &view) const;
+  OpenCanvasView openView() const;
+  ProjectPage thumbnailPreviewPageFor(const ProjectPage &page) const;
   void ensureSelection(const std::vector<ProjectPage> &pages, bool fromController);
   void queueThumbnailTakeoffHydration(const ProjectPage &page);
-  QCoro::Task<void> hydrateThumbnailTakeoffs(ProjectPage page);
-  QCoro::Task<ProjectPage> resolveTakeoffPage(ProjectPage page, bool reportMissing);
+  // The page as stored, read once for each render: its measurements and scale.
+  ProjectPage storedPage(const ProjectPage &page, bool reportMissing) const;
   void showPreviewPage(const ProjectPage &page);
   QCoro::Task<void> renderPreview(ProjectPage page, PreviewRenderKey key);
-  // Renders each page on the borrowed canvas and hands it to `onPage` in order.
+  // Paints each stored page and hands it to `onPage` in order.
   QCoro::Task<void>
   renderFullSheetPages(std::vector<ProjectPage> pages, bool includeMeasurements,
                        bool withPlacements,
                        std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage);
-  QCoro::Task<PlanRenderedPdfPage> renderBorrowedPage(ProjectPage page, bool includeMeasurements,
-                                                      bool withPlacement);
+  QCoro::Task<PlanRenderedPdfPage> renderStoredPage(ProjectPage page, bool includeMeasurements,
+                                                    bool withPlacement);
   QCoro::Task<PlanRenderedPdfPage> renderCurrentView(ProjectPage page);
   QCoro::Task<void> runExport(std::vector<ProjectPage> exportPages, PlanPdfExportOptions options);
   void workEnded();
@@ -167,7 +183,6 @@ private:
   std::map<QString, ProjectPage> m_hydrationTried; // the list entry each load was tried for
   std::map<PreviewRenderKey, PlanRenderedPdfPage> m_previewRenders;
   std::set<PreviewRenderKey> m_previewRendersInFlight;
-  mutable std::optional<CanvasViewSnapshot> m_idleView; // the canvas before the current borrow
   bool m_released = false;
   int m_running = 0; // coroutines under way
 };

@@ -8,7 +8,8 @@
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
-#include "export/model/canvas_borrow_live.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/model/file_processing_notifier.h"
 #include "export/model/plan_pdf_export_controller.h"
 #include "export/model/plan_pdf_export_log.h"
 #include "export/ui/page_thumbnail.h"
@@ -37,12 +38,11 @@ QCoro::Task<void> refreshPages(QPointer<ProjectPagesControllers> lists, QString 
   }
 }
 
-CanvasBorrowQueue &borrowQueue(AppContainer &scope, CanvasSession &session,
-                               ProjectActiveHolder &projectActive) {
-  if (auto *queue = scope.find<CanvasBorrowQueue>())
-    return *queue;
-  auto &borrow = scope.emplace<LiveCanvasBorrow>(session, projectActive);
-  return scope.emplace<CanvasBorrowQueue>(borrow);
+// A stored page's picture from the session's loader, while the session lasts.
+QCoro::Task<ImageBackground> loadPicture(QPointer<FileProcessingNotifier> file, ProjectPage page) {
+  if (!file)
+    throw std::runtime_error("The canvas has closed");
+  co_return co_await file->loadPagePicture(std::move(page));
 }
 
 QWidget *buildPanel(const RouteContext &context) {
@@ -51,12 +51,12 @@ QWidget *buildPanel(const RouteContext &context) {
   if (!scope)
     throw std::logic_error("Nobody is signed in");
   auto *canvas = scope->find<CanvasScope>();
-  auto *projectActive = scope->find<ProjectActiveHolder>();
   auto *projects = scope->find<ProjectsScope>();
-  if (!canvas || !canvas->session() || !projectActive || !projects || !projects->session())
+  if (!canvas || !canvas->session() || !projects || !projects->session())
     throw std::logic_error("The canvas is not ready");
   CanvasSession &session = *canvas->session();
   QPointer<ProjectPagesControllers> lists = &projects->session()->pageLists();
+  const QPointer<FileProcessingNotifier> file = &session.fileProcessing();
   const QString projectId = request.project.uid;
   if (!scope->find<SaveFileDialog>())
     scope->expose<SaveFileDialog>(scope->emplace<QtSaveFileDialog>());
@@ -64,7 +64,6 @@ QWidget *buildPanel(const RouteContext &context) {
   SnackbarService &snackbar = scope->get<SnackbarService>();
 
   PlanPdfExportServices services{
-      .canvas = borrowQueue(*scope, session, *projectActive),
       .saveDialog = scope->get<SaveFileDialog>(),
       .showMessage = [&snackbar](const QString &message) { snackbar.show(message); },
       .fetchPageById = [lists, projectId](const QString &pageId) -> std::optional<ProjectPage> {
@@ -75,6 +74,8 @@ QWidget *buildPanel(const RouteContext &context) {
             if (lists)
               lists->of(projectId).upsertPageInState(page);
           },
+      .loadPagePicture = [file](ProjectPage page) { return loadPicture(file, std::move(page)); },
+      .openView = [file, &session] { return file ? openCanvasView(session) : OpenCanvasView(); },
       .devicePixelRatio = qGuiApp->devicePixelRatio(),
       .showMeasurementText = preferences ? preferences->state().showMeasurementText : false,
       .showFillAreaColor = preferences ? preferences->state().showFillAreaColor : true};
@@ -104,13 +105,11 @@ QWidget *buildPanel(const RouteContext &context) {
                      feed();
                    });
   feed();
-  const auto canvasChanged = [controller = QPointer(controller)] {
-    if (controller)
-      controller->canvasChanged();
-  };
-  QObject::connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, panel, canvasChanged);
   QObject::connect(&session.providers().activePage, &StateHolderSignals::changed, panel,
-                   canvasChanged);
+                   [controller = QPointer(controller)] {
+                     if (controller)
+                       controller->openPageChanged();
+                   });
   return panel;
 }
 

@@ -1,23 +1,25 @@
-// The export panel's logic without a screen: a fake canvas records each borrow's steps in order,
-// a fake dialog answers the save question.
+// The export panel's logic without a screen: a fake store of pages logs each page and picture read
+// in order, a fake dialog answers the save question.
 #include "export/model/plan_pdf_export_controller.h"
 
 #include "export_test_support.h"
-#include "fake_canvas_borrow.h"
+#include "fake_plan_pages.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 using namespace tavrin;
 using tavrin::test::exportMeasurement;
-using tavrin::test::FakeCanvasBorrow;
+using tavrin::test::FakePlanPages;
 using tavrin::test::FakeSaveDialog;
 using tavrin::test::openGate;
+using tavrin::test::PictureGate;
 using tavrin::test::pumpUntil;
 
 namespace {
@@ -50,30 +52,26 @@ struct Harness {
     project.name = QStringLiteral("Site A");
     project.pagesPreview = std::move(preview);
     controller = new PlanPdfExportController(
-        {.canvas = queue,
-         .saveDialog = dialog,
-         .showMessage = [this](const QString &m) { messages << m; },
-         .fetchPageById = [this](const QString &id) -> std::optional<ProjectPage> {
-           const auto found = stored.find(id);
-           return found == stored.end() ? std::nullopt : std::optional(found->second);
-         },
-         .upsertPageInState = [this](const ProjectPage &p) { upserts << p.uid; }},
-        project, std::nullopt);
+        pages.services(dialog, [this](const QString &m) { messages << m; }), project, std::nullopt);
   }
+  // Waits for the renders still running: the controller goes once they are done.
   ~Harness() {
     if (controller)
       controller->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pumpUntil([this] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return !controller;
+    });
   }
   void runExport() { test::runTask(controller->exportPdf()); }
   const PlanPdfExportState &state() const { return controller->state(); }
 
-  FakeCanvasBorrow canvas;
-  CanvasBorrowQueue queue{canvas};
+  // Whether no render is under way.
+  bool idle() const { return !state().pendingPreviewKey && !state().isExporting; }
+
+  FakePlanPages pages;
   FakeSaveDialog dialog;
   QStringList messages;
-  QStringList upserts;
-  std::map<QString, ProjectPage> stored;
   QPointer<PlanPdfExportController> controller;
 };
 
@@ -133,7 +131,6 @@ TEST(PlanPdfExportSelection, PreviewSelectsThePageAndCurrentViewMarksAreInert) {
   h.controller->setExportMode(PlanExportMode::currentView);
   h.controller->togglePageSelection(page("p1"));
   EXPECT_EQ(h.state().selectedPageIds, (std::set<QString>{"p1", "p2"}));
-  pumpUntil([&] { return !h.queue.isBusy(); });
 }
 
 TEST(PlanPdfExportMessages, ValidationStopsBeforeAnythingRuns) {
@@ -149,17 +146,16 @@ TEST(PlanPdfExportMessages, ValidationStopsBeforeAnythingRuns) {
     h.controller->setExportMode(PlanExportMode::currentView);
     h.runExport();
     EXPECT_EQ(h.messages, QStringList{"Open a page before exporting current view."});
-    EXPECT_TRUE(h.canvas.log.isEmpty());
+    EXPECT_TRUE(h.pages.log.isEmpty());
   }
 }
 
-TEST(PlanPdfExportMessages, PageThatDoesNotLoadFailsTheExportAndTheCanvasComesBack) {
+TEST(PlanPdfExportMessages, PageWhosePictureCannotBeHadFailsTheExport) {
   Harness h(QStringLiteral("/unused.pdf"));
   h.controller->setPageList(pages({"p"}), false);
-  h.canvas.unloadable = {"p"};
+  h.pages.unloadable = {"p"};
   h.runExport();
   EXPECT_EQ(h.messages, QStringList{"PDF export failed: Bad state: Unable to render P."});
-  EXPECT_EQ(h.canvas.log.last(), "restore");
   EXPECT_FALSE(h.state().isExporting);
 }
 
@@ -184,93 +180,98 @@ TEST(PlanPdfExportMessages, ReadyOnlyAfterAFileWasWritten) {
   EXPECT_EQ(h.state().renderedPageCount, 2);
 }
 
-// Two previews and an export asked for at once: each borrow waits for the one before, the canvas
-// is kept once before the first and put back once after the last.
-TEST(PlanPdfExportBorrow, PreviewsAndExportNeverOverlapAndTheUserCanvasComesBack) {
+// Two previews and an export asked for at once each paint the page the store holds now (the open
+// page's latest saved edits included), reading each page once a render and never the canvas.
+TEST(PlanPdfExportStoredPages, PreviewsAndExportPaintTheStoredPagesOnly) {
   QTemporaryDir dir;
   Harness h(dir.filePath("out.pdf"));
-  CanvasViewSnapshot user;
-  user.activePage = page("p3", 1);
-  user.state.currentLinePoints = {{1, 2}, {3, 4}}; // a run being drawn
-  user.matrix = QTransform::fromScale(2, 2);
-  user.picture = {FakeCanvasBorrow::pictureOf({100, 80}), QStringLiteral("p3")};
-  h.canvas.showUser(user);
-  CanvasBorrowTurn gate;
-  h.canvas.gates["p1"] = &gate;
+  h.pages.view.page = page("p1", 1); // open, with an edit saved since the list was read
+  h.pages.stored["p1"] = page("p1", 3);
+  h.pages.stored["p1"].scale = Scale();
+  h.pages.stored["p2"] = page("p2", 1);
+  PictureGate gate;
+  h.pages.gates["p1"] = &gate;
   h.controller->setPageList(pages({"p1", "p2"}), false);
+  h.pages.log.clear();
 
   h.controller->setPreviewPage(page("p1", 1));
   h.controller->setPreviewPage(page("p2", 1));
   auto exporting = h.controller->exportPdf();
   openGate(gate);
   test::runTask(std::move(exporting));
-  pumpUntil([&] { return !h.queue.isBusy(); });
+  ASSERT_TRUE(pumpUntil([&] { return h.idle(); }));
 
-  EXPECT_EQ(h.canvas.log.count("keep"), 1);
-  EXPECT_EQ(h.canvas.log.count("restore"), 1);
-  EXPECT_EQ(h.canvas.log.first(), "keep");
-  EXPECT_EQ(h.canvas.log.last(), "restore");
-  for (qsizetype i = 0; i < h.canvas.log.size(); ++i) {
-    if (!h.canvas.log[i].startsWith("load "))
-      continue;
-    ASSERT_LT(i + 1, h.canvas.log.size());
-    EXPECT_EQ(h.canvas.log[i + 1], "loaded " + h.canvas.log[i].mid(5))
-        << h.canvas.log.join(", ").toStdString();
-  }
-  EXPECT_EQ(h.canvas.current.activePage, user.activePage);
-  EXPECT_EQ(h.canvas.current.state, user.state);
-  EXPECT_EQ(h.canvas.current.matrix, user.matrix);
   EXPECT_EQ(h.messages, QStringList{"PDF export ready."});
+  EXPECT_EQ(h.pages.log.count("read p1"), 2); // the preview, the export
+  EXPECT_EQ(h.pages.log.count("read p2"), 2);
+  EXPECT_EQ(h.pages.log.count("picture p1"), 2);
+  EXPECT_EQ(h.pages.log.filter("upsert").size(), 0);
+  h.controller->setPreviewPage(page("p1", 1)); // rendered already, or still under way
+  ASSERT_TRUE(pumpUntil([&] { return h.idle(); }));
+  ASSERT_TRUE(h.state().previewRender);
+  EXPECT_EQ(h.state().previewRender->page.uid, "p1");
+  EXPECT_EQ(h.state().previewRender->page.measurements.size(), 3u);
+  EXPECT_TRUE(h.state().previewRender->page.scale);
 }
 
 TEST(PlanPdfExportPreview, LateRenderIsCachedNotShownAndOptionsReuseTheCache) {
   Harness h;
-  CanvasBorrowTurn gate;
-  h.canvas.gates["p1"] = &gate;
+  PictureGate gate;
+  h.pages.gates["p1"] = &gate;
   h.controller->setPageList(pages({"p1", "p2"}), false);
   h.controller->setPreviewPage(page("p1", 1));
   h.controller->setPreviewPage(page("p2", 1));
+  ASSERT_TRUE(pumpUntil([&] { return !h.state().pendingPreviewKey; }));
   openGate(gate);
-  ASSERT_TRUE(pumpUntil([&] { return !h.state().pendingPreviewKey && !h.queue.isBusy(); }));
+  ASSERT_TRUE(pumpUntil([&] { return h.pages.log.contains("loaded p1"); }));
+  // The late render's capture, then its step on this thread.
+  QThreadPool::globalInstance()->waitForDone();
+  bool settled = false;
+  QMetaObject::invokeMethod(
+      qApp, [&settled] { settled = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(pumpUntil([&] { return settled; }));
   ASSERT_TRUE(h.state().previewRender);
   EXPECT_EQ(h.state().previewRender->page.uid, "p2");
 
-  const qsizetype loads = h.canvas.log.count("load p1");
+  const qsizetype loads = h.pages.log.count("picture p1");
   h.controller->setPreviewPage(page("p1", 1));
   EXPECT_EQ(h.state().previewRender->page.uid, "p1"); // from the cache, at once
   EXPECT_FALSE(h.state().pendingPreviewKey);
 
   h.controller->setIncludeMeasurements(false);
-  ASSERT_TRUE(pumpUntil([&] { return !h.state().pendingPreviewKey && !h.queue.isBusy(); }));
+  ASSERT_TRUE(pumpUntil([&] { return h.idle(); }));
   EXPECT_TRUE(h.state().previewRender->page.measurements.size() == 1);
   h.controller->setIncludeMeasurements(true);
   EXPECT_FALSE(h.state().pendingPreviewKey);
-  EXPECT_EQ(h.canvas.log.count("load p1"), loads + 1); // only the render without measurements
+  EXPECT_EQ(h.pages.log.count("picture p1"), loads + 1); // only the render without measurements
 }
 
 TEST(PlanPdfExportThumbnails, PageWithoutItsListHydratesFromTheLocalStoreOnce) {
   Harness h;
   ProjectPage bare = page("p1");
   bare.measurementsCount = 2;
-  h.canvas.stored["p1"] = {exportMeasurement("a", CanvasMeasurmentType::linearMeasurement),
-                           exportMeasurement("b", CanvasMeasurmentType::areaMeasurement)};
+  h.pages.stored["p1"] = bare;
+  h.pages.stored["p1"].measurements = {
+      exportMeasurement("a", CanvasMeasurmentType::linearMeasurement),
+      exportMeasurement("b", CanvasMeasurmentType::areaMeasurement)};
   h.controller->setPageList({bare}, false);
-  ASSERT_TRUE(pumpUntil([&] { return h.state().hydratingThumbnailPageIds.empty(); }));
   ASSERT_TRUE(h.state().hydratedThumbnailPages.count("p1"));
   EXPECT_EQ(h.controller->shownPages().front().measurements.size(), 2u);
-  EXPECT_EQ(h.upserts, QStringList{"p1"});
+  EXPECT_EQ(h.pages.log.filter("upsert"), QStringList{"upsert p1"});
   h.controller->setPageList({bare}, false);
   h.controller->setPageList({bare}, false);
-  EXPECT_EQ(h.canvas.log.count("stored p1"), 1);
+  EXPECT_EQ(h.pages.log.count("read p1"), 1);
+  // A later list entry that knows the page has no measurements left is shown as it is.
+  h.controller->setPageList({page("p1")}, false);
+  EXPECT_TRUE(h.controller->shownPages().front().measurements.empty());
 }
 
 TEST(PlanPdfExportCurrentView, AnotherPagesPictureFails) {
   Harness h(QStringLiteral("/unused.pdf"));
-  CanvasViewSnapshot user;
-  user.activePage = page("p1", 1);
-  user.picture = {FakeCanvasBorrow::pictureOf({100, 80}), QStringLiteral("p2")};
-  user.viewportSize = QSizeF(400, 300);
-  h.canvas.showUser(user);
+  h.pages.view = {.page = page("p1", 1),
+                  .picture = FakePlanPages::pictureOf({100, 80}),
+                  .pictureOf = QStringLiteral("p2"),
+                  .viewportSize = QSizeF(400, 300)};
   h.controller->setPageList(pages({"p1", "p2"}), false);
   h.controller->setExportMode(PlanExportMode::currentView);
   h.runExport();
@@ -282,25 +283,24 @@ TEST(PlanPdfExportCurrentView, AnotherPagesPictureFails) {
 TEST(PlanPdfExportCurrentView, ShownViewBecomesOnePageOfTheViewportSize) {
   QTemporaryDir dir;
   Harness h(dir.filePath("view.pdf"));
-  CanvasViewSnapshot user;
-  user.activePage = page("p1", 1);
-  user.picture = {FakeCanvasBorrow::pictureOf({100, 80}), QStringLiteral("p1")};
-  user.viewportSize = QSizeF(400, 300);
-  h.canvas.showUser(user);
+  h.pages.view = {.page = page("p1", 1),
+                  .picture = FakePlanPages::pictureOf({100, 80}),
+                  .pictureOf = QStringLiteral("p1"),
+                  .viewportSize = QSizeF(400, 300)};
   h.controller->setPageList(pages({"p1"}), false);
   h.controller->setExportMode(PlanExportMode::currentView);
   h.runExport();
   EXPECT_EQ(h.messages, QStringList{"PDF export ready."});
-  EXPECT_TRUE(h.canvas.log.isEmpty()); // the view is read, not borrowed
+  EXPECT_EQ(h.pages.log.filter("picture"), QStringList()); // the view's own picture is drawn
 }
 
-TEST(PlanPdfExportClose, ClosingMidExportStopsAfterThePageAndRestores) {
+TEST(PlanPdfExportClose, ClosingMidExportStopsAfterThePage) {
   Harness h(QStringLiteral("/unused.pdf"));
-  CanvasBorrowTurn gate;
-  h.canvas.gates["p2"] = &gate;
+  PictureGate gate;
+  h.pages.gates["p2"] = &gate;
   h.controller->setPageList(pages({"p1", "p2", "p3"}), false);
   auto exporting = h.controller->exportPdf();
-  ASSERT_TRUE(pumpUntil([&] { return h.canvas.log.contains("load p2"); }));
+  ASSERT_TRUE(pumpUntil([&] { return h.pages.log.contains("picture p2"); }));
   QPointer<PlanPdfExportController> controller = h.controller;
   controller->release();
   openGate(gate);
@@ -308,8 +308,7 @@ TEST(PlanPdfExportClose, ClosingMidExportStopsAfterThePageAndRestores) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return !controller;
   }));
-  EXPECT_FALSE(h.canvas.log.contains("load p3"));
-  EXPECT_EQ(h.canvas.log.last(), "restore");
+  EXPECT_FALSE(h.pages.log.contains("picture p3"));
   EXPECT_TRUE(h.messages.isEmpty());
   EXPECT_TRUE(h.dialog.requests.empty());
 }

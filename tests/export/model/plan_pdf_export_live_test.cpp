@@ -1,13 +1,14 @@
-// Exports of plan-set-3's three sheets rendered on the real canvas session, checked with qpdf,
-// Poppler and pdftoppm, and the user's canvas as it was afterwards.
-#include "export/model/canvas_borrow_live.h"
+// Exports of plan-set-3's three stored sheets with the real canvas session's picture loader and
+// view, checked with qpdf, Poppler and pdftoppm; the user's canvas is never touched.
 #include "export/model/plan_pdf_export_controller.h"
 
 #include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_painter_mobile.h"
 #include "canvas_fakes.h"
 #include "export_test_support.h"
 #include "test_support.h"
 
+#include <QPainter>
 #include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
@@ -76,22 +77,49 @@ protected:
     Project project;
     project.uid = QStringLiteral("proj");
     project.name = QStringLiteral("Plan set 3");
-    auto *controller =
-        new PlanPdfExportController({.canvas = queue,
-                                     .saveDialog = dialog,
-                                     .showMessage = [this](const QString &m) { messages << m; }},
-                                    project, userPage);
+    const std::map<QString, ProjectPage> stored = {
+        {"sheet1", sheet(1)}, {"sheet2", userPage}, {"sheet3", sheet(3)}};
+    auto *controller = new PlanPdfExportController(
+        {.saveDialog = dialog,
+         .showMessage = [this](const QString &m) { messages << m; },
+         .fetchPageById = [&stored](const QString &id) -> std::optional<ProjectPage> {
+           const auto found = stored.find(id);
+           return found == stored.end() ? std::nullopt : std::optional(found->second);
+         },
+         .loadPagePicture =
+             [this](ProjectPage page) {
+               return session.fileProcessing().loadPagePicture(std::move(page));
+             },
+         .openView = [this] { return openCanvasView(session); }},
+        project, userPage);
+    // The canvas, its picture and the open page, watched while the export runs.
+    QObject watching;
+    int canvasChanges = 0;
+    const auto changed = [&canvasChanges] { ++canvasChanges; };
+    QObject::connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, &watching, changed);
+    QObject::connect(&session.fileProcessing(), &FileProcessingNotifier::stateChanged, &watching,
+                     changed);
+    QObject::connect(&providers.activePage, &StateHolderSignals::changed, &watching, changed);
     controller->setPageList({sheet(1), sheet(2), sheet(3)}, false);
     controller->setExportMode(mode);
     controller->setColorMode(colour);
     test::runTask(controller->exportPdf());
     controller->release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(canvasChanges, 0);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-  void expectUserCanvasBack() {
+  // Turns the open sheet a quarter, as the user would.
+  void turnOpenSheet() {
+    test::runTask(session.canvas().applyViewTransform(CanvasViewTransform::rotateRight));
+    providers.isInitialTransformed.set(true);
+    userState = session.canvas().state();
+    userOrientation = session.fileProcessing().state().orientation;
+  }
+
+  void expectUserCanvasAsItWas() {
     EXPECT_EQ(providers.activePage.value(), userPage);
     EXPECT_EQ(session.fileProcessing().state().sourcePageId, userPage.uid);
     EXPECT_EQ(session.fileProcessing().state().orientation, userOrientation);
@@ -101,9 +129,6 @@ protected:
     EXPECT_TRUE(providers.isInitialTransformed.value());
   }
 
-  ProjectActiveHolder projectActive;
-  LiveCanvasBorrow borrow{session, projectActive};
-  CanvasBorrowQueue queue{borrow};
   QTemporaryDir dir;
   ProjectPage userPage;
   CanvasState userState;
@@ -111,7 +136,7 @@ protected:
   QStringList messages;
 };
 
-TEST_F(PlanPdfExportLive, FullSheetsGiveACheckedPdfAndTheUserCanvasComesBack) {
+TEST_F(PlanPdfExportLive, FullSheetsGiveACheckedPdfAndTheUserCanvasIsUntouched) {
   const QByteArray pdf = exportSheets(PlanExportMode::fullSheet, PlanExportColorMode::color);
   ASSERT_EQ(messages, QStringList{"PDF export ready."});
   const QString path = test::writeTemp(dir, "check.pdf", pdf);
@@ -128,7 +153,7 @@ TEST_F(PlanPdfExportLive, FullSheetsGiveACheckedPdfAndTheUserCanvasComesBack) {
     EXPECT_GT(redShare(page), 0.001); // the wall is drawn on every sheet
   const test::ToolResult text = runTool("pdftotext", {path, "-"});
   EXPECT_TRUE(text.output.contains(QStringLiteral("K\u00fcche wall"))) << text.output.toStdString();
-  expectUserCanvasBack();
+  expectUserCanvasAsItWas();
 }
 
 TEST_F(PlanPdfExportLive, GreyExportHasNoColour) {
@@ -138,7 +163,7 @@ TEST_F(PlanPdfExportLive, GreyExportHasNoColour) {
   ASSERT_EQ(pages.size(), 3u);
   for (const QImage &page : pages)
     EXPECT_EQ(redShare(page), 0.0);
-  expectUserCanvasBack();
+  expectUserCanvasAsItWas();
 }
 
 TEST_F(PlanPdfExportLive, CurrentViewIsOnePageOfTheViewport) {
@@ -148,7 +173,7 @@ TEST_F(PlanPdfExportLive, CurrentViewIsOnePageOfTheViewport) {
   ASSERT_TRUE(document);
   ASSERT_EQ(document->numPages(), 1);
   EXPECT_EQ(document->page(0)->pageSizeF(), QSizeF(800, 600));
-  expectUserCanvasBack();
+  expectUserCanvasAsItWas();
 }
 
 // The bounding box of the clearly red pixels.
@@ -163,13 +188,10 @@ QRect redBounds(const QImage &image) {
   return bounds;
 }
 
-// The open sheet turned a quarter: its live wall is exported where the stored one lies, and the
-// canvas comes back turned.
+// The open sheet turned a quarter: its wall is exported where the stored one lies, and the canvas
+// stays turned.
 TEST_F(PlanPdfExportLive, TurnedOpenPageExportsInItsStoredFrame) {
-  test::runTask(session.canvas().applyViewTransform(CanvasViewTransform::rotateRight));
-  providers.isInitialTransformed.set(true);
-  userState = session.canvas().state();
-  userOrientation = session.fileProcessing().state().orientation;
+  turnOpenSheet();
   ASSERT_FALSE(userOrientation.isIdentity());
   ASSERT_NE(userState.allLinearLines.front().points, userPage.measurements.front().points);
 
@@ -183,7 +205,47 @@ TEST_F(PlanPdfExportLive, TurnedOpenPageExportsInItsStoredFrame) {
   EXPECT_LE(std::abs(stored.top() - open.top()), 1);
   EXPECT_LE(std::abs(stored.width() - open.width()), 2);
   EXPECT_LE(std::abs(stored.height() - open.height()), 2);
-  expectUserCanvasBack();
+  expectUserCanvasAsItWas();
+}
+
+// The current view of the turned open sheet, painted from the stored page, puts the wall where the
+// live canvas draws it in the same view.
+TEST_F(PlanPdfExportLive, TurnedCurrentViewDrawsTheWallWhereTheCanvasDoes) {
+  turnOpenSheet();
+  ASSERT_FALSE(userOrientation.isIdentity());
+
+  const QByteArray pdf = exportSheets(PlanExportMode::currentView, PlanExportColorMode::color);
+  ASSERT_EQ(messages, QStringList{"PDF export ready."});
+  const std::vector<QImage> pages = renderPages(dir, test::writeTemp(dir, "view.pdf", pdf), 72);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages.front().size(), QSize(800, 600));
+
+  QImage shown(800, 600, QImage::Format_RGB32);
+  shown.fill(Qt::white);
+  QPainter painter(&shown);
+  painter.setRenderHint(QPainter::Antialiasing);
+  CanvasPainterInputs inputs;
+  inputs.state = userState;
+  inputs.state.currentLinePoints.clear(); // the run being drawn is not saved
+  inputs.state.mode = CanvasMeasurmentType::idle;
+  const ImageBackground background = *session.fileProcessing().state().background;
+  inputs.background = &background;
+  inputs.zoom = 0.25;
+  inputs.measurementSystem = userState.measurementSystem;
+  inputs.showMeasurementText = true; // as the export's preferences say
+  CanvasPainterMobile(std::move(inputs)).paint(painter, QTransform::fromScale(0.25, 0.25));
+  painter.end();
+
+  // Left of the measurement card, whose swatch is red too.
+  const QRect plan(0, 0, 470, 600);
+  const QRect exported = redBounds(pages.front().copy(plan));
+  const QRect live = redBounds(shown.copy(plan));
+  ASSERT_FALSE(live.isEmpty());
+  EXPECT_LE(std::abs(exported.left() - live.left()), 2) << exported.left() << " " << live.left();
+  EXPECT_LE(std::abs(exported.top() - live.top()), 2) << exported.top() << " " << live.top();
+  EXPECT_LE(std::abs(exported.width() - live.width()), 3);
+  EXPECT_LE(std::abs(exported.height() - live.height()), 3);
+  expectUserCanvasAsItWas();
 }
 
 } // namespace

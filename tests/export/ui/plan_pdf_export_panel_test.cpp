@@ -1,10 +1,10 @@
-// The export panel on a fake canvas, its thumbnails from a local server: the grid, the progress of
-// a running export and the preview with its card, each grabbed in both themes and checked for
-// contrast and accessible names.
+// The export panel over fake stored pages, its thumbnails from a local server: the grid, the
+// progress of a running export and the preview with its card, each grabbed in both themes and
+// checked for contrast and accessible names.
 #include "export/ui/plan_pdf_export_panel.h"
 
 #include "../model/export_test_support.h"
-#include "../model/fake_canvas_borrow.h"
+#include "../model/fake_plan_pages.h"
 #include "canvas/model/canvas_fakes.h"
 #include "export/model/plan_card_geometry.h"
 #include "export/model/plan_measurement_card_layout.h"
@@ -34,7 +34,7 @@
 #include <memory>
 
 using namespace tavrin;
-using tavrin::test::FakeCanvasBorrow;
+using tavrin::test::FakePlanPages;
 using tavrin::test::FakeSaveDialog;
 using tavrin::test::pumpUntil;
 
@@ -42,7 +42,7 @@ namespace {
 
 // A drawing-like sheet: a border and a few rooms.
 ImageBackground sheet(const ProjectPage &) {
-  ImageBackground background = FakeCanvasBorrow::pictureOf({1296, 864});
+  ImageBackground background = FakePlanPages::pictureOf({1296, 864});
   QPainter painter(&background.image);
   painter.setPen(QPen(QColor(60, 60, 60), 3));
   painter.drawRect(20, 20, 1256, 824);
@@ -79,19 +79,18 @@ ProjectPage page(const QString &uid, const QString &name, int measurements) {
   return p;
 }
 
-// One panel over a fake canvas; lives as long as the window it is built into.
+// One panel over fake stored pages; lives as long as the window it is built into.
 struct Screen {
   explicit Screen(std::vector<ProjectPage> pages) : dialog(std::nullopt) {
-    canvas.pictureFor = sheet;
+    stored.pictureFor = sheet;
     server.body = planImage();
     for (ProjectPage &p : pages)
       p.serverPath = server.url(p.uid + ".png").toString();
     Project project;
     project.uid = QStringLiteral("proj");
     project.name = QStringLiteral("Harbour Street Offices");
-    controller = new PlanPdfExportController(
-        {.canvas = queue, .saveDialog = dialog, .showMessage = [](const QString &) {}}, project,
-        std::nullopt);
+    controller = new PlanPdfExportController(stored.services(dialog, [](const QString &) {}),
+                                             project, std::nullopt);
     controller->setPageList(std::move(pages), false);
   }
   PlanPdfExportPanel *build(QWidget &window) {
@@ -104,9 +103,9 @@ struct Screen {
   QTemporaryDir cache;
   test::ThumbnailHttpServer server;
   PageThumbnailLoader thumbnails{cache.path()};
-  FakeCanvasBorrow canvas;
-  CanvasBorrowQueue queue{canvas};
+  FakePlanPages stored;
   FakeSaveDialog dialog;
+  test::PictureGate gate;
   PlanPdfExportController *controller;
 };
 
@@ -207,9 +206,7 @@ TEST_F(PlanPdfExportPanelTest, GridShowsEveryPageSelected) {
 TEST_F(PlanPdfExportPanelTest, ProgressOverlayAtTwoOfThree) {
   test::walkScreen("plan_pdf_export_progress", [this](QWidget &window) {
     Screen &s = screen(threePages());
-    auto *gate = new CanvasBorrowTurn();
-    gate->setParent(&window);
-    s.canvas.gates["p3"] = gate;
+    s.stored.gates["p3"] = &s.gate;
     s.build(window);
     s.controller->exportPdf();
     ASSERT_TRUE(pumpUntil([&] { return s.controller->state().renderedPageCount == 2; }));
@@ -229,7 +226,7 @@ TEST_F(PlanPdfExportPanelTest, ProgressOverlayAtTwoOfThree) {
         QAccessible::queryAccessibleInterface(overlay->findChild<QProgressBar *>());
     ASSERT_TRUE(bar && bar->valueInterface());
     EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 2);
-    QObject::connect(&window, &QObject::destroyed, [gate] { test::openGate(*gate); });
+    QObject::connect(&window, &QObject::destroyed, [&s] { test::openGate(s.gate); });
   });
 }
 
@@ -242,7 +239,7 @@ TEST_F(PlanPdfExportPanelTest, PreviewWithCardAndInGrey) {
                        s.controller->setPreviewPage(page("p1", "Ground floor", 3));
                        window.show();
                        ASSERT_TRUE(pumpUntil([&] {
-                         return !s.controller->state().pendingPreviewKey && !s.queue.isBusy() &&
+                         return !s.controller->state().pendingPreviewKey &&
                                 thumbnailsLoaded(panel->findChild<PlanPageExportPreview *>(), 3);
                        }));
                        if (grey)
@@ -272,8 +269,7 @@ TEST_F(PlanPdfExportPanelTest, TheCardIsDraggedAndScaledWithinThePage) {
   PlanPdfExportPanel *panel = s.build(window);
   window.show();
   s.controller->setPreviewPage(page("p1", "Ground floor", 3));
-  ASSERT_TRUE(
-      pumpUntil([&] { return !s.controller->state().pendingPreviewKey && !s.queue.isBusy(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !s.controller->state().pendingPreviewKey; }));
   test::settleScreen();
   auto *preview = panel->findChild<PlanPageExportPreview *>();
   ASSERT_TRUE(preview && preview->card());
@@ -309,8 +305,7 @@ TEST_F(PlanPdfExportPanelTest, TheCardIsDraggedAndScaledWithinThePage) {
   const QRect left = card->geometry();
   s.controller->closePreview();
   s.controller->setPreviewPage(page("p1", "Ground floor", 3));
-  ASSERT_TRUE(
-      pumpUntil([&] { return !s.controller->state().pendingPreviewKey && !s.queue.isBusy(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !s.controller->state().pendingPreviewKey; }));
   test::settleScreen();
   ASSERT_TRUE(preview->card());
   EXPECT_EQ(preview->card()->geometry(), left);
@@ -321,8 +316,7 @@ TEST_F(PlanPdfExportPanelTest, SinglePagePreviewHasNoRailOrPager) {
     Screen &s = screen({page("p1", "Ground floor", 2)});
     PlanPdfExportPanel *panel = s.build(window);
     s.controller->setPreviewPage(page("p1", "Ground floor", 2));
-    ASSERT_TRUE(
-        pumpUntil([&] { return !s.controller->state().pendingPreviewKey && !s.queue.isBusy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !s.controller->state().pendingPreviewKey; }));
     test::settleScreen();
     for (QWidget *w : panel->findChildren<QWidget *>())
       if (w->accessibleName() == "Page rail" || w->accessibleName() == "Next page")
