@@ -1,12 +1,9 @@
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas_fakes.h"
-#include "storage/local_database.h"
-#include "storage/record_mappers.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -23,12 +20,10 @@ struct LocalRig {
   LocalUndoRedoNotifier localUndoRedo;
   FakePageStore pageStore;
   FakePageMeasurements pageMeasurements;
-  QTemporaryDir dir;
-  std::unique_ptr<LocalDatabase> db = LocalDatabase::open(dir.path());
   SeededRandomSource random{3};
   // Owned so that a test can destroy it early.
   std::unique_ptr<CanvasLocalNotifier> owned = std::make_unique<CanvasLocalNotifier>(
-      providers, localUndoRedo, pageStore, random, *db, MeasurementSystem::imperial);
+      providers, localUndoRedo, pageStore, random, MeasurementSystem::imperial);
   CanvasLocalNotifier &canvas = *owned;
 
   LocalRig() { canvas.setPageMeasurements(&pageMeasurements); }
@@ -62,29 +57,6 @@ TEST(CanvasLocal, AFailedScaleClearLeavesTheStoredScale) {
     EXPECT_EQ(rig.canvas.state().scale, Scale{.uniformFactor = 1});
     EXPECT_EQ(rig.providers.activePage.value()->scale, Scale{.uniformFactor = 1});
   }
-}
-
-// Page B was opened while page A's scale was being cleared: A's stored scale is cleared.
-// A page's measurements are read from its row, in its order; a page without a row has none.
-TEST(CanvasLocal, PersistedMeasurementsAreThoseOfThePageRow) {
-  LocalRig rig;
-  EXPECT_TRUE(runTask(rig.canvas.loadPersistedMeasurementsForPage("none")).empty());
-  std::vector<CanvasMeasurement> stored;
-  for (const char *uid : {"m2", "m1"})
-    stored.push_back(CanvasMeasurement::create(
-        {.uid = uid, .fileId = "A", .measurementType = CanvasMeasurmentType::countMarker}));
-  PageEntity row;
-  row.uid = "A";
-  row.projectUID = "p";
-  row.name = "Page";
-  for (const CanvasMeasurement &m : stored)
-    row.measurements.push_back(MeasMapper::toEmb(m));
-  rig.db->writeTxn([&] { rig.db->pageEntitys().put(row); });
-  const auto read = runTask(rig.canvas.loadPersistedMeasurementsForPage("A"));
-  ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(read[0].uid, "m2");
-  EXPECT_EQ(read[1].uid, "m1");
-  EXPECT_EQ(read[0].measurementType, CanvasMeasurmentType::countMarker);
 }
 
 // The canvas is destroyed while a write it started waits; when the write ends, nothing of the
