@@ -28,10 +28,10 @@
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/model/scale_form_rules.h"
 #include "canvas/ui/canvas_measure_tool_panel.h"
+#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_screen_mobile.h"
 #include "canvas/ui/canvas_touch_screen_core.h"
-#include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_editor_host.h"
 #include "canvas/ui/phone_bottom_sheet.h"
@@ -121,8 +121,10 @@ public:
     QPoint at;
     for (const QPoint offset : offsets) {
       if (!m_form.touch) {
+        const CanvasState before = state();
         RealApp::click(view(), view()->rect().center() + desktopOrigin + offset);
-        RealApp::settle();
+        ASSERT_TRUE(RealApp::pumpUntil([&] { return !(state() == before); }))
+            << "no point placed";
         continue;
       }
       // Dragging the plan by -d brings the point d away under the crosshair; the drag starts
@@ -131,7 +133,9 @@ public:
       at = offset;
       if (!move.isNull()) {
         const QPoint from(view()->width() / 5, view()->height() / 4);
+        const QTransform before = zoom();
         drag(view(), from, from - move);
+        ASSERT_TRUE(RealApp::pumpUntil([&] { return zoom() != before; })) << "the plan stayed";
       }
       CanvasMeasureToolPanel *panel = nullptr;
       ASSERT_TRUE(RealApp::pumpUntil([&] {
@@ -140,13 +144,13 @@ public:
       })) << "mode "
           << int(state().mode) << " fab " << m_session.canvas().shouldShowFAB() << " panel "
           << (panel != nullptr);
+      const CanvasState before = state();
       RealApp::click(panel->primaryButton());
-      RealApp::settle();
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !(state() == before); })) << "no point placed";
     }
   }
 
-  // Ends the drawing (the panel's Done; on desktops the right-click menu's) and saves it from the
-  // editor that opens.
+  // Ends the drawing with the tool panel's Done and saves it from the editor that opens.
   void finishAndSave() {
     const std::size_t before = saved();
     if (m_form.touch) {
@@ -154,10 +158,9 @@ public:
       ASSERT_NE(panel, nullptr);
       RealApp::click(panel->doneButton());
     } else {
-      RealApp::click(view(), view()->rect().center() + QPoint(-2 * kStep, -kStep), Qt::RightButton);
-      QWidget *done = await(m_app, "canvasDoneButton");
-      ASSERT_NE(done, nullptr);
-      RealApp::click(done);
+      auto *panel = m_app.findShown<CanvasMeasureToolPanelDesktop>();
+      ASSERT_NE(panel, nullptr);
+      RealApp::click(panel->doneButton());
     }
     MeasurementEditorHost *editor = nullptr;
     ASSERT_TRUE(RealApp::pumpUntil([&] {
