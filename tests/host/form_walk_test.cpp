@@ -78,6 +78,23 @@ public:
   const CanvasState &state() { return m_session.canvas().state(); }
   InteractiveCanvas *view() { return m_app.findShown<InteractiveCanvas>(); }
   QTransform zoom() { return m_session.canvas().transformationController().value(); }
+  // Points of the drawing under way.
+  std::size_t placed() {
+    const CanvasState &now = state();
+    return now.currentLinePoints.size() + now.currentAreaPoints.size() +
+           now.currentScalePoints.size() +
+           (now.inProgressCounterMeasurement ? now.inProgressCounterMeasurement->points.size() : 0);
+  }
+  // Clicks `button` until `done` holds, as a user taps again a control that did not answer
+  // (one still sliding into place); false when two taps do not do.
+  bool tapUntil(QWidget *button, QPoint at, const std::function<bool()> &done) {
+    for (int tap = 0; tap < 2; ++tap) {
+      RealApp::click(button, at);
+      if (RealApp::pumpUntil(done, std::chrono::seconds(3)))
+        return true;
+    }
+    return false;
+  }
   std::size_t saved() {
     const auto &open = m_session.providers().activePage.value();
     return open ? open->measurements.size() : 0;
@@ -94,7 +111,7 @@ public:
   }
 
   // Presses the tool's button.
-  void choose(const char *toolButton) {
+  void choose(const char *toolButton, CanvasMeasurmentType tool) {
     // On a phone the user first lowers a raised sheet to see the plan.
     if (auto *sheet = m_app.findShown<PhoneBottomSheet>(); sheet && sheet->extent() > 0.3) {
       const int down = int(m_app.window().height() * (sheet->extent() - 0.2));
@@ -112,7 +129,8 @@ public:
     })) << toolButton
         << " lies under " << (there ? there->metaObject()->className() : "nothing") << " "
         << (there ? there->objectName().toStdString() : std::string());
-    RealApp::click(button);
+    ASSERT_TRUE(tapUntil(button, QPoint(-1, -1), [&] { return state().mode == tool; }))
+        << toolButton << " left the tool " << int(state().mode);
   }
 
   // Places points `offsets` (window pixels from the first) as the form does: taps on a desktop;
@@ -120,10 +138,11 @@ public:
   void place(const std::vector<QPoint> &offsets, QPoint desktopOrigin) {
     QPoint at;
     for (const QPoint offset : offsets) {
+      const std::size_t before = placed();
+      // One more point, or the shape complete (a scale's second point applies it).
+      const auto landed = [&] { return placed() != before; };
       if (!m_form.touch) {
-        const CanvasState before = state();
-        RealApp::click(view(), view()->rect().center() + desktopOrigin + offset);
-        ASSERT_TRUE(RealApp::pumpUntil([&] { return !(state() == before); }))
+        ASSERT_TRUE(tapUntil(view(), view()->rect().center() + desktopOrigin + offset, landed))
             << "no point placed";
         continue;
       }
@@ -144,9 +163,7 @@ public:
       })) << "mode "
           << int(state().mode) << " fab " << m_session.canvas().shouldShowFAB() << " panel "
           << (panel != nullptr);
-      const CanvasState before = state();
-      RealApp::click(panel->primaryButton());
-      ASSERT_TRUE(RealApp::pumpUntil([&] { return !(state() == before); })) << "no point placed";
+      ASSERT_TRUE(tapUntil(panel->primaryButton(), QPoint(-1, -1), landed)) << "no point placed";
     }
   }
 
@@ -180,7 +197,9 @@ public:
 
   // Sets the scale by two points 10 ft apart, kStep pixels apart.
   void setScaleByPoints() {
-    choose("canvas_scale");
+    QWidget *scaleTool = await(m_app, "canvas_scale");
+    ASSERT_NE(scaleTool, nullptr);
+    RealApp::click(scaleTool);
     QWidget *byPoints = await(m_app, "scale_points_option");
     ASSERT_NE(byPoints, nullptr);
     RealApp::click(byPoints);
@@ -295,13 +314,13 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
 
   // The scale, then a 10 ft line, a right triangle of 10 ft sides and two counts, each saved.
   ASSERT_NO_FATAL_FAILURE(walk.setScaleByPoints());
-  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_linear"));
+  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_linear", CanvasMeasurmentType::linearMeasurement));
   ASSERT_NO_FATAL_FAILURE(walk.place({{0, 0}, {kStep, 0}}, {-kStep / 2, -kStep - kStep / 3}));
   ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
-  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_area"));
+  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_area", CanvasMeasurmentType::areaMeasurement));
   ASSERT_NO_FATAL_FAILURE(walk.place({{0, 0}, {kStep, 0}, {0, kStep}}, {-kStep / 2, -kStep / 2}));
   ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
-  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_count"));
+  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_count", CanvasMeasurmentType::countMarker));
   ASSERT_NO_FATAL_FAILURE(
       walk.place({{0, 0}, {kStep / 2, kStep / 2}}, {-2 * kStep - kStep / 2, 0}));
   ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
