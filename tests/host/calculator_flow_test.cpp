@@ -3,6 +3,7 @@
 // after a restart (embedded cloud); priced rows, a dropped build item and a wall exported to a
 // file and shown alike on a second device (in-process cloud); phones and tablets pricing the
 // open page.
+#include "app_walk.h"
 #include "real_app.h"
 #include "warehouse_project.h"
 
@@ -23,22 +24,30 @@
 #include "calculator/ui/export_to_excel_view.h"
 #include "calculator/ui/totals_bar.h"
 #include "calculator/ui/volume_calculator_screen.h"
+#include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/model/file_processing_notifier.h"
+#include "canvas/model/scale_form_rules.h"
+#include "canvas/ui/scale_sheets.h"
 #include "export/model/export_test_support.h"
 #include "harness/cloud_harness.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/project_state.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "projects/ui/project_grid_item_desktop.h"
 #include "storage/local_database.h"
 #include "storage/local_queries.h"
 #include "sync/project_repo.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -221,14 +230,62 @@ TEST(CalculatorFlow, PricedRowsExportToAFileAndShowTheSameTotalsOnASecondDevice)
   EXPECT_TRUE(RealApp::pumpUntil([&] { return desktop->totalsBar()->totals() == priced; }));
 }
 
-// A wall height typed into an empty field inserts the wall's row at the first key; every key
-// still reaches the field, whether typed at once or with the table redrawing between keys. A
-// price typed with a slip keeps the last price.
+// Opens the project's first page on the desktop canvas from its card and sets its scale there by
+// typing a direct ratio, `drawingInches` on paper to `realFeet`, at full speed; answers the scale
+// the page got, none when it did not open or take one.
+std::optional<double> typeDirectRatio(RealApp &app, const Project &project,
+                                      const QString &drawingInches, const QString &realFeet) {
+  ProjectGridItemDesktop *card = nullptr;
+  if (!RealApp::pumpUntil([&] {
+        for (auto *shown : app.window().findChildren<ProjectGridItemDesktop *>())
+          if (!shown->visibleRegion().isEmpty() && shown->project().uid == project.uid)
+            card = shown;
+        return card != nullptr;
+      }))
+    return std::nullopt;
+  RealApp::click(card);
+  CanvasSession &session = canvasSessionOf(app);
+  const auto &open = session.providers().activePage.value();
+  if (!RealApp::pumpUntil([&] {
+        const FileConversionState &file = session.fileProcessing().state();
+        return open && open->projectUID == project.uid && file.sourcePageId == open->uid &&
+               file.background && !file.isLoading && app.find("canvas_scale");
+      }))
+    return std::nullopt;
+  const auto shown = [&app](const QString &name) {
+    QWidget *widget = nullptr;
+    RealApp::pumpUntil([&] { return (widget = app.find(name)) != nullptr; });
+    return widget;
+  };
+  RealApp::click(shown("canvas_scale"));
+  RealApp::click(shown("scale_ratio_option"));
+  // The drawing's field starts at 1.
+  RealApp::click(shown("Drawing Inches"));
+  RealApp::type("\b" + drawingInches, RealApp::Pace::full);
+  RealApp::click(shown("Real Feet"));
+  RealApp::type(realFeet, RealApp::Pace::full);
+  auto *apply = app.find<QPushButton>("Set Scale");
+  if (!apply || !RealApp::pumpUntil([&] { return apply->isEnabled(); }))
+    return std::nullopt;
+  RealApp::click(apply);
+  if (!RealApp::pumpUntil([&] {
+        const auto &scale = session.canvas().state().scale;
+        return !app.find("setCanvasScaleFormView") && isScaleSet(scale) && open &&
+               open->scale == scale;
+      }))
+    return std::nullopt;
+  return session.canvas().state().scale->uniformFactor;
+}
+
+// The scale typed as a direct ratio with a decimal point comes out as typed. A wall height typed
+// into an empty field inserts the wall's row at the first key; every key still reaches the
+// field, whether typed at once or with the table redrawing between keys. A price typed with a
+// slip keeps the last price.
 TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   RealApp app;
   const Project project = signUpWithWarehouse(app);
   ASSERT_FALSE(project.uid.isEmpty());
-  // A room beside the run, on a page with a scale: its perimeter is 2000 units at 0.02705 ft.
+  // A room beside the run: its perimeter is 2000 units.
   ProjectsSession *projects = sessionOf(app);
   ASSERT_NE(projects, nullptr);
   ASSERT_TRUE(RealApp::pumpUntil([&] {
@@ -243,11 +300,26 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   room.points = {{300, 300}, {900, 300}, {900, 700}, {300, 700}};
   room.pointCount = 4;
   room.area = 175.6;
-  page.scale = Scale{.uniformFactor = 0.02705};
   page.measurements.push_back(room);
   page.measurementsCount = int(page.measurements.size());
   runTask(projects->repo().updateProjectPageMeasurements(page));
-  runTask(projects->repo().setProjectPageScale(page.uid, project.uid, page.scale, std::nullopt));
+
+  // A quarter drawing inch to the foot, typed on the page's canvas; the scale sheet reads it back.
+  const std::optional<double> feetPerUnit = typeDirectRatio(app, project, "0.25", "1");
+  ASSERT_TRUE(feetPerUnit) << app.router().current().location.toStdString();
+  RealApp::click(app.find("canvas_scale"));
+  CurrentSetScaleSheet *current = nullptr;
+  ASSERT_TRUE(
+      RealApp::pumpUntil([&] { return (current = app.findShown<CurrentSetScaleSheet>()); }));
+  EXPECT_TRUE(current->pillTexts().contains("Ratio 0.25″ = 1 ft"))
+      << current->pillTexts().join(" | ").toStdString();
+  QAbstractButton *back = nullptr;
+  for (auto *button : current->findChildren<QAbstractButton *>())
+    if (button->accessibleName() == "Back")
+      back = button;
+  ASSERT_NE(back, nullptr);
+  RealApp::click(back);
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.findShown<CurrentSetScaleSheet>(); }));
 
   std::unique_ptr<QWidget> screen = calculatorOf(app, project);
   CalculatorScreenDesktop *desktop = desktopOf(screen);
@@ -260,19 +332,22 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
     const int row = model.rowOf(rowId);
     return row < 0 ? QString() : model.index(row, CalculatorTableModel::qty).data().toString();
   };
-  // Priced, and measured at the page's new scale (stored after the room).
+  // Priced, and measured at the page's new scale (set after the room).
+  const QString perimeter = QString::number(2000 * *feetPerUnit, 'f', 2);
   ASSERT_TRUE(RealApp::pumpUntil([&] {
-    return model.rowOf("run-1") >= 0 && quantityOf(perimeterRow) == "54.10" &&
+    return model.rowOf("run-1") >= 0 && quantityOf(perimeterRow) == perimeter &&
            !app.container().userScope()->get<CalculatorScope>().providers()->pricingIncomplete();
   })) << quantityOf(perimeterRow).toStdString();
 
   const struct {
     QString fieldRow;    // the row carrying the wall-height field
     QString measurement; // the measurement under the wall
-    QString area;        // the wall's area at 10 ft 2 in
-  } walls[] = {{"run-1", "run-1", "406.67"}, {perimeterRow, "room-1", "550.02"}};
+  } walls[] = {{"run-1", "run-1"}, {perimeterRow, "room-1"}};
   for (const auto &wall : walls) {
     const QString wallRow = WallTarget{page.uid, wall.measurement}.rowId();
+    // The wall's area at 10 ft 2 in.
+    const QString area =
+        QString::number(model.itemAt(model.rowOf(wall.fieldRow))->qty * (10 + 2.0 / 12), 'f', 2);
     const auto wallArea = [&] { return quantityOf(wallRow); };
     const auto savedHeight = [&] { return model.itemAt(model.rowOf(wall.fieldRow))->wallHeightFt; };
     for (const RealApp::Pace pace : {RealApp::Pace::full, RealApp::Pace::normal}) {
@@ -283,7 +358,7 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
       ASSERT_TRUE(RealApp::pumpUntil([&] { return savedHeight().has_value(); }));
       RealApp::settle();
       EXPECT_NEAR(savedHeight().value_or(0), 10 + 2.0 / 12, 1e-9);
-      EXPECT_EQ(wallArea(), wall.area);
+      EXPECT_EQ(wallArea(), area);
 
       // Emptied, the wall goes again.
       RealApp::click(table->wallHeightCell(wall.fieldRow)->input());
@@ -298,9 +373,16 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   const auto costCell = [&] {
     return table->visualRect(model.index(model.rowOf("run-1"), CalculatorTableModel::cost));
   };
+  // The run at 2.50 a foot of its length at the page's scale (the total of cents).
+  const auto pricedAt250 = [&] {
+    return std::abs(desktop->totalsBar()->totals().grandTotal -
+                    model.itemAt(model.rowOf("run-1"))->qty * 2.5) < 0.01;
+  };
   RealApp::click(table->viewport(), costCell().center());
   RealApp::type("2.5", RealApp::Pace::full, true);
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 100; }));
+  ASSERT_TRUE(RealApp::pumpUntil(pricedAt250))
+      << desktop->totalsBar()->totals().grandTotal << " for "
+      << model.itemAt(model.rowOf("run-1"))->qty << " ft";
   RealApp::type("3.5x0", RealApp::Pace::full, true); // the table opens the cell at the first key
   auto *editor = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
@@ -309,7 +391,7 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   RealApp::settle();
   EXPECT_EQ(model.index(model.rowOf("run-1"), CalculatorTableModel::cost).data().toString(),
             "2.50");
-  EXPECT_EQ(desktop->totalsBar()->totals().grandTotal, 100);
+  EXPECT_TRUE(pricedAt250());
 }
 
 // Phones and tablets price the open page: a price edit keeps the single-page table, and the

@@ -1,6 +1,7 @@
 // Opening a project through the real start-up: every way in (its card, a search result, the
 // section tabs) reaches the canvas section, and every screen a route names builds for a
 // signed-in user.
+#include "app_walk.h"
 #include "plan_projects.h"
 #include "real_app.h"
 
@@ -38,7 +39,6 @@
 #include "widget_grab.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -76,14 +76,7 @@ protected:
       return nullptr;
     QTest::keyClicks(nameField->findChild<QLineEdit *>(), name);
     RealApp::click(app.find("uploadPdfOption"));
-    EXPECT_TRUE(RealApp::pumpUntil([&] { return app.findShown<QFileDialog>() != nullptr; }));
-    if (auto *dialog = app.findShown<QFileDialog>()) {
-      // Typed into the dialog's name field, as a user may; its own accept checks the file.
-      auto *typed = dialog->findChild<QLineEdit *>("fileNameEdit");
-      if (typed)
-        typed->setText(file);
-      static_cast<QDialog *>(dialog)->accept();
-    }
+    EXPECT_TRUE(answerFileDialog(app, file));
     EXPECT_TRUE(RealApp::pumpUntil([&] { return app.find("pickedFileName") != nullptr; }));
     QWidget *sheet = app.find("createProjectSheet");
     if (!sheet)

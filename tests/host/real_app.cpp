@@ -63,8 +63,14 @@ QString RealApp::signIn(const QString &email, const QString &password) {
 
 QString RealApp::signInWith(bool newAccount, const QString &email, const QString &password) {
   CloudAuth &auth = container().get<CloudApp>().auth();
-  const QString uid = newAccount ? runTask(auth.signUp(email, password)).uid
-                                 : runTask(auth.signIn(email, password)).uid;
+  if (newAccount)
+    runTask(auth.signUp(email, password));
+  else
+    runTask(auth.signIn(email, password));
+  return awaitProjectsScreen();
+}
+
+QString RealApp::awaitProjectsScreen() {
   auto &controller = container().get<AuthController>();
   auto &record = container().get<AppUserNotifier>();
   // The frame shows once the user's record is loaded; until then the guard may show the splash.
@@ -75,7 +81,7 @@ QString RealApp::signInWith(bool newAccount, const QString &email, const QString
   });
   if (!shown)
     throw std::runtime_error("The projects screen did not show after signing in");
-  return uid;
+  return controller.cloudUserId().value_or(QString());
 }
 
 QWidget *RealApp::findWidget(const QString &name, const QMetaObject *type) const {
@@ -105,7 +111,7 @@ void RealApp::settle() {
   }
 }
 
-void RealApp::click(QWidget *widget, QPoint at) {
+void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
   if (!widget)
     throw std::invalid_argument("No widget to click");
   if (at == QPoint(-1, -1))
@@ -116,8 +122,12 @@ void RealApp::click(QWidget *widget, QPoint at) {
   QWidget *top = widget->window();
   QPointer<QWidget> target(widget);
   const auto carried = [&] {
-    for (auto *animation : top->findChildren<QPropertyAnimation *>()) {
-      auto *moved = qobject_cast<QWidget *>(animation->targetObject());
+    for (auto *animation : top->findChildren<QVariantAnimation *>()) {
+      // A property animation moves its target; another one the widget that owns it (a sheet
+      // sliding to a stop).
+      auto *property = qobject_cast<QPropertyAnimation *>(animation);
+      auto *moved =
+          qobject_cast<QWidget *>(property ? property->targetObject() : animation->parent());
       if (animation->state() == QAbstractAnimation::Running && moved &&
           (moved == target || moved->isAncestorOf(target)))
         return true;
@@ -134,9 +144,13 @@ void RealApp::click(QWidget *widget, QPoint at) {
       std::chrono::seconds(5));
   if (!target)
     throw std::invalid_argument("The widget to click went away");
+  // A click on a window that does not have the keyboard gives it the keyboard, as a window
+  // manager does.
+  if (QGuiApplication::focusWindow() != top->windowHandle())
+    top->activateWindow();
   const QPoint inTop = widget->mapTo(top, at);
   QTest::mouseMove(top->windowHandle(), inTop);
-  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, inTop);
+  QTest::mouseClick(top->windowHandle(), button, {}, inTop);
 }
 
 void RealApp::type(const QString &text, Pace pace, bool enter) {

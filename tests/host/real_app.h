@@ -48,6 +48,9 @@ public:
   // Answers the user's uid; throws when it does not settle within kPumpBound.
   QString signUp(const QString &email = "ann@example.com", const QString &password = "secret-pass");
   QString signIn(const QString &email, const QString &password);
+  // Waits until a user is signed in and their projects screen shows; answers the user's uid.
+  // Throws when it does not settle within kPumpBound.
+  QString awaitProjectsScreen();
 
   // The first visible widget of type T whose accessible name or object name is `name`, in the
   // window or any other top-level widget (menus, dialogs); null when none shows.
@@ -65,9 +68,10 @@ public:
   // Runs the events already queued, and those they queue, for a moment.
   static void settle();
 
-  // A left click at `at` in `widget` (its centre by default), given to its window as the pointer
-  // would give it: it reaches whatever shows on top there.
-  static void click(QWidget *widget, QPoint at = QPoint(-1, -1));
+  // A click of `button` at `at` in `widget` (its centre by default), given to its window as the
+  // pointer would give it: it reaches whatever shows on top there.
+  static void click(QWidget *widget, QPoint at = QPoint(-1, -1),
+                    Qt::MouseButton button = Qt::LeftButton);
 
   // How fast `type` types: `full` gives every key before anything else runs; `normal` lets the
   // events each key queues run before the next, as a person typing does.

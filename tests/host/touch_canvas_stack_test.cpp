@@ -5,6 +5,7 @@
 // unsaved drawing, and Add Point still places, also with Linear first chosen after the resize; a
 // double tap on a label opens no label editor on the phone; Close comes back to the project
 // detail.
+#include "app_walk.h"
 #include "real_app.h"
 #include "warehouse_project.h"
 
@@ -23,12 +24,12 @@
 #include "canvas/ui/canvas_screen_tablet.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "export/ui/share_preview_screen.h"
+#include "host/root_window.h"
 #include "projects/ui/page_list_tile.h"
 #include "widget_grab.h"
 
 #include <QPushButton>
 #include <QTest>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -45,44 +46,6 @@ const TouchForm kForms[] = {
     {"Phone", {390, 844}, true},
     {"Tablet", {1024, 1366}, false},
 };
-
-CanvasTouchScreenCore *shownCore(RealApp &app) {
-  if (auto *phone = app.findShown<CanvasScreenMobile>())
-    return &phone->core();
-  if (auto *tablet = app.findShown<CanvasScreenTablet>())
-    return &tablet->core();
-  return nullptr;
-}
-
-CanvasSession &sessionIn(RealApp &app) {
-  return *app.container().userScope()->get<CanvasScope>().session();
-}
-
-// The widget point over canvas point `p` in the shown canvas.
-QPoint widgetPointOf(const InteractiveCanvas &canvas, QPointF p) {
-  const QPointF origin = canvas.toCanvas({0, 0});
-  const QPointF x = canvas.toCanvas({1, 0}) - origin;
-  const QPointF y = canvas.toCanvas({0, 1}) - origin;
-  const QTransform toCanvas(x.x(), x.y(), y.x(), y.y(), origin.x(), origin.y());
-  return toCanvas.inverted().map(p).toPoint();
-}
-
-// Taps the row of `pageId` in the project detail showing. The list may rebuild its rows while the
-// screen slides in (a thumbnail, a pull): a tile gone before the tap is tapped again as it is now.
-bool tapPageRow(RealApp &app, const QString &pageId) {
-  return RealApp::pumpUntil([&] {
-    for (PageListTile *shown : app.window().findChildren<PageListTile *>())
-      if (shown->isVisible() && shown->page().uid == pageId) {
-        try {
-          RealApp::click(shown);
-          return true;
-        } catch (const std::invalid_argument &) {
-          return false;
-        }
-      }
-    return false;
-  });
-}
 
 class TouchCanvasStack : public ::testing::TestWithParam<TouchForm> {};
 
@@ -114,10 +77,10 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   app.router().pushNamed(form.phone ? "/project_detail" : "project_detail_shell", {}, project);
   const QString detailLocation = app.router().current().location;
   ASSERT_TRUE(tapPageRow(app, first.uid));
-  CanvasSession &session = sessionIn(app);
+  CanvasSession &session = canvasSessionOf(app);
   CanvasProviders &providers = session.providers();
   ASSERT_TRUE(RealApp::pumpUntil([&] {
-    return shownCore(app) && providers.isInitialTransformed.value() &&
+    return shownTouchCanvas(app) && providers.isInitialTransformed.value() &&
            session.canvas().state().allLinearLines.size() == 1;
   })) << app.router().current().location.toStdString();
   EXPECT_EQ(app.router().current().location, "/canvas_top");
@@ -132,7 +95,7 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   session.canvas().transformationController().setValue(zoomed);
 
   // The calculator over the canvas prices the open page's run.
-  shownCore(app)->openCalculator();
+  shownTouchCanvas(app)->openCalculator();
   CalculatorScreenTouch *calculator = nullptr;
   ASSERT_TRUE(RealApp::pumpUntil([&] {
     calculator = app.findShown<CalculatorScreenTouch>();
@@ -140,13 +103,13 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   }));
   grabToPng(app.window(), QString("touch_canvas_stack_calculator_%1").arg(form.name));
   app.router().pop();
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return shownCore(app) != nullptr; }));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return shownTouchCanvas(app) != nullptr; }));
   EXPECT_EQ(session.canvas().transformationController().value(), zoomed);
   ASSERT_TRUE(providers.activePage.value());
   EXPECT_EQ(providers.activePage.value()->uid, first.uid);
 
   // The full page's preview carries the measurements card; back from it, the zoom is kept.
-  shownCore(app)->showShareOptions();
+  shownTouchCanvas(app)->showShareOptions();
   QWidget *fullPage = nullptr;
   ASSERT_TRUE(RealApp::pumpUntil([&] { return (fullPage = app.find("shareFullPageTile")); }));
   RealApp::click(fullPage);
@@ -155,7 +118,7 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   EXPECT_NE(preview->card(), nullptr);
   grabToPng(app.window(), QString("touch_canvas_stack_preview_%1").arg(form.name));
   app.router().pop();
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return shownCore(app) != nullptr; }));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return shownTouchCanvas(app) != nullptr; }));
   EXPECT_EQ(session.canvas().transformationController().value(), zoomed);
   // Opening the preview left the share sheet open for another capture: its Close closes it.
   QWidget *sheet = nullptr;
@@ -181,14 +144,14 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
 
   // The second page and a point of a run not yet saved; on the phone, a resize to a tablet and
   // back (a tablet window goes no narrower than its tool card and rail need: it stays a tablet).
-  runTask(shownCore(app)->goToPage(pages()[1]));
+  runTask(shownTouchCanvas(app)->goToPage(pages()[1]));
   ASSERT_TRUE(RealApp::pumpUntil([&] {
     return providers.activePage.value() && providers.activePage.value()->uid == second.uid &&
            isScaleSet(session.canvas().state().scale) &&
            session.fileProcessing().state().sourcePageId == second.uid &&
            !session.fileProcessing().state().isLoading;
   }));
-  shownCore(app)->selectTool(CanvasMeasurmentType::linearMeasurement);
+  shownTouchCanvas(app)->selectTool(CanvasMeasurmentType::linearMeasurement);
   std::size_t points = 0;
   const auto addPoint = [&] {
     CanvasMeasureToolPanel *panel = nullptr;
@@ -219,8 +182,8 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   }
 
   // Close comes back to the project detail.
-  shownCore(app)->close();
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return shownCore(app) == nullptr; }));
+  shownTouchCanvas(app)->close();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return shownTouchCanvas(app) == nullptr; }));
   EXPECT_EQ(app.router().current().location, detailLocation);
   EXPECT_TRUE(RealApp::pumpUntil([&] {
     for (PageListTile *shown : app.window().findChildren<PageListTile *>())
@@ -260,10 +223,10 @@ TEST_P(ScaledPageAcrossForms, KeepsItsScaleAndLinearPlaces) {
 
   app.router().pushNamed("/project_detail", {}, project);
   ASSERT_TRUE(tapPageRow(app, second));
-  CanvasSession &session = sessionIn(app);
+  CanvasSession &session = canvasSessionOf(app);
   CanvasProviders &providers = session.providers();
   const auto secondShown = [&] {
-    return shownCore(app) && providers.activePage.value() &&
+    return shownTouchCanvas(app) && providers.activePage.value() &&
            providers.activePage.value()->uid == second &&
            session.fileProcessing().state().sourcePageId == second &&
            !session.fileProcessing().state().isLoading;

@@ -1,0 +1,497 @@
+// Each form through the real application, end to end, as a user takes it: signing up on the
+// welcome screens gives the account the sample project; on phones and tablets its guided tour runs
+// from the projects list through the page on the canvas into the calculator. Then the sample's
+// page is opened, its scale set by two points 10 ft apart, a line, an area and two counts drawn and
+// saved; the calculator lists and prices them and exports its table to a CSV file that is read
+// back; the full page is shared with its measurements card; the canvas comes back at the zoom it
+// had, and closing it leads back to the project.
+#include "app_forms.h"
+#include "app_walk.h"
+#include "real_app.h"
+#include "warehouse_project.h"
+
+#include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/desktop_section.h"
+#include "app/ui/desktop_shell.h"
+#include "app/ui/desktop_toolbars.h"
+#include "app/ui/nav_tabs_bar.h"
+#include "app/ui/primary_button.h"
+#include "calculator/model/calculator_table_model.h"
+#include "calculator/ui/calculator_screen_desktop.h"
+#include "calculator/ui/calculator_screen_touch.h"
+#include "calculator/ui/calculator_table.h"
+#include "calculator/ui/totals_bar.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_session.h"
+#include "canvas/model/file_processing_notifier.h"
+#include "canvas/model/scale_form_rules.h"
+#include "canvas/ui/canvas_measure_tool_panel.h"
+#include "canvas/ui/canvas_measure_tool_panel_desktop.h"
+#include "canvas/ui/canvas_screen_desktop.h"
+#include "canvas/ui/canvas_screen_mobile.h"
+#include "canvas/ui/canvas_touch_screen_core.h"
+#include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/measurement_editor_host.h"
+#include "canvas/ui/phone_bottom_sheet.h"
+#include "export/ui/plan_pdf_export_panel.h"
+#include "export/ui/plan_pdf_export_preview.h"
+#include "export/ui/share_preview_close_button.h"
+#include "export/ui/share_preview_screen.h"
+#include "projects/ui/page_list_tile.h"
+#include "projects/ui/project_grid_item_desktop.h"
+#include "widget_grab.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tavrin::test {
+namespace {
+
+// Between the two points of the scale, and the sides of the line and the area, in window pixels.
+constexpr int kStep = 100;
+constexpr double kScaleFeet = 10;
+
+// The named widget once it shows; null when it does not.
+template <typename T = QWidget> T *await(RealApp &app, const QString &name) {
+  T *found = nullptr;
+  RealApp::pumpUntil([&] { return (found = app.find<T>(name)) != nullptr; });
+  return found;
+}
+
+// Drives the open page's canvas on one form: tools, points, saving, the calculator and sharing.
+class CanvasWalk {
+public:
+  CanvasWalk(RealApp &app, const Form &form)
+      : m_app(app), m_form(form), m_session(canvasSessionOf(app)) {}
+
+  CanvasSession &session() { return m_session; }
+  const CanvasState &state() { return m_session.canvas().state(); }
+  InteractiveCanvas *view() { return m_app.findShown<InteractiveCanvas>(); }
+  QTransform zoom() { return m_session.canvas().transformationController().value(); }
+  // Points of the drawing under way.
+  std::size_t placed() {
+    const CanvasState &now = state();
+    return now.currentLinePoints.size() + now.currentAreaPoints.size() +
+           now.currentScalePoints.size() +
+           (now.inProgressCounterMeasurement ? now.inProgressCounterMeasurement->points.size() : 0);
+  }
+  // Clicks `button` until `done` holds, as a user taps again a control that did not answer
+  // (one still sliding into place); false when two taps do not do.
+  bool tapUntil(QWidget *button, QPoint at, const std::function<bool()> &done) {
+    for (int tap = 0; tap < 2; ++tap) {
+      RealApp::click(button, at);
+      if (RealApp::pumpUntil(done, std::chrono::seconds(3)))
+        return true;
+    }
+    return false;
+  }
+  std::size_t saved() {
+    const auto &open = m_session.providers().activePage.value();
+    return open ? open->measurements.size() : 0;
+  }
+
+  // Waits until `pageId` shows, its plan loaded and fitted.
+  bool shows(const QString &pageId) {
+    return RealApp::pumpUntil([&] {
+      const auto &open = m_session.providers().activePage.value();
+      const auto &file = m_session.fileProcessing().state();
+      return open && open->uid == pageId && file.sourcePageId == pageId && !file.isLoading &&
+             file.background && m_session.providers().isInitialTransformed.value() && view();
+    });
+  }
+
+  // Presses the tool's button.
+  void choose(const char *toolButton, CanvasMeasurmentType tool) {
+    // On a phone the user first lowers a raised sheet to see the plan.
+    if (auto *sheet = m_app.findShown<PhoneBottomSheet>(); sheet && sheet->extent() > 0.3) {
+      const int down = int(m_app.window().height() * (sheet->extent() - 0.2));
+      drag(sheet, QPoint(sheet->width() / 2, 6), QPoint(sheet->width() / 2, 6 + down));
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating(); }));
+    }
+    QWidget *button = await(m_app, toolButton);
+    ASSERT_NE(button, nullptr) << toolButton;
+    // Once nothing lies over it (a sheet settling, a passing message).
+    QWidget *top = button->window();
+    QWidget *there = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      there = top->childAt(button->mapTo(top, button->rect().center()));
+      return there == button || button->isAncestorOf(there);
+    })) << toolButton
+        << " lies under " << (there ? there->metaObject()->className() : "nothing") << " "
+        << (there ? there->objectName().toStdString() : std::string());
+    ASSERT_TRUE(tapUntil(button, QPoint(-1, -1), [&] { return state().mode == tool; }))
+        << toolButton << " left the tool " << int(state().mode);
+  }
+
+  // Places points `offsets` (window pixels from the first) as the form does: taps on a desktop;
+  // on a touch canvas, Add Point at the crosshair with the plan dragged beneath it between them.
+  void place(const std::vector<QPoint> &offsets, QPoint desktopOrigin) {
+    QPoint at;
+    for (const QPoint offset : offsets) {
+      const std::size_t before = placed();
+      // One more point, or the shape complete (a scale's second point applies it).
+      const auto landed = [&] { return placed() != before; };
+      if (!m_form.touch) {
+        ASSERT_TRUE(tapUntil(view(), view()->rect().center() + desktopOrigin + offset, landed))
+            << "no point placed";
+        continue;
+      }
+      // Dragging the plan by -d brings the point d away under the crosshair; the drag starts
+      // away from the drawing, whose labels would move instead.
+      const QPoint move = offset - at;
+      at = offset;
+      if (!move.isNull()) {
+        const QPoint from(view()->width() / 5, view()->height() / 4);
+        const QTransform before = zoom();
+        drag(view(), from, from - move);
+        ASSERT_TRUE(RealApp::pumpUntil([&] { return zoom() != before; })) << "the plan stayed";
+      }
+      CanvasMeasureToolPanel *panel = nullptr;
+      ASSERT_TRUE(RealApp::pumpUntil([&] {
+        panel = m_app.findShown<CanvasMeasureToolPanel>();
+        return panel && panel->primaryButton()->isVisible();
+      })) << "mode "
+          << int(state().mode) << " fab " << m_session.canvas().shouldShowFAB() << " panel "
+          << (panel != nullptr);
+      ASSERT_TRUE(tapUntil(panel->primaryButton(), QPoint(-1, -1), landed)) << "no point placed";
+    }
+  }
+
+  // Ends the drawing with the tool panel's Done and saves it from the editor that opens.
+  void finishAndSave() {
+    const std::size_t before = saved();
+    if (m_form.touch) {
+      auto *panel = m_app.findShown<CanvasMeasureToolPanel>();
+      ASSERT_NE(panel, nullptr);
+      RealApp::click(panel->doneButton());
+    } else {
+      auto *panel = m_app.findShown<CanvasMeasureToolPanelDesktop>();
+      ASSERT_NE(panel, nullptr);
+      RealApp::click(panel->doneButton());
+    }
+    MeasurementEditorHost *editor = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      editor = m_app.findShown<MeasurementEditorHost>();
+      return editor && editor->saveButton()->isVisible();
+    }));
+    // On a phone the editor opens in the sheet's lowest stop: the user pulls the sheet up.
+    if (auto *sheet = m_app.findShown<PhoneBottomSheet>()) {
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating(); }));
+      const int up = m_app.window().height() * 45 / 100;
+      drag(sheet, QPoint(sheet->width() / 2, 6), QPoint(sheet->width() / 2, 6 - up));
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating(); }));
+    }
+    RealApp::click(editor->saveButton());
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return saved() == before + 1; })) << "saved " << saved();
+  }
+
+  // Sets the scale by two points 10 ft apart, kStep pixels apart.
+  void setScaleByPoints() {
+    QWidget *scaleTool = await(m_app, "canvas_scale");
+    ASSERT_NE(scaleTool, nullptr);
+    RealApp::click(scaleTool);
+    QWidget *byPoints = await(m_app, "scale_points_option");
+    ASSERT_NE(byPoints, nullptr);
+    RealApp::click(byPoints);
+    auto *feet = await<QLineEdit>(m_app, "Feet");
+    ASSERT_NE(feet, nullptr);
+    RealApp::click(feet);
+    RealApp::type(QString::number(kScaleFeet), RealApp::Pace::normal);
+    auto *apply = await<QPushButton>(m_app, "Set Scale");
+    ASSERT_NE(apply, nullptr);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return apply->isEnabled(); }));
+    RealApp::click(apply);
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      return state().mode == CanvasMeasurmentType::setScale &&
+             !m_app.find("setCanvasScaleFormView");
+    }));
+    place({{0, 0}, {kStep, 0}}, {-kStep / 2, -2 * kStep});
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      const auto &open = m_session.providers().activePage.value();
+      return isScaleSet(state().scale) && open && isScaleSet(open->scale);
+    })) << state().currentScalePoints.size()
+        << " points";
+  }
+
+  RealApp &m_app;
+  const Form &m_form;
+  CanvasSession &m_session;
+};
+
+// The pricing table and its totals of the calculator showing, on any form.
+struct ShownCalculator {
+  CalculatorTable *table = nullptr;
+  std::function<QString()> grandTotal;
+};
+
+ShownCalculator shownCalculator(RealApp &app) {
+  if (auto *desktop = app.findShown<CalculatorScreenDesktop>())
+    return {desktop->table(), [desktop] {
+              return QString::number(desktop->totalsBar()->totals().grandTotal, 'f', 2);
+            }};
+  for (auto *touch :
+       {static_cast<CalculatorScreenTouch *>(app.findShown<CalculatorScreenMobile>()),
+        static_cast<CalculatorScreenTouch *>(app.findShown<CalculatorScreenTablet>())})
+    if (touch)
+      return {touch->table(), [touch] {
+                const auto &lines = touch->totalsBar()->lines();
+                return lines.empty() ? QString() : lines.front().second;
+              }};
+  return {};
+}
+
+class FormWalk : public ::testing::TestWithParam<Form> {};
+
+TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
+  const Form &form = GetParam();
+  std::optional<MobileTarget> target;
+  if (form.touch)
+    target.emplace();
+  RealApp app;
+  app.window().resize(form.size);
+  RealApp::settle();
+  const QString shot = QString("form_walk_%1_").arg(form.name);
+
+  // A new account, signed up on the welcome screens, gets the sample project.
+  signUpOnScreens(app, "Ann Builder", "ann@example.com", "secret-pass");
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  Project sample;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    for (const Project &project : projects->list().state().projects)
+      if (project.isDemo)
+        sample = project;
+    return !sample.uid.isEmpty() && !projects->pageLists().of(sample.uid).state().pages.empty();
+  }));
+  const ProjectPage page = projects->pageLists().of(sample.uid).state().pages.front();
+  grabToPng(app.window(), shot + "projects");
+
+  // Phones and tablets: the tour from the projects list through the canvas into the calculator,
+  // then back to the project's pages. Desktops have none: the sample's card opens its page.
+  if (form.touch) {
+    ASSERT_TRUE(followTour(app)) << app.router().current().location.toStdString();
+    // On a phone, whose projects list stays beneath, the finished tour offers the tutorial
+    // video; the user declines. A tablet's list offers it when it shows again.
+    if (QString(form.name) == kPhone.name) {
+      QWidget *decline = await(app, "dismissButton");
+      ASSERT_NE(decline, nullptr);
+      RealApp::click(decline);
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }));
+    }
+    // The tour's last steps are the calculator's.
+    if (app.router().current().location.startsWith("/calculator")) {
+      QWidget *back = await(app, "calculatorBack");
+      ASSERT_NE(back, nullptr);
+      RealApp::click(back);
+    }
+    QWidget *close = await(app, "canvasCloseButton");
+    ASSERT_NE(close, nullptr) << app.router().current().location.toStdString();
+    RealApp::click(close);
+    ASSERT_TRUE(tapPageRow(app, page.uid)) << app.router().current().location.toStdString();
+  } else {
+    ProjectGridItemDesktop *card = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      for (auto *shown : app.window().findChildren<ProjectGridItemDesktop *>())
+        if (!shown->visibleRegion().isEmpty() && shown->project().isDemo)
+          card = shown;
+      return card != nullptr;
+    }));
+    RealApp::click(card);
+  }
+  CanvasWalk walk(app, form);
+  ASSERT_TRUE(walk.shows(page.uid)) << app.router().current().location.toStdString();
+  grabToPng(app.window(), shot + "canvas");
+
+  // The scale, then a 10 ft line, a right triangle of 10 ft sides and two counts, each saved.
+  ASSERT_NO_FATAL_FAILURE(walk.setScaleByPoints());
+  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_linear", CanvasMeasurmentType::linearMeasurement));
+  ASSERT_NO_FATAL_FAILURE(walk.place({{0, 0}, {kStep, 0}}, {-kStep / 2, -kStep - kStep / 3}));
+  ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
+  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_area", CanvasMeasurmentType::areaMeasurement));
+  ASSERT_NO_FATAL_FAILURE(walk.place({{0, 0}, {kStep, 0}, {0, kStep}}, {-kStep / 2, -kStep / 2}));
+  ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
+  ASSERT_NO_FATAL_FAILURE(walk.choose("canvas_count", CanvasMeasurmentType::countMarker));
+  ASSERT_NO_FATAL_FAILURE(
+      walk.place({{0, 0}, {kStep / 2, kStep / 2}}, {-2 * kStep - kStep / 2, 0}));
+  ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
+  grabToPng(app.window(), shot + "measured");
+  const auto kinds = [&] {
+    std::string text;
+    for (const CanvasMeasurement &saved :
+         walk.session().providers().activePage.value()->measurements)
+      text += std::to_string(int(saved.measurementType)) + " " + saved.label.toStdString() + "; ";
+    return text;
+  };
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return walk.state().allLinearLines.size() == 1 && walk.state().allAreaLines.size() == 1 &&
+           walk.state().allCounterMarkers.size() == 1;
+  })) << walk.state().allLinearLines.size()
+      << " " << walk.state().allAreaLines.size() << " " << walk.state().allCounterMarkers.size()
+      << " saved: " << kinds();
+  const CanvasMeasurement line = walk.state().allLinearLines.front();
+  const CanvasMeasurement area = walk.state().allAreaLines.front();
+  const CanvasMeasurement counts = walk.state().allCounterMarkers.front();
+  EXPECT_NEAR(line.linearDistance.value_or(0), kScaleFeet, 0.05);
+  EXPECT_NEAR(area.area.value_or(0), kScaleFeet * kScaleFeet / 2, 0.5);
+  EXPECT_EQ(counts.points.size(), 2u);
+
+  // The calculator lists the three and prices the line at 2.50 a foot.
+  if (form.touch) {
+    QWidget *entry = await(app, "canvas_calculator_pill");
+    ASSERT_NE(entry, nullptr);
+    RealApp::click(entry);
+  } else {
+    auto *shell = app.findShown<DesktopShell>();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return shell->tabs()->item("Calculator")->isEnabled(); }));
+    RealApp::click(shell->tabs()->item("Calculator"));
+  }
+  ShownCalculator calculator;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    calculator = shownCalculator(app);
+    if (!calculator.table)
+      return false;
+    const CalculatorTableModel &model = calculator.table->tableModel();
+    return model.rowOf(line.uid) >= 0 && model.rowOf(area.uid) >= 0 && model.rowOf(counts.uid) >= 0;
+  })) << app.router().current().location.toStdString();
+  CalculatorTableModel &model = calculator.table->tableModel();
+  EXPECT_EQ(model.index(model.rowOf(line.uid), CalculatorTableModel::qty).data().toString(),
+            "10.00");
+  // A price is taken once the page's pricing has loaded.
+  const auto cost = [&] { return model.index(model.rowOf(line.uid), CalculatorTableModel::cost); };
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return bool(cost().flags() & Qt::ItemIsEditable); }));
+  calculator.table->scrollTo(cost()); // the column may lie past a phone's edge
+  RealApp::settle();                  // the columns take their widths
+  RealApp::click(calculator.table->viewport(), calculator.table->visualRect(cost()).center());
+  ASSERT_EQ(calculator.table->currentIndex(), cost());
+  RealApp::type("2.5", RealApp::Pace::full, true);
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return calculator.grandTotal() == "25.00"; }))
+      << calculator.grandTotal().toStdString();
+  grabToPng(app.window(), shot + "calculator");
+
+  // Its table leaves as a CSV file, read back here.
+  QWidget *exportEntry = form.touch ? await(app, "calculatorShareButton")
+                                    : await<DesktopToolbarButton>(app, "Export to Excel");
+  ASSERT_NE(exportEntry, nullptr);
+  RealApp::click(exportEntry);
+  QWidget *exportButton = await(app, "exportButton");
+  ASSERT_NE(exportButton, nullptr);
+  RealApp::click(exportButton);
+  QTemporaryDir out;
+  const QString csv = out.filePath("walk.csv");
+  ASSERT_TRUE(answerFileDialog(app, csv));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return QFile::exists(csv) && !app.find("exportButton"); }));
+  QFile written(csv);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray bytes = written.readAll();
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  const QStringList rows = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+  ASSERT_GE(rows.size(), 5) << bytes.toStdString();
+  EXPECT_EQ(rows.front(), "Item,Qty,Units,Cost,Markup,Total Price");
+  const auto rowOf = [&](const QString &label) {
+    for (const QString &row : rows)
+      if (row.startsWith(label + ","))
+        return row;
+    return QString();
+  };
+  EXPECT_TRUE(rowOf(line.label).startsWith(line.label + ",10.00,FT,2.50,")) << bytes.toStdString();
+  EXPECT_FALSE(rowOf(area.label).isEmpty()) << bytes.toStdString();
+  EXPECT_FALSE(rowOf(counts.label).isEmpty()) << bytes.toStdString();
+  EXPECT_TRUE(rows.back().startsWith("Total,")) << rows.back().toStdString();
+  EXPECT_TRUE(rows.back().endsWith(",25.00")) << rows.back().toStdString();
+
+  // Back on the canvas, a zoom of the user's own.
+  if (form.touch) {
+    QWidget *back = await(app, "calculatorBack");
+    ASSERT_NE(back, nullptr);
+    RealApp::click(back);
+  } else {
+    RealApp::click(app.findShown<DesktopShell>()->tabs()->item("Home"));
+  }
+  ASSERT_TRUE(walk.shows(page.uid));
+  if (form.touch) {
+    // A pinch cannot be made offscreen: the wheel zooms the touch canvas as it does the desktop's.
+    const QPointF centre = walk.view()->rect().center();
+    QWheelEvent wheel(centre, walk.view()->mapToGlobal(centre), {}, {0, 240}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(walk.view(), &wheel);
+  } else {
+    QWidget *zoomIn = await(app, "Zoom In");
+    ASSERT_NE(zoomIn, nullptr);
+    RealApp::click(zoomIn);
+  }
+  const QTransform zoomed = walk.zoom();
+  ASSERT_NE(zoomed, QTransform());
+
+  // The full page shared with its measurements card.
+  if (form.touch) {
+    RealApp::click(await(app, "canvas_share_button"));
+    QWidget *fullPage = await(app, "shareFullPageTile");
+    ASSERT_NE(fullPage, nullptr);
+    RealApp::click(fullPage);
+    SharePreviewScreen *preview = nullptr;
+    ASSERT_TRUE(
+        RealApp::pumpUntil([&] { return (preview = app.findShown<SharePreviewScreen>()); }));
+    EXPECT_NE(preview->card(), nullptr);
+    grabToPng(app.window(), shot + "share_preview");
+    RealApp::click(preview->findChild<QWidget *>("backButton"));
+    ASSERT_TRUE(walk.shows(page.uid));
+    QWidget *sheet = await(app, "shareBottomSheet");
+    ASSERT_NE(sheet, nullptr);
+    RealApp::click(sheet->findChild<QWidget *>("closeButton"));
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("shareBottomSheet"); }));
+  } else {
+    QWidget *share = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil(
+        [&] { return (share = app.find("shareButton")) && share->isEnabled(); }));
+    RealApp::click(share);
+    QWidget *open = await(app, "Preview " + page.name);
+    ASSERT_NE(open, nullptr);
+    RealApp::click(open);
+    PlanPageExportPreview *preview = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil(
+        [&] { return (preview = app.findShown<PlanPageExportPreview>()) && preview->card(); }));
+    grabToPng(app.window(), shot + "share_preview");
+    RealApp::click(await(app, "Back to pages"));
+    auto *panel = app.findShown<PlanPdfExportPanel>();
+    ASSERT_NE(panel, nullptr);
+    RealApp::click(panel->findChild<SharePreviewCloseButton *>());
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.findShown<PlanPdfExportPanel>(); }));
+    ASSERT_TRUE(walk.shows(page.uid));
+  }
+  EXPECT_EQ(walk.zoom(), zoomed);
+
+  // Closing the canvas leads back to the project: its pages on phones and tablets, the projects
+  // on desktops, whose shell has no page list of its own.
+  if (form.touch) {
+    RealApp::click(await(app, "canvasCloseButton"));
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !shownTouchCanvas(app); }));
+    EXPECT_TRUE(RealApp::pumpUntil([&] {
+      for (PageListTile *shown : app.window().findChildren<PageListTile *>())
+        if (shown->isVisible() && shown->page().uid == page.uid)
+          return true;
+      return false;
+    })) << app.router().current().location.toStdString();
+  } else {
+    RealApp::click(app.findShown<DesktopShell>()->tabs()->item("Project"));
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return app.router().current().location == "/project"; }));
+  }
+  grabToPng(app.window(), shot + "closed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormWalk,
+                         ::testing::Values(kDesktop, kPhone, kTabletPortrait, kTabletLandscape),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tavrin::test
