@@ -332,12 +332,15 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
     const int row = model.rowOf(rowId);
     return row < 0 ? QString() : model.index(row, CalculatorTableModel::qty).data().toString();
   };
-  // Priced, and measured at the page's new scale (set after the room).
+  // Priced, and measured at the page's new scale (set after the room): the room's perimeter and
+  // the 600-unit run, whose stored length follows the scale a moment later.
   const QString perimeter = QString::number(2000 * *feetPerUnit, 'f', 2);
+  const QString run = QString::number(600 * *feetPerUnit, 'f', 2);
   ASSERT_TRUE(RealApp::pumpUntil([&] {
-    return model.rowOf("run-1") >= 0 && quantityOf(perimeterRow) == perimeter &&
+    return quantityOf("run-1") == run && quantityOf(perimeterRow) == perimeter &&
            !app.container().userScope()->get<CalculatorScope>().providers()->pricingIncomplete();
-  })) << quantityOf(perimeterRow).toStdString();
+  })) << quantityOf("run-1").toStdString()
+      << " " << quantityOf(perimeterRow).toStdString();
 
   const struct {
     QString fieldRow;    // the row carrying the wall-height field

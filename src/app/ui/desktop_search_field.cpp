@@ -118,6 +118,14 @@ void DesktopSearchOverlayCard::setContent(const ProjectSearchResults &state, con
                                           std::function<void(const Project &)> onSelect,
                                           std::function<void()> onClose,
                                           std::function<void()> onFilters) {
+  QStringList shown{query, state.isLoading ? "loading" : "", onFilters ? "filters" : ""};
+  for (const Project &project : state.results)
+    shown << project.uid << project.name;
+  m_projects = state.results;
+  m_onSelect = std::move(onSelect);
+  if (m_content && shown == m_shown)
+    return;
+  m_shown = shown;
   delete m_content;
   m_content = new QWidget;
   m_layout->addWidget(m_content);
@@ -182,7 +190,12 @@ void DesktopSearchOverlayCard::setContent(const ProjectSearchResults &state, con
     row->setCursor(Qt::PointingHandCursor);
     row->setFont(appFont(14, 500));
     row->setStyleSheet("text-align: left; padding: 6px 4px;");
-    connect(row, &QPushButton::clicked, m_content, [onSelect, project] { onSelect(project); });
+    connect(row, &QPushButton::clicked, m_content, [this, uid = project.uid] {
+      // Copies: picking clears the query, which may show a new state before the pick returns.
+      for (const Project &current : m_projects)
+        if (current.uid == uid)
+          return std::function(m_onSelect)(Project(current));
+    });
     rows->addWidget(row);
   }
   rows->addStretch(1);

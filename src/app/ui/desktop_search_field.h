@@ -24,7 +24,10 @@ class DesktopSearchOverlayCard : public QFrame {
   Q_OBJECT
 public:
   DesktopSearchOverlayCard(QWidget *parent = nullptr);
-  // Rebuilds the content; `onFilters` empty leaves the filters button inactive.
+  // Shows `state`; `onFilters` empty leaves the filters button inactive. A state listing the
+  // same projects under the same header keeps the rows in place (a pull landing while the
+  // pointer is on a row must not take the row away mid-click); a row picks the project as the
+  // latest state holds it.
   void setContent(const ProjectSearchResults &state, const QString &query,
                   std::function<void(const Project &)> onSelect, std::function<void()> onClose,
                   std::function<void()> onFilters);
@@ -36,6 +39,9 @@ protected:
 private:
   QVBoxLayout *m_layout;
   QWidget *m_content = nullptr;
+  QStringList m_shown; // the header, the loading state and each row's project, as shown
+  std::vector<Project> m_projects;
+  std::function<void(const Project &)> m_onSelect;
 };
 
 class DesktopSearchField : public QWidget {

@@ -13,9 +13,11 @@
 #include "calculator/ui/calculator_table_accessible.h"
 #include "calculator/ui/row_move_arrows.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -79,6 +81,10 @@ public:
   }
   void setEditorData(QWidget *editor, const QModelIndex &index) const override {
     auto *field = static_cast<QLineEdit *>(editor);
+    // The table refreshes open fields whenever a value changes elsewhere; what the user has typed
+    // stays.
+    if (field->isModified())
+      return;
     field->setText(index.data(Qt::EditRole).toString());
     // The view selects an opened editor's text; only a zero stays selected.
     QTimer::singleShot(0, field, [field] {
@@ -352,7 +358,20 @@ void CalculatorTable::setColumnWidths(const CalculatorColumnWidths &widths) {
 }
 
 void CalculatorTable::rebuild() {
-  // Cell widgets go with a reset: their fields must not commit on the way out.
+  // Cell widgets go with a reset: their fields must not commit on the way out. A price or name
+  // field being typed in opens again on its row's cell with what was typed.
+  struct TypedField {
+    QString rowId;
+    int column;
+    QString text;
+    int cursor;
+  };
+  std::optional<TypedField> typed;
+  if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+      field && field->parentWidget() == viewport() && state() == EditingState &&
+      field->isModified())
+    if (const CalculatorItem *item = m_model.itemAt(currentIndex().row()))
+      typed = TypedField{item->id, currentIndex().column(), field->text(), field->cursorPosition()};
   QString focusedWall;
   int cursor = 0;
   for (auto &[id, cell] : m_wallCells)
@@ -375,6 +394,17 @@ void CalculatorTable::rebuild() {
     if (PerimeterNameCell *cell = wallHeightCell(focusedWall)) {
       cell->input()->setFocus();
       cell->input()->setCursorPosition(cursor);
+    }
+    if (const int row = typed ? m_model.rowOf(typed->rowId) : -1; row >= 0) {
+      const QModelIndex index = m_model.index(row, typed->column);
+      setCurrentIndex(index);
+      edit(index);
+      auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+      if (field && field->parentWidget() == viewport()) {
+        field->setText(typed->text);
+        field->setModified(true);
+        field->setCursorPosition(typed->cursor);
+      }
     }
   } else {
     placeCellWidgets();

@@ -98,6 +98,10 @@ class FixedSearch final : public ProjectSearchPort {
 public:
   explicit FixedSearch(std::vector<Project> results) : m_results(std::move(results)) {}
   ProjectSearchResults state() const override { return {false, m_results}; }
+  void set(std::vector<Project> results) {
+    m_results = std::move(results);
+    emit stateChanged();
+  }
   void onScreenOpened() override {}
   void onChangeText(const QString &) override {}
   QCoro::Task<void> onSubmit(QString) override { co_return; }
@@ -560,6 +564,40 @@ TEST_F(DesktopShellTest, EscapeOrAClickOutsideOnlyClosesTheSearchCard) {
   EXPECT_EQ(clicks, 1);
   if (QWidget *popup = QApplication::activePopupWidget())
     popup->close();
+}
+
+// A pull landing while the card is open lists the same projects again: the rows stay where the
+// pointer is, and a row opens the project as it now stands. A different list replaces them.
+TEST_F(DesktopShellTest, TheSearchCardKeepsItsRowsWhenTheSameProjectsComeAgain) {
+  FixedSearch search({project("p1", "Warehouse")});
+  container.expose<ProjectSearchPort>(search);
+  QWidget host;
+  host.resize(1280, 820);
+  (new QVBoxLayout(&host))
+      ->addWidget(new LayoutSpecScope(new RouterView(router, screens, container)));
+  host.show();
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  auto *field = host.findChild<DesktopSearchField *>();
+  ASSERT_NE(field, nullptr);
+  field->lineEdit()->setFocus();
+  ASSERT_TRUE(field->isOverlayVisible());
+  QPointer<QPushButton> row = field->card()->findChild<QPushButton *>("resultRow");
+  ASSERT_NE(row, nullptr);
+
+  Project pulled = project("p1", "Warehouse");
+  pulled.version = 7;
+  search.set({pulled});
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton);
+  ASSERT_TRUE(selection.project.has_value());
+  EXPECT_EQ(selection.project->version, 7);
+
+  field->lineEdit()->setFocus();
+  row = field->card()->findChild<QPushButton *>("resultRow");
+  search.set({pulled, project("p2", "Clinic extension")});
+  EXPECT_FALSE(row);
+  EXPECT_EQ(field->card()->findChildren<QPushButton *>("resultRow").size(), 2);
 }
 
 TEST(DesktopToolbarButtonTest, OnlyAButtonWithAnActionReactsToClicks) {

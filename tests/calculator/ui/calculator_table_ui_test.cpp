@@ -145,6 +145,51 @@ TEST_F(CalculatorTableUi, FocusingAZeroCellSelectsItAndOnlyPlainDecimalsCommit) 
   EXPECT_EQ(editor->selectedText(), "");
 }
 
+// A price being typed survives whatever the table shows meanwhile: a value changed elsewhere, rows
+// added or removed before Enter, or right after it.
+TEST_F(CalculatorTableUi, APriceBeingTypedIsKeptWhenTheTableChangesMeanwhile) {
+  const auto changed = [](CalculatorTableInputs inputs) {
+    inputs.items[0].cost = 9; // the kitchen
+    return inputs;
+  };
+  const auto reshaped = [](CalculatorTableInputs inputs) {
+    inputs.items.pop_back(); // the manual row
+    return inputs;
+  };
+  const struct {
+    const char *name;
+    std::function<CalculatorTableInputs(CalculatorTableInputs)> change;
+    bool afterEnter;
+  } cases[] = {{"value changed", changed, false},
+               {"rows reshaped", reshaped, false},
+               {"rows reshaped after Enter", reshaped, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    source.setInputs(sampleCalculatorInputs());
+    settle();
+    const QModelIndex cost = table.tableModel().index(rowOf("l1"), CalculatorTableModel::cost);
+    table.setFocus();
+    table.setCurrentIndex(cost);
+    table.edit(cost);
+    settle();
+    auto *editor = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "2.5");
+    if (c.afterEnter)
+      QTest::keyClick(editor, Qt::Key_Return);
+    source.setInputs(c.change(source.inputs));
+    if (!c.afterEnter) {
+      auto *field = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(field->text(), "2.5");
+      QTest::keyClick(field, Qt::Key_Return);
+    }
+    settle();
+    EXPECT_EQ(source.calls.back(), "cost l1 2.5");
+  }
+}
+
 TEST_F(CalculatorTableUi, AWallHeightIsWrittenOnceAndEmptyingOffersUndo) {
   PerimeterNameCell *cell = table.wallHeightCell("l1");
   ASSERT_NE(cell, nullptr);

@@ -11,6 +11,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -196,9 +197,12 @@ TEST_F(VolumeTableTest, ARebuildKeepsRowsOfTheSameLookAtTheirNewWidthsAndPlaces)
   EXPECT_EQ(table->rowFor("c1")->accessibleName(), "Piers");
   EXPECT_EQ(table->rowFor("c1")->findChild<QLabel *>()->text(), "Piers");
   // A row whose cells differ (a run that became an area) is made anew.
+  // (Watched, not compared by address: the new row may take the old one's memory.)
+  const QPointer<VolumeTableRow> before = run;
   items[1].measurement.measurementType = CanvasMeasurmentType::areaMeasurement;
   table->setData(items, pages, &entries, 1300, 40);
-  EXPECT_NE(table->rowFor("r1"), run);
+  EXPECT_FALSE(before);
+  ASSERT_NE(table->rowFor("r1"), nullptr);
   EXPECT_EQ(table->rowFor("r1")->width(), nullptr);
 }
 
