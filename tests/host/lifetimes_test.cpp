@@ -41,6 +41,7 @@
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -483,8 +484,12 @@ TEST(RowMenu, ShowLabelRebuildsTheRowAfterTheMenuClosed) {
   }));
   const QPointer<MeasurementOptionsMenuButton> old(button);
   RealApp::click(button);
-  QMenu *menu = button->entries();
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return menu->isVisible(); }));
+  // The menu as it shows: a row rebuilt meanwhile (a sync landing) takes its button with it.
+  QPointer<QMenu> menu;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return menu && menu->isVisible();
+  }));
   QAction *show = nullptr;
   for (QAction *action : menu->actions())
     if (action->text() == "Show Label")
