@@ -319,6 +319,7 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
   ASSERT_NO_FATAL_FAILURE(
       walk.place({{0, 0}, {kStep / 2, kStep / 2}}, {-2 * kStep - kStep / 2, 0}));
   ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
+  RealApp::settle(); // the layouts the save asked for, as the screen shows them
   grabToPng(app.window(), shot + "measured");
   const auto kinds = [&] {
     std::string text;
