@@ -85,15 +85,10 @@ public:
            now.currentScalePoints.size() +
            (now.inProgressCounterMeasurement ? now.inProgressCounterMeasurement->points.size() : 0);
   }
-  // Clicks `button` until `done` holds, as a user taps again a control that did not answer
-  // (one still sliding into place); false when two taps do not do.
-  bool tapUntil(QWidget *button, QPoint at, const std::function<bool()> &done) {
-    for (int tap = 0; tap < 2; ++tap) {
-      RealApp::click(button, at);
-      if (RealApp::pumpUntil(done, std::chrono::seconds(3)))
-        return true;
-    }
-    return false;
+  // Clicks `button` at `at` and waits until `done` holds; false when it does not.
+  bool tapAndAwait(QWidget *button, QPoint at, const std::function<bool()> &done) {
+    RealApp::click(button, at);
+    return RealApp::pumpUntil(done);
   }
   std::size_t saved() {
     const auto &open = m_session.providers().activePage.value();
@@ -112,12 +107,6 @@ public:
 
   // Presses the tool's button.
   void choose(const char *toolButton, CanvasMeasurmentType tool) {
-    // On a phone the user first lowers a raised sheet to see the plan.
-    if (auto *sheet = m_app.findShown<PhoneBottomSheet>(); sheet && sheet->extent() > 0.3) {
-      const int down = int(m_app.window().height() * (sheet->extent() - 0.2));
-      drag(sheet, QPoint(sheet->width() / 2, 6), QPoint(sheet->width() / 2, 6 + down));
-      ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating(); }));
-    }
     QWidget *button = await(m_app, toolButton);
     ASSERT_NE(button, nullptr) << toolButton;
     // Once nothing lies over it (a sheet settling, a passing message).
@@ -129,7 +118,7 @@ public:
     })) << toolButton
         << " lies under " << (there ? there->metaObject()->className() : "nothing") << " "
         << (there ? there->objectName().toStdString() : std::string());
-    ASSERT_TRUE(tapUntil(button, QPoint(-1, -1), [&] { return state().mode == tool; }))
+    ASSERT_TRUE(tapAndAwait(button, QPoint(-1, -1), [&] { return state().mode == tool; }))
         << toolButton << " left the tool " << int(state().mode);
   }
 
@@ -142,7 +131,7 @@ public:
       // One more point, or the shape complete (a scale's second point applies it).
       const auto landed = [&] { return placed() != before; };
       if (!m_form.touch) {
-        ASSERT_TRUE(tapUntil(view(), view()->rect().center() + desktopOrigin + offset, landed))
+        ASSERT_TRUE(tapAndAwait(view(), view()->rect().center() + desktopOrigin + offset, landed))
             << "no point placed";
         continue;
       }
@@ -163,7 +152,7 @@ public:
       })) << "mode "
           << int(state().mode) << " fab " << m_session.canvas().shouldShowFAB() << " panel "
           << (panel != nullptr);
-      ASSERT_TRUE(tapUntil(panel->primaryButton(), QPoint(-1, -1), landed)) << "no point placed";
+      ASSERT_TRUE(tapAndAwait(panel->primaryButton(), QPoint(-1, -1), landed)) << "no point placed";
     }
   }
 
@@ -192,7 +181,13 @@ public:
       ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating(); }));
     }
     RealApp::click(editor->saveButton());
-    ASSERT_TRUE(RealApp::pumpUntil([&] { return saved() == before + 1; })) << "saved " << saved();
+    // The page holds the measurement before the editor closes; until then a press on the canvas
+    // is the editor's (its handles), so the next tool waits for the canvas to be viewing again.
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      return saved() == before + 1 &&
+             m_session.providers().draggableSheetMode.value() == MeasurementSheetMode::viewing;
+    })) << "saved "
+        << saved();
   }
 
   // Sets the scale by two points 10 ft apart, kStep pixels apart.
@@ -324,6 +319,7 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
   ASSERT_NO_FATAL_FAILURE(
       walk.place({{0, 0}, {kStep / 2, kStep / 2}}, {-2 * kStep - kStep / 2, 0}));
   ASSERT_NO_FATAL_FAILURE(walk.finishAndSave());
+  RealApp::settle(); // the layouts the save asked for, as the screen shows them
   grabToPng(app.window(), shot + "measured");
   const auto kinds = [&] {
     std::string text;

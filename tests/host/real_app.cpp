@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -116,9 +117,9 @@ void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
     throw std::invalid_argument("No widget to click");
   if (at == QPoint(-1, -1))
     at = widget->rect().center();
-  // Through the window, so the press lands on whatever is on top there: first the layouts settle
-  // until the widget is what lies there and no animation is carrying it (a screen sliding in
-  // moves it between the press and the release), a bounded wait; then the click goes anyway.
+  // Through the window, so the press lands on whatever is on top there, once the widget is what
+  // lies there and no animation is carrying it (a screen sliding in moves it between the press and
+  // the release).
   QWidget *top = widget->window();
   QPointer<QWidget> target(widget);
   const auto carried = [&] {
@@ -134,22 +135,30 @@ void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
     }
     return false;
   };
-  pumpUntil(
-      [&] {
-        if (!target)
-          return true;
-        QWidget *there = top->childAt(target->mapTo(top, at));
-        return (there == target || target->isAncestorOf(there)) && !carried();
-      },
-      std::chrono::seconds(5));
-  if (!target)
-    throw std::invalid_argument("The widget to click went away");
+  const auto underPointer = [&] {
+    QWidget *there = top->childAt(target->mapTo(top, at));
+    return (there == target || target->isAncestorOf(there)) && !carried();
+  };
   // A click on a window that does not have the keyboard gives it the keyboard, as a window
   // manager does.
   if (QGuiApplication::focusWindow() != top->windowHandle())
     top->activateWindow();
-  const QPoint inTop = widget->mapTo(top, at);
-  QTest::mouseMove(top->windowHandle(), inTop);
+  // The pointer comes over the widget first, as a real one does. Events still queued (a layout
+  // that a change of content asked for) and those the move runs (hover effects) may move the
+  // widget: the press goes once it lies under the pointer after the move, a bounded wait.
+  const QDeadlineTimer bound(scaled(std::chrono::seconds(5)));
+  QPoint inTop;
+  for (;;) {
+    pumpUntil([&] { return !target || underPointer(); }, std::chrono::seconds(5));
+    if (!target)
+      throw std::invalid_argument("The widget to click went away");
+    inTop = target->mapTo(top, at);
+    QTest::mouseMove(top->windowHandle(), inTop);
+    if (!target)
+      throw std::invalid_argument("The widget to click went away");
+    if ((target->mapTo(top, at) == inTop && underPointer()) || bound.hasExpired())
+      break;
+  }
   QTest::mouseClick(top->windowHandle(), button, {}, inTop);
 }
 

@@ -69,7 +69,8 @@ public:
   static void settle();
 
   // A click of `button` at `at` in `widget` (its centre by default), given to its window as the
-  // pointer would give it: it reaches whatever shows on top there.
+  // pointer would give it: it reaches whatever shows on top there. The press waits until the
+  // pointer, moved there first, lies over the widget as the queued layouts and the move left it.
   static void click(QWidget *widget, QPoint at = QPoint(-1, -1),
                     Qt::MouseButton button = Qt::LeftButton);
 
