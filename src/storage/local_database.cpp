@@ -192,13 +192,14 @@ bool QueryWatcherBase::refresh() {
 
 namespace {
 
-// A list of pages reads and decodes tens of megabytes and frees them together. Keep such memory
-// for the next read: handed back to the system at once, it would be faulted in again on every
-// read. Blocks of a megabyte and more (page images) are still mapped and unmapped one by one.
+// A list of pages reads and decodes tens of megabytes and frees them together, and a save of a
+// large page reads and writes its measurement text of megabytes. Keep such memory for the next
+// read: handed back to the system at once, it would be faulted in again every time. Blocks of
+// 8 MB and more (page images) are still mapped and unmapped one by one.
 void keepFreedMemoryForTheNextRead() {
 #ifdef __GLIBC__
   static const bool set = [] {
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     return true;
   }();

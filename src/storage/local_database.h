@@ -33,6 +33,7 @@ template <stored::Stored T> class Collection;
 namespace detail {
 class Statement;
 struct QueryPlan;
+enum class Unreadable;
 } // namespace detail
 
 // A watcher of the database: emits `changed` after a committed write transaction that changed
@@ -224,6 +225,9 @@ public:
   std::vector<T> findAll() const;
   // Throws CorruptRecordError when the first matching row cannot be read.
   std::optional<T> findFirst() const;
+  // As findFirst, but a list whose text is as this database wrote it is decoded only when first
+  // read (and throws then): for a row whose lists are replaced or written back unread.
+  std::optional<T> findFirstKeepingListsUnread() const;
   int64_t count() const;
   // Inside a write transaction; returns the number of rows removed.
   int64_t deleteAll() const;
@@ -234,6 +238,8 @@ public:
   QueryWatcher<T> *watch(QObject *parent, bool fireImmediately = false) const;
 
 private:
+  std::optional<T> findFirst(detail::Unreadable unreadable) const;
+
   LocalDatabase *m_db;
   std::unique_ptr<detail::QueryPlan> m_plan;
 };
@@ -252,6 +258,8 @@ public:
   // Writes the record in place of the row with the same unique key, under that row's id.
   void putByKey(T &record) const;
   std::optional<T> getByKey(const QString &key) const;
+  // As getByKey, with lists decoded when first read (Query::findFirstKeepingListsUnread).
+  std::optional<T> getByKeyKeepingListsUnread(const QString &key) const;
   bool deleteByKey(const QString &key) const;
   bool deleteById(int64_t id) const;
   void clear() const;

@@ -128,16 +128,17 @@ template <stored::Stored T> T decodeRow(const Statement &st, uint64_t leftOut, b
 
 // How a query treats a row that cannot be read: a lookup by key or id raises the error; a list
 // logs the row and goes on without it, so one damaged row does not hide the others. A lookup
-// reads every list at once; a list decodes them when first used, from texts it checked.
-enum class Unreadable { raise, skip };
+// reads every list at once (or, for a row whose lists are about to be replaced or stored again
+// as they are, when first used); a list decodes them when first used, from texts it checked.
+enum class Unreadable { raise, raiseKeepingListsUnread, skip };
 
 // Logs one line naming the collection, the row id and the property.
 void logSkippedRow(const CorruptRecordError &error);
 
 template <stored::Stored T>
 void appendRow(std::vector<T> &rows, const Statement &st, uint64_t leftOut, Unreadable unreadable) {
-  if (unreadable == Unreadable::raise) {
-    rows.push_back(decodeRow<T>(st, leftOut, false));
+  if (unreadable != Unreadable::skip) {
+    rows.push_back(decodeRow<T>(st, leftOut, unreadable == Unreadable::raiseKeepingListsUnread));
     return;
   }
   try {
@@ -181,7 +182,7 @@ void appendRows(std::vector<T> &rows, LocalDatabase &db, const QueryPlan &plan,
       if (st.step())
         appendRow(rows, st, plan.leftOut, unreadable);
     } catch (const DatabaseError &error) {
-      if (unreadable == Unreadable::raise || !isDamage(error))
+      if (unreadable != Unreadable::skip || !isDamage(error))
         throw;
       logDamagedList(plan, error); // one row in a damaged part; the others may still read
     }
@@ -196,7 +197,7 @@ std::vector<T> fetchRows(LocalDatabase &db, const QueryPlan &plan, Unreadable un
   try {
     appendRows(rows, db, plan, unreadable);
   } catch (const DatabaseError &error) {
-    if (unreadable == Unreadable::raise || !isDamage(error))
+    if (unreadable != Unreadable::skip || !isDamage(error))
       throw;
     logDamagedList(plan, error);
   }
@@ -273,9 +274,18 @@ template <stored::Stored T> std::vector<T> Query<T>::findAll() const {
 }
 
 template <stored::Stored T> std::optional<T> Query<T>::findFirst() const {
+  return findFirst(detail::Unreadable::raise);
+}
+
+template <stored::Stored T> std::optional<T> Query<T>::findFirstKeepingListsUnread() const {
+  return findFirst(detail::Unreadable::raiseKeepingListsUnread);
+}
+
+template <stored::Stored T>
+std::optional<T> Query<T>::findFirst(detail::Unreadable unreadable) const {
   Query first = *this;
   first.m_plan->limit = 1;
-  auto rows = detail::fetchRows<T>(*m_db, *first.m_plan, detail::Unreadable::raise);
+  auto rows = detail::fetchRows<T>(*m_db, *first.m_plan, unreadable);
   return rows.empty() ? std::nullopt : std::optional<T>(std::move(rows.front()));
 }
 
@@ -339,6 +349,11 @@ template <stored::Stored T> void Collection<T>::putByKey(T &record) const {
 
 template <stored::Stored T> std::optional<T> Collection<T>::getByKey(const QString &key) const {
   return where(textEqualTo(T::schema().uniqueKey, key)).findFirst();
+}
+
+template <stored::Stored T>
+std::optional<T> Collection<T>::getByKeyKeepingListsUnread(const QString &key) const {
+  return where(textEqualTo(T::schema().uniqueKey, key)).findFirstKeepingListsUnread();
 }
 
 template <stored::Stored T> bool Collection<T>::deleteByKey(const QString &key) const {

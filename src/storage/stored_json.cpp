@@ -498,4 +498,116 @@ void JsonCursor::finish() {
     fail("trailing characters");
 }
 
+// --- lists of records, record by record
+
+namespace {
+
+// A first or last byte that QString::trimmed might remove: ASCII space, or any byte of a
+// character outside ASCII (a few of which are spaces).
+bool mayBeTrimmed(char c) { return c == ' ' || static_cast<unsigned char>(c) >= 0x80; }
+
+// Where `what` next occurs in `text` at or after `from`.
+size_t findText(std::string_view text, std::string_view what, size_t from) {
+  if (from >= text.size())
+    return std::string_view::npos;
+  const void *at = memmem(text.data() + from, text.size() - from, what.data(), what.size());
+  return at ? static_cast<size_t>(static_cast<const char *>(at) - text.data())
+            : std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<RecordListText> RecordListText::of(std::string_view json, const char *firstKey,
+                                                 const char *key, int64_t count) {
+  if (count < 0 || json.size() < 2 || json.front() != '[' || json.back() != ']')
+    return std::nullopt;
+  RecordListText list(json);
+  if (count == 0)
+    return json.size() == 2 ? std::optional(list) : std::nullopt;
+  const size_t expected = static_cast<size_t>(count);
+  list.m_keys.reserve(expected);
+  list.m_starts.reserve(expected);
+  // Inside a text every quote is escaped: a property name found is a property's.
+  const std::string opening = std::string("{\"") + firstKey + "\":";
+  for (size_t at = findText(json, opening, 0); at != std::string_view::npos;
+       at = findText(json, opening, at + opening.size())) {
+    if (list.m_starts.size() == expected)
+      return std::nullopt;
+    list.m_starts.push_back(at);
+  }
+  // Records side by side: [r,r,...,r], each an object.
+  if (list.m_starts.size() != expected || list.m_starts.front() != 1 ||
+      json[json.size() - 2] != '}')
+    return std::nullopt;
+  for (size_t i = 1; i < expected; ++i)
+    if (json[list.m_starts[i] - 1] != ',' || json[list.m_starts[i] - 2] != '}')
+      return std::nullopt;
+  // One key in each record.
+  const std::string property = std::string(",\"") + key + "\":";
+  for (size_t at = findText(json, property, 0); at != std::string_view::npos;
+       at = findText(json, property, at + property.size())) {
+    const size_t record = list.m_keys.size();
+    const size_t recordEnd = record + 1 < expected ? list.m_starts[record + 1] : json.size();
+    if (record == expected || at < list.m_starts[record] || at >= recordEnd)
+      return std::nullopt;
+    const size_t value = at + property.size();
+    if (json[value] != '"')
+      return std::nullopt;
+    const size_t end = json.find('"', value + 1);
+    if (end >= recordEnd)
+      return std::nullopt;
+    const std::string_view text = json.substr(value + 1, end - value - 1);
+    if (text.find('\\') != std::string_view::npos ||
+        (!text.empty() && (mayBeTrimmed(text.front()) || mayBeTrimmed(text.back()))))
+      return std::nullopt;
+    list.m_keys.push_back(json.substr(value, end - value + 1));
+  }
+  if (list.m_keys.size() != expected)
+    return std::nullopt;
+  return list;
+}
+
+std::optional<std::string_view> RecordListText::find(const QString &value) const {
+  JsonWriter quoted;
+  quoted.text(value);
+  for (size_t i = 0; i < m_keys.size(); ++i) {
+    if (m_keys[i] != quoted.json())
+      continue;
+    const size_t end = i + 1 < m_starts.size() ? m_starts[i + 1] - 1 : m_json.size() - 1;
+    return m_json.substr(m_starts[i], end - m_starts[i]);
+  }
+  return std::nullopt;
+}
+
+std::string RecordListText::replaced(std::string_view record, std::string_view with) const {
+  const size_t start = static_cast<size_t>(record.data() - m_json.data());
+  std::string out;
+  out.reserve(m_json.size() - record.size() + with.size());
+  out.append(m_json.substr(0, start));
+  out.append(with);
+  out.append(m_json.substr(start + record.size()));
+  return out;
+}
+
+std::string RecordListText::removed(std::string_view record) const {
+  size_t start = static_cast<size_t>(record.data() - m_json.data());
+  size_t end = start + record.size();
+  if (m_json[end] == ',') // a record follows: its separator goes too
+    ++end;
+  else if (m_json[start - 1] == ',') // the last of several
+    --start;
+  std::string out(m_json.substr(0, start));
+  out.append(m_json.substr(end));
+  return out;
+}
+
+std::string RecordListText::appended(std::string_view with) const {
+  std::string out(m_json.substr(0, m_json.size() - 1));
+  if (!m_starts.empty())
+    out += ',';
+  out.append(with);
+  out += ']';
+  return out;
+}
+
 } // namespace tavrin::stored

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,34 @@ private:
   int m_depth = 0;       // containers open
   // Short texts repeat across records (kinds, relations, presets): they share one QString.
   std::array<std::pair<std::string_view, QString>, 32> m_recentTexts;
+};
+
+// The text of a stored list of records, as JsonWriter writes them, seen record by record: one
+// record is found by its key (a measurement by its uid), replaced, removed or appended without
+// decoding the others.
+class RecordListText {
+public:
+  // Null unless `json` is a list of exactly `count` records side by side, each opening with the
+  // property `firstKey` and holding, not first, the text property `key` written plainly (no
+  // escape, no white space at either end), and no record holding another with either property:
+  // then the caller decodes the list.
+  static std::optional<RecordListText> of(std::string_view json, const char *firstKey,
+                                          const char *key, int64_t count);
+
+  // The text of the first record whose `key` is `value`, or none.
+  std::optional<std::string_view> find(const QString &value) const;
+  // The whole list with `record` (a view from find) replaced by `with`, or removed.
+  std::string replaced(std::string_view record, std::string_view with) const;
+  std::string removed(std::string_view record) const;
+  // The whole list with `with` added at its end.
+  std::string appended(std::string_view with) const;
+
+private:
+  explicit RecordListText(std::string_view json) : m_json(json) {}
+
+  std::string_view m_json;
+  std::vector<std::string_view> m_keys; // per record: its key's text, quotes included
+  std::vector<size_t> m_starts;         // per record: where it starts
 };
 
 } // namespace tavrin::stored

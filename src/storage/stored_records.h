@@ -263,6 +263,17 @@ public:
   }
   // The stored text while the list is unchanged, else null.
   const StoredJson *stored() const { return m_stored.get(); }
+  // A list of the same column as this one (which is still as stored) whose text is `json`, as
+  // JsonWriter writes a list: written without encoding, decoded when first read.
+  LazyList withText(std::string json) const {
+    const uint64_t digest = JsonWriter::digestOf(json);
+    LazyList list;
+    list.keepStored(
+        std::make_shared<const StoredJson>(
+            StoredJson{std::move(json), digest, m_stored->table, m_stored->id, m_stored->property}),
+        false);
+    return list;
+  }
 
 private:
   void decode() const;

@@ -296,24 +296,45 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
     desired.push_back(at != storedAt.cend() && storedList[*at] == m ? storedEmbs[*at]
                                                                     : MeasMapper::toEmb(m));
   }
-  co_await writeMeasurements(std::move(*stored), page.projectUID, std::move(desired),
+  const auto count = int64_t(desired.size());
+  co_await writeMeasurements(std::move(*stored), page.projectUID, std::move(desired), count,
                              std::move(plan.operations));
 }
 
 QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QString projectId,
                                                               MeasurementEdit edit) {
-  auto stored = m_db.pageEntitys().getByKey(pageId);
+  auto stored = m_db.pageEntitys().getByKeyKeepingListsUnread(pageId);
   if (!stored)
     co_return;
-  // Only the edited measurement is decoded, compared and encoded; the others keep their text.
-  const std::vector<MeasurementEmb> &storedEmbs = stored->measurements.itemsKeepingText();
+  // Only the edited measurement is decoded, compared and encoded: in the stored text when the
+  // list reads record by record, else in the decoded list, where the others keep their text.
+  const stored::StoredJson *storedText = stored->measurements.stored();
+  const std::optional<stored::RecordListText> text =
+      storedText ? stored::RecordListText::of(storedText->json, MeasurementEmb::fields()[0].name,
+                                              "uid", stored->measurementsCount)
+                 : std::nullopt;
   const QString uid = edit.measurement.uid.trimmed();
-  const auto at = std::find_if(storedEmbs.begin(), storedEmbs.end(),
-                               [&](const MeasurementEmb &m) { return m.uid.trimmed() == uid; });
-  const bool held = at != storedEmbs.end();
+  std::optional<std::string_view> heldText;
   std::vector<CanvasMeasurement> before;
-  if (held)
-    before.push_back(MeasEmbMapper::toRemote(*at));
+  const std::vector<MeasurementEmb> *storedEmbs = nullptr;
+  std::vector<MeasurementEmb>::const_iterator at;
+  if (text) {
+    heldText = text->find(uid);
+    if (heldText) {
+      stored::JsonCursor cursor(*heldText);
+      MeasurementEmb held;
+      stored::fromJson(cursor, held);
+      cursor.finish();
+      before.push_back(MeasEmbMapper::toRemote(held));
+    }
+  } else {
+    storedEmbs = &stored->measurements.itemsKeepingText();
+    at = std::find_if(storedEmbs->begin(), storedEmbs->end(),
+                      [&](const MeasurementEmb &m) { return m.uid.trimmed() == uid; });
+    if (at != storedEmbs->end())
+      before.push_back(MeasEmbMapper::toRemote(*at));
+  }
+  const bool held = !before.empty();
   std::vector<CanvasMeasurement> after;
   if (edit.kind == MeasurementEdit::Kind::add ||
       (edit.kind == MeasurementEdit::Kind::update && held))
@@ -330,30 +351,48 @@ QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QS
     qCDebug(lcSync).noquote() << tag + "no-op for page=" + pageId + "; skipping remote mutation.";
     co_return;
   }
-  std::vector<MeasurementEmb> desired = storedEmbs;
-  const auto index = at - storedEmbs.begin();
-  if (plan.measurements.empty())
-    desired.erase(desired.begin() + index);
-  else if (held)
-    desired[size_t(index)] = MeasMapper::toEmb(plan.measurements.front());
-  else
-    desired.push_back(MeasMapper::toEmb(plan.measurements.front()));
-  co_await writeMeasurements(std::move(*stored), std::move(projectId), std::move(desired),
+  const bool removed = plan.measurements.empty();
+  int64_t count = stored->measurementsCount + (removed ? -1 : held ? 0 : 1);
+  stored::LazyList<MeasurementEmb> desired;
+  if (text) {
+    std::string json;
+    if (!removed) {
+      stored::JsonWriter writer;
+      stored::toJson(writer, MeasMapper::toEmb(plan.measurements.front()));
+      json = writer.take();
+    }
+    desired = stored->measurements.withText(removed ? text->removed(*heldText)
+                                            : held  ? text->replaced(*heldText, json)
+                                                    : text->appended(json));
+  } else {
+    std::vector<MeasurementEmb> list = *storedEmbs;
+    const auto index = size_t(at - storedEmbs->begin());
+    if (removed)
+      list.erase(list.begin() + ptrdiff_t(index));
+    else if (held)
+      list[index] = MeasMapper::toEmb(plan.measurements.front());
+    else
+      list.push_back(MeasMapper::toEmb(plan.measurements.front()));
+    count = int64_t(list.size());
+    desired = std::move(list);
+  }
+  co_await writeMeasurements(std::move(*stored), std::move(projectId), std::move(desired), count,
                              std::move(plan.operations));
 }
 
 QCoro::Task<void> PageMeasurementWrites::writeMeasurements(PageEntity stored, QString projectId,
-                                                           std::vector<MeasurementEmb> desired,
+                                                           stored::LazyList<MeasurementEmb> desired,
+                                                           int64_t count,
                                                            std::vector<Map> operations) {
   const QString pageId = stored.uid;
   const int64_t pageBase = stored.pendingBaseVersion.value_or(stored.serverVersion);
-  const int64_t count = int64_t(desired.size());
   const QString topVersions =
-      lcSync().isDebugEnabled() ? topMeasurementVersions(desired) : QString();
+      lcSync().isDebugEnabled() ? topMeasurementVersions(desired.items()) : QString();
   bool useOnline = co_await m_tasks.guard(canUseOnlineForPage(pageId));
   DateTime now = m_clock.now();
   bool written = m_db.writeTxn([&] {
-    auto row = m_db.pageEntitys().getByKey(pageId);
+    // Its list is replaced: left undecoded.
+    auto row = m_db.pageEntitys().getByKeyKeepingListsUnread(pageId);
     if (!row)
       return false;
     row->measurements = std::move(desired);
@@ -388,13 +427,13 @@ QCoro::Task<void> PageMeasurementWrites::writeMeasurements(PageEntity stored, QS
                                    " topMeasurementVersions=" + topVersions;
   const int64_t previousCount = stored.measurementsCount;
   co_await sendMeasurements(pageId, projectId, pageBase, std::move(operations),
-                            std::move(stored.measurements.edit()), previousCount);
+                            std::move(stored.measurements), previousCount);
 }
 
 QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QString projectId,
                                                           int64_t pageBase,
                                                           std::vector<Map> operations,
-                                                          std::vector<MeasurementEmb> previous,
+                                                          stored::LazyList<MeasurementEmb> previous,
                                                           int64_t previousCount) {
   QString tag = "[OfflineRepo][UpdateMeasurements] ";
   const auto &user = m_app.auth().currentUser();
@@ -506,11 +545,11 @@ void PageMeasurementWrites::queueMeasurementMutationForRetry(const QString &page
 }
 
 void PageMeasurementWrites::revertPageMeasurements(const QString &pageId, const QString &projectId,
-                                                   const std::vector<MeasurementEmb> &previous,
+                                                   const stored::LazyList<MeasurementEmb> &previous,
                                                    int64_t previousCount) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
-    if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+    if (auto page = m_db.pageEntitys().getByKeyKeepingListsUnread(pageId)) {
       page->measurements = previous;
       page->measurementsCount = previousCount;
       settlePage(*page);

@@ -145,15 +145,17 @@ private:
   // The local write of a page's new list in one transaction, queued when it may not go online,
   // then sent; `stored` is the row as read before, kept for a revert.
   QCoro::Task<void> writeMeasurements(PageEntity stored, QString projectId,
-                                      std::vector<MeasurementEmb> desired,
+                                      stored::LazyList<MeasurementEmb> desired, int64_t count,
                                       std::vector<Map> operations);
   QCoro::Task<void> sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
                                      std::vector<Map> operations,
-                                     std::vector<MeasurementEmb> previous, int64_t previousCount);
+                                     stored::LazyList<MeasurementEmb> previous,
+                                     int64_t previousCount);
   void queueMeasurementMutationForRetry(const QString &pageId, const QString &projectId,
                                         int64_t pageBase, const std::vector<Map> &operations);
   void revertPageMeasurements(const QString &pageId, const QString &projectId,
-                              const std::vector<MeasurementEmb> &previous, int64_t previousCount);
+                              const stored::LazyList<MeasurementEmb> &previous,
+                              int64_t previousCount);
 
   QCoro::Task<void> sendPageWrite(PageWrite change);
   void writePageChange(const PageWrite &change, ChangeStep step, bool queue);

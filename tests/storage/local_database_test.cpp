@@ -521,6 +521,17 @@ TEST(LocalDatabase, ListedPagesDecodeMeasurementsWhenFirstRead) {
       EXPECT_THROW(db->pageEntitys().getByKey("g1"), CorruptRecordError);
     else
       EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements.at(0).uid, *c.firstUid);
+    // Read to be written again: raises as a lookup, but for its list only when that is read.
+    if (!c.firstUid) {
+      EXPECT_THROW(db->pageEntitys().getByKeyKeepingListsUnread("g1"), CorruptRecordError);
+    } else {
+      const auto row = db->pageEntitys().getByKeyKeepingListsUnread("g1");
+      ASSERT_TRUE(row);
+      if (c.readingRaises)
+        EXPECT_THROW((void)row->measurements.size(), CorruptRecordError);
+      else
+        EXPECT_EQ(row->measurements.at(0).uid, *c.firstUid);
+    }
     const std::vector<PageEntity> rows = db->pageEntitys().query().findAll();
     ASSERT_EQ(rows.size(), c.firstUid ? 1u : 0u);
     if (!c.firstUid)
@@ -537,6 +548,70 @@ TEST(LocalDatabase, ListedPagesDecodeMeasurementsWhenFirstRead) {
     }
     EXPECT_EQ(rows[0].measurements.at(0).uid, *c.firstUid);
   }
+}
+
+// A list's text seen record by record: one record found, replaced, removed or appended without
+// reading the others; a text that does not read so is refused, and the caller decodes it.
+TEST(RecordListText, EditsOneRecordOfAListAsWrittenOrRefuses) {
+  const std::string three =
+      R"([{"a":[{"x":1}],"uid":"a"},{"a":null,"uid":"b","z":[]},{"a":2,"uid":"c"}])";
+  const auto list = stored::RecordListText::of(three, "a", "uid", 3);
+  ASSERT_TRUE(list);
+  EXPECT_FALSE(list->find("d"));
+  EXPECT_FALSE(list->find(" a"));
+  const std::string z = R"({"a":0,"uid":"z"})";
+  struct Edit {
+    const char *uid;
+    std::string removed;
+    std::string replaced;
+  };
+  const Edit edits[] = {
+      {"a", R"([{"a":null,"uid":"b","z":[]},{"a":2,"uid":"c"}])",
+       R"([{"a":0,"uid":"z"},{"a":null,"uid":"b","z":[]},{"a":2,"uid":"c"}])"},
+      {"b", R"([{"a":[{"x":1}],"uid":"a"},{"a":2,"uid":"c"}])",
+       R"([{"a":[{"x":1}],"uid":"a"},{"a":0,"uid":"z"},{"a":2,"uid":"c"}])"},
+      {"c", R"([{"a":[{"x":1}],"uid":"a"},{"a":null,"uid":"b","z":[]}])",
+       R"([{"a":[{"x":1}],"uid":"a"},{"a":null,"uid":"b","z":[]},{"a":0,"uid":"z"}])"},
+  };
+  for (const Edit &e : edits) {
+    SCOPED_TRACE(e.uid);
+    const auto record = list->find(e.uid);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(list->removed(*record), e.removed);
+    EXPECT_EQ(list->replaced(*record, z), e.replaced);
+  }
+  EXPECT_EQ(list->appended(z), three.substr(0, three.size() - 1) + "," + z + "]");
+
+  const auto one = stored::RecordListText::of(R"([{"a":1,"uid":"a"}])", "a", "uid", 1);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->removed(*one->find("a")), "[]");
+  const auto none = stored::RecordListText::of("[]", "a", "uid", 0);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->appended(z), "[" + z + "]");
+
+  struct Refused {
+    const char *name;
+    std::string json;
+    int64_t count;
+  };
+  const Refused refused[] = {
+      {"fewer records than counted", three, 4},
+      {"more records than counted", three, 2},
+      {"a key with an escape", R"([{"a":1,"uid":"a\"b"}])", 1},
+      {"a key with a space to trim", R"([{"a":1,"uid":" a"}])", 1},
+      {"a key ending outside ASCII", "[{\"a\":1,\"uid\":\"a\xc2\xa0\"}]", 1},
+      {"a key that is no text", R"([{"a":1,"uid":7}])", 1},
+      {"a record without its key", R"([{"a":1},{"a":2,"uid":"b"}])", 2},
+      {"a record opening otherwise", R"([{"a":1,"uid":"a"},{"uid":"b","a":2}])", 2},
+      {"a null record", R"([{"a":1,"uid":"a"},null])", 2},
+      {"a record holding one with the key", R"([{"a":[{"b":1,"uid":"b"}],"uid":"a"}])", 1},
+      {"a record holding one that opens alike", R"([{"a":[{"a":1}],"uid":"a"}])", 1},
+      {"white space", R"([{"a":1,"uid":"a"}, {"a":1,"uid":"b"}])", 2},
+      {"no list", R"({"a":1,"uid":"a"})", 1},
+      {"an empty list counted", "[]", 1},
+  };
+  for (const Refused &r : refused)
+    EXPECT_FALSE(stored::RecordListText::of(r.json, "a", "uid", r.count)) << r.name;
 }
 
 // A listed page written back keeps its measurements' stored text, unread; an edited list is

@@ -500,6 +500,47 @@ TEST_F(ProjectRepoTest, EditsOfOneMeasurementQueueOrSendOnlyThatMeasurement) {
   EXPECT_EQ(page.syncState, SyncState::synced);
 }
 
+// An edit finds its measurement however the page's list was stored, by its trimmed uid, and
+// counts the list as it now is, even where the stored count disagreed.
+TEST_F(ProjectRepoTest, AnEditFindsItsMeasurementInAnyStoredList) {
+  using Kind = MeasurementEdit::Kind;
+  struct Case {
+    const char *name;
+    QString firstUid;
+    int64_t storedCount;
+  };
+  const Case cases[] = {
+      {"as the app stores it", "m1", 2},
+      {"a uid stored with spaces", " m1 ", 2},
+      {"a count that disagrees", "m1", 5},
+  };
+  syncedProject("p1");
+  int page = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString pageId = QString("g%1").arg(++page);
+    connectivity.online = true;
+    syncedPage("p1", pageId);
+    connectivity.online = false;
+    runTask(repo->updateProjectPageMeasurements(
+        pageWith(pageId, {line(c.firstUid, "Wall"), line("m2", "Door")})));
+    db->writeTxn([&] {
+      PageEntity row = db->pageEntitys().getByKey(pageId).value();
+      row.measurementsCount = c.storedCount;
+      db->pageEntitys().putByKey(row);
+    });
+    runTask(repo->applyMeasurementEdit(pageId, "p1", {Kind::update, line("m1", "Wall 2")}));
+    runTask(repo->applyMeasurementEdit(pageId, "p1", {Kind::add, line("m3", "Beam")}));
+    runTask(repo->applyMeasurementEdit(pageId, "p1", {Kind::remove, line("m2", "")}));
+    const PageEntity row = db->pageEntitys().getByKey(pageId).value();
+    std::vector<QString> labels;
+    for (const MeasurementEmb &m : row.measurements.items())
+      labels.push_back(m.uid.trimmed() + ":" + m.label);
+    EXPECT_EQ(labels, (std::vector<QString>{"m1:Wall 2", "m3:Beam"}));
+    EXPECT_EQ(row.measurementsCount, 2);
+  }
+}
+
 TEST_F(ProjectRepoTest, ClearingThenSettingAScaleOfflineMergesIntoOneTask) {
   syncedProject("p1");
   syncedPage("p1", "g1");
