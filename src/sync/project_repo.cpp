@@ -301,8 +301,27 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
                              std::move(plan.operations));
 }
 
+void PageMeasurementWrites::putStoredInOrder(const QString &pageId,
+                                             const std::vector<QString> &order) {
+  const DateTime now = m_clock.now();
+  m_db.writeTxn([&] {
+    auto row = m_db.pageEntitys().getByKey(pageId);
+    if (!row)
+      return;
+    std::vector<MeasurementEmb> list = row->measurements.itemsKeepingText();
+    putInOrder(list, order);
+    row->measurements = std::move(list);
+    row->lastEdited = row->updatedAt = now;
+    m_db.pageEntitys().putByKey(*row);
+  });
+}
+
 QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QString projectId,
                                                               MeasurementEdit edit) {
+  if (edit.kind == MeasurementEdit::Kind::reorder) {
+    putStoredInOrder(pageId, edit.order);
+    co_return;
+  }
   auto stored = m_db.pageEntitys().getByKeyKeepingListsUnread(pageId);
   if (!stored)
     co_return;

@@ -101,7 +101,9 @@ public:
   // Saves `page.measurements` as the page's whole list.
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page);
   // Applies one edit to the stored list; nothing happens when it changes nothing (an update or
-  // removal of a uid the page does not hold, or an update equal to the stored measurement).
+  // removal of a uid the page does not hold, or an update equal to the stored measurement). The
+  // order of the list is this device's own (the cloud keeps measurements by id): a reorder is
+  // stored and sent nowhere.
   QCoro::Task<void> applyMeasurementEdit(QString pageId, QString projectId, MeasurementEdit edit);
   // None clears the page's calibration.
   QCoro::Task<void> setProjectPageScale(QString pageId, QString projectId,

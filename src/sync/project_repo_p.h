@@ -142,6 +142,8 @@ public:
   QCoro::Task<void> updateProjectPageName(QString pageId, QString projectId, QString name);
 
 private:
+  // Puts the stored list in the order of `order`, in one transaction.
+  void putStoredInOrder(const QString &pageId, const std::vector<QString> &order);
   // The local write of a page's new list in one transaction, queued when it may not go online,
   // then sent; `stored` is the row as read before, kept for a revert.
   QCoro::Task<void> writeMeasurements(PageEntity stored, QString projectId,

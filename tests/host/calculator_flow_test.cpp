@@ -411,7 +411,7 @@ TEST(CalculatorFlow, PhonesAndTabletsPriceTheOpenPageOnOneTable) {
   };
   ASSERT_TRUE(RealApp::pumpUntil([&] { return !firstPage().measurements.empty(); }));
   CanvasProviders &canvas = app.container().userScope()->get<CanvasProviders>();
-  canvas.activePage.set(firstPage());
+  canvas.openPage.open(firstPage());
 
   QWidget window;
   auto *layout = new QVBoxLayout(&window);

@@ -140,7 +140,7 @@ public:
   // Opens the page as a page row does, and waits until its plan is fitted in.
   void openPage() {
     ProjectsSession &session = *projects();
-    PageOpening opening{session.services().projectActive, session.services().activePage,
+    PageOpening opening{session.services().projectActive, session.services().openPage,
                         session.services().canvas, app->router()};
     openProjectPage(opening, *project, *page);
     ASSERT_TRUE(RealApp::pumpUntil([&] {

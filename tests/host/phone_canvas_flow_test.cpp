@@ -61,7 +61,7 @@ TEST(PhoneCanvasFlow, APageIsOpenedCountedSavedAndPriced) {
   const ProjectPage page = projects->pageLists().of(project.uid).state().pages.front();
   // As the project screens do: the page is the open page before the canvas shows.
   CanvasProviders &canvas = app.container().userScope()->get<CanvasProviders>();
-  canvas.activePage.set(page);
+  canvas.openPage.open(page);
   app.router().go(projectCanvasHomePath(project.uid), CanvasScreenArgs{project.name, page});
   CanvasScreenMobile *screen = nullptr;
   ASSERT_TRUE(RealApp::pumpUntil([&] {

@@ -107,7 +107,7 @@ TEST_P(ScreenFit, EveryTextShowsWholeAndEveryControlHasItsPlace) {
 
   // The canvas over the page with its run.
   CanvasProviders &providers = app->container().userScope()->get<CanvasProviders>();
-  providers.activePage.set(page);
+  providers.openPage.open(page);
   app->router().go(projectCanvasHomePath(project.uid), CanvasScreenArgs{project.name, page});
   CanvasSession &session = *app->container().userScope()->get<CanvasScope>().session();
   ASSERT_TRUE(RealApp::pumpUntil([&] {

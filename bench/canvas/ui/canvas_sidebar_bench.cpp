@@ -105,7 +105,7 @@ struct SidebarRig {
         FileProcessingNotifier::Options{.cacheDirectory = cache.path()}, rig.clock, random});
     projects = std::make_unique<ProjectsSession>(ProjectsSessionServices{
         *rig.db, *rig.app, rig.connectivity, *rig.engine, rig.dir.path(), projectActive,
-        providers.activePage, *canvas.session(), *canvas.session(), snackbar, picker,
+        providers.openPage, *canvas.session(), *canvas.session(), snackbar, picker,
         [] { return UserPreferences{}; }, rig.clock, rig.timers});
     project = Project{.uid = "p1", .name = "Warehouse"};
     projectActive.set(project);
@@ -236,7 +236,7 @@ void BM_SidebarOf200PagesBuilt(benchmark::State &state) {
     state.SkipWithError("the page list did not load");
     return;
   }
-  sidebarRig.providers.activePage.set(sidebarRig.listedPage(0));
+  sidebarRig.providers.openPage.open(sidebarRig.listedPage(0));
   CanvasEditorHandlers handlers(*sidebarRig.canvas.session());
   for (auto _ : state) {
     auto sidebar = std::make_unique<CanvasSidebarDesktop>(CanvasSidebarServices{
@@ -263,7 +263,7 @@ void BM_SidebarUpdatedAfterSave(benchmark::State &state) {
     return;
   }
   ProjectPage open = sidebarRig.listedPage(0);
-  sidebarRig.providers.activePage.set(open);
+  sidebarRig.providers.openPage.open(open);
   CanvasEditorHandlers handlers(*sidebarRig.canvas.session());
   CanvasSidebarDesktop sidebar(CanvasSidebarServices{*sidebarRig.canvas.session(),
                                                      *sidebarRig.projects,
@@ -284,7 +284,7 @@ void BM_SidebarUpdatedAfterSave(benchmark::State &state) {
     const ProjectPage saved = open.copyWith(
         {.measurements = measurements, .measurementsCount = int64_t(measurements.size())});
     list.upsertPageInState(saved);
-    sidebarRig.providers.activePage.set(saved);
+    sidebarRig.providers.openPage.open(saved);
     drain();
   }
   benchmark::DoNotOptimize(sidebar.tileOf(open.uid));

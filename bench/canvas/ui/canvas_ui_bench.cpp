@@ -87,7 +87,7 @@ BENCHMARK(BM_ToolPanelOnCrosshairMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::
 void BM_ScaleClickToPaintedSheet(benchmark::State &state) {
   SessionRig rig;
   ProjectPage page = SessionRig::planPage("g1", {});
-  rig.providers.activePage.set(page);
+  rig.providers.openPage.open(page);
   HomeNotifier home(rig.session.canvas());
   QWidget window;
   window.resize(1280, 820);

@@ -7,6 +7,7 @@
 #include "bench_main.h"
 #include "fake_file_picker.h"
 #include "fake_snackbar.h"
+#include "projects/model/open_page.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
@@ -119,14 +120,14 @@ void BM_OfflineSaveThroughController(benchmark::State &state) {
                                        raster, rig.clock}};
   ProjectActiveHolder projectActive;
   ProjectPagesControllers pageLists({*rig.db, *rig.engine, rig.timers, projectActive});
-  StateHolder<std::optional<ProjectPage>> activePage;
+  OpenPage openPage;
   NoOpenPage canvas;
   NoOpenPage &geometry = canvas;
   test::FakeSnackbar snackbar;
   test::FakeFilePicker platform;
   FilePickerService picker{platform};
-  ProjectLocalController controller({*rig.db, repo, pageLists, projectActive,
-                                     activePage, canvas, geometry, snackbar, picker, rig.clock});
+  ProjectLocalController controller({*rig.db, repo, pageLists, projectActive, openPage, canvas,
+                                     geometry, snackbar, picker, rig.clock});
   ProjectEntity project;
   project.uid = "p1";
   project.name = "Bench";
@@ -141,7 +142,7 @@ void BM_OfflineSaveThroughController(benchmark::State &state) {
     rig.db->pageEntitys().put(row);
   });
   ProjectPage page = PageEntityMapper::toRemote(row);
-  activePage.set(page);
+  openPage.open(page);
   // One shape edited again and again, as when a wall is dragged.
   int edit = 0;
   for (auto _ : state) {

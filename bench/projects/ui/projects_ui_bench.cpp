@@ -51,7 +51,7 @@ struct GridRig {
     });
     session = std::make_unique<ProjectsSession>(
         ProjectsSessionServices{*rig.db, *rig.app, rig.connectivity, *rig.engine, rig.dir.path(),
-                                projectActive, canvas.activePage, noPage, noPage, snackbar, picker,
+                                projectActive, canvas.openPage, noPage, noPage, snackbar, picker,
                                 [] { return UserPreferences{}; }, rig.clock, rig.timers});
     ProjectsListController &list = session->list();
     while (list.state().projects.size() < size_t(kProjects) && list.state().hasMore) {

@@ -644,6 +644,55 @@ void CanvasDrawing::replaceDraftWith(const CanvasMeasurement &saved) {
   }
 }
 
+namespace {
+
+// The canvas list that holds measurements of `type`; none for other kinds.
+std::vector<CanvasMeasurement> CanvasState::*listOf(CanvasMeasurmentType type) {
+  switch (type) {
+  case CanvasMeasurmentType::linearMeasurement:
+    return &CanvasState::allLinearLines;
+  case CanvasMeasurmentType::areaMeasurement:
+    return &CanvasState::allAreaLines;
+  case CanvasMeasurmentType::countMarker:
+    return &CanvasState::allCounterMarkers;
+  case CanvasMeasurmentType::note:
+    return &CanvasState::allNotes;
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace
+
+void CanvasDrawing::keepSaved(const CanvasMeasurement &saved, const CanvasMeasurement &draft) {
+  const auto member = listOf(saved.measurementType);
+  if (!member)
+    return;
+  CanvasState next = m_state;
+  std::vector<CanvasMeasurement> &list = next.*member;
+  auto at = std::find_if(list.begin(), list.end(),
+                         [&](const auto &entry) { return entry.uid == saved.uid; });
+  if (at == list.end())
+    at = std::find_if(list.begin(), list.end(),
+                      [&](const auto &entry) { return entry.uid.isEmpty() && entry == draft; });
+  if (at != list.end())
+    *at = saved;
+  else
+    list.push_back(saved);
+  if (next != m_state)
+    m_canvas.setState(std::move(next));
+}
+
+void CanvasDrawing::dropSaved(const QString &uid) {
+  CanvasState next = m_state;
+  for (const auto type :
+       {CanvasMeasurmentType::linearMeasurement, CanvasMeasurmentType::areaMeasurement,
+        CanvasMeasurmentType::countMarker, CanvasMeasurmentType::note})
+    std::erase_if(next.*listOf(type), [&](const auto &entry) { return entry.uid == uid; });
+  if (next != m_state)
+    m_canvas.setState(std::move(next));
+}
+
 void CanvasDrawing::discardDraft() {
   const auto &page = m_providers.activePage.value();
   m_canvas.applyProjectMeasurements(page ? page->measurements : std::vector<CanvasMeasurement>{},

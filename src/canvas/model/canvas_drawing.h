@@ -43,6 +43,11 @@ public:
   void replaceNoteDraftWithSaved(const CanvasMeasurement &saved);
   void updateDraftStyle(const CanvasMeasurement &measurement);
   void replaceDraftWith(const CanvasMeasurement &saved);
+  // Shows a measurement of the open page as written: in the place of its uid, else of `draft`
+  // (an unsaved entry equal to it), else added.
+  void keepSaved(const CanvasMeasurement &saved, const CanvasMeasurement &draft);
+  // Takes the measurement with `uid` off the canvas.
+  void dropSaved(const QString &uid);
   void discardDraft();
   void cancelCurrentDrawing();
   void addMeasurement(const CanvasMeasurement &measurement);

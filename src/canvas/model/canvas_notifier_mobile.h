@@ -115,6 +115,10 @@ public:
     m_drawing.updateDraftStyle(measurement);
   }
   void replaceDraftWith(const CanvasMeasurement &saved) { m_drawing.replaceDraftWith(saved); }
+  void keepSaved(const CanvasMeasurement &saved, const CanvasMeasurement &draft) {
+    m_drawing.keepSaved(saved, draft);
+  }
+  void dropSaved(const QString &uid) { m_drawing.dropSaved(uid); }
   void discardDraft() { m_drawing.discardDraft(); }
   void cancelCurrentDrawing() { m_drawing.cancelCurrentDrawing(); }
   // Hands a finished measurement to the page list without waiting.

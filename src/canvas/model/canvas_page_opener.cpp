@@ -59,7 +59,7 @@ CanvasPageOpener::Ticket CanvasPageOpener::begin(const Project &project, const P
   ++m_openings;
   if (hooks.setActiveProject)
     hooks.setActiveProject(project);
-  m_providers.activePage.set(page);
+  m_providers.openPage.open(page);
   return Ticket{m_alive, m_openings, page.uid, hooks.callerAlive};
 }
 

@@ -6,6 +6,7 @@
 #include "domain/canvas_measurement.h"
 #include "domain/measurement_part.h"
 #include "domain/project_page.h"
+#include "projects/model/open_page.h"
 #include "support/state_holder.h"
 
 #include <QString>
@@ -45,7 +46,9 @@ struct MeasurementLabelEditorSession {
 
 // The holders live as long as the container; nothing here resets them.
 struct CanvasProviders {
-  StateHolder<std::optional<ProjectPage>> activePage;
+  // The open page's owner; every change of the open page goes through it.
+  OpenPage openPage;
+  const OpenPage::Holder &activePage = openPage.holder();
   StateHolder<int> currentPageIndex{-1}; // -1: no page chosen
   StateHolder<std::optional<CanvasMeasurement>> editingMeasurement;
   StateHolder<MeasurementSheetMode> draggableSheetMode{MeasurementSheetMode::viewing};

@@ -87,8 +87,7 @@ void CanvasScaleView::handleScaleTap(QPointF point) {
   if (!page)
     return;
   const Scale stored = *toStored(scale);
-  m_providers.activePage.set(page->copyWith({.scale = stored}));
-  writeScale(*m_providers.activePage.value(), previous, stored, std::nullopt,
+  writeScale(*m_providers.openPage.setScale(page->uid, stored), previous, stored, std::nullopt,
              QStringLiteral("[SCALE] setProjectPageScale failed: "));
 }
 
@@ -101,8 +100,7 @@ void CanvasScaleView::applyDirectUniformScale(const Scale &scale,
   const auto &page = m_providers.activePage.value();
   if (page) {
     const Scale stored = *toStored(scale);
-    m_providers.activePage.set(page->copyWith({.scale = stored}));
-    writeScale(*m_providers.activePage.value(), previous, stored, sheetSizePts,
+    writeScale(*m_providers.openPage.setScale(page->uid, stored), previous, stored, sheetSizePts,
                QStringLiteral("[SCALE] direct ratio failed: "));
   }
   qCDebug(lcCanvas).noquote() << "[SCALE] Direct ratio applied → 1 px = " +
@@ -147,8 +145,7 @@ void CanvasScaleView::putBackScale(const QString &pageId, const std::optional<Sc
   CanvasState next = m_state;
   next.scale = scale;
   m_canvas.setState(std::move(next));
-  m_providers.activePage.set(scale ? page->copyWith({.scale = *toStored(scale)})
-                                   : page->copyWith({.clearCanvasScale = true}));
+  m_providers.openPage.setScale(pageId, toStored(scale));
 }
 
 void CanvasScaleView::cancelScaleDraft() {
@@ -184,7 +181,7 @@ QCoro::Task<std::optional<QString>> CanvasScaleView::clearCanvasScale() {
   const auto page = m_providers.activePage.value();
   if (!page)
     co_return std::nullopt;
-  m_providers.activePage.set(page->copyWith({.clearCanvasScale = true}));
+  m_providers.openPage.setScale(page->uid, std::nullopt);
   try {
     co_await m_tasks.guard(m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt));
   } catch (const OwnerGone &) {

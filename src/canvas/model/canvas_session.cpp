@@ -118,7 +118,7 @@ QCoro::Task<void> CanvasSession::openPage(Project project, ProjectPage page, Pag
 }
 
 void CanvasSession::closePage() {
-  m_services.providers.activePage.set(std::nullopt);
+  m_services.providers.openPage.close();
   m_services.providers.currentPageIndex.set(-1);
   m_canvas->clearCanvas();
   m_fileProcessing->clearState();

@@ -316,11 +316,11 @@ void CanvasShapeEditing::stopDragging() {
                                                          .parts = moved.parts,
                                                          .segments = moved.segments,
                                                          .linearDistance = moved.linearDistance});
-        page.measurements[index] = merged;
-        m_providers.activePage.set(page);
+        const MeasurementEdit edit{MeasurementEdit::Kind::update, merged};
+        const ProjectPage edited = *m_providers.openPage.apply(page.uid, edit);
         m_canvas.detach(
-            m_pageStore.updateProjectPageMeasurements(page, QStringLiteral("dragStop"), true),
-            "Failed to persist dragged measurement page=" + page.uid + ": ");
+            m_pageStore.applyMeasurementEdit(edited, edit, QStringLiteral("dragStop"), true),
+            "Failed to persist dragged measurement page=" + edited.uid + ": ");
       }
     }
   }

@@ -112,6 +112,29 @@ QString FileMeasurementsLocalNotifier::nextUid() {
   return QString::number(m_lastUid);
 }
 
+void FileMeasurementsLocalNotifier::show(const MeasurementEdit &shown,
+                                         const CanvasMeasurement &draft,
+                                         const ProjectPage &before) {
+  if (shown.kind == MeasurementEdit::Kind::remove)
+    m_services.canvas.dropSaved(shown.measurement.uid);
+  else if (shown.kind != MeasurementEdit::Kind::reorder)
+    m_services.canvas.keepSaved(shown.measurement, draft);
+  // The list follows the open page only through its edits: one that does not mirror the page as
+  // it was (another page opened since) takes the whole page.
+  const bool mirrors = std::equal(m_state.begin(), m_state.end(), before.measurements.begin(),
+                                  before.measurements.end(),
+                                  [](const auto &a, const auto &b) { return a.uid == b.uid; });
+  if (!mirrors) {
+    setList(m_services.providers.activePage.value()->measurements);
+    return;
+  }
+  std::vector<CanvasMeasurement> list = withEdit(m_state, shown);
+  if (list == m_state)
+    return;
+  m_state = std::move(list);
+  emit stateChanged();
+}
+
 QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool popUndoOnError,
                                                          bool suppressStaleErrors,
                                                          std::optional<MeasurementEdit> edit) {
@@ -131,7 +154,10 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool po
     refreshFromOpenPage();
     throw;
   }
-  refreshFromOpenPage();
+  // A written edit is shown already; a page reloaded after a stale version is not.
+  const auto &open = m_services.providers.activePage.value();
+  if (!edit || !open || open->uid != page->uid || open->measurements != page->measurements)
+    refreshFromOpenPage();
 }
 
 QCoro::Task<CanvasMeasurement>
@@ -140,16 +166,15 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
   if (!page)
     throw std::logic_error("Cannot add measurement without an active file.");
   recordStep(*page);
-  const CanvasMeasurement stored =
-      m_services.canvas.toStored(measurement)
-          .copyWith({.uid = nextUid(), .fileId = page->uid, .version = 0});
-  ProjectPage next = *page;
-  next.measurements.push_back(stored);
-  next.measurementsCount = int64_t(next.measurements.size());
-  m_services.providers.activePage.set(next);
+  const CanvasMeasurement::Changes ids{.uid = nextUid(), .fileId = page->uid, .version = 0};
+  // Converted once, for the page; the canvas and the list keep the shape as drawn.
+  const CanvasMeasurement stored = m_services.canvas.toStored(measurement).copyWith(ids);
+  const CanvasMeasurement shown = measurement.copyWith(ids);
+  const MeasurementEdit edit{MeasurementEdit::Kind::add, stored};
+  m_services.providers.openPage.apply(page->uid, edit);
+  show({MeasurementEdit::Kind::add, shown}, measurement, *page);
   try {
-    co_await persist(QStringLiteral("addMeasurement"), true, true,
-                     MeasurementEdit{MeasurementEdit::Kind::add, stored});
+    co_await persist(QStringLiteral("addMeasurement"), true, true, edit);
     co_await replayAdd(stored);
   } catch (const PageWriteRejected &error) {
     if (error.staleVersion())
@@ -157,7 +182,7 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
           QStringLiteral("Unable to sync latest changes right now. Please try again."));
     throw;
   }
-  co_return m_services.canvas.toShown(stored);
+  co_return shown;
 }
 
 // After a stale-version refresh the stored page may lack the new measurement; it is added once
@@ -189,14 +214,11 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::updateMeasurement(CanvasMeasure
   if (!page)
     co_return;
   recordStep(*page);
-  const CanvasMeasurement stored = m_services.canvas.toStored(measurement);
-  ProjectPage next = *page;
-  for (auto &entry : next.measurements)
-    if (entry.uid == stored.uid)
-      entry = stored;
-  m_services.providers.activePage.set(next);
-  co_await persist(QStringLiteral("updateMeasurement"), true, false,
-                   MeasurementEdit{MeasurementEdit::Kind::update, stored});
+  const MeasurementEdit edit{MeasurementEdit::Kind::update,
+                             m_services.canvas.toStored(measurement)};
+  m_services.providers.openPage.apply(page->uid, edit);
+  show({MeasurementEdit::Kind::update, measurement}, measurement, *page);
+  co_await persist(QStringLiteral("updateMeasurement"), true, false, edit);
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::removeMeasurement(QString uid) {
@@ -206,12 +228,10 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::removeMeasurement(QString uid) 
     co_return;
   }
   recordStep(*page);
-  ProjectPage next = *page;
-  std::erase_if(next.measurements, [&](const auto &entry) { return entry.uid == uid; });
-  next.measurementsCount = int64_t(next.measurements.size());
-  m_services.providers.activePage.set(next);
-  co_await persist(QStringLiteral("removeMeasurement"), true, false,
-                   MeasurementEdit{MeasurementEdit::Kind::remove, {.uid = uid}});
+  const MeasurementEdit edit{MeasurementEdit::Kind::remove, {.uid = uid}};
+  m_services.providers.openPage.apply(page->uid, edit);
+  show(edit, edit.measurement, *page);
+  co_await persist(QStringLiteral("removeMeasurement"), true, false, edit);
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::clearAllMeasurements() {
@@ -220,16 +240,14 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::clearAllMeasurements() {
     m_services.snackbar.show(QStringLiteral("No active file found."));
     co_return;
   }
-  ProjectPage empty = *page;
-  empty.measurements.clear();
-  m_services.providers.activePage.set(empty);
+  const ProjectPage empty = *m_services.providers.openPage.replaceMeasurements(page->uid, {});
   m_services.canvas.applyProjectMeasurements({}, page->scale, page->measurementSystem);
   try {
     co_await m_services.pageStore.updateProjectPageMeasurements(
         empty, QStringLiteral("clearAllMeasurements"), false);
     clear();
   } catch (const std::exception &error) {
-    m_services.providers.activePage.set(*page);
+    m_services.providers.openPage.replace(*page);
     m_services.canvas.applyProjectMeasurements(page->measurements, page->scale,
                                                page->measurementSystem);
     m_services.snackbar.show("Error clearing measurements: " + errorText(error));
@@ -271,9 +289,8 @@ void FileMeasurementsLocalNotifier::replaceAllMeasurements(
   const auto page = m_services.providers.activePage.value();
   if (!page)
     return;
-  ProjectPage next = *page;
-  next.measurements = m_services.canvas.toStored(std::move(measurements));
-  m_services.providers.activePage.set(next);
+  const ProjectPage next = *m_services.providers.openPage.replaceMeasurements(
+      page->uid, m_services.canvas.toStored(std::move(measurements)));
   setList(next.measurements);
   writeInBackground(m_services.pageStore, next);
 }
@@ -282,15 +299,15 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::reorderMeasurements(int oldInde
   const auto page = m_services.providers.activePage.value();
   if (!page)
     co_return;
-  auto list = reorderedMeasurements(page->measurements, oldIndex, newIndex);
+  const auto list = reorderedMeasurements(page->measurements, oldIndex, newIndex);
   if (list == page->measurements)
     co_return;
-  ProjectPage next = *page;
-  next.measurements = std::move(list);
-  m_services.providers.activePage.set(next);
-  setList(next.measurements);
-  co_await m_services.pageStore.updateProjectPageMeasurements(
-      next, QStringLiteral("reorderMeasurements"), false);
+  MeasurementEdit edit{MeasurementEdit::Kind::reorder};
+  for (const CanvasMeasurement &measurement : list)
+    edit.order.push_back(measurement.uid);
+  m_services.providers.openPage.apply(page->uid, edit);
+  show(edit, edit.measurement, *page);
+  co_await persist(QStringLiteral("reorderMeasurements"), false, false, edit);
 }
 
 void FileMeasurementsLocalNotifier::setMeasurementSheetMode(MeasurementSheetMode mode) {
@@ -315,11 +332,8 @@ QCoro::Task<ProjectPage> FileMeasurementsLocalNotifier::writePage(ProjectPage pa
   const auto fetched = co_await m_services.pageStore.fetchPageById(page.projectUID, page.uid);
   const ProjectPage written = fetched.value_or(page);
   m_services.pageStore.upsertPageInState(written);
-  const auto &open = m_services.providers.activePage.value();
-  if (open && open->uid == written.uid) {
-    m_services.providers.activePage.set(written);
+  if (m_services.providers.openPage.replace(written))
     refreshFromOpenPage();
-  }
   co_return written;
 }
 
@@ -444,12 +458,9 @@ QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::commitPartChange(
     qCWarning(lcCanvas).noquote() << reason + " failed for part " + partId + " of " + updated.uid +
                                          ": " + errorText(error);
   }
-  const auto &nowOpen = m_services.providers.activePage.value();
-  if (nowOpen && nowOpen->uid == page.uid) {
-    ProjectPage restored = *nowOpen;
-    restored.measurements = page.measurements;
-    m_services.providers.activePage.set(restored);
-    m_services.pageStore.upsertPageInState(restored);
+  if (const auto restored =
+          m_services.providers.openPage.replaceMeasurements(page.uid, page.measurements)) {
+    m_services.pageStore.upsertPageInState(*restored);
     refreshFromOpenPage();
   }
   m_services.history.popLastUndo();

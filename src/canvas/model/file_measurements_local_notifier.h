@@ -90,6 +90,11 @@ private:
   void setList(std::vector<CanvasMeasurement> list);
   void recordStep(const ProjectPage &page);
   void refreshFromOpenPage();
+  // Shows an edit (`shown`: the measurement as shown) of the open page, which was `before`, on
+  // the canvas and in the list without taking the page again; an added measurement takes the
+  // place of its `draft`.
+  void show(const MeasurementEdit &shown, const CanvasMeasurement &draft,
+            const ProjectPage &before);
   // Writes the open page: only `edit` when given, else its whole list.
   QCoro::Task<void> persist(QString reason, bool popUndoOnError, bool suppressStaleErrors,
                             std::optional<MeasurementEdit> edit = std::nullopt);

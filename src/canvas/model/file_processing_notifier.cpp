@@ -240,10 +240,10 @@ void FileProcessingNotifier::publishPicture(const ProjectPage &page, const Pictu
                      !open->pdfPageWidthPts || !open->pdfPageHeightPts ||
                      picture.geometry.swapped;
   if (stale)
-    m_providers.activePage.set(open->copyWith({.pxPerPdfPoint = ratio,
-                                               .pdfPageWidthPts = picture.geometry.orientedWidthPts,
-                                               .pdfPageHeightPts =
-                                                   picture.geometry.orientedHeightPts}));
+    m_providers.openPage.replace(
+        open->copyWith({.pxPerPdfPoint = ratio,
+                        .pdfPageWidthPts = picture.geometry.orientedWidthPts,
+                        .pdfPageHeightPts = picture.geometry.orientedHeightPts}));
 }
 
 QCoro::Task<FileProcessingNotifier::LoadedBytes>

@@ -168,7 +168,7 @@ void openCanvasScreenPage(CanvasSession &session, ProjectsSession *projects,
     if (projectActive && !project.uid.isEmpty())
       projectActive->set(project);
     session.clearCanvas();
-    providers.activePage.set(std::nullopt);
+    providers.openPage.close();
     providers.currentPageIndex.set(-1);
     return;
   }

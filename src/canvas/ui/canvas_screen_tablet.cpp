@@ -195,7 +195,7 @@ CanvasScreenTablet::CanvasScreenTablet(CanvasTouchServices services, Project pro
   m_header = m_core->buildHeader(m_area);
 
   CanvasProviders &providers = session.providers();
-  for (StateHolderSignals *holder : std::initializer_list<StateHolderSignals *>{
+  for (const StateHolderSignals *holder : std::initializer_list<const StateHolderSignals *>{
            &providers.measurementLabelEditor, &providers.measurementNoteEditor,
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage})
     connect(holder, &StateHolderSignals::changed, this, &CanvasScreenTablet::sync);
@@ -234,7 +234,7 @@ CanvasScreenTablet::~CanvasScreenTablet() {
 void CanvasScreenTablet::canvasClosing() {
   CanvasSession &session = m_core->session();
   CanvasProviders &providers = session.providers();
-  for (QObject *source : std::initializer_list<QObject *>{
+  for (const QObject *source : std::initializer_list<const QObject *>{
            &providers.measurementLabelEditor, &providers.measurementNoteEditor,
            &providers.draggableSheetMode, &providers.editingMeasurement, &providers.activePage,
            &session.canvas(), &session.fileProcessing()})

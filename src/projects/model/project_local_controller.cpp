@@ -5,6 +5,7 @@
 #include "domain/custom_exception.h"
 #include "geometry/linear_polyline.h"
 #include "projects/model/error_text.h"
+#include "projects/model/open_page.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/scale_totals.h"
@@ -74,7 +75,7 @@ ProjectLocalController::ProjectLocalController(ProjectLocalServices services, QO
   r.isAlive = [alive = m_tasks.lifetime()] { return !alive.ended(); };
   r.loadedGeometry = [this] { return m_services.geometry.loadedGeometry(); };
   r.openPageId = [this]() -> std::optional<QString> {
-    const auto &open = m_services.activePage.value();
+    const auto &open = m_services.openPage.page();
     return open ? std::optional<QString>(open->uid) : std::nullopt;
   };
   r.canvasBusy = [this] { return m_services.canvas.isBusy(); };
@@ -132,7 +133,7 @@ bool ProjectLocalController::laterTaskWaits(const QString &pageId, int ownTasks)
 }
 
 bool ProjectLocalController::isOpenPage(const QString &pageId) const {
-  const auto &open = m_services.activePage.value();
+  const auto &open = m_services.openPage.page();
   return open && open->uid == pageId;
 }
 
@@ -181,7 +182,7 @@ std::optional<ProjectPage> ProjectLocalController::reloadLatestPage(const QStrin
   // Only the page still open, and only when no later edit of it waits: the open page and the
   // canvas may already hold that edit.
   if (isOpenPage(pageId) && !laterTaskWaits(pageId, ownTasks)) {
-    m_services.activePage.set(*latest);
+    m_services.openPage.replace(*latest);
     m_services.canvas.applyProjectMeasurements(latest->measurements, latest->scale,
                                                latest->measurementSystem);
   }
@@ -225,8 +226,8 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page,
   // that newer list.
   std::optional<ProjectPage> previous;
   if (isOpenPage(page.uid) && !laterTaskWaits(page.uid, 1)) {
-    previous = m_services.activePage.value();
-    m_services.activePage.set(page);
+    previous = m_services.openPage.page();
+    m_services.openPage.replace(page);
   }
 
   std::exception_ptr error;
@@ -256,7 +257,7 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page,
 
   if (previous && !laterTaskWaits(page.uid, 1)) {
     if (isOpenPage(page.uid))
-      m_services.activePage.set(*previous);
+      m_services.openPage.replace(*previous);
     upsertPagePreviewCount(*previous);
   }
   const std::optional<QString> staleMessage = staleVersionMessage(error);
@@ -302,17 +303,13 @@ QCoro::Task<void>
 ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
                                             std::optional<PdfPageSize> sheetSizePts) {
   qCDebug(lcProjects).noquote() << "setProjectPageScale (LOCAL) called";
-  const std::optional<ProjectPage> previous = m_services.activePage.value();
+  const std::optional<ProjectPage> previous = m_services.openPage.page();
   if (!previous)
     co_return;
-  ProjectPage::Changes changes{.scale = scale, .clearCanvasScale = !scale};
-  if (sheetSizePts) {
-    changes.pdfPageWidthPts = sheetSizePts->width;
-    changes.pdfPageHeightPts = sheetSizePts->height;
-  }
-  const ProjectPage updated = previous->copyWith(changes);
   setState(m_state.copyWith(true));
-  m_services.activePage.set(updated);
+  const ProjectPage updated = *m_services.openPage.setScale(
+      previous->uid, scale, sheetSizePts ? std::optional(sheetSizePts->width) : std::nullopt,
+      sheetSizePts ? std::optional(sheetSizePts->height) : std::nullopt);
 
   std::exception_ptr error;
   try {
@@ -336,8 +333,7 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   }
 
   // Back to the page as it was, unless the user has opened another page meanwhile.
-  if (isOpenPage(previous->uid))
-    m_services.activePage.set(*previous);
+  m_services.openPage.replace(*previous);
   const std::optional<QString> message = staleVersionMessage(error);
   const QString text = userMessageOf(error);
   setState(m_state.copyWith(false, message.value_or(text)));
@@ -413,7 +409,7 @@ QCoro::Task<void> ProjectLocalController::healLinearRunsQueued(ProjectPage page)
 
 std::optional<ProjectPage>
 ProjectLocalController::refreshActivePageFromStore(const QString &source) {
-  const std::optional<ProjectPage> open = m_services.activePage.value();
+  const std::optional<ProjectPage> open = m_services.openPage.page();
   if (!open) {
     qCDebug(lcProjects).noquote() << "[MeasurementsSync][Refresh] skip source=" + source +
                                          " noActivePage";
@@ -447,8 +443,7 @@ QCoro::Task<void> ProjectLocalController::updateProjectPageName(QString name, Pr
     setState(m_state.copyWith(false, errorTextOf(std::current_exception())));
     throw;
   }
-  if (isOpenPage(page.uid))
-    m_services.activePage.set(m_services.activePage.value()->copyWith({.name = name}));
+  m_services.openPage.rename(page.uid, name);
   setState(m_state.copyWith(false));
 }
 
@@ -490,10 +485,10 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
                                                  .lastEdited = m_services.clock.now()}));
   ProjectPagesController &list = m_services.pageLists.of(project.uid);
   list.replaceMeasurementSystemInState(measurementSystem);
-  const std::optional<ProjectPage> &page = m_services.activePage.value();
+  const std::optional<ProjectPage> &page = m_services.openPage.page();
   if (page && page->projectUID == project.uid) {
     const ProjectPage updated = page->copyWith({.measurementSystem = measurementSystem});
-    m_services.activePage.set(updated);
+    m_services.openPage.replace(updated);
     list.upsertPageInState(updated);
     m_services.canvas.applyProjectMeasurements(updated.measurements, updated.scale,
                                                measurementSystem);
@@ -544,7 +539,7 @@ void ProjectLocalController::deleteProjectPage(const ProjectPage &page) {
     m_services.repo.deleteProjectPage(page);
     m_services.canvas.dropEntriesForPage(page.uid);
     if (isOpenPage(page.uid))
-      m_services.activePage.set(std::nullopt);
+      m_services.openPage.close();
   });
 }
 

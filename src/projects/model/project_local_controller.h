@@ -27,6 +27,7 @@ namespace tavrin {
 class Clock;
 class FilePickerService;
 class LocalDatabase;
+class OpenPage;
 class OpenPageCanvas;
 class PageGeometrySource;
 class ProjectPagesControllers;
@@ -38,7 +39,7 @@ struct ProjectLocalServices {
   ProjectRepo &repo;
   ProjectPagesControllers &pageLists;
   ProjectActiveHolder &projectActive;
-  StateHolder<std::optional<ProjectPage>> &activePage;
+  OpenPage &openPage;
   OpenPageCanvas &canvas;
   PageGeometrySource &geometry;
   SnackbarService &snackbar;

@@ -25,7 +25,7 @@ ProjectsSession::ProjectsSession(ProjectsSessionServices s)
   m_search = std::make_unique<ProjectSearchLocalNotifier>(
       ProjectSearchServices{*m_repo, *m_cloudSearch, s.connectivity, s.timers});
   m_controller = std::make_unique<ProjectLocalController>(
-      ProjectLocalServices{s.db, *m_repo, *m_pageLists, s.projectActive, s.activePage, s.canvas,
+      ProjectLocalServices{s.db, *m_repo, *m_pageLists, s.projectActive, s.openPage, s.canvas,
                            s.geometry, s.snackbar, s.picker, s.clock});
   m_create = std::make_unique<CreateProjectController>(*m_repo, s.picker, s.preferences);
   m_addPage = std::make_unique<AddPageController>(*m_repo, s.picker);

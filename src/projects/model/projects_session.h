@@ -25,6 +25,7 @@ class CreateProjectController;
 class FilePickerService;
 class LocalDatabase;
 class LocalFileService;
+class OpenPage;
 class PdfRasterService;
 class ProjectLocalController;
 class ProjectPagesControllers;
@@ -43,7 +44,7 @@ struct ProjectsSessionServices {
   SyncEngine &engine;
   QString filesDirectory; // where imported originals and page images are written
   ProjectActiveHolder &projectActive;
-  StateHolder<std::optional<ProjectPage>> &activePage;
+  OpenPage &openPage;
   OpenPageCanvas &canvas;
   PageGeometrySource &geometry;
   SnackbarService &snackbar;

@@ -238,7 +238,7 @@ void ProjectDetailScreenView::followPages() {
          [this, &services, first = m_rows->count() == 0](const ProjectPage &shown) {
            if (first && m_tour && m_tour->isTarget())
              return m_tour->pageTapped(shown);
-           PageOpening opening{services.projectActive, services.activePage, services.canvas,
+           PageOpening opening{services.projectActive, services.openPage, services.canvas,
                                m_context.router, this};
            openProjectPage(opening, m_project, shown);
          }},

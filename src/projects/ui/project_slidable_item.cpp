@@ -324,7 +324,7 @@ void openProjectPage(PageOpening &opening, const Project &project, const Project
                                        measurementSystemName(project.measurementSystem);
   const ProjectPage copy = page.copyWith({.measurementSystem = project.measurementSystem});
   opening.projectActive.set(project);
-  opening.activePage.set(copy);
+  opening.openPage.open(copy);
   opening.canvas.clearCanvas();
   CanvasScreenArgs args{project.name, copy};
   const bool desktop = opening.from

@@ -6,6 +6,7 @@
 
 #include "domain/project.h"
 #include "domain/project_page.h"
+#include "projects/model/open_page.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/project_state.h"
 
@@ -40,7 +41,7 @@ class ProjectLocalController;
 // back there.
 struct PageOpening {
   ProjectActiveHolder &projectActive;
-  StateHolder<std::optional<ProjectPage>> &activePage;
+  OpenPage &openPage;
   OpenPageCanvas &canvas;
   AppRouter &router;
   // Where the page was tapped: its form factor picks the navigation; none: the platform's.

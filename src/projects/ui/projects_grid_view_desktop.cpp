@@ -310,8 +310,8 @@ ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext
             Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
           },
           [&services, &router, host](const Project &owner, const ProjectPage &page) {
-            PageOpening opening{services.projectActive, services.activePage, services.canvas,
-                                router, host};
+            PageOpening opening{services.projectActive, services.openPage, services.canvas, router,
+                                host};
             openProjectPage(opening, owner, page);
           }};
 }

@@ -40,7 +40,7 @@ void buildUserScope(AppContainer &scope, const QString &filesDirectory) {
                       preferences, filesDirectory] {
     projects.start(ProjectsSessionServices{
         *startup.database(), scope.get<CloudApp>(), startup.connectivity(), *startup.engine(),
-        filesDirectory, projectActive, canvas->activePage, *openPage, *geometry,
+        filesDirectory, projectActive, canvas->openPage, *openPage, *geometry,
         scope.get<SnackbarService>(), scope.get<FilePickerService>(),
         [preferences] { return preferences ? preferences->state() : UserPreferences{}; }});
   };
@@ -73,7 +73,7 @@ int ProjectsActiveSelection::currentPageIndex() const { return m_canvas.currentP
 void ProjectsActiveSelection::setActiveProject(const Project &project) { m_project.set(project); }
 
 void ProjectsActiveSelection::setActivePage(const std::optional<ProjectPage> &page) {
-  m_canvas.activePage.set(page);
+  m_canvas.openPage.open(page);
 }
 
 void ProjectsActiveSelection::setCurrentPageIndex(int index) {

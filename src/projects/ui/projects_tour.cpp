@@ -379,8 +379,8 @@ QCoro::Task<void> ProjectDetailTour::openPage(ProjectPage page, bool advance) {
   }
   m_show->hide();
   const auto &services = m_context.session.services();
-  PageOpening opening{services.projectActive, services.activePage, services.canvas,
-                      m_context.router, &m_screen};
+  PageOpening opening{services.projectActive, services.openPage, services.canvas, m_context.router,
+                      &m_screen};
   openProjectPage(opening, m_screen.project(), page);
 }
 

@@ -175,7 +175,7 @@ struct PageListRig {
   explicit PageListRig(ProjectPage page) {
     canvas.setPageMeasurements(&pageList);
     pageStore.pages.push_back(page);
-    providers.activePage.set(page);
+    providers.openPage.open(page);
   }
 };
 

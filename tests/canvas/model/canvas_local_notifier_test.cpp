@@ -32,7 +32,7 @@ struct LocalRig {
     ProjectPage page;
     page.uid = uid;
     page.scale = scale;
-    providers.activePage.set(page);
+    providers.openPage.open(page);
     canvas.applyProjectMeasurements({}, scale, MeasurementSystem::imperial);
   }
 };

@@ -129,7 +129,7 @@ TEST_F(CanvasPageOpenerTest, AnOpeningStopsWhenItsPageIsNoLongerOpenOrItsCallerW
     const char *name;
     std::function<void()> meanwhile;
   } cases[] = {
-      {"page closed", [&] { providers.activePage.set(std::nullopt); }},
+      {"page closed", [&] { providers.openPage.open(std::nullopt); }},
       {"caller gone", [&] { callerAlive = false; }},
   };
   for (const auto &row : cases) {

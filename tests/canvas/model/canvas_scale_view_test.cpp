@@ -38,7 +38,7 @@ void centreOn(CanvasRig &rig, QPointF point) {
 
 TEST(CanvasScale, TwoTapsCalibrateTheEnteredLength) {
   CanvasRig rig;
-  rig.providers.activePage.set(pageNamed("A"));
+  rig.providers.openPage.open(pageNamed("A"));
   calibrate(rig, {0, 0}, {200, 0});
   const auto &state = rig.canvas.state();
   ASSERT_TRUE(state.scale);
@@ -61,7 +61,7 @@ TEST(CanvasScale, ASecondTapOnTheFirstPointKeepsWaiting) {
 TEST(CanvasScale, ARefusedWritePutsThePreviousScaleBack) {
   CanvasRig rig;
   const Scale old{.uniformFactor = 0.1};
-  rig.providers.activePage.set(pageNamed("A", old));
+  rig.providers.openPage.open(pageNamed("A", old));
   rig.canvas.applyProjectMeasurements({}, old, MeasurementSystem::imperial);
   rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
   rig.canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.2}, std::nullopt, "1:96");
@@ -72,12 +72,12 @@ TEST(CanvasScale, ARefusedWritePutsThePreviousScaleBack) {
 // A page opened while the write was pending keeps its own scale.
 TEST(CanvasScale, ARefusedWriteLeavesAPageOpenedSinceAlone) {
   CanvasRig rig;
-  rig.providers.activePage.set(pageNamed("A", Scale{.uniformFactor = 0.1}));
+  rig.providers.openPage.open(pageNamed("A", Scale{.uniformFactor = 0.1}));
   rig.pageStore.scaleGate.closed = true;
   rig.pageStore.scaleFailure = std::make_exception_ptr(PageWriteRejected("refused", false));
   rig.canvas.applyDirectUniformScale(Scale{.uniformFactor = 0.2}, std::nullopt, "1:96");
   const Scale pageB{.uniformFactor = 0.3};
-  rig.providers.activePage.set(pageNamed("B", pageB));
+  rig.providers.openPage.open(pageNamed("B", pageB));
   rig.canvas.applyProjectMeasurements({}, pageB, MeasurementSystem::imperial);
   rig.pageStore.scaleGate.open();
   QCoreApplication::processEvents();

@@ -163,7 +163,7 @@ TEST(CanvasDrag, StoppingAVertexDragWritesThePageWithoutAHistoryStep) {
     ProjectPage page;
     page.uid = "A";
     page.measurements = {shape};
-    rig.providers.activePage.set(page);
+    rig.providers.openPage.open(page);
     rig.canvas.applyProjectMeasurements(page.measurements, std::nullopt,
                                         MeasurementSystem::imperial);
     rig.providers.draggableSheetMode.set(MeasurementSheetMode::editing);
@@ -188,7 +188,7 @@ TEST(CanvasDrag, StoppingALabelDragSavesThroughThePageList) {
   ProjectPage page;
   page.uid = "A";
   page.measurements = {square("a")};
-  rig.providers.activePage.set(page);
+  rig.providers.openPage.open(page);
   rig.canvas.applyProjectMeasurements(page.measurements, std::nullopt, MeasurementSystem::imperial);
   rig.canvas.startDragging({.isLabel = true, .mode = CanvasMeasurmentType::areaMeasurement});
   rig.canvas.updateDraggingPoint({50, 50});

@@ -88,7 +88,7 @@ private:
 };
 
 // A line finished on the canvas goes to the page's writer as one add: the open page is published
-// once, and when the write is done the canvas learns only the line's uid.
+// once and the canvas learns the line's uid with it; the finished write changes nothing more.
 TEST(PageList, AFinishedLineIsHandedOverAsOneAdd) {
   const CanvasMeasurement first = line("1");
   PageListRig rig(page("A", {first}));
@@ -101,15 +101,14 @@ TEST(PageList, AFinishedLineIsHandedOverAsOneAdd) {
   QObject::connect(&rig.providers.activePage, &StateHolderSignals::changed, [&] { ++published; });
   rig.canvas.setMode(CanvasMeasurmentType::idle);
   ASSERT_EQ(rig.pageStore.measurementWrites.size(), 1u);
+  EXPECT_NE(rig.canvas.state().allLinearLines.back().uid, "");
   ChangeCounts whileStored(rig);
   rig.pageStore.measurementsGate.open();
-  ASSERT_TRUE(waitUntil([&] { return rig.canvas.state().allLinearLines.back().uid != ""; }));
   QCoreApplication::processEvents();
 
   EXPECT_EQ(published, 1);
   EXPECT_EQ(whileStored.published, 0);
-  EXPECT_EQ(whileStored.canvasChanges, 1);
-  EXPECT_EQ(whileStored.canvasRepeats, 0);
+  EXPECT_EQ(whileStored.canvasChanges, 0);
   const auto &write = rig.pageStore.measurementWrites[0];
   ASSERT_TRUE(write.edit);
   EXPECT_EQ(write.edit->kind, MeasurementEdit::Kind::add);
@@ -156,7 +155,7 @@ TEST(PageList, TwoAddsInOneMillisecondGetDistinctUids) {
 
 TEST(PageList, AddWithoutAnOpenPageIsAStateError) {
   PageListRig rig(page("A"));
-  rig.providers.activePage.set(std::nullopt);
+  rig.providers.openPage.open(std::nullopt);
   EXPECT_THROW(runTask(rig.pageList.addMeasurement(line(""))), std::logic_error);
 }
 
@@ -167,7 +166,7 @@ TEST(PageList, AReplayAfterAStaleRefreshGoesToThePageOfTheMeasurement) {
   rig.pageStore.pages.push_back(page("B"));
   rig.pageStore.onMeasurementsWrite = [&](const ProjectPage &written, const QString &reason) {
     if (reason == "addMeasurement") {
-      rig.providers.activePage.set(page("B"));
+      rig.providers.openPage.open(page("B"));
       return; // page A stays as the server had it
     }
     rig.pageStore.upsertPageInState(written);
@@ -184,7 +183,7 @@ TEST(PageList, AReplayAfterAStaleRefreshGoesToThePageOfTheMeasurement) {
 TEST(PageList, AReplayThatStillMissesTheMeasurementTellsTheUser) {
   PageListRig rig(page("A"));
   rig.pageStore.onMeasurementsWrite = [&](const ProjectPage &, const QString &) {
-    rig.providers.activePage.set(page("A"));
+    rig.providers.openPage.open(page("A"));
   };
   EXPECT_THROW(runTask(rig.pageList.addMeasurement(line(""))), std::logic_error);
   EXPECT_EQ(rig.snackbar.messages(),
@@ -215,7 +214,7 @@ TEST(PageList, UndoAfterAScaleChangeRecomputesTheOlderListForTheNewScale) {
   runTask(rig.pageList.updateMeasurement(line("1", 99)));
   ProjectPage rescaled = *rig.providers.activePage.value();
   rescaled.scale = Scale{.uniformFactor = 2};
-  rig.providers.activePage.set(rescaled);
+  rig.providers.openPage.open(rescaled);
   runTask(rig.pageList.undo());
   const auto &restored = rig.providers.activePage.value()->measurements[0];
   EXPECT_EQ(restored.points[1], QPointF(10, 0));
@@ -225,7 +224,7 @@ TEST(PageList, UndoAfterAScaleChangeRecomputesTheOlderListForTheNewScale) {
 TEST(PageList, UndoOfAGonePageKeepsTheEntry) {
   PageListRig rig(page("A", {line("1")}));
   runTask(rig.pageList.updateMeasurement(line("1", 5)));
-  rig.providers.activePage.set(std::nullopt);
+  rig.providers.openPage.open(std::nullopt);
   rig.pageStore.pages.clear();
   runTask(rig.pageList.undo());
   EXPECT_EQ(rig.history.state().undoStack.size(), 1u);

@@ -104,7 +104,7 @@ TEST_F(FileProcessingTest, PdfPagesRenderAtThePageScaleAndMatchTheirOrientation)
     p.pxPerPdfPoint = 0.25;
     p.pdfPageWidthPts = c.storedWidth;
     p.pdfPageHeightPts = c.storedHeight;
-    providers.activePage.set(p);
+    providers.openPage.open(p);
     runTask(notifier->loadFileFromDocument(p));
 
     ASSERT_TRUE(state().background) << state().error.value_or("").toStdString();

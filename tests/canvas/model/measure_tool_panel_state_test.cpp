@@ -96,7 +96,7 @@ TEST(CanvasScale, AnUnfinishedCalibrationPutsThePageScaleBack) {
       page.uid = "A";
       page.projectUID = "p1";
       page.scale = stored;
-      rig.providers.activePage.set(page);
+      rig.providers.openPage.open(page);
       rig.canvas.applyProjectMeasurements({}, stored, MeasurementSystem::imperial);
       rig.canvas.startUniformScaleMode(14, std::nullopt, 0, std::nullopt);
       rig.canvas.addPointAt({0, 0});

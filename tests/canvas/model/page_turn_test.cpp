@@ -62,7 +62,7 @@ struct TurnRig : PageListRig {
     page.pxPerPdfPoint = 2.0;
     page.pdfPageWidthPts = 300;
     page.pdfPageHeightPts = 200;
-    providers.activePage.set(page);
+    providers.openPage.open(page);
     runTask(pictures.loadFileFromDocument(page));
     canvas.setFileProcessing(&pictures);
     canvas.applyProjectMeasurements(page.measurements, page.scale, page.measurementSystem);

@@ -154,7 +154,7 @@ TEST_F(ScaleUiTest, SuffixInputDropsWhatItDoesNotTake) {
 }
 
 TEST_F(ScaleUiTest, TheByPointsFormValidatesPreviewsAndWarns) {
-  providers.activePage.set(geometryPage(MeasurementSystem::imperial));
+  providers.openPage.open(geometryPage(MeasurementSystem::imperial));
   SetCanvasScaleFormView form(ScaleFormMode::calibrateByPoints, services(), nullptr);
   form.show();
   EXPECT_FALSE(form.setScaleButton()->isEnabled());
@@ -178,7 +178,7 @@ TEST_F(ScaleUiTest, TheByPointsFormValidatesPreviewsAndWarns) {
   QTest::mouseClick(form.setScaleButton(), Qt::LeftButton);
   EXPECT_EQ(canvas().state().mode, CanvasMeasurmentType::idle);
 
-  providers.activePage.set(std::nullopt); // no open page: nothing to set a scale on
+  providers.openPage.open(std::nullopt); // no open page: nothing to set a scale on
   SetCanvasScaleFormView without(ScaleFormMode::calibrateByPoints, services(), nullptr);
   QTest::keyClicks(without.field(ScaleField::major)->lineEdit(), "14");
   EXPECT_FALSE(without.setScaleButton()->isEnabled());
@@ -303,7 +303,7 @@ TEST_F(ScaleUiTest, AnImagePageOffersNoRatioAndARatioNeedsAPicture) {
   settle();
 
   canvasSession().fileProcessing().clearState();
-  providers.activePage.set(geometryPage(MeasurementSystem::imperial));
+  providers.openPage.open(geometryPage(MeasurementSystem::imperial));
   SetCanvasScaleFormView form(ScaleFormMode::directRatio, services(), nullptr);
   type(form, ScaleField::realMajor, "20");
   QTest::mouseClick(form.setScaleButton(), Qt::LeftButton);
@@ -398,15 +398,15 @@ TEST_F(ScaleUiTest, ScreenshotsReadInBothThemes) {
     layout->addStretch();
     window.layout()->addWidget(holder);
   };
-  providers.activePage.set(geometryPage(MeasurementSystem::imperial));
+  providers.openPage.open(geometryPage(MeasurementSystem::imperial));
   walkScreen(kShots + "option_sheet_with_ratio",
              [&](QWidget &window) { inWindow(window, new SetScaleOptionSheet(services())); });
-  providers.activePage.set(planPage("g1", {}));
+  providers.openPage.open(planPage("g1", {}));
   walkScreen(kShots + "option_sheet_points_only",
              [&](QWidget &window) { inWindow(window, new SetScaleOptionSheet(services())); });
   for (const auto system : {MeasurementSystem::imperial, MeasurementSystem::metric}) {
     const bool imperial = system == MeasurementSystem::imperial;
-    providers.activePage.set(geometryPage(system));
+    providers.openPage.open(geometryPage(system));
     walkScreen(
         kShots + (imperial ? "points_form_imperial" : "points_form_metric"), [&](QWidget &window) {
           auto *form =

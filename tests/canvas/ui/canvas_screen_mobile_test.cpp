@@ -124,7 +124,7 @@ TEST_F(CanvasScreenMobileTest, ToolRowAndPillShowOnlyAboveTheLowestSizes) {
 
 TEST_F(CanvasScreenMobileTest, ThePillOpensTheCalculatorOfTheOpenPage) {
   const auto screen = open();
-  providers.activePage.set(planPage("g1", {}));
+  providers.openPage.open(planPage("g1", {}));
   screen->calculatorPill()->click();
   EXPECT_EQ(router.current().location, "/calculator/p1/g1");
 }

@@ -59,7 +59,7 @@ struct ListRig : SessionRig {
   explicit ListRig(std::vector<CanvasMeasurement> measurements) {
     ProjectPage page = planPage("P", std::move(measurements));
     pageStore.pages.push_back(page);
-    providers.activePage.set(page);
+    providers.openPage.open(page);
   }
   MeasurementsListServices services() {
     return {{providers, session.canvas(), session.pageMeasurements(), snackbar,

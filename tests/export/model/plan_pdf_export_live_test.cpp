@@ -56,7 +56,7 @@ class PlanPdfExportLive : public testing::Test, protected test::SessionRig {
 protected:
   PlanPdfExportLive() {
     userPage = sheet(2);
-    providers.activePage.set(userPage);
+    providers.openPage.open(userPage);
     test::runTask(session.fileProcessing().loadFileFromDocument(userPage));
     session.canvas().applyProjectMeasurements(userPage.measurements, std::nullopt,
                                               userPage.measurementSystem);

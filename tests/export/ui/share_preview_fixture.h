@@ -61,7 +61,7 @@ struct SharePreviewRig {
   void openPageWithout() {
     ProjectPage page = sharedPage();
     page.measurements.clear();
-    rig.providers.activePage.set(page);
+    rig.providers.openPage.open(page);
   }
 };
 

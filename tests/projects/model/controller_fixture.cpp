@@ -14,14 +14,13 @@ ControllerFixture::ControllerFixture() {
 ControllerFixture::~ControllerFixture() { controller.reset(); }
 
 void ControllerFixture::makeController() {
-  controller = std::make_unique<ProjectLocalController>(
-      ProjectLocalServices{*db, *repo, *pageLists, projectActive, activePage, canvas, geometry,
-                           snackbar, picker, clock});
+  controller = std::make_unique<ProjectLocalController>(ProjectLocalServices{
+      *db, *repo, *pageLists, projectActive, openPage, canvas, geometry, snackbar, picker, clock});
 }
 
 void ControllerFixture::open(const QString &pageId) {
   const ProjectPage page = stored(pageId);
-  activePage.set(page);
+  openPage.open(page);
   canvas.measurements = page.measurements;
 }
 

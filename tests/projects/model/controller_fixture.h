@@ -9,6 +9,7 @@
 
 #include "app/model/file_picker_service.h"
 #include "app/model/snackbar_service.h"
+#include "projects/model/open_page.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
 
@@ -77,7 +78,8 @@ protected:
   FakeSnackbar snackbar;
   FakeFilePicker pickerPlatform;
   FilePickerService picker{pickerPlatform};
-  StateHolder<std::optional<ProjectPage>> activePage;
+  OpenPage openPage;
+  const OpenPage::Holder &activePage = openPage.holder();
   std::unique_ptr<ProjectLocalController> controller;
   LogCapture printed;
 };

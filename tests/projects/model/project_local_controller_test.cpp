@@ -141,39 +141,92 @@ TEST_F(ControllerTest, ASaveOfAnotherPageLeavesTheOpenPage) {
   EXPECT_EQ(stored("g2").measurements.size(), 1u);
 }
 
-// A measurement added on the canvas comes as an edit of the page the canvas published. The page
-// row is written in one transaction (with its queued task offline), plus one that settles the
-// server's answer online; the open page is not published again nor the canvas given it again.
-TEST_F(ControllerTest, AnAddedMeasurementIsWrittenOnceAndNotPublishedAgain) {
+// An edit of the open page comes as an edit: the canvas publishes it to the open page and hands it
+// over, or the controller publishes it (scale, rename). The page row is written in one
+// transaction (with its queued task offline), plus one that settles the server's answer online;
+// a reorder is this device's own and is sent nowhere. The open page is published once and the
+// canvas is not given the page again. (A scale that changes the page's totals writes them after.)
+TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
   const auto countCommits = [](void *commits) {
     ++*static_cast<int *>(commits);
     return 0;
   };
+  runTask(controller->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall"), line("m2", "Door")}), "seed"));
   loaded(pageLists->of("p1")); // its first pull is done
+  // The canvas's side of an edit: publish it, then hand it over.
+  const auto fromCanvas = [&](MeasurementEdit edit) {
+    const ProjectPage page = *openPage.apply(activePage.value()->uid, edit);
+    return controller->applyMeasurementEdit(page, std::move(edit), "edit");
+  };
+  // Each round changes the page anew: the second round's scale and name differ from the first's.
+  const auto factor = [](bool online) { return online ? 0.5 : 0.25; };
+  const auto name = [](bool online) { return online ? QString("Renamed") : QString("Again"); };
+  struct Case {
+    const char *name;
+    QString pageId;
+    std::function<QCoro::Task<void>(bool online)> edit;
+    int onlineCommits;
+    std::function<void(const ProjectPage &stored, bool online)> check;
+  };
+  const std::vector<Case> cases{
+      {"add", "g1",
+       [&](bool) {
+         return fromCanvas({MeasurementEdit::Kind::add, line("m3", "Beam")});
+       },
+       2,
+       [](const ProjectPage &page, bool) {
+         EXPECT_EQ(ids(page.measurements), (std::vector<QString>{"m1", "m2", "m3"}));
+       }},
+      {"reorder", "g1",
+       [&](bool) {
+         return fromCanvas({.kind = MeasurementEdit::Kind::reorder, .order = {"m3", "m1", "m2"}});
+       },
+       1,
+       [](const ProjectPage &page, bool) {
+         EXPECT_EQ(ids(page.measurements), (std::vector<QString>{"m3", "m1", "m2"}));
+       }},
+      {"scale", "g2",
+       [&](bool online) {
+         return controller->setProjectPageScale(Scale{.uniformFactor = factor(online)});
+       },
+       2,
+       [&](const ProjectPage &page, bool online) {
+         ASSERT_TRUE(page.scale);
+         EXPECT_EQ(page.scale->uniformFactor, factor(online));
+       }},
+      {"rename", "g2",
+       [&](bool online) {
+         return controller->updateProjectPageName(name(online), *activePage.value());
+       },
+       2, [&](const ProjectPage &page, bool online) { EXPECT_EQ(page.name, name(online)); }},
+  };
   for (const bool online : {true, false}) {
-    SCOPED_TRACE(online);
     connectivity.online = online;
-    open("g1");
-    const CanvasMeasurement added = line(online ? "m1" : "m2", "Wall");
-    int published = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&activePage, &StateHolderSignals::changed, [&] { ++published; });
-    ProjectPage page = *activePage.value();
-    page.measurements.push_back(added);
-    page.measurementsCount = int64_t(page.measurements.size());
-    activePage.set(page); // the canvas publishes its edit
-    const int applied = canvas.applied;
-    int commits = 0;
-    sqlite3_commit_hook(db->connection().handle(), countCommits, &commits);
-    runTask(controller->applyMeasurementEdit(page, {MeasurementEdit::Kind::add, added}, "add"));
-    sqlite3_commit_hook(db->connection().handle(), nullptr, nullptr);
-    QObject::disconnect(counting);
+    // The measurement the first round added goes, so that it can be added again.
+    runTask(controller->applyMeasurementEdit(
+        stored("g1"), {MeasurementEdit::Kind::remove, {.uid = "m3"}}, "undo"));
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (online ? " online" : " offline"));
+      open(c.pageId);
+      int published = 0;
+      const QMetaObject::Connection counting =
+          QObject::connect(&activePage, &StateHolderSignals::changed, [&] { ++published; });
+      const int applied = canvas.applied;
+      int commits = 0;
+      sqlite3_commit_hook(db->connection().handle(), countCommits, &commits);
+      runTask(c.edit(online));
+      sqlite3_commit_hook(db->connection().handle(), nullptr, nullptr);
+      QObject::disconnect(counting);
 
-    EXPECT_EQ(commits, online ? 2 : 1);
-    EXPECT_EQ(published, 1);
-    EXPECT_EQ(canvas.applied, applied);
-    EXPECT_EQ(ids(stored("g1").measurements), ids(page.measurements));
-    EXPECT_EQ(listed("g1")->measurementsCount, int64_t(page.measurements.size()));
+      EXPECT_EQ(commits, online ? c.onlineCommits : 1);
+      EXPECT_EQ(published, 1);
+      EXPECT_EQ(canvas.applied, applied);
+      const ProjectPage row = stored(c.pageId);
+      c.check(row, online);
+      EXPECT_EQ(ids(activePage.value()->measurements), ids(row.measurements));
+      EXPECT_EQ(listed(c.pageId)->measurementsCount, int64_t(row.measurements.size()));
+    }
   }
 }
 

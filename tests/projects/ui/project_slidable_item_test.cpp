@@ -242,7 +242,7 @@ TEST_F(SlidableItemTest, OpeningAPageMakesItsProjectOpenAndGoesToTheCanvas) {
     canvas.measurements = {line("m1", "old")};
     QWidget from;
     from.resize(phone ? QSize(390, 844) : QSize(1280, 820));
-    PageOpening opening{projectActive, activePage, canvas, router, &from};
+    PageOpening opening{projectActive, openPage, canvas, router, &from};
     openProjectPage(opening, project, project.pagesPreview[1]);
     ASSERT_TRUE(projectActive.value());
     EXPECT_EQ(projectActive.value()->uid, "sample");

@@ -11,8 +11,8 @@ ScreenFixture::ScreenFixture() {
   // Offline: project edits are queued, none waits on the cloud.
   connectivity.online = false;
   session = std::make_unique<ProjectsSession>(ProjectsSessionServices{
-      *db, *app, connectivity, *engine, filesDir(), projectActive, canvasProviders.activePage,
-      canvas, geometry, snackbar, picker, [] { return UserPreferences{}; }, clock, timers});
+      *db, *app, connectivity, *engine, filesDir(), projectActive, canvasProviders.openPage, canvas,
+      geometry, snackbar, picker, [] { return UserPreferences{}; }, clock, timers});
   selection = std::make_unique<ProjectsActiveSelection>(projectActive, canvasProviders);
   auth.set(AuthenticationState::Status::authenticated, uid);
   router = std::make_unique<AppRouter>(auth, "/project");
