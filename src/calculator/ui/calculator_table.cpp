@@ -489,7 +489,7 @@ void CalculatorTable::placeCellWidgets() {
       auto *cell = new PerimeterNameCell(item.name, m_wallFields.at(item.id));
       cell->setAccessibleName("Wall height of " + item.name);
       const QString id = item.id;
-      connect(cell, &PerimeterNameCell::edited, this, [this, id, cell](const QString &text) {
+      connect(cell, &PerimeterNameCell::edited, this, [this, id](const QString &text) {
         applyWallActions(id, m_wallFields.at(id).type(text, m_source.wallHeightDraft(id)));
       });
       connect(cell, &PerimeterNameCell::committed, this,
