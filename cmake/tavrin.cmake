@@ -33,13 +33,17 @@ set(TAVRIN_PCH_GUI_HEADERS <QColor> <QImage> <QCoro/QCoroTask>)
 set(TAVRIN_PCH_WIDGETS_HEADERS
     <QApplication> <QHBoxLayout> <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPushButton>
     <QScrollArea> <QToolButton> <QVBoxLayout> <QWidget>)
-# Under the sanitizers the libraries keep the build type's optimisation: they are what the
-# sanitizers check, at a speed the tests can wait for. The tests' and benchmarks' own code (tests/,
-# bench/ and the programs' precompiled headers, which must match it) compiles at -O0, in about
-# 40% of the time; it is still checked, only not optimised.
-set(TAVRIN_TEST_COMPILE_OPTIONS "")
+# The tests' own code (tests/ and the test programs' precompiled headers, which must match it)
+# compiles at -O0, in about 40% of the time: it drives the libraries, which keep the build type's
+# optimisation and are what the tests check. Under the sanitizers the benchmarks do the same, as
+# nobody times them there; elsewhere they keep the build type's optimisation, with precompiled
+# headers of their own.
+set(TAVRIN_TEST_COMPILE_OPTIONS -O0)
+set(TAVRIN_BENCH_COMPILE_OPTIONS "")
+set(TAVRIN_BENCH_PCH_DONOR tavrin_pch_bench)
 if(TAVRIN_SANITIZE)
-  set(TAVRIN_TEST_COMPILE_OPTIONS -O0)
+  set(TAVRIN_BENCH_COMPILE_OPTIONS -O0)
+  set(TAVRIN_BENCH_PCH_DONOR tavrin_pch_program)
 endif()
 if(TAVRIN_PRECOMPILED_HEADERS)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tavrin_pch.cpp CONTENT "int main() { return 0; }\n")
@@ -47,8 +51,14 @@ if(TAVRIN_PRECOMPILED_HEADERS)
   target_link_libraries(tavrin_pch_core PRIVATE Qt6::Gui QCoro6::Core nlohmann_json::nlohmann_json)
   target_precompile_headers(tavrin_pch_core PRIVATE ${TAVRIN_PCH_HEADERS} ${TAVRIN_PCH_GUI_HEADERS})
   add_library(tavrin_pch_widgets OBJECT ${PROJECT_BINARY_DIR}/tavrin_pch.cpp)
-  add_executable(tavrin_pch_program ${PROJECT_BINARY_DIR}/tavrin_pch.cpp)
-  foreach(donor tavrin_pch_widgets tavrin_pch_program)
+  set(program_donors tavrin_pch_program)
+  if(TAVRIN_BUILD_BENCH AND NOT TAVRIN_BENCH_PCH_DONOR STREQUAL tavrin_pch_program)
+    list(APPEND program_donors ${TAVRIN_BENCH_PCH_DONOR})
+  endif()
+  foreach(donor IN LISTS program_donors)
+    add_executable(${donor} ${PROJECT_BINARY_DIR}/tavrin_pch.cpp)
+  endforeach()
+  foreach(donor tavrin_pch_widgets ${program_donors})
     target_link_libraries(${donor} PRIVATE Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
     target_precompile_headers(${donor} PRIVATE ${TAVRIN_PCH_HEADERS} ${TAVRIN_PCH_GUI_HEADERS}
                               ${TAVRIN_PCH_WIDGETS_HEADERS})
@@ -56,7 +66,7 @@ if(TAVRIN_PRECOMPILED_HEADERS)
   target_compile_options(tavrin_pch_program PRIVATE ${TAVRIN_TEST_COMPILE_OPTIONS})
   # ccache hits on precompiled headers need a header without its build time (see the launcher).
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    foreach(donor tavrin_pch_core tavrin_pch_widgets tavrin_pch_program)
+    foreach(donor tavrin_pch_core tavrin_pch_widgets ${program_donors})
       target_compile_options(${donor} PRIVATE -Xclang -fno-pch-timestamp)
     endforeach()
   endif()
@@ -155,7 +165,7 @@ function(tavrin_bench name)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench
                              ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fixtures)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
-  target_compile_options(bench_${name} PRIVATE ${TAVRIN_TEST_COMPILE_OPTIONS})
+  target_compile_options(bench_${name} PRIVATE ${TAVRIN_BENCH_COMPILE_OPTIONS})
   target_compile_definitions(bench_${name} PRIVATE TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}")
-  tavrin_build_faster(bench_${name} tavrin_pch_program)
+  tavrin_build_faster(bench_${name} ${TAVRIN_BENCH_PCH_DONOR})
 endfunction()

@@ -534,7 +534,9 @@ TEST_F(CanvasDesktopFlowTest, UndoingANewNoteTakesItOffThePlan) {
   ASSERT_EQ(runTavrin({"tavrin"}, env), 0);
 }
 
-TEST_F(CanvasDesktopFlowTest, ScreenshotsOfTheSidebarStates) {
+using CanvasDesktopFlowLook = CanvasDesktopFlowTest;
+
+TEST_F(CanvasDesktopFlowLook, ScreenshotsOfTheSidebarStates) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) -> int {
     auto flow = test::startCanvasFlow<Flow>(window);

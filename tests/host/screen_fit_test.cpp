@@ -49,7 +49,7 @@ struct ScreenTheme {
 
 const ScreenTheme kScreenThemes[] = {{"light", &AppTheme::light}, {"dark", &AppTheme::dark}};
 
-class ScreenFit : public ::testing::TestWithParam<const Form *> {
+class ScreenFitLook : public ::testing::TestWithParam<const Form *> {
 protected:
   // Checks what `shown` shows in each theme, writing screen_fit_<form>_<what>_<theme>.png of
   // `shot` (the window when null), and leaves the light theme applied.
@@ -92,7 +92,7 @@ protected:
   std::unique_ptr<RealApp> app = std::make_unique<RealApp>();
 };
 
-TEST_P(ScreenFit, EveryTextShowsWholeAndEveryControlHasItsPlace) {
+TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
   const Form &form = *GetParam();
   app->window().resize(form.size);
   RealApp::settle();
@@ -185,7 +185,7 @@ TEST_P(ScreenFit, EveryTextShowsWholeAndEveryControlHasItsPlace) {
   checkInThemes("create_project");
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ScreenFit,
+INSTANTIATE_TEST_SUITE_P(Forms, ScreenFitLook,
                          ::testing::Values(&kDesktop, &kPhone, &kTabletPortrait, &kTabletLandscape),
                          [](const auto &info) { return std::string(info.param->name); });
 

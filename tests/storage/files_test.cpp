@@ -242,7 +242,7 @@ TEST(PdfRasterService, PageThePdfRendererRefusesIsLeftOutAndTheOthersKeepTheirNu
   EXPECT_NEAR(pages[1].widthPts, 300, 0.5);
 }
 
-TEST(PdfRasterService, PagesInFlightStayWithinTheMemoryBudget) {
+TEST(PdfRasterResidency, PagesInFlightStayWithinTheMemoryBudget) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
   GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine: peak residency means nothing";

@@ -133,12 +133,23 @@ void ConnectivityService::probeHost(int index) {
 }
 
 void ConnectivityService::finishProbe(bool online) {
+  m_lastProbeAt = m_clock.monotonic();
+  m_lastResult = online;
+  settleProbe(online);
+}
+
+void ConnectivityService::endProbe() {
+  if (!m_probe || m_probe->done)
+    return;
+  m_probe->lookups.clear();
+  settleProbe(false);
+}
+
+void ConnectivityService::settleProbe(bool online) {
   Probe *probe = m_probe.get();
   probe->timer->stop();
   probe->done = true;
   probe->result = online;
-  m_lastProbeAt = m_clock.monotonic();
-  m_lastResult = online;
   for (const std::coroutine_handle<> caller : std::exchange(probe->waiters, {}))
     caller.resume();
 }

@@ -74,6 +74,9 @@ public:
   void networkChanged(bool reachable);
   // The cloud itself answered: kept as a fresh online answer.
   void noteCloudAnswered();
+  // Ends a probe still running, keeping no answer: its callers hear offline at once. For an
+  // owner that stops and must see its waits end while it is still whole.
+  void endProbe();
 
   // Follows the platform's reachability through QNetworkInformation's default backend; false
   // (and nothing followed) when none loads.
@@ -87,6 +90,7 @@ private:
   void startProbe();
   void probeHost(int index);
   void finishProbe(bool online);
+  void settleProbe(bool online);
 
   NetworkInterfaces &m_interfaces;
   HostResolver &m_resolver;

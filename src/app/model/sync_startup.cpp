@@ -36,7 +36,11 @@ public:
     co_return answers;
   }
 
-  void abortProbe() { m_probe.abort(); }
+  // Ends both probes: whoever waits on either hears at once.
+  void abortProbes() {
+    m_probe.abort();
+    m_service.endProbe();
+  }
 
   QCoro::Task<bool> isOnline() override {
     bool online = false;
@@ -70,7 +74,7 @@ void AppSyncStartup::stop() {
   if (m_engine)
     m_engine->raiseGeneration();
   m_services.app.abortRequests();
-  m_connectivity->abortProbe();
+  m_connectivity->abortProbes();
   const auto busy = [this] {
     return m_starting || (m_engine && m_engine->isWorking());
   };

@@ -39,7 +39,9 @@ template <typename W> ScreenBuilder placeThen(const AccountContext &context, voi
   };
 }
 
-TEST_F(AccountScreensTest, EveryAccountScreenSheetAndDialogReadsInBothThemes) {
+using AccountScreensLook = AccountScreensTest;
+
+TEST_F(AccountScreensLook, EveryAccountScreenSheetAndDialogReadsInBothThemes) {
   const AccountContext &c = context;
   const std::pair<const char *, ScreenBuilder> screens[] = {
       {"account_sheet_account",
@@ -70,7 +72,7 @@ TEST_F(AccountScreensTest, EveryAccountScreenSheetAndDialogReadsInBothThemes) {
     walkScreen(name, build);
 }
 
-TEST(AuthScreens, EverySignedOutScreenReadsInBothThemes) {
+TEST(AuthScreensLook, EverySignedOutScreenReadsInBothThemes) {
   runApp([](RootWindow &root, const QString &) {
     AppContainer &container = root.container();
     auto &auth = container.get<AuthController>();

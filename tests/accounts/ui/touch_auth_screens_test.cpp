@@ -28,7 +28,7 @@ constexpr QSize kTablet(1024, 1366);
 
 QCoro::Task<std::optional<CloudUser>> noUser() { co_return std::nullopt; }
 
-TEST(TouchAuthScreens, EveryVariantReadsInBothThemes) {
+TEST(TouchAuthScreensLook, EveryVariantReadsInBothThemes) {
   test::MobileTarget target;
   test::runApp([](RootWindow &root, const QString &) {
     AppContainer &container = root.container();
@@ -162,7 +162,9 @@ namespace {
 
 using TouchAccountScreenTest = AccountWidgetTest;
 
-TEST_F(TouchAccountScreenTest, SidePaddingAndAppBarFollowTheForm) {
+using TouchAccountScreenLook = TouchAccountScreenTest;
+
+TEST_F(TouchAccountScreenLook, SidePaddingAndAppBarFollowTheForm) {
   MobileTarget target;
   const struct {
     QSize size;

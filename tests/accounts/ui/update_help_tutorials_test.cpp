@@ -325,7 +325,9 @@ TEST_F(CloudWidgetTest, PolicyPagesOpenOnlyWebLinksInTheBrowser) {
 }
 
 // The help sheet and the forced update, built in each theme and switched live each way.
-TEST_F(CloudWidgetTest, TheHelpSheetAndTheForcedUpdateReadInBothThemes) {
+using CloudWidgetLook = CloudWidgetTest;
+
+TEST_F(CloudWidgetLook, TheHelpSheetAndTheForcedUpdateReadInBothThemes) {
   ConfigRepository configRepository(*app);
   AppConfigProvider config(configRepository);
   HelpCenterRepository tickets(*app);

@@ -132,7 +132,7 @@ TEST(VerifyEmailScreen, LeavingTheScreenCancelsItsTimers) {
 }
 
 // The screen counting down, offering to resend, and verified, in both themes and switched live.
-TEST(VerifyEmailScreen, EveryStateReadsInBothThemes) {
+TEST(VerifyEmailScreenLook, EveryStateReadsInBothThemes) {
   test::runApp([](RootWindow &root, const QString &) {
     AppContainer &container = root.container();
     VerifyRig rig;

@@ -125,6 +125,28 @@ TEST_F(ConnectivityServiceTest, TwoTimeOutsAnswerOfflineAfterOnePointSixSeconds)
   EXPECT_EQ(resolver.asked.size(), 2u);
 }
 
+// An owner that stops ends the probe its work waits on: the callers hear offline at once, a late
+// answer changes nothing, and nothing is kept, so the next call probes again.
+TEST_F(ConnectivityServiceTest, AnEndedProbeAnswersOfflineAndKeepsNothing) {
+  std::optional<bool> a, b;
+  auto ta = record(service, a);
+  auto tb = record(service, b);
+  service.endProbe();
+  EXPECT_EQ(a, false);
+  EXPECT_EQ(b, false);
+  EXPECT_FALSE(service.cachedOnline());
+
+  resolver.answer("cloud.test", true);
+  std::optional<bool> next;
+  auto tn = record(service, next);
+  EXPECT_FALSE(next);
+  EXPECT_EQ(resolver.asked.size(), 2u);
+  resolver.answer("cloud.test", true);
+  EXPECT_EQ(next, true);
+  service.endProbe(); // none running: nothing to end
+  EXPECT_EQ(ask(), true);
+}
+
 // A change of the platform's reachability drops the kept answer, going offline included, and
 // a cloud that answered is kept as online without a lookup.
 TEST_F(ConnectivityServiceTest, AReachabilityChangeDropsTheKeptAnswer) {

@@ -82,7 +82,7 @@ TEST(DatabaseInspector, ShowsEverySectionAndReloadsFreshRows) {
 }
 
 // Loaded rows with every section open, in both themes and switched live each way.
-TEST(DatabaseInspector, ReadsInBothThemes) {
+TEST(DatabaseInspectorLook, ReadsInBothThemes) {
   QTemporaryDir dir;
   LocalDatabaseProvider provider([&] { return dir.path(); });
   fill(*test::runTask(provider.database()));

@@ -617,7 +617,9 @@ TEST(DesktopToolbarButtonTest, OnlyAButtonWithAnActionReactsToClicks) {
 }
 
 // The shell's sections and the log-out dialog, built in each theme and switched live each way.
-TEST_F(DesktopShellTest, EverySectionAndTheLogOutDialogReadInBothThemes) {
+using DesktopShellLook = DesktopShellTest;
+
+TEST_F(DesktopShellLook, EverySectionAndTheLogOutDialogReadInBothThemes) {
   selection.project = project("p1", "Warehouse");
   const auto shellAt = [this](const QString &location) {
     return [this, location](QWidget &host) {
@@ -640,7 +642,7 @@ TEST_F(DesktopShellTest, EverySectionAndTheLogOutDialogReadInBothThemes) {
 }
 
 // The search card over the projects section, listing what it found.
-TEST_F(DesktopShellTest, TheSearchCardReadsInBothThemes) {
+TEST_F(DesktopShellLook, TheSearchCardReadsInBothThemes) {
   FixedSearch search({project("p1", "Warehouse"), project("p2", "Clinic extension")});
   container.expose<ProjectSearchPort>(search);
   test::walkScreen("desktop_search_card", [&](QWidget &host) {

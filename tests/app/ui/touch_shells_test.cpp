@@ -200,7 +200,9 @@ TEST_F(TouchShellsTest, PhoneTabsFollowTheLocationAndIgnoreTheCurrentTab) {
   EXPECT_EQ(phone()->currentIndex(), 0);
 }
 
-TEST_F(TouchShellsTest, ShellsInBothThemes) {
+using TouchShellsLook = TouchShellsTest;
+
+TEST_F(TouchShellsLook, ShellsInBothThemes) {
   for (const auto &[name, size] : {std::pair{"phone_shell", kPhone}, {"tablet_shell", kTablet}}) {
     test::walkScreen(
         name,

@@ -180,7 +180,9 @@ TEST(BuildItemDrag, RefusesWhatThePanelDidNotWrite) {
   EXPECT_FALSE(decodeBuildItemDrag(QByteArray(20000, '{')));
 }
 
-TEST_F(BuildItemPanelTest, PanelWithASearch) {
+using BuildItemPanelLook = BuildItemPanelTest;
+
+TEST_F(BuildItemPanelLook, PanelWithASearch) {
   walkScreen(
       "calculator_build_item_panel_search",
       [this](QWidget &window) {
@@ -299,7 +301,7 @@ TEST(BuildItemTargetPicker, RowTitlesAndSubtitles) {
   EXPECT_EQ(BuildItemTargetPicker::rowSubtitle(unnamedPage), formatQty(parent));
 }
 
-TEST_F(BuildItemPanelTest, TouchPanelAndPickerLook) {
+TEST_F(BuildItemPanelLook, TouchPanelAndPickerLook) {
   const struct {
     QSize size;
     const char *name;

@@ -152,7 +152,7 @@ TEST(CalculatorPartMenuTouch, PhoneAndTabletTablesCarryThePartMenus) {
   }
 }
 
-TEST(CalculatorPartMenuScreenshots, PartRowsAndTheOpenMenuInBothThemes) {
+TEST(CalculatorPartMenuLook, PartRowsAndTheOpenMenuInBothThemes) {
   QDir(QCoreApplication::applicationDirPath()).mkpath("screenshots/calculator");
   CalculatorTableInputs inputs = sampleCalculatorInputs();
   PageListRig rig(inputs.pages[0]);

@@ -513,7 +513,7 @@ TEST(CalculatorScreenUi, TheModeToggleSwapsTheWholeScreen) {
   EXPECT_EQ(built, 2);
 }
 
-TEST(CalculatorScreenshots, DesktopPricingWithTwoPagesInBothThemes) {
+TEST(CalculatorLook, DesktopPricingWithTwoPagesInBothThemes) {
   FakeTableSource source;
   source.setInputs(sampleCalculatorInputs());
   StateHolder<CalculatorMode> mode;

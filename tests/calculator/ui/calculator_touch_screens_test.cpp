@@ -175,7 +175,7 @@ TEST(CalculatorTouchScreens, ExportingOnAPhoneSharesTheCsvFile) {
   EXPECT_FALSE(shared.anchor.isEmpty());
 }
 
-TEST(CalculatorTouchScreens, Look) {
+TEST(CalculatorTouchScreensLook, Look) {
   const struct {
     DeviceFormFactor formFactor;
     QSize window;

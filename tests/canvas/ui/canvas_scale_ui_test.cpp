@@ -389,7 +389,9 @@ TEST_F(ScaleUiTest, ChipAPixelNarrowerThanItsWishElidesNothing) {
 }
 
 // Screenshots of every sheet, form, panel and the toolbar, in both themes.
-TEST_F(ScaleUiTest, ScreenshotsReadInBothThemes) {
+using ScaleUiLook = ScaleUiTest;
+
+TEST_F(ScaleUiLook, ScreenshotsReadInBothThemes) {
   const auto inWindow = [](QWidget &window, QWidget *child) {
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
@@ -432,7 +434,7 @@ TEST_F(ScaleUiTest, ScreenshotsReadInBothThemes) {
   AppTheme::light().apply();
 }
 
-TEST_F(ScaleUiTest, ToolPanelAndToolbarScreenshots) {
+TEST_F(ScaleUiLook, ToolPanelAndToolbarScreenshots) {
   const auto place = [this](QWidget &window) -> CanvasScreenDesktop & {
     providers.isInitialTransformed.set(false);
     auto *screen = new CanvasScreenDesktop(*scope, nullptr, nullptr, nullptr, snackbar, Project{},

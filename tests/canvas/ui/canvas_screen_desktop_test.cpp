@@ -98,7 +98,9 @@ TEST_F(CanvasScreenTest, OnlyTheLastScreenClosesThePage) {
   EXPECT_FALSE(providers.activePage.value().has_value());
 }
 
-TEST_F(CanvasScreenTest, ScreenshotsInBothThemes) {
+using CanvasScreenLook = CanvasScreenTest;
+
+TEST_F(CanvasScreenLook, ScreenshotsInBothThemes) {
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     const auto screen = open();
@@ -111,7 +113,7 @@ TEST_F(CanvasScreenTest, ScreenshotsInBothThemes) {
 
 // The screen at 1280 × 820 over a page with measurements: bare, loading and with each floating
 // panel, in both themes. A panel sits 28 from the right of the canvas area.
-TEST_F(CanvasScreenTest, ScreenshotsOfEachPanelInBothThemes) {
+TEST_F(CanvasScreenLook, ScreenshotsOfEachPanelInBothThemes) {
   struct Shot {
     const char *name;
     FloatingPanelKind kind;
@@ -176,7 +178,7 @@ TEST_F(CanvasScreenTest, ScreenshotsOfEachPanelInBothThemes) {
 
 // The screen with its tool row, and with the Done/Close menu of a shape being drawn, in both
 // themes and switched live each way.
-TEST_F(CanvasScreenTest, TheScreenAndItsDoneMenuReadInBothThemes) {
+TEST_F(CanvasScreenLook, TheScreenAndItsDoneMenuReadInBothThemes) {
   const auto place = [this](QWidget &window) -> CanvasScreenDesktop & {
     CanvasScreenDesktop *screen = make().release();
     window.layout()->addWidget(screen);

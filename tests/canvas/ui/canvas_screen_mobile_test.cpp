@@ -167,7 +167,9 @@ TEST_F(CanvasScreenMobileTest, ThePageChipGivesWayToUndoAndRedo) {
 }
 
 // Collapsed, at 0.4 over the list, held with the tool panel, and the note editor, both themes.
-TEST_F(CanvasScreenMobileTest, ScreenshotsInBothThemes) {
+using CanvasScreenMobileLook = CanvasScreenMobileTest;
+
+TEST_F(CanvasScreenMobileLook, ScreenshotsInBothThemes) {
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     const auto screen = open();

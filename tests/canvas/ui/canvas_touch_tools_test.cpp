@@ -196,7 +196,9 @@ TEST_F(TouchToolsTest, BackLeavesTheToolAndRunsTheCallback) {
   EXPECT_TRUE(panel.doneButton()->isEnabled());
 }
 
-TEST_F(TouchToolsTest, ScreenshotsAtPhoneAndTabletWidthsInBothThemes) {
+using TouchToolsLook = TouchToolsTest;
+
+TEST_F(TouchToolsLook, ScreenshotsAtPhoneAndTabletWidthsInBothThemes) {
   setScale();
   canvas().setMode(CanvasMeasurmentType::linearMeasurement);
   canvas().onFabPressed();

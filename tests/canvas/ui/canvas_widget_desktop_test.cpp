@@ -184,7 +184,9 @@ TEST_F(CanvasWidgetTest, HoverLeavesTheKeysWithATextFieldBeingTypedIn) {
   widget->setParent(nullptr);
 }
 
-TEST_F(CanvasWidgetTest, ScreenshotsInBothThemes) {
+using CanvasWidgetLook = CanvasWidgetTest;
+
+TEST_F(CanvasWidgetLook, ScreenshotsInBothThemes) {
   canvas().applyProjectMeasurements(canvas().state().allLinearLines, uniformScale(0.05),
                                     MeasurementSystem::imperial);
   canvas().setMode(CanvasMeasurmentType::linearMeasurement);

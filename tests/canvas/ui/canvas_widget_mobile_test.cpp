@@ -193,7 +193,9 @@ TEST_F(CanvasWidgetMobileTest, APinchZoomsAndIsNoTap) {
   EXPECT_EQ(canvas().state().inProgressCounterMeasurement->points.size(), 1u);
 }
 
-TEST_F(CanvasWidgetMobileTest, ScreenshotsAtPhoneAndTabletSizesInBothThemes) {
+using CanvasWidgetMobileLook = CanvasWidgetMobileTest;
+
+TEST_F(CanvasWidgetMobileLook, ScreenshotsAtPhoneAndTabletSizesInBothThemes) {
   canvas().applyProjectMeasurements(canvas().state().allLinearLines, uniformScale(0.05),
                                     MeasurementSystem::imperial);
   for (const QSize size : {QSize(390, 844), QSize(1024, 1366)}) {

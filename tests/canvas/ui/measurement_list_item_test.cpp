@@ -72,7 +72,7 @@ MeasurementRowServices services(PageListRig &rig, std::optional<PerimeterPricing
           [doc](const ProjectPage &) { return doc ? &*doc : nullptr; }};
 }
 
-TEST(MeasurementListItem, SixRowsWithPartsWallMismatchAndARename) {
+TEST(MeasurementListItemLook, SixRowsWithPartsWallMismatchAndARename) {
   const std::vector<CanvasMeasurement> measurements{
       threePartArea("a1", 108),
       threePartArea("a2", 150), // parts do not add up

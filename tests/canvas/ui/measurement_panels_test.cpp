@@ -99,7 +99,7 @@ TEST(NoteSidePanel, StepperLimitsAndPresets) {
   EXPECT_EQ(lastChange(changes).noteConfig.fontSize, 8);
 }
 
-TEST(MeasurementPanels, Screens) {
+TEST(MeasurementPanelsLook, Screens) {
   walkScreen(measurementShot("label_panel"), [](QWidget &window) {
     auto area = panelArea();
     area.labelConfig.show = true;
@@ -120,7 +120,7 @@ TEST(MeasurementPanels, Screens) {
   });
 }
 
-TEST(SaveMeasurementSidePanelWeb, NewAndEditingScreens) {
+TEST(SaveMeasurementSidePanelWebLook, NewAndEditingScreens) {
   for (const bool editing : {false, true}) {
     PageListRig rig([&] {
       ProjectPage page;
@@ -157,7 +157,7 @@ TEST(SaveMeasurementSidePanelWeb, NewAndEditingScreens) {
   }
 }
 
-TEST(SaveMeasurementSidePanelWeb, PartsScreen) {
+TEST(SaveMeasurementSidePanelWebLook, PartsScreen) {
   const std::vector<QPointF> room{{0, 0}, {200, 0}, {200, 100}, {0, 100}};
   const std::vector<QPointF> bay{{200, 0}, {240, 0}, {240, 40}, {200, 40}};
   auto area = panelArea();

@@ -317,7 +317,7 @@ TEST(MeasurementLabelAdjustDialog, PhoneRowStoresTheDialogsLabel) {
   EXPECT_TRUE(rig.providers.activePage.value()->measurements[0].labelConfig.show);
 }
 
-TEST(MeasurementsListView, Screens) {
+TEST(MeasurementsListViewLook, Screens) {
   struct Case {
     const char *name;
     DeviceFormFactor form;

@@ -163,7 +163,7 @@ TEST(MobileNoteEditorOverlay, CancelRestoresTheNotesAndClosesTheSession) {
   EXPECT_FALSE(rig.providers.measurementNoteEditor.value().has_value());
 }
 
-TEST(PhoneCanvasParts, ScreenshotsInBothThemes) {
+TEST(PhoneCanvasPartsLook, ScreenshotsInBothThemes) {
   SessionRig rig;
   CanvasEditorHandlers handlers(rig.session);
   for (const bool dark : {false, true}) {

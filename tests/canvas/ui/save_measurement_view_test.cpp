@@ -110,7 +110,7 @@ TEST(SaveMeasurementView, AddMarkerResumesCountingTheEditedCount) {
   EXPECT_EQ(rig.providers.draggableSheetMode.value(), MeasurementSheetMode::viewing);
 }
 
-TEST(SaveMeasurementView, Screens) {
+TEST(SaveMeasurementViewLook, Screens) {
   struct Case {
     const char *name;
     CanvasMeasurement measurement;

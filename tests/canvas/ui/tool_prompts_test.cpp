@@ -81,7 +81,7 @@ protected:
   }
 };
 
-TEST(ToolPrompts, ScreenshotsInBothThemes) {
+TEST(ToolPromptsLook, ScreenshotsInBothThemes) {
   test::walkScreen("tool_prompts",
                    [](QWidget &window) { window.layout()->addWidget(new PromptBoard); },
                    {360, 220});

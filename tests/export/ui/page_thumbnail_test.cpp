@@ -192,7 +192,7 @@ TEST(PlanPageTakeoffIndicator, CountZeroTakesNoSpace) {
 }
 
 // Loading, loaded with takeoffs and the fallback side by side, with their badges.
-TEST(PageThumbnail, ScreenshotsLoadingAndLoadedInBothThemes) {
+TEST(PageThumbnailLook, ScreenshotsLoadingAndLoadedInBothThemes) {
   Rig rig;
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();

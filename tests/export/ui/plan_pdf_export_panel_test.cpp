@@ -165,7 +165,9 @@ protected:
   std::vector<std::unique_ptr<Screen>> screens;
 };
 
-TEST_F(PlanPdfExportPanelTest, GridShowsEveryPageSelected) {
+using PlanPdfExportPanelLook = PlanPdfExportPanelTest;
+
+TEST_F(PlanPdfExportPanelLook, GridShowsEveryPageSelected) {
   test::walkScreen("plan_pdf_export_grid", [this](QWidget &window) {
     Screen &s = screen(threePages());
     s.controller->togglePageSelection(page("p3", "", 0));
@@ -203,7 +205,7 @@ TEST_F(PlanPdfExportPanelTest, GridShowsEveryPageSelected) {
   });
 }
 
-TEST_F(PlanPdfExportPanelTest, ProgressOverlayAtTwoOfThree) {
+TEST_F(PlanPdfExportPanelLook, ProgressOverlayAtTwoOfThree) {
   test::walkScreen("plan_pdf_export_progress", [this](QWidget &window) {
     Screen &s = screen(threePages());
     s.stored.gates["p3"] = &s.gate;
@@ -230,7 +232,7 @@ TEST_F(PlanPdfExportPanelTest, ProgressOverlayAtTwoOfThree) {
   });
 }
 
-TEST_F(PlanPdfExportPanelTest, PreviewWithCardAndInGrey) {
+TEST_F(PlanPdfExportPanelLook, PreviewWithCardAndInGrey) {
   for (const bool grey : {false, true}) {
     test::walkScreen(grey ? "plan_pdf_export_preview_grey" : "plan_pdf_export_preview",
                      [this, grey](QWidget &window) {
@@ -311,7 +313,7 @@ TEST_F(PlanPdfExportPanelTest, TheCardIsDraggedAndScaledWithinThePage) {
   EXPECT_EQ(preview->card()->geometry(), left);
 }
 
-TEST_F(PlanPdfExportPanelTest, SinglePagePreviewHasNoRailOrPager) {
+TEST_F(PlanPdfExportPanelLook, SinglePagePreviewHasNoRailOrPager) {
   test::walkScreen("plan_pdf_export_single_page", [this](QWidget &window) {
     Screen &s = screen({page("p1", "Ground floor", 2)});
     PlanPdfExportPanel *panel = s.build(window);

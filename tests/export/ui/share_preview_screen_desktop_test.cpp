@@ -112,7 +112,7 @@ TEST(SharePreviewScreenDesktop, CloseButtonClosesAndNoMeasurementsMeansNoCard) {
   EXPECT_EQ(screen->canvas()->card(), nullptr);
 }
 
-TEST(SharePreviewScreenDesktop, ScreenshotsWithTheCardInBothThemes) {
+TEST(SharePreviewScreenDesktopLook, ScreenshotsWithTheCardInBothThemes) {
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     PreviewRig preview;
@@ -126,7 +126,7 @@ TEST(SharePreviewScreenDesktop, ScreenshotsWithTheCardInBothThemes) {
   AppTheme::light().apply();
 }
 
-TEST(SharePreviewScreenDesktop, ReadableAndNamedInBothThemes) {
+TEST(SharePreviewScreenDesktopLook, ReadableAndNamedInBothThemes) {
   PreviewRig preview;
   walkScreen("share_preview_desktop_walk", [&](QWidget &window) {
     window.layout()->addWidget(new SharePreviewScreenDesktop(

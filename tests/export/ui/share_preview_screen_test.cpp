@@ -258,7 +258,7 @@ void sheetOver(QWidget &window, SheetRig &rig, QSize size) {
   Methods::openAdaptiveModal(&window, new ShareBottomSheet(rig.services()));
 }
 
-TEST(ShareScreens, PhoneAndTabletScreenshotsInBothThemes) {
+TEST(ShareScreensLook, PhoneAndTabletScreenshotsInBothThemes) {
   for (const auto &[name, size] : {std::pair{"phone", kPhone}, std::pair{"tablet", kTablet}}) {
     SheetRig sheetRig;
     walkScreen(

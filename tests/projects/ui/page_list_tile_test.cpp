@@ -175,7 +175,9 @@ TEST_F(PageListTileTest, ATapOpensAPageWithAServerCopy) {
   EXPECT_EQ(opened, std::vector<QString>{"g1"});
 }
 
-TEST_F(PageListTileTest, RowsSwipedAndExpandedInBothThemes) {
+using PageListTileLook = PageListTileTest;
+
+TEST_F(PageListTileLook, RowsSwipedAndExpandedInBothThemes) {
   for (const auto &[size, name] : {std::pair{QSize(390, 844), "page_rows_phone"},
                                    std::pair{QSize(1024, 1366), "page_rows_tablet"}}) {
     window.resize(size);

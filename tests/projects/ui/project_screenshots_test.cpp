@@ -62,7 +62,9 @@ protected:
   std::unique_ptr<QWidget> m_window;
 };
 
-TEST_F(ProjectScreenshotsTest, DesktopScreenInBothThemes) {
+using ProjectScreenshotsLook = ProjectScreenshotsTest;
+
+TEST_F(ProjectScreenshotsLook, DesktopScreenInBothThemes) {
   seedSeven();
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();

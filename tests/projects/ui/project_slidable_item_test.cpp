@@ -293,7 +293,9 @@ TEST_F(SlidableItemTest, RowsInTheirStates) {
 }
 
 // The tablet rows: the picture left of both lines, the pane's actions as rounded tiles.
-TEST_F(SlidableItemTest, TabletRowsInBothThemes) {
+using SlidableItemLook = SlidableItemTest;
+
+TEST_F(SlidableItemLook, TabletRowsInBothThemes) {
   for (const bool dark : {false, true}) {
     (dark ? AppTheme::dark() : AppTheme::light()).apply();
     QWidget sheet;

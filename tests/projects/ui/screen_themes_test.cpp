@@ -42,7 +42,9 @@ protected:
   }
 };
 
-TEST_F(ProjectScreenThemesTest, TheScreenItsSheetsAndDialogsReadInBothThemes) {
+using ProjectScreenLook = ProjectScreenThemesTest;
+
+TEST_F(ProjectScreenLook, TheScreenItsSheetsAndDialogsReadInBothThemes) {
   seedProject("p1", "Riverside Warehouse", ProjectStatus::ongoing, 4);
   seedProject("p2", "Maple Street Duplex", ProjectStatus::completed, 2);
   const std::pair<const char *, ScreenBuilder> screens[] = {
@@ -71,7 +73,9 @@ protected:
   ProjectSearchLocalNotifier search{ProjectSearchServices{*repo, cloud, connectivity, timers}};
 };
 
-TEST_F(ProjectSheetThemesTest, TheProjectAndPageSheetsReadInBothThemes) {
+using ProjectSheetLook = ProjectSheetThemesTest;
+
+TEST_F(ProjectSheetLook, TheProjectAndPageSheetsReadInBothThemes) {
   const ProjectEntity site = ProjectRepoFixture::create("plan-page.png", "Site");
   const Project project = projectOf(site.uid);
   const ProjectPage page = stored(livePagesOfProject(*db, site.uid).findAll().at(0).uid);

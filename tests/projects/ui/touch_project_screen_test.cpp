@@ -142,7 +142,9 @@ TEST_F(TouchProjectScreenTest, SearchOpensTheFormsRoute) {
   EXPECT_EQ(router->current().location, "/search_project");
 }
 
-TEST_F(TouchProjectScreenTest, PhoneAndTabletHomesInBothThemes) {
+using TouchProjectScreenLook = TouchProjectScreenTest;
+
+TEST_F(TouchProjectScreenLook, PhoneAndTabletHomesInBothThemes) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   seedProject("p2", "Riverside Offices", ProjectStatus::completed, 0);
   seedProject("p3", "North School", ProjectStatus::ongoing, 1);
@@ -336,7 +338,7 @@ TEST_F(TouchProjectScreenTest, EachFormListsItsOwnRows) {
 }
 
 // The tablet home with the phone-number card, one row swiped open and one expanded.
-TEST_F(TouchProjectScreenTest, TabletRowsAndTheNudgeCardInBothThemes) {
+TEST_F(TouchProjectScreenLook, TabletRowsAndTheNudgeCardInBothThemes) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   seedProject("p2", "Riverside Offices", ProjectStatus::completed, 0);
   seedProject("p3", "North School", ProjectStatus::ongoing, 1);
@@ -460,7 +462,9 @@ TEST_F(TouchSearchScreenTest, TheFilterIsASheetOnPhonesAndADialogOnTablets) {
   }
 }
 
-TEST_F(TouchSearchScreenTest, SearchInBothThemes) {
+using TouchSearchScreenLook = TouchSearchScreenTest;
+
+TEST_F(TouchSearchScreenLook, SearchInBothThemes) {
   seedThree();
   for (const auto &[form, size, name] :
        {std::tuple{DeviceFormFactor::phone, kPhone, "search_phone"},
@@ -534,7 +538,9 @@ TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
             1);
 }
 
-TEST_F(TouchDetailScreenTest, PagesSwipedAndTheRenameSheetInBothThemes) {
+using TouchDetailScreenLook = TouchDetailScreenTest;
+
+TEST_F(TouchDetailScreenLook, PagesSwipedAndTheRenameSheetInBothThemes) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   const struct {
     const char *uid;
@@ -658,7 +664,7 @@ TEST_F(TouchDetailScreenTest, TheTabletAppBarNamesTheProjectAndHoldsItsActions) 
   }
 }
 
-TEST_F(TouchDetailScreenTest, DetailInBothThemes) {
+TEST_F(TouchDetailScreenLook, DetailInBothThemes) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 0);
   listSettled();
   const Project project = session->list().state().projects.front();
