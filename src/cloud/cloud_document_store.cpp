@@ -11,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
-#include <QCoro/QCoroSignal>
 #include <QTimer>
 
 #include <algorithm>
@@ -122,6 +121,53 @@ void WriteWaiter::finish(std::optional<CloudException> failure_) {
   done = true;
   failure = std::move(failure_);
   emit settled();
+}
+
+namespace {
+
+// The settling's queued call and the time limit both resume through `caller`, which the first
+// empties; the routes go with the wait.
+class SettledOrBound {
+public:
+  SettledOrBound(WriteWaiter &waiter, std::optional<std::chrono::milliseconds> bound)
+      : m_waiter(waiter), m_bound(bound) {}
+  SettledOrBound(const SettledOrBound &) = delete;
+  SettledOrBound &operator=(const SettledOrBound &) = delete;
+  ~SettledOrBound() {
+    if (m_caller)
+      *m_caller = {};
+    // Later: the call that resumed the wait may still be running on it.
+    if (m_routes)
+      m_routes.release()->deleteLater();
+  }
+
+  bool await_ready() const noexcept { return m_waiter.done; }
+  void await_suspend(std::coroutine_handle<> caller) {
+    m_caller = std::make_shared<std::coroutine_handle<>>(caller);
+    m_routes = std::make_unique<QObject>();
+    const auto resume = [once = m_caller] {
+      if (const std::coroutine_handle<> waiting = std::exchange(*once, {}))
+        waiting.resume();
+    };
+    QObject::connect(&m_waiter, &WriteWaiter::settled, m_routes.get(), resume,
+                     Qt::QueuedConnection);
+    if (m_bound)
+      QTimer::singleShot(*m_bound, m_routes.get(), resume);
+  }
+  void await_resume() const noexcept {}
+
+private:
+  WriteWaiter &m_waiter;
+  std::optional<std::chrono::milliseconds> m_bound;
+  std::shared_ptr<std::coroutine_handle<>> m_caller;
+  std::unique_ptr<QObject> m_routes;
+};
+
+} // namespace
+
+QCoro::Task<void> settledWithin(std::shared_ptr<WriteWaiter> waiter,
+                                std::optional<std::chrono::milliseconds> bound) {
+  co_await SettledOrBound(*waiter, bound);
 }
 
 CloudDocumentStore::CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString cacheFile,
@@ -377,9 +423,7 @@ CloudDocumentStore::enqueue(CloudDocumentWrite write,
 
 QCoro::Task<void> CloudDocumentStore::waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow,
                                               std::optional<std::chrono::milliseconds> bound) {
-  if (!waiter->done)
-    co_await qCoro(waiter.get(), &WriteWaiter::settled,
-                   bound.value_or(std::chrono::milliseconds(-1)));
+  co_await settledWithin(waiter, bound);
   if (!waiter->done)
     throw CloudException("firestore", "deadline-exceeded",
                          "The server did not accept the write in time; it stays queued");

@@ -80,6 +80,12 @@ signals:
   void settled();
 };
 
+// Awaits `waiter`'s settling for at most `bound` (none: for as long as it takes), resuming from
+// the event loop, never inside the settling itself. Whichever of the two ends the wait, the other
+// then comes to nothing, even when both were already on their way.
+QCoro::Task<void> settledWithin(std::shared_ptr<WriteWaiter> waiter,
+                                std::optional<std::chrono::milliseconds> bound);
+
 class CloudDocumentStore : public QObject {
   Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <functional>
 
@@ -83,6 +84,32 @@ TEST_F(DocumentStoreTest, ABoundedWriteEndsWhileTheServerIsAwayAndStillArrives) 
   server().setRefuseConnections(false);
   runTask(docs.waitForPendingWrites());
   EXPECT_EQ(serverDocument(path), Map({{"n", 2}, {"s", "x"}}));
+}
+
+// The write settling and the time limit can both be on their way in one turn of the event loop,
+// in either order: the wait ends once, and whatever comes second touches nothing of it.
+TEST(WriteWaitTest, ASettlingAndATimeLimitComingTogetherEndTheWaitOnce) {
+  for (const bool settlingFirst : {true, false}) {
+    SCOPED_TRACE(settlingFirst ? "settling first" : "time limit first");
+    auto waiter = std::make_shared<WriteWaiter>();
+    const auto settle = [waiter] { waiter->finish(std::nullopt); };
+    if (settlingFirst)
+      QTimer::singleShot(0, settle);
+    int ends = 0;
+    auto wait = [](std::shared_ptr<WriteWaiter> waiter, int &ends) -> QCoro::Task<void> {
+      co_await settledWithin(waiter, std::chrono::milliseconds(0));
+      ++ends;
+    }(waiter, ends);
+    if (!settlingFirst)
+      QTimer::singleShot(0, settle);
+    ASSERT_TRUE(waitUntil([&] { return wait.isReady() && waiter->done; }));
+    // Whatever else was on its way arrives now.
+    for (int turn = 0; turn < 3; ++turn) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(ends, 1);
+  }
 }
 
 TEST_F(DocumentStoreTest, OfflineReadsNeverReportAnUnknownDocumentMissing) {
