@@ -18,7 +18,7 @@ namespace {
 struct LocalRig {
   CanvasProviders providers;
   LocalUndoRedoNotifier localUndoRedo;
-  FakePageStore pageStore;
+  FakePageStore pageStore{&providers.openPage};
   FakePageMeasurements pageMeasurements;
   SeededRandomSource random{3};
   // Owned so that a test can destroy it early.
