@@ -118,10 +118,10 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
       database, cloud, connectivity, settings, QDir(dataDirectory).filePath("parked")}));
 
   addAccountServices(container, cloud, dataDirectory);
+  addProjectServices(container, dataDirectory);
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
   container.emplace<PageThumbnailLoader>(QDir(dataDirectory).filePath("cache"), cloud.baseUrl());
   addCanvasShellCommands(container);
-  addProjectServices(container, dataDirectory);
   addCalculatorServices(container);
   connectAccountsRouter(container, container.emplace<AppRouter>(container.get<AuthStateSource>()));
 

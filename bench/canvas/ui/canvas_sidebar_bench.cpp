@@ -135,7 +135,7 @@ struct SidebarRig {
   QTemporaryDir cache;
   PdfPageRenderer renderer;
   CanvasProviders providers;
-  FakePageStore pageStore;
+  FakePageStore pageStore{&providers.openPage};
   FakeSnackbar snackbar;
   FakeConnectivity connectivity;
   SeededRandomSource random{42};

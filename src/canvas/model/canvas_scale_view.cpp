@@ -3,7 +3,7 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/page_frame.h"
-#include "canvas/model/page_store.h"
+#include "projects/model/page_store.h"
 
 #include <QLineF>
 #include <QStringList>
@@ -87,7 +87,7 @@ void CanvasScaleView::handleScaleTap(QPointF point) {
   if (!page)
     return;
   const Scale stored = *toStored(scale);
-  writeScale(*m_providers.openPage.setScale(page->uid, stored), previous, stored, std::nullopt,
+  writeScale(*page, previous, stored, std::nullopt,
              QStringLiteral("[SCALE] setProjectPageScale failed: "));
 }
 
@@ -100,7 +100,7 @@ void CanvasScaleView::applyDirectUniformScale(const Scale &scale,
   const auto &page = m_providers.activePage.value();
   if (page) {
     const Scale stored = *toStored(scale);
-    writeScale(*m_providers.openPage.setScale(page->uid, stored), previous, stored, sheetSizePts,
+    writeScale(*page, previous, stored, sheetSizePts,
                QStringLiteral("[SCALE] direct ratio failed: "));
   }
   qCDebug(lcCanvas).noquote() << "[SCALE] Direct ratio applied → 1 px = " +
@@ -145,7 +145,6 @@ void CanvasScaleView::putBackScale(const QString &pageId, const std::optional<Sc
   CanvasState next = m_state;
   next.scale = scale;
   m_canvas.setState(std::move(next));
-  m_providers.openPage.setScale(pageId, toStored(scale));
 }
 
 void CanvasScaleView::cancelScaleDraft() {
@@ -181,7 +180,6 @@ QCoro::Task<std::optional<QString>> CanvasScaleView::clearCanvasScale() {
   const auto page = m_providers.activePage.value();
   if (!page)
     co_return std::nullopt;
-  m_providers.openPage.setScale(page->uid, std::nullopt);
   try {
     co_await m_tasks.guard(m_pageStore.setProjectPageScale(*page, std::nullopt, std::nullopt));
   } catch (const OwnerGone &) {

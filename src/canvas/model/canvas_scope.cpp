@@ -60,14 +60,6 @@ void CanvasScope::markPageGeometryStored(const QString &pageId) {
 
 namespace {
 
-std::optional<ProjectControllers> projectControllers(const AppContainer &scope) {
-  const auto *projects = scope.find<ProjectsScope>();
-  ProjectsSession *session = projects ? projects->session() : nullptr;
-  if (!session)
-    return std::nullopt;
-  return ProjectControllers{session->controller(), session->pageLists()};
-}
-
 double screenPixelRatio() {
   const QScreen *screen = QGuiApplication::primaryScreen();
   return screen ? screen->devicePixelRatio() : 1.0;
@@ -79,32 +71,29 @@ QUrl cloudBaseUrl(const AppContainer &scope) {
 }
 
 void buildUserScope(AppContainer &scope, const QString &cacheDirectory) {
-  auto &providers = scope.emplace<CanvasProviders>();
+  auto *found = scope.find<CanvasProviders>();
+  auto &providers = found ? *found : scope.emplace<CanvasProviders>();
+  auto &projects = scope.get<ProjectsScope>();
+  auto &renderer = scope.emplace<PdfPageRenderer>(); // before the session that draws with it
   auto &canvas = scope.emplace<CanvasScope>();
-  scope.expose<OpenPageCanvas>(canvas);
-  scope.expose<PageGeometrySource>(canvas);
-  auto &renderer = scope.emplace<PdfPageRenderer>();
-  auto &pageStore = scope.emplace<ProjectPageStore>([&scope] { return projectControllers(scope); });
-  scope.expose<PageStore>(pageStore);
+  // The projects session, built first, sees the canvas while it lives.
+  auto &slot = scope.get<OpenPageCanvasSlot>();
+  slot.attach(canvas, canvas);
+  QObject::connect(&canvas, &CanvasScope::closing, &canvas, [&slot] { slot.detach(); });
 
   auto &startup = scope.get<AppSyncStartup>();
   const PreferencesLocalNotifier *preferences = scope.find<PreferencesLocalNotifier>();
-  const auto start = [&scope, &startup, &canvas, &providers, &renderer, &pageStore, preferences,
-                      cacheDirectory] {
+  projects.whenReady(&canvas, [&scope, &startup, &canvas, &projects, &providers, &renderer,
+                               preferences, cacheDirectory] {
     canvas.start(CanvasSessionServices{
-        *startup.database(), renderer, providers, pageStore, scope.get<SnackbarService>(),
-        startup.connectivity(),
+        *startup.database(), renderer, providers, projects.session()->pageStore(),
+        scope.get<SnackbarService>(), startup.connectivity(),
         preferences ? preferences->state().measurementSystem : MeasurementSystem::imperial,
         FileProcessingNotifier::Options{.cacheDirectory = cacheDirectory,
                                         .devicePixelRatio = screenPixelRatio(),
                                         .cloudBaseUrl = cloudBaseUrl(scope)},
         Clock::system(), RandomSource::system()});
-  };
-  if (startup.engine())
-    start();
-  else
-    QObject::connect(&startup, &AppSyncStartup::engineCreated, &canvas, start,
-                     Qt::SingleShotConnection);
+  });
 }
 
 } // namespace

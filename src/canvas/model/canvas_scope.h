@@ -1,6 +1,6 @@
 // The canvas in the provider container: every signed-in user's scope gets the canvas holders, the
-// page renderer, the page store over the open project and, once the local database is open, the
-// canvas session. The projects session finds the canvas here as its OpenPageCanvas.
+// page renderer and, once the projects session runs, the canvas session over its page store.
+// The projects session sees the canvas through the slot it put in the scope.
 #pragma once
 
 #include "canvas/model/canvas_session.h"
@@ -14,9 +14,9 @@ namespace tavrin {
 
 class AppContainer;
 
-// Holds the user's canvas session once the database is open. The projects session, built after
-// it, is handed this holder; until the session exists no page can be open, so it answers as an
-// empty canvas.
+// Holds the user's canvas session once the projects session runs. The projects session sees the
+// canvas through this holder; until the session exists no page can be open, so it answers as an
+// empty canvas. Added after the projects scope, it goes first.
 class CanvasScope final : public QObject, public OpenPageCanvas, public PageGeometrySource {
   Q_OBJECT
 public:
@@ -47,9 +47,10 @@ private:
   std::unique_ptr<CanvasSession> m_session;
 };
 
-// Needs in `container`: AppSyncStartup and SnackbarService; reads the user's
-// PreferencesLocalNotifier when an earlier step put one in the scope. Downloaded page files are
-// kept under `cacheDirectory`. Add it before the projects feature, which finds the canvas.
+// Needs in `container`: AppSyncStartup, SnackbarService and the projects feature (its
+// ProjectsScope and OpenPageCanvasSlot); reads the user's PreferencesLocalNotifier when an
+// earlier step put one in the scope. Downloaded page files are kept under `cacheDirectory`. Add
+// it after the projects feature.
 void addCanvasServices(AppContainer &container, const QString &cacheDirectory);
 
 } // namespace tavrin

@@ -5,72 +5,8 @@
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/local_undo_redo_notifier.h"
 #include "canvas/model/undo_redo_measurements_notifier.h"
-#include "projects/model/error_text.h"
-#include "projects/model/project_local_controller.h"
-#include "projects/model/project_pages_controller.h"
-#include "sync/outbox_retry_policy.h"
 
 namespace tavrin {
-namespace {
-
-// Awaits `write`, passing its failure on, a stale version as PageWriteRejected.
-QCoro::Task<void> rejectedAsPageWrite(QCoro::Task<void> write) {
-  std::exception_ptr error;
-  try {
-    co_await std::move(write);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (!error)
-    co_return;
-  if (isStaleVersion(error))
-    throw PageWriteRejected(errorTextOf(error).toStdString(), true);
-  std::rethrow_exception(error);
-}
-
-} // namespace
-
-ProjectControllers ProjectPageStore::bound() const {
-  if (auto controllers = m_binding ? m_binding() : std::nullopt)
-    return *controllers;
-  throw PageWriteRejected("No project is open.", false);
-}
-
-QCoro::Task<void> ProjectPageStore::updateProjectPageMeasurements(ProjectPage page, QString reason,
-                                                                  bool suppressStaleErrors) {
-  ProjectLocalController &controller = bound().controller;
-  co_await rejectedAsPageWrite(controller.updateProjectPageMeasurements(
-      std::move(page), std::move(reason), suppressStaleErrors));
-}
-
-QCoro::Task<void> ProjectPageStore::applyMeasurementEdit(ProjectPage page, MeasurementEdit edit,
-                                                         QString reason, bool suppressStaleErrors) {
-  ProjectLocalController &controller = bound().controller;
-  co_await rejectedAsPageWrite(controller.applyMeasurementEdit(
-      std::move(page), std::move(edit), std::move(reason), suppressStaleErrors));
-}
-
-QCoro::Task<void> ProjectPageStore::setProjectPageScale(ProjectPage, std::optional<Scale> scale,
-                                                        std::optional<QSizeF> sheetSizePts) {
-  ProjectLocalController &controller = bound().controller;
-  std::optional<PdfPageSize> size;
-  if (sheetSizePts)
-    size = PdfPageSize{sheetSizePts->width(), sheetSizePts->height()};
-  co_await rejectedAsPageWrite(controller.setProjectPageScale(std::move(scale), size));
-}
-
-QCoro::Task<std::optional<ProjectPage>> ProjectPageStore::fetchPageById(QString projectId,
-                                                                        QString pageId) {
-  const auto controllers = m_binding ? m_binding() : std::nullopt;
-  if (!controllers)
-    co_return std::nullopt;
-  co_return controllers->pageLists.of(projectId).fetchPageById(pageId);
-}
-
-void ProjectPageStore::upsertPageInState(const ProjectPage &page) {
-  if (const auto controllers = m_binding ? m_binding() : std::nullopt)
-    controllers->pageLists.of(page.projectUID).upsertPageInState(page);
-}
 
 bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers) {
   return !state.currentLinePoints.empty() || !state.currentAreaPoints.empty() ||

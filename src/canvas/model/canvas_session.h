@@ -1,16 +1,15 @@
 // The signed-in user's canvas: the notifiers of the open page (drawing, page list, picture and
-// the two histories) wired to the open project, and the opening of a page. The projects session
-// takes the canvas at construction while the canvas writes through that session's controller,
-// so the canvas reaches the controller through a port bound when the projects session starts.
+// the two histories) wired to the open project, and the opening of a page. It is built once the
+// projects session runs and writes through that session's page store; it ends first.
 #pragma once
 
 #include "canvas/model/canvas_page_opener.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_state.h"
 #include "canvas/model/file_processing_notifier.h"
-#include "canvas/model/page_store.h"
 #include "domain/project.h"
 #include "projects/model/open_page_ports.h"
+#include "projects/model/page_store.h"
 #include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
@@ -28,40 +27,9 @@ class FileMeasurementsLocalNotifier;
 class LocalDatabase;
 class LocalUndoRedoNotifier;
 class PdfPageRenderer;
-class ProjectLocalController;
-class ProjectPagesControllers;
 class RandomSource;
 class SnackbarService;
 class UndoRedoMeasurementsNotifier;
-
-// The open project's controllers, or none while no projects session runs.
-struct ProjectControllers {
-  ProjectLocalController &controller;
-  ProjectPagesControllers &pageLists;
-};
-
-// PageStore over the open project's controller, found when a call is made. A stale-version
-// rejection becomes PageWriteRejected with `staleVersion` set.
-class ProjectPageStore final : public PageStore {
-public:
-  using Binding = std::function<std::optional<ProjectControllers>()>;
-  explicit ProjectPageStore(Binding binding) : m_binding(std::move(binding)) {}
-
-  QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason,
-                                                  bool suppressStaleErrors) override;
-  QCoro::Task<void> applyMeasurementEdit(ProjectPage page, MeasurementEdit edit, QString reason,
-                                         bool suppressStaleErrors) override;
-  QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
-                                        std::optional<QSizeF> sheetSizePts) override;
-  QCoro::Task<std::optional<ProjectPage>> fetchPageById(QString projectId, QString pageId) override;
-  void upsertPageInState(const ProjectPage &page) override;
-
-private:
-  // Throws PageWriteRejected while no project session runs.
-  ProjectControllers bound() const;
-
-  Binding m_binding;
-};
 
 // What the session uses; all must outlive it.
 struct CanvasSessionServices {

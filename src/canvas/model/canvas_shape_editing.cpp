@@ -6,9 +6,9 @@
 #include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
 #include "canvas/model/page_measurements.h"
-#include "canvas/model/page_store.h"
 #include "geometry/linear_polyline.h"
 #include "geometry/measurement_segment_geometry.h"
+#include "projects/model/page_store.h"
 
 #include <QLineF>
 
@@ -316,11 +316,10 @@ void CanvasShapeEditing::stopDragging() {
                                                          .parts = moved.parts,
                                                          .segments = moved.segments,
                                                          .linearDistance = moved.linearDistance});
-        const MeasurementEdit edit{MeasurementEdit::Kind::update, merged};
-        const ProjectPage edited = *m_providers.openPage.apply(page.uid, edit);
-        m_canvas.detach(
-            m_pageStore.applyMeasurementEdit(edited, edit, QStringLiteral("dragStop"), true),
-            "Failed to persist dragged measurement page=" + edited.uid + ": ");
+        m_canvas.detach(m_pageStore.applyMeasurementEdit(page,
+                                                         {MeasurementEdit::Kind::update, merged},
+                                                         QStringLiteral("dragStop"), true),
+                        "Failed to persist dragged measurement page=" + page.uid + ": ");
       }
     }
   }

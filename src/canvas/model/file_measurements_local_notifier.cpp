@@ -4,8 +4,8 @@
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/measurement_rows.h"
-#include "canvas/model/page_store.h"
 #include "geometry/measurement_totals.h"
+#include "projects/model/page_store.h"
 #include "support/clock.h"
 #include "sync/connectivity_check.h"
 
@@ -135,17 +135,18 @@ void FileMeasurementsLocalNotifier::show(const MeasurementEdit &shown,
   emit stateChanged();
 }
 
-QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool popUndoOnError,
-                                                         bool suppressStaleErrors,
-                                                         std::optional<MeasurementEdit> edit) {
-  const auto page = m_services.providers.activePage.value();
-  if (!page)
-    co_return;
-  PageStore &store = m_services.pageStore;
+QCoro::Task<void> FileMeasurementsLocalNotifier::persist(ProjectPage page, MeasurementEdit edit,
+                                                         MeasurementEdit shown,
+                                                         CanvasMeasurement draft, QString reason,
+                                                         bool popUndoOnError,
+                                                         bool suppressStaleErrors) {
+  // The store puts the edit on the open page before its first wait.
+  QCoro::Task<void> write =
+      m_services.pageStore.applyMeasurementEdit(page, std::move(edit), reason, suppressStaleErrors);
+  const std::optional<ProjectPage> published = m_services.providers.activePage.value();
+  show(shown, draft, page);
   try {
-    co_await m_tasks.guard(
-        edit ? store.applyMeasurementEdit(*page, std::move(*edit), reason, suppressStaleErrors)
-             : store.updateProjectPageMeasurements(*page, reason, suppressStaleErrors));
+    co_await m_tasks.guard(std::move(write));
   } catch (const OwnerGone &) {
     throw; // the caller goes on with this list: it must not outlive the write
   } catch (...) {
@@ -156,7 +157,8 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::persist(QString reason, bool po
   }
   // A written edit is shown already; a page reloaded after a stale version is not.
   const auto &open = m_services.providers.activePage.value();
-  if (!edit || !open || open->uid != page->uid || open->measurements != page->measurements)
+  if (!open || !published || open->uid != published->uid ||
+      open->measurements != published->measurements)
     refreshFromOpenPage();
 }
 
@@ -170,11 +172,10 @@ FileMeasurementsLocalNotifier::addMeasurement(CanvasMeasurement measurement) {
   // Converted once, for the page; the canvas and the list keep the shape as drawn.
   const CanvasMeasurement stored = m_services.canvas.toStored(measurement).copyWith(ids);
   const CanvasMeasurement shown = measurement.copyWith(ids);
-  const MeasurementEdit edit{MeasurementEdit::Kind::add, stored};
-  m_services.providers.openPage.apply(page->uid, edit);
-  show({MeasurementEdit::Kind::add, shown}, measurement, *page);
   try {
-    co_await persist(QStringLiteral("addMeasurement"), true, true, edit);
+    co_await persist(*page, {MeasurementEdit::Kind::add, stored},
+                     {MeasurementEdit::Kind::add, shown}, measurement,
+                     QStringLiteral("addMeasurement"), true, true);
     co_await replayAdd(stored);
   } catch (const PageWriteRejected &error) {
     if (error.staleVersion())
@@ -198,7 +199,7 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::replayAdd(CanvasMeasurement sto
                                     " page=" + page->uid + " reason=missing_after_stale_refresh";
   try {
     const ProjectPage written =
-        co_await writePage(ensureMeasurementPresentOnPage(*page, stored),
+        co_await writePage(*page, ensureMeasurementPresentOnPage(*page, stored).measurements,
                            QStringLiteral("addMeasurement(replayAfterStale)"));
     if (!holds(written, stored.uid))
       throw std::logic_error("Unable to apply the new measurement after syncing latest data.");
@@ -214,11 +215,9 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::updateMeasurement(CanvasMeasure
   if (!page)
     co_return;
   recordStep(*page);
-  const MeasurementEdit edit{MeasurementEdit::Kind::update,
-                             m_services.canvas.toStored(measurement)};
-  m_services.providers.openPage.apply(page->uid, edit);
-  show({MeasurementEdit::Kind::update, measurement}, measurement, *page);
-  co_await persist(QStringLiteral("updateMeasurement"), true, false, edit);
+  co_await persist(*page, {MeasurementEdit::Kind::update, m_services.canvas.toStored(measurement)},
+                   {MeasurementEdit::Kind::update, measurement}, measurement,
+                   QStringLiteral("updateMeasurement"), true, false);
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::removeMeasurement(QString uid) {
@@ -229,9 +228,8 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::removeMeasurement(QString uid) 
   }
   recordStep(*page);
   const MeasurementEdit edit{MeasurementEdit::Kind::remove, {.uid = uid}};
-  m_services.providers.openPage.apply(page->uid, edit);
-  show(edit, edit.measurement, *page);
-  co_await persist(QStringLiteral("removeMeasurement"), true, false, edit);
+  co_await persist(*page, edit, edit, edit.measurement, QStringLiteral("removeMeasurement"), true,
+                   false);
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::clearAllMeasurements() {
@@ -240,14 +238,16 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::clearAllMeasurements() {
     m_services.snackbar.show(QStringLiteral("No active file found."));
     co_return;
   }
-  const ProjectPage empty = *m_services.providers.openPage.replaceMeasurements(page->uid, {});
+  // The whole list goes: the store puts the empty page on the open page, and back on failure.
+  ProjectPage empty = *page;
+  empty.measurements.clear();
+  empty.measurementsCount = 0;
   m_services.canvas.applyProjectMeasurements({}, page->scale, page->measurementSystem);
   try {
     co_await m_services.pageStore.updateProjectPageMeasurements(
-        empty, QStringLiteral("clearAllMeasurements"), false);
+        std::move(empty), QStringLiteral("clearAllMeasurements"), false);
     clear();
   } catch (const std::exception &error) {
-    m_services.providers.openPage.replace(*page);
     m_services.canvas.applyProjectMeasurements(page->measurements, page->scale,
                                                page->measurementSystem);
     m_services.snackbar.show("Error clearing measurements: " + errorText(error));
@@ -272,10 +272,14 @@ void FileMeasurementsLocalNotifier::clear() {
 
 namespace {
 
-QCoro::Task<void> writeInBackground(PageStore &store, ProjectPage page) {
+// The edit of `page` when given (the store puts it on the open page before its first wait),
+// else `page` as it now is as a whole list.
+QCoro::Task<void> writeInBackground(PageStore &store, ProjectPage page,
+                                    std::optional<MeasurementEdit> edit) {
+  const QString reason = QStringLiteral("replaceAllMeasurements(background)");
   try {
-    co_await store.updateProjectPageMeasurements(
-        page, QStringLiteral("replaceAllMeasurements(background)"), true);
+    co_await (edit ? store.applyMeasurementEdit(std::move(page), std::move(*edit), reason, true)
+                   : store.updateProjectPageMeasurements(std::move(page), reason, true));
   } catch (const std::exception &error) {
     qCWarning(lcCanvas).noquote() << "replaceAllMeasurements background sync failed: " +
                                          errorText(error);
@@ -289,10 +293,22 @@ void FileMeasurementsLocalNotifier::replaceAllMeasurements(
   const auto page = m_services.providers.activePage.value();
   if (!page)
     return;
+  // The same measurements in another order are a reorder; anything else is the whole list.
+  MeasurementEdit reorder{MeasurementEdit::Kind::reorder};
+  for (const CanvasMeasurement &measurement : measurements)
+    reorder.order.push_back(measurement.uid);
+  std::vector<QString> reordered;
+  for (const CanvasMeasurement &measurement : withEdit(page->measurements, reorder))
+    reordered.push_back(measurement.uid);
+  if (reordered == reorder.order) {
+    writeInBackground(m_services.pageStore, *page, std::move(reorder));
+    setList(m_services.providers.activePage.value()->measurements);
+    return;
+  }
   const ProjectPage next = *m_services.providers.openPage.replaceMeasurements(
       page->uid, m_services.canvas.toStored(std::move(measurements)));
   setList(next.measurements);
-  writeInBackground(m_services.pageStore, next);
+  writeInBackground(m_services.pageStore, next, std::nullopt);
 }
 
 QCoro::Task<void> FileMeasurementsLocalNotifier::reorderMeasurements(int oldIndex, int newIndex) {
@@ -305,9 +321,8 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::reorderMeasurements(int oldInde
   MeasurementEdit edit{MeasurementEdit::Kind::reorder};
   for (const CanvasMeasurement &measurement : list)
     edit.order.push_back(measurement.uid);
-  m_services.providers.openPage.apply(page->uid, edit);
-  show(edit, edit.measurement, *page);
-  co_await persist(QStringLiteral("reorderMeasurements"), false, false, edit);
+  co_await persist(*page, edit, edit, edit.measurement, QStringLiteral("reorderMeasurements"),
+                   false, false);
 }
 
 void FileMeasurementsLocalNotifier::setMeasurementSheetMode(MeasurementSheetMode mode) {
@@ -326,13 +341,21 @@ FileMeasurementsLocalNotifier::resolvePage(QString pageId, QString projectId) {
   co_return co_await m_services.pageStore.fetchPageById(projectId, pageId);
 }
 
-QCoro::Task<ProjectPage> FileMeasurementsLocalNotifier::writePage(ProjectPage page,
-                                                                  QString reason) {
-  co_await m_services.pageStore.updateProjectPageMeasurements(page, reason, false);
+QCoro::Task<ProjectPage> FileMeasurementsLocalNotifier::writePage(
+    ProjectPage page, std::vector<CanvasMeasurement> measurements, QString reason) {
+  // A change that is one edit of the page travels as that edit.
+  const std::optional<MeasurementEdit> edit = editBetween(page.measurements, measurements);
+  PageStore &store = m_services.pageStore;
+  if (edit)
+    co_await store.applyMeasurementEdit(page, *edit, reason, false);
+  page.measurements = std::move(measurements);
+  if (!edit)
+    co_await store.updateProjectPageMeasurements(page, reason, false);
   const auto fetched = co_await m_services.pageStore.fetchPageById(page.projectUID, page.uid);
   const ProjectPage written = fetched.value_or(page);
   m_services.pageStore.upsertPageInState(written);
-  if (m_services.providers.openPage.replace(written))
+  // The store has put the change on the open page; the canvas and this list take it from there.
+  if (m_services.providers.openPage.isOpen(written.uid))
     refreshFromOpenPage();
   co_return written;
 }
@@ -354,12 +377,12 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::step(bool undo) {
   }
   const auto current = entry->withMeasurements(page->measurements, page->scale);
   const auto taken = undo ? history.commitUndo(current) : history.commitRedo(current);
-  ProjectPage next = *page;
-  next.measurements = sameScaleFactors(taken.scale, page->scale)
-                          ? taken.measurements
-                          : refreshMeasurementTotals(taken.measurements, page->scale).measurements;
+  std::vector<CanvasMeasurement> next =
+      sameScaleFactors(taken.scale, page->scale)
+          ? taken.measurements
+          : refreshMeasurementTotals(taken.measurements, page->scale).measurements;
   try {
-    co_await writePage(next, name);
+    co_await writePage(*page, std::move(next), name);
   } catch (const std::exception &error) {
     qCWarning(lcCanvas).noquote() << (undo ? "Undo" : "Redo") +
                                          QStringLiteral(" failed for page ") + page->uid + ": " +
@@ -426,10 +449,8 @@ QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::commitPartChange(
   const bool isOpen = open && open->uid == page.uid;
   if (isOpen)
     m_services.canvas.clearDraggingPointData();
-  ProjectPage next = page;
-  next.measurements = std::move(changed);
   try {
-    const ProjectPage written = co_await writePage(next, reason);
+    const ProjectPage written = co_await writePage(page, std::move(changed), reason);
     const CanvasMeasurement *stored = findMeasurement(written, updated.uid);
     const auto storedPart = stored
                                 ? std::find_if(stored->parts.begin(), stored->parts.end(),
@@ -458,11 +479,9 @@ QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::commitPartChange(
     qCWarning(lcCanvas).noquote() << reason + " failed for part " + partId + " of " + updated.uid +
                                          ": " + errorText(error);
   }
-  if (const auto restored =
-          m_services.providers.openPage.replaceMeasurements(page.uid, page.measurements)) {
-    m_services.pageStore.upsertPageInState(*restored);
+  // The store has put the open page back as it was.
+  if (m_services.providers.openPage.isOpen(page.uid))
     refreshFromOpenPage();
-  }
   m_services.history.popLastUndo();
   co_return PartChangeOutcome{PartChangeStatus::failed};
 }

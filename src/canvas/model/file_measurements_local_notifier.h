@@ -95,14 +95,18 @@ private:
   // place of its `draft`.
   void show(const MeasurementEdit &shown, const CanvasMeasurement &draft,
             const ProjectPage &before);
-  // Writes the open page: only `edit` when given, else its whole list.
-  QCoro::Task<void> persist(QString reason, bool popUndoOnError, bool suppressStaleErrors,
-                            std::optional<MeasurementEdit> edit = std::nullopt);
+  // Hands `edit` of the open page `page` (as it was) to the page store, which puts it on the
+  // open page, shows it here as `shown` (see show) and waits for the write.
+  QCoro::Task<void> persist(ProjectPage page, MeasurementEdit edit, MeasurementEdit shown,
+                            CanvasMeasurement draft, QString reason, bool popUndoOnError,
+                            bool suppressStaleErrors);
   QCoro::Task<void> replayAdd(CanvasMeasurement stored);
   QCoro::Task<std::optional<ProjectPage>> resolvePage(QString pageId, QString projectId);
-  // Writes `page`, publishes the page as the list now holds it and, when open, refreshes the
-  // open page, the canvas and this list from it. Returns the written page.
-  QCoro::Task<ProjectPage> writePage(ProjectPage page, QString reason);
+  // Writes `measurements` as the list of `page` (as one edit when they are one edit of it),
+  // publishes the page as the list now holds it and, when open, refreshes the open page, the
+  // canvas and this list from it. Returns the written page.
+  QCoro::Task<ProjectPage> writePage(ProjectPage page, std::vector<CanvasMeasurement> measurements,
+                                     QString reason);
   QCoro::Task<void> step(bool undo);
   QCoro::Task<PartChangeOutcome> commitPartChange(ProjectPage page,
                                                   std::vector<CanvasMeasurement> changed,

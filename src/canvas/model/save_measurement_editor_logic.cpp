@@ -4,7 +4,7 @@
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/file_measurements_local_notifier.h"
-#include "canvas/model/page_store.h"
+#include "projects/model/page_store.h"
 #include "sync/versioned_sync_api.h"
 
 #include <QLoggingCategory>

@@ -31,6 +31,37 @@ std::vector<CanvasMeasurement> withEdit(std::vector<CanvasMeasurement> measureme
   return measurements;
 }
 
+std::optional<MeasurementEdit> editBetween(const std::vector<CanvasMeasurement> &before,
+                                           const std::vector<CanvasMeasurement> &after) {
+  if (before == after)
+    return std::nullopt;
+  // The first place the lists part; the candidate is checked against `after` as a whole.
+  const auto firstDifference = [&] {
+    size_t i = 0;
+    while (i < before.size() && i < after.size() && before[i] == after[i])
+      ++i;
+    return i;
+  };
+  std::optional<MeasurementEdit> edit;
+  if (after.size() == before.size() + 1) {
+    edit = MeasurementEdit{MeasurementEdit::Kind::add, after.back()};
+  } else if (before.size() == after.size() + 1) {
+    edit = MeasurementEdit{MeasurementEdit::Kind::remove, {.uid = before[firstDifference()].uid}};
+  } else if (before.size() == after.size()) {
+    const size_t at = firstDifference();
+    if (before[at].uid == after[at].uid) {
+      edit = MeasurementEdit{MeasurementEdit::Kind::update, after[at]};
+    } else {
+      edit = MeasurementEdit{MeasurementEdit::Kind::reorder};
+      for (const CanvasMeasurement &m : after)
+        edit->order.push_back(m.uid);
+    }
+  }
+  if (edit && withEdit(before, *edit) == after)
+    return edit;
+  return std::nullopt;
+}
+
 bool OpenPage::isOpen(const QString &pageId) const {
   const std::optional<ProjectPage> &open = m_page.value();
   return open && open->uid == pageId;

@@ -56,4 +56,10 @@ private:
 std::vector<CanvasMeasurement> withEdit(std::vector<CanvasMeasurement> measurements,
                                         const MeasurementEdit &edit);
 
+// The one edit that turns `before` into `after` (withEdit(before, edit) == after): an add at the
+// end, an update, a removal or a reorder. None when the lists are equal or differ by more (an
+// entry put back in the middle, two entries changed): those are written as a whole list.
+std::optional<MeasurementEdit> editBetween(const std::vector<CanvasMeasurement> &before,
+                                           const std::vector<CanvasMeasurement> &after);
+
 } // namespace tavrin

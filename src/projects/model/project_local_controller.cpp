@@ -196,7 +196,7 @@ QCoro::Task<void> ProjectLocalController::updateProjectPageMeasurements(ProjectP
   const QString pageId = page.uid;
   co_await enqueue<void>(
       pageId, [this, page = std::move(page), source = std::move(source), suppressStaleErrors, n] {
-        return writeMeasurements(page, std::nullopt, source, suppressStaleErrors, n);
+        return writeMeasurements(page, std::nullopt, std::nullopt, source, suppressStaleErrors, n);
       });
 }
 
@@ -205,14 +205,26 @@ QCoro::Task<void> ProjectLocalController::applyMeasurementEdit(ProjectPage page,
                                                                bool suppressStaleErrors) {
   const int n = ++m_writeCounter;
   const QString pageId = page.uid;
+  // The open page shows the edit at once, before the write waits its turn; the page it was is
+  // put back when the write fails.
+  std::optional<ProjectPage> before;
+  if (isOpenPage(pageId)) {
+    before = m_services.openPage.page();
+    page = *m_services.openPage.apply(pageId, edit);
+  } else {
+    page.measurements = withEdit(std::move(page.measurements), edit);
+    page = withMeasuredCount(std::move(page));
+  }
   co_await enqueue<void>(pageId, [this, page = std::move(page), edit = std::move(edit),
-                                  source = std::move(source), suppressStaleErrors, n] {
-    return writeMeasurements(page, edit, source, suppressStaleErrors, n);
+                                  before = std::move(before), source = std::move(source),
+                                  suppressStaleErrors, n] {
+    return writeMeasurements(page, edit, before, source, suppressStaleErrors, n);
   });
 }
 
 QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page,
                                                             std::optional<MeasurementEdit> edit,
+                                                            std::optional<ProjectPage> before,
                                                             QString source,
                                                             bool suppressStaleErrors, int n) {
   const QString tag = "[MeasurementsSync][" + QString::number(n) + "] ";
@@ -222,10 +234,10 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page,
                                        " pageVersion=" + QString::number(page.version) +
                                        " count=" + QString::number(page.measurements.size());
 
-  // A later edit of the page waiting in the queue already holds this one: the open page keeps
-  // that newer list.
-  std::optional<ProjectPage> previous;
-  if (isOpenPage(page.uid) && !laterTaskWaits(page.uid, 1)) {
+  // An edit is on the open page already. A whole list is put there now, unless a later edit of
+  // the page waiting in the queue already holds this one: the open page keeps that newer list.
+  std::optional<ProjectPage> previous = std::move(before);
+  if (!edit && isOpenPage(page.uid) && !laterTaskWaits(page.uid, 1)) {
     previous = m_services.openPage.page();
     m_services.openPage.replace(page);
   }

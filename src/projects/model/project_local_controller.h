@@ -71,9 +71,10 @@ public:
   // are passed on after rolling the open page back.
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString source,
                                                   bool suppressStaleErrors = false);
-  // Stores one edit of the page's measurements after the earlier writes of the page; `page` is
-  // the page with the edit applied. Succeeds and fails as updateProjectPageMeasurements, but a
-  // stored edit leaves the open page and the canvas alone: they hold it already.
+  // Takes one edit of `page`'s measurements: the open page, when it is `page`, shows it at once
+  // (and `page` is read only for its ids); the edit is stored after the earlier writes of the
+  // page. Succeeds and fails as updateProjectPageMeasurements (a failure puts the open page back
+  // as it was), but a stored edit leaves the open page and the canvas alone: they hold it.
   QCoro::Task<void> applyMeasurementEdit(ProjectPage page, MeasurementEdit edit, QString source,
                                          bool suppressStaleErrors = false);
   // Sets the open page's scale (none clears it) and, with `sheetSizePts`, its sheet size; then
@@ -101,9 +102,11 @@ private:
   // Runs `action` on the page's write queue, counting the page's waiting and running tasks.
   template <typename T>
   QCoro::Task<T> enqueue(QString pageId, std::function<QCoro::Task<T>()> action);
-  // The whole list of `page`, or only `edit` when given.
+  // The whole list of `page`, or only `edit` when given (`before`: the open page the edit was
+  // shown on, as it was).
   QCoro::Task<void> writeMeasurements(ProjectPage page, std::optional<MeasurementEdit> edit,
-                                      QString source, bool suppressStaleErrors, int n);
+                                      std::optional<ProjectPage> before, QString source,
+                                      bool suppressStaleErrors, int n);
   QCoro::Task<void> healLinearRuns(ProjectPage page);
   QCoro::Task<void> healLinearRunsQueued(ProjectPage page);
   QCoro::Task<void> rewriteTotalsAfterScaleChange(ProjectPage page, std::optional<Scale> scale);

@@ -1,6 +1,7 @@
 #include "projects/model/projects_session.h"
 
 #include "projects/model/file_sheets.h"
+#include "projects/model/page_store.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/project_search_local_notifier.h"
@@ -29,6 +30,7 @@ ProjectsSession::ProjectsSession(ProjectsSessionServices s)
                            s.geometry, s.snackbar, s.picker, s.clock});
   m_create = std::make_unique<CreateProjectController>(*m_repo, s.picker, s.preferences);
   m_addPage = std::make_unique<AddPageController>(*m_repo, s.picker);
+  m_pageStore = std::make_unique<ControllerPageStore>(*m_controller, *m_pageLists);
 }
 
 ProjectsSession::~ProjectsSession() = default;

@@ -26,6 +26,7 @@ class FilePickerService;
 class LocalDatabase;
 class LocalFileService;
 class OpenPage;
+class PageStore;
 class PdfRasterService;
 class ProjectLocalController;
 class ProjectPagesControllers;
@@ -68,6 +69,9 @@ public:
   ProjectLocalController &controller() const { return *m_controller; }
   CreateProjectController &createProject() const { return *m_create; }
   AddPageController &addPage() const { return *m_addPage; }
+  // The page writes of the open page's canvas, which is built after this session and ends
+  // before it.
+  PageStore &pageStore() const { return *m_pageStore; }
   const ProjectsSessionServices &services() const { return m_services; }
 
 private:
@@ -82,6 +86,7 @@ private:
   std::unique_ptr<ProjectLocalController> m_controller;
   std::unique_ptr<CreateProjectController> m_create;
   std::unique_ptr<AddPageController> m_addPage;
+  std::unique_ptr<PageStore> m_pageStore;
 };
 
 // Holds the user's session once it is built; the screens and ports wait for `ready`.
@@ -118,6 +123,41 @@ public:
   QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage page) override;
   std::optional<LoadedPageGeometry> loadedGeometry() const override { return std::nullopt; }
   void markPageGeometryStored(const QString &) override {}
+};
+
+// The canvas as the projects session sees it: the session is built before the canvas, which
+// attaches itself here while it lives; until then, and after, it answers as NoOpenPage.
+class OpenPageCanvasSlot final : public OpenPageCanvas, public PageGeometrySource {
+public:
+  // `canvas` and `geometry` must stay until detach.
+  void attach(OpenPageCanvas &canvas, PageGeometrySource &geometry) {
+    m_canvas = &canvas;
+    m_geometry = &geometry;
+  }
+  void detach() { attach(m_none, m_none); }
+
+  void applyProjectMeasurements(const std::vector<CanvasMeasurement> &measurements,
+                                const std::optional<Scale> &scale,
+                                MeasurementSystem system) override {
+    m_canvas->applyProjectMeasurements(measurements, scale, system);
+  }
+  void clearCanvas() override { m_canvas->clearCanvas(); }
+  bool isBusy() const override { return m_canvas->isBusy(); }
+  void dropEntriesForPage(const QString &pageId) override { m_canvas->dropEntriesForPage(pageId); }
+  QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage page) override {
+    return m_canvas->clearMeasurementsFromOutside(std::move(page));
+  }
+  std::optional<LoadedPageGeometry> loadedGeometry() const override {
+    return m_geometry->loadedGeometry();
+  }
+  void markPageGeometryStored(const QString &pageId) override {
+    m_geometry->markPageGeometryStored(pageId);
+  }
+
+private:
+  NoOpenPage m_none;
+  OpenPageCanvas *m_canvas = &m_none;
+  PageGeometrySource *m_geometry = &m_none;
 };
 
 } // namespace tavrin

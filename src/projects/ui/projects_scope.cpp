@@ -20,13 +20,10 @@ void buildUserScope(AppContainer &scope, const QString &filesDirectory) {
   if (!canvas)
     canvas = &scope.emplace<CanvasProviders>();
   auto &projectActive = scope.emplace<ProjectActiveHolder>();
-  auto *openPage = scope.find<OpenPageCanvas>();
-  auto *geometry = scope.find<PageGeometrySource>();
-  if (!openPage || !geometry) {
-    auto &none = scope.emplace<NoOpenPage>();
-    openPage = openPage ? openPage : &none;
-    geometry = geometry ? geometry : &none;
-  }
+  // The canvas, built after this session, attaches itself here.
+  auto &slot = scope.emplace<OpenPageCanvasSlot>();
+  OpenPageCanvas *openPage = &slot;
+  PageGeometrySource *geometry = &slot;
 
   auto &projects = scope.emplace<ProjectsScope>();
   scope.expose<ProjectLookup>(scope.emplace<ProjectsLookup>(projects));

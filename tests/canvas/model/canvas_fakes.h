@@ -10,7 +10,7 @@
 #include "canvas/model/file_measurements_local_notifier.h"
 #include "canvas/model/local_undo_redo_notifier.h"
 #include "canvas/model/page_measurements.h"
-#include "canvas/model/page_store.h"
+#include "projects/model/page_store.h"
 #include "storage/pdf_page_renderer.h"
 #include "storage_fixtures.h"
 #include "support/virtual_time.h"
@@ -76,15 +76,23 @@ private:
 
 // Page writes succeed unless `scaleFailure` is set; while `scaleGate` or `measurementsGate` is
 // closed a write of that kind waits for it. A single edit is kept as a write of the page it
-// leaves, with the edit beside it.
+// leaves, with the edit beside it. Given the open page, it keeps it as the projects side does:
+// an edit or scale shows on it at once, a whole list when written, and a failed write puts it
+// back.
 class FakePageStore : public PageStore {
 public:
+  explicit FakePageStore(OpenPage *openPage = nullptr) : m_openPage(openPage) {}
+
   QCoro::Task<void> updateProjectPageMeasurements(ProjectPage page, QString reason, bool) override {
-    return writeMeasurements(std::move(page), std::nullopt, std::move(reason));
+    const auto before = show(page.uid, [&] { m_openPage->replace(page); });
+    co_await putBackOnFailure(before, writeMeasurements(page, std::nullopt, std::move(reason)));
   }
   QCoro::Task<void> applyMeasurementEdit(ProjectPage page, MeasurementEdit edit, QString reason,
                                          bool) override {
-    return writeMeasurements(std::move(page), std::move(edit), std::move(reason));
+    page.measurements = withEdit(std::move(page.measurements), edit);
+    const auto before = show(page.uid, [&] { page = *m_openPage->apply(page.uid, edit); });
+    co_await putBackOnFailure(
+        before, writeMeasurements(std::move(page), std::move(edit), std::move(reason)));
   }
   QCoro::Task<void> writeMeasurements(ProjectPage page, std::optional<MeasurementEdit> edit,
                                       QString reason) {
@@ -99,7 +107,11 @@ public:
   }
   QCoro::Task<void> setProjectPageScale(ProjectPage page, std::optional<Scale> scale,
                                         std::optional<QSizeF>) override {
-    scaleWrites.push_back({page.uid, scale});
+    const auto before = show(page.uid, [&] { m_openPage->setScale(page.uid, scale); });
+    co_await putBackOnFailure(before, writeScale(page.uid, scale));
+  }
+  QCoro::Task<void> writeScale(QString pageId, std::optional<Scale> scale) {
+    scaleWrites.push_back({pageId, scale});
     if (scaleGate.closed)
       co_await qCoro(&scaleGate, &Gate::opened);
     if (scaleFailure)
@@ -138,12 +150,33 @@ public:
   Gate measurementsGate;
   // Replaces the store's own handling of a measurements write (which keeps the page).
   std::function<void(const ProjectPage &, const QString &)> onMeasurementsWrite;
+
+private:
+  // Runs `change` on the open page when it is `pageId`; answers the page as it was.
+  template <typename F> std::optional<ProjectPage> show(const QString &pageId, F &&change) {
+    if (!m_openPage || !m_openPage->isOpen(pageId))
+      return std::nullopt;
+    std::optional<ProjectPage> before = m_openPage->page();
+    change();
+    return before;
+  }
+  QCoro::Task<void> putBackOnFailure(std::optional<ProjectPage> before, QCoro::Task<void> write) {
+    try {
+      co_await std::move(write);
+    } catch (...) {
+      if (before)
+        m_openPage->replace(*before);
+      throw;
+    }
+  }
+
+  OpenPage *m_openPage;
 };
 
 struct CanvasRig {
   CanvasProviders providers;
   LocalUndoRedoNotifier localUndoRedo;
-  FakePageStore pageStore;
+  FakePageStore pageStore{&providers.openPage};
   FakePageMeasurements pageMeasurements;
   SeededRandomSource random{42};
   CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
@@ -162,7 +195,7 @@ struct PageListRig {
   CanvasProviders providers;
   LocalUndoRedoNotifier localUndoRedo;
   UndoRedoMeasurementsNotifier history;
-  FakePageStore pageStore;
+  FakePageStore pageStore{&providers.openPage};
   FakeSnackbar snackbar;
   FakeConnectivity connectivity;
   VirtualClock clock;
@@ -185,7 +218,7 @@ struct SessionRig {
   QTemporaryDir cache;
   PdfPageRenderer renderer;
   CanvasProviders providers;
-  FakePageStore pageStore;
+  FakePageStore pageStore{&providers.openPage};
   FakeSnackbar snackbar;
   FakeConnectivity connectivity;
   VirtualClock clock;

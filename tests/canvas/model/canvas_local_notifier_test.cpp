@@ -18,7 +18,7 @@ namespace {
 struct LocalRig {
   CanvasProviders providers;
   LocalUndoRedoNotifier localUndoRedo;
-  FakePageStore pageStore;
+  FakePageStore pageStore{&providers.openPage};
   FakePageMeasurements pageMeasurements;
   SeededRandomSource random{3};
   // Owned so that a test can destroy it early.
@@ -83,8 +83,8 @@ TEST(CanvasLocal, ACanvasDestroyedWhileAWriteWaitsDoesNothingAfterIt) {
          return std::nullopt;
        },
        [](Rig &rig) -> Gate & { return rig.pageStore.scaleGate; },
-       [](Rig &rig) { // the scale is not put back
-         EXPECT_EQ(rig.providers.activePage.value()->scale, Scale{.uniformFactor = 0.2});
+       [](Rig &rig) { // the store puts the open page's scale back, the canvas nothing
+         EXPECT_EQ(rig.providers.activePage.value()->scale, Scale{.uniformFactor = 1});
        }},
       {"a scale clear",
        [](Rig &rig) -> std::optional<QCoro::Task<void>> {

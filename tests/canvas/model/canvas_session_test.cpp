@@ -92,17 +92,6 @@ TEST_F(CanvasSessionTest, BusyWhileDrawingOrAnEditorIsOpen) {
   }
 }
 
-TEST(ProjectPageStore, RefusesWritesAndFindsNothingWithoutAProjectSession) {
-  ProjectPageStore store([] { return std::optional<ProjectControllers>(); });
-  try {
-    runTask(store.updateProjectPageMeasurements(ProjectPage{}, "add", false));
-    ADD_FAILURE() << "a write went through without a project";
-  } catch (const PageWriteRejected &error) {
-    EXPECT_FALSE(error.staleVersion());
-  }
-  EXPECT_FALSE(runTask(store.fetchPageById("p1", "g1")));
-}
-
 TEST(CanvasNotifier, AClearedCanvasShowsTheUsersMeasurementSystem) {
   CanvasRig rig;
   CanvasNotifierMobile canvas(rig.providers, rig.localUndoRedo, rig.pageStore, rig.random,

@@ -278,6 +278,87 @@ TEST(PageList, PartChanges) {
   }
 }
 
+// Undo, redo and part changes that are one edit of the page travel as that edit; only a change
+// that is more than one (a measurement put back in the middle of the list) is the whole list.
+TEST(PageList, HistoryStepsAndPartChangesThatAreOneEditTravelAsIt) {
+  using Kind = MeasurementEdit::Kind;
+  struct Case {
+    const char *name;
+    std::vector<CanvasMeasurement> start;
+    std::function<void(PageListRig &)> act; // its last write is checked
+    std::optional<Kind> kind;               // none: the whole list
+    QString uid;
+  };
+  const std::vector<Case> cases{
+      {"undo of an update",
+       {line("1"), line("2")},
+       [](PageListRig &rig) {
+         runTask(rig.pageList.updateMeasurement(line("2", 40)));
+         runTask(rig.pageList.undo());
+       },
+       Kind::update,
+       "2"},
+      {"undo of an add",
+       {line("1")},
+       [](PageListRig &rig) {
+         runTask(rig.pageList.addMeasurement(line("")));
+         runTask(rig.pageList.undo());
+       },
+       Kind::remove,
+       ""},
+      {"redo of an add",
+       {line("1")},
+       [](PageListRig &rig) {
+         runTask(rig.pageList.addMeasurement(line("")));
+         runTask(rig.pageList.undo());
+         runTask(rig.pageList.redo());
+       },
+       Kind::add,
+       ""},
+      {"undo of removing the last",
+       {line("1"), line("2")},
+       [](PageListRig &rig) {
+         runTask(rig.pageList.removeMeasurement("2"));
+         runTask(rig.pageList.undo());
+       },
+       Kind::add,
+       "2"},
+      {"undo of removing the first",
+       {line("1"), line("2")},
+       [](PageListRig &rig) {
+         runTask(rig.pageList.removeMeasurement("1"));
+         runTask(rig.pageList.undo());
+       },
+       std::nullopt,
+       ""},
+      {"part rename",
+       {areaWithHole()},
+       [](PageListRig &rig) {
+         runTask(rig.pageList.renameMeasurementPart("a", "Stair", "A", "hole", "p1"));
+       },
+       Kind::update,
+       "a"},
+      {"part removal",
+       {areaWithHole()},
+       [](PageListRig &rig) {
+         runTask(rig.pageList.removeMeasurementPart("a", "A", "hole", "p1"));
+       },
+       Kind::update,
+       "a"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageListRig rig(page("A", c.start));
+    c.act(rig);
+    ASSERT_FALSE(rig.pageStore.measurementWrites.empty());
+    const auto &write = rig.pageStore.measurementWrites.back();
+    EXPECT_EQ(write.edit ? std::optional(write.edit->kind) : std::nullopt, c.kind);
+    if (write.edit && !c.uid.isEmpty())
+      EXPECT_EQ(write.edit->measurement.uid, c.uid);
+    EXPECT_EQ(rig.providers.activePage.value()->measurements, write.page.measurements);
+  }
+}
+
 TEST(PageList, APartChangeLostToAnotherDeviceIsAConflict) {
   PageListRig rig(page("A", {areaWithHole()}));
   rig.pageStore.onMeasurementsWrite = [](const ProjectPage &, const QString &) {};

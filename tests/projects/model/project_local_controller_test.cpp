@@ -141,9 +141,9 @@ TEST_F(ControllerTest, ASaveOfAnotherPageLeavesTheOpenPage) {
   EXPECT_EQ(stored("g2").measurements.size(), 1u);
 }
 
-// An edit of the open page comes as an edit: the canvas publishes it to the open page and hands it
-// over, or the controller publishes it (scale, rename). The page row is written in one
-// transaction (with its queued task offline), plus one that settles the server's answer online;
+// An edit of the open page comes as an edit, and the controller publishes it to the open page.
+// The page row is written in one transaction (with its queued task offline), plus one that
+// settles the server's answer online;
 // a reorder is this device's own and is sent nowhere. The open page is published once and the
 // canvas is not given the page again. (A scale that changes the page's totals writes them after.)
 TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
@@ -154,10 +154,9 @@ TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
   runTask(controller->updateProjectPageMeasurements(
       pageWith("g1", {line("m1", "Wall"), line("m2", "Door")}), "seed"));
   loaded(pageLists->of("p1")); // its first pull is done
-  // The canvas's side of an edit: publish it, then hand it over.
+  // The canvas's side of an edit: hand it over; the controller puts it on the open page.
   const auto fromCanvas = [&](MeasurementEdit edit) {
-    const ProjectPage page = *openPage.apply(activePage.value()->uid, edit);
-    return controller->applyMeasurementEdit(page, std::move(edit), "edit");
+    return controller->applyMeasurementEdit(*activePage.value(), std::move(edit), "edit");
   };
   // Each round changes the page anew: the second round's scale and name differ from the first's.
   const auto factor = [](bool online) { return online ? 0.5 : 0.25; };
@@ -185,6 +184,24 @@ TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
        1,
        [](const ProjectPage &page, bool) {
          EXPECT_EQ(ids(page.measurements), (std::vector<QString>{"m3", "m1", "m2"}));
+       }},
+      {"update", "g1",
+       [&](bool) {
+         return fromCanvas({MeasurementEdit::Kind::update, line("m3", "Beam 2")});
+       },
+       2,
+       [](const ProjectPage &page, bool) {
+         ASSERT_EQ(page.measurements.size(), 3u);
+         EXPECT_EQ(page.measurements[0].label, "Beam 2");
+       }},
+      // As an undo of the add sends it.
+      {"remove", "g1",
+       [&](bool) {
+         return fromCanvas({MeasurementEdit::Kind::remove, {.uid = "m3"}});
+       },
+       2,
+       [](const ProjectPage &page, bool) {
+         EXPECT_EQ(ids(page.measurements), (std::vector<QString>{"m1", "m2"}));
        }},
       {"scale", "g2",
        [&](bool online) {
