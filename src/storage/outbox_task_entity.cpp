@@ -1,5 +1,7 @@
 #include "storage/outbox_task_entity.h"
 
+#include "storage/outbox_payload.h"
+
 #include "support/map_read.h"
 
 namespace tavrin {
@@ -28,7 +30,28 @@ Map toJsonSafeValue(const Map &value) {
   return value;
 }
 
+bool holdsTimestamp(const Map &value) {
+  if (isTimestamp(value))
+    return true;
+  if (value.is_structured())
+    for (const Map &item : value)
+      if (holdsTimestamp(item))
+        return true;
+  return false;
+}
+
 } // namespace
+
+std::string encodePayloadValue(const Map &value) {
+  // A copy only when a timestamp is to be turned into its text.
+  return encodeMap(holdsTimestamp(value) ? toJsonSafeValue(value) : value);
+}
+
+void setPayloadText(OutboxTaskEntity &task, const std::string &json) {
+  if (jsonNestingExceeds(json))
+    throw FormatError("payload: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  task.payloadJson = QString::fromStdString(json);
+}
 
 void OutboxTaskEntity::setPayload(const std::optional<Map> &payload) {
   if (!payload) {
@@ -39,7 +62,7 @@ void OutboxTaskEntity::setPayload(const std::optional<Map> &payload) {
     throw TypeError(std::string("payload: expected a map, got ") + payload->type_name());
   if (mapNestingExceeds(*payload))
     throw FormatError("payload: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  payloadJson = QString::fromStdString(encodeMap(toJsonSafeValue(*payload)));
+  payloadJson = QString::fromStdString(encodePayloadValue(*payload));
 }
 
 Map OutboxTaskEntity::payloadMap() const {

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin {
 namespace {
@@ -57,7 +58,7 @@ std::string canonicalForm(const CanvasMeasurement &measurement) {
 
 // The same content as canonicalForm compares, on the records: equal records make equal maps, so
 // only records that differ need their maps compared.
-bool sameRecordContent(CanvasMeasurement a, CanvasMeasurement b) {
+bool sameContentApartFromKeptFields(CanvasMeasurement a, CanvasMeasurement b) {
   for (CanvasMeasurement *m : {&a, &b}) {
     m->version.reset();
     m->lastServerEditedAt.reset();
@@ -67,8 +68,39 @@ bool sameRecordContent(CanvasMeasurement a, CanvasMeasurement b) {
   return a == b;
 }
 
+bool samePartIds(const CanvasMeasurement &a, const CanvasMeasurement &b) {
+  return std::ranges::equal(
+      a.parts, b.parts,
+      [](const MeasurementPart &x, const MeasurementPart &y) { return x.id == y.id; });
+}
+
+bool sameRecordContent(const CanvasMeasurement &a, const CanvasMeasurement &b) {
+  // Mostly the fields left out are equal already: then the records compare as they are.
+  if (a.version == b.version && a.lastServerEditedAt == b.lastServerEditedAt && samePartIds(a, b))
+    return a == b;
+  return sameContentApartFromKeptFields(a, b);
+}
+
+bool finite(const std::vector<QPointF> &points) {
+  return std::ranges::all_of(
+      points, [](const QPointF &p) { return std::isfinite(p.x()) && std::isfinite(p.y()); });
+}
+
+// Fields whose difference on the records is one in their maps too: texts, kinds, counts and
+// finite points (which compare fuzzily, so unequal ones differ in their numbers).
+bool differsInMap(const CanvasMeasurement &a, const CanvasMeasurement &b) {
+  return a.uid != b.uid || a.fileId != b.fileId || a.label != b.label ||
+         a.parentUid != b.parentUid || a.relation != b.relation ||
+         a.measurementType != b.measurementType || a.unit != b.unit ||
+         a.pointCount != b.pointCount || a.parts.size() != b.parts.size() ||
+         a.segments.size() != b.segments.size() ||
+         (a.points != b.points && finite(a.points) && finite(b.points));
+}
+
 bool unchanged(const CanvasMeasurement &stored, const CanvasMeasurement &desired) {
-  return sameRecordContent(stored, desired) || canonicalForm(stored) == canonicalForm(desired);
+  if (sameRecordContent(stored, desired))
+    return true;
+  return !differsInMap(stored, desired) && canonicalForm(stored) == canonicalForm(desired);
 }
 
 Map versionValue(const std::optional<int64_t> &version) {
@@ -105,7 +137,7 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
 
   MeasurementMutationPlan plan;
   std::vector<QString> order;
-  QHash<QString, CanvasMeasurement> wanted;
+  QHash<QString, const CanvasMeasurement *> wanted;
   for (const CanvasMeasurement &m : desired) {
     const QString id = m.uid.trimmed();
     if (id.isEmpty()) {
@@ -116,11 +148,11 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
       plan.duplicateUids.push_back(id);
     else
       order.push_back(id);
-    wanted.insert(id, m);
+    wanted.insert(id, &m);
   }
 
   for (const QString &id : order) {
-    CanvasMeasurement d = wanted.value(id);
+    CanvasMeasurement d = *wanted.value(id);
     const CanvasMeasurement *s = storedById.value(id, nullptr);
     storedById.remove(id);
     const std::optional<int64_t> desiredVersion = d.version;

@@ -53,10 +53,10 @@ QString topMeasurementVersions(const std::vector<MeasurementEmb> &list) {
   return "[" + out.join(", ") + "]";
 }
 
-Map operationsPayload(const std::vector<Map> &operations) {
+Map operationsPayload(std::vector<Map> operations) {
   Map ops = Map::array();
-  for (const Map &op : operations)
-    ops.push_back(op);
+  for (Map &op : operations)
+    ops.push_back(std::move(op));
   return Map{{"operations", std::move(ops)}};
 }
 
@@ -258,24 +258,28 @@ void ProjectRepoBase::markQueued(ProjectEntity &project, const DateTime &now) {
 // --- measurement save
 
 QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPage page) {
-  auto stored = m_db.pageEntitys().getByKey(page.uid);
-  if (!stored)
-    co_return;
+  QString pageId = page.uid;
+  QString projectId = page.projectUID;
+  co_await writeMeasurements(std::move(pageId), std::move(projectId),
+                             [&](const PageEntity &row) { return savedList(row, page); });
+}
+
+std::optional<PageMeasurementWrites::ListChange>
+PageMeasurementWrites::savedList(const PageEntity &row, const ProjectPage &page) {
   // Each keeps its stored text: an unchanged one is written again without encoding.
-  const std::vector<MeasurementEmb> &storedEmbs = stored->measurements.itemsKeepingText();
+  const std::vector<MeasurementEmb> &storedEmbs = row.measurements.itemsKeepingText();
   std::vector<CanvasMeasurement> storedList;
   storedList.reserve(storedEmbs.size());
   for (const MeasurementEmb &m : storedEmbs)
     storedList.push_back(MeasEmbMapper::toRemote(m));
   MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
 
-  QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  const QString tag = "[OfflineRepo][UpdateMeasurements] ";
   qCDebug(lcSync).noquote() << tag + "project=" + page.projectUID + " page=" + page.uid +
                                    " localPageVersion=" + QString::number(page.version) +
-                                   " entityServerVersion=" +
-                                   QString::number(stored->serverVersion) +
+                                   " entityServerVersion=" + QString::number(row.serverVersion) +
                                    " entityPendingBaseVersion=" +
-                                   versionText(stored->pendingBaseVersion) + " " + plan.summary();
+                                   versionText(row.pendingBaseVersion) + " " + plan.summary();
   if (!plan.duplicateUids.empty() || plan.skippedEmptyUid > 0)
     qCDebug(lcSync).noquote()
         << tag + "page=" + page.uid + " duplicateUids=[" +
@@ -283,7 +287,7 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
                "] skippedEmptyUid=" + QString::number(plan.skippedEmptyUid);
   if (plan.operations.empty()) {
     qCDebug(lcSync).noquote() << tag + "no-op for page=" + page.uid + "; skipping remote mutation.";
-    co_return;
+    return std::nullopt;
   }
   // A measurement equal to its stored copy keeps the stored row.
   QHash<QString, size_t> storedAt;
@@ -297,8 +301,7 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
                                                                     : MeasMapper::toEmb(m));
   }
   const auto count = int64_t(desired.size());
-  co_await writeMeasurements(std::move(*stored), page.projectUID, std::move(desired), count,
-                             std::move(plan.operations));
+  return ListChange{std::move(desired), count, std::move(plan.operations)};
 }
 
 void PageMeasurementWrites::putStoredInOrder(const QString &pageId,
@@ -322,15 +325,18 @@ QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QS
     putStoredInOrder(pageId, edit.order);
     co_return;
   }
-  auto stored = m_db.pageEntitys().getByKeyKeepingListsUnread(pageId);
-  if (!stored)
-    co_return;
+  co_await writeMeasurements(std::move(pageId), std::move(projectId),
+                             [&](const PageEntity &row) { return editedList(row, edit); });
+}
+
+std::optional<PageMeasurementWrites::ListChange>
+PageMeasurementWrites::editedList(const PageEntity &row, const MeasurementEdit &edit) {
   // Only the edited measurement is decoded, compared and encoded: in the stored text when the
   // list reads record by record, else in the decoded list, where the others keep their text.
-  const stored::StoredJson *storedText = stored->measurements.stored();
+  const stored::StoredJson *storedText = row.measurements.stored();
   const std::optional<stored::RecordListText> text =
       storedText ? stored::RecordListText::of(storedText->json, MeasurementEmb::fields()[0].name,
-                                              "uid", stored->measurementsCount)
+                                              "uid", row.measurementsCount)
                  : std::nullopt;
   const QString uid = edit.measurement.uid.trimmed();
   std::optional<std::string_view> heldText;
@@ -347,7 +353,7 @@ QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QS
       before.push_back(MeasEmbMapper::toRemote(held));
     }
   } else {
-    storedEmbs = &stored->measurements.itemsKeepingText();
+    storedEmbs = &row.measurements.itemsKeepingText();
     at = std::find_if(storedEmbs->begin(), storedEmbs->end(),
                       [&](const MeasurementEmb &m) { return m.uid.trimmed() == uid; });
     if (at != storedEmbs->end())
@@ -357,22 +363,19 @@ QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QS
   std::vector<CanvasMeasurement> after;
   if (edit.kind == MeasurementEdit::Kind::add ||
       (edit.kind == MeasurementEdit::Kind::update && held))
-    after.push_back(std::move(edit.measurement));
+    after.push_back(edit.measurement);
   MeasurementMutationPlan plan = buildMeasurementMutationPlan(after, before);
 
-  QString tag = "[OfflineRepo][UpdateMeasurements] ";
-  qCDebug(lcSync).noquote() << tag + "project=" + projectId + " page=" + pageId +
-                                   " entityServerVersion=" +
-                                   QString::number(stored->serverVersion) +
+  const QString tag = "[OfflineRepo][UpdateMeasurements] ";
+  qCDebug(lcSync).noquote() << tag + "project=" + row.projectUID + " page=" + row.uid +
+                                   " entityServerVersion=" + QString::number(row.serverVersion) +
                                    " entityPendingBaseVersion=" +
-                                   versionText(stored->pendingBaseVersion) + " " + plan.summary();
+                                   versionText(row.pendingBaseVersion) + " " + plan.summary();
   if (plan.operations.empty()) {
-    qCDebug(lcSync).noquote() << tag + "no-op for page=" + pageId + "; skipping remote mutation.";
-    co_return;
+    qCDebug(lcSync).noquote() << tag + "no-op for page=" + row.uid + "; skipping remote mutation.";
+    return std::nullopt;
   }
   const bool removed = plan.measurements.empty();
-  int64_t count = stored->measurementsCount + (removed ? -1 : held ? 0 : 1);
-  stored::LazyList<MeasurementEmb> desired;
   if (text) {
     std::string json;
     if (!removed) {
@@ -380,42 +383,46 @@ QCoro::Task<void> PageMeasurementWrites::applyMeasurementEdit(QString pageId, QS
       stored::toJson(writer, MeasMapper::toEmb(plan.measurements.front()));
       json = writer.take();
     }
-    desired = stored->measurements.withText(removed ? text->removed(*heldText)
-                                            : held  ? text->replaced(*heldText, json)
-                                                    : text->appended(json));
-  } else {
-    std::vector<MeasurementEmb> list = *storedEmbs;
-    const auto index = size_t(at - storedEmbs->begin());
-    if (removed)
-      list.erase(list.begin() + ptrdiff_t(index));
-    else if (held)
-      list[index] = MeasMapper::toEmb(plan.measurements.front());
-    else
-      list.push_back(MeasMapper::toEmb(plan.measurements.front()));
-    count = int64_t(list.size());
-    desired = std::move(list);
+    return ListChange{row.measurements.withText(removed ? text->removed(*heldText)
+                                                : held  ? text->replaced(*heldText, json)
+                                                        : text->appended(json)),
+                      row.measurementsCount + (removed ? -1
+                                               : held  ? 0
+                                                       : 1),
+                      std::move(plan.operations)};
   }
-  co_await writeMeasurements(std::move(*stored), std::move(projectId), std::move(desired), count,
-                             std::move(plan.operations));
+  std::vector<MeasurementEmb> list = *storedEmbs;
+  const auto index = size_t(at - storedEmbs->begin());
+  if (removed)
+    list.erase(list.begin() + ptrdiff_t(index));
+  else if (held)
+    list[index] = MeasMapper::toEmb(plan.measurements.front());
+  else
+    list.push_back(MeasMapper::toEmb(plan.measurements.front()));
+  const auto count = int64_t(list.size());
+  return ListChange{std::move(list), count, std::move(plan.operations)};
 }
 
-QCoro::Task<void> PageMeasurementWrites::writeMeasurements(PageEntity stored, QString projectId,
-                                                           stored::LazyList<MeasurementEmb> desired,
-                                                           int64_t count,
-                                                           std::vector<Map> operations) {
-  const QString pageId = stored.uid;
-  const int64_t pageBase = stored.pendingBaseVersion.value_or(stored.serverVersion);
-  const QString topVersions =
-      lcSync().isDebugEnabled() ? topMeasurementVersions(desired.items()) : QString();
+QCoro::Task<void> PageMeasurementWrites::writeMeasurements(QString pageId, QString projectId,
+                                                           ListChangeOf changeOf) {
   bool useOnline = co_await m_tasks.guard(canUseOnlineForPage(pageId));
   DateTime now = m_clock.now();
-  bool written = m_db.writeTxn([&] {
-    // Its list is replaced: left undecoded.
+  // The row is read once, in the transaction that writes it: the change is made to the list as
+  // it is stored then.
+  std::optional<Written> written = m_db.writeTxn([&]() -> std::optional<Written> {
     auto row = m_db.pageEntitys().getByKeyKeepingListsUnread(pageId);
     if (!row)
-      return false;
-    row->measurements = std::move(desired);
-    row->measurementsCount = count;
+      return std::nullopt;
+    std::optional<ListChange> change = changeOf(*row);
+    if (!change)
+      return std::nullopt;
+    Written kept{row->measurements, row->measurementsCount,
+                 row->pendingBaseVersion.value_or(row->serverVersion),
+                 std::move(change->operations)};
+    if (useOnline && lcSync().isDebugEnabled())
+      kept.topVersions = topMeasurementVersions(change->list.items());
+    row->measurements = std::move(change->list);
+    row->measurementsCount = change->count;
     row->lastEdited = row->updatedAt = now;
     row->syncState = SyncState::pending;
     if (!row->pendingBaseVersion)
@@ -423,17 +430,18 @@ QCoro::Task<void> PageMeasurementWrites::writeMeasurements(PageEntity stored, QS
     m_db.pageEntitys().putByKey(*row);
     if (auto project = m_db.projectEntitys().getByKey(projectId)) {
       if (PagePreviewEmb *preview = previewFor(*project, pageId))
-        preview->measurementsCount = count;
+        preview->measurementsCount = change->count;
       project->lastEdited = project->updatedAt = now;
       if (!useOnline)
         markQueued(*project, now);
       m_db.projectEntitys().putByKey(*project);
     }
+    // Queued, the operations are not sent from here.
     if (!useOnline)
       m_writer->enqueueOrMergeTask("updateMeasurements:" + pageId,
                                    OutboxTaskType::updateMeasurements, projectId, pageId,
-                                   operationsPayload(operations), pageBase);
-    return true;
+                                   operationsPayload(std::move(kept.operations)), kept.pageBase);
+    return kept;
   });
   if (!written)
     co_return;
@@ -442,11 +450,10 @@ QCoro::Task<void> PageMeasurementWrites::writeMeasurements(PageEntity stored, QS
     co_return;
   }
   qCDebug(lcSync).noquote() << "[OfflineRepo][UpdateMeasurements] preflight page=" + pageId +
-                                   " pageBaseVersion=" + QString::number(pageBase) +
-                                   " topMeasurementVersions=" + topVersions;
-  const int64_t previousCount = stored.measurementsCount;
-  co_await sendMeasurements(pageId, projectId, pageBase, std::move(operations),
-                            std::move(stored.measurements), previousCount);
+                                   " pageBaseVersion=" + QString::number(written->pageBase) +
+                                   " topMeasurementVersions=" + written->topVersions;
+  co_await sendMeasurements(pageId, projectId, written->pageBase, std::move(written->operations),
+                            std::move(written->previous), written->previousCount);
 }
 
 QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QString projectId,

@@ -144,11 +144,27 @@ public:
 private:
   // Puts the stored list in the order of `order`, in one transaction.
   void putStoredInOrder(const QString &pageId, const std::vector<QString> &order);
-  // The local write of a page's new list in one transaction, queued when it may not go online,
-  // then sent; `stored` is the row as read before, kept for a revert.
-  QCoro::Task<void> writeMeasurements(PageEntity stored, QString projectId,
-                                      stored::LazyList<MeasurementEmb> desired, int64_t count,
-                                      std::vector<Map> operations);
+  // A page's new list: its records or text, its count and the operations that send it.
+  struct ListChange {
+    stored::LazyList<MeasurementEmb> list;
+    int64_t count = 0;
+    std::vector<Map> operations;
+  };
+  // The change of a page's list made on its stored row; none when it changes nothing.
+  using ListChangeOf = std::function<std::optional<ListChange>(const PageEntity &row)>;
+  // What a written change keeps for its sending and its revert.
+  struct Written {
+    stored::LazyList<MeasurementEmb> previous;
+    int64_t previousCount = 0;
+    int64_t pageBase = 0;
+    std::vector<Map> operations;
+    QString topVersions; // online, for the log
+  };
+  static std::optional<ListChange> savedList(const PageEntity &row, const ProjectPage &page);
+  static std::optional<ListChange> editedList(const PageEntity &row, const MeasurementEdit &edit);
+  // The local write of a page's new list, made by `changeOf` on the row read in the same
+  // transaction, queued when it may not go online, then sent.
+  QCoro::Task<void> writeMeasurements(QString pageId, QString projectId, ListChangeOf changeOf);
   QCoro::Task<void> sendMeasurements(QString pageId, QString projectId, int64_t pageBase,
                                      std::vector<Map> operations,
                                      stored::LazyList<MeasurementEmb> previous,

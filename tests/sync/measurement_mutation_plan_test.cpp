@@ -1,9 +1,11 @@
 #include "sync/measurement_mutation_plan.h"
 #include "sync/measurement_write_serial_queue.h"
+#include "sync/outbox_writer.h"
 
 #include "test_support.h"
 
 #include <QCoro/QCoroTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,65 @@ TEST(MeasurementMutationPlanTest, MergeKeepsOldestBaseNewestContentFirstPlace) {
   EXPECT_EQ(describe(merged), (std::vector<std::string>{"upsert A base 4 vnone",
                                                         "delete N base none", "delete B base 2"}));
   EXPECT_EQ(merged[0]["measurement"]["label"], "new");
+}
+
+// Operations queued onto a task's payload as stored (by this writer, an older one or by hand)
+// end up as merging the maps makes them: the queued text is merged as it stands when it holds
+// operations alone, through the maps otherwise.
+TEST(MeasurementMutationPlanTest, QueuedOperationsMergeAsTheirMapsDo) {
+  const std::string a4 = upsert("A", 4, "old").dump();
+  const std::string n = upsert("N", std::nullopt).dump();
+  const struct {
+    const char *name;
+    std::string queued;
+    std::vector<Map> incoming;
+  } cases[] = {
+      {"written here",
+       "{\"operations\":[" + a4 + "," + n + "]}",
+       {upsert("A", 6, "new"), remove("B", 2), remove("N", 1)}},
+      {"white space, escapes, a float base",
+       R"({ "operations" : [ {"type":"upsert","measurement":{"label":"\u00e9","uid":" A\u0020"},)"
+       R"("baseVersion": 2.0 } ] })",
+       {upsert("A", 7, "new"), upsert("C", 1)}},
+      {"a key besides the operations",
+       "{\"operations\":[" + a4 + "],\"note\":\"x\"}",
+       {upsert("A", 6, "new")}},
+      {"an operation that is no map, one without base or id",
+       R"({"operations":[5,{"type":"delete","measurementUid":"A"},{"type":"upsert"}]})",
+       {upsert("A", 9, "new"), upsert("Z", 1)}},
+      {"a key twice",
+       R"({"operations":[{"type":"delete","measurementUid":"A",)"
+       R"("measurementUid":"B","baseVersion":1}]})",
+       {remove("B", 3), remove("A", 4)}},
+      {"a new operation replacing another new one",
+       "{\"operations\":[" + n + "]}",
+       {upsert("C", 1, "first"), upsert("C", 5, "second")}},
+  };
+  QTemporaryDir dir;
+  auto db = LocalDatabase::open(dir.path());
+  OutboxWriter writer(*db);
+  for (const auto &c : cases) {
+    OutboxTaskEntity queued;
+    queued.key = QString("updateMeasurements:") + c.name;
+    queued.type = OutboxTaskType::updateMeasurements;
+    queued.payloadJson = QString::fromStdString(c.queued);
+    Map ops = Map::array();
+    for (const Map &op : c.incoming)
+      ops.push_back(op);
+    Map expected = parseMap(c.queued);
+    Map merged = Map::array();
+    for (Map &op : mergeQueuedMeasurementOperations(
+             std::vector<Map>(expected["operations"].begin(), expected["operations"].end()),
+             c.incoming))
+      merged.push_back(std::move(op));
+    expected["operations"] = std::move(merged);
+    db->writeTxn([&] {
+      db->outboxTaskEntitys().put(queued);
+      writer.enqueueOrMergeTask(queued.key, OutboxTaskType::updateMeasurements, "p1", "g1",
+                                Map{{"operations", ops}}, 1);
+    });
+    EXPECT_EQ(db->outboxTaskEntitys().getByKey(queued.key)->payloadMap(), expected) << c.name;
+  }
 }
 
 TEST(MeasurementMutationPlanTest, RebaseTakesTheServersVersions) {
