@@ -30,9 +30,11 @@ QString fileEntryName(const QUrl &url) {
 
 PageFileService::PageFileService(const QString &cacheDirectory, QUrl cloudBaseUrl, Limits limits,
                                  QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_directory(QDir(cacheDirectory).filePath(QStringLiteral("files"))),
-      m_cloudBaseUrl(std::move(cloudBaseUrl)), m_limits(limits),
+    : QObject(parent), m_cloudBaseUrl(std::move(cloudBaseUrl)), m_limits(limits),
       m_network(network ? network : new QNetworkAccessManager(this)) {
+  if (cacheDirectory.isEmpty())
+    return;
+  m_directory = QDir(cacheDirectory).filePath(QStringLiteral("files"));
   // Where earlier versions kept thumbnails and their page images apart.
   QDir(QDir(cacheDirectory).filePath(QStringLiteral("thumbnails"))).removeRecursively();
 }
@@ -48,6 +50,8 @@ QString PageFileService::entryPath(const QString &name) const {
 }
 
 std::optional<QByteArray> PageFileService::kept(const QString &name) {
+  if (m_directory.isEmpty())
+    return std::nullopt;
   const QString path = entryPath(name);
   const QFileInfo info(path);
   if (!info.exists())
@@ -67,7 +71,8 @@ std::optional<QByteArray> PageFileService::kept(const QString &name) {
 }
 
 void PageFileService::keep(const QString &name, const QByteArray &bytes) {
-  if (bytes.size() > m_limits.maxFileBytes || bytes.size() > m_limits.cacheBytes)
+  if (m_directory.isEmpty() || bytes.size() > m_limits.maxFileBytes ||
+      bytes.size() > m_limits.cacheBytes)
     return;
   if (!QDir().mkpath(m_directory)) {
     qCWarning(lcCloud).noquote() << "Page file not cached: cannot create" << m_directory;

@@ -42,8 +42,8 @@ class PageFileService : public QObject {
 public:
   using Limits = PageFileLimits;
 
-  // The cache lives in `cacheDirectory`/files. Stored addresses are fetched against
-  // `cloudBaseUrl`. Without `network` the service makes its own.
+  // The cache lives in `cacheDirectory`/files; without a directory nothing is kept. Stored
+  // addresses are fetched against `cloudBaseUrl`. Without `network` the service makes its own.
   explicit PageFileService(const QString &cacheDirectory, QUrl cloudBaseUrl = {},
                            Limits limits = {}, QNetworkAccessManager *network = nullptr,
                            QObject *parent = nullptr);

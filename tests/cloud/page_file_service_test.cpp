@@ -27,7 +27,7 @@ protected:
     server().countRequests(kDownloads);
   }
 
-  QUrl cloudBase() const { return QUrl(QString::fromStdString(server().baseUrl())); }
+  QUrl cloudBase() { return QUrl(QString::fromStdString(server().baseUrl())); }
 
   // Uploads `bytes` and answers its download address.
   QUrl upload(const QByteArray &bytes, const QString &name = "plan.png") {
