@@ -25,6 +25,7 @@
 #include "canvas/ui/canvas_screens.h"
 #include "canvas/ui/canvas_shell_commands.h"
 #include "cloud/cloud_app.h"
+#include "cloud/page_file_service.h"
 #include "export/ui/page_thumbnail.h"
 #include "export/ui/plan_pdf_export_screens.h"
 #include "export/ui/share_screens.h"
@@ -119,8 +120,11 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
 
   addAccountServices(container, cloud, dataDirectory);
   addProjectServices(container, dataDirectory);
+  // One cache of page files for the canvas and the page thumbnails.
+  auto &pageFiles =
+      container.emplace<PageFileService>(QDir(dataDirectory).filePath("cache"), cloud.baseUrl());
   addCanvasServices(container, QDir(dataDirectory).filePath("cache"));
-  container.emplace<PageThumbnailLoader>(QDir(dataDirectory).filePath("cache"), cloud.baseUrl());
+  container.emplace<PageThumbnailLoader>(pageFiles);
   addCanvasShellCommands(container);
   addCalculatorServices(container);
   connectAccountsRouter(container, container.emplace<AppRouter>(container.get<AuthStateSource>()));

@@ -72,4 +72,12 @@ Query<OutboxTaskEntity> outboxTasksOfType(LocalDatabase &db, OutboxTaskType type
   return db.outboxTaskEntitys().where(enumEqualTo("type", type));
 }
 
+bool holdsUnsentOutboxWork(LocalDatabase &db) {
+  for (const OutboxTaskStatus status :
+       {OutboxTaskStatus::pending, OutboxTaskStatus::processing, OutboxTaskStatus::failed})
+    if (outboxTasksWithStatus(db, status).count() > 0)
+      return true;
+  return false;
+}
+
 } // namespace tavrin

@@ -41,5 +41,8 @@ Query<OutboxTaskEntity> outboxTasksAttemptedBefore(LocalDatabase &db, OutboxTask
 Query<OutboxTaskEntity> outboxTasksOfProject(LocalDatabase &db, const QString &projectUid);
 Query<OutboxTaskEntity> outboxTasksOfPage(LocalDatabase &db, const QString &pageUid);
 Query<OutboxTaskEntity> outboxTasksOfType(LocalDatabase &db, OutboxTaskType type);
+// Whether an outbox task is not done yet: pending, processing or failed (unsent work, which a
+// purge of the local state parks first).
+bool holdsUnsentOutboxWork(LocalDatabase &db);
 
 } // namespace tavrin

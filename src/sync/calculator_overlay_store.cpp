@@ -1,8 +1,6 @@
 #include "sync/calculator_overlay_store.h"
 
-#include "support/log_categories.h"
 #include "support/map_read.h"
-#include "sync/connectivity_check.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
 
@@ -169,12 +167,10 @@ template <typename Row> bool OverlayStore<Row>::hasQueuedSave(const QString &pag
 }
 
 template <typename Row>
-QCoro::Task<void> OverlayStore<Row>::saveEntries(OrderedMap<Row> entries, QString pageId,
-                                                 QString projectId, std::vector<QString> rowOrder,
-                                                 QString uid) {
-  bool useOnline = !hasOpenTasksForPage(m_db, pageId);
-  if (useOnline)
-    useOnline = co_await isOnline();
+void OverlayStore<Row>::saveEntries(const OrderedMap<Row> &entries, const QString &pageId,
+                                    const QString &projectId,
+                                    const std::vector<QString> &rowOrder) {
+  bool queued = false;
   m_db.writeTxn([&] {
     auto page = m_db.pageEntitys().getByKey(pageId);
     if (!page)
@@ -185,40 +181,12 @@ QCoro::Task<void> OverlayStore<Row>::saveEntries(OrderedMap<Row> entries, QStrin
     page->lastEdited = now;
     page->updatedAt = now;
     m_db.pageEntitys().put(*page);
-    touchProject(projectId, !useOnline);
-    if (!useOnline)
-      enqueueUpdateOverlayTask(entries, pageId, projectId, rowOrder);
-  });
-  if (!useOnline) {
-    m_engine.wake();
-    co_return;
-  }
-  bool written = false;
-  try {
-    co_await m_remote.upsertEntries(entries, pageId, projectId, rowOrder, uid);
-    written = true;
-  } catch (const std::exception &error) {
-    qCDebug(lcSync).noquote() << "[Sync][CalculatorOverlay] page=" + pageId +
-                                     " cloud write failed, queued: " +
-                                     QString::fromUtf8(error.what());
-  }
-  if (written)
-    co_return;
-  // Whatever the failure, the edit stays queued: dropping it would let the older cloud copy
-  // overwrite it on the next load.
-  m_db.writeTxn([&] {
+    touchProject(projectId);
     enqueueUpdateOverlayTask(entries, pageId, projectId, rowOrder);
-    touchProject(projectId, true);
+    queued = true;
   });
-  m_engine.wake();
-}
-
-template <typename Row> QCoro::Task<bool> OverlayStore<Row>::isOnline() {
-  try {
-    co_return co_await m_connectivity.isOnline();
-  } catch (const std::exception &) {
-    co_return false;
-  }
+  if (queued)
+    m_engine.wake();
 }
 
 template <typename Row>
@@ -231,16 +199,14 @@ void OverlayStore<Row>::enqueueUpdateOverlayTask(const OrderedMap<Row> &entries,
       .putOverlayTask(overlayOutboxKey(PageRows<Row>::mode, pageId), projectId, pageId, payload);
 }
 
-template <typename Row>
-void OverlayStore<Row>::touchProject(const QString &projectId, bool pendingOutbox) {
+template <typename Row> void OverlayStore<Row>::touchProject(const QString &projectId) {
   auto project = m_db.projectEntitys().getByKey(projectId);
   if (!project)
     return;
   const DateTime now = m_clock.now();
   project->lastEdited = now;
   project->updatedAt = now;
-  if (pendingOutbox)
-    project->hasPendingOutbox = true;
+  project->hasPendingOutbox = true;
   m_db.projectEntitys().put(*project);
 }
 

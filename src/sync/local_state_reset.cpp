@@ -114,14 +114,6 @@ QCoro::Task<void> LocalStateReset::ensureActiveUidNow(std::optional<QString> uid
   }
 }
 
-bool LocalStateReset::holdsUnsentWork() const {
-  for (OutboxTaskStatus status :
-       {OutboxTaskStatus::pending, OutboxTaskStatus::processing, OutboxTaskStatus::failed})
-    if (outboxTasksWithStatus(m_db, status).count() > 0)
-      return true;
-  return false;
-}
-
 QCoro::Task<void> LocalStateReset::waitForPendingWrites() {
   WaitRace race;
   auto timer = m_timers.createTimer([&race] { race.finish("timed out"); });
@@ -142,7 +134,7 @@ QCoro::Task<bool> LocalStateReset::purgeNow(bool waitForPendingWrites) {
   // Work begun for the old user writes nothing from here on.
   m_engine.raiseGeneration();
   const QString owner = m_settings.value(kActiveUidKey).toString();
-  const bool park = !owner.isEmpty() && holdsUnsentWork();
+  const bool park = !owner.isEmpty() && holdsUnsentOutboxWork(m_db);
   if (waitForPendingWrites || park)
     co_await this->waitForPendingWrites();
   // A failed park throws here, before anything is deleted.

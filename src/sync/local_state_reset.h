@@ -54,7 +54,6 @@ private:
   QCoro::Task<void> ensureActiveUidNow(std::optional<QString> uid);
   QCoro::Task<bool> purgeNow(bool waitForPendingWrites);
   QCoro::Task<void> waitForPendingWrites();
-  bool holdsUnsentWork() const;
   void park(const QString &uid);
   bool restore(const QString &uid);
 

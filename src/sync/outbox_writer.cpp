@@ -267,6 +267,12 @@ OutboxTaskEntity OutboxWriter::putPreferencesTask(const QString &uid, const Map 
 OutboxTaskEntity OutboxWriter::putOverlayTask(const QString &key, const QString &projectUID,
                                               const QString &pageUID, const Map &payload) {
   OutboxTaskEntity task = rowFor(key, OutboxTaskType::updateCalculatorOverlay);
+  // A finished run's attempts do not hold back a new save.
+  if (task.status == OutboxTaskStatus::done) {
+    task.attemptCount = 0;
+    task.lastError.reset();
+    task.lastAttemptAt.reset();
+  }
   task.type = OutboxTaskType::updateCalculatorOverlay;
   task.status = OutboxTaskStatus::pending;
   task.projectUID = projectUID;

@@ -26,7 +26,8 @@ public:
                                       std::optional<int64_t> baseVersion = std::nullopt);
   // "prefs:<uid>", the whole preferences map, pending with attempts reset.
   OutboxTaskEntity putPreferencesTask(const QString &uid, const Map &preferences);
-  // A calculator overlay's task: the whole payload replaced, attempts and last error kept.
+  // A calculator overlay's task: the whole payload replaced, attempts and last error kept while
+  // the task is open.
   OutboxTaskEntity putOverlayTask(const QString &key, const QString &projectUID,
                                   const QString &pageUID, const Map &payload);
   // One perimeter-pricing edit: always a new row "perimeter:<operationId>".

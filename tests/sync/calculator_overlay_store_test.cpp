@@ -70,14 +70,14 @@ protected:
 
   CalculatorOverlayRepository pricingRemote{*app, clock};
   VolumeCalculatorOverlayRepository volumeRemote{*app, clock};
-  CalculatorOverlayStore pricing{*db, connectivity, *engine, pricingRemote, clock};
-  VolumeCalculatorOverlayStore volume{*db, connectivity, *engine, volumeRemote, clock};
+  CalculatorOverlayStore pricing{*db, *engine, clock};
+  VolumeCalculatorOverlayStore volume{*db, *engine, clock};
 };
 
 TEST_F(OverlayStoreTest, RowsRoundTripThroughThePageRow) {
   connectivity.online = false;
-  runTask(pricing.saveEntries(pricedRows(4), "g1", "p1", {"manual_x", "m1"}, uid));
-  runTask(volume.saveEntries(volumeRows(6), "g1", "p1", {"m1"}, uid));
+  pricing.saveEntries(pricedRows(4), "g1", "p1", {"manual_x", "m1"});
+  volume.saveEntries(volumeRows(6), "g1", "p1", {"m1"});
 
   const PageEntity row = page();
   ASSERT_EQ(row.calculatorEntries.size(), 2u);
@@ -99,10 +99,10 @@ TEST_F(OverlayStoreTest, RowsRoundTripThroughThePageRow) {
   EXPECT_EQ(volumeDoc->entries, volumeRows(6));
 
   // No rows at all: no JSON text, and no document while there is no order either.
-  runTask(volume.saveEntries({}, "g1", "p1", {}, uid));
+  volume.saveEntries({}, "g1", "p1", {});
   EXPECT_EQ(page().volumeCalculatorEntriesJson, std::nullopt);
   EXPECT_EQ(volume.loadOverlay("g1"), std::nullopt);
-  runTask(volume.saveEntries({}, "g1", "p1", {"m1"}, uid));
+  volume.saveEntries({}, "g1", "p1", {"m1"});
   ASSERT_TRUE(volume.loadOverlay("g1"));
   EXPECT_TRUE(volume.loadOverlay("g1")->entries.empty());
   EXPECT_EQ(pricing.loadOverlay("nope"), std::nullopt);
@@ -148,7 +148,7 @@ TEST_F(OverlayStoreTest, StoredTextIsReadWholeOrNotAtAll) {
 
 TEST_F(OverlayStoreTest, StoreOverlayWritesOnlyADifferentDocument) {
   connectivity.online = false;
-  runTask(pricing.saveEntries(pricedRows(4), "g1", "p1", {"m1", "manual_x"}, uid));
+  pricing.saveEntries(pricedRows(4), "g1", "p1", {"m1", "manual_x"});
   db->writeTxn([&] { db->outboxTaskEntitys().clear(); });
   const PageEntity before = page();
   int pageWrites = 0;
@@ -173,38 +173,41 @@ TEST_F(OverlayStoreTest, StoreOverlayWritesOnlyADifferentDocument) {
   EXPECT_TRUE(overlayTasks().empty());
 }
 
-TEST_F(OverlayStoreTest, OnlineSavesGoStraightToTheCloudUnlessThePageHasOpenWork) {
-  runTask(pricing.saveEntries(pricedRows(4), "g1", "p1", {"m1"}, uid));
-  EXPECT_TRUE(overlayTasks().empty());
-  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(4)));
+// A calculator save takes one road: the outbox. Online too, the document client holds no write
+// of it (its reads would show one at once) until the engine sends the task, behind the page's
+// other open work.
+TEST_F(OverlayStoreTest, OnlineSavesGoOutThroughTheOutboxAlone) {
+  pricing.saveEntries(pricedRows(4), "g1", "p1", {"m1"});
+  ASSERT_EQ(overlayTasks().size(), 1u);
+  EXPECT_EQ(cloudPricing(), std::nullopt);
   const ProjectEntity project = db->projectEntitys().getByKey("p1").value();
   EXPECT_EQ(project.lastEdited.microsecondsSinceEpoch, clock.now().microsecondsSinceEpoch);
-  EXPECT_FALSE(project.hasPendingOutbox);
+  EXPECT_TRUE(project.hasPendingOutbox);
+  EXPECT_TRUE(engine->wakeDue());
+  settle();
+  EXPECT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(4)));
 
-  // A measurement update of the page is queued: the save waits behind it, though online.
   queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
         Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
-  runTask(pricing.saveEntries(pricedRows(9), "g1", "p1", {"m1"}, uid));
-  ASSERT_EQ(overlayTasks().size(), 1u);
-  EXPECT_EQ(overlayTasks()[0].key, "updateCalculatorOverlay:g1");
-  EXPECT_TRUE(db->projectEntitys().getByKey("p1")->hasPendingOutbox);
+  pricing.saveEntries(pricedRows(9), "g1", "p1", {"m1"});
+  EXPECT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::pending);
   EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(4)));
-  EXPECT_TRUE(engine->wakeDue());
   settle();
   EXPECT_EQ(mapOf(cloudPricing()->entries), mapOf(pricedRows(9)));
 }
 
 TEST_F(OverlayStoreTest, OfflineSavesOfAPageShareOneTaskPerKind) {
   connectivity.online = false;
-  runTask(pricing.saveEntries(pricedRows(1), "g1", "p1", {"m1"}, uid));
+  pricing.saveEntries(pricedRows(1), "g1", "p1", {"m1"});
   db->writeTxn([&] {
     OutboxTaskEntity row = task("updateCalculatorOverlay:g1");
     row.attemptCount = 3;
     row.lastError = "earlier";
     db->outboxTaskEntitys().put(row);
   });
-  runTask(pricing.saveEntries(pricedRows(2), "g1", "p1", {"manual_x", "m1"}, uid));
-  runTask(volume.saveEntries(volumeRows(6), "g1", "p1", {"m1"}, uid));
+  pricing.saveEntries(pricedRows(2), "g1", "p1", {"manual_x", "m1"});
+  volume.saveEntries(volumeRows(6), "g1", "p1", {"m1"});
 
   ASSERT_EQ(overlayTasks().size(), 2u);
   const OutboxTaskEntity priced = task("updateCalculatorOverlay:g1");
@@ -225,16 +228,14 @@ TEST_F(OverlayStoreTest, OfflineSavesOfAPageShareOneTaskPerKind) {
   EXPECT_EQ(runTask(volumeRemote.fetchOverlay("g1", "p1", uid))->entries, volumeRows(6));
 }
 
-TEST_F(OverlayStoreTest, AFailedCloudWriteIsQueuedAndNoOlderCloudCopyErasesIt) {
-  runTask(pricing.saveEntries(pricedRows(1), "g1", "p1", {"m1"}, uid));
+TEST_F(OverlayStoreTest, NoOlderCloudCopyErasesAQueuedSave) {
+  pricing.saveEntries(pricedRows(1), "g1", "p1", {"m1"});
+  settle();
   const CalculatorDoc older = cloudPricing().value();
 
-  server().injectFault({"/v1/commit", std::chrono::milliseconds(0), "permission-denied", 1});
-  runTask(pricing.saveEntries(pricedRows(2), "g1", "p1", {"manual_x", "m1"}, uid));
+  pricing.saveEntries(pricedRows(2), "g1", "p1", {"manual_x", "m1"});
   const OutboxTaskEntity queued = task("updateCalculatorOverlay:g1");
   EXPECT_EQ(queued.payloadMap()["rowOrder"], Map::array({"manual_x", "m1"}));
-  EXPECT_TRUE(db->projectEntitys().getByKey("p1")->hasPendingOutbox);
-  EXPECT_TRUE(engine->wakeDue());
 
   // The calculator reopens and hands over the cloud copy, older than the queued save.
   pricing.storeOverlay(older, "g1");

@@ -88,8 +88,7 @@ struct Device {
         SyncEngineServices{db, *app, connectivity, clock, timers, random});
     repo = std::make_unique<ProjectRepo>(
         ProjectRepoServices{db, *app, connectivity, *engine, files, raster, clock});
-    pricing =
-        std::make_unique<CalculatorOverlayStore>(db, connectivity, *engine, pricingRemote, clock);
+    pricing = std::make_unique<CalculatorOverlayStore>(db, *engine, clock);
     perimeter = std::make_unique<PerimeterPricingStore>(db, *engine, clock);
   }
   std::vector<QString> livePages() const {
@@ -317,7 +316,7 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       rows.set("manual_" + QString::number(step),
                CalculatorRow{.isManual = true, .name = "Labour", .qty = 2, .unit = "h"});
       lastPrices[pricedId] = CalculatorOverlayRepository::entriesAndOrder(rows, {})["entries"];
-      runTask(a.pricing->saveEntries(rows, pricedId, "p1", {}, uid));
+      a.pricing->saveEntries(rows, pricedId, "p1", {});
       line = "a " + pricedId.toStdString() + " price at " + std::to_string(step);
     } else if (action == 14) {
       // Each device prices its own areas: the last cost it set for one is the one that holds.

@@ -165,7 +165,7 @@ BENCHMARK(BM_MeasurementGeometry)->Unit(benchmark::kMillisecond);
 // A signed-in device whose pages each hold a priced document in the cloud.
 struct PricingRig : bench::Rig {
   CalculatorOverlayRepository repository{*app, clock};
-  CalculatorOverlayStore store{*db, connectivity, *engine, repository, clock};
+  CalculatorOverlayStore store{*db, *engine, clock};
 
   explicit PricingRig(const std::vector<ProjectPage> &pages) {
     for (const ProjectPage &page : pages) {

@@ -1,6 +1,7 @@
 // Thumbnails of a 40-page export panel from a warm disk cache, one step of dragging the share
 // preview's card, and the share sheet's full-page capture.
 #include "canvas/model/canvas_fakes.h"
+#include "cloud/page_file_service.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/page_thumbnail.h"
 #include "export/ui/share_bottom_sheet.h"
@@ -73,7 +74,8 @@ void runWarmThumbnails(benchmark::State &state, const char *planFile, bool fromD
   QTemporaryDir cache;
   test::ThumbnailHttpServer server;
   server.body = planBytes(planFile);
-  auto loader = std::make_unique<PageThumbnailLoader>(cache.path());
+  auto files = std::make_unique<PageFileService>(cache.path());
+  auto loader = std::make_unique<PageThumbnailLoader>(*files);
   std::vector<ProjectPage> pages;
   for (int i = 0; i < kPages; ++i)
     pages.push_back(page(i, server.url(QStringLiteral("page-%1").arg(i))));
@@ -102,7 +104,9 @@ void runWarmThumbnails(benchmark::State &state, const char *planFile, bool fromD
   for (auto _ : state) {
     if (fromDisk) {
       state.PauseTiming();
-      loader = std::make_unique<PageThumbnailLoader>(cache.path());
+      loader.reset();
+      files = std::make_unique<PageFileService>(cache.path());
+      loader = std::make_unique<PageThumbnailLoader>(*files);
       state.ResumeTiming();
     }
     QWidget window;

@@ -70,8 +70,7 @@ CalculatorOverlayController::resolveWithoutRemote(ProjectPage page, std::optiona
   migrated.entries = legacy;
   migrated.version = 1;
   migrated.lastEdited = m_clock.now();
-  co_await m_store.saveEntries(migrated.entries, page.uid, page.projectUID, migrated.rowOrder,
-                               *m_inputs.uid);
+  m_store.saveEntries(migrated.entries, page.uid, page.projectUID, migrated.rowOrder);
   co_return migrated;
 }
 

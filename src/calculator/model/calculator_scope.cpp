@@ -15,10 +15,9 @@ namespace tavrin {
 
 struct CalculatorScope::Stores {
   Stores(CloudApp &app, AppSyncStartup &startup)
-      : pricingRemote(app), volumeRemote(app),
-        pricing(*startup.database(), startup.connectivity(), *startup.engine(), pricingRemote),
-        volume(*startup.database(), startup.connectivity(), *startup.engine(), volumeRemote),
-        perimeterRemote(app), perimeter(*startup.database(), *startup.engine()), buildItems(app) {}
+      : pricingRemote(app), volumeRemote(app), pricing(*startup.database(), *startup.engine()),
+        volume(*startup.database(), *startup.engine()), perimeterRemote(app),
+        perimeter(*startup.database(), *startup.engine()), buildItems(app) {}
 
   CalculatorOverlayRepository pricingRemote;
   VolumeCalculatorOverlayRepository volumeRemote;

@@ -356,8 +356,7 @@ QCoro::Task<void> OverlayController<Row>::persistPageDoc(ProjectPage page, Doc d
   } else {
     setSinglePageDoc(doc);
   }
-  co_await m_store.saveEntries(doc.entries, page.uid, page.projectUID, doc.rowOrder,
-                               *m_inputs.uid);
+  m_store.saveEntries(doc.entries, page.uid, page.projectUID, doc.rowOrder);
 }
 
 template class OverlayController<CalculatorRow>;

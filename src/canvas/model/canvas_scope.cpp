@@ -5,6 +5,7 @@
 #include "app/model/snackbar_service.h"
 #include "app/model/sync_startup.h"
 #include "cloud/cloud_app.h"
+#include "cloud/page_file_service.h"
 #include "projects/model/projects_session.h"
 #include "storage/pdf_page_renderer.h"
 #include "support/clock.h"
@@ -89,7 +90,8 @@ void buildUserScope(AppContainer &scope, const QString &cacheDirectory) {
         *startup.database(), renderer, providers, projects.session()->pageStore(),
         scope.get<SnackbarService>(), startup.connectivity(),
         preferences ? preferences->state().measurementSystem : MeasurementSystem::imperial,
-        FileProcessingNotifier::Options{.cacheDirectory = cacheDirectory,
+        FileProcessingNotifier::Options{.files = scope.find<PageFileService>(),
+                                        .cacheDirectory = cacheDirectory,
                                         .devicePixelRatio = screenPixelRatio(),
                                         .cloudBaseUrl = cloudBaseUrl(scope)},
         Clock::system(), RandomSource::system()});

@@ -1,8 +1,7 @@
 #include "canvas/model/file_processing_notifier.h"
 
 #include "canvas/model/canvas_log.h"
-#include "cloud/cloud_http.h"
-#include "cloud/cloud_storage.h"
+#include "cloud/page_file_service.h"
 #include "geometry/page_orientation.h"
 #include "storage/local_database.h"
 #include "storage/page_entity.h"
@@ -10,14 +9,11 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -34,12 +30,6 @@ QString whatOf(const std::exception &error) { return QString::fromUtf8(error.wha
 
 bool isPdf(const ProjectPage &page, const QString &extension) {
   return page.type == ProjectFileType::pdf || extension == QLatin1String("pdf");
-}
-
-// Cache names come from cloud data: only plain ids and short extensions become file names.
-bool isSafeFileId(const QString &uid) {
-  static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
-  return safe.match(uid).hasMatch();
 }
 
 bool isSafeExtension(const QString &extension) {
@@ -132,7 +122,16 @@ FileProcessingNotifier::FileProcessingNotifier(CanvasProviders &providers,
                                                PdfPageRenderer &renderer, LocalDatabase *pageRows,
                                                Options options, QObject *parent)
     : QObject(parent), m_providers(providers), m_renderer(renderer), m_pageRows(pageRows),
-      m_options(std::move(options)) {}
+      m_options(std::move(options)),
+      m_ownFiles(m_options.files
+                     ? nullptr
+                     : std::make_unique<PageFileService>(
+                           m_options.cacheDirectory, m_options.cloudBaseUrl,
+                           PageFileService::Limits{.maxFileBytes = m_options.maxFileBytes,
+                                                   .timeout = m_options.downloadTimeout})),
+      m_files(m_options.files ? *m_options.files : *m_ownFiles) {}
+
+FileProcessingNotifier::~FileProcessingNotifier() = default;
 
 void FileProcessingNotifier::setState(FileConversionState state) {
   m_state = std::move(state);
@@ -174,7 +173,7 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
     Picture picture = isPdf(page, bytes.extension) ? co_await processPdf(page, bytes.bytes)
                                                    : co_await processImage(page, bytes.bytes);
     if (!self || load != m_latestLoad)
-      co_return; // superseded: the download is cached, the newer load publishes
+      co_return; // superseded: the download stays cached, the newer load publishes
     m_providers.isInitialTransformed.set(false);
     if (!picture.error.isEmpty()) {
       publishFailure(page.uid, picture.error);
@@ -182,9 +181,7 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
     }
     publishPicture(page, picture);
     qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Loaded OK (from=") + bytes.source +
-                                      QStringLiteral(", ext=") + bytes.extension +
-                                      QStringLiteral(", cached=") +
-                                      bytes.cachedPath.value_or(QStringLiteral("—")) + ')';
+                                      QStringLiteral(", ext=") + bytes.extension + ')';
   } catch (const std::exception &error) {
     if (!self)
       co_return;
@@ -250,11 +247,11 @@ QCoro::Task<FileProcessingNotifier::LoadedBytes>
 FileProcessingNotifier::readBytes(ProjectPage page) {
   if (!page.localPath.isEmpty() && QFileInfo::exists(page.localPath))
     co_return LoadedBytes{readLocalFile(page.localPath, m_options.maxFileBytes),
-                          QStringLiteral("localPath"), extensionOf(page.localPath), std::nullopt};
+                          QStringLiteral("localPath"), extensionOf(page.localPath)};
   // A file an earlier load downloaded for this page.
   if (const auto cached = storedCachedPath(page))
     co_return LoadedBytes{readLocalFile(*cached, m_options.maxFileBytes),
-                          QStringLiteral("localPath"), extensionOf(*cached), std::nullopt};
+                          QStringLiteral("localPath"), extensionOf(*cached)};
   if (!page.serverPath.isEmpty())
     co_return co_await download(page);
   throw failure(QStringLiteral("No local file and no serverPath for page ") + page.uid);
@@ -286,89 +283,14 @@ QString pictureProblemText(const FileConversionState &state) {
 
 QCoro::Task<FileProcessingNotifier::LoadedBytes>
 FileProcessingNotifier::download(ProjectPage page) {
-  const std::optional<QUrl> resolved =
-      resolveStoredFileAddress(page.serverPath, m_options.cloudBaseUrl);
-  if (!resolved)
+  const std::optional<QUrl> url = m_files.linkOf(page.serverPath);
+  if (!url)
     throw failure(QStringLiteral("Download failed (not an http or https address)"));
-  const QUrl url = *resolved;
-  // The query may carry the file's access token: it stays out of the log.
-  qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Downloading ") +
-                                    url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-
-  QNetworkRequest request(url);
-  request.setTransferTimeout(static_cast<int>(m_options.downloadTimeout.count()));
-  request.setMaximumRedirectsAllowed(5);
-  // The manager owns its replies: one is handed back to it, never deleted here.
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-      m_http.get(request), [](QNetworkReply *r) { r->deleteLater(); });
-  const int64_t maxBytes = m_options.maxFileBytes;
-  bool tooLarge = false;
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                   [r = reply.get(), &tooLarge, maxBytes](qint64 received, qint64 total) {
-                     if (received > maxBytes || total > maxBytes) {
-                       tooLarge = true;
-                       r->abort();
-                     }
-                   });
-  co_await replyFinished(reply.get());
-  if (tooLarge)
-    throw failure(QStringLiteral("Download failed (larger than %1 bytes)").arg(maxBytes));
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  QByteArray bytes = reply->readAll();
-  if (status != 200 || bytes.isEmpty()) {
-    QString text = QStringLiteral("Download failed (code %1)").arg(status);
-    if (reply->error() != QNetworkReply::NoError && status == 0)
-      text += QStringLiteral(": ") + reply->errorString();
-    throw failure(text);
-  }
-
-  QString extension = QFileInfo(url.path()).suffix().toLower();
+  QByteArray bytes = co_await m_files.fetch(*url);
+  QString extension = QFileInfo(url->path()).suffix().toLower();
   if (!isSafeExtension(extension))
     extension = sniffedExtension(bytes, page);
-  const auto cachedPath = cacheFile(page, extension, bytes);
-  if (cachedPath)
-    recordCachedPath(page.uid, *cachedPath, isPdf(page, extension));
-  co_return LoadedBytes{std::move(bytes), QStringLiteral("download"), extension, cachedPath};
-}
-
-std::optional<QString> FileProcessingNotifier::cacheFile(const ProjectPage &page,
-                                                         const QString &extension,
-                                                         const QByteArray &bytes) const {
-  if (!isSafeFileId(page.uid) || m_options.cacheDirectory.isEmpty()) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] Download not cached: page id ") +
-                                         page.uid + QStringLiteral(" is not a plain id");
-    return std::nullopt;
-  }
-  const QDir pages(QDir(m_options.cacheDirectory).filePath(QStringLiteral("pages")));
-  if (!pages.mkpath(QStringLiteral(".")))
-    throw failure(QStringLiteral("Cannot create the folder ") + pages.path());
-  const QString path = pages.filePath(page.uid + '.' + extension);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw failure(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
-                  file.errorString());
-  return path;
-}
-
-void FileProcessingNotifier::recordCachedPath(const QString &pageId, const QString &path,
-                                              bool pdf) const {
-  if (!m_pageRows || path.isEmpty())
-    return;
-  try {
-    m_pageRows->writeTxn([&] {
-      auto row = m_pageRows->pageEntitys().getByKey(pageId);
-      if (!row)
-        return;
-      if (pdf)
-        row->localSourcePath = path;
-      else
-        row->localPath = path;
-      m_pageRows->pageEntitys().putByKey(*row);
-    });
-  } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] Persist local path failed: ") +
-                                         whatOf(error);
-  }
+  co_return LoadedBytes{std::move(bytes), QStringLiteral("download"), extension};
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// The picture drawn behind the open page's measurements: found locally, in the download cache
-// or on the server, rendered (PDF) or decoded (images), measured in points, and turned or
-// mirrored with the page.
+// The picture drawn behind the open page's measurements: found locally or through the page-file
+// service (its cache or the server), rendered (PDF) or decoded (images), measured in points, and
+// turned or mirrored with the page.
 #pragma once
 
 #include "app/model/desktop_shell_ports.h" // CanvasViewTransform
@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QTransform>
@@ -19,11 +18,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tavrin {
 
 class LocalDatabase;
+class PageFileService;
 class PdfPageRenderer;
 
 // "Rotate Left", "Rotate Right", "Flip Vertically" or "Flip Horizontally".
@@ -61,21 +62,25 @@ class FileProcessingNotifier : public QObject {
   Q_OBJECT
 public:
   struct Options {
-    QString cacheDirectory; // downloads are kept in its "pages" folder
+    // Downloads come through `files`, which must outlive the notifier; without it the notifier
+    // keeps its own service over `cacheDirectory`, `cloudBaseUrl` and the two bounds below.
+    PageFileService *files = nullptr;
+    QString cacheDirectory;
     double devicePixelRatio = 1.0;
     std::chrono::milliseconds downloadTimeout{std::chrono::seconds(60)};
     int64_t maxFileBytes = int64_t{256} << 20; // a page file, local or downloaded
     QUrl cloudBaseUrl; // what a page's stored download address is fetched against
   };
 
-  // `pageRows` records downloaded files on the stored page rows; may be null.
+  // `pageRows` names the files a page row keeps; may be null.
   FileProcessingNotifier(CanvasProviders &providers, PdfPageRenderer &renderer,
                          LocalDatabase *pageRows, Options options, QObject *parent = nullptr);
+  ~FileProcessingNotifier() override;
 
   const FileConversionState &state() const { return m_state; }
 
   // Never throws. Only the latest load (or clearState) publishes; an earlier one still finishing
-  // only caches its download.
+  // only leaves its download in the cache.
   QCoro::Task<void> loadFileFromDocument(ProjectPage page);
   // The page's picture as a load makes it (read, downloaded and cached, or rendered), unturned,
   // without showing it: the state is left as it is. Throws when there is none, or when the
@@ -102,7 +107,6 @@ private:
     QByteArray bytes;
     QString source; // "localPath" or "download"
     QString extension;
-    std::optional<QString> cachedPath;
   };
   struct Picture {
     std::optional<ImageBackground> background;
@@ -113,9 +117,6 @@ private:
   void setState(FileConversionState state);
   QCoro::Task<LoadedBytes> readBytes(ProjectPage page);
   QCoro::Task<LoadedBytes> download(ProjectPage page);
-  std::optional<QString> cacheFile(const ProjectPage &page, const QString &extension,
-                                   const QByteArray &bytes) const;
-  void recordCachedPath(const QString &pageId, const QString &path, bool pdf) const;
   std::optional<QString> storedCachedPath(const ProjectPage &page) const;
   QCoro::Task<Picture> processPdf(ProjectPage page, QByteArray bytes);
   QCoro::Task<Picture> processImage(ProjectPage page, QByteArray bytes);
@@ -126,7 +127,8 @@ private:
   PdfPageRenderer &m_renderer;
   LocalDatabase *m_pageRows;
   Options m_options;
-  QNetworkAccessManager m_http;
+  std::unique_ptr<PageFileService> m_ownFiles; // when none is given
+  PageFileService &m_files;
   FileConversionState m_state;
   uint64_t m_latestLoad = 0; // bumped by every load and clearState
 };

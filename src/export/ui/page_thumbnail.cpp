@@ -5,34 +5,27 @@
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "cloud/cloud_http.h"
 #include "cloud/cloud_storage.h"
+#include "cloud/page_file_service.h"
 #include "export/model/thumbnail_takeoff_painter.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QDir>
 #include <QImageReader>
 #include <QLinearGradient>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPainter>
-#include <QPointer>
-#include <QScopeGuard>
-#include <QUrlQuery>
 #include <QVariantAnimation>
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <stdexcept>
 
 namespace tavrin {
 namespace {
 
 constexpr int kFallbackIcon = 34;
+// The PNG text entry a kept thumbnail carries its page image's full size in, as "<w>x<h>".
+const QString kOriginalSizeText = QStringLiteral("PageImageSize");
 constexpr int kShimmerMs = 1200;
 const QColor kFallbackText = QColor::fromRgb(0x5F6368); // on the thumbnail's white
 const QColor kShimmerBase = QColor::fromRgb(0xE4E7EB);
@@ -93,143 +86,55 @@ QCoro::Task<std::optional<ThumbnailImage>> loadLogged(PageThumbnailLoader &loade
 
 } // namespace
 
-PageThumbnailLoader::PageThumbnailLoader(const QString &cacheDirectory, QUrl cloudBaseUrl,
-                                         QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_cloudBaseUrl(std::move(cloudBaseUrl)),
-      m_network(network ? network : new QNetworkAccessManager(this)),
-      m_decoded(kDecodedCacheBytes) {
-  m_cache = new QNetworkDiskCache(m_network);
-  m_cache->setCacheDirectory(QDir(cacheDirectory).filePath("thumbnails"));
-  m_cache->setMaximumCacheSize(kDiskCacheBytes);
-  m_network->setCache(m_cache);
-}
-
-void PageThumbnailLoader::keepInCache(const QUrl &url, const QByteArray &bytes) {
-  // The storage server sends no cache headers, so the manager does not keep its answers.
-  if (m_cache->metaData(url).isValid())
-    return;
-  QNetworkCacheMetaData meta;
-  meta.setUrl(url);
-  meta.setSaveToDisk(true);
-  meta.setLastModified(QDateTime::currentDateTimeUtc());
-  meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(kCacheDays));
-  if (QIODevice *device = m_cache->prepare(meta)) {
-    device->write(bytes);
-    m_cache->insert(device);
-  }
-}
+PageThumbnailLoader::PageThumbnailLoader(PageFileService &files, QObject *parent)
+    : QObject(parent), m_files(files), m_decoded(kDecodedCacheBytes) {}
 
 std::optional<QUrl> PageThumbnailLoader::linkOf(const ProjectPage &page) const {
-  return resolveStoredFileAddress(page.serverPath, m_cloudBaseUrl);
+  return m_files.linkOf(page.serverPath);
 }
 
 QCoro::Task<ThumbnailImage> PageThumbnailLoader::load(QUrl url, QSize target) {
-  const QUrl key = thumbnailKey(url, target);
-  const QString memoryKey = key.toString();
-  if (const ThumbnailImage *decoded = m_decoded.object(memoryKey))
+  const QString name = thumbnailName(url, target);
+  if (const ThumbnailImage *decoded = m_decoded.object(name))
     co_return *decoded;
   // The loader may go while a load waits; nothing of it is touched after that.
-  std::optional<ThumbnailImage> image = co_await m_tasks.guard(storedThumbnail(key));
+  std::optional<ThumbnailImage> image = co_await m_tasks.guard(storedThumbnail(name));
   if (!image) {
-    image = co_await m_tasks.guard(fetch(url, target));
-    co_await m_tasks.guard(storeThumbnail(key, *image));
+    QByteArray bytes = co_await m_tasks.guard(m_files.fetch(url));
+    image = co_await m_tasks.guard(decodeOffThread(std::move(bytes), target));
+    co_await m_tasks.guard(storeThumbnail(name, *image));
   }
-  m_decoded.insert(memoryKey, new ThumbnailImage(*image),
+  m_decoded.insert(name, new ThumbnailImage(*image),
                    std::max<qsizetype>(1, image->image.sizeInBytes()));
   co_return *image;
 }
 
-QUrl PageThumbnailLoader::thumbnailKey(const QUrl &url, QSize target) {
-  QUrl key;
-  key.setScheme(QStringLiteral("thumbnail"));
-  key.setHost(QStringLiteral("local"));
-  key.setPath(QStringLiteral("/%1x%2").arg(target.width()).arg(target.height()));
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("of"),
-                     QString::fromLatin1(url.toEncoded().toPercentEncoding()));
-  key.setQuery(query);
-  return key;
+// By the file's reference where it has one: a thumbnail outlives the embedded cloud's port.
+QString PageThumbnailLoader::thumbnailName(const QUrl &url, QSize target) {
+  return QStringLiteral("thumbnail:%1x%2:").arg(target.width()).arg(target.height()) +
+         storageReference(url.toString(QUrl::FullyEncoded));
 }
 
-QCoro::Task<std::optional<ThumbnailImage>> PageThumbnailLoader::storedThumbnail(QUrl key) {
-  const std::unique_ptr<QIODevice> stored{m_cache->data(key)};
+QCoro::Task<std::optional<ThumbnailImage>> PageThumbnailLoader::storedThumbnail(QString name) {
+  std::optional<QByteArray> stored = m_files.kept(name);
   if (!stored)
     co_return std::nullopt;
-  QSize original;
-  for (const auto &[name, value] : m_cache->metaData(key).rawHeaders())
-    if (name == kOriginalSizeHeader) {
-      const QList<QByteArray> sides = value.split('x');
-      if (sides.size() == 2)
-        original = QSize(sides[0].toInt(), sides[1].toInt());
-    }
   QImage image = co_await QtConcurrent::run(
-      [bytes = stored->readAll()] { return QImage::fromData(bytes, "PNG"); });
+      [bytes = std::move(*stored)] { return QImage::fromData(bytes, "PNG"); });
+  const QList<QString> sides = image.text(kOriginalSizeText).split('x');
+  const QSize original = sides.size() == 2 ? QSize(sides[0].toInt(), sides[1].toInt()) : QSize();
   if (image.isNull() || !original.isValid())
     co_return std::nullopt;
   co_return ThumbnailImage{std::move(image), original};
 }
 
-QCoro::Task<void> PageThumbnailLoader::storeThumbnail(QUrl key, ThumbnailImage image) {
-  const QByteArray bytes = co_await m_tasks.guard(pngOffThread(image.image));
-  QNetworkCacheMetaData meta;
-  meta.setUrl(key);
-  meta.setSaveToDisk(true);
-  meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(kCacheDays));
-  meta.setRawHeaders({{kOriginalSizeHeader, QByteArray::number(image.originalSize.width()) + 'x' +
-                                                QByteArray::number(image.originalSize.height())}});
-  if (QIODevice *device = m_cache->prepare(meta)) {
-    device->write(bytes);
-    m_cache->insert(device);
-  }
-}
-
-QCoro::Task<ThumbnailImage> PageThumbnailLoader::fetch(QUrl url, QSize target) {
-  // A stored page image never changes under its link: a cached copy needs no revalidation.
-  if (const std::unique_ptr<QIODevice> cached{m_cache->data(url)};
-      cached && cached->size() <= kMaxDownloadBytes)
-    co_return co_await decodeOffThread(cached->readAll(), target);
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kTimeoutMs);
-  request.setMaximumRedirectsAllowed(5);
-  // The manager deletes its replies when it goes, so the reply is held weakly.
-  const QPointer<QNetworkReply> reply = m_network->get(request);
-  const auto dropReply = qScopeGuard([reply] {
-    if (reply)
-      reply->deleteLater();
-  });
-  // A loader that goes ends its downloads, so their loads finish rather than wait on replies
-  // the manager deletes unfinished.
-  connect(this, &QObject::destroyed, reply.data(), &QNetworkReply::abort);
-  bool tooLarge = false;
-  connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
-          [r = reply.data(), &tooLarge](qint64 received, qint64 total) {
-            if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) {
-              tooLarge = true;
-              r->abort();
-            }
-          });
-  connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(),
-          [r = reply.data(), &tooLarge] {
-            if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxDownloadBytes) {
-              tooLarge = true;
-              r->abort();
-            }
-          });
-  co_await m_tasks.guard(replyFinished(reply.data()));
-  if (!reply)
-    throw std::runtime_error("Page image download cancelled");
-  if (tooLarge)
-    throw std::runtime_error("Page image larger than " + std::to_string(kMaxDownloadBytes) +
-                             " bytes");
-  // Not the reply's error text: it names the link, and a storage link carries its access token.
-  if (reply->error() != QNetworkReply::NoError) {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    throw std::runtime_error("Page image download failed (HTTP " + std::to_string(status) +
-                             ", network error " + std::to_string(int(reply->error())) + ")");
-  }
-  const QByteArray bytes = reply->readAll();
-  keepInCache(url, bytes);
-  co_return co_await decodeOffThread(bytes, target);
+QCoro::Task<void> PageThumbnailLoader::storeThumbnail(QString name, ThumbnailImage image) {
+  QImage picture = image.image;
+  picture.setText(
+      kOriginalSizeText,
+      QStringLiteral("%1x%2").arg(image.originalSize.width()).arg(image.originalSize.height()));
+  const QByteArray bytes = co_await m_tasks.guard(pngOffThread(std::move(picture)));
+  m_files.keep(name, bytes);
 }
 
 PageThumbnail::PageThumbnail(PageThumbnailLoader &loader, ProjectPage page, bool showTakeoffs,

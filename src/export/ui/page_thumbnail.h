@@ -1,6 +1,6 @@
-// A plan page's thumbnail: its server copy fetched through a disk-cached network manager, decoded
-// down to the thumbnail, with the page's measurements drawn over it; a "Plan page" fallback when
-// there is no copy to fetch or it does not load.
+// A plan page's thumbnail: its server copy fetched through the page-file service, decoded down
+// to the thumbnail, with the page's measurements drawn over it; a "Plan page" fallback when there
+// is no copy to fetch or it does not load.
 #pragma once
 
 #include "domain/project_page.h"
@@ -16,57 +16,45 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkDiskCache;
 class QVariantAnimation;
 
 namespace tavrin {
+
+class PageFileService;
 
 struct ThumbnailImage {
   QImage image;       // decoded to fit the size asked for
   QSize originalSize; // the page image's full size in pixels
 };
 
-// Fetches page images for thumbnails. Downloads are kept in a disk cache, bounded in size and
-// time, and decoded off the UI thread.
+// Thumbnails of page images. The images come through the page-file service, are decoded off the
+// UI thread, and the decoded thumbnails are kept in memory and in the service's cache: a panel
+// opened again paints at once, and after a restart without decoding whole pages.
 class PageThumbnailLoader : public QObject {
   Q_OBJECT
 public:
-  static constexpr qint64 kMaxDownloadBytes = 64 * 1024 * 1024;
-  static constexpr int kTimeoutMs = 30'000;
-  static constexpr qint64 kDiskCacheBytes = 256 * 1024 * 1024;
-  // Decoded thumbnails kept in memory, and on disk beside the page images: a panel opened again
-  // paints at once, and after a restart without decoding whole pages.
-  static constexpr int kDecodedCacheBytes = 64 * 1024 * 1024;
+  static constexpr int kDecodedCacheBytes = 64 * 1024 * 1024; // in memory
   // Largest side a thumbnail is decoded to, in device pixels.
   static constexpr int kMaxDecodedSide = 1024;
 
-  // The cache lives in `cacheDirectory`/thumbnails. Without `network` the loader makes its own.
-  // Stored download addresses are fetched against `cloudBaseUrl`.
-  explicit PageThumbnailLoader(const QString &cacheDirectory, QUrl cloudBaseUrl = {},
-                               QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+  // `files` must outlive the loader.
+  explicit PageThumbnailLoader(PageFileService &files, QObject *parent = nullptr);
 
   // The page's server copy; none when it has no http(s) address.
   std::optional<QUrl> linkOf(const ProjectPage &page) const;
-  // The image at `url` decoded to fit `target` (device pixels), from memory, the disk cache or
-  // the network. Throws std::runtime_error when it cannot be fetched or decoded, or is larger
-  // than the bounds.
+  // The image at `url` decoded to fit `target` (device pixels), from memory, the cache or the
+  // network. Throws std::runtime_error when it cannot be fetched or decoded, or is larger than
+  // the service's bounds.
   QCoro::Task<ThumbnailImage> load(QUrl url, QSize target);
 
 private:
-  // Where the decoded thumbnail of `url` at `target` is kept in the disk cache.
-  static QUrl thumbnailKey(const QUrl &url, QSize target);
-  static constexpr const char *kOriginalSizeHeader = "X-Page-Image-Size";
-  // A thumbnail decoded earlier and kept on disk; none when there is none.
-  QCoro::Task<std::optional<ThumbnailImage>> storedThumbnail(QUrl key);
-  QCoro::Task<void> storeThumbnail(QUrl key, ThumbnailImage image);
-  QCoro::Task<ThumbnailImage> fetch(QUrl url, QSize target);
-  static constexpr int kCacheDays = 30;
-  void keepInCache(const QUrl &url, const QByteArray &bytes);
+  // The cache's name of the decoded thumbnail of `url` at `target`.
+  static QString thumbnailName(const QUrl &url, QSize target);
+  // A thumbnail decoded earlier and kept; none when there is none.
+  QCoro::Task<std::optional<ThumbnailImage>> storedThumbnail(QString name);
+  QCoro::Task<void> storeThumbnail(QString name, ThumbnailImage image);
 
-  QUrl m_cloudBaseUrl;
-  QNetworkAccessManager *m_network;
-  QNetworkDiskCache *m_cache;
+  PageFileService &m_files;
   QCache<QString, ThumbnailImage> m_decoded; // cost: bytes
   TaskScope m_tasks;                         // last: it ends first
 };

@@ -80,8 +80,8 @@ protected:
 
   CalculatorOverlayRepository pricingRemote{*app, clock};
   VolumeCalculatorOverlayRepository volumeRemote{*app, clock};
-  CalculatorOverlayStore pricingStore{*db, connectivity, *engine, pricingRemote, clock};
-  VolumeCalculatorOverlayStore volumeStore{*db, connectivity, *engine, volumeRemote, clock};
+  CalculatorOverlayStore pricingStore{*db, *engine, clock};
+  VolumeCalculatorOverlayStore volumeStore{*db, *engine, clock};
   PerimeterPricingRepository perimeterRemote{*app};
   PerimeterPricingStore perimeterStore{*db, *engine, clock};
 };

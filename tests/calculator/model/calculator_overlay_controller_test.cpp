@@ -41,6 +41,7 @@ TEST_F(OverlayTest, LegacyPricesMigrateOnceForLiveMeasurements) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->version, 1);
   EXPECT_EQ(doc->entries, (OrderedMap<CalculatorRow>{{"m1", priced(3, 1)}}));
+  settle();
   const auto stored = cloudPricing("g1");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->entries, doc->entries);
@@ -66,6 +67,7 @@ TEST_F(OverlayTest, LocalRowsWinOverLegacyPricesWhichOnlyAddMissingRows) {
   EXPECT_EQ(controller->state().value()->entries, expected);
   // An edit saves every row, the kept ones included.
   runTask(controller->upsertEntry("m2", 7, std::nullopt));
+  settle();
   const auto stored = cloudPricing("g1");
   ASSERT_TRUE(stored);
   EXPECT_EQ(*stored->entries.find("m1"), withItem);
@@ -116,6 +118,7 @@ TEST_F(OverlayTest, AnEarlyEditWaitsForThePagesCloudRows) {
   server().injectFault({"/v1/documents", std::chrono::milliseconds(300), "", 2});
   auto controller = pricingController(grouped({first, second}));
   runTask(controller->upsertEntry("m4", 4, std::nullopt));
+  settle();
   const auto stored = cloudPricing("g2");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->entries.size(), 4u);

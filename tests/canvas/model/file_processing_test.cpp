@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,8 +66,9 @@ protected:
         .downloadUrl;
   }
 
+  // The entries of the page-file cache the notifier's downloads go to.
   QStringList cachedFiles() const {
-    return QDir(QDir(cache.path()).filePath("pages")).entryList(QDir::Files);
+    return QDir(QDir(cache.path()).filePath("files")).entryList(QDir::Files);
   }
 
   const FileConversionState &state() const { return notifier->state(); }
@@ -223,7 +225,7 @@ TEST_F(FileProcessingTest, AStoredAddressIsFetchedFromTheCloudAsItIsNow) {
   }
 }
 
-TEST_F(FileProcessingTest, ADownloadWithoutExtensionIsSniffedCachedAndReusedFromTheRow) {
+TEST_F(FileProcessingTest, ADownloadWithoutExtensionIsSniffedCachedAndReusedWithoutTheServer) {
   storeRow("g1");
   auto p = page("g1", {}, ProjectFileType::image); // the bytes, not the type, say PDF
   p.serverPath = upload(bytesOf(plan("plan-set-3.pdf")), "plan");
@@ -231,11 +233,11 @@ TEST_F(FileProcessingTest, ADownloadWithoutExtensionIsSniffedCachedAndReusedFrom
   runTask(notifier->loadFileFromDocument(p));
   ASSERT_TRUE(state().background) << state().error.value_or("").toStdString();
   EXPECT_EQ(state().background->width, 2592);
-  EXPECT_EQ(cachedFiles(), QStringList{"g1.pdf"});
-  const QString cached = QDir(cache.path()).filePath("pages/g1.pdf");
-  EXPECT_EQ(rows->pageEntitys().getByKey("g1")->localSourcePath, cached);
+  EXPECT_EQ(cachedFiles().size(), 1);
+  // The page row keeps naming the user's own files only.
+  EXPECT_FALSE(rows->pageEntitys().getByKey("g1")->localSourcePath);
 
-  // A later load finds the file through the row, without the server.
+  // A later load finds the file in the cache, without the server.
   server().injectFault({.pathPrefix = "/v1/storage", .errorCode = "not-found"});
   auto again = makeNotifier();
   runTask(again->loadFileFromDocument(p));
@@ -256,7 +258,7 @@ TEST_F(FileProcessingTest, OnlyTheLatestLoadPublishesASlowerEarlierOneOnlyCaches
   EXPECT_EQ(state().sourcePageId, "gB");
   EXPECT_EQ(state().background->width, 900);
   EXPECT_FALSE(state().isLoading);
-  EXPECT_EQ(cachedFiles(), QStringList{"gA.png"});
+  EXPECT_EQ(cachedFiles().size(), 1);
 }
 
 TEST_F(FileProcessingTest, AFailedLoadOfAnotherPageDropsThePreviousPicture) {
@@ -280,7 +282,8 @@ TEST_F(FileProcessingTest, ServerPageIdsThatAreNotPlainIdsAreNeverFileNames) {
     runTask(notifier->loadFileFromDocument(p));
     EXPECT_TRUE(state().background) << uid.toStdString();
   }
-  EXPECT_TRUE(cachedFiles().isEmpty());
+  for (const QString &name : cachedFiles())
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(name).hasMatch()) << name.toStdString();
   EXPECT_FALSE(QFile::exists(QDir(cache.path()).filePath("escape.png")));
 }
 

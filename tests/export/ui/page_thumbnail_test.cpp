@@ -1,6 +1,7 @@
 #include "export/ui/page_thumbnail.h"
 
 #include "app/ui/app_theme.h"
+#include "cloud/page_file_service.h"
 #include "export/ui/plan_page_takeoff_indicator.h"
 #include "test_support.h"
 #include "thumbnail_http_server.h"
@@ -57,7 +58,8 @@ struct Rig {
   QTemporaryDir cache;
   ThumbnailHttpServer server;
   CountingNetwork network;
-  PageThumbnailLoader loader{cache.path(), {}, &network};
+  PageFileService files{cache.path(), {}, {}, &network};
+  PageThumbnailLoader loader{files};
 
   Rig() { server.body = planBytes(); }
 };
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"FailedLoad", "http", 404},
         FallbackCase{"NotAnImage", "http", 200, "<html>not a plan</html>"},
         FallbackCase{
-            "ClaimsMoreThanTheBound", "http", 200, {}, PageThumbnailLoader::kMaxDownloadBytes + 1}),
+            "ClaimsMoreThanTheBound", "http", 200, {}, PageFileService::Limits{}.maxFileBytes + 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
@@ -124,7 +126,7 @@ TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
   EXPECT_LE(thumbnail.image().image.height(), 88);
   EXPECT_TRUE(thumbnail.showsOverlay());
 
-  // A second thumbnail of the same page comes from the disk cache.
+  // A second thumbnail of the same page comes from the cache.
   PageThumbnail again(rig.loader, planPage(rig.server.url("P1.png").toString()), false);
   again.resize(72, 92);
   again.show();
@@ -134,7 +136,8 @@ TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
   EXPECT_EQ(rig.server.requests, 1);
 
   // After a restart the thumbnail comes from disk, still knowing the page's full size.
-  PageThumbnailLoader restarted(rig.cache.path());
+  PageFileService restartedFiles(rig.cache.path());
+  PageThumbnailLoader restarted(restartedFiles);
   PageThumbnail later(restarted, planPage(rig.server.url("P1.png").toString()), true);
   later.resize(72, 92);
   later.show();
@@ -143,6 +146,19 @@ TEST(PageThumbnail, DecodesDownToTheCardKeepingThePageSizeForTheOverlay) {
   EXPECT_EQ(later.image().originalSize, QSize(1800, 1200));
   EXPECT_EQ(later.image().image.size(), thumbnail.image().image.size());
   EXPECT_TRUE(later.showsOverlay());
+  EXPECT_EQ(rig.server.requests, 1);
+}
+
+// The canvas fetched the page's file through the same service: the thumbnail needs no download.
+TEST(PageThumbnail, APageFileTheCanvasFetchedIsNotDownloadedAgain) {
+  Rig rig;
+  const QUrl url = rig.server.url("P1.png");
+  EXPECT_EQ(runTask(rig.files.fetch(url)), planBytes());
+  PageThumbnail thumbnail(rig.loader, planPage(url.toString()), true);
+  thumbnail.resize(72, 92);
+  thumbnail.show();
+  ASSERT_TRUE(settled(thumbnail));
+  EXPECT_EQ(thumbnail.status(), PageThumbnail::Status::loaded);
   EXPECT_EQ(rig.server.requests, 1);
 }
 

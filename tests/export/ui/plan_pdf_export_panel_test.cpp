@@ -6,6 +6,7 @@
 #include "../model/export_test_support.h"
 #include "../model/fake_plan_pages.h"
 #include "canvas/model/canvas_fakes.h"
+#include "cloud/page_file_service.h"
 #include "export/model/plan_card_geometry.h"
 #include "export/model/plan_measurement_card_layout.h"
 #include "export/ui/draggable_resizable_card.h"
@@ -102,7 +103,8 @@ struct Screen {
 
   QTemporaryDir cache;
   test::ThumbnailHttpServer server;
-  PageThumbnailLoader thumbnails{cache.path()};
+  PageFileService files{cache.path()};
+  PageThumbnailLoader thumbnails{files};
   FakePlanPages stored;
   FakeSaveDialog dialog;
   test::PictureGate gate;
