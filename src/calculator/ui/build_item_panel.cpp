@@ -7,7 +7,6 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
-#include "app/ui/create_build_item_veiw.h"
 #include "app/ui/menu_choice.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
@@ -17,6 +16,7 @@
 #include "calculator/ui/row_move_arrows.h"
 #include "geometry/calculator_totals.h"
 #include "projects/ui/projects_screen_context.h"
+#include "shared/ui/create_build_item_veiw.h"
 #include "support/log_categories.h"
 
 #include <QAction>
