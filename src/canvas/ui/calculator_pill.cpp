@@ -4,7 +4,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
-#include "shared/ui/toolbar_button.h"
+#include "canvas/ui/toolbar_button.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>

@@ -18,8 +18,8 @@
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurements_list_view.h"
 #include "canvas/ui/save_measurement_view.h"
+#include "canvas/ui/toolbar_button.h"
 #include "shared/ui/card_shadow.h"
-#include "shared/ui/toolbar_button.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/tool_actions.h"
 #include "canvas/ui/directional_pad.h"
-#include "shared/ui/toolbar_button.h"
+#include "canvas/ui/toolbar_button.h"
 #include "support/clock.h"
 
 #include <QLabel>

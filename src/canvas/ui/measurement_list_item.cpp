@@ -18,8 +18,8 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/ui/measurement_label_adjust_dialog.h"
 #include "canvas/ui/measurement_row_layout.h"
+#include "canvas/ui/toolbar_button.h"
 #include "shared/ui/create_build_item_veiw.h"
-#include "shared/ui/toolbar_button.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -12,7 +12,7 @@
 #include "canvas/model/canvas_providers.h"
 #include "canvas/ui/lazy_column.h"
 #include "canvas/ui/open_page_pricing.h"
-#include "shared/ui/toolbar_button.h"
+#include "canvas/ui/toolbar_button.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

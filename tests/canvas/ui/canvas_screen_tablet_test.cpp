@@ -17,9 +17,9 @@
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/share_sheet_request.h"
+#include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
-#include "shared/ui/toolbar_button.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

@@ -1,4 +1,4 @@
-#include "shared/ui/toolbar_button.h"
+#include "canvas/ui/toolbar_button.h"
 
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
