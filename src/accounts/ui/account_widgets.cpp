@@ -1,5 +1,6 @@
 #include "accounts/ui/account_widgets.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/app_config.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_environment.h"
@@ -14,7 +15,6 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/settings_option_tile.h"
 #include "app/ui/toast.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFrame>
