@@ -1,6 +1,7 @@
 #include "screen_fixture.h"
 #include "sheets_fixture.h"
 
+#include "accounts/ui/account_widgets.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/primary_button.h"
@@ -11,7 +12,6 @@
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/progress_button.h"
 #include "projects/ui/project_sheets.h"
-#include "shared/ui/text_widgets.h"
 #include "storage/local_queries.h"
 
 #include <QLabel>
