@@ -101,9 +101,12 @@ endfunction()
 
 # tavrin_library(<name> DEPS <targets...> [PRECOMPILE <headers...>]), called from src/<folder>/CMakeLists.txt with the
 # folder's name ("/" as "_"). One static library per folder, built from every source in it.
-# Fails the configure step when a dependency is not of a lower tier, or when a target other
-# than a ui folder's or the host's links Qt Widgets. PRECOMPILE adds headers that only this
-# library uses to its own precompiled headers.
+# DEPS declares every other folder the library uses: those of lower tiers, and those of its own
+# tier (another feature's model from a model, another feature's screens or the shared widgets
+# from a ui folder). Fails the configure step when a dependency is of a higher tier, or when a
+# target other than a ui folder's or the host's links Qt Widgets; tavrin_check_links() then
+# refuses a cycle among the declared links. PRECOMPILE adds headers that only this library uses
+# to its own precompiled headers.
 function(tavrin_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRECOMPILE" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
@@ -118,9 +121,10 @@ function(tavrin_library name)
   foreach(dep IN LISTS ARG_DEPS)
     if(dep MATCHES "^tavrin_(.+)$")
       get_property(dep_tier GLOBAL PROPERTY TAVRIN_TIER_${CMAKE_MATCH_1})
-      if(dep_tier STREQUAL "" OR NOT dep_tier LESS tier)
+      if(dep_tier STREQUAL "" OR dep_tier GREATER tier OR dep STREQUAL "tavrin_${name}")
         message(FATAL_ERROR "tavrin_${name} (tier ${tier}) may not link ${dep} (tier ${dep_tier})")
       endif()
+      set_property(GLOBAL APPEND PROPERTY TAVRIN_LINKS_${name} ${CMAKE_MATCH_1})
     elseif(dep MATCHES "Widgets" AND NOT name MATCHES "(_ui|^host)$")
       message(FATAL_ERROR "tavrin_${name} is not a ui target and may not link ${dep}")
     endif()
@@ -135,6 +139,70 @@ function(tavrin_library name)
   else()
     tavrin_build_faster(tavrin_${name} tavrin_pch_core ${ARG_PRECOMPILE})
   endif()
+endfunction()
+
+# tavrin_drop_unlinked(<list variable>): takes away, round by round, every library of the list
+# that no other library of it links, which leaves those on a cycle.
+function(tavrin_drop_unlinked list_var)
+  set(left ${${list_var}})
+  while(TRUE)
+    set(linked "")
+    foreach(name IN LISTS left)
+      get_property(links GLOBAL PROPERTY TAVRIN_LINKS_${name})
+      list(APPEND linked ${links})
+    endforeach()
+    set(next "")
+    foreach(name IN LISTS left)
+      if(name IN_LIST linked)
+        list(APPEND next ${name})
+      endif()
+    endforeach()
+    if(next STREQUAL left)
+      break()
+    endif()
+    set(left ${next})
+  endwhile()
+  set(${list_var} ${left} PARENT_SCOPE)
+endfunction()
+
+# tavrin_check_links(): after every folder's library is declared, fails the configure step when
+# the declared links run in a cycle (possible only within a tier), naming the folders on it.
+function(tavrin_check_links)
+  set(left "")
+  foreach(folder IN LISTS TAVRIN_FOLDERS)
+    string(REPLACE "/" "_" name ${folder})
+    if(TARGET tavrin_${name})
+      list(APPEND left ${name})
+    endif()
+  endforeach()
+  # Takes away, round by round, every library whose links all point at libraries taken away
+  # already; what a round cannot shorten sits on a cycle or leads into one.
+  set(done "")
+  while(left)
+    set(next "")
+    foreach(name IN LISTS left)
+      get_property(links GLOBAL PROPERTY TAVRIN_LINKS_${name})
+      set(ready TRUE)
+      foreach(link IN LISTS links)
+        if(NOT link IN_LIST done)
+          set(ready FALSE)
+        endif()
+      endforeach()
+      if(ready)
+        list(APPEND done ${name})
+      else()
+        list(APPEND next ${name})
+      endif()
+    endforeach()
+    list(LENGTH left before)
+    list(LENGTH next after)
+    if(before EQUAL after)
+      tavrin_drop_unlinked(next)
+      list(JOIN next ", " stuck)
+      message(FATAL_ERROR "The declared links of these libraries run in a cycle: ${stuck}")
+    endif()
+    set(left ${next})
+  endwhile()
 endfunction()
 
 # tavrin_test(<name> DEPS <targets...>), called from tests/<folder>/CMakeLists.txt with the

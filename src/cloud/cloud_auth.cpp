@@ -1,7 +1,7 @@
 #include "cloud/cloud_auth.h"
 
 #include "cloud/cloud_exception.h"
-#include "support/log_categories.h"
+#include "cloud/cloud_log.h"
 #include "support/map_read.h"
 
 #include <QDateTime>

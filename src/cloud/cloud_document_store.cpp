@@ -2,8 +2,8 @@
 
 #include "cloud/cloud_auth.h"
 #include "cloud/cloud_http.h"
+#include "cloud/cloud_log.h"
 #include "cloud/document_cache.h"
-#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "support/uuid.h"
 

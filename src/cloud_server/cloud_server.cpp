@@ -5,8 +5,8 @@
 #include "cloud_server/file_storage.h"
 #include "cloud_server/http_front.h"
 #include "cloud_server/sample_project.h"
+#include "cloud_server/server_log.h"
 #include "cloud_server/versioned_functions.h"
-#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "support/private_files.h"
 
@@ -78,8 +78,8 @@ template <typename F> HttpResponse answer(const HttpRequest &req, F &&body) {
   } catch (const std::invalid_argument &e) {
     return errorResponse("invalid-argument", e.what());
   } catch (const std::exception &e) {
-    qCWarning(lcServer).noquote() << "[tavrin-cloud] internal error on"
-                                  << QString::fromStdString(req.path) << ":" << e.what();
+    qCWarning(lcServer).noquote() << "internal error on" << QString::fromStdString(req.path) << ":"
+                                  << e.what();
     return errorResponse("internal", "Internal error");
   }
 }
@@ -526,7 +526,7 @@ struct CloudServer::State {
             try {
               response = job();
             } catch (const std::exception &e) {
-              qCWarning(lcServer).noquote() << "[tavrin-cloud] internal error:" << e.what();
+              qCWarning(lcServer).noquote() << "internal error:" << e.what();
               response = errorResponse("internal", "Internal error");
             }
             auto executor = asio::get_associated_executor(handler);

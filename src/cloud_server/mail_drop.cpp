@@ -1,8 +1,8 @@
 #include "cloud_server/mail_drop.h"
 
+#include "cloud_server/server_log.h"
 #include "support/date_time.h"
 #include "support/durable_file.h"
-#include "support/log_categories.h"
 #include "support/private_files.h"
 
 #include <QDebug>
@@ -30,7 +30,7 @@ void MailDrop::send(const std::string &to, const std::string &subject, const std
   if (const auto error =
           writeFileDurably(mail, QString::fromStdString(file.string()), FileAccess::OwnerOnly))
     throw std::runtime_error("cannot write " + file.string() + ": " + error->toStdString());
-  qCInfo(lcServer).noquote() << "[tavrin-cloud] mail to" << QString::fromStdString(to) << "("
+  qCInfo(lcServer).noquote() << "mail to" << QString::fromStdString(to) << "("
                              << QString::fromStdString(subject)
                              << "):" << QString::fromStdString(link);
 }

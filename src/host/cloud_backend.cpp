@@ -1,8 +1,8 @@
 #include "host/cloud_backend.h"
 
+#include "app/model/app_log.h"
 #include "cloud_server/cloud_server.h"
 #include "cloud_server/seed_documents.h"
-#include "support/log_categories.h"
 
 #include <QDir>
 #include <QHostAddress>

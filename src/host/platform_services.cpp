@@ -1,6 +1,6 @@
 #include "host/platform_services.h"
 
-#include "support/log_categories.h"
+#include "app/model/app_log.h"
 
 #include <QDebug>
 

@@ -3,6 +3,7 @@
 #include "accounts/model/auth_controller.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
+#include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/attribution_service.h"
 #include "app/model/authentication_state.h"
@@ -20,7 +21,6 @@
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "cloud/cloud_app.h"
-#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,5 +1,5 @@
 #include "host/tavrin_app.h"
-#include "support/log_categories.h"
+#include "app/model/app_log.h"
 
 #include "accounts/model/accounts_scope.h"
 #include "accounts/ui/accounts_screens.h"

@@ -1,7 +1,8 @@
 // Reads every include under src/ and checks it against the tier table in cmake/tiers.txt and the
 // links each folder's CMakeLists.txt declares: a folder includes only folders of a lower tier
-// that its target links (directly or through its links), only ui folders and the host include
-// Qt Widgets, and only the host links the cloud server.
+// that its target links (directly or through its links) and folders of its own tier that it
+// links directly (the feature graph), the declared links run in no cycle and never upwards, only
+// ui folders and the host include Qt Widgets, and only the host links the cloud server.
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,8 +106,9 @@ std::set<std::string> declaredLinks(const fs::path &cmakeLists) {
   return links;
 }
 
-// Every tavrin_ target each folder's target links, directly or through its links, by folder.
+// The tavrin_ targets each folder's target links, directly and also through its links, by folder.
 struct Links {
+  std::map<std::string, std::set<std::string>> direct;
   std::map<std::string, std::set<std::string>> reached;
   std::vector<std::string> violations;
 };
@@ -126,17 +128,28 @@ Links readLinks(const fs::path &src, const std::vector<Tier> &tiers) {
     direct[targetOf(tier.folder)] = declaredLinks(file);
     if (tier.folder != "host" && direct[targetOf(tier.folder)].contains("tavrin_cloud_server"))
       links.violations.push_back(where + ": links tavrin_cloud_server, which only the host links");
+    for (const Tier &other : tiers) {
+      if (other.level > tier.level &&
+          direct[targetOf(tier.folder)].contains(targetOf(other.folder)))
+        links.violations.push_back(where + ": links " + targetOf(other.folder) + " of tier " +
+                                   std::to_string(other.level) + ", but " + tier.folder +
+                                   " is tier " + std::to_string(tier.level));
+    }
   }
   for (const Tier &tier : tiers) {
+    const std::string own = targetOf(tier.folder);
+    links.direct[tier.folder] = direct[own];
     std::set<std::string> &reached = links.reached[tier.folder];
-    std::vector<std::string> pending(direct[targetOf(tier.folder)].begin(),
-                                     direct[targetOf(tier.folder)].end());
+    std::vector<std::string> pending(direct[own].begin(), direct[own].end());
     while (!pending.empty()) {
       const std::string next = pending.back();
       pending.pop_back();
       if (reached.insert(next).second)
         pending.insert(pending.end(), direct[next].begin(), direct[next].end());
     }
+    if (reached.contains(own))
+      links.violations.push_back("src/" + tier.folder + "/CMakeLists.txt: its links lead back to " +
+                                 own + " (a cycle)");
   }
   return links;
 }
@@ -191,10 +204,15 @@ std::vector<std::string> layeringViolations(const fs::path &src, const std::vect
       if (!included)
         violations.push_back(at + "includes \"" + target +
                              "\", whose folder has no line in cmake/tiers.txt");
-      else if (included != own && included->level >= own->level)
+      else if (included->level > own->level)
         violations.push_back(at + "includes \"" + target + "\" of " + included->folder + " (tier " +
                              std::to_string(included->level) + "), but " + own->folder +
                              " is tier " + std::to_string(own->level));
+      else if (included != own && included->level == own->level &&
+               !links.direct.at(own->folder).contains(targetOf(included->folder)))
+        violations.push_back(at + "includes \"" + target + "\" of " + included->folder +
+                             " (same tier), but src/" + own->folder +
+                             "/CMakeLists.txt does not declare " + targetOf(included->folder));
       else if (included != own &&
                !links.reached.at(own->folder).contains(targetOf(included->folder)))
         violations.push_back(at + "includes \"" + target + "\" of " + included->folder + ", but " +
@@ -274,6 +292,54 @@ TEST(Layering, ReportsEveryKindOfBreakWithFileAndLine) {
                 "from src/",
                 "src/domain/b.h:6: includes \"./c.h\" by a relative path; name it from src/",
                 "src/loose/f.h: its folder has no line in cmake/tiers.txt",
+            }));
+}
+
+TEST(Layering, FeaturesOfOneTierIncludeOnlyWhatTheyDeclareAndNeverInACycle) {
+  QTemporaryDir dir;
+  const fs::path src = dir.filePath("src").toStdString();
+  const std::vector<Tier> tiers{{0, "support"},     {1, "alpha/model"}, {1, "beta/model"},
+                                {1, "gamma/model"}, {1, "delta/model"}, {2, "shared/ui"},
+                                {3, "alpha/ui"},    {3, "beta/ui"}};
+  const auto write = [&src](const std::string &name, const std::string &text) {
+    fs::create_directories((src / name).parent_path());
+    std::ofstream(src / name) << text;
+  };
+  write("support/CMakeLists.txt", "tavrin_library(support DEPS Qt6::Core)\n");
+  write("alpha/model/CMakeLists.txt",
+        "tavrin_library(alpha_model DEPS tavrin_beta_model tavrin_support)\n");
+  write("beta/model/CMakeLists.txt", "tavrin_library(beta_model DEPS tavrin_support)\n");
+  write("gamma/model/CMakeLists.txt",
+        "tavrin_library(gamma_model DEPS tavrin_delta_model tavrin_shared_ui)\n");
+  write("delta/model/CMakeLists.txt", "tavrin_library(delta_model DEPS tavrin_gamma_model)\n");
+  write("shared/ui/CMakeLists.txt", "tavrin_library(shared_ui DEPS tavrin_support)\n");
+  write("alpha/ui/CMakeLists.txt",
+        "tavrin_library(alpha_ui DEPS tavrin_alpha_model tavrin_shared_ui Qt6::Widgets)\n");
+  write("beta/ui/CMakeLists.txt",
+        "tavrin_library(beta_ui DEPS tavrin_alpha_ui tavrin_beta_model Qt6::Widgets)\n");
+  // Declared uses, directly or (for a lower tier) through a link, pass.
+  write("alpha/model/a.h", "#include \"beta/model/b.h\"\n#include \"support/s.h\"\n");
+  write("beta/ui/e.h", "#include \"alpha/ui/d.h\"\n#include \"alpha/model/a.h\"\n"
+                       "#include \"shared/ui/w.h\"\n");
+  // Uses across features that their folders do not declare fail where they are written.
+  write("beta/model/b.h", "#pragma once\n#include \"alpha/model/a.h\"\n");
+  write("alpha/model/c.cpp", "#include \"gamma/model/g.h\"\n");
+  write("alpha/ui/d.h", "#include \"beta/ui/e.h\"\n");
+
+  EXPECT_EQ(layeringViolations(src, tiers, {"QWidget"}),
+            (std::vector<std::string>{
+                "src/gamma/model/CMakeLists.txt: links tavrin_shared_ui of tier 2, but "
+                "gamma/model is tier 1",
+                "src/gamma/model/CMakeLists.txt: its links lead back to tavrin_gamma_model (a "
+                "cycle)",
+                "src/delta/model/CMakeLists.txt: its links lead back to tavrin_delta_model (a "
+                "cycle)",
+                "src/alpha/model/c.cpp:1: includes \"gamma/model/g.h\" of gamma/model (same "
+                "tier), but src/alpha/model/CMakeLists.txt does not declare tavrin_gamma_model",
+                "src/alpha/ui/d.h:1: includes \"beta/ui/e.h\" of beta/ui (same tier), but "
+                "src/alpha/ui/CMakeLists.txt does not declare tavrin_beta_ui",
+                "src/beta/model/b.h:2: includes \"alpha/model/a.h\" of alpha/model (same tier), "
+                "but src/beta/model/CMakeLists.txt does not declare tavrin_alpha_model",
             }));
 }
 

@@ -1,9 +1,9 @@
 #include "accounts/model/account_preferences_repository.h"
 
+#include "accounts/model/accounts_log.h"
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
 #include "storage/record_mappers.h"
-#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 #include "sync/outbox_writer.h"
 #include "sync/preferences_recovery.h"

@@ -1,8 +1,8 @@
 #include "accounts/model/app_config.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/timed_wait.h"
 #include "cloud/cloud_app.h"
-#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
 

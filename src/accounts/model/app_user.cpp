@@ -1,8 +1,8 @@
 #include "accounts/model/app_user.h"
 
+#include "accounts/model/accounts_log.h"
 #include "cloud/cloud_app.h"
 #include "domain/custom_exception.h"
-#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
 

@@ -1,8 +1,8 @@
 #include "accounts/model/app_user_controller.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/auth_repository.h"
 #include "domain/custom_exception.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "accounts/model/auth_controller.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/timed_wait.h"
 #include "app/model/app_router.h"
 #include "app/model/attribution_service.h"
@@ -9,7 +10,6 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
 #include "storage/local_queries.h"
-#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 #include "sync/local_state_reset.h"
 

@@ -1,11 +1,11 @@
 #include "accounts/model/auth_repository.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/timed_wait.h"
 #include "cloud/cloud_app.h"
 #include "domain/custom_exception.h"
 #include "domain/user_preferences.h"
 #include "support/json_map.h"
-#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 
 #include <QDebug>

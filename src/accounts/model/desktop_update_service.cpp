@@ -1,7 +1,7 @@
 #include "accounts/model/desktop_update_service.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/app_config.h"
-#include "support/log_categories.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "accounts/model/help_center.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/app_config.h"
 #include "cloud/cloud_app.h"
-#include "support/log_categories.h"
 #include "support/uri_encoding.h"
 #include "sync/firebase_paths.h"
 

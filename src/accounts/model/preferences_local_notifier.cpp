@@ -1,7 +1,7 @@
 #include "accounts/model/preferences_local_notifier.h"
 
+#include "accounts/model/accounts_log.h"
 #include "app/model/app_environment.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 

@@ -1,5 +1,6 @@
 #include "accounts/ui/account_screens.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/app_config.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "accounts/ui/account_setting_desktop.h"
@@ -18,7 +19,6 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QDesktopServices>

@@ -1,5 +1,6 @@
 #include "accounts/ui/account_setting_desktop.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/ui/account_widgets.h"
 #include "app/model/app_router.h"
 #include "app/model/unhandled_errors.h"
@@ -9,7 +10,6 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/settings_option_tile.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

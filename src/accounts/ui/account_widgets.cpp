@@ -1,5 +1,6 @@
 #include "accounts/ui/account_widgets.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/app_config.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_environment.h"
@@ -14,7 +15,6 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/settings_option_tile.h"
 #include "app/ui/toast.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -71,50 +71,6 @@ QString phoneText(const std::optional<AppUser> &user) {
 }
 
 } // namespace
-
-QLabel *textLabel(const QString &text, int size, int weight, const char *name) {
-  auto *label = new QLabel(text);
-  label->setFont(appFont(size, weight));
-  label->setWordWrap(true);
-  if (name)
-    label->setObjectName(name);
-  return label;
-}
-
-QLabel *assetPicture(const QString &asset, QSize size, std::optional<QColor> tint) {
-  auto *label = new QLabel;
-  label->setPixmap(AppIcons::svg(asset, size, tint));
-  label->setAlignment(Qt::AlignCenter);
-  return label;
-}
-
-QLabel *themedPicture(const QString &asset, QSize size) {
-  auto *label = new QLabel;
-  label->setAlignment(Qt::AlignCenter);
-  label->setFixedSize(size);
-  followTheme(label, [label, asset, size] {
-    label->setPixmap(AppIcons::svg(asset, size, AppTheme::current().onSurface));
-  });
-  return label;
-}
-
-QWidget *dividerLine() {
-  auto *line = new QWidget;
-  line->setObjectName("divider");
-  line->setFixedHeight(1);
-  line->setAttribute(Qt::WA_StyledBackground);
-  followTheme(line, [line] {
-    line->setStyleSheet(QString("background: %1;").arg(AppTheme::current().border.name()));
-  });
-  return line;
-}
-
-void clearLayout(QLayout *layout) {
-  while (QLayoutItem *item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-}
 
 PreferenceSwitch::PreferenceSwitch(QWidget *parent) : QAbstractButton(parent) {
   setCheckable(true);

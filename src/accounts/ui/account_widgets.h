@@ -5,6 +5,7 @@
 
 #include "accounts/ui/account_context.h"
 #include "app/ui/settings_option_tile.h"
+#include "shared/ui/text_widgets.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>
@@ -19,20 +20,6 @@ class QLineEdit;
 namespace tavrin {
 
 class CustomTextField;
-
-// A word-wrapped label in the typeface at `size` and `weight`, named `name` when given.
-QLabel *textLabel(const QString &text, int size, int weight, const char *name = nullptr);
-// An asset drawn at `size`, centred in its label, tinted when `tint` is given.
-QLabel *assetPicture(const QString &asset, QSize size, std::optional<QColor> tint = {});
-
-// An asset drawn at `size` in the theme's text colour, re-tinted when the theme changes.
-QLabel *themedPicture(const QString &asset, QSize size);
-
-// A 1-wide horizontal rule in the theme's divider colour.
-QWidget *dividerLine();
-
-// Removes and deletes every item of `layout` with its widget; nested layouts are not expected.
-void clearLayout(QLayout *layout);
 
 // The platform switch: a white knob on a green track when on, light grey when off.
 class PreferenceSwitch : public QAbstractButton {

@@ -1,5 +1,6 @@
 #include "accounts/ui/help_center_sheet.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/help_center.h"
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
@@ -9,7 +10,6 @@
 #include "app/ui/keyboard_actions_helper.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

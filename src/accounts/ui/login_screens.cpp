@@ -1,5 +1,6 @@
 #include "accounts/ui/login_screens.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/auth_controller.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/desktop_auth_flow_shell.h"
@@ -13,7 +14,6 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
-#include "support/log_categories.h"
 
 #include <QCheckBox>
 #include <QDebug>

@@ -1,11 +1,11 @@
 #include "accounts/ui/onboarding_overlay.h"
 
+#include "accounts/model/accounts_log.h"
 #include "app/model/layout_spec.h"
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/primary_button.h"
-#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>

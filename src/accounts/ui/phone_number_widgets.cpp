@@ -1,5 +1,6 @@
 #include "accounts/ui/phone_number_widgets.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/ui/account_widgets.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/international_phone_field.h"
@@ -8,7 +9,6 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/toast.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QEvent>

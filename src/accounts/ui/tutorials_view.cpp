@@ -1,5 +1,6 @@
 #include "accounts/ui/tutorials_view.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
 #include "app/model/unhandled_errors.h"
@@ -8,7 +9,6 @@
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFrame>

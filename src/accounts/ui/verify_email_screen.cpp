@@ -1,5 +1,6 @@
 #include "accounts/ui/verify_email_screen.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/auth_controller.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/login_screens.h"
@@ -10,7 +11,6 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
 #include "cloud/cloud_app.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/model/app_environment.h"
 
-#include "support/log_categories.h"
+#include "app/model/app_log.h"
 
 #include <QDebug>
 #include <QSettings>

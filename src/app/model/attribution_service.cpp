@@ -1,7 +1,7 @@
 #include "app/model/attribution_service.h"
 
 #include "app/model/app_environment.h"
-#include "support/log_categories.h"
+#include "app/model/app_log.h"
 
 #include <QDebug>
 

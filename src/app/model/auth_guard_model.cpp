@@ -1,8 +1,8 @@
 #include "app/model/auth_guard_model.h"
 
+#include "app/model/app_log.h"
 #include "app/model/authentication_state.h"
 #include "cloud/cloud_exception.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "app/model/device_services.h"
 
+#include "app/model/app_log.h"
 #include "cloud/cloud_app.h"
-#include "support/log_categories.h"
 #include "sync/firebase_paths.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "app/model/file_picker_service.h"
 
+#include "app/model/app_log.h"
 #include "domain/custom_exception.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -104,8 +104,8 @@ QCoro::Task<std::optional<PickedFileResult>> FilePickerService::pickImage() {
     }
     const std::optional<QByteArray> bytes = resolveBytes(*picked);
     if (!bytes) {
-      qCDebug(lcApp).noquote() << "[FilePickerService] _pickImageFromGallery error: the picked "
-                                  "image could not be read\n";
+      qCDebug(lcApp).noquote() << "[FilePickerService] image pick failed: the picked image could "
+                                  "not be read";
       co_return std::nullopt;
     }
     PickedFileResult result;
@@ -123,8 +123,8 @@ QCoro::Task<std::optional<PickedFileResult>> FilePickerService::pickImage() {
   } catch (const CustomException &) {
     throw;
   } catch (const std::exception &error) {
-    qCDebug(lcApp).noquote() << "[FilePickerService] " + QString("_pickImageFromGallery error: ") +
-                                    error.what() + "\n";
+    qCDebug(lcApp).noquote() << "[FilePickerService] image pick failed: " +
+                                    QString::fromUtf8(error.what());
     co_return std::nullopt;
   }
 }
@@ -160,8 +160,8 @@ QCoro::Task<std::optional<PickedFileResult>> FilePickerService::doPick(PickerFil
   } catch (const CustomException &) {
     throw;
   } catch (const std::exception &error) {
-    qCDebug(lcApp).noquote() << "[FilePickerService] " + QString("_doPick error: ") + error.what() +
-                                    "\n";
+    qCDebug(lcApp).noquote() << "[FilePickerService] file pick failed: " +
+                                    QString::fromUtf8(error.what());
     co_return std::nullopt;
   }
 }

@@ -8,6 +8,13 @@
 namespace tavrin::Logger {
 namespace {
 
+// The categories only this table names; the others belong to the code that writes to them too.
+Q_LOGGING_CATEGORY(lcHover, "tavrin.canvas.hover", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcMovement, "tavrin.canvas.movement", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCrosshair, "tavrin.canvas.crosshair", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPointMovement, "tavrin.canvas.point_movement", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcProjectVersion, "tavrin.projects.version", QtInfoMsg)
+
 using CategoryFunction = const QLoggingCategory &(*)();
 
 constexpr std::array<std::pair<const char *, CategoryFunction>, 10> kCategories{{

@@ -1,10 +1,10 @@
 #include "app/model/sync_startup.h"
 
+#include "app/model/app_log.h"
 #include "app/model/cloud_answer_probe.h"
 #include "app/model/connectivity_service.h"
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
-#include "support/log_categories.h"
 #include "sync/connectivity_check.h"
 #include "sync/local_state_reset.h"
 #include "sync/stored_file_addresses.h"

@@ -1,8 +1,8 @@
 #include "app/model/unhandled_errors.h"
 
+#include "app/model/app_log.h"
 #include "app/model/local_data_problem_text.h"
 #include "storage/local_database.h"
-#include "support/log_categories.h"
 #include "support/task_scope.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "app/ui/canvas_project_gate.h"
 
+#include "app/model/app_log.h"
 #include "app/ui/screen_registry.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QProgressBar>

@@ -3,6 +3,7 @@
 #include "accounts/model/desktop_update_service.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
+#include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/authentication_state.h"
 #include "app/model/desktop_shell_ports.h"
@@ -13,7 +14,6 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

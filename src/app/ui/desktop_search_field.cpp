@@ -1,12 +1,12 @@
 #include "app/ui/desktop_search_field.h"
 
+#include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
 #include "app/model/router_names.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "support/log_categories.h"
 
 #include <QAction>
 #include <QApplication>

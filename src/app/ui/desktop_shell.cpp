@@ -1,6 +1,7 @@
 #include "app/ui/desktop_shell.h"
 
 #include "app/model/app_container.h"
+#include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/canvas_project_gate_model.h"
 #include "app/model/desktop_shell_ports.h"
@@ -16,7 +17,6 @@
 #include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/touch_shells.h"
-#include "support/log_categories.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

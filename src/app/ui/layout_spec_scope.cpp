@@ -1,6 +1,6 @@
 #include "app/ui/layout_spec_scope.h"
 
-#include "support/log_categories.h"
+#include "app/model/app_log.h"
 
 #include <QDebug>
 #include <QResizeEvent>

@@ -1,10 +1,10 @@
 #include "app/ui/router_view.h"
 
+#include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/layout_spec.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/screen_registry.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QKeyEvent>

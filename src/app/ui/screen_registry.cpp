@@ -1,7 +1,7 @@
 #include "app/ui/screen_registry.h"
 
 #include "app/model/app_container.h"
-#include "support/log_categories.h"
+#include "app/model/app_log.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -7,17 +7,17 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
-#include "app/ui/create_build_item_veiw.h"
 #include "app/ui/menu_choice.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
 #include "calculator/model/build_item_drag.h"
+#include "calculator/model/calculator_log.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/ui/row_move_arrows.h"
 #include "geometry/calculator_totals.h"
 #include "projects/ui/projects_screen_context.h"
-#include "support/log_categories.h"
+#include "shared/ui/create_build_item_veiw.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,6 @@
 #include "app/model/app_router.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/layout_spec_scope.h"
-#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/model/calculator_table_source.h"
@@ -16,6 +15,7 @@
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_scope.h"
+#include "shared/ui/qt_save_file_dialog.h"
 
 #include <QStackedLayout>
 

@@ -2,10 +2,10 @@
 
 #include "accounts/model/timed_wait.h"
 #include "app/model/unhandled_errors.h"
+#include "calculator/model/calculator_log.h"
 #include "calculator/model/calculator_table_model.h"
 #include "calculator/model/calculator_tour.h"
 #include "calculator/ui/calculator_table.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHeaderView>

@@ -7,14 +7,14 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
-#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/sheet_decorations.h"
+#include "calculator/model/calculator_log.h"
 #include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_providers.h"
 #include "export/model/pricing_export_rows.h"
 #include "export/model/volume_export_rows.h"
-#include "support/log_categories.h"
+#include "shared/ui/qt_save_file_dialog.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 #include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
-#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/toolbar_button.h"
+#include "shared/ui/card_shadow.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "app/ui/app_theme.h"
 #include "app/ui/primary_button.h"
-#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/directional_pad.h"
 #include "canvas/ui/measure_tool_panel_controls.h"
 #include "canvas/ui/measurement_value_chip.h"
+#include "shared/ui/card_shadow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

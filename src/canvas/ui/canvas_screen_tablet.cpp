@@ -15,11 +15,11 @@
 #include "canvas/ui/canvas_tool_buttons.h"
 #include "canvas/ui/canvas_tool_tour.h"
 #include "canvas/ui/canvas_widget_mobile.h"
-#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurements_list_view.h"
 #include "canvas/ui/save_measurement_view.h"
 #include "canvas/ui/toolbar_button.h"
+#include "shared/ui/card_shadow.h"
 
 #include <QEvent>
 #include <QMouseEvent>

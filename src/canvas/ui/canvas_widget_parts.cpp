@@ -6,10 +6,10 @@
 #include "app/ui/app_theme.h"
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/measurement_chip.h"
-#include "canvas/ui/card_shadow.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurement_value_chip.h"
 #include "canvas/ui/tool_prompts.h"
+#include "shared/ui/card_shadow.h"
 
 #include <QKeyEvent>
 #include <QPainter>

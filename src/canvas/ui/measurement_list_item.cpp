@@ -7,7 +7,6 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
-#include "app/ui/create_build_item_veiw.h"
 #include "app/ui/menu_choice.h"
 #include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
@@ -20,6 +19,7 @@
 #include "canvas/ui/measurement_label_adjust_dialog.h"
 #include "canvas/ui/measurement_row_layout.h"
 #include "canvas/ui/toolbar_button.h"
+#include "shared/ui/create_build_item_veiw.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "app/ui/app_theme.h"
 #include "app/ui/sheet_decorations.h"
-#include "canvas/ui/card_shadow.h"
+#include "shared/ui/card_shadow.h"
 
 #include <QEasingCurve>
 #include <QEvent>

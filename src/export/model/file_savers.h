@@ -2,6 +2,8 @@
 // caller provides. Both return the path written, or none when the user cancels.
 #pragma once
 
+#include "app/model/save_file_dialog.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,23 +14,6 @@
 #include <stdexcept>
 
 namespace tavrin {
-
-struct SaveFileRequest {
-  QString title;
-  QString suggestedName;
-  QStringList allowedExtensions; // without dots; empty allows any file
-  // Extension the dialog adds to a typed name that has none, so its overwrite question asks
-  // about the file that is written. Empty for none.
-  QString defaultSuffix;
-};
-
-// The native save dialog, or a stand-in.
-class SaveFileDialog {
-public:
-  virtual ~SaveFileDialog() = default;
-  // The chosen path, or none when the user cancels.
-  virtual QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) = 0;
-};
 
 // A file that could not be written; an earlier file of that name is left as it was.
 class FileSaveError : public std::runtime_error {

@@ -4,7 +4,6 @@
 #include "app/model/app_container.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/desktop_shell.h"
-#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
@@ -16,6 +15,7 @@
 #include "export/ui/plan_pdf_export_panel.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
+#include "shared/ui/qt_save_file_dialog.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -16,7 +16,7 @@
 #include "export/model/plan_pdf_export_log.h"
 #include "export/model/share_capture.h"
 #include "export/ui/share_widget_capture.h"
-#include "projects/ui/sheet_support.h"
+#include "shared/ui/sheet_support.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -44,7 +44,6 @@ AdaptiveIndicator *busySpinner() {
 ShareBottomSheet::ShareBottomSheet(ShareBottomSheetServices services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_screenshotBusy(busySpinner()),
       m_fullPageBusy(busySpinner()) {
-  ensureProjectSheetAssets();
   setObjectName("shareBottomSheet");
   setAccessibleName("Share Page");
   auto *column = new QVBoxLayout(this);

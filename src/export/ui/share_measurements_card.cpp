@@ -1,7 +1,7 @@
 #include "export/ui/share_measurements_card.h"
 
 #include "app/ui/app_theme.h"
-#include "canvas/ui/card_shadow.h"
+#include "shared/ui/card_shadow.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

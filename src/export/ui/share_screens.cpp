@@ -7,7 +7,6 @@
 #include "app/model/snackbar_service.h"
 #include "app/ui/desktop_search_field.h"
 #include "app/ui/layout_spec_scope.h"
-#include "app/ui/qt_save_file_dialog.h"
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
@@ -16,6 +15,7 @@
 #include "export/ui/share_measurements_card.h"
 #include "export/ui/share_preview_screen.h"
 #include "export/ui/share_preview_screen_desktop.h"
+#include "shared/ui/qt_save_file_dialog.h"
 
 #include <memory>
 #include <stdexcept>

@@ -2,15 +2,15 @@
 
 #include "accounts/ui/account_context.h"
 #include "accounts/ui/account_widgets.h"
-#include "app/ui/app_theme.h"
 #include "app/model/unhandled_errors.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "projects/model/file_sheets.h"
 #include "projects/ui/file_option_view.h"
 #include "projects/ui/progress_button.h"
-#include "projects/ui/sheet_support.h"
+#include "projects/ui/project_sheet_support.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

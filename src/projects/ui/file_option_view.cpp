@@ -5,7 +5,7 @@
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
-#include "projects/ui/sheet_support.h"
+#include "projects/ui/project_sheet_support.h"
 #include "support/log_categories.h"
 
 #include <QApplication>

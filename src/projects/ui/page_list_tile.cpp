@@ -1,6 +1,5 @@
 #include "projects/ui/page_list_tile.h"
 
-#include "accounts/ui/account_widgets.h"
 #include "app/model/form_validation.h"
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
@@ -8,9 +7,10 @@
 #include "app/ui/modals.h"
 #include "geometry/measurement_utils.h"
 #include "projects/ui/page_sheets.h"
+#include "projects/ui/project_sheet_support.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_screen_context.h"
-#include "projects/ui/sheet_support.h"
+#include "shared/ui/text_widgets.h"
 #include "support/log_categories.h"
 
 #include <QDebug>

@@ -1,7 +1,6 @@
 #include "projects/ui/page_sheets.h"
 
 #include "accounts/ui/account_context.h"
-#include "accounts/ui/account_widgets.h"
 #include "app/model/layout_spec.h"
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"
@@ -15,7 +14,8 @@
 #include "projects/model/project_local_controller.h"
 #include "projects/ui/file_option_view.h"
 #include "projects/ui/progress_button.h"
-#include "projects/ui/sheet_support.h"
+#include "projects/ui/project_sheet_support.h"
+#include "shared/ui/text_widgets.h"
 #include "support/log_categories.h"
 
 #include <QDebug>

@@ -13,7 +13,7 @@
 #include "projects/model/project_local_controller.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/projects_screen_context.h"
-#include "projects/ui/sheet_support.h"
+#include "shared/ui/sheet_support.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

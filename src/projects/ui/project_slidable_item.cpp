@@ -1,7 +1,6 @@
 #include "projects/ui/project_slidable_item.h"
 
 #include "accounts/ui/account_context.h"
-#include "accounts/ui/account_widgets.h"
 #include "app/model/app_router.h"
 #include "app/model/router_names.h"
 #include "app/ui/accessible_press.h"
@@ -13,8 +12,9 @@
 #include "projects/model/error_text.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
+#include "projects/ui/project_sheet_support.h"
 #include "projects/ui/project_widgets.h"
-#include "projects/ui/sheet_support.h"
+#include "shared/ui/text_widgets.h"
 #include "support/log_categories.h"
 
 #include <QApplication>

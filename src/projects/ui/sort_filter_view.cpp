@@ -1,13 +1,13 @@
 #include "projects/ui/sort_filter_view.h"
 
 #include "accounts/ui/account_context.h"
-#include "accounts/ui/account_widgets.h"
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "projects/model/project_search_local_notifier.h"
-#include "projects/ui/sheet_support.h"
+#include "shared/ui/sheet_support.h"
+#include "shared/ui/text_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,6 @@
 
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
-#include "app/ui/create_build_item_veiw.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/modals.h"
@@ -16,6 +15,7 @@
 #include "cloud_fixture.h"
 #include "geometry/calculator_totals.h"
 #include "screen_checks.h"
+#include "shared/ui/create_build_item_veiw.h"
 #include "sync/build_items_repository.h"
 #include "test_support.h"
 #include "widget_grab.h"

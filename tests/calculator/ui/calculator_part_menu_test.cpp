@@ -3,7 +3,6 @@
 // and the open menu in both themes.
 #include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
-#include "app/ui/create_build_item_veiw.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/primary_button.h"
@@ -15,6 +14,7 @@
 #include "domain/calculator_row_target.h"
 #include "fake_calculator_table_source.h"
 #include "screen_checks.h"
+#include "shared/ui/create_build_item_veiw.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

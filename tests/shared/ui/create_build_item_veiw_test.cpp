@@ -1,7 +1,7 @@
-#include "app/ui/create_build_item_veiw.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "shared/ui/create_build_item_veiw.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroSignal>

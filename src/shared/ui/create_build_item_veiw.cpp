@@ -1,4 +1,4 @@
-#include "app/ui/create_build_item_veiw.h"
+#include "shared/ui/create_build_item_veiw.h"
 
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"

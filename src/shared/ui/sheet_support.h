@@ -1,17 +1,13 @@
-// Pieces the project sheets share: their assets, the header with its close button, a blocking
-// spinner, and a guard that keeps a modal open while its work runs.
+// Pieces the sheets of several features share: the header with its close button, a scrolling
+// modal, a blocking spinner, and a guard that keeps a modal open while its work runs.
 #pragma once
 
 #include "app/ui/modals.h"
-#include "projects/ui/progress_button.h"
 
-#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -21,10 +17,6 @@ namespace tavrin {
 
 class ModalOverlay;
 class TavrinCircleIconButton;
-
-// Registers the sheets' SVG assets (theirs and those they share with the projects screen); call
-// before drawing one of them.
-void ensureProjectSheetAssets();
 
 // A label on one line that gives up width first (its text is cut at the end).
 QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name);
@@ -66,33 +58,5 @@ private:
 
   QPointer<QObject> m_overlay;
 };
-
-// Keeps a file sheet in step with its controller (the create-project or the add-page one): the
-// button follows the state, the close button and every other way out are blocked while the
-// work runs, each new error message shows once as a snackbar, and the sheet closes when the
-// work is done. `onChange` runs after each change.
-template <typename Controller>
-void bindFileSheet(QWidget *sheet, Controller &controller, ProgressButton *button,
-                   QAbstractButton *close, std::function<void()> onChange = {}) {
-  closeWithOwner(sheet, &controller);
-  new PopGuard(sheet, [watched = QPointer<Controller>(&controller)] {
-    return watched && watched->state().inProgress;
-  });
-  auto lastError = std::make_shared<std::optional<QString>>(controller.state().errorMessage);
-  auto refresh = [sheet, &controller, button, close, lastError, onChange] {
-    const auto &state = controller.state();
-    button->setState(state);
-    close->setEnabled(!state.inProgress);
-    if (state.errorMessage && state.errorMessage != *lastError)
-      Methods::showSnackbar(sheet, *state.errorMessage);
-    *lastError = state.errorMessage;
-    if (onChange)
-      onChange();
-  };
-  QObject::connect(&controller, &Controller::stateChanged, sheet, refresh);
-  QObject::connect(&controller, &Controller::finished, sheet,
-                   [sheet] { ModalOverlay::pop(sheet); });
-  refresh();
-}
 
 } // namespace tavrin

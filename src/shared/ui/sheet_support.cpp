@@ -1,11 +1,10 @@
-#include "projects/ui/sheet_support.h"
+#include "shared/ui/sheet_support.h"
 
-#include "accounts/ui/account_widgets.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
-#include "projects/ui/projects_screen_context.h"
+#include "shared/ui/text_widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,9 +13,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-
-// Resources of a static library are not registered by themselves.
-static void registerProjectSheetAssets() { Q_INIT_RESOURCE(projects_sheets); }
 
 namespace tavrin {
 
@@ -62,12 +58,6 @@ protected:
 };
 
 } // namespace
-
-void ensureProjectSheetAssets() {
-  static const bool registered = (registerProjectSheetAssets(), true);
-  Q_UNUSED(registered);
-  ensureProjectsScreenAssets(); // the pictures the sheets share with the projects screen
-}
 
 QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name) {
   auto *label = textLabel(text, size, weight, name);

@@ -1,7 +1,7 @@
-// The native save dialog that export files are saved through.
+// The native save dialog that files are saved through.
 #pragma once
 
-#include "export/model/file_savers.h"
+#include "app/model/save_file_dialog.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "canvas/ui/card_shadow.h"
+#include "shared/ui/card_shadow.h"
 
 #include "app/ui/app_theme.h"
 

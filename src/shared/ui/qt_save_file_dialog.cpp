@@ -1,4 +1,4 @@
-#include "app/ui/qt_save_file_dialog.h"
+#include "shared/ui/qt_save_file_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
