@@ -1,9 +1,9 @@
 #include "cloud/page_file_service.h"
 
 #include "cloud/cloud_http.h"
+#include "cloud/cloud_log.h"
 #include "cloud/cloud_storage.h"
 #include "support/bytes_hash.h"
-#include "support/log_categories.h"
 
 #include <QDateTime>
 #include <QDir>
