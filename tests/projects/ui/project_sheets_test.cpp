@@ -113,8 +113,9 @@ TEST_F(ProjectSheetsTest, CreatingAProjectRunsBehindALockedSheetAndClosesIt) {
   ASSERT_TRUE(create.state().inProgress);
   EXPECT_EQ(sheet->createButton()->mode(), Mode::indeterminate);
   EXPECT_FALSE(sheet->closeButton()->isEnabled());
-  screenshot("create_sheet_in_progress");
+  // Before the screenshot: its layout passes run the creation's queued steps, which may end it.
   EXPECT_TRUE(survivesDismissal(openModal()));
+  screenshot("create_sheet_in_progress");
 
   ASSERT_TRUE(waitUntil([&] { return closed(sheet); }));
   EXPECT_EQ(openModal(), nullptr);
