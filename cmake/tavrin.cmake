@@ -221,6 +221,23 @@ function(tavrin_test name)
   gtest_discover_tests(test_${name}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
+  # A program holding a suite the sanitizers would hide or distort (how screens look, how much
+  # memory is held: suites named *Look or *Residency) joins the unsanitized checks.
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} suites
+         REGEX "(TEST(_F|_P)?\\(|using )[A-Za-z0-9_]+(Look|Residency)[ ,=]")
+    if(suites)
+      tavrin_add_unsanitized_check(test_${name})
+      break()
+    endif()
+  endforeach()
+endfunction()
+
+# tavrin_add_unsanitized_check(<targets...>): what the unsanitized build of scripts/test builds
+# (target tavrin_unsanitized_checks): the programs, the benchmarks and the test programs whose
+# suites only that build runs. The other test programs are built and run under the sanitizers.
+function(tavrin_add_unsanitized_check)
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_UNSANITIZED_CHECKS ${ARGN})
 endfunction()
 
 # tavrin_bench(<name> DEPS <targets...>), called from bench/<name>/CMakeLists.txt.
@@ -236,4 +253,5 @@ function(tavrin_bench name)
   target_compile_options(bench_${name} PRIVATE ${TAVRIN_BENCH_COMPILE_OPTIONS})
   target_compile_definitions(bench_${name} PRIVATE TAVRIN_PLANS_DIR="${TAVRIN_PLANS_DIR}")
   tavrin_build_faster(bench_${name} ${TAVRIN_BENCH_PCH_DONOR})
+  tavrin_add_unsanitized_check(bench_${name})
 endfunction()
