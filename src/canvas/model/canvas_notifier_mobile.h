@@ -165,6 +165,7 @@ public:
     return m_scaleView.registerViewport(std::move(size));
   }
   void recordViewportSize(QSizeF size) { m_scaleView.recordViewportSize(size); }
+  void resizeViewport(QSizeF size) { m_scaleView.resizeViewport(size); }
   std::optional<QSizeF> viewportSize() const { return m_scaleView.viewportSize(); }
   void updateCrosshairPosition() { m_scaleView.updateCrosshairPosition(); }
   std::optional<QPointF> updateCrosshairPositionFromLocal(QPointF local) {

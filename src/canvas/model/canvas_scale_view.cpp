@@ -206,6 +206,16 @@ void CanvasScaleView::recordViewportSize(QSizeF size) {
     m_viewportSize = size;
 }
 
+void CanvasScaleView::resizeViewport(QSizeF size) {
+  const std::optional<QSizeF> before = m_viewportSize;
+  recordViewportSize(size);
+  if (!before || m_viewportSize == before)
+    return;
+  const QSizeF shift = (*m_viewportSize - *before) / 2;
+  m_transformationController.setValue(m_transformationController.value() *
+                                      QTransform::fromTranslate(shift.width(), shift.height()));
+}
+
 std::optional<QSizeF> CanvasScaleView::viewportSize() const {
   if (m_viewportSize)
     return m_viewportSize;

@@ -62,6 +62,9 @@ public:
 
   [[nodiscard]] ViewportRegistration registerViewport(ViewportSize size);
   void recordViewportSize(QSizeF size);
+  // The viewport took `size` (turned, resized, or another form's canvas took over): the view
+  // moves so that the plan point at the old viewport's centre stays at the centre.
+  void resizeViewport(QSizeF size);
   std::optional<QSizeF> viewportSize() const;
   void updateCrosshairPosition();
   std::optional<QPointF> updateCrosshairPositionFromLocal(QPointF local);

@@ -107,11 +107,13 @@ QPointF CanvasWidgetMobile::crosshairPosition() const {
 
 void CanvasWidgetMobile::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
+  // Before the layers take the size: the plan canvas records it too, and would leave nothing
+  // to move.
+  CanvasLocalNotifier &canvas = m_session.canvas();
+  canvas.resizeViewport(QSizeF(size()));
   for (QWidget *layer :
        {static_cast<QWidget *>(m_canvas), m_magnifier, static_cast<QWidget *>(m_marker)})
     layer->setGeometry(rect());
-  CanvasLocalNotifier &canvas = m_session.canvas();
-  canvas.recordViewportSize(QSizeF(size()));
   if (!canvas.state().crosshairScreenPosition)
     canvas.updateCrosshairPosition(); // the centre moved with the size
 }

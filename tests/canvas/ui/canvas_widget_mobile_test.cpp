@@ -77,6 +77,26 @@ TEST_F(CanvasWidgetMobileTest, TheCrosshairStaysAtTheCentreAsThePlanPans) {
   EXPECT_TRUE(canvas().state().currentLinePoints.empty());
 }
 
+// Turning the device or a tablet's canvas taking over from the phone's keeps the plan where
+// the user was looking, instead of leaving it in a corner at the old centre.
+TEST_F(CanvasWidgetMobileTest, ThePlanPointAtTheCentreStaysThereAcrossSizesAndForms) {
+  const QPointF looked = view().inverted().map(QPointF(195, 422));
+  const auto expectAtCentre = [&](QSize size) {
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    EXPECT_NEAR((view().map(looked) - centre).manhattanLength(), 0, 1e-6) << size.width();
+    ASSERT_TRUE(canvas().state().crosshairCanvasPosition);
+    EXPECT_NEAR((*canvas().state().crosshairCanvasPosition - looked).manhattanLength(), 0, 1e-6);
+  };
+  widget->resize(844, 390);
+  QApplication::processEvents();
+  expectAtCentre({844, 390});
+  widget = std::make_unique<CanvasWidgetMobile>(session, nullptr);
+  widget->resize(1024, 1366);
+  widget->show();
+  QApplication::processEvents();
+  expectAtCentre({1024, 1366});
+}
+
 TEST_F(CanvasWidgetMobileTest, TheCentreMarkerShowsOnlyWhileAToolDraws) {
   const auto centrePixel = [this] {
     const QImage image = widget->centerMarker()->grab().toImage();
