@@ -1,7 +1,7 @@
 #include "storage/local_database_p.h"
 
 #include "storage/local_data_problem.h"
-#include "support/log_categories.h"
+#include "storage/storage_log.h"
 
 #include <QDebug>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "storage/local_data_problem.h"
 #include "storage/local_database.h"
 #include "storage/local_queries.h"
-#include "support/log_categories.h"
+#include "storage/storage_log.h"
 
 #include <QDebug>
 #include <QDir>

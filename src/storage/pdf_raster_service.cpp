@@ -1,7 +1,7 @@
 #include "storage/pdf_raster_service.h"
 
 #include "storage/pdf_rendering.h"
-#include "support/log_categories.h"
+#include "storage/storage_log.h"
 
 #include "geometry/page_orientation.h"
 #include "support/number_format.h"

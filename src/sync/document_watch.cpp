@@ -1,6 +1,6 @@
 #include "sync/document_watch.h"
 
-#include "support/log_categories.h"
+#include "sync/sync_log.h"
 
 namespace tavrin {
 

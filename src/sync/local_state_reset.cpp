@@ -3,8 +3,8 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_queries.h"
 #include "support/bytes_hash.h"
-#include "support/log_categories.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_log.h"
 
 #include <QDebug>
 #include <QDir>

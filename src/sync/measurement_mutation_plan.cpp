@@ -1,7 +1,7 @@
 #include "sync/measurement_mutation_plan.h"
 
-#include "support/log_categories.h"
 #include "support/map_read.h"
+#include "sync/sync_log.h"
 
 #include <QHash>
 
@@ -172,11 +172,11 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
                                {"baseVersion", versionValue(storedVersion)},
                                {"schema", kSchema}});
     ++plan.upsertCount;
-    qCDebug(lcGeneral).noquote() << "[MeasurementPlan] upsert uid=" + id +
-                                        " desiredVersion=" + versionText(desiredVersion) +
-                                        " existingVersion=" + versionText(storedVersion) +
-                                        " chosenVersion=" + versionText(chosen) +
-                                        " baseVersion=" + versionText(storedVersion);
+    qCDebug(lcSyncPages).noquote() << "[MeasurementPlan] upsert uid=" + id +
+                                          " desiredVersion=" + versionText(desiredVersion) +
+                                          " existingVersion=" + versionText(storedVersion) +
+                                          " chosenVersion=" + versionText(chosen) +
+                                          " baseVersion=" + versionText(storedVersion);
   }
 
   for (const QString &id : storedOrder) {

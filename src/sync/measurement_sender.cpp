@@ -1,11 +1,11 @@
 #include "sync/measurement_sender.h"
 
 #include "cloud/cloud_app.h"
-#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
 #include "sync/measurement_mutation_plan.h"
 #include "sync/project_rows.h"
+#include "sync/sync_log.h"
 
 namespace tavrin {
 namespace {
@@ -53,10 +53,9 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
           const Map *serverList = valueAt(page, "measurements");
           change.operations = rebaseMeasurementOperations(change.operations,
                                                           serverList ? *serverList : Map::array());
-          qCDebug(lcSync).noquote() << "[Sync][Measurements] stale → rebased " +
-                                           QString::number(change.operations.size()) +
-                                           " ops on page version " +
-                                           QString::number(change.pageBase);
+          qCDebug(lcSync).noquote()
+              << "[Measurements] stale → rebased " + QString::number(change.operations.size()) +
+                     " ops on page version " + QString::number(change.pageBase);
         },
         call);
   }

@@ -2,7 +2,7 @@
 
 #include "storage/local_database.h"
 #include "storage/stored_enums.h"
-#include "support/log_categories.h"
+#include "sync/sync_log.h"
 
 #include <QDebug>
 

@@ -5,7 +5,6 @@
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
 #include "storage/record_mappers.h"
-#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/measurement_mutation_plan.h"
@@ -14,6 +13,7 @@
 #include "sync/project_repo_p.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_log.h"
 
 #include <QDebug>
 #include <QHash>

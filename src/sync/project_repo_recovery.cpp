@@ -6,7 +6,6 @@
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/bytes_hash.h"
-#include "support/log_categories.h"
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
@@ -15,6 +14,7 @@
 #include "sync/project_repo_p.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_log.h"
 
 #include <QUrl>
 

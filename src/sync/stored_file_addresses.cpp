@@ -2,7 +2,7 @@
 
 #include "cloud/cloud_storage.h"
 #include "storage/local_database.h"
-#include "support/log_categories.h"
+#include "sync/sync_log.h"
 
 #include <QDebug>
 
@@ -45,7 +45,7 @@ void repairStoredFileAddresses(LocalDatabase &db) {
     }
   });
   if (repaired > 0)
-    qCInfo(lcSync).noquote() << "[Sync] stored file addresses made independent of the cloud's "
+    qCInfo(lcSync).noquote() << "stored file addresses made independent of the cloud's "
                                 "address in " +
                                     QString::number(repaired) + " rows";
 }

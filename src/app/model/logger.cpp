@@ -1,6 +1,6 @@
 #include "app/model/logger.h"
 
-#include "support/log_categories.h"
+#include "sync/sync_log.h"
 
 #include <array>
 #include <utility>
@@ -14,6 +14,8 @@ Q_LOGGING_CATEGORY(lcMovement, "tavrin.canvas.movement", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcCrosshair, "tavrin.canvas.crosshair", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPointMovement, "tavrin.canvas.point_movement", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcProjectVersion, "tavrin.projects.version", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcGeneral, "tavrin.general", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcProjectsList, "tavrin.projects.list", QtInfoMsg)
 
 using CategoryFunction = const QLoggingCategory &(*)();
 

@@ -1,7 +1,7 @@
 #include "projects/model/file_sheets.h"
 
 #include "projects/model/error_text.h"
-#include "support/log_categories.h"
+#include "projects/model/projects_log.h"
 #include "sync/project_repo.h"
 
 #include <QDebug>

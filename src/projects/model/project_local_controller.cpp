@@ -8,11 +8,11 @@
 #include "projects/model/open_page.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_pages_controller.h"
+#include "projects/model/projects_log.h"
 #include "projects/model/scale_totals.h"
 #include "storage/local_queries.h"
 #include "support/bytes_hash.h"
 #include "support/clock.h"
-#include "support/log_categories.h"
 #include "sync/outbox_retry_policy.h"
 #include "sync/versioned_sync_api.h"
 

@@ -1,10 +1,11 @@
 #include "projects/model/project_pages_controller.h"
 
+#include "app/model/logger.h"
 #include "projects/model/error_text.h"
+#include "projects/model/projects_log.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/clock.h"
-#include "support/log_categories.h"
 #include "sync/project_rows.h"
 #include "sync/sync_engine.h"
 
@@ -65,7 +66,7 @@ QCoro::Task<void> ProjectPagesController::pullAtStart() {
 
 QCoro::Task<void> ProjectPagesController::refresh() {
   setState(m_state.copyWith(std::nullopt, true));
-  qCDebug(lcGeneral).noquote() << "[Pages][Refresh] project=" + m_projectId;
+  Logger::log("GENERAL", "[Pages][Refresh] project=" + m_projectId);
   co_await m_tasks.guard(pullPageDeltas(m_engine, m_projectId, "[Pages][Refresh] delta error: "));
   attachWatcher();
 }
@@ -119,15 +120,14 @@ void ProjectPagesController::rebuild() {
           ? 0
           : livePagesOfProject(m_db, m_projectId).filter(textAnyOf("uid", pendingNow)).count();
   const int64_t total = std::clamp<int64_t>(live - leaving, 0, int64_t{1} << 31);
-  qCDebug(lcGeneral).noquote() << "[Pages][Rebuild] project=" + m_projectId +
-                                      " local=" + QString::number(pages.size()) +
-                                      " total=" + QString::number(total) +
-                                      " pend=" + QString::number(pendingNow.size());
+  Logger::log("GENERAL", "[Pages][Rebuild] project=" + m_projectId + " local=" +
+                             QString::number(pages.size()) + " total=" + QString::number(total) +
+                             " pend=" + QString::number(pendingNow.size()));
 
   setState(m_state.copyWith(std::move(pages), !m_initialLoadDone, false));
-  qCDebug(lcGeneral).noquote() << "[PagesState] project=" + m_projectId +
-                                      " isLoading=" + (m_state.isLoading ? "true" : "false") +
-                                      " pages=" + QString::number(m_state.pages.size());
+  Logger::log("GENERAL", "[PagesState] project=" + m_projectId +
+                             " isLoading=" + (m_state.isLoading ? "true" : "false") +
+                             " pages=" + QString::number(m_state.pages.size()));
 }
 
 ProjectPage ProjectPagesController::normalizePage(ProjectPage page) const {

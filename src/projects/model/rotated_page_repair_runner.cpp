@@ -1,7 +1,7 @@
 #include "projects/model/rotated_page_repair_runner.h"
 
 #include "projects/model/error_text.h"
-#include "support/log_categories.h"
+#include "projects/model/projects_log.h"
 
 #include <QDebug>
 

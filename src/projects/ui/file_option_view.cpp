@@ -5,8 +5,8 @@
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "projects/model/projects_log.h"
 #include "projects/ui/project_sheet_support.h"
-#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -6,12 +6,12 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "geometry/measurement_utils.h"
+#include "projects/model/projects_log.h"
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/project_sheet_support.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_screen_context.h"
 #include "shared/ui/text_widgets.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>

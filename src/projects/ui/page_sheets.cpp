@@ -12,11 +12,11 @@
 #include "projects/model/file_sheets.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
+#include "projects/model/projects_log.h"
 #include "projects/ui/file_option_view.h"
 #include "projects/ui/progress_button.h"
 #include "projects/ui/project_sheet_support.h"
 #include "shared/ui/text_widgets.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

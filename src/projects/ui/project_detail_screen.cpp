@@ -9,6 +9,7 @@
 #include "app/ui/modals.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
+#include "projects/model/projects_log.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/page_list_tile.h"
 #include "projects/ui/page_sheets.h"
@@ -17,7 +18,6 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_tour.h"
 #include "projects/ui/pull_to_refresh.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

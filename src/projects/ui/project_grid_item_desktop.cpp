@@ -9,11 +9,11 @@
 #include "app/ui/menu_choice.h"
 #include "projects/model/error_text.h"
 #include "projects/model/project_local_controller.h"
+#include "projects/model/projects_log.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_widgets.h"
 #include "support/clock.h"
-#include "support/log_categories.h"
 
 #include <QDateTime>
 #include <QDebug>

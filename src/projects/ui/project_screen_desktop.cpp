@@ -8,12 +8,12 @@
 #include "projects/model/error_text.h"
 #include "projects/model/project_search_local_notifier.h"
 #include "projects/model/projects_list_controller.h"
+#include "projects/model/projects_log.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_tour.h"
 #include "projects/ui/search_results_card.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -436,8 +436,7 @@ QCoro::Task<void> ProjectScreenView::refresh(QPointer<ProjectScreenView> screen,
     if (force)
       context.session.search().onScreenOpened();
   } catch (...) {
-    qCWarning(lcProjects).noquote()
-        << "[Projects] refresh failed: " + errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote() << "refresh failed: " + errorTextOf(std::current_exception());
   }
   if (screen)
     screen->setRefreshing(false);

@@ -12,10 +12,10 @@
 #include "projects/model/error_text.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_local_controller.h"
+#include "projects/model/projects_log.h"
 #include "projects/ui/project_sheet_support.h"
 #include "projects/ui/project_widgets.h"
 #include "shared/ui/text_widgets.h"
-#include "support/log_categories.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -9,6 +9,7 @@
 #include "app/ui/modals.h"
 #include "projects/model/error_text.h"
 #include "projects/model/projects_list_controller.h"
+#include "projects/model/projects_log.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_actions_sheet.h"
 #include "projects/ui/project_grid_item_desktop.h"
@@ -16,7 +17,6 @@
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_tour.h"
 #include "projects/ui/pull_to_refresh.h"
-#include "support/log_categories.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/model/unhandled_errors.h"
 #include "projects/model/error_text.h"
-#include "support/log_categories.h"
+#include "projects/model/projects_log.h"
 
 #include <QDebug>
 #include <QMouseEvent>

@@ -4,12 +4,12 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "projects/model/project_search_local_notifier.h"
+#include "projects/model/projects_log.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/sort_filter_view.h"
-#include "support/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
