@@ -53,9 +53,10 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
           const Map *serverList = valueAt(page, "measurements");
           change.operations = rebaseMeasurementOperations(change.operations,
                                                           serverList ? *serverList : Map::array());
-          qCDebug(lcSync).noquote()
-              << "[Measurements] stale → rebased " + QString::number(change.operations.size()) +
-                     " ops on page version " + QString::number(change.pageBase);
+          qCDebug(lcSync).noquote() << "[Sync][Measurements] stale → rebased " +
+                                           QString::number(change.operations.size()) +
+                                           " ops on page version " +
+                                           QString::number(change.pageBase);
         },
         call);
   }

@@ -45,7 +45,7 @@ void repairStoredFileAddresses(LocalDatabase &db) {
     }
   });
   if (repaired > 0)
-    qCInfo(lcSync).noquote() << "stored file addresses made independent of the cloud's "
+    qCInfo(lcSync).noquote() << "[Sync] stored file addresses made independent of the cloud's "
                                 "address in " +
                                     QString::number(repaired) + " rows";
 }

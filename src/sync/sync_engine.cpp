@@ -73,7 +73,7 @@ QCoro::Task<void> SyncEngine::start() {
   if (m_started)
     co_return;
   m_started = true;
-  qCDebug(lcSync).noquote() << "start() → initial wake";
+  qCDebug(lcSync).noquote() << "[Sync] start() → initial wake";
   co_await m_tasks.guard(repairLocalFilePaths());
   m_db.writeTxn(
       [&] {
@@ -87,13 +87,13 @@ QCoro::Task<void> SyncEngine::start() {
   reviveTransientFailures();
   wake(true);
   m_app.auth().subscribeAuthState(this, [this](const CloudAuth::User &user) {
-    qCDebug(lcSync).noquote() << "authStateChanges → " +
+    qCDebug(lcSync).noquote() << "[Sync] authStateChanges → " +
                                      (user ? user->uid : QStringLiteral("null"));
     if (user)
       wake(true);
   });
   connect(&m_connectivity, &ConnectivityCheck::changed, this, [this](bool online) {
-    qCDebug(lcSync).noquote() << QString("connectivity changed → ") +
+    qCDebug(lcSync).noquote() << QString("[Sync] connectivity changed → ") +
                                      (online ? "online" : "offline") + " → wake()";
     if (online)
       releaseTransientFailures({OutboxTaskStatus::failed, OutboxTaskStatus::pending});
@@ -106,7 +106,7 @@ void SyncEngine::watchPendingRows() {
   auto *watcher = outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).watch(this);
   watcher->ignoreWritesFrom(this);
   connect(watcher, &DatabaseWatcher::changed, this, [this] {
-    qCDebug(lcSync).noquote() << "[Outbox] pending watcher → wake()";
+    qCDebug(lcSync).noquote() << "[Sync][Outbox] pending watcher → wake()";
     wake();
   });
   m_pendingWatcher = watcher;
@@ -182,7 +182,7 @@ QCoro::Task<void> SyncEngine::probeCloud() {
   try {
     settleCloudProbe(answers);
   } catch (const std::exception &error) {
-    qCDebug(lcSync).noquote() << QString("cloud probe failed: ") + error.what();
+    qCDebug(lcSync).noquote() << QString("[Sync] cloud probe failed: ") + error.what();
   }
 }
 
@@ -192,7 +192,7 @@ void SyncEngine::settleCloudProbe(bool answers) {
   const bool returned = answers && (m_cloudAway || m_lastDrainOffline || m_pullSkippedOffline);
   m_cloudAway = !answers;
   if (returned) {
-    qCDebug(lcSync).noquote() << "the cloud answers again → wake()";
+    qCDebug(lcSync).noquote() << "[Sync] the cloud answers again → wake()";
     releaseTransientFailures({OutboxTaskStatus::failed, OutboxTaskStatus::pending});
     wake(true);
   } else {
@@ -222,8 +222,9 @@ void SyncEngine::runCycle() {
 QCoro::Task<void> SyncEngine::cycle(bool force) {
   ++m_cyclesRunning;
   try {
-    qCDebug(lcSync).noquote() << "wake() → processOutbox + pullFromServer + backfill (force=" +
-                                     QString(force ? "true" : "false") + ")";
+    qCDebug(lcSync).noquote()
+        << QString("[Sync] wake() → processOutbox + pullFromServer + backfill (force=") +
+               (force ? "true" : "false") + ")";
     healProcessingTasks();
     if (m_outboxRunning)
       m_wokenDuringDrain = true;
@@ -236,7 +237,7 @@ QCoro::Task<void> SyncEngine::cycle(bool force) {
   } catch (const OwnerGone &) {
     throw;
   } catch (const std::exception &error) {
-    qCDebug(lcSync).noquote() << QString("wake cycle failed: ") + error.what();
+    qCDebug(lcSync).noquote() << QString("[Sync] wake cycle failed: ") + error.what();
   }
   --m_cyclesRunning;
 }
@@ -295,7 +296,7 @@ QCoro::Task<void> SyncEngine::processOutbox() {
   } catch (const OwnerGone &) {
     throw;
   } catch (const std::exception &error) {
-    qCDebug(lcSync).noquote() << QString("[Outbox] fatal error: ") + error.what();
+    qCDebug(lcSync).noquote() << QString("[Sync][Outbox] fatal error: ") + error.what();
     noteOutcome(&error);
   }
   m_outboxRunning = false;
@@ -314,7 +315,7 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll();
   const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   m_lastDrainOffline = !online;
-  qCDebug(lcSync).noquote() << "[Outbox] pending=" + QString::number(rows.size()) +
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] pending=" + QString::number(rows.size()) +
                                    " online=" + (online ? "true" : "false");
   std::vector<OutboxTaskEntity> waiting;
   bool networkAway = false;
@@ -328,7 +329,7 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
               std::chrono::microseconds(backoffFor(row.attemptCount, m_random)).count(),
           true);
       if (m_clock.now() < due) {
-        qCDebug(lcSync).noquote() << "[Outbox] defer " + type +
+        qCDebug(lcSync).noquote() << "[Sync][Outbox] defer " + type +
                                          " (attempt=" + QString::number(row.attemptCount) +
                                          ") for " +
                                          QString::number(secondsBetween(m_clock.now(), due) + 1) +
@@ -337,11 +338,11 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
       }
     }
     if (!runsOffline(*row.type) && !online) {
-      qCDebug(lcSync).noquote() << "[Outbox] defer " + type + " (needs network)";
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] defer " + type + " (needs network)";
       continue;
     }
     if (waitsForPageUpload(row)) {
-      qCDebug(lcSync).noquote() << "[Outbox] " + type + " key=" + row.key +
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] " + type + " key=" + row.key +
                                        " waits for its page's upload";
       waiting.push_back(row);
       continue;
@@ -349,7 +350,7 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
     networkAway = co_await m_tasks.guard(runTask(row, *uid, generation));
     // The rest would fail the same way; the retry timer or the cloud probe starts the next round.
     if (networkAway) {
-      qCDebug(lcSync).noquote() << "[Outbox] network failure → round ends";
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] network failure → round ends";
       break;
     }
   }
@@ -402,7 +403,7 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
   const QString typeName = outboxTaskTypeName(type);
   if (type == OutboxTaskType::updatePerimeterPricing &&
       PerimeterOutboxRunner::readiness(m_db, row, uid) == PerimeterTaskReadiness::waiting) {
-    qCDebug(lcSync).noquote() << "[Outbox] " + typeName + " key=" + row.key +
+    qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " key=" + row.key +
                                      " waits for an earlier edit";
     co_return false;
   }
@@ -422,7 +423,7 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     co_return false;
   OutboxTaskEntity task = *started;
   const std::optional<QString> payloadAtStart = task.payloadJson;
-  qCDebug(lcSync).noquote() << "[Outbox] run " + typeName + " key=" + task.key +
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] run " + typeName + " key=" + task.key +
                                    " attempt=" + QString::number(task.attemptCount);
 
   std::exception_ptr failure;
@@ -450,13 +451,13 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
       return m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
     });
     if (!stored) {
-      qCDebug(lcSync).noquote() << "[Outbox] " + typeName + " key=" + task.key +
+      qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " key=" + task.key +
                                        " changed while running → runs again with the newer edit";
       co_return false;
     }
     if (type == OutboxTaskType::updatePerimeterPricing && task.projectUID)
       co_await m_tasks.guard(recalcProjectSyncState(*task.projectUID));
-    qCDebug(lcSync).noquote() << "[Outbox] " + typeName + " → done";
+    qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " → done";
     co_return false;
   }
   const bool retryable = isRetryable(failure);
@@ -468,7 +469,7 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     task.lastError = text;
     m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
   });
-  qCDebug(lcSync).noquote() << "[Outbox] " + typeName + " failed → " +
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " failed → " +
                                    outboxTaskStatusName(status) + ": " + text;
   co_return isNetworkFailure(failure);
 }

@@ -19,27 +19,28 @@ SyncEngine::Backfill::Backfill(SyncEngine &engine)
 QCoro::Task<void> SyncEngine::Backfill::kick() {
   const bool online = co_await m_tasks.guard(m_engine.m_connectivity.isOnline());
   if (!online) {
-    qCDebug(lcSync).noquote() << "[Backfill] offline → skip";
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] offline → skip";
     co_return;
   }
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    qCDebug(lcSync).noquote() << "[Backfill] no user → skip";
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] no user → skip";
     co_return;
   }
   const int generation = m_engine.m_generation;
   const std::vector<ProjectEntity> projects = projectsWithPendingOutbox(m_db).findAll();
-  qCDebug(lcSync).noquote() << "[Backfill] projects needing backfill = " +
+  qCDebug(lcSync).noquote() << "[Sync][Backfill] projects needing backfill = " +
                                    QString::number(projects.size());
   for (const ProjectEntity &project : projects) {
     if (m_engine.m_backfillRunning.contains(project.uid)) {
-      qCDebug(lcSync).noquote() << "[Backfill] already running for " + project.uid + " → skip";
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] already running for " + project.uid +
+                                       " → skip";
       continue;
     }
     m_engine.m_backfillRunning.insert(project.uid);
     std::exception_ptr failure;
     try {
-      qCDebug(lcSync).noquote() << "[Backfill] ensure files for project=" + project.uid;
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] ensure files for project=" + project.uid;
       co_await m_tasks.guard(ensureFilesExistRemote(*uid, project.uid, generation));
     } catch (const OwnerGone &) {
       throw;
@@ -52,7 +53,7 @@ QCoro::Task<void> SyncEngine::Backfill::kick() {
         std::rethrow_exception(failure);
       } catch (const Superseded &) {
       } catch (const std::exception &error) {
-        qCDebug(lcSync).noquote() << QString("[Backfill] error: ") + error.what();
+        qCDebug(lcSync).noquote() << QString("[Sync][Backfill] error: ") + error.what();
       }
       break;
     }
@@ -64,7 +65,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
                                                                int generation) {
   const bool online = co_await m_tasks.guard(m_engine.m_connectivity.isOnline());
   if (!online) {
-    qCDebug(lcSync).noquote() << "[Backfill] offline → skip " + projectId;
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] offline → skip " + projectId;
     co_return;
   }
   int addPageTasks = 0;
@@ -79,16 +80,17 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
       pendingDelete.insert(*task.pageUID);
   }
   if (addPageTasks > 0) {
-    qCDebug(lcSync).noquote() << "[Backfill] addPage tasks present (" +
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] addPage tasks present (" +
                                      QString::number(addPageTasks) + ")";
     co_return;
   }
   const std::vector<PageEntity> pages = livePagesOfProject(m_db, projectId).findAll();
-  qCDebug(lcSync).noquote() << "[Backfill] pages to push=" + QString::number(pages.size()) +
+  qCDebug(lcSync).noquote() << "[Sync][Backfill] pages to push=" + QString::number(pages.size()) +
                                    " for project=" + projectId;
   for (PageEntity page : pages) {
     if (pendingDelete.contains(page.uid)) {
-      qCDebug(lcSync).noquote() << "[Backfill] skip page=" + page.uid + " (pending delete task)";
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] skip page=" + page.uid +
+                                       " (pending delete task)";
       continue;
     }
     if (isStoredFileAddress(page.serverPath)) {
@@ -97,7 +99,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
       continue;
     }
     if (page.localPath.isEmpty() || !QFileInfo(page.localPath).isFile()) {
-      qCDebug(lcSync).noquote() << "[Backfill] missing source for page=" + page.uid +
+      qCDebug(lcSync).noquote() << "[Sync][Backfill] missing source for page=" + page.uid +
                                        " → mark missingSource";
       m_engine.write(generation, [&] {
         if (auto row = m_db.pageEntitys().getByKey(page.uid)) {
@@ -121,7 +123,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
         m_db.pageEntitys().put(*row);
       }
     });
-    qCDebug(lcSync).noquote() << "[Backfill] uploaded page=" + page.uid;
+    qCDebug(lcSync).noquote() << "[Sync][Backfill] uploaded page=" + page.uid;
   }
   // The flag follows the open tasks: clearing it while tasks stay open would let a pull
   // overwrite unsent edits.
@@ -132,7 +134,7 @@ QCoro::Task<void> SyncEngine::Backfill::ensureFilesExistRemote(QString uid, QStr
       m_db.projectEntitys().put(*row);
     }
   });
-  qCDebug(lcSync).noquote() << "[Backfill] project=" + projectId +
+  qCDebug(lcSync).noquote() << "[Sync][Backfill] project=" + projectId +
                                    " pendingOutbox=" + (open ? "true" : "false");
 }
 

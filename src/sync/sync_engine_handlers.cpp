@@ -147,10 +147,10 @@ QCoro::Task<void> SyncEngine::Handlers::createProject(OutboxTaskEntity &task, QS
   const QString projectId = requireProject(task);
   const auto row = m_db.projectEntitys().getByKey(projectId);
   if (!row) {
-    qCDebug(lcSync).noquote() << "[CreateProject] local project missing " + projectId;
+    qCDebug(lcSync).noquote() << "[Sync][CreateProject] local project missing " + projectId;
     co_return;
   }
-  qCDebug(lcSync).noquote() << "[CreateProject] push project=" + projectId;
+  qCDebug(lcSync).noquote() << "[Sync][CreateProject] push project=" + projectId;
   Map map = ProjectEntityMapper::toRemote(*row, {}).toMap();
   if (!isUrl(row->originalSourceUrl))
     map.erase("originalSourceUrl");
@@ -208,7 +208,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateProject(OutboxTaskEntity &task, QS
     }
   });
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-  qCDebug(lcSync).noquote() << "[UpdateProject] project=" + projectId + " updated on server";
+  qCDebug(lcSync).noquote() << "[Sync][UpdateProject] project=" + projectId + " updated on server";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QString uid,
@@ -221,7 +221,7 @@ QCoro::Task<void> SyncEngine::Handlers::deleteProject(OutboxTaskEntity &task, QS
                                                true, kWriteAcceptBound));
   m_engine.write(generation, [&] { m_db.projectEntitys().deleteByKey(projectId); });
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-  qCDebug(lcSync).noquote() << "[DeleteProject] project=" + projectId +
+  qCDebug(lcSync).noquote() << "[Sync][DeleteProject] project=" + projectId +
                                    " deleted remotely & locally";
 }
 
@@ -263,7 +263,7 @@ QCoro::Task<void> SyncEngine::Handlers::deletePage(OutboxTaskEntity &task, QStri
   }));
   m_engine.write(generation, [&] { m_db.pageEntitys().deleteByKey(pageId); });
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-  qCDebug(lcSync).noquote() << "[DeletePage] page=" + pageId + " deleted remotely & locally";
+  qCDebug(lcSync).noquote() << "[Sync][DeletePage] page=" + pageId + " deleted remotely & locally";
 }
 
 QCoro::Task<bool> SyncEngine::Handlers::bumpProjectForNewPage(QString uid, const PageEntity &page) {
@@ -304,15 +304,16 @@ QCoro::Task<void> SyncEngine::Handlers::writePageDocAndBumpProject(QString uid, 
   const auto write = backfillPageWrite(
       cloudPageMap(page), doc.exists ? std::optional<Map>(doc.data) : std::nullopt, overwrite);
   if (!write) {
-    qCDebug(lcSync).noquote() << "[WritePage] leave page=" + page.uid + " as the server has it";
+    qCDebug(lcSync).noquote() << "[Sync][WritePage] leave page=" + page.uid +
+                                     " as the server has it";
     co_return;
   }
   co_await m_tasks.guard(m_app.documents().set(path, *write, true));
-  qCDebug(lcSync).noquote() << "[WritePage] upsert page=" + page.uid +
+  qCDebug(lcSync).noquote() << "[Sync][WritePage] upsert page=" + page.uid +
                                    " existed=" + (doc.exists ? "true" : "false");
   if (!doc.exists) {
     co_await m_tasks.guard(bumpProjectForNewPage(uid, page));
-    qCDebug(lcSync).noquote() << "[WritePage] bumped counters for " + page.projectUID;
+    qCDebug(lcSync).noquote() << "[Sync][WritePage] bumped counters for " + page.projectUID;
   } else {
     co_await m_tasks.guard(m_app.documents().update(FirebasePaths::projectDoc(uid, page.projectUID),
                                                     {{"lastEdited", serverTimestampValue()}}));
@@ -325,17 +326,17 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   const QString pageId = requirePage(task);
   auto row = m_db.pageEntitys().getByKey(pageId);
   if (!row) {
-    qCDebug(lcSync).noquote() << "[AddPage] local page missing" << pageId;
+    qCDebug(lcSync).noquote() << "[Sync][AddPage] local page missing" << pageId;
     co_return;
   }
   const Map payload = task.payloadMap();
   const auto payloadPath = readOptionalText(payload, "localPath");
   const QString fallback = payloadPath ? payloadPath->trimmed() : QString();
-  qCDebug(lcSync).noquote() << ("[AddPage] page=" + pageId + " proj=" + projectId +
+  qCDebug(lcSync).noquote() << ("[Sync][AddPage] page=" + pageId + " proj=" + projectId +
                                 " localPath=\"" + row->localPath + "\" payloadPath=\"" + fallback +
                                 "\" hash=\"" + readText(payload, "hash") + "\"");
   if (!fileExists(row->localPath) && fileExists(fallback)) {
-    qCDebug(lcSync).noquote() << "[AddPage] using payload localPath fallback for " + pageId;
+    qCDebug(lcSync).noquote() << "[Sync][AddPage] using payload localPath fallback for " + pageId;
     row->localPath = fallback;
     m_engine.write(generation, [&] {
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
@@ -345,7 +346,7 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     });
   }
   if (!fileExists(row->localPath)) {
-    qCDebug(lcSync).noquote() << ("[AddPage][ERR] missing local source for page=" + pageId +
+    qCDebug(lcSync).noquote() << ("[Sync][AddPage][ERR] missing local source for page=" + pageId +
                                   ". page.localPath=\"" + row->localPath + "\" payloadPath=\"" +
                                   fallback + "\"");
     m_engine.write(generation, [&] {
@@ -385,7 +386,7 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
   // counted it.
   const bool counted = co_await m_tasks.guard(bumpProjectForNewPage(uid, *row));
   if (counted) {
-    qCDebug(lcSync).noquote() << "[AddPage] bumped counters for " + projectId;
+    qCDebug(lcSync).noquote() << "[Sync][AddPage] bumped counters for " + projectId;
   } else {
     co_await m_tasks.guard(m_app.documents().update(FirebasePaths::projectDoc(uid, projectId),
                                                     {{"lastEdited", serverTimestampValue()}}));
@@ -422,7 +423,7 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
     m_db.projectEntitys().put(*project);
   });
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-  qCDebug(lcSync).noquote() << "[AddPage] page=" + pageId +
+  qCDebug(lcSync).noquote() << "[Sync][AddPage] page=" + pageId +
                                    " uploaded ok (size=" + QString::number(bytes.size()) + ")";
 }
 
@@ -467,7 +468,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   for (const char *key : {"localPath", "version", "projectUID", "uid"})
     data.erase(key);
   if (data.empty()) {
-    qCDebug(lcSync).noquote() << "[UpdatePage] empty payload for " + pageId;
+    qCDebug(lcSync).noquote() << "[Sync][UpdatePage] empty payload for " + pageId;
     m_engine.write(generation, [&] {
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
         page->pendingBaseVersion.reset();
@@ -478,14 +479,14 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
     co_return;
   }
   int64_t base = co_await m_tasks.guard(serverBase(
-      task, uid, task.baseVersion.value_or(row->serverVersion), "[UpdatePage]", generation));
+      task, uid, task.baseVersion.value_or(row->serverVersion), "[Sync][UpdatePage]", generation));
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
   const int64_t newVersion = co_await m_tasks.guard(runWithStaleVersionRetry<int64_t>(
       [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
         const CloudDocumentSnapshot doc =
             co_await m_tasks.guard(m_app.documents().get(path, Source::server));
         base = readTruncatedInt(doc.data, "version");
-        qCDebug(lcSync).noquote() << "[UpdatePage] stale → retry on page version " +
+        qCDebug(lcSync).noquote() << "[Sync][UpdatePage] stale → retry on page version " +
                                          QString::number(base);
       },
       [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); }));
@@ -528,7 +529,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
       }
   });
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-  qCDebug(lcSync).noquote() << "[UpdatePage] page=" + pageId + " updated via callable";
+  qCDebug(lcSync).noquote() << "[Sync][UpdatePage] page=" + pageId + " updated via callable";
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task, QString uid,
@@ -547,7 +548,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
       }
     });
     co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-    qCDebug(lcSync).noquote() << "[Measurements] no ops for page=" + pageId;
+    qCDebug(lcSync).noquote() << "[Sync][Measurements] no ops for page=" + pageId;
     co_return;
   }
   // Sent on the queued base at once: a page that moved on refuses it with its current versions,
@@ -569,7 +570,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
     co_return;
   const MeasurementMutationResult &result = *sent;
   m_engine.m_recalcAfterRound.insert(projectId);
-  qCDebug(lcSync).noquote() << "[Measurements] page=" + pageId +
+  qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +
                                    " version=" + QString::number(result.pageVersion) +
                                    " updated=" + QString::number(result.updated.size()) +
                                    " deleted=" + QString::number(result.deleted.size());
@@ -585,7 +586,7 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
   const QString path =
       readOptionalText(payload, "localPath").value_or(readText(payload, "localPdfPath"));
   if (!fileExists(path)) {
-    qCDebug(lcSync).noquote() << "[UploadOriginal] missing for " + projectId;
+    qCDebug(lcSync).noquote() << "[Sync][UploadOriginal] missing for " + projectId;
     m_engine.write(generation, [&] {
       if (auto project = m_db.projectEntitys().getByKey(projectId)) {
         project->syncState = SyncState::missingSource;
@@ -623,14 +624,14 @@ QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, Q
     }
   });
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-  qCDebug(lcSync).noquote() << "[UploadOriginal] updated project=" + projectId;
+  qCDebug(lcSync).noquote() << "[Sync][UploadOriginal] updated project=" + projectId;
 }
 
 QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntity &task,
                                                                  QString uid, int generation) {
   const bool online = co_await m_tasks.guard(m_engine.m_connectivity.isOnline());
   if (!online) {
-    qCDebug(lcSync).noquote() << "[Stats] offline → leave pending";
+    qCDebug(lcSync).noquote() << "[Sync][Stats] offline → leave pending";
     co_return HandlerOutcome::notCompleted;
   }
   const QString projectId = requireProject(task);
@@ -657,7 +658,8 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
     counted = false;
   }
   if (refused)
-    qCDebug(lcSync).noquote() << ("[Stats] no-op (" + refused->code + ") – treating as success");
+    qCDebug(lcSync).noquote() << ("[Sync][Stats] no-op (" + refused->code +
+                                  ") – treating as success");
   m_engine.write(generation, [&] {
     UserStatsEntity row;
     row.uid = uid;
@@ -673,7 +675,7 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::incrementStats(OutboxTaskEntit
     m_db.userStatsEntitys().put(row);
   });
   if (counted)
-    qCDebug(lcSync).noquote() << "[Stats] incremented totalProjects for uid=" + uid;
+    qCDebug(lcSync).noquote() << "[Sync][Stats] incremented totalProjects for uid=" + uid;
   co_return HandlerOutcome::completed;
 }
 
@@ -687,7 +689,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
       local ? PreferencesEntityLocalMapper::toRemote(*local).toMap() : task.payloadMap();
   if (map.empty()) {
     qCDebug(lcSync).noquote()
-        << "[Prefs] skip push: missing local row and empty outbox payload for uid=" + uid;
+        << "[Sync][Prefs] skip push: missing local row and empty outbox payload for uid=" + uid;
     co_return;
   }
   co_await m_tasks.guard(
@@ -719,7 +721,7 @@ QCoro::Task<void> SyncEngine::Handlers::updatePreferences(OutboxTaskEntity &task
     recoverPreferencesRow(m_db, uid, "sync");
     store(false);
   }
-  qCDebug(lcSync).noquote() << "[Prefs] pushed prefs for uid=" + uid;
+  qCDebug(lcSync).noquote() << "[Sync][Prefs] pushed prefs for uid=" + uid;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity &task, QString uid,
@@ -765,7 +767,7 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
     co_await m_tasks.guard(m_pricing.upsertEntries(rows, pageId, projectId, rowOrder, uid));
   }
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
-  qCDebug(lcSync).noquote() << QString("[CalculatorOverlay] mode=CalculatorMode.") +
+  qCDebug(lcSync).noquote() << QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
                                    (volume ? "volume" : "pricing") + " page=" + pageId + " updated";
 }
 

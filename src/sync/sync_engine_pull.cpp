@@ -140,7 +140,7 @@ QCoro::Task<void> SyncEngine::recalcProjectSyncState(QString projectId) {
         m_db.projectEntitys().put(*row);
       },
       this);
-  qCDebug(lcSync).noquote() << "[Recalc] project=" + projectId +
+  qCDebug(lcSync).noquote() << "[Sync][Recalc] project=" + projectId +
                                    " → syncState=" + syncStateName(state) +
                                    " pending=" + (open ? "true" : "false") + " preview=[" +
                                    ids(previews).join(", ") + "]";
@@ -150,7 +150,7 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   if (m_pullRunning) {
     if (force) {
       m_queuedForcePull = true;
-      qCDebug(lcSync).noquote() << "[Pull] already running → queued force refresh";
+      qCDebug(lcSync).noquote() << "[Sync][Pull] already running → queued force refresh";
     }
     co_return;
   }
@@ -163,7 +163,7 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   } catch (const OwnerGone &) {
     throw;
   } catch (const std::exception &error) {
-    qCDebug(lcSync).noquote() << QString("[Pull] fatal error: ") + error.what();
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] fatal error: ") + error.what();
     noteOutcome(&error);
   }
   m_pullRunning = false;
@@ -183,7 +183,8 @@ QCoro::Task<void> SyncEngine::DeltaPull::pullPreferences(QString uid, int genera
     const auto task = m_db.outboxTaskEntitys().getByKey("prefs:" + uid);
     const bool open = task && (task->status == OutboxTaskStatus::pending ||
                                task->status == OutboxTaskStatus::processing);
-    qCDebug(lcSync).noquote() << QString("[Pull] prefs exists=") + (doc.exists ? "true" : "false") +
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] prefs exists=") +
+                                     (doc.exists ? "true" : "false") +
                                      (open ? " (local change open, kept)" : "");
     if (!doc.exists || open)
       co_return;
@@ -196,30 +197,30 @@ QCoro::Task<void> SyncEngine::DeltaPull::pullPreferences(QString uid, int genera
   } catch (const OwnerGone &) {
     throw;
   } catch (const std::exception &error) {
-    qCDebug(lcSync).noquote() << QString("[Pull] prefs error: ") + error.what();
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] prefs error: ") + error.what();
   }
 }
 
 QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    qCDebug(lcSync).noquote() << "[Pull] user = null → skip";
+    qCDebug(lcSync).noquote() << "[Sync][Pull] user = null → skip";
     co_return;
   }
   const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   m_engine.m_pullSkippedOffline = !online;
   if (!online) {
-    qCDebug(lcSync).noquote() << "[Pull] offline → skip";
+    qCDebug(lcSync).noquote() << "[Sync][Pull] offline → skip";
     m_engine.armCloudProbe();
     co_return;
   }
-  qCDebug(lcSync).noquote() << "[Pull] start for uid=" + *uid +
+  qCDebug(lcSync).noquote() << "[Sync][Pull] start for uid=" + *uid +
                                    " force=" + (force ? "true" : "false");
   co_await m_tasks.guard(pullPreferences(*uid, generation));
   try {
     const CloudDocumentSnapshot stats = co_await m_tasks.guard(
         m_app.documents().get(FirebasePaths::userStatsDoc(*uid), Source::server));
-    qCDebug(lcSync).noquote() << QString("[Pull] stats exists=") +
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats exists=") +
                                      (stats.exists ? "true" : "false");
     if (stats.exists) {
       const int64_t total = readTruncatedInt(stats.data, "totalProjects");
@@ -235,7 +236,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
       });
     }
   } catch (const CloudException &error) {
-    qCDebug(lcSync).noquote() << QString("[Pull] stats error: ") + error.what();
+    qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats error: ") + error.what();
   }
   const ProjectDeltaSummary summary = co_await m_tasks.guard(projectDeltas(50, force, generation));
   // The server answered: failures the network caused may go again.
@@ -243,7 +244,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
   QStringList ids;
   for (const ProjectEntity &p : liveProjectsNewestFirst(m_db).findAll())
     ids << p.uid;
-  qCDebug(lcSync).noquote() << "[Pull] delta projects updated=" +
+  qCDebug(lcSync).noquote() << "[Sync][Pull] delta projects updated=" +
                                    QString::number(summary.updated.size()) +
                                    " deleted=" + QString::number(summary.deleted.size()) +
                                    " will fetch pages for " + QString::number(ids.size()) +
@@ -302,23 +303,25 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::DeltaPull::projectDeltas(int limit,
   ProjectDeltaSummary summary;
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    qCDebug(lcSyncProjects).noquote() << "user=null → skip";
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] user=null → skip";
     co_return summary;
   }
   const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   if (!online) {
-    qCDebug(lcSyncProjects).noquote() << "offline → skip";
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] offline → skip";
     co_return summary;
   }
   const QString scope = "projects:" + *uid;
   const int64_t since = force ? 0 : cursorOf(m_db, scope);
-  qCDebug(lcSyncProjects).noquote() << "scope=" + scope + " force=" + (force ? "true" : "false") +
+  qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] scope=" + scope +
+                                           " force=" + (force ? "true" : "false") +
                                            " since=" + QString::number(since);
   // A kept local change holds the cursor just below that item for the whole pull, so a later
   // pull reads it again; later pages never move the cursor past it.
   std::optional<int64_t> heldAt;
   DeltaFeed feed;
   feed.category = lcSyncProjects;
+  feed.prefix = "[Sync][Delta][Projects] ";
   feed.stallNote =
       " Documents beyond this page cannot be reached until their versions are repaired.";
   feed.limit = limit;
@@ -332,7 +335,7 @@ QCoro::Task<ProjectDeltaSummary> SyncEngine::DeltaPull::projectDeltas(int limit,
   };
   summary.hadChanges = co_await m_tasks.guard(paginate(std::move(feed), since, *uid, generation));
   qCDebug(lcSyncProjects).noquote()
-      << "summary updated=" + QString::number(summary.updated.size()) +
+      << "[Sync][Delta][Projects] summary updated=" + QString::number(summary.updated.size()) +
              " deleted=" + QString::number(summary.deleted.size()) +
              " hadChanges=" + (summary.hadChanges ? "true" : "false") +
              " cursor=" + QString::number(summary.cursor);
@@ -345,7 +348,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
   Map data = item.data;
   const QString id = itemIdOf(item);
   if (id.isEmpty()) {
-    qCDebug(lcSyncProjects).noquote() << "skip item with empty id";
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] skip item with empty id";
     return ItemOutcome::none;
   }
   data["uid"] = toStd(id);
@@ -353,7 +356,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
     m_db.projectEntitys().deleteByKey(id);
     pagesOfProject(m_db, id).deleteAll();
     m_db.syncCursorEntitys().deleteByKey("pages:" + uid + ":" + id);
-    qCDebug(lcSyncProjects).noquote() << "deleted project=" + id;
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] deleted project=" + id;
     summary.deleted.insert(id);
     summary.updated.remove(id);
     return ItemOutcome::deleted;
@@ -363,7 +366,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
     incoming = ProjectMapper::toEntity(Project::fromMap(data));
   } catch (const std::exception &error) {
     // One unreadable document must not stall the feed.
-    qCDebug(lcSync).noquote() << "[Delta][Projects] skip unreadable project=" + id + ": " +
+    qCDebug(lcSync).noquote() << "[Sync][Delta][Projects] skip unreadable project=" + id + ": " +
                                      error.what();
     return ItemOutcome::none;
   }
@@ -392,7 +395,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
     return ItemOutcome::updated;
   }
   if (local->hasPendingOutbox) {
-    qCDebug(lcSync).noquote() << "[Delta][Projects] keep local project=" + id +
+    qCDebug(lcSync).noquote() << "[Sync][Delta][Projects] keep local project=" + id +
                                      " remoteVer=" + QString::number(item.version) +
                                      " localVer=" + QString::number(local->serverVersion) +
                                      " (unpushed local changes)";
@@ -401,7 +404,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
   const bool apply = item.version > local->serverVersion || local->updatedAt < incoming.updatedAt ||
                      previewsArrived || local->isDemo != incoming.isDemo || force;
   if (apply) {
-    qCDebug(lcSyncProjects).noquote() << "apply update project=" + id;
+    qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] apply update project=" + id;
     m_db.projectEntitys().put(incoming);
   }
   return ItemOutcome::updated;
@@ -412,11 +415,12 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
   PageDeltaSummary summary;
   const auto uid = m_engine.currentUid();
   if (!uid) {
-    qCDebug(lcSyncPages).noquote() << "user=null → skip for project=" + projectId;
+    qCDebug(lcSyncPages).noquote()
+        << "[Sync][Delta][Pages] user=null → skip for project=" + projectId;
     co_return summary;
   }
   if (m_engine.m_pageDeltaRunning.contains(projectId)) {
-    qCDebug(lcSyncPages).noquote() << "already running for " + projectId;
+    qCDebug(lcSyncPages).noquote() << "[Sync][Delta][Pages] already running for " + projectId;
     co_return summary;
   }
   m_engine.m_pageDeltaRunning.insert(projectId);
@@ -426,12 +430,12 @@ QCoro::Task<PageDeltaSummary> SyncEngine::DeltaPull::pageDeltas(QString projectI
   });
   const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   if (!online) {
-    qCDebug(lcSyncPages).noquote() << "offline → skip project=" + projectId;
+    qCDebug(lcSyncPages).noquote() << "[Sync][Delta][Pages] offline → skip project=" + projectId;
     co_return summary;
   }
   const QString scope = "pages:" + *uid + ":" + projectId;
   const int64_t since = force ? 0 : cursorOf(m_db, scope);
-  const QString prefix = "project=" + projectId + " ";
+  const QString prefix = "[Sync][Delta][Pages] project=" + projectId + " ";
   qCDebug(lcSyncPages).noquote() << prefix + "scope=" + scope +
                                         " force=" + (force ? "true" : "false") +
                                         " since=" + QString::number(since);
@@ -488,7 +492,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
                                           PageDeltaSummary &summary) {
   Map data = item.data;
   const QString id = itemIdOf(item);
-  const QString prefix = "project=" + projectId + " ";
+  const QString prefix = "[Sync][Delta][Pages] project=" + projectId + " ";
   if (id.isEmpty()) {
     qCDebug(lcSyncPages).noquote() << prefix + "skip item with empty id";
     return;
@@ -518,7 +522,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
   }
   std::optional<PageEntity> incoming = incomingPage(std::move(data), system, item.version);
   if (!incoming) {
-    qCDebug(lcSync).noquote() << "[Delta][Pages] " + prefix + "skip unreadable page=" + id;
+    qCDebug(lcSync).noquote() << prefix + "skip unreadable page=" + id;
     return;
   }
   const auto local = m_db.pageEntitys().getByKey(id);
@@ -566,7 +570,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
 // did not bring. Throws only OwnerGone.
 QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString projectId,
                                                       int generation) {
-  const QString prefix = "[FallbackPages] project=" + projectId + " ";
+  const QString prefix = "[Sync][FallbackPages] project=" + projectId + " ";
   try {
     qCDebug(lcSync).noquote() << prefix + "start";
     CloudQuery query;
@@ -636,7 +640,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
 
 QCoro::Task<void> SyncEngine::resolveStaleVersion(QString projectId,
                                                   std::optional<QString> pageId) {
-  qCDebug(lcSync).noquote() << "[Delta] resolve stale project=" + projectId +
+  qCDebug(lcSync).noquote() << "[Sync][Delta] resolve stale project=" + projectId +
                                    " page=" + pageId.value_or("-");
   co_await m_tasks.guard(fetchProjectDeltas(50, true));
   co_await fetchPageDeltas(projectId, true);

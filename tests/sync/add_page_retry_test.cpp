@@ -68,8 +68,8 @@ TEST_F(AddPageRetryTest, TheBackfillLeavesAPageWhoseUploadIsUnderWay) {
   clock.advance(SyncEngine::kWakeDebounce);
   ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
   EXPECT_EQ(task("addPage:g1").status, OutboxTaskStatus::done);
-  EXPECT_EQ(tracedCount("[Backfill] uploaded page=g1"), 0);
-  EXPECT_EQ(tracedCount("[WritePage] upsert page=g1"), 0);
+  EXPECT_EQ(tracedCount("[Sync][Backfill] uploaded page=g1"), 0);
+  EXPECT_EQ(tracedCount("[Sync][WritePage] upsert page=g1"), 0);
   EXPECT_EQ(serverDocument(FirebasePaths::projectDoc(uid, "p1"))["totalPages"], 1);
 }
 

@@ -40,7 +40,7 @@ TEST_F(SyncEngineLoopTest, WakesWithinTheDebounceMakeOneCycleThatIsForced) {
     clock.advance(milliseconds(20));
   }
   settle();
-  EXPECT_EQ(tracedCount("wake() →"), 1);
+  EXPECT_EQ(tracedCount("[Sync] wake() →"), 1);
   EXPECT_EQ(tracedCount("(force=true)"), 1);
 }
 

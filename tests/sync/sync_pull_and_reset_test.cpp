@@ -222,7 +222,7 @@ TEST_F(SyncPullTest, AForcedPullReadsThePagesTheFeedLeavesOut) {
   const auto project = db->projectEntitys().getByKey("p9");
   EXPECT_EQ(project->totalPages, 3);
   EXPECT_EQ(project->pagesPreview.size(), 3u);
-  EXPECT_EQ(tracedCount("[FallbackPages] project=p9 inserted=3 cached=3"), 1);
+  EXPECT_EQ(tracedCount("[Sync][FallbackPages] project=p9 inserted=3 cached=3"), 1);
 
   // Deleted here while the deletion waits to be sent: the fallback leaves it out.
   db->writeTxn([&] {
@@ -304,7 +304,7 @@ TEST_F(SyncPullTest, BackfillKeepsOtherDevicesEditsAndTheOpenTaskFlag) {
   engine->wake();
   clock.advance(SyncEngine::kWakeDebounce);
   ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
-  EXPECT_EQ(tracedCount("[Backfill] pages to push=1"), 1);
+  EXPECT_EQ(tracedCount("[Sync][Backfill] pages to push=1"), 1);
   EXPECT_TRUE(db->projectEntitys().getByKey("p1")->hasPendingOutbox);
   EXPECT_EQ(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"))["name"], "Renamed elsewhere");
   // Nothing was written, so the project was not touched.

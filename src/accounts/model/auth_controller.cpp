@@ -91,7 +91,7 @@ QCoro::Task<void> AuthController::drainUserChanges(std::shared_ptr<Life> life) {
     try {
       co_await onUserChanged(std::move(user), event, life);
     } catch (const std::exception &error) {
-      qCDebug(lcAccounts).noquote() << "AuthController: onUserChanged failed: " + textOf(error);
+      qCDebug(lcAccounts).noquote() << "AuthController: _onUserChanged failed: " + textOf(error);
     }
   }
   if (life->alive)
@@ -101,7 +101,7 @@ QCoro::Task<void> AuthController::drainUserChanges(std::shared_ptr<Life> life) {
 QCoro::Task<void> AuthController::onUserChanged(std::optional<CloudUser> user, uint64_t event,
                                                 std::shared_ptr<Life> life) {
   const std::optional<QString> previousUid = m_lastUid;
-  qCDebug(lcAccounts).noquote() << "AuthController: onUserChanged called; fbUser=" +
+  qCDebug(lcAccounts).noquote() << "AuthController: _onUserChanged called; fbUser=" +
                                        (user ? user->uid : "null") +
                                        " previousUid=" + previousUid.value_or("null");
   cancelUserDoc();

@@ -307,7 +307,7 @@ QCoro::Task<void> CanvasDrawing::finalizeLine(CanvasMeasurement base) {
 
 QCoro::Task<void> CanvasDrawing::finalizeArea() {
   if (m_state.currentAreaPoints.size() < 3) {
-    qCDebug(lcCanvas).nospace() << "Area not closed: not enough points ("
+    qCDebug(lcCanvas).nospace() << "⚠️ [_finalizeArea] Not enough points ("
                                 << m_state.currentAreaPoints.size() << ")";
     co_return;
   }
@@ -322,7 +322,7 @@ QCoro::Task<void> CanvasDrawing::finalizeArea() {
       composed = composeExtraAreaDraft(m_state.allAreaLines, *m_state.extraParentUid, points,
                                        *m_state.extraRelation, segments, area);
     } catch (const std::logic_error &) {
-      qCDebug(lcCanvas).noquote() << "Closing the area: parent measurement not found for UID=" +
+      qCDebug(lcCanvas).noquote() << "❌ [_finalizeArea] Parent measurement not found for UID=" +
                                          *m_state.extraParentUid + "; saving as a new area";
       m_canvas.updateState({.clearExtraArea = true});
     }

@@ -12,7 +12,8 @@ QCoro::Task<void> repairLogged(std::function<QCoro::Task<void>(ProjectPage)> che
   try {
     co_await check(std::move(page));
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "checkPageOnOpen failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[Canvas] checkPageOnOpen failed: " +
+                                         QString::fromUtf8(error.what());
   }
 }
 

@@ -383,7 +383,7 @@ QString anchors(const CanvasState &state) {
 
 QCoro::Task<void> CanvasScaleView::applyViewTransform(CanvasViewTransform transform) {
   if (!m_fileProcessing || !m_fileProcessing->state().background) {
-    qCInfo(lcCanvas) << "No background to transform";
+    qCInfo(lcCanvas) << "[Canvas] No background to transform";
     co_return;
   }
   const QString label = canvasViewTransformLabel(transform);
@@ -391,7 +391,8 @@ QCoro::Task<void> CanvasScaleView::applyViewTransform(CanvasViewTransform transf
   const bool quarterTurn =
       transform == CanvasViewTransform::rotateLeft || transform == CanvasViewTransform::rotateRight;
   const CanvasState before = m_state;
-  qCDebug(lcCanvas).noquote() << "[Transform][" + label + "] anchors before: " + anchors(before);
+  qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label +
+                                     "] anchors before: " + anchors(before);
   CanvasState next = m_state;
   const auto moveOptional = [&](std::optional<CanvasMeasurement> &measurement) {
     if (measurement)
@@ -421,10 +422,12 @@ QCoro::Task<void> CanvasScaleView::applyViewTransform(CanvasViewTransform transf
   if (turned) {
     // Undo steps taken before the turn hold points of the old frame.
     m_canvas.clearTempUndoRedo();
-    qCInfo(lcCanvas).noquote() << "[Transform][" + label + "] background updated successfully";
-    qCDebug(lcCanvas).noquote() << "[Transform][" + label + "] anchors after: " + anchors(m_state);
+    qCInfo(lcCanvas).noquote() << "[Canvas][Transform][" + label +
+                                      "] background updated successfully";
+    qCDebug(lcCanvas).noquote() << "[Canvas][Transform][" + label +
+                                       "] anchors after: " + anchors(m_state);
   } else {
-    qCWarning(lcCanvas).noquote() << "[Transform][" + label + "] ERROR: " +
+    qCWarning(lcCanvas).noquote() << "[Canvas][Transform][" + label + "] ERROR: " +
                                          m_fileProcessing->state().error.value_or(QString());
     m_canvas.setState(before);
   }

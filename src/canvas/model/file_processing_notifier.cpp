@@ -180,12 +180,13 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
       co_return;
     }
     publishPicture(page, picture);
-    qCInfo(lcCanvas).noquote() << QStringLiteral("Loaded OK (from=") + bytes.source +
+    qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Loaded OK (from=") + bytes.source +
                                       QStringLiteral(", ext=") + bytes.extension + ')';
   } catch (const std::exception &error) {
     if (!self)
       co_return;
-    qCWarning(lcCanvas).noquote() << QStringLiteral("loadFileFromDocument ERROR: ") + whatOf(error);
+    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] loadFileFromDocument ERROR: ") +
+                                         whatOf(error);
     if (load == m_latestLoad)
       publishFailure(page.uid, whatOf(error));
   }
@@ -267,7 +268,7 @@ std::optional<QString> FileProcessingNotifier::storedCachedPath(const ProjectPag
       if (!path.isEmpty() && QFileInfo::exists(path))
         return path;
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("Reading the stored page failed: ") +
+    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] Reading the stored page failed: ") +
                                          whatOf(error);
   }
   return std::nullopt;
@@ -306,7 +307,7 @@ LoadedPageGeometry geometryOf(const ProjectPage &page, const QImage &image,
                               oriented.height,
                               page.pdfPageWidthPts && page.pdfPageHeightPts && oriented.rotated};
   if (geometry.swapped)
-    qCInfo(lcCanvas).noquote() << QStringLiteral("Stored sheet size is sideways: ") +
+    qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Stored sheet size is sideways: ") +
                                       geometry.toString();
   return geometry;
 }
@@ -315,7 +316,7 @@ LoadedPageGeometry geometryOf(const ProjectPage &page, const QImage &image,
 
 QCoro::Task<FileProcessingNotifier::Picture> FileProcessingNotifier::processPdf(ProjectPage page,
                                                                                 QByteArray bytes) {
-  qCInfo(lcCanvas).noquote() << QStringLiteral("processPdf");
+  qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] _processPdf");
   try {
     const int number = static_cast<int>(page.pdfPageIndex.value_or(1));
     const double scale = page.pxPerPdfPoint && *page.pxPerPdfPoint > 0
@@ -338,12 +339,12 @@ QCoro::Task<FileProcessingNotifier::Picture> FileProcessingNotifier::processPdf(
         orientPagePts(image.height(), image.width(), page.pdfPageHeightPts.value_or(own.height),
                       page.pdfPageWidthPts.value_or(own.width));
     qCInfo(lcCanvas).noquote()
-        << QStringLiteral("PDF -> UI Image %1×%2").arg(image.width()).arg(image.height());
+        << QStringLiteral("[Canvas] PDF -> UI Image %1×%2").arg(image.width()).arg(image.height());
     co_return Picture{ImageBackground{oriented.width, oriented.height, image, pixelRatio},
                       geometryOf(page, image, oriented),
                       {}};
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("processPdf ERROR: ") + whatOf(error);
+    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] _processPdf ERROR: ") + whatOf(error);
     co_return Picture{std::nullopt, {}, QStringLiteral("PDF processing error: ") + whatOf(error)};
   }
 }
@@ -365,14 +366,15 @@ FileProcessingNotifier::processImage(ProjectPage page, QByteArray bytes) {
     const OrientedPagePts oriented = orientPagePts(h, w, height, width);
     const double pixelRatio = r ? *r : oriented.width > 0 ? w / oriented.width : 1.0;
     qCInfo(lcCanvas).noquote()
-        << QStringLiteral("Image -> UI Image (%1×%2px, page=").arg(w).arg(h) +
+        << QStringLiteral("[Canvas] Image -> UI Image (%1×%2px, page=").arg(w).arg(h) +
                oneDecimal(oriented.width) + QStringLiteral("×") + oneDecimal(oriented.height) +
                QStringLiteral(" pt, px/pt=") + QString::number(pixelRatio) + ')';
     co_return Picture{ImageBackground{oriented.width, oriented.height, image, pixelRatio},
                       geometryOf(page, image, oriented),
                       {}};
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("processImage ERROR: ") + whatOf(error);
+    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] _processImage ERROR: ") +
+                                         whatOf(error);
     co_return Picture{std::nullopt, {},
                       QStringLiteral("Image processing error: ") + whatOf(error)};
   }
@@ -431,7 +433,8 @@ QCoro::Task<bool> FileProcessingNotifier::turnPicture(CanvasViewTransform transf
     setState(std::move(next));
     co_return true;
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("transform background error: ") + whatOf(error);
+    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] transform background error: ") +
+                                         whatOf(error);
     auto next = m_state;
     next.isLoading = false;
     next.error = QStringLiteral("Page update failed: ") + whatOf(error);

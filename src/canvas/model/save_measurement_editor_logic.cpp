@@ -145,7 +145,7 @@ void SaveMeasurementEditorLogic::load(const std::optional<CanvasMeasurement> &me
   // A colour the source does not set must not carry over from the previous measurement.
   m_outlineColor = QColor::fromRgba(kDefaultOutline);
   m_fillColor = QColor::fromRgba(kDefaultFill);
-  qCDebug(lcEditor).noquote() << "[Load] uid='" + (measurement ? measurement->uid : QString()) +
+  qCDebug(lcEditor).noquote() << "[_load] uid='" + (measurement ? measurement->uid : QString()) +
                                      "'";
 
   const bool newMain = !measurement || (measurement->uid.isEmpty() && !measurement->parentUid);
@@ -160,7 +160,7 @@ void SaveMeasurementEditorLogic::load(const std::optional<CanvasMeasurement> &me
     if (measurement && measurement->fillColor)
       m_fillColor = *measurement->fillColor;
     m_uid.clear();
-    qCDebug(lcEditor).noquote() << "[Load] NEW main with default='" + m_name + "'";
+    qCDebug(lcEditor).noquote() << "[_load] NEW main with default='" + m_name + "'";
   } else {
     std::optional<CanvasMeasurement> source;
     if (measurement->uid.isEmpty()) {
@@ -173,15 +173,15 @@ void SaveMeasurementEditorLogic::load(const std::optional<CanvasMeasurement> &me
             source = m_services.canvas.toShown(stored);
       if (!source) {
         m_uid.clear();
-        m_loadError = "[Load] composite draft but parentUid=" + parentUid + " missing";
+        m_loadError = "[_load] composite draft but parentUid=" + parentUid + " missing";
         qCWarning(lcEditor).noquote() << *m_loadError;
         emit changed();
         return;
       }
-      qCDebug(lcEditor).noquote() << "[Load] Composite draft → parent uid='" + parentUid + "'";
+      qCDebug(lcEditor).noquote() << "[_load] Composite draft → parent uid='" + parentUid + "'";
     } else {
       source = measurement;
-      qCDebug(lcEditor).noquote() << "[Load] Editing existing uid='" + measurement->uid + "'";
+      qCDebug(lcEditor).noquote() << "[_load] Editing existing uid='" + measurement->uid + "'";
     }
     m_uid = source->uid;
     m_name = source->label;
@@ -384,24 +384,24 @@ std::optional<CanvasMeasurement> SaveMeasurementEditorLogic::saveSource() const 
   const auto &editing = m_services.providers.editingMeasurement.value();
   if (isCount(m_type)) {
     if (state.inProgressCounterMeasurement) {
-      qCDebug(lcEditor).noquote() << "[Save] Using in-progress counter with "
+      qCDebug(lcEditor).noquote() << "[_save] Using in-progress counter with "
                                   << state.inProgressCounterMeasurement->points.size() << " dots";
       return state.inProgressCounterMeasurement;
     }
     return editing;
   }
   if (m_uid.isEmpty()) {
-    qCDebug(lcEditor) << "[Save] Looking for draft (uid.isEmpty) in canvas lists";
+    qCDebug(lcEditor) << "[_save] Looking for draft (uid.isEmpty) in canvas lists";
     if (auto draft = liveTarget()) {
-      qCDebug(lcEditor).noquote() << "[Save] Found draft: points=" << draft->points.size();
+      qCDebug(lcEditor).noquote() << "[_save] Found draft: points=" << draft->points.size();
       return draft;
     }
     return editing;
   }
-  qCDebug(lcEditor).noquote() << "[Save] Looking for existing uid='" + m_uid + "'";
+  qCDebug(lcEditor).noquote() << "[_save] Looking for existing uid='" + m_uid + "'";
   auto existing = liveTarget();
   if (existing)
-    qCDebug(lcEditor).noquote() << "[Save] Found existing: label='" + existing->label + "'";
+    qCDebug(lcEditor).noquote() << "[_save] Found existing: label='" + existing->label + "'";
   return existing;
 }
 
@@ -424,7 +424,7 @@ CanvasMeasurement SaveMeasurementEditorLogic::merged(const CanvasMeasurement &so
     changes.parts = std::move(parts);
   }
   auto updated = source.copyWith(changes);
-  qCDebug(lcEditor).noquote() << "[Save] Merged form → updated.label='" + updated.label + "'";
+  qCDebug(lcEditor).noquote() << "[_save] Merged form → updated.label='" + updated.label + "'";
   return updated;
 }
 
@@ -441,7 +441,7 @@ QCoro::Task<void> SaveMeasurementEditorLogic::saveMeasurement() {
   };
   m_saving = true;
   emit changed();
-  qCDebug(lcEditor).noquote() << "[Save] start – uid='" + m_uid + "'";
+  qCDebug(lcEditor).noquote() << "[_save] start – _uid='" + m_uid + "'";
   try {
     const auto source = saveSource();
     if (!source || source->measurementType != m_type) {
@@ -453,25 +453,26 @@ QCoro::Task<void> SaveMeasurementEditorLogic::saveMeasurement() {
     clearPartHighlight();
     CanvasMeasurement stored = updated;
     if (m_uid.isEmpty()) {
-      qCDebug(lcSave) << "Calling addMeasurement(...)";
+      qCDebug(lcSave) << "[_save] Calling addMeasurement(...)";
       stored = co_await services.pageMeasurements.addMeasurement(updated);
-      qCDebug(lcSave).noquote() << "addMeasurement → uid='" + stored.uid + "'";
+      qCDebug(lcSave).noquote() << "[_save] addMeasurement → uid='" + stored.uid + "'";
     } else {
-      qCDebug(lcSave) << "Calling updateMeasurement(...)";
+      qCDebug(lcSave) << "[_save] Calling updateMeasurement(...)";
       co_await services.pageMeasurements.updateMeasurement(updated);
-      qCDebug(lcSave).noquote() << "updateMeasurement complete for uid='" + stored.uid + "'";
+      qCDebug(lcSave).noquote() << "[_save] updateMeasurement complete for uid='" + stored.uid +
+                                       "'";
     }
     finish();
     services.canvas.replaceDraftWith(stored);
-    qCDebug(lcEditor) << "[Save] Canvas updated with saved measurement";
+    qCDebug(lcEditor) << "[_save] Canvas updated with saved measurement";
     services.providers.editingMeasurement.set(std::nullopt);
     services.pageMeasurements.setMeasurementSheetMode(MeasurementSheetMode::viewing);
     services.canvas.clearTempUndoRedo();
-    qCDebug(lcEditor) << "[Save] Closed editor → VIEWING mode";
+    qCDebug(lcEditor) << "[_save] Closed editor → VIEWING mode";
     if (self)
       emit saved(stored);
   } catch (const std::exception &error) {
-    qCWarning(lcEditor) << "[Save] ERROR: " << error.what();
+    qCWarning(lcEditor) << "[_save] ERROR: " << error.what();
     if (!isStaleVersion(error))
       services.snackbar.show(QStringLiteral("Unable to save measurement: ") +
                                QString::fromUtf8(error.what()));

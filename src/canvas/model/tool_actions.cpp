@@ -13,7 +13,7 @@ void finishShapeIntoEditor(CanvasSession &session) {
     session.providers().editingMeasurement.set(draft);
     session.pageMeasurements().setMeasurementSheetMode(MeasurementSheetMode::editing);
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "Done failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[Canvas] Done failed: " + QString::fromUtf8(error.what());
   }
 }
 

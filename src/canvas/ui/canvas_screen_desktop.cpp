@@ -33,7 +33,8 @@ QCoro::Task<void> openLogged(CanvasSession &session, Project project, ProjectPag
   try {
     co_await session.openPage(std::move(project), std::move(page), std::move(hooks));
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "opening the page failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[Canvas] opening the page failed: " +
+                                         QString::fromUtf8(error.what());
   }
 }
 

@@ -60,7 +60,7 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
       m_sheet->snapToNearest();
   });
   connect(m_pill, &QAbstractButton::clicked, this, [this] {
-    qCDebug(lcCanvas) << "Calculator pill tap -> hide overlay";
+    qCDebug(lcCanvas) << "[Canvas] Calculator pill tap -> hide overlay";
     m_core->openCalculator();
   });
   CanvasProviders &providers = session.providers();

@@ -115,12 +115,12 @@ void CanvasToolTour::update() {
           " count=" + tourNodeReadyStr(anchor(CanvasTourAnchor::count)) +
           " calc=" + tourNodeReadyStr(anchor(CanvasTourAnchor::calculator)));
     else
-      log("[Tour] showFromIndex request startIndex=" + QString::number(start));
+      log("[Canvas] showFromIndex request startIndex=" + QString::number(start));
     requestShow(start, ++m_requests);
   } else if (!shouldShow && visible) {
     QTimer::singleShot(0, this, [this] {
       if (!tablet())
-        log("[Tour] Hiding onboarding (shouldShow=false)");
+        log("[Canvas] Hiding onboarding (shouldShow=false)");
       m_show->hide();
     });
   }
@@ -171,7 +171,7 @@ QCoro::Task<void> CanvasToolTour::showWhenReady(int index, uint64_t request) {
                       .arg(attempt)
                       .arg(tourFlag(ready), tourDebugLabel(target), tourNodeReadyStr(target)));
             else
-              self->log(QString("[Tour] target \"%1\" ready=%2 (try=%3)")
+              self->log(QString("[Canvas] target \"%1\" ready=%2 (try=%3)")
                             .arg(tourDebugLabel(target), tourFlag(ready))
                             .arg(attempt));
           },
@@ -274,8 +274,8 @@ QCoro::Task<void> CanvasToolTour::scheduleGoToScaleStep() {
 void CanvasToolTour::ratioNext(int index) {
   // The overlay moved on already when the tap fell on the dimmed area.
   const bool byButton = m_overlay && m_overlay->currentIndex() == index;
-  log(byButton ? "[Tour] DirectRatio: button Next -> close sheet + next"
-               : "[Tour] DirectRatio: overlay tap -> close sheet + next");
+  log(byButton ? "[Canvas] DirectRatio: button Next -> close sheet + next"
+               : "[Canvas] DirectRatio: overlay tap -> close sheet + next");
   closeScaleSheetIfOpen();
   if (byButton)
     m_overlay->next();
@@ -327,17 +327,17 @@ QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
 }
 
 void CanvasToolTour::closeScaleSheetIfOpen() {
-  log("[Tour] closeScaleSheetIfOpen: open=" + tourFlag(m_sheetOpen) +
-      " sheet=" + tourFlag(!m_sheet.isNull()));
+  log("[Canvas] closeScaleSheetIfOpen: open=" + tourFlag(m_sheetOpen) +
+      " routeCtx=" + tourFlag(!m_sheet.isNull()));
   if (!m_sheetOpen)
     return;
   try {
     if (m_sheet) {
       const bool popped = ModalOverlay::pop(m_sheet);
-      log("[Tour] closing the sheet, popped=" + tourFlag(popped));
+      log("[Canvas] closing sheet via routeCtx, canPop=" + tourFlag(popped));
     }
   } catch (const std::exception &error) {
-    log(QString("[Tour] closeScaleSheetIfOpen ERROR: ") + error.what());
+    log(QString("[Canvas] closeScaleSheetIfOpen ERROR: ") + error.what());
   }
   m_sheetOpen = false;
   m_sheet.clear();

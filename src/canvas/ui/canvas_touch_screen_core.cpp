@@ -46,7 +46,7 @@ QCoro::Task<void> switchPage(QCoro::Task<bool> opening) {
   try {
     co_await std::move(opening);
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "switching the page failed: " +
+    qCWarning(lcCanvas).noquote() << "[Canvas] switching the page failed: " +
                                          QString::fromUtf8(error.what());
   }
 }
@@ -198,7 +198,7 @@ QCoro::Task<void> CanvasTouchScreenCore::goToPage(ProjectPage page) {
     co_return;
   const bool tablet = isTablet();
   if (tablet)
-    qCDebug(lcCanvasTouch).noquote() << "[Tablet][goToPage] START targetPage=" + page.uid +
+    qCDebug(lcCanvasTouch).noquote() << "[Tablet][_goToPage] START targetPage=" + page.uid +
                                             " targetProject=" + page.projectUID +
                                             " currentPage=" + uidOf(openPage());
   // What belongs to the page being left goes first, unwritten: saving it later would write it
@@ -212,7 +212,7 @@ QCoro::Task<void> CanvasTouchScreenCore::goToPage(ProjectPage page) {
   if (!tablet)
     co_return;
   qCDebug(lcCanvasTouch).noquote()
-      << "[Tablet][goToPage] END activePage=" + uidOf(openPage()) +
+      << "[Tablet][_goToPage] END activePage=" + uidOf(openPage()) +
              " currentPageIndex=" + QString::number(m_session.providers().currentPageIndex.value());
 }
 

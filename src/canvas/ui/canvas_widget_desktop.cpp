@@ -199,7 +199,7 @@ bool CanvasWidgetDesktop::eventFilter(QObject *watched, QEvent *event) {
       return false;
     }
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "input failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[Canvas] input failed: " + QString::fromUtf8(error.what());
     return true;
   }
 }

@@ -133,7 +133,7 @@ bool CanvasWidgetMobile::eventFilter(QObject *watched, QEvent *event) {
   try {
     return filterCanvasEvent(event);
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << "input failed: " + QString::fromUtf8(error.what());
+    qCWarning(lcCanvas).noquote() << "[Canvas] input failed: " + QString::fromUtf8(error.what());
     return true;
   }
 }

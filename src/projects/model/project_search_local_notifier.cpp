@@ -169,7 +169,7 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
   const SortOption sort = m_state.sortOption;
   if (!m_state.filtersApplied && query.trimmed().isEmpty() && !status &&
       sort == SortOption::newest) {
-    qCDebug(lcProjects).noquote() << "[SearchState][loadProjects] noFilters → show all (" +
+    qCDebug(lcProjects).noquote() << "[SearchState][_load] noFilters → show all (" +
                                          QString::number(m_state.allProjects.size()) + ")";
     setState(m_state.copyWith({.filteredProjects = m_state.allProjects, .isLoading = false}));
     co_return;
@@ -183,28 +183,27 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
       co_return;
     if (!online) {
       qCDebug(lcProjects).noquote()
-          << "[SearchState][loadProjects] OFFLINE(verified) → local query " + described;
+          << "[SearchState][_load] OFFLINE(verified) → local query " + described;
       std::vector<Project> local = localSearch();
       qCDebug(lcProjects).noquote()
-          << "[SearchState][loadProjects] local.count=" + QString::number(local.size());
+          << "[SearchState][_load] local.count=" + QString::number(local.size());
       setState(m_state.copyWith({.filteredProjects = std::move(local), .isLoading = false}));
       co_return;
     }
     setState(m_state.copyWith({.isLoading = true}));
-    qCDebug(lcProjects).noquote()
-        << "[SearchState][loadProjects] ONLINE(verified) → remote query " + described;
+    qCDebug(lcProjects).noquote() << "[SearchState][_load] ONLINE(verified) → remote query " +
+                                         described;
     std::vector<Project> remote =
         co_await m_tasks.guard(m_services.cloud.searchProjects(query, status, sort));
     // Only the latest search publishes.
     if (step != m_step)
       co_return;
-    qCDebug(lcProjects).noquote() << "[SearchState][loadProjects] remote.count=" +
+    qCDebug(lcProjects).noquote() << "[SearchState][_load] remote.count=" +
                                          QString::number(remote.size());
     if (remote.empty()) {
       remote = localSearch();
-      qCDebug(lcProjects).noquote()
-          << "[SearchState][loadProjects] remote empty → local fallback count=" +
-                 QString::number(remote.size());
+      qCDebug(lcProjects).noquote() << "[SearchState][_load] remote empty → local fallback count=" +
+                                           QString::number(remote.size());
     }
     setState(m_state.copyWith({.filteredProjects = std::move(remote), .isLoading = false}));
     co_return;
@@ -216,10 +215,9 @@ QCoro::Task<void> ProjectSearchLocalNotifier::loadProjects() {
   if (step != m_step)
     co_return;
   const QString text = errorTextOf(error);
-  qCDebug(lcProjects).noquote() << "[SearchState][loadProjects][ERR] " + text +
-                                       " → fallback to local";
+  qCDebug(lcProjects).noquote() << "[SearchState][_load][ERR] " + text + " → fallback to local";
   std::vector<Project> local = localSearch();
-  qCDebug(lcProjects).noquote() << "[SearchState][loadProjects] fallback local.count=" +
+  qCDebug(lcProjects).noquote() << "[SearchState][_load] fallback local.count=" +
                                        QString::number(local.size());
   setState(
       m_state.copyWith({.filteredProjects = std::move(local), .isLoading = false, .error = text}));

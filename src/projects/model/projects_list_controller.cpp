@@ -111,9 +111,10 @@ std::vector<Project> listedProjects(LocalDatabase &db, const std::vector<Project
     std::sort(pages.begin(), pages.end(), pageComparator);
     const std::vector<QString> pending = pagesPendingDeletion(db, row.uid);
     const int64_t total = effectiveTotalPages(db, row, pending);
-    Logger::log("LOCAL_LIST",
-                "[Rebuild] project=" + row.uid + " preview=" + QString::number(pages.size()) +
-                    " total=" + QString::number(total) + " raw=" + QString::number(row.totalPages));
+    Logger::log("LOCAL_LIST", "[LocalList][Rebuild] project=" + row.uid +
+                                  " preview=" + QString::number(pages.size()) +
+                                  " total=" + QString::number(total) +
+                                  " raw=" + QString::number(row.totalPages));
     projects.push_back(
         ProjectEntityMapper::toRemote(row, std::move(pages)).copyWith({.totalPages = total}));
   }
@@ -124,15 +125,18 @@ ProjectsListController::ProjectsListController(LocalDatabase &db, SyncEngine &en
                                                TimerFactory &timers, QObject *parent)
     : QObject(parent), m_db(db), m_engine(engine),
       m_debounce(timers.createTimer([this] { rebuild(); })) {
-  Logger::log("LOCAL_LIST", "created → attach watchers");
+  Logger::log("LOCAL_LIST", "[LocalList] _init → attach watchers");
   attachWatchers();
 }
 
-ProjectsListController::~ProjectsListController() { Logger::log("LOCAL_LIST", "destroyed"); }
+ProjectsListController::~ProjectsListController() {
+  Logger::log("LOCAL_LIST", "[LocalList] dispose()");
+}
 
 void ProjectsListController::attachWatchers() {
   m_projectWatcher.reset(liveProjectsNewestFirst(m_db, m_window).watch(nullptr, true));
-  Logger::log("LOCAL_LIST", "attach project watcher (limit=" + QString::number(m_window) + ")");
+  Logger::log("LOCAL_LIST",
+              "[LocalList] attach project watcher (limit=" + QString::number(m_window) + ")");
   m_pageWatcher.reset(m_db.pageEntitys().watchLazy(nullptr));
   const auto debounce = [this] { m_debounce->start(kRebuildDebounce); };
   connect(m_projectWatcher.get(), &DatabaseWatcher::changed, this, debounce);
@@ -145,9 +149,9 @@ void ProjectsListController::rebuild() {
   const bool loading = m_resetLoadingOnRebuild ? false : m_state.isLoading;
   m_resetLoadingOnRebuild = false;
   setState(m_state.copyWith(loading, std::move(projects), live > m_window));
-  Logger::log("LOCAL_LIST", "state → projects=" + QString::number(m_state.projects.size()) +
-                                " hasMore=" + flag(m_state.hasMore) +
-                                " isLoading=" + flag(m_state.isLoading));
+  Logger::log("LOCAL_LIST",
+              "[LocalList] state → projects=" + QString::number(m_state.projects.size()) +
+                  " hasMore=" + flag(m_state.hasMore) + " isLoading=" + flag(m_state.isLoading));
 }
 
 void ProjectsListController::setState(ProjectsListState state) {
@@ -156,25 +160,25 @@ void ProjectsListController::setState(ProjectsListState state) {
 }
 
 QCoro::Task<void> ProjectsListController::refreshProjects(bool force) {
-  Logger::log("LOCAL_LIST", "refreshProjects(force=" + flag(force) + ")");
+  Logger::log("LOCAL_LIST", "[LocalList] refreshProjects(force=" + flag(force) + ")");
   qCDebug(lcProjects).noquote() << "[LocalList][UI] refresh requested force=" + flag(force);
   co_await m_tasks.guard(
-      logFailure(m_engine.pullFromServer(force), "refreshProjects pull error: "));
+      logFailure(m_engine.pullFromServer(force), "[LocalList] refreshProjects pull error: "));
   m_window = kWindowStep;
   attachWatchers();
 }
 
 QCoro::Task<void> ProjectsListController::loadMoreProjects() {
   if (m_state.isLoading || !m_state.hasMore) {
-    Logger::log("LOCAL_LIST", "loadMoreProjects aborted: isLoading=" + flag(m_state.isLoading) +
+    Logger::log("LOCAL_LIST", "[LocalList] loadMore aborted: isLoading=" + flag(m_state.isLoading) +
                                   " hasMore=" + flag(m_state.hasMore));
     co_return;
   }
   setState(m_state.copyWith(true));
   co_await m_tasks.guard(
-      logFailure(m_engine.fetchProjectDeltas(kWindowStep), "loadMoreProjects delta error: "));
+      logFailure(m_engine.fetchProjectDeltas(kWindowStep), "[LocalList] loadMore delta error: "));
   m_window += kWindowStep;
-  Logger::log("LOCAL_LIST", "loadMoreProjects → new limit=" + QString::number(m_window));
+  Logger::log("LOCAL_LIST", "[LocalList] loadMore → new limit=" + QString::number(m_window));
   // Set only now, so a rebuild of the old window cannot end the loading early.
   m_resetLoadingOnRebuild = true;
   attachWatchers();

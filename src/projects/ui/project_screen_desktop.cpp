@@ -436,7 +436,8 @@ QCoro::Task<void> ProjectScreenView::refresh(QPointer<ProjectScreenView> screen,
     if (force)
       context.session.search().onScreenOpened();
   } catch (...) {
-    qCWarning(lcProjects).noquote() << "refresh failed: " + errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[Projects] refresh failed: " + errorTextOf(std::current_exception());
   }
   if (screen)
     screen->setRefreshing(false);

@@ -86,8 +86,8 @@ QCoro::Task<void> ProjectsTour::handleProjectsUpdate() {
       m_normalised = true;
       if (const auto entry = projectsEntryStep(onboarding->state())) {
         qCDebug(lcProjects).noquote()
-            << QString(m_form == DeviceFormFactor::tablet ? "[Tablet] " : "") +
-                   QString("normalize entry step %1 -> 1 for projects entry")
+            << (m_form == DeviceFormFactor::tablet ? "[Projects][Tablet]" : "[Projects]") +
+                   QString(" normalize entry step %1 -> 1 for projects entry")
                        .arg(onboarding->state().step);
         co_await m_tasks.guard(onboarding->goTo(*entry));
       }
@@ -95,7 +95,8 @@ QCoro::Task<void> ProjectsTour::handleProjectsUpdate() {
   } catch (const OwnerGone &) {
     throw;
   } catch (...) {
-    qCWarning(lcProjects).noquote() << "tour not started: " + errorTextOf(std::current_exception());
+    qCWarning(lcProjects).noquote()
+        << "[Projects] tour not started: " + errorTextOf(std::current_exception());
   }
   m_demo = demo;
   syncOverlay();
@@ -143,7 +144,7 @@ QCoro::Task<void> ProjectsTour::openDemo(Project project) {
   const ProjectsScreenContext context = m_context;
   if (tourAtStep(onboarding->state(), 1)) {
     if (m_form != DeviceFormFactor::tablet)
-      qCDebug(lcProjects).noquote() << "advancing onboarding to step 2";
+      qCDebug(lcProjects).noquote() << "[Projects] advancing onboarding to step 2";
     co_await onboarding->goToOrLog(2, lcProjects);
   }
   if (screen)

@@ -186,7 +186,7 @@ TEST(SaveMeasurementEditor, ACompositeDraftWithoutItsParentLeavesTheFormEmpty) {
   auto composite = area("");
   composite.parentUid = "gone";
   auto editor = rig.editor(CanvasMeasurmentType::areaMeasurement, composite);
-  EXPECT_EQ(editor->loadError(), "[Load] composite draft but parentUid=gone missing");
+  EXPECT_EQ(editor->loadError(), "[_load] composite draft but parentUid=gone missing");
   EXPECT_EQ(editor->name(), "");
   EXPECT_EQ(editor->widthText(), "");
   EXPECT_FALSE(editor->canSave());

@@ -252,7 +252,9 @@ TEST_F(ControllerTest, AStaleSaveReloadsTheLatestPage) {
     SCOPED_TRACE(suppress);
     staleSetup();
     snackbar.shown.clear();
-    const auto pulls = [&] { return tracedCount("[Delta] resolve stale project=p1 page=g1"); };
+    const auto pulls = [&] {
+      return tracedCount("[Sync][Delta] resolve stale project=p1 page=g1");
+    };
     const auto pullsBefore = pulls();
     runTask(controller->updateProjectPageMeasurements(
         pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")}), "edit", suppress));

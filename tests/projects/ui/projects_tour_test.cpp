@@ -124,7 +124,7 @@ TEST_F(ProjectsTourTest, TappingTheSampleProjectAtStepOneMovesToStepTwo) {
     EXPECT_FALSE(overlay->isTourVisible());
     EXPECT_EQ(router->current().location, "/project_detail");
     if (viaBubble)
-      EXPECT_EQ(printedCount("advancing onboarding to step 2"), 1);
+      EXPECT_EQ(printedCount("[Projects] advancing onboarding to step 2"), 1);
     runTask(onboarding.goTo(1)); // the next case starts at step 1 again
   }
 }
@@ -135,7 +135,7 @@ TEST_F(ProjectsTourTest, AResumedTourStartsAgainAtTheSampleProject) {
   ProjectScreenView &screen = open(DeviceFormFactor::tablet, kTablet);
   ASSERT_TRUE(tourShown(overlayOf(screen)));
   EXPECT_EQ(onboarding.state().step, 1);
-  EXPECT_EQ(printedCount("[Tablet] normalize entry step 4 -> 1 for projects entry"), 1);
+  EXPECT_EQ(printedCount("[Projects][Tablet] normalize entry step 4 -> 1 for projects entry"), 1);
 }
 
 TEST_F(ProjectsTourTest, OtherTabsHideTheBubbleAndSkipEndsTheTour) {
