@@ -234,8 +234,8 @@ function(tavrin_test name)
 endfunction()
 
 # tavrin_add_unsanitized_check(<targets...>): what the unsanitized build of scripts/test builds
-# (target tavrin_unsanitized_checks): the programs, the benchmarks and the test programs whose
-# suites only that build runs. The other test programs are built and run under the sanitizers.
+# (target tavrin_unsanitized_checks): the programs with their icon, the benchmarks and the test
+# programs whose suites only that build runs. The other test programs are built and run under the sanitizers.
 function(tavrin_add_unsanitized_check)
   set_property(GLOBAL APPEND PROPERTY TAVRIN_UNSANITIZED_CHECKS ${ARGN})
 endfunction()
