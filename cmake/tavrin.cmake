@@ -235,7 +235,8 @@ endfunction()
 
 # tavrin_add_unsanitized_check(<targets...>): what the unsanitized build of scripts/test builds
 # (target tavrin_unsanitized_checks): the programs with their icon, the benchmarks and the test
-# programs whose suites only that build runs. The other test programs are built and run under the sanitizers.
+# programs whose suites only that build runs. The other test programs are built and run under the
+# sanitizers.
 function(tavrin_add_unsanitized_check)
   set_property(GLOBAL APPEND PROPERTY TAVRIN_UNSANITIZED_CHECKS ${ARGN})
 endfunction()

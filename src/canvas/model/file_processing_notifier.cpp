@@ -338,13 +338,15 @@ QCoro::Task<FileProcessingNotifier::Picture> FileProcessingNotifier::processPdf(
     const OrientedPagePts oriented =
         orientPagePts(image.height(), image.width(), page.pdfPageHeightPts.value_or(own.height),
                       page.pdfPageWidthPts.value_or(own.width));
-    qCInfo(lcCanvas).noquote()
-        << QStringLiteral("[Canvas] PDF -> UI Image %1×%2").arg(image.width()).arg(image.height());
+    qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] PDF -> UI Image %1×%2")
+                                      .arg(image.width())
+                                      .arg(image.height());
     co_return Picture{ImageBackground{oriented.width, oriented.height, image, pixelRatio},
                       geometryOf(page, image, oriented),
                       {}};
   } catch (const std::exception &error) {
-    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] _processPdf ERROR: ") + whatOf(error);
+    qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] _processPdf ERROR: ") +
+                                         whatOf(error);
     co_return Picture{std::nullopt, {}, QStringLiteral("PDF processing error: ") + whatOf(error)};
   }
 }
@@ -365,10 +367,13 @@ FileProcessingNotifier::processImage(ProjectPage page, QByteArray bytes) {
     const double height = page.pdfPageHeightPts.value_or(r ? h / *r : h);
     const OrientedPagePts oriented = orientPagePts(h, w, height, width);
     const double pixelRatio = r ? *r : oriented.width > 0 ? w / oriented.width : 1.0;
-    qCInfo(lcCanvas).noquote()
-        << QStringLiteral("[Canvas] Image -> UI Image (%1×%2px, page=").arg(w).arg(h) +
-               oneDecimal(oriented.width) + QStringLiteral("×") + oneDecimal(oriented.height) +
-               QStringLiteral(" pt, px/pt=") + QString::number(pixelRatio) + ')';
+    qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Image -> UI Image (%1×%2px, page=")
+                                          .arg(w)
+                                          .arg(h) +
+                                      oneDecimal(oriented.width) + QStringLiteral("×") +
+                                      oneDecimal(oriented.height) +
+                                      QStringLiteral(" pt, px/pt=") +
+                                      QString::number(pixelRatio) + ')';
     co_return Picture{ImageBackground{oriented.width, oriented.height, image, pixelRatio},
                       geometryOf(page, image, oriented),
                       {}};

@@ -384,8 +384,9 @@ std::optional<CanvasMeasurement> SaveMeasurementEditorLogic::saveSource() const 
   const auto &editing = m_services.providers.editingMeasurement.value();
   if (isCount(m_type)) {
     if (state.inProgressCounterMeasurement) {
-      qCDebug(lcEditor).noquote() << "[_save] Using in-progress counter with "
-                                  << state.inProgressCounterMeasurement->points.size() << " dots";
+      qCDebug(lcEditor).noquote()
+          << "[_save] Using in-progress counter with "
+          << state.inProgressCounterMeasurement->points.size() << " dots";
       return state.inProgressCounterMeasurement;
     }
     return editing;
