@@ -78,6 +78,7 @@ public:
   // where the last account left the window.
   void signUpWithProject() {
     m_email = QString("user%1@example.com").arg(++m_accounts);
+    m_accountGone = false;
     if (m_accounts == 1) {
       app->signUp(m_email, kPassword);
     } else {
@@ -318,10 +319,14 @@ enum class Event {
   measurementSystemChanged
 };
 
+constexpr Event kEvents[] = {
+    Event::sessionEndedElsewhere,   Event::signOut,      Event::accountDeleted,
+    Event::resizeAcross600,         Event::windowClosed, Event::routeAway,
+    Event::measurementSystemChanged};
+
 struct MatrixCase {
   const Form *form;
   Screen screen;
-  Event event;
 };
 
 const char *nameOf(Screen screen) {
@@ -366,23 +371,17 @@ std::vector<MatrixCase> matrix() {
       // The desktop has no project detail screen.
       if (screen == Screen::projectDetail && !form->touch)
         continue;
-      for (Event event : {Event::sessionEndedElsewhere, Event::signOut, Event::accountDeleted,
-                          Event::resizeAcross600, Event::windowClosed, Event::routeAway,
-                          Event::measurementSystemChanged})
-        cases.push_back({form, screen, event});
+      cases.push_back({form, screen});
     }
   return cases;
 }
 
-class Lifecycle : public ::testing::TestWithParam<MatrixCase> {};
-
-TEST_P(Lifecycle, TheScreenSurvivesAndTheAppIsUsedAgain) {
-  const MatrixCase &c = GetParam();
-  FormApp run(*c.form);
-  run.signUpWithProject();
+void show(FormApp &run, Screen screen) {
   RealApp &app = *run.app;
-  switch (c.screen) {
+  switch (screen) {
   case Screen::projects:
+    app.router().go("/project");
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return app.findShown<ProjectScreenView>() != nullptr; }));
     break;
   case Screen::projectDetail:
     // The project shown is the active one, as a project row makes it.
@@ -401,8 +400,10 @@ TEST_P(Lifecycle, TheScreenSurvivesAndTheAppIsUsedAgain) {
     break;
   }
   RealApp::settle();
+}
 
-  switch (c.event) {
+void happen(FormApp &run, Event event) {
+  switch (event) {
   case Event::sessionEndedElsewhere:
     run.endSessionElsewhere();
     break;
@@ -426,12 +427,30 @@ TEST_P(Lifecycle, TheScreenSurvivesAndTheAppIsUsedAgain) {
     break;
   }
   RealApp::settle();
-  run.useAgain();
+}
+
+class Lifecycle : public ::testing::TestWithParam<MatrixCase> {};
+
+// One application takes every event in turn: the screen shown, the event, then the application
+// used again, which leaves it signed in for the next event.
+TEST_P(Lifecycle, TheScreenSurvivesEachEventAndTheAppIsUsedAgain) {
+  const MatrixCase &c = GetParam();
+  FormApp run(*c.form);
+  run.signUpWithProject();
+  ASSERT_FALSE(HasFatalFailure());
+  for (Event event : kEvents) {
+    SCOPED_TRACE(nameOf(event));
+    show(run, c.screen);
+    ASSERT_FALSE(HasFatalFailure());
+    happen(run, event);
+    ASSERT_FALSE(HasFatalFailure());
+    run.useAgain();
+    ASSERT_FALSE(HasFatalFailure());
+  }
 }
 
 std::string caseName(const ::testing::TestParamInfo<MatrixCase> &info) {
-  return std::string(info.param.form->name) + "_" + nameOf(info.param.screen) + "_" +
-         nameOf(info.param.event);
+  return std::string(info.param.form->name) + "_" + nameOf(info.param.screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsScreensEvents, Lifecycle, ::testing::ValuesIn(matrix()), caseName);
