@@ -118,4 +118,39 @@ bool hasAmbiguousPartIds(const std::vector<MeasurementPart> &parts) {
   return false;
 }
 
+std::optional<QString> PartChangeOutcome::message() const {
+  switch (status) {
+  case PartChangeStatus::applied:
+    return std::nullopt;
+  case PartChangeStatus::queuedOffline:
+    return QStringLiteral("Saved on this device. It will sync when you are back online.");
+  case PartChangeStatus::conflictRefreshed:
+    return QStringLiteral(
+        "This page changed on another device. Latest data is loaded — please try again.");
+  case PartChangeStatus::failed:
+    return QStringLiteral("Could not save that change. Please retry.");
+  case PartChangeStatus::refused:
+    break;
+  }
+  switch (refusal.value_or(PartChangeRefusal::unsupported)) {
+  case PartChangeRefusal::parentMissing:
+    return QStringLiteral("That measurement is no longer on this page.");
+  case PartChangeRefusal::noParts:
+    return QStringLiteral("This measurement was saved before it kept its parts, so they cannot "
+                          "be edited separately.");
+  case PartChangeRefusal::partMissing:
+    return QStringLiteral("That part has already been removed.");
+  case PartChangeRefusal::partIsOriginal:
+    return QStringLiteral("The original cannot be removed on its own.");
+  case PartChangeRefusal::wouldOrphanOriginal:
+    return QStringLiteral("This measurement needs its original.");
+  case PartChangeRefusal::ambiguousIds:
+    return QStringLiteral(
+        "This measurement has parts that cannot be told apart, so none can be removed.");
+  case PartChangeRefusal::unsupported:
+    return QStringLiteral("Only areas and linear measurements have parts.");
+  }
+  return std::nullopt;
+}
+
 } // namespace tavrin

@@ -77,4 +77,27 @@ std::vector<MeasurementPart> partsWithStableIds(const std::vector<MeasurementPar
 // True when two parts share an id (empty ids included).
 bool hasAmbiguousPartIds(const std::vector<MeasurementPart> &parts);
 
+// Why a part change is refused.
+enum class PartChangeRefusal {
+  parentMissing,
+  noParts,
+  partMissing,
+  partIsOriginal,
+  wouldOrphanOriginal,
+  ambiguousIds,
+  unsupported, // the measurement is neither linear nor an area (reported by callers)
+};
+
+// How a rename or removal of a part went.
+enum class PartChangeStatus { applied, queuedOffline, conflictRefreshed, refused, failed };
+
+struct PartChangeOutcome {
+  PartChangeStatus status = PartChangeStatus::applied;
+  std::optional<PartChangeRefusal> refusal; // present exactly when refused
+
+  // The text shown to the user; none when applied.
+  std::optional<QString> message() const;
+  bool operator==(const PartChangeOutcome &) const = default;
+};
+
 } // namespace tavrin

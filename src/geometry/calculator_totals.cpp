@@ -1,5 +1,6 @@
 #include "geometry/calculator_totals.h"
 
+#include "geometry/measurement_utils.h"
 #include "support/number_format.h"
 
 #include <QStringList>
@@ -47,8 +48,6 @@ void add(OrderedMap<double> &quantities, const QString &key, double qty) {
   const double *current = quantities.find(key);
   quantities.set(key, (current ? *current : 0) + qty);
 }
-
-QString fixed2(double value) { return QString::fromStdString(toStringAsFixed(value, 2)); }
 
 int unitRank(const QString &key) {
   const QString unit = displayUnitLabel(key);
@@ -128,9 +127,9 @@ CalculatorTotals calculateRoomTotals(const CalculatorItem &parent,
 QString formatQuantityTotals(const CalculatorTotals &totals) {
   QStringList pieces;
   for (const auto &[unit, qty] : totals.quantities)
-    pieces.push_back(fixed2(qty) + ' ' + unit);
+    pieces.push_back(twoDecimals(qty) + ' ' + unit);
   for (const auto &[unit, qty] : totals.wallQuantities)
-    pieces.push_back(fixed2(qty) + ' ' + unit + QStringLiteral(" wall area"));
+    pieces.push_back(twoDecimals(qty) + ' ' + unit + QStringLiteral(" wall area"));
   return pieces.join(QStringLiteral(" / "));
 }
 
@@ -138,7 +137,7 @@ std::vector<QuantityTotalLine> quantityTotalLines(const CalculatorTotals &totals
   std::vector<std::pair<int, QuantityTotalLine>> ranked;
   for (const auto &[unit, qty] : totals.quantities) {
     const int rank = unitRank(unit);
-    ranked.push_back({rank, {kRankLabels[rank], fixed2(qty) + ' ' + displayUnitLabel(unit)}});
+    ranked.push_back({rank, {kRankLabels[rank], twoDecimals(qty) + ' ' + displayUnitLabel(unit)}});
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -148,7 +147,8 @@ std::vector<QuantityTotalLine> quantityTotalLines(const CalculatorTotals &totals
 
   std::vector<QuantityTotalLine> wallLines;
   for (const auto &[unit, qty] : totals.wallQuantities)
-    wallLines.push_back({QStringLiteral("Wall area"), fixed2(qty) + ' ' + displayUnitLabel(unit)});
+    wallLines.push_back(
+        {QStringLiteral("Wall area"), twoDecimals(qty) + ' ' + displayUnitLabel(unit)});
   const auto firstOther = std::find_if(lines.begin(), lines.end(), [](const auto &line) {
     return line.label != QLatin1String(kRankLabels[0]);
   });
@@ -171,14 +171,14 @@ QString formatUnitLabel(const CalculatorItem &row) {
 }
 
 QString formatQtyValue(const CalculatorItem &row) {
-  return perimeterNotReady(row) ? row.unavailableMessage() : fixed2(row.qty);
+  return perimeterNotReady(row) ? row.unavailableMessage() : twoDecimals(row.qty);
 }
 
 QString formatQty(const CalculatorItem &row) {
   if (perimeterNotReady(row))
     return row.unavailableMessage();
   const QString unit = formatUnitLabel(row);
-  return unit.isEmpty() ? fixed2(row.qty) : fixed2(row.qty) + ' ' + unit;
+  return unit.isEmpty() ? twoDecimals(row.qty) : twoDecimals(row.qty) + ' ' + unit;
 }
 
 } // namespace tavrin

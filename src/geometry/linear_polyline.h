@@ -26,17 +26,6 @@ struct LinearPolyline {
   bool operator==(const LinearPolyline &) const = default;
 };
 
-// Why a part change is refused.
-enum class PartChangeRefusal {
-  parentMissing,
-  noParts,
-  partMissing,
-  partIsOriginal,
-  wouldOrphanOriginal,
-  ambiguousIds,
-  unsupported, // the measurement is neither linear nor an area (reported by callers)
-};
-
 struct ExtraLinearDraftComposeResult {
   CanvasMeasurement measurement;               // the updated parent
   std::vector<CanvasMeasurement> measurements; // the list with the parent replaced in place

@@ -98,4 +98,6 @@ QString MeasurementUtils::formatArea(MeasurementSystem system, double squareFeet
   return QString::fromStdString(toStringAsFixed(squareFeet, 2)) + QStringLiteral(" ft\u00B2");
 }
 
+QString twoDecimals(double value) { return QString::fromStdString(toStringAsFixed(value, 2)); }
+
 } // namespace tavrin

@@ -56,4 +56,7 @@ public:
   static QString formatArea(MeasurementSystem system, double squareFeet);
 };
 
+// `value` with two decimals ("12.50"), as the plan labels and the calculator totals print it.
+QString twoDecimals(double value);
+
 } // namespace tavrin

@@ -13,11 +13,11 @@
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_screen_tablet.h"
-#include "canvas/ui/toolbar_button.h"
 #include "cloud/cloud_app.h"
 #include "fake_snackbar.h"
 #include "host/root_window.h"
 #include "plan_projects.h"
+#include "shared/ui/toolbar_button.h"
 #include "storage/record_mappers.h"
 #include "widget_grab.h"
 

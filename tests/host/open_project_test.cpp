@@ -25,7 +25,6 @@
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/ui/canvas_widget_desktop.h"
-#include "canvas/ui/share_sheet_request.h"
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_document_store.h"
 #include "domain/canvas_screen_args.h"
@@ -35,6 +34,7 @@
 #include "export/ui/share_preview_screen.h"
 #include "host/root_window.h"
 #include "projects/ui/project_grid_item_desktop.h"
+#include "shared/ui/share_sheet_request.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

@@ -14,6 +14,7 @@
 #include "calculator/ui/calculator_tour.h"
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas/model/canvas_scope.h"
 #include "shared/ui/qt_save_file_dialog.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "calculator/model/calculator_table_rules.h"
-#include "canvas/ui/measurement_list_item.h"
 #include "domain/calculator_doc.h"
+#include "shared/ui/measurement_list_item.h"
 #include "support/state_holder.h"
 
 #include <QWidget>

@@ -5,9 +5,9 @@
 
 #include "calculator/model/calculator_table_rules.h"
 #include "calculator/ui/export_to_excel_view.h"
-#include "canvas/ui/measurement_list_item.h"
 #include "domain/calculator_doc.h"
 #include "domain/responsive_context.h"
+#include "shared/ui/measurement_list_item.h"
 #include "support/state_holder.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "calculator/model/calculator_table_model.h"
 #include "calculator/model/calculator_table_rules.h"
 #include "calculator/model/pricing_actions.h"
-#include "canvas/ui/measurement_list_item.h"
+#include "shared/ui/measurement_list_item.h"
 #include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>

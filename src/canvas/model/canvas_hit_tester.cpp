@@ -1,9 +1,9 @@
 #include "canvas/model/canvas_hit_tester.h"
 
 #include "canvas/model/canvas_scene_cache.h"
-#include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
 #include "geometry/linear_polyline.h"
+#include "geometry/measurement_label_layout.h"
 #include "geometry/measurement_segment_geometry.h"
 #include "support/clock.h"
 

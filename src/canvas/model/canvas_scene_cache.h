@@ -4,8 +4,8 @@
 #pragma once
 
 #include "canvas/model/canvas_state.h"
-#include "canvas/model/measurement_label_layout.h"
 #include "geometry/linear_polyline.h"
+#include "geometry/measurement_label_layout.h"
 
 #include <QPainterPath>
 #include <QRectF>

@@ -3,10 +3,10 @@
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
 #include "canvas/model/page_measurements.h"
 #include "geometry/linear_polyline.h"
+#include "geometry/measurement_label_layout.h"
 #include "geometry/measurement_segment_geometry.h"
 #include "projects/model/page_store.h"
 

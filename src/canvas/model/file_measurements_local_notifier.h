@@ -26,17 +26,6 @@ class ConnectivityCheck;
 class PageStore;
 class SnackbarService;
 
-enum class PartChangeStatus { applied, queuedOffline, conflictRefreshed, refused, failed };
-
-struct PartChangeOutcome {
-  PartChangeStatus status = PartChangeStatus::applied;
-  std::optional<PartChangeRefusal> refusal; // present exactly when refused
-
-  // The text shown to the user; none when applied.
-  std::optional<QString> message() const;
-  bool operator==(const PartChangeOutcome &) const = default;
-};
-
 // The page itself when it holds a measurement with that uid, else a copy with it appended.
 ProjectPage ensureMeasurementPresentOnPage(const ProjectPage &page,
                                            const CanvasMeasurement &measurement);

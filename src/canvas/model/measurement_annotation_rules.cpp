@@ -1,6 +1,6 @@
 #include "canvas/model/measurement_annotation_rules.h"
 
-#include "canvas/model/measurement_label_layout.h"
+#include "geometry/measurement_label_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,8 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
-#include "canvas/ui/toolbar_button.h"
+#include "canvas/ui/canvas_ui_assets.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>

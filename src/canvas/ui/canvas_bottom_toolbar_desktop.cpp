@@ -2,8 +2,8 @@
 
 #include "app/ui/app_theme.h"
 #include "canvas/ui/canvas_tool_buttons.h"
-#include "canvas/ui/toolbar_button.h"
 #include "shared/ui/card_shadow.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -7,8 +7,9 @@
 #include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
-#include "canvas/ui/toolbar_button.h"
+#include "canvas/ui/canvas_ui_assets.h"
 #include "shared/ui/card_shadow.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

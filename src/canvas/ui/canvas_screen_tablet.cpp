@@ -14,12 +14,13 @@
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_tool_buttons.h"
 #include "canvas/ui/canvas_tool_tour.h"
+#include "canvas/ui/canvas_ui_assets.h"
 #include "canvas/ui/canvas_widget_mobile.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/measurements_list_view.h"
 #include "canvas/ui/save_measurement_view.h"
-#include "canvas/ui/toolbar_button.h"
 #include "shared/ui/card_shadow.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -9,11 +9,12 @@
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/canvas_sidebar_rules.h"
 #include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/ui/confirm_delete_measurement.h"
 #include "canvas/ui/lazy_column.h"
-#include "canvas/ui/measurement_list_item.h"
 #include "canvas/ui/open_page_pricing.h"
 #include "canvas/ui/sidebar_measurement_row.h"
 #include "projects/model/error_text.h"
@@ -22,6 +23,7 @@
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/page_sheets.h"
+#include "shared/ui/measurement_list_item.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -1047,8 +1049,8 @@ void CanvasSidebarDesktop::togglePageExpanded(const QString &pageId) {
 MeasurementRowServices CanvasSidebarDesktop::rowServices() const {
   CanvasSession &session = m_services.canvas;
   // The rows live in the sidebar; they read the document it holds for the open page.
-  return {session.providers(), session.canvas(), session.pageMeasurements(), m_services.snackbar,
-          m_pricing->reader()};
+  return measurementRowServices(session.providers(), session.canvas(), session.pageMeasurements(),
+                                m_services.snackbar, m_pricing->reader());
 }
 
 void CanvasSidebarDesktop::confirmDeleteMeasurement(const CanvasMeasurement &measurement) {

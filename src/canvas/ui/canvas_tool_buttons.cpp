@@ -5,7 +5,7 @@
 #include "canvas/model/home_notifier.h"
 #include "canvas/model/scale_form_rules.h"
 #include "canvas/ui/scale_sheets.h"
-#include "canvas/ui/toolbar_button.h"
+#include "shared/ui/toolbar_button.h"
 
 namespace tavrin {
 

@@ -7,6 +7,7 @@
 #include "app/ui/screen_registry.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/canvas_sidebar_rules.h"
@@ -18,9 +19,9 @@
 #include "canvas/ui/measurements_list_view.h"
 #include "canvas/ui/open_page_pricing.h"
 #include "canvas/ui/scale_sheets.h"
-#include "canvas/ui/share_sheet_request.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
+#include "shared/ui/share_sheet_request.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -120,11 +121,8 @@ std::optional<ProjectPage> CanvasTouchScreenCore::effectivePage() const {
 bool CanvasTouchScreenCore::hasPage() const { return m_page && !m_page->projectUID.isEmpty(); }
 
 MeasurementsListServices CanvasTouchScreenCore::listServices() {
-  return {{m_session.providers(), m_session.canvas(), m_session.pageMeasurements(),
-           m_services.snackbar},
-          *m_handlers,
-          m_services.preferences,
-          m_pricing};
+  return {measurementRowServices(m_session, m_services.snackbar), m_session.pageMeasurements(),
+          *m_handlers, m_services.preferences, m_pricing};
 }
 
 QString CanvasTouchScreenCore::title() const {

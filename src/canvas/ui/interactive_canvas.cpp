@@ -8,8 +8,8 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
-#include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
+#include "geometry/measurement_label_layout.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,8 +5,9 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/tool_actions.h"
+#include "canvas/ui/canvas_ui_assets.h"
 #include "canvas/ui/directional_pad.h"
-#include "canvas/ui/toolbar_button.h"
+#include "shared/ui/toolbar_button.h"
 #include "support/clock.h"
 
 #include <QLabel>

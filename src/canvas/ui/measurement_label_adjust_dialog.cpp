@@ -4,8 +4,8 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "canvas/model/measurement_annotation_rules.h"
-#include "canvas/model/measurement_rows.h"
 #include "canvas/ui/measurement_panel_parts.h"
+#include "geometry/measurement_rows.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>

@@ -4,8 +4,8 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/primary_button.h"
 #include "canvas/model/measurement_annotation_rules.h"
-#include "canvas/model/measurement_label_layout.h"
 #include "canvas/ui/measurement_panel_parts.h"
+#include "geometry/measurement_label_layout.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

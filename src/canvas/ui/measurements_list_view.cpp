@@ -10,9 +10,12 @@
 #include "app/ui/primary_button.h"
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/file_measurements_local_notifier.h"
+#include "canvas/ui/canvas_ui_assets.h"
+#include "canvas/ui/confirm_delete_measurement.h"
 #include "canvas/ui/lazy_column.h"
+#include "canvas/ui/measurement_label_adjust_dialog.h"
 #include "canvas/ui/open_page_pricing.h"
-#include "canvas/ui/toolbar_button.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -193,7 +196,7 @@ MeasurementsListView::MeasurementsListView(MeasurementsListServices services,
   m_dropLine->hide();
 
   followTheme(this, [this] { refreshToggle(); });
-  connect(&m_services.rows.providers.activePage, &StateHolderSignals::changed, this,
+  connect(&m_services.rows.activePage, &StateHolderSignals::changed, this,
           &MeasurementsListView::refresh);
   if (m_services.pricing) {
     m_services.rows.pricingDoc = m_services.pricing->reader();
@@ -221,7 +224,7 @@ void MeasurementsListView::setVisibleBand(int top, int bottom) {
 }
 
 void MeasurementsListView::refresh() {
-  const auto &page = m_services.rows.providers.activePage.value();
+  const auto &page = m_services.rows.activePage.value();
   m_measurements = page ? page->measurements : std::vector<CanvasMeasurement>{};
   m_dragged.reset();
   m_dropLine->hide();
@@ -280,7 +283,8 @@ QWidget *MeasurementsListView::makeRow(int index) {
   // Desktop rows show their handle only with the flag: the reorderable list gives it to them
   // too, or none of its rows could be dragged.
   options.dragHandle = true;
-  options.phone = m_formFactor == DeviceFormFactor::phone;
+  if (m_formFactor == DeviceFormFactor::phone)
+    options.adjustLabel = showMeasurementLabelAdjustDialog;
   auto *item =
       new MeasurementListItem(m_services.rows, m_measurements[index], index, std::nullopt, options);
   connect(item, &MeasurementListItem::deleteRequested, this, &MeasurementsListView::confirmDelete);
@@ -352,9 +356,8 @@ void MeasurementsListView::dropRow(QPointF global) {
 }
 
 void MeasurementsListView::reorder(int oldIndex, int newIndex) {
-  runDetached(
-      storeOrder(m_services.rows.pageMeasurements, m_services.rows.snackbar, oldIndex, newIndex),
-      QStringLiteral("Reordering measurements"));
+  runDetached(storeOrder(m_services.pageMeasurements, m_services.rows.snackbar, oldIndex, newIndex),
+              QStringLiteral("Reordering measurements"));
 }
 
 void MeasurementsListView::confirmDelete(int index) {
@@ -364,7 +367,7 @@ void MeasurementsListView::confirmDelete(int index) {
 }
 
 void MeasurementsListView::confirmClearAll() {
-  FileMeasurementsLocalNotifier *list = &m_services.rows.pageMeasurements;
+  FileMeasurementsLocalNotifier *list = &m_services.pageMeasurements;
   showConfirmedWork(
       this,
       {"assets/svgs/delete_fill.svg", "Clear All Measurements",

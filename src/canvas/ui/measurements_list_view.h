@@ -3,8 +3,8 @@
 // edited, deleted and (on the reorderable list) dragged to another place.
 #pragma once
 
-#include "canvas/ui/measurement_list_item.h"
 #include "domain/responsive_context.h"
+#include "shared/ui/measurement_list_item.h"
 
 #include <QWidget>
 
@@ -21,6 +21,7 @@ class QToolButton;
 namespace tavrin {
 
 class CanvasEditorHandlers;
+class FileMeasurementsLocalNotifier;
 class LazyColumn;
 class OpenPagePricing;
 class PreferencesLocalNotifier;
@@ -28,6 +29,8 @@ class PreferencesLocalNotifier;
 // What the list reads and changes besides its rows' services.
 struct MeasurementsListServices {
   MeasurementRowServices rows;
+  // Reordered and cleared through it.
+  FileMeasurementsLocalNotifier &pageMeasurements;
   // A confirmed delete goes through these, so an editor holding the measurement closes first.
   CanvasEditorHandlers &handlers;
   // The values toggle's preference; null: no toggle.

@@ -5,8 +5,8 @@
 #include "app/ui/custom_text_field.h"
 #include "app/ui/primary_button.h"
 #include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/measurement_rows.h"
 #include "canvas/ui/measurement_panel_parts.h"
+#include "geometry/measurement_rows.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

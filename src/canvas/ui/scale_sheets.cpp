@@ -9,11 +9,12 @@
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
+#include "canvas/ui/canvas_ui_assets.h"
 #include "canvas/ui/suffix_input.h"
-#include "canvas/ui/toolbar_button.h"
 #include "geometry/page_orientation.h"
 #include "shared/ui/card_shadow.h"
 #include "shared/ui/sheet_support.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

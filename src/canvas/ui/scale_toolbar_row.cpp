@@ -1,7 +1,7 @@
 #include "canvas/ui/scale_toolbar_row.h"
 
 #include "canvas/ui/canvas_tool_buttons.h"
-#include "canvas/ui/toolbar_button.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
 

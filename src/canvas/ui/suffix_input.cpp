@@ -2,7 +2,7 @@
 
 #include "app/ui/app_theme.h"
 #include "canvas/model/scale_form_rules.h"
-#include "canvas/ui/toolbar_button.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QEvent>
 #include <QLabel>

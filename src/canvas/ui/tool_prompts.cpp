@@ -3,8 +3,8 @@
 #include "app/ui/app_theme.h"
 #include "canvas/model/canvas_helper.h"
 #include "canvas/model/canvas_state.h"
-#include "canvas/ui/measurement_row_layout.h"
 #include "shared/ui/card_shadow.h"
+#include "shared/ui/measurement_row_layout.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

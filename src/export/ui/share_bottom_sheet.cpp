@@ -12,10 +12,10 @@
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/file_processing_notifier.h"
-#include "canvas/ui/share_sheet_request.h"
 #include "export/model/plan_pdf_export_log.h"
 #include "export/model/share_capture.h"
 #include "export/ui/share_widget_capture.h"
+#include "shared/ui/share_sheet_request.h"
 #include "shared/ui/sheet_support.h"
 
 #include <QPointer>

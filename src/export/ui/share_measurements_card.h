@@ -2,9 +2,9 @@
 // edit, on a rounded surface.
 #pragma once
 
-#include "canvas/ui/measurement_list_item.h"
 #include "domain/canvas_measurement.h"
 #include "domain/project_page.h"
+#include "shared/ui/measurement_list_item.h"
 
 #include <QWidget>
 

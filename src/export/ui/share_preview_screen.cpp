@@ -6,7 +6,6 @@
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/sheet_decorations.h"
-#include "canvas/model/file_measurements_local_notifier.h"
 #include "export/model/plan_pdf_export_log.h"
 #include "export/model/share_sheet.h"
 #include "export/ui/draggable_resizable_card.h"
@@ -150,7 +149,7 @@ SharePreviewScreen::SharePreviewScreen(MeasurementRowServices services, const QB
   connect(m_deleteFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
     static_cast<DeleteZone *>(m_deleteZone)->setOpacity(value.toDouble());
   });
-  connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
+  connect(&m_services.activePage, &StateHolderSignals::changed, this,
           &SharePreviewScreen::rebuildCard);
   rebuildCard();
 }

@@ -4,9 +4,9 @@
 // sends the composition (or the image alone once the card is gone) as one JPEG.
 #pragma once
 
-#include "canvas/ui/measurement_list_item.h"
 #include "export/model/plan_card_geometry.h"
 #include "export/model/svg_to_picture.h"
+#include "shared/ui/measurement_list_item.h"
 #include "support/task_scope.h"
 
 #include <QByteArray>

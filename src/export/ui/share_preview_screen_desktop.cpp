@@ -5,7 +5,6 @@
 #include "app/ui/desktop_toolbars.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/sheet_decorations.h"
-#include "canvas/model/file_measurements_local_notifier.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/share_measurements_card.h"
 #include "export/ui/share_preview_close_button.h"
@@ -115,7 +114,7 @@ SharePreviewCanvasDesktop::SharePreviewCanvasDesktop(MeasurementRowServices serv
     if (onClose)
       onClose();
   });
-  connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
+  connect(&m_services.activePage, &StateHolderSignals::changed, this,
           &SharePreviewCanvasDesktop::rebuildCard);
   followTheme(this, [this] {
     const AppTheme &theme = AppTheme::current();

@@ -3,8 +3,8 @@
 // under the dimmed desktop chrome and a "Close" button. It has no share action.
 #pragma once
 
-#include "canvas/ui/measurement_list_item.h"
 #include "export/model/plan_card_geometry.h"
+#include "shared/ui/measurement_list_item.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -8,6 +8,7 @@
 #include "app/ui/desktop_search_field.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/screen_registry.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "export/model/share_sheet.h"

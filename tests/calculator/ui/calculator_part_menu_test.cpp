@@ -10,6 +10,7 @@
 #include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/calculator_table.h"
 #include "calculator_table_fixtures.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas_fakes.h"
 #include "domain/calculator_row_target.h"
 #include "fake_calculator_table_source.h"
@@ -36,8 +37,9 @@ const QString kOriginal = ComponentTarget{"g1", "a2", "p1"}.rowId();
 const QString kAddition = ComponentTarget{"g1", "a2", "p2"}.rowId();
 
 MeasurementRowServices rowServices(PageListRig &rig) {
-  return {rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
+  return measurementRowServices(
+      rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+      [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; });
 }
 
 QStringList entriesOf(MeasurementComponentMenu *menu) {

@@ -1,6 +1,6 @@
 #include "canvas/model/canvas_helper.h"
-#include "canvas/model/sidebar_walls.h"
 #include "domain/perimeter_pricing_operations.h"
+#include "geometry/sidebar_walls.h"
 #include "measurement_fixtures.h"
 #include "support/virtual_time.h"
 

@@ -1,5 +1,5 @@
-#include "canvas/model/measurement_label_layout.h"
 #include "canvas/model/measurement_note_layout.h"
+#include "geometry/measurement_label_layout.h"
 #include "measurement_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "canvas/model/measurement_annotation_rules.h"
-#include "canvas/model/measurement_rows.h"
+#include "geometry/measurement_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +20,6 @@ std::vector<QString> labels(const std::vector<MeasurementMenuEntry> &entries) {
   for (const auto &entry : entries)
     result.push_back(entry.action ? entry.label : QStringLiteral("—"));
   return result;
-}
-
-TEST(MeasurementRows, MetricsFollowDesktopHandleAndActions) {
-  const ScreenScale unscaled{LayoutSpec{}};
-  struct Case {
-    bool desktop, handle, actions;
-    MeasurementRowMetrics expected;
-  };
-  const Case cases[] = {
-      {true, true, true, {39, 22, 8, 73, 12, 19}},
-      {true, false, true, {7, 22, 8, 73, 12, 19}},
-      {true, false, false, {7, 22, 8, 49, 12, 16}},
-      {false, false, true, {1, 22, 12, 69, 12, 13}},
-      {false, false, false, {1, 22, 12, 45, 12, 11}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.desktop << c.handle << c.actions);
-    EXPECT_EQ(MeasurementRowMetrics::compute(c.desktop, c.handle, c.actions, unscaled),
-              c.expected);
-  }
 }
 
 TEST(MeasurementRows, TitleFallsBackByType) {

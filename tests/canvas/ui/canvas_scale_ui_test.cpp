@@ -12,11 +12,11 @@
 #include "canvas/ui/measurement_value_chip.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas/ui/suffix_input.h"
-#include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
 #include "geometry/measurement_utils.h"
 #include "measurement_fixtures.h"
 #include "screen_checks.h"
+#include "shared/ui/toolbar_button.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

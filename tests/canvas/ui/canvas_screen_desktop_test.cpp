@@ -8,10 +8,10 @@
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/scale_sheets.h"
-#include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
 #include "screen_checks.h"
+#include "shared/ui/toolbar_button.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

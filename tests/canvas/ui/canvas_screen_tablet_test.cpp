@@ -16,10 +16,10 @@
 #include "canvas/ui/canvas_widget_mobile.h"
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/scale_sheets.h"
-#include "canvas/ui/share_sheet_request.h"
-#include "canvas/ui/toolbar_button.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
+#include "shared/ui/share_sheet_request.h"
+#include "shared/ui/toolbar_button.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

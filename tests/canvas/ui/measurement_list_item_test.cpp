@@ -1,11 +1,12 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/primary_button.h"
-#include "canvas/ui/measurement_list_item.h"
-#include "canvas/ui/measurement_row_layout.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas/ui/sidebar_measurement_row.h"
 #include "canvas_fakes.h"
 #include "measurement_screenshots.h"
 #include "screen_checks.h"
+#include "shared/ui/measurement_list_item.h"
+#include "shared/ui/measurement_row_layout.h"
 #include "test_support.h"
 
 #include <QAccessible>
@@ -68,8 +69,8 @@ ProjectPage rowsPage(std::vector<CanvasMeasurement> measurements) {
 }
 
 MeasurementRowServices services(PageListRig &rig, std::optional<PerimeterPricingDoc> doc = {}) {
-  return {rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-          [doc](const ProjectPage &) { return doc ? &*doc : nullptr; }};
+  return measurementRowServices(rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+                                [doc](const ProjectPage &) { return doc ? &*doc : nullptr; });
 }
 
 TEST(MeasurementListItemLook, SixRowsWithPartsWallMismatchAndARename) {

@@ -3,6 +3,7 @@
 #include "app/ui/primary_button.h"
 #include "canvas/model/canvas_editor_handlers.h"
 #include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas/ui/measurement_label_adjust_dialog.h"
 #include "canvas/ui/measurements_list_view.h"
 #include "canvas_fakes.h"
@@ -62,9 +63,7 @@ struct ListRig : SessionRig {
     providers.openPage.open(page);
   }
   MeasurementsListServices services() {
-    return {{providers, session.canvas(), session.pageMeasurements(), snackbar,
-             [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }},
-            handlers,
+    return {measurementRowServices(session, snackbar), session.pageMeasurements(), handlers,
             &preferences};
   }
   QStringList shownOrder() const { return uidsOf(providers.activePage.value()->measurements); }

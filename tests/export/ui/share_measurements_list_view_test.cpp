@@ -1,7 +1,8 @@
 #include "export/ui/share_measurements_card.h"
 
 #include "canvas/model/canvas_fakes.h"
-#include "canvas/ui/measurement_row_layout.h"
+#include "canvas/model/canvas_row_services.h"
+#include "shared/ui/measurement_row_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,9 @@ TEST(ShareMeasurementsListView, PreviewOfAMetricPageWhileAnImperialPageIsOpenSho
   const ProjectPage open = page("A", MeasurementSystem::imperial, 0.1);
   const ProjectPage previewed = page("B", MeasurementSystem::metric, 0.05);
   PageListRig rig(open);
-  const MeasurementRowServices services{rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-                                        [](const ProjectPage &) { return nullptr; }};
+  const MeasurementRowServices services = measurementRowServices(
+      rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+      [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; });
 
   const ShareMeasurementsListView exported(services, previewed.measurements, previewed);
   ASSERT_FALSE(values(exported).isEmpty());
@@ -58,8 +60,9 @@ TEST(ShareMeasurementsListView, PreviewOfAMetricPageWhileAnImperialPageIsOpenSho
 
 TEST(ShareMeasurementsListView, NoMeasurementsIsAnEmptyBox) {
   PageListRig rig(page("A", MeasurementSystem::imperial, 0.1));
-  const MeasurementRowServices services{rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-                                        [](const ProjectPage &) { return nullptr; }};
+  const MeasurementRowServices services = measurementRowServices(
+      rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+      [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; });
   ShareMeasurementsListView list(services, {});
   EXPECT_TRUE(list.rows().empty());
   EXPECT_EQ(list.sizeHint().height(), 0);

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "canvas/model/canvas_fakes.h"
-#include "canvas/ui/measurement_list_item.h"
+#include "canvas/model/canvas_row_services.h"
 #include "export/ui/draggable_resizable_card.h"
+#include "shared/ui/measurement_list_item.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -52,8 +53,9 @@ inline QByteArray capturedPng() {
 // The open page's list and the row services the preview cards read.
 struct SharePreviewRig {
   PageListRig rig{sharedPage()};
-  MeasurementRowServices services{rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-                                  [](const ProjectPage &) { return nullptr; }};
+  MeasurementRowServices services = measurementRowServices(
+      rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+      [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; });
 
   SharePreviewRig() { rig.pageList.replaceAllMeasurements(sharedPage().measurements); }
 

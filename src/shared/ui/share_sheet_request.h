@@ -1,6 +1,7 @@
 // What a tablet or phone canvas screen hands the registered "ShareBottomSheet" as its extra
-// object: the canvas viewport to capture. The sheet itself lives with the export screens, above
-// the canvas ones, so the canvas reaches it through the screen registry by name.
+// object: the canvas viewport to capture. The sheet itself lives with the export screens, which
+// the canvas screens do not link, so the canvas reaches it through the screen registry by name
+// and both name the request from here.
 #pragma once
 
 #include <QPointer>

@@ -1,9 +1,8 @@
-#include "canvas/model/measurement_label_layout.h"
+#include "geometry/measurement_label_layout.h"
 
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/measurement_segment_geometry.h"
 #include "geometry/measurement_utils.h"
-#include "support/number_format.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -44,8 +43,6 @@ Outline primaryOutline(const CanvasMeasurement &measurement) {
   }
   return {measurement.points, measurement.segments};
 }
-
-QString fixed2(double value) { return QString::fromStdString(toStringAsFixed(value, 2)); }
 
 } // namespace
 
@@ -126,15 +123,15 @@ QString MeasurementLabelLayout::valueFor(const CanvasMeasurement &measurement,
                                   ? *measurement.area
                                   : MeasurementSegmentGeometry::calculateAreaSqFt(
                                         outline.points, scale, outline.segments);
-    return metric ? fixed2(squareFeet * kSquareMetresPerSquareFoot) + QStringLiteral(" SQ M")
-                  : fixed2(squareFeet) + QStringLiteral(" SQ FT");
+    return metric ? twoDecimals(squareFeet * kSquareMetresPerSquareFoot) + QStringLiteral(" SQ M")
+                  : twoDecimals(squareFeet) + QStringLiteral(" SQ FT");
   }
   const double feet = measurement.linearDistance.has_value()
                           ? *measurement.linearDistance
                           : MeasurementSegmentGeometry::calculateDistanceInFeet(
                                 false, measurement.points, scale, measurement.segments);
-  return metric ? fixed2(feet * kMetresPerFoot) + QStringLiteral(" M")
-                : fixed2(feet) + QStringLiteral(" FT");
+  return metric ? twoDecimals(feet * kMetresPerFoot) + QStringLiteral(" M")
+                : twoDecimals(feet) + QStringLiteral(" FT");
 }
 
 std::optional<QString> MeasurementLabelLayout::perimeterFor(const CanvasMeasurement &measurement,
@@ -146,8 +143,9 @@ std::optional<QString> MeasurementLabelLayout::perimeterFor(const CanvasMeasurem
   if (!perimeter.value)
     return std::nullopt;
   if (system == MeasurementSystem::metric)
-    return QStringLiteral("P ") + fixed2(*perimeter.value * kMetresPerFoot) + QStringLiteral(" M");
-  return QStringLiteral("P ") + fixed2(*perimeter.value) + QStringLiteral(" FT");
+    return QStringLiteral("P ") + twoDecimals(*perimeter.value * kMetresPerFoot) +
+           QStringLiteral(" M");
+  return QStringLiteral("P ") + twoDecimals(*perimeter.value) + QStringLiteral(" FT");
 }
 
 MeasurementLabelTextPainter

@@ -3,10 +3,8 @@
 // menus and prompts these rows open.
 #pragma once
 
-#include "canvas/model/file_measurements_local_notifier.h"
-#include "canvas/model/measurement_rows.h"
-#include "canvas/ui/measurement_row_layout.h"
-#include "domain/perimeter_pricing_doc.h"
+#include "app/model/measurement_row_services.h"
+#include "shared/ui/measurement_row_layout.h"
 #include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
@@ -23,27 +21,8 @@ class QVBoxLayout;
 
 namespace tavrin {
 
-class CanvasEditorHandlers;
-class CanvasNotifierMobile;
-class CanvasSession;
 class DerivedMeasurementRow;
 class MeasurementRowContent;
-class SnackbarService;
-struct CanvasProviders;
-
-// What the rows read and change.
-struct MeasurementRowServices {
-  CanvasProviders &providers;
-  CanvasNotifierMobile &canvas;
-  FileMeasurementsLocalNotifier &pageMeasurements;
-  SnackbarService &snackbar;
-  // The page's loaded perimeter-pricing document, read at once; null while it loads or without
-  // pricing.
-  std::function<const PerimeterPricingDoc *(const ProjectPage &)> pricingDoc;
-};
-
-// The rows' services over the canvas session, reading no pricing document.
-MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar);
 
 // The open page's measurements as shown; none without an open page.
 std::vector<CanvasMeasurement> openPageMeasurements(const MeasurementRowServices &services);
@@ -114,10 +93,6 @@ protected:
 private:
   bool m_removable;
 };
-
-// Asks "Remove Measurement"; a confirmed removal goes through `handlers`.
-void confirmDeleteMeasurement(QWidget *context, CanvasEditorHandlers &handlers,
-                              const CanvasMeasurement &measurement);
 
 // Opens the rename form for the part; shows the outcome's message.
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
@@ -202,8 +177,11 @@ public:
     bool canEdit = true;   // an edit callback is given
     // Desktop rows then start a drag from their own handle; the border is left transparent.
     bool dragHandle = false;
-    // "Adjust Label" opens the phone's label dialog rather than the label editor session.
-    bool phone = false;
+    // "Adjust Label" opens this dialog (the phone's) rather than the canvas's label editor; it
+    // completes with the measurement to store, none when cancelled.
+    std::function<QCoro::Task<std::optional<CanvasMeasurement>>(QWidget *context,
+                                                                CanvasMeasurement draft)>
+        adjustLabel;
   };
 
   // Without a page the row follows the open page.
@@ -252,7 +230,6 @@ private:
   void commitLabelEdit();
   void handleMenuAction(MeasurementAction action);
   void expandBreakdown();
-  void store(CanvasMeasurement measurement, QString what);
   QCoro::Task<void> adjustLabelInDialog(CanvasMeasurement draft);
 
   MeasurementRowServices m_services;

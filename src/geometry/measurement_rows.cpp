@@ -1,8 +1,8 @@
-#include "canvas/model/measurement_rows.h"
+#include "geometry/measurement_rows.h"
 
-#include "canvas/model/measurement_label_layout.h"
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/linear_polyline.h"
+#include "geometry/measurement_label_layout.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -11,26 +11,6 @@
 #include <algorithm>
 
 namespace tavrin {
-
-MeasurementRowMetrics MeasurementRowMetrics::compute(bool desktop, bool handle, bool actions,
-                                                     const ScreenScale &scale) {
-  const double edge = (desktop ? 6.0 : 0.0) + 1.0;
-  const double swatch = swatchSize(desktop, scale);
-  const double actionButton = scale.toLogicalRadius(24);
-  MeasurementRowMetrics metrics;
-  metrics.contentIndent = (handle ? scale.toLogicalWidth(8) + 24.0 : 0.0) + edge;
-  metrics.iconColumn = scale.toLogicalRadius(22);
-  metrics.iconGap = scale.toLogicalWidth(desktop ? 8 : 12);
-  metrics.trailingReserve =
-      swatch + 2 * scale.toLogicalWidth(12) + (actions ? actionButton : 0.0) + edge;
-  metrics.fontSize = scale.toLogicalFontSize(12);
-  metrics.trailingControlCenter = edge + (actions ? actionButton : swatch) / 2;
-  return metrics;
-}
-
-double MeasurementRowMetrics::swatchSize(bool desktop, const ScreenScale &scale) {
-  return scale.toLogicalRadius(desktop ? 18 : 20);
-}
 
 QString measurementRowTitle(const CanvasMeasurement &measurement) {
   if (!measurement.label.isEmpty())

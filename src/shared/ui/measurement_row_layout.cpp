@@ -1,4 +1,4 @@
-#include "canvas/ui/measurement_row_layout.h"
+#include "shared/ui/measurement_row_layout.h"
 
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
@@ -15,6 +15,26 @@
 #include <cmath>
 
 namespace tavrin {
+
+MeasurementRowMetrics MeasurementRowMetrics::compute(bool desktop, bool handle, bool actions,
+                                                     const ScreenScale &scale) {
+  const double edge = (desktop ? 6.0 : 0.0) + 1.0;
+  const double swatch = swatchSize(desktop, scale);
+  const double actionButton = scale.toLogicalRadius(24);
+  MeasurementRowMetrics metrics;
+  metrics.contentIndent = (handle ? scale.toLogicalWidth(8) + 24.0 : 0.0) + edge;
+  metrics.iconColumn = scale.toLogicalRadius(22);
+  metrics.iconGap = scale.toLogicalWidth(desktop ? 8 : 12);
+  metrics.trailingReserve =
+      swatch + 2 * scale.toLogicalWidth(12) + (actions ? actionButton : 0.0) + edge;
+  metrics.fontSize = scale.toLogicalFontSize(12);
+  metrics.trailingControlCenter = edge + (actions ? actionButton : swatch) / 2;
+  return metrics;
+}
+
+double MeasurementRowMetrics::swatchSize(bool desktop, const ScreenScale &scale) {
+  return scale.toLogicalRadius(desktop ? 18 : 20);
+}
 
 namespace {
 constexpr double kDash = 4.0;

@@ -1,13 +1,12 @@
-// What one row of the measurement list shows and offers, without widgets: the row metrics, title
-// and value texts, the two-line decision, the menu entries, the wall and perimeter lines, the
+// What one row of the measurement list shows and offers, without widgets: the title and value
+// texts, the two-line decision, the menu entries, the wall and perimeter lines, the
 // part-removal prompt and the inline-rename rule.
 #pragma once
 
-#include "app/model/layout_spec.h"
-#include "canvas/model/sidebar_walls.h"
 #include "domain/canvas_measurement.h"
 #include "domain/project_page.h"
 #include "geometry/measurement_breakdown.h"
+#include "geometry/sidebar_walls.h"
 
 #include <QFont>
 #include <QString>
@@ -16,24 +15,6 @@
 #include <vector>
 
 namespace tavrin {
-
-// The six sizes of a row as the list lays it out. `handle`: desktop with a drag handle;
-// `actions`: a delete or an edit callback is given.
-struct MeasurementRowMetrics {
-  double contentIndent = 0;
-  double iconColumn = 0;
-  double iconGap = 0;
-  double trailingReserve = 0;
-  double fontSize = 0;
-  double trailingControlCenter = 0; // of the last trailing control, from the right edge
-
-  static MeasurementRowMetrics compute(bool desktop, bool handle, bool actions,
-                                       const ScreenScale &scale);
-  // The colour swatch's side.
-  static double swatchSize(bool desktop, const ScreenScale &scale);
-
-  bool operator==(const MeasurementRowMetrics &) const = default;
-};
 
 // The label, else "Note" for notes and "Measurement" for the rest.
 QString measurementRowTitle(const CanvasMeasurement &measurement);

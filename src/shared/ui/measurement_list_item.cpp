@@ -1,4 +1,4 @@
-#include "canvas/ui/measurement_list_item.h"
+#include "shared/ui/measurement_list_item.h"
 
 #include "app/model/layout_spec.h"
 #include "app/model/snackbar_service.h"
@@ -10,16 +10,9 @@
 #include "app/ui/menu_choice.h"
 #include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
-#include "canvas/model/canvas_editor_handlers.h"
-#include "canvas/model/canvas_local_notifier.h"
-#include "canvas/model/canvas_log.h"
-#include "canvas/model/canvas_notifier_mobile.h"
-#include "canvas/model/canvas_providers.h"
-#include "canvas/model/canvas_session.h"
-#include "canvas/ui/measurement_label_adjust_dialog.h"
-#include "canvas/ui/measurement_row_layout.h"
-#include "canvas/ui/toolbar_button.h"
 #include "shared/ui/create_build_item_veiw.h"
+#include "shared/ui/measurement_row_layout.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -226,7 +219,7 @@ private:
 
 QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &svgPath,
                              const QString &symbol) {
-  ensureCanvasUiAssets();
+  ensureSharedUiAssets();
   const QColor ink = AppTheme::current().onSurface;
   auto *action = menu->addAction(label);
   action->setIcon(svgPath.isEmpty() ? QIcon(AppIcons::material(symbol, 24, ink))
@@ -237,7 +230,7 @@ QAction *measurementMenuItem(QMenu *menu, const QString &label, const QString &s
 
 MoreMenuButton::MoreMenuButton(const QString &name, int iconSize, QColor tint, QWidget *parent)
     : QToolButton(parent) {
-  ensureCanvasUiAssets();
+  ensureSharedUiAssets();
   makeAccessiblePress(this, name, [this] { entries()->popup(mapToGlobal(rect().bottomLeft())); });
   setAutoRaise(true);
   setToolTip(name);
@@ -280,13 +273,8 @@ void MeasurementOptionsMenuButton::fill(QMenu *menu) {
 }
 
 std::vector<CanvasMeasurement> openPageMeasurements(const MeasurementRowServices &services) {
-  const auto &page = services.providers.activePage.value();
-  return page ? services.canvas.toShown(page->measurements) : std::vector<CanvasMeasurement>{};
-}
-
-MeasurementRowServices measurementRowServices(CanvasSession &session, SnackbarService &snackbar) {
-  return {session.providers(), session.canvas(), session.pageMeasurements(), snackbar,
-          [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; }};
+  const auto &page = services.activePage.value();
+  return page ? services.toShown(page->measurements) : std::vector<CanvasMeasurement>{};
 }
 
 MeasurementComponentMenu::MeasurementComponentMenu(const QString &partLabel, bool removable,
@@ -304,19 +292,6 @@ void MeasurementComponentMenu::fill(QMenu *menu) {
         [this] { emit removeRequested(); });
 }
 
-void confirmDeleteMeasurement(QWidget *context, CanvasEditorHandlers &handlers,
-                              const CanvasMeasurement &measurement) {
-  CanvasEditorHandlers *remover = &handlers;
-  showConfirmedWork(
-      context,
-      {"assets/svgs/delete_fill.svg", "Remove Measurement",
-       "Are you sure you want to remove this measurement?", "Yes, Delete", "No, Go back"},
-      [remover, measurement]() -> QCoro::Task<void> {
-        return remover->deleteMeasurement(measurement);
-      },
-      "Error removing measurement: ", ModalOptions{});
-}
-
 QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowServices services,
                                               CanvasMeasurement measurement,
                                               MeasurementComponent component,
@@ -327,9 +302,10 @@ QCoro::Task<void> promptRenameMeasurementPart(QWidget *context, MeasurementRowSe
   options.initialName = component.name.value_or(QString());
   options.nameHint = measurementComponentDefaultLabel(component, measurement.measurementType);
   auto *form = new CreateBuildItemVeiw(
-      options, [services, measurement, component,
-                page](CreateBuildItemVeiw::Submission submission) -> QCoro::Task<void> {
-        const PartChangeOutcome outcome = co_await services.pageMeasurements.renameMeasurementPart(
+      options,
+      [services, measurement, component,
+       page](CreateBuildItemVeiw::Submission submission) -> QCoro::Task<void> {
+        const PartChangeOutcome outcome = co_await services.renameMeasurementPart(
             measurement.uid, submission.name, page.pageId, component.partId, page.projectId);
         if (const auto message = outcome.message(); message && !message->isEmpty())
           services.snackbar.show(*message);
@@ -355,7 +331,7 @@ confirmRemoveMeasurementPart(QWidget *context, MeasurementRowServices services,
   const QVariant answer = co_await Methods::showAdaptiveModal(context, dialog, modal);
   if (!answer.toBool())
     co_return std::nullopt;
-  const PartChangeOutcome outcome = co_await services.pageMeasurements.removeMeasurementPart(
+  const PartChangeOutcome outcome = co_await services.removeMeasurementPart(
       measurement.uid, page.pageId, component.partId, page.projectId);
   if (const auto message = outcome.message(); message && !message->isEmpty())
     services.snackbar.show(*message);
@@ -376,20 +352,18 @@ MeasurementBreakdownRows::MeasurementBreakdownRows(MeasurementRowServices servic
   setAccessibleName(QStringLiteral("Parts of ") + measurementRowTitle(m_measurement));
   m_rows->setContentsMargins(0, 0, 0, 0);
   m_rows->setSpacing(0);
-  connect(&m_services.providers.collapsedMeasurementBreakdowns, &StateHolderSignals::changed, this,
+  connect(&m_services.collapsedMeasurementBreakdowns, &StateHolderSignals::changed, this,
           &MeasurementBreakdownRows::rebuild);
-  connect(&m_services.providers.highlightedMeasurementPart, &StateHolderSignals::changed, this,
-          [this] {
-            const auto &highlighted = m_services.providers.highlightedMeasurementPart.value();
-            for (const auto &[id, row] : m_partRows)
-              row->setHighlighted(highlighted &&
-                                  *highlighted == MeasurementPartRef{m_measurement.uid, id});
-          });
+  connect(&m_services.highlightedMeasurementPart, &StateHolderSignals::changed, this, [this] {
+    const auto &highlighted = m_services.highlightedMeasurementPart.value();
+    for (const auto &[id, row] : m_partRows)
+      row->setHighlighted(highlighted && *highlighted == MeasurementPartRef{m_measurement.uid, id});
+  });
   rebuild();
 }
 
 bool MeasurementBreakdownRows::isCollapsed() const {
-  return m_services.providers.collapsedMeasurementBreakdowns.value().contains(m_measurement.uid);
+  return m_services.collapsedMeasurementBreakdowns.value().contains(m_measurement.uid);
 }
 
 std::vector<MeasurementRowContent *> MeasurementBreakdownRows::contents() const {
@@ -419,10 +393,10 @@ void MeasurementBreakdownRows::rebuild() {
   m_toggle->setIcon(cachedRowIcon({}, 16, MeasurementRowStyles::secondary(),
                                    collapsed ? "expand_more" : "expand_less"));
   connect(m_toggle, &QToolButton::clicked, this, [this] {
-    auto set = m_services.providers.collapsedMeasurementBreakdowns.value();
+    auto set = m_services.collapsedMeasurementBreakdowns.value();
     if (!set.erase(m_measurement.uid))
       set.insert(m_measurement.uid);
-    m_services.providers.collapsedMeasurementBreakdowns.set(std::move(set));
+    m_services.collapsedMeasurementBreakdowns.set(std::move(set));
   });
   const auto addRow = [&](MeasurementRowContent *content, QWidget *trailing, bool first) {
     auto *row = new DerivedMeasurementRow(content, gutter, false, first ? 6.0 : 2.0, trailing);
@@ -481,13 +455,13 @@ void MeasurementBreakdownRows::rebuild() {
                                          m_rows->itemAt(m_rows->count() - 1)->widget())
                                    : nullptr)
     last->setLastChild(true);
-  const auto &highlighted = m_services.providers.highlightedMeasurementPart.value();
+  const auto &highlighted = m_services.highlightedMeasurementPart.value();
   for (const auto &[id, row] : m_partRows)
     row->setHighlighted(highlighted && *highlighted == MeasurementPartRef{m_measurement.uid, id});
 }
 
 void MeasurementBreakdownRows::toggleHighlight(const QString &partId) {
-  auto &holder = m_services.providers.highlightedMeasurementPart;
+  auto &holder = m_services.highlightedMeasurementPart;
   const MeasurementPartRef ref{m_measurement.uid, partId};
   holder.set(holder.value() == ref ? std::nullopt : std::optional(ref));
 }
@@ -599,9 +573,9 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
     : PlacedChildrenWidget(parent), m_services(services), m_measurement(std::move(measurement)),
       m_index(index), m_page(std::move(page)), m_options(options),
       m_margin(m_options.desktop ? 6 : 0), m_editor(nullptr), m_swipeDelete(nullptr) {
-  ensureCanvasUiAssets();
+  ensureSharedUiAssets();
   if (!m_page)
-    connect(&m_services.providers.activePage, &StateHolderSignals::changed, this,
+    connect(&m_services.activePage, &StateHolderSignals::changed, this,
             &MeasurementListItem::rebuild);
   rebuild();
 }
@@ -609,7 +583,7 @@ MeasurementListItem::MeasurementListItem(MeasurementRowServices services,
 const ProjectPage *MeasurementListItem::page() const {
   if (m_page)
     return &*m_page;
-  const auto &open = m_services.providers.activePage.value();
+  const auto &open = m_services.activePage.value();
   return open ? &*open : nullptr;
 }
 
@@ -721,34 +695,20 @@ void MeasurementListItem::commitLabelEdit() {
   // The row changes after the editor's own signal has returned.
   QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
   if (label)
-    store(m_measurement.copyWith({.label = *label}), QStringLiteral("Renaming a measurement"));
-}
-
-void MeasurementListItem::store(CanvasMeasurement measurement, QString what) {
-  runDetached(
-      [](FileMeasurementsLocalNotifier &list, CanvasMeasurement measurement,
-         QString what) -> QCoro::Task<void> {
-        try {
-          co_await list.updateMeasurement(std::move(measurement));
-        } catch (const std::exception &error) {
-          // The page write has shown its own message.
-          qCWarning(lcCanvas).noquote() << what << "failed:" << error.what();
-        }
-      }(m_services.pageMeasurements, std::move(measurement), what),
-      what);
+    m_services.store(m_measurement.copyWith({.label = *label}),
+                     QStringLiteral("Renaming a measurement"));
 }
 
 QCoro::Task<void> MeasurementListItem::adjustLabelInDialog(CanvasMeasurement draft) {
-  const auto result =
-      co_await m_tasks.guard(showMeasurementLabelAdjustDialog(this, std::move(draft)));
+  const auto result = co_await m_tasks.guard(m_options.adjustLabel(this, std::move(draft)));
   if (result)
-    store(*result, QStringLiteral("Adjusting a label"));
+    m_services.store(*result, QStringLiteral("Adjusting a label"));
 }
 
 void MeasurementListItem::expandBreakdown() {
-  auto set = m_services.providers.collapsedMeasurementBreakdowns.value();
+  auto set = m_services.collapsedMeasurementBreakdowns.value();
   if (set.erase(m_measurement.uid))
-    m_services.providers.collapsedMeasurementBreakdowns.set(std::move(set));
+    m_services.collapsedMeasurementBreakdowns.set(std::move(set));
 }
 
 void MeasurementListItem::handleMenuAction(MeasurementAction action) {
@@ -764,30 +724,27 @@ void MeasurementListItem::handleMenuAction(MeasurementAction action) {
   case MeasurementAction::showLabel:
   case MeasurementAction::hideLabel:
     if (const auto changed = measurementAfterLabelAction(m_measurement, action))
-      store(*changed, QStringLiteral("Changing a label"));
+      m_services.store(*changed, QStringLiteral("Changing a label"));
     return;
   case MeasurementAction::adjustLabel:
     if (!hasLabelActions(m_measurement.measurementType))
       return;
-    if (m_options.phone)
+    if (m_options.adjustLabel)
       runDetached(adjustLabelInDialog(measurementWithLabelShown(m_measurement)),
                   QStringLiteral("Adjusting a label"));
     else
-      m_services.providers.measurementLabelEditor.set(
-          MeasurementLabelEditorSession{m_measurement, measurementWithLabelShown(m_measurement)});
+      m_services.editLabel(m_measurement, measurementWithLabelShown(m_measurement));
     return;
   case MeasurementAction::addArea:
   case MeasurementAction::removeArea:
     expandBreakdown();
-    m_services.canvas.startExtraArea(m_measurement, action == MeasurementAction::addArea
-                                                        ? MeasurementRelation::add
-                                                        : MeasurementRelation::subtract);
-    m_services.providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
+    m_services.startExtraArea(m_measurement, action == MeasurementAction::addArea
+                                                 ? MeasurementRelation::add
+                                                 : MeasurementRelation::subtract);
     return;
   case MeasurementAction::addLinear:
     expandBreakdown();
-    m_services.canvas.startExtraLinear(m_measurement);
-    m_services.providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
+    m_services.startExtraLinear(m_measurement);
     return;
   }
 }

@@ -1,4 +1,4 @@
-#include "canvas/ui/toolbar_button.h"
+#include "shared/ui/toolbar_button.h"
 
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
@@ -8,7 +8,7 @@
 #include <QPainter>
 
 // Resources of a static library are not registered by themselves.
-static void registerCanvasUiResources() { Q_INIT_RESOURCE(canvas_ui); }
+static void registerSharedUiResources() { Q_INIT_RESOURCE(shared_ui); }
 
 namespace tavrin {
 
@@ -19,13 +19,13 @@ constexpr int kLabelGap = 6;
 
 } // namespace
 
-void ensureCanvasUiAssets() {
-  static const bool registered = (registerCanvasUiResources(), true);
+void ensureSharedUiAssets() {
+  static const bool registered = (registerSharedUiResources(), true);
   Q_UNUSED(registered);
 }
 
 ToolbarIcon::ToolbarIcon(QSize size, QWidget *parent) : QWidget(parent) {
-  ensureCanvasUiAssets();
+  ensureSharedUiAssets();
   setFixedSize(size);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   followTheme(this, [this] { update(); });

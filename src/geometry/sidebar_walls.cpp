@@ -1,4 +1,4 @@
-#include "canvas/model/sidebar_walls.h"
+#include "geometry/sidebar_walls.h"
 
 #include "geometry/area_perimeter_geometry.h"
 #include "geometry/calculator_item.h"

@@ -1,9 +1,10 @@
-// The shared layout of measurement rows: styles, the title/value content, the tree connector of
-// child rows, the derived (child) row and the type icon. The measurement list, the desktop page
-// sidebar, the calculator table and the share cards draw rows with these.
+// The shared layout of measurement rows: the metrics, styles, the title/value content, the tree
+// connector of child rows, the derived (child) row and the type icon. The measurement list, the
+// desktop page sidebar, the calculator table and the share cards draw rows with these.
 #pragma once
 
-#include "canvas/model/measurement_rows.h"
+#include "app/model/layout_spec.h"
+#include "geometry/measurement_rows.h"
 
 #include <QColor>
 #include <QFont>
@@ -15,6 +16,24 @@
 class QLabel;
 
 namespace tavrin {
+
+// The six sizes of a row as the list lays it out. `handle`: desktop with a drag handle;
+// `actions`: a delete or an edit callback is given.
+struct MeasurementRowMetrics {
+  double contentIndent = 0;
+  double iconColumn = 0;
+  double iconGap = 0;
+  double trailingReserve = 0;
+  double fontSize = 0;
+  double trailingControlCenter = 0; // of the last trailing control, from the right edge
+
+  static MeasurementRowMetrics compute(bool desktop, bool handle, bool actions,
+                                       const ScreenScale &scale);
+  // The colour swatch's side.
+  static double swatchSize(bool desktop, const ScreenScale &scale);
+
+  bool operator==(const MeasurementRowMetrics &) const = default;
+};
 
 namespace MeasurementRowStyles {
 QFont name(double size);  // weight 600

@@ -13,8 +13,9 @@ namespace tavrin {
 // The accent blue of the canvas tools: a selected tool, a focused control, the primary action.
 inline constexpr QRgb kCanvasAccent = 0xFF0F83FF;
 
-// Registers the canvas tools' SVG assets; call before drawing one of them.
-void ensureCanvasUiAssets();
+// Registers the SVG assets of the measurement rows and tool buttons; call before drawing one of
+// them.
+void ensureSharedUiAssets();
 
 // An icon a tool button shows; the button tints it white while selected.
 class ToolbarIcon : public QWidget {
