@@ -4,6 +4,7 @@
 #include "cloud/cloud_app.h"
 #include "storage/local_database_provider.h"
 #include "storage/record_mappers.h"
+#include "support/json_map.h"
 #include "sync/firebase_paths.h"
 #include "sync/outbox_writer.h"
 #include "sync/preferences_recovery.h"
@@ -20,11 +21,41 @@ AccountPreferencesRepository::AccountPreferencesRepository(LocalDatabaseProvider
                                                            CloudApp &cloud, Clock &clock)
     : m_database(database), m_cloud(cloud), m_clock(clock) {}
 
+void AccountPreferencesRepository::seedAtFirstLoad(const QString &uid, bool marketingConsent) {
+  m_signUpSeed = SignUpSeed{uid, marketingConsent};
+}
+
 QCoro::Task<LoadedPreferences> AccountPreferencesRepository::loadPreferences(QString uid) {
   LocalDatabase *db = co_await m_database.database();
+  // The first load of the new user takes the seed whatever it finds: a row removed later (a
+  // recovery, say) must not bring the defaults back over the user's values.
+  std::optional<SignUpSeed> seed;
+  if (m_signUpSeed && m_signUpSeed->uid == uid)
+    seed = std::exchange(m_signUpSeed, std::nullopt);
   if (const auto row = readPreferencesRowSafely(*db, uid, "load"))
     co_return LoadedPreferences{PreferencesEntityLocalMapper::toRemote(*row), true};
+  if (seed)
+    co_return seedSignUpDefaults(*db, *seed);
   co_return co_await loadFromCloud(*db, uid);
+}
+
+// Only for a user without a local row: a row already holds the user's values, and no other
+// device writes the defaults (only the one that signed the user up). A failed write puts the
+// seed back for the next load and answers the value as a stand-in.
+LoadedPreferences AccountPreferencesRepository::seedSignUpDefaults(LocalDatabase &db,
+                                                                   const SignUpSeed &seed) {
+  const UserPreferences defaults = UserPreferences::fromMap(
+      buildDefaultPreferencesMapWithConsent(seed.marketingConsent, timestampValue(m_clock.now())));
+  try {
+    writeRowAndTask(db, seed.uid, buildPendingPreferencesEntityForSave(defaults, seed.uid),
+                    defaults, {});
+  } catch (const std::exception &error) {
+    qCDebug(lcAccounts).noquote() << "[Prefs] sign-up preferences not stored: " +
+                                         QString::fromUtf8(error.what());
+    m_signUpSeed = seed;
+    return LoadedPreferences{defaults, false};
+  }
+  return LoadedPreferences{defaults, true};
 }
 
 QCoro::Task<LoadedPreferences> AccountPreferencesRepository::loadFromCloud(LocalDatabase &db,

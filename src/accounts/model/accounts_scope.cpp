@@ -56,16 +56,17 @@ void addAccountServices(AppContainer &container, CloudApp &cloud, const QString 
   auto &repository = container.emplace<AuthRepository>(cloud);
   auto &users = container.emplace<UserRepository>(cloud);
   auto &appUser = container.emplace<AppUserNotifier>();
+  auto &preferences = container.emplace<AccountPreferencesRepository>(database, cloud);
   auto &auth = container.emplace<AuthController>(AuthController::Services{
       repository, devices, *heartbeat, container.get<AttributionService>(), database, appUser,
       [&container]() -> LocalStateReset * {
         const auto *sync = container.find<AppSyncStartup>();
         return sync ? sync->localStateReset() : nullptr;
-      }});
+      },
+      TimerFactory::system(), &preferences});
   container.expose<AuthStateSource>(auth);
   container.expose<AppUserSource>(container.emplace<AppUserController>(repository, users, appUser));
 
-  auto &preferences = container.emplace<AccountPreferencesRepository>(database, cloud);
   auto &loaded = container.emplace<PreferencesLoadedFlag>();
   // Signed out: defaults that are never stored, progress kept in memory.
   auto &signedOut = container.emplace<PreferencesLocalNotifier>(nullptr, std::nullopt, loaded, &theme);

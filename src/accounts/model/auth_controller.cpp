@@ -1,5 +1,6 @@
 #include "accounts/model/auth_controller.h"
 
+#include "accounts/model/account_preferences_repository.h"
 #include "accounts/model/accounts_log.h"
 #include "accounts/model/timed_wait.h"
 #include "app/model/app_router.h"
@@ -78,6 +79,10 @@ void AuthController::publish(const CustomException &error) { authException.set(e
 // ---- change of user
 
 void AuthController::enqueueUserChange(std::optional<CloudUser> user) {
+  // The account service reports the user a sign-up created before the sign-up returns: that
+  // user's preferences are seeded before the user's scope first loads them.
+  if (user && m_signUpConsent && m_services.preferences)
+    m_services.preferences->seedAtFirstLoad(user->uid, *std::exchange(m_signUpConsent, {}));
   m_userEvents.emplace_back(std::move(user), ++m_life->latestEvent);
   if (!m_draining)
     drainUserChanges(m_life);
@@ -285,9 +290,13 @@ QCoro::Task<void> AuthController::signupEmailPassword(QString email, QString pas
                                                       bool marketingConsent) {
   setState({AuthenticationState::Status::inProgress, std::nullopt});
   qCDebug(lcAccounts).noquote() << "login: Inprogress";
+  // Taken by the user the sign-up creates; a sign-up that created none leaves none for a later
+  // sign-in.
+  m_signUpConsent = marketingConsent;
   try {
     const auto user = co_await m_services.repository.signupUserWithEmailAndPass(
-        email, password, name, organization, phone, marketingConsent);
+        email, password, name, organization, phone);
+    m_signUpConsent.reset();
     if (user) {
       setState({AuthenticationState::Status::authenticated, user});
       co_await logSignUpIfNew(*user, "password", true);
@@ -296,6 +305,7 @@ QCoro::Task<void> AuthController::signupEmailPassword(QString email, QString pas
       setState({AuthenticationState::Status::unauthenticated, std::nullopt});
     }
   } catch (const CustomException &error) {
+    m_signUpConsent.reset();
     publish(error);
     setState({AuthenticationState::Status::unauthenticated, std::nullopt});
   }

@@ -22,6 +22,7 @@
 
 namespace tavrin {
 
+class AccountPreferencesRepository;
 class AppRouter;
 class AttributionService;
 class DeviceHeartbeatService;
@@ -59,6 +60,8 @@ public:
     // Keeps each user's local state apart; gives none until the sync engine runs.
     std::function<LocalStateReset *()> localReset = {};
     TimerFactory &timers = TimerFactory::system();
+    // Gets the consent of a user signed up here, for that user's first preferences.
+    AccountPreferencesRepository *preferences = nullptr;
   };
 
   explicit AuthController(Services services, QObject *parent = nullptr);
@@ -152,6 +155,8 @@ private:
   std::optional<QString> m_deletedUid;
   // The cloud refused the session: the sign-out it brings says so.
   bool m_sessionRejected = false;
+  // The consent of the sign-up under way, for the user it creates.
+  std::optional<bool> m_signUpConsent;
   std::deque<std::pair<std::optional<CloudUser>, uint64_t>> m_userEvents;
   bool m_draining = false;
   QMetaObject::Connection m_authSub;

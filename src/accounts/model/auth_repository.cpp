@@ -4,7 +4,6 @@
 #include "accounts/model/timed_wait.h"
 #include "cloud/cloud_app.h"
 #include "domain/custom_exception.h"
-#include "domain/user_preferences.h"
 #include "support/json_map.h"
 #include "sync/firebase_paths.h"
 
@@ -61,9 +60,10 @@ AuthRepository::signinUserWithEmailAndPass(QString email, QString password) {
   }
 }
 
-QCoro::Task<std::optional<CloudUser>> AuthRepository::signupUserWithEmailAndPass(
-    QString email, QString password, QString name, std::optional<QString> organization,
-    std::optional<UserPhoneNumber> phone, bool marketingConsent) {
+QCoro::Task<std::optional<CloudUser>>
+AuthRepository::signupUserWithEmailAndPass(QString email, QString password, QString name,
+                                           std::optional<QString> organization,
+                                           std::optional<UserPhoneNumber> phone) {
   try {
     const CloudUser user = co_await m_tasks.guard(m_cloud.auth().signUp(email, password, name));
     if (user.uid.isEmpty())
@@ -74,7 +74,6 @@ QCoro::Task<std::optional<CloudUser>> AuthRepository::signupUserWithEmailAndPass
     qCDebug(lcAccounts).noquote() << "checking user ID: " + user.uid;
     qCDebug(lcAccounts).noquote() << "checking user email: " + user.email;
     co_await upsertUserDocAndVerify(map, user.uid);
-    co_await m_tasks.guard(seedConsentPreference(marketingConsent, user.uid));
     co_return user;
   } catch (const CloudException &error) {
     if (error.plugin == "auth") {
@@ -212,12 +211,6 @@ QCoro::Task<void> AuthRepository::upsertUserDocAndVerify(Map map, QString uid) {
     qCDebug(lcAccounts).noquote() << "[UserDoc][OTHER] " + textOf(error);
     throw;
   }
-}
-
-QCoro::Task<void> AuthRepository::seedConsentPreference(bool marketingConsent, QString uid) {
-  co_await m_cloud.documents().set(
-      FirebasePaths::userPrefsDoc(uid),
-      buildDefaultPreferencesMapWithConsent(marketingConsent, serverTimestampValue()), true);
 }
 
 } // namespace tavrin

@@ -1,6 +1,6 @@
 // The authentication service and the user's record as the sign-in screens need them: sign-in,
-// sign-up with the user document and the consent preference, mails, deletion, sign-out and the
-// loading of the signed-in user's record (with a fallback record when it has none).
+// sign-up with the user document, mails, deletion, sign-out and the loading of the signed-in
+// user's record (with a fallback record when it has none).
 #pragma once
 
 #include "accounts/model/app_user.h"
@@ -40,12 +40,13 @@ public:
   // Failures become a CustomException with the text of authErrorText, or the failure's text.
   QCoro::Task<std::optional<CloudUser>> signinUserWithEmailAndPass(QString email,
                                                                    QString password);
-  // Creates the account (the name as display name), writes and verifies the user document and
-  // seeds the consent preference. Failures become a CustomException.
+  // Creates the account (the name as display name), writes and verifies the user document.
+  // The consent given at sign-up reaches the user's preferences through the outbox
+  // (AccountPreferencesRepository::seedAtFirstLoad). Failures become a CustomException.
   QCoro::Task<std::optional<CloudUser>>
   signupUserWithEmailAndPass(QString email, QString password, QString name,
                              std::optional<QString> organization,
-                             std::optional<UserPhoneNumber> phone, bool marketingConsent);
+                             std::optional<UserPhoneNumber> phone);
   // Always throws a CustomException: not supported here.
   QCoro::Task<std::optional<CloudUser>> signInGoogle();
   QCoro::Task<void> sendPasswordResetEmail(QString email);
@@ -64,7 +65,6 @@ public:
 
 private:
   QCoro::Task<void> createFallbackUserDoc(CloudUser user);
-  QCoro::Task<void> seedConsentPreference(bool marketingConsent, QString uid);
 
   CloudApp &m_cloud;
   TimerFactory &m_timers;

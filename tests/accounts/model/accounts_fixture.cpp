@@ -15,21 +15,22 @@ std::vector<std::unique_ptr<AttributionSink>> recordingSinks(std::vector<Attribu
 
 AccountsDevice::AccountsDevice(CloudClientTest &, std::unique_ptr<CloudApp> app_,
                                const QString &folder)
-    : app(std::move(app_)), settings(QDir(dir.path()).filePath("settings.ini"), QSettings::IniFormat),
-      database([folder] {
+    : app(std::move(app_)),
+      settings(QDir(dir.path()).filePath("settings.ini"), QSettings::IniFormat), database([folder] {
         QDir().mkpath(folder);
         return folder;
       }),
       attribution(recordingSinks(events)), devices(*app, settings, PackageInfo::current()),
-      heartbeat(devices, settings, clock), repository(*app, timers), users(*app) {
+      heartbeat(devices, settings, clock), repository(*app, timers),
+      preferences(database, *app, clock), users(*app) {
   db = runTask(database.database());
   engine = std::make_unique<SyncEngine>(
       SyncEngineServices{*db, *app, connectivity, clock, timers, random});
   reset = std::make_unique<LocalStateReset>(*db, *app, *engine, settings,
                                             QDir(dir.path()).filePath("parked"), timers);
-  auth = std::make_unique<AuthController>(AuthController::Services{
-      repository, devices, heartbeat, attribution, database, appUser, [this] { return reset.get(); },
-      timers});
+  auth = std::make_unique<AuthController>(
+      AuthController::Services{repository, devices, heartbeat, attribution, database, appUser,
+                               [this] { return reset.get(); }, timers, &preferences});
   appUserController = std::make_unique<AppUserController>(repository, users, appUser);
 }
 

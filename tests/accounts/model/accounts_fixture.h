@@ -7,6 +7,7 @@
 #include "fake_connectivity.h"
 #include "log_capture.h"
 
+#include "accounts/model/account_preferences_repository.h"
 #include "accounts/model/app_user_controller.h"
 #include "accounts/model/auth_controller.h"
 #include "accounts/model/auth_repository.h"
@@ -65,6 +66,7 @@ struct AccountsDevice {
   DeviceHeartbeatService heartbeat;
   AppUserNotifier appUser;
   AuthRepository repository;
+  AccountPreferencesRepository preferences;
   UserRepository users;
   std::unique_ptr<AuthController> auth;
   std::unique_ptr<AppUserController> appUserController;

@@ -1,5 +1,6 @@
 #include "accounts_fixture.h"
 
+#include "accounts/model/preferences_local_notifier.h"
 #include "storage/local_queries.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
@@ -21,6 +22,23 @@ size_t signUpEvents(const AccountsDevice &d) {
   return std::count_if(d.events.begin(), d.events.end(),
                        [](const AttributionEvent &e) { return e.name == "sign_up"; });
 }
+
+// The user scope's preferences notifier, built afresh at every change of user as in the app.
+struct ShownPreferences {
+  explicit ShownPreferences(AccountsDevice &d) {
+    d.auth->setUserScopeSwitch([this, &d](const std::optional<QString> &uid) {
+      notifier.reset();
+      if (uid)
+        notifier = std::make_unique<PreferencesLocalNotifier>(&d.preferences, *uid, loaded);
+    });
+  }
+  bool loadedFor(const QString &uid) {
+    return waitUntil([&] { return loaded.value() && notifier && notifier->uid() == uid; });
+  }
+
+  PreferencesLoadedFlag loaded;
+  std::unique_ptr<PreferencesLocalNotifier> notifier;
+};
 
 int httpStatus(const QString &url) {
   QNetworkAccessManager network;
@@ -46,7 +64,7 @@ TEST(AuthErrorText, ChoosesTheTextByCode) {
     EXPECT_EQ(authErrorText(c.code, c.message), c.expected) << c.code;
 }
 
-TEST_F(AccountsTest, SignUpWritesTheRecordAndConsentAndLogsTheEventOnce) {
+TEST_F(AccountsTest, SignUpWritesTheRecordAndLogsTheEventOnce) {
   auto d = makeDevice("a");
   ASSERT_TRUE(d->settled(Status::unauthenticated));
   runTask(d->auth->signupEmailPassword("ann@example.com", "secret1", "Ann", "Acme",
@@ -57,9 +75,6 @@ TEST_F(AccountsTest, SignUpWritesTheRecordAndConsentAndLogsTheEventOnce) {
   EXPECT_EQ(readText(user, "name"), "Ann");
   EXPECT_EQ(readText(user, "organization"), "Acme");
   EXPECT_EQ(readText(user["phone"], "number"), "5550100");
-  const Map prefs = serverDocument(FirebasePaths::userPrefsDoc(uid));
-  EXPECT_TRUE(prefs["consent"]["marketingConsent"].get<bool>());
-  EXPECT_EQ(readText(prefs["consent"], "source"), "signup");
   EXPECT_EQ(signUpEvents(*d), 1u);
   ASSERT_TRUE(waitUntil([&] { return d->appUser.value() && d->appUser.value()->phone; }));
   EXPECT_EQ(d->appUser.value()->organization, "Acme");
@@ -70,6 +85,77 @@ TEST_F(AccountsTest, SignUpWritesTheRecordAndConsentAndLogsTheEventOnce) {
   EXPECT_TRUE(runTask(d->auth->signInEmailPassword("ann@example.com", "secret1", nullptr)));
   ASSERT_TRUE(d->settled(Status::authenticated));
   EXPECT_EQ(signUpEvents(*d), 1u);
+}
+
+// The default preferences of a new user, with the consent given at sign-up, are made on this
+// device and sent by the outbox: the sign-up needs no answer for them, an unreachable cloud only
+// delays them, and only the device that signed the user up writes them.
+TEST_F(AccountsTest, TheSignUpConsentReachesTheCloudThroughTheOutbox) {
+  for (const bool consent : {true, false}) {
+    SCOPED_TRACE(consent ? "consent given" : "consent refused");
+    const QString name = consent ? "yes" : "no";
+    const QString email = name + "@example.com";
+    auto d = makeDevice(name);
+    ShownPreferences shown(*d);
+    ASSERT_TRUE(d->settled(Status::unauthenticated));
+    runTask(d->engine->start());
+    d->connectivity.set(false);
+    runTask(d->auth->signupEmailPassword(email, "secret1", "Ann", std::nullopt, std::nullopt,
+                                         nullptr, consent));
+    ASSERT_TRUE(d->settled(Status::authenticated));
+    const QString uid = d->auth->state().user->uid;
+    const QString path = FirebasePaths::userPrefsDoc(uid);
+    ASSERT_TRUE(shown.loadedFor(uid));
+    EXPECT_EQ(shown.notifier->state().marketingConsent, consent);
+    EXPECT_EQ(shown.notifier->state().marketingConsentSource, "signup");
+
+    // Nothing went to the cloud by the document client; the outbox holds the defaults.
+    runTask(d->app->documents().waitForPendingWrites());
+    EXPECT_TRUE(serverDocument(path).is_null());
+    const auto task = d->db->outboxTaskEntitys().getByKey("prefs:" + uid);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->type, OutboxTaskType::updatePreferences);
+    EXPECT_EQ(task->status, OutboxTaskStatus::pending);
+    EXPECT_EQ(task->payloadMap()["consent"]["marketingConsent"], consent);
+    EXPECT_EQ(d->db->preferencesEntitys().getByKey(uid)->syncState, SyncState::pending);
+
+    // Online again but the cloud does not take writes: the task stays and is tried again.
+    server().injectFault({"/v1/commit", std::chrono::milliseconds(0), "unavailable"});
+    d->connectivity.set(true);
+    ASSERT_TRUE(waitUntil([&] {
+      d->clock.advance(std::chrono::milliseconds(250));
+      return d->db->outboxTaskEntitys().getByKey("prefs:" + uid)->lastError.has_value();
+    }));
+    EXPECT_TRUE(serverDocument(path).is_null());
+
+    server().clearFaults();
+    ASSERT_TRUE(waitUntil([&] {
+      d->clock.advance(std::chrono::milliseconds(250));
+      return !serverDocument(path).is_null();
+    }));
+    const Map prefs = serverDocument(path);
+    EXPECT_EQ(prefs["consent"]["marketingConsent"], consent);
+    // Everything else is the defaults.
+    UserPreferences stored = UserPreferences::fromMap(prefs);
+    EXPECT_TRUE(std::exchange(stored.marketingConsentUpdatedAt, std::nullopt));
+    UserPreferences expected;
+    expected.marketingConsent = consent;
+    expected.marketingConsentSource = "signup";
+    EXPECT_EQ(stored, expected);
+    ASSERT_TRUE(waitUntil([&] {
+      d->clock.advance(std::chrono::milliseconds(250));
+      return d->db->preferencesEntitys().getByKey(uid)->syncState == SyncState::synced;
+    }));
+
+    // A second device signing in to the account reads them and writes none of its own.
+    auto other = makeDevice(name + "-other");
+    ShownPreferences otherShown(*other);
+    EXPECT_TRUE(runTask(other->auth->signInEmailPassword(email, "secret1", nullptr)));
+    ASSERT_TRUE(other->settled(Status::authenticated));
+    ASSERT_TRUE(otherShown.loadedFor(uid));
+    EXPECT_EQ(otherShown.notifier->state().marketingConsent, consent);
+    EXPECT_FALSE(other->db->outboxTaskEntitys().getByKey("prefs:" + uid));
+  }
 }
 
 TEST_F(AccountsTest, AUserWithoutDocumentGetsTheFallbackRecord) {

@@ -71,6 +71,47 @@ TEST_F(PreferencesTest, AFirstLoadCopiesTheCloudDocumentIntoASyncedRow) {
   EXPECT_EQ(row()->syncState, SyncState::synced);
 }
 
+// The defaults of a sign-up are stored with their task only for a user with no row here. The
+// first load takes them either way: a row removed later is never replaced by the defaults.
+TEST_F(PreferencesTest, SignUpDefaultsAreStoredOnlyWithoutALocalRow) {
+  const auto clearLocal = [&] {
+    d->db->writeTxn([&] {
+      d->db->preferencesEntitys().clear();
+      d->db->outboxTaskEntitys().query().deleteAll();
+    });
+  };
+  for (const bool hadRow : {false, true}) {
+    SCOPED_TRACE(hadRow ? "a row" : "no row");
+    clearLocal();
+    if (hadRow)
+      d->db->writeTxn([&] {
+        PreferencesEntity kept = PreferencesLocalMapper::toEntity(changedPreferences(), uid);
+        kept.syncState = SyncState::synced;
+        d->db->preferencesEntitys().putByKey(kept);
+      });
+    repository->seedAtFirstLoad(uid, false);
+    const LoadedPreferences loaded = runTask(repository->loadPreferences(uid));
+    EXPECT_TRUE(loaded.known);
+    if (hadRow) {
+      EXPECT_EQ(loaded.value.toMap(), changedPreferences().toMap());
+      EXPECT_EQ(row()->syncState, SyncState::synced);
+    } else {
+      EXPECT_FALSE(loaded.value.marketingConsent);
+      EXPECT_EQ(loaded.value.marketingConsentSource, "signup");
+      EXPECT_TRUE(loaded.value.marketingConsentUpdatedAt);
+      EXPECT_EQ(PreferencesEntityLocalMapper::toRemote(*row()).toMap(), loaded.value.toMap());
+      EXPECT_EQ(row()->syncState, SyncState::pending);
+      EXPECT_EQ(task().type, OutboxTaskType::updatePreferences);
+      EXPECT_EQ(UserPreferences::fromMap(task().payloadMap()).toMap(), loaded.value.toMap());
+    }
+    EXPECT_EQ(d->db->outboxTaskEntitys().count(), hadRow ? 0 : 1);
+
+    clearLocal();
+    EXPECT_EQ(runTask(repository->loadPreferences(uid)).value, UserPreferences{});
+    EXPECT_EQ(d->db->outboxTaskEntitys().count(), 0);
+  }
+}
+
 TEST_F(PreferencesTest, AnUnreadableRowIsRemovedAndTheCloudReadInstead) {
   runTask(repository->savePreferences(uid, UserPreferences{}));
   runTask(d->app->documents().set(FirebasePaths::userPrefsDoc(uid), {{"crosshairIndex", 4}}));

@@ -49,8 +49,8 @@ void logIn(LoginScreenView &login, const QString &email, const QString &password
   login.loginButton()->click();
 }
 
-// Waits until the sign-up's last write, the consent preference, is on the server; answers the
-// consent it holds.
+// Waits until the sign-up's default preferences, sent by the outbox, are on the server; answers
+// the consent they hold.
 std::optional<bool> serverConsent(AppContainer &container) {
   const auto user = container.get<AuthController>().state().user;
   if (!user)
