@@ -1,6 +1,7 @@
 #include "sync/project_repo.h"
 
 #include "cloud/cloud_app.h"
+#include "geometry/measurement_totals.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
@@ -102,6 +103,10 @@ ProjectRepoBase::ProjectRepoBase(ProjectRepoServices services)
       m_writer(std::make_unique<OutboxWriter>(services.db, services.clock)) {}
 
 ProjectRepoBase::~ProjectRepoBase() = default;
+
+ScaleTotalsNotSaved::ScaleTotalsNotSaved(std::exception_ptr cause)
+    : std::runtime_error("The scale was saved, but its measurement totals were refused"),
+      cause(std::move(cause)) {}
 
 ProjectRepo::ProjectRepo(ProjectRepoServices services)
     : m_projects(std::make_unique<ProjectWrites>(services)),
@@ -264,14 +269,47 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPa
                              [&](const PageEntity &row) { return savedList(row, page); });
 }
 
+namespace {
+
+std::vector<CanvasMeasurement> decodedList(const PageEntity &row) {
+  const std::vector<MeasurementEmb> &storedEmbs = row.measurements.itemsKeepingText();
+  std::vector<CanvasMeasurement> list;
+  list.reserve(storedEmbs.size());
+  for (const MeasurementEmb &m : storedEmbs)
+    list.push_back(MeasEmbMapper::toRemote(m));
+  return list;
+}
+
+} // namespace
+
 std::optional<PageMeasurementWrites::ListChange>
 PageMeasurementWrites::savedList(const PageEntity &row, const ProjectPage &page) {
+  return savedList(row, decodedList(row), page);
+}
+
+std::optional<PageMeasurementWrites::ListChange>
+PageMeasurementWrites::rescaledList(const PageEntity &row) {
+  std::vector<CanvasMeasurement> storedList = decodedList(row);
+  const std::optional<Scale> scale =
+      row.scale ? std::optional(ScaleEmbMapper::toRemote(*row.scale)) : std::nullopt;
+  MeasurementTotalsRefresh refreshed = refreshMeasurementTotals(storedList, scale);
+  qCDebug(lcSync).noquote() << "[ScaleTotals] page=" + row.uid +
+                                   " changed=" + QString::number(refreshed.changed);
+  if (refreshed.changed == 0)
+    return std::nullopt;
+  ProjectPage page;
+  page.uid = row.uid;
+  page.projectUID = row.projectUID;
+  page.measurements = std::move(refreshed.measurements);
+  return savedList(row, storedList, page);
+}
+
+std::optional<PageMeasurementWrites::ListChange>
+PageMeasurementWrites::savedList(const PageEntity &row,
+                                 const std::vector<CanvasMeasurement> &storedList,
+                                 const ProjectPage &page) {
   // Each keeps its stored text: an unchanged one is written again without encoding.
   const std::vector<MeasurementEmb> &storedEmbs = row.measurements.itemsKeepingText();
-  std::vector<CanvasMeasurement> storedList;
-  storedList.reserve(storedEmbs.size());
-  for (const MeasurementEmb &m : storedEmbs)
-    storedList.push_back(MeasEmbMapper::toRemote(m));
   MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
 
   const QString tag = "[OfflineRepo][UpdateMeasurements] ";
@@ -627,7 +665,7 @@ PageMeasurementWrites::setProjectPageScale(QString pageId, QString projectId,
   change.apply = apply(next, pdfPageSize ? std::optional<double>(pdfPageSize->width) : std::nullopt,
                        pdfPageSize ? std::optional<double>(pdfPageSize->height) : std::nullopt);
   change.restore = apply(stored->scale, stored->pdfPageWidthPts, stored->pdfPageHeightPts);
-  co_await sendPageWrite(std::move(change));
+  co_await sendPageWrite(std::move(change), {&PageMeasurementWrites::rescaledList});
 }
 
 QCoro::Task<void> PageMeasurementWrites::updateProjectPageName(QString pageId, QString projectId,
@@ -650,13 +688,13 @@ QCoro::Task<void> PageMeasurementWrites::updateProjectPageName(QString pageId, Q
   co_await sendPageWrite(std::move(change));
 }
 
-QCoro::Task<void> PageMeasurementWrites::sendPageWrite(PageWrite change) {
+QCoro::Task<void> PageMeasurementWrites::sendPageWrite(PageWrite change, ListRewrite list) {
   auto stored = m_db.pageEntitys().getByKey(change.pageId);
   if (!stored)
     co_return;
   change.pageBase = stored->pendingBaseVersion.value_or(stored->serverVersion);
   bool useOnline = co_await m_tasks.guard(canUseOnlineForPage(change.pageId));
-  writePageChange(change, ChangeStep::apply, !useOnline);
+  writePageChange(change, ChangeStep::apply, !useOnline, list);
   if (!useOnline) {
     wake();
     co_return;
@@ -666,27 +704,76 @@ QCoro::Task<void> PageMeasurementWrites::sendPageWrite(PageWrite change) {
     int64_t newVersion = co_await m_tasks.guard(
         m_api.applyPageMutation(change.projectId, change.pageId, change.pageBase, change.payload));
     markPageMutationSynced(change.pageId, change.projectId, newVersion);
-    co_return;
   } catch (const OwnerGone &) {
     throw;
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
-  co_await queueOrPassOn(
-      *failure, [&](ChangeStep step) { writePageChange(change, step, step == ChangeStep::queue); },
-      change.projectId, change.pageId);
+  if (failure) {
+    co_await queueOrPassOn(
+        *failure,
+        [&](ChangeStep step) { writePageChange(change, step, step == ChangeStep::queue, list); },
+        change.projectId, change.pageId);
+    co_return;
+  }
+  if (!list.written)
+    co_return;
+  // The list goes on its own road, from the page's version after the change.
+  Written &written = *list.written;
+  auto row = m_db.pageEntitys().getByKeyKeepingListsUnread(change.pageId);
+  const int64_t pageBase = row ? row->pendingBaseVersion.value_or(row->serverVersion) : 0;
+  std::exception_ptr refused;
+  try {
+    co_await sendMeasurements(change.pageId, change.projectId, pageBase,
+                              std::move(written.operations), std::move(written.previous),
+                              written.previousCount);
+    co_return;
+  } catch (const OwnerGone &) {
+    throw;
+  } catch (...) {
+    refused = std::current_exception();
+  }
+  // A stale rejection brought the page's newer version: its list is rewritten once more, for the
+  // scale the page then holds.
+  if (isStaleVersion(refused)) {
+    try {
+      co_await writeMeasurements(change.pageId, change.projectId, list.changeOf);
+      co_return;
+    } catch (const OwnerGone &) {
+      throw;
+    } catch (...) {
+      refused = std::current_exception();
+    }
+  }
+  throw ScaleTotalsNotSaved(refused);
 }
 
-void PageMeasurementWrites::writePageChange(const PageWrite &change, ChangeStep step, bool queue) {
+void PageMeasurementWrites::writePageChange(const PageWrite &change, ChangeStep step, bool queue,
+                                            ListRewrite &list) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
-    if (auto page = m_db.pageEntitys().getByKey(change.pageId)) {
+    std::optional<int64_t> count;
+    if (auto page = m_db.pageEntitys().getByKeyKeepingListsUnread(change.pageId)) {
       if (step == ChangeStep::revert) {
         change.restore(&*page, nullptr);
+        if (list.written) {
+          page->measurements = list.written->previous;
+          page->measurementsCount = list.written->previousCount;
+          count = list.written->previousCount;
+        }
         settlePage(*page);
       } else {
-        if (step == ChangeStep::apply)
+        if (step == ChangeStep::apply) {
           change.apply(&*page, nullptr);
+          if (list.changeOf)
+            if (std::optional<ListChange> rewrite = list.changeOf(*page)) {
+              list.written = Written{page->measurements, page->measurementsCount, change.pageBase,
+                                     std::move(rewrite->operations)};
+              page->measurements = std::move(rewrite->list);
+              page->measurementsCount = rewrite->count;
+              count = rewrite->count;
+            }
+        }
         page->syncState = SyncState::pending;
         if (!page->pendingBaseVersion)
           page->pendingBaseVersion = change.pageBase;
@@ -700,6 +787,8 @@ void PageMeasurementWrites::writePageChange(const PageWrite &change, ChangeStep 
           change.apply(nullptr, preview);
         else if (step == ChangeStep::revert)
           change.restore(nullptr, preview);
+        if (count)
+          preview->measurementsCount = *count;
       }
       if (step == ChangeStep::revert)
         settleProject(*project);
@@ -708,9 +797,15 @@ void PageMeasurementWrites::writePageChange(const PageWrite &change, ChangeStep 
       project->lastEdited = project->updatedAt = now;
       m_db.projectEntitys().putByKey(*project);
     }
-    if (queue)
-      m_writer->enqueueOrMergeTask(change.key, change.type, change.projectId, change.pageId,
-                                   change.payload, change.pageBase);
+    if (!queue)
+      return;
+    m_writer->enqueueOrMergeTask(change.key, change.type, change.projectId, change.pageId,
+                                 change.payload, change.pageBase);
+    if (list.written)
+      m_writer->enqueueOrMergeTask("updateMeasurements:" + change.pageId,
+                                   OutboxTaskType::updateMeasurements, change.projectId,
+                                   change.pageId, operationsPayload(list.written->operations),
+                                   list.written->pageBase);
   });
 }
 

@@ -21,9 +21,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace tavrin {
@@ -54,6 +56,14 @@ struct PdfPageSize {
 class ProjectWrites;
 class PageMeasurementWrites;
 class SourceRecovery;
+
+// The scale of a page was saved, but the cloud refused the rewrite of its totals that went with
+// it, which was undone; `cause` is the refusal.
+class ScaleTotalsNotSaved : public std::runtime_error {
+public:
+  explicit ScaleTotalsNotSaved(std::exception_ptr cause);
+  std::exception_ptr cause;
+};
 
 // Its work is done by three parts, one per job: project writes, page and measurement writes,
 // and source recovery with the rotated-page repair and the search.
@@ -105,7 +115,11 @@ public:
   // order of the list is this device's own (the cloud keeps measurements by id): a reorder is
   // stored and sent nowhere.
   QCoro::Task<void> applyMeasurementEdit(QString pageId, QString projectId, MeasurementEdit edit);
-  // None clears the page's calibration.
+  // None clears the page's calibration. The page's measurement totals are recomputed for the
+  // new scale and written with it in one transaction; sent, the scale goes first and the totals
+  // after it as a measurement change (rewritten once more from the page's newer version when
+  // that is stale). When the cloud takes the scale but refuses the totals, the page keeps the
+  // new scale with its old totals and the call fails with ScaleTotalsNotSaved.
   QCoro::Task<void> setProjectPageScale(QString pageId, QString projectId,
                                         std::optional<Scale> scale,
                                         std::optional<PdfPageSize> pdfPageSize);

@@ -161,6 +161,12 @@ private:
     QString topVersions; // online, for the log
   };
   static std::optional<ListChange> savedList(const PageEntity &row, const ProjectPage &page);
+  // `storedList`: the row's list decoded.
+  static std::optional<ListChange> savedList(const PageEntity &row,
+                                             const std::vector<CanvasMeasurement> &storedList,
+                                             const ProjectPage &page);
+  // The row's list with its totals recomputed for the row's scale; none when no total changes.
+  static std::optional<ListChange> rescaledList(const PageEntity &row);
   static std::optional<ListChange> editedList(const PageEntity &row, const MeasurementEdit &edit);
   // The local write of a page's new list, made by `changeOf` on the row read in the same
   // transaction, queued when it may not go online, then sent.
@@ -175,8 +181,15 @@ private:
                               const stored::LazyList<MeasurementEmb> &previous,
                               int64_t previousCount);
 
-  QCoro::Task<void> sendPageWrite(PageWrite change);
-  void writePageChange(const PageWrite &change, ChangeStep step, bool queue);
+  // A page change's rewrite of the page's list, made in the change's transaction from the row
+  // as stored then (`changeOf`); `written` keeps what it wrote.
+  struct ListRewrite {
+    ListChangeOf changeOf;
+    std::optional<Written> written;
+  };
+  // Without `list`, the page's measurement list is left alone.
+  QCoro::Task<void> sendPageWrite(PageWrite change, ListRewrite list = {});
+  void writePageChange(const PageWrite &change, ChangeStep step, bool queue, ListRewrite &list);
 };
 
 // Source recovery, the rotated-page repair and the local search.

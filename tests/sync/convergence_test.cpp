@@ -149,10 +149,13 @@ protected:
   }
 
   // Runs one edit through a repository: true when it was accepted (saved or queued). A refused
-  // online edit fails as it would for the user, with the rows already restored.
+  // online edit fails as it would for the user, with the rows already restored; a scale whose
+  // totals were refused after it was saved counts as accepted.
   static bool edit(QCoro::Task<void> task) {
     try {
       runTask(std::move(task));
+      return true;
+    } catch (const ScaleTotalsNotSaved &) {
       return true;
     } catch (const VersionedSyncException &) {
     } catch (const CloudException &) {

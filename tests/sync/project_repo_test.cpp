@@ -3,6 +3,7 @@
 // rotated-page repair and search.
 #include "project_repo_fixture.h"
 
+#include "measurement_fixtures.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/bytes_hash.h"
@@ -10,6 +11,8 @@
 #include "sync/firebase_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace tavrin {
 namespace {
@@ -558,6 +561,74 @@ TEST_F(ProjectRepoTest, ClearingThenSettingAScaleOfflineMergesIntoOneTask) {
   const PageEntity page = db->pageEntitys().getByKey("g1").value();
   EXPECT_EQ(page.scale, ScaleMapper::toEmb(scale));
   EXPECT_EQ(page.pdfPageHeightPts, 1728.0);
+}
+
+// A scale change rewrites the page's totals in its own transaction: the scale, the totals and,
+// offline, their two tasks land together, or nothing lands when a write inside that transaction
+// fails (the project row's, as on a full disk). Sent, the totals follow the scale as a
+// measurement change, each settled when the cloud answers.
+TEST_F(ProjectRepoTest, AScaleChangeAndItsTotalsLandTogetherOrNotAtAll) {
+  const auto countCommits = [](void *commits) {
+    ++*static_cast<int *>(commits);
+    return 0;
+  };
+  struct Case {
+    const char *name;
+    bool online;
+    bool measured; // the page holds a wall 10 units long
+    bool failing;
+    int commits;
+  };
+  const Case cases[] = {
+      {"offline, measured", false, true, false, 1},
+      {"offline, no measurement", false, false, false, 1},
+      {"offline, failing write", false, true, true, 0},
+      {"online, measured", true, true, false, 3},
+      {"online, no measurement", true, false, false, 2},
+      {"online, failing write", true, true, true, 0},
+  };
+  syncedProject("p1");
+  int round = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString pageId = "g" + QString::number(++round);
+    syncedPage("p1", pageId);
+    connectivity.online = true;
+    if (c.measured)
+      runTask(repo->updateProjectPageMeasurements(pageWith(pageId, {line("m1", "Wall", pageId)})));
+    const PageEntity before = db->pageEntitys().getByKey(pageId).value();
+    connectivity.online = c.online;
+    if (c.failing)
+      db->exec("CREATE TEMP TRIGGER full BEFORE UPDATE ON main.\"ProjectEntity\" "
+               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    int commits = 0;
+    sqlite3_commit_hook(db->connection().handle(), countCommits, &commits);
+    bool failed = false;
+    try {
+      runTask(repo->setProjectPageScale(pageId, "p1", test::uniformScale(0.5), std::nullopt));
+    } catch (const std::exception &) {
+      failed = true;
+    }
+    sqlite3_commit_hook(db->connection().handle(), nullptr, nullptr);
+    if (c.failing)
+      db->exec("DROP TRIGGER full");
+
+    EXPECT_EQ(failed, c.failing);
+    EXPECT_EQ(commits, c.commits);
+    const bool landed = !c.failing;
+    const PageEntity after = db->pageEntitys().getByKey(pageId).value();
+    EXPECT_EQ(after.scale.has_value(), landed);
+    if (c.measured) {
+      ASSERT_EQ(after.measurements.items().size(), 1u);
+      EXPECT_EQ(after.measurements.items()[0].linearDistance,
+                landed ? std::optional(5.0) : before.measurements.items()[0].linearDistance);
+    }
+    EXPECT_EQ(db->outboxTaskEntitys().getByKey("updatePageScale:" + pageId).has_value(),
+              landed && !c.online);
+    EXPECT_EQ(db->outboxTaskEntitys().getByKey("updateMeasurements:" + pageId).has_value(),
+              landed && !c.online && c.measured);
+    EXPECT_EQ(after.syncState, landed && !c.online ? SyncState::pending : SyncState::synced);
+  }
 }
 
 TEST_F(ProjectRepoTest, AStaleScaleChangeIsUndone) {

@@ -7,12 +7,12 @@
 #include "bench_main.h"
 #include "fake_file_picker.h"
 #include "fake_snackbar.h"
+#include "geometry/measurement_totals.h"
 #include "projects/model/open_page.h"
 #include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
-#include "projects/model/scale_totals.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
@@ -152,20 +152,18 @@ void BM_OfflineSaveThroughController(benchmark::State &state) {
 }
 BENCHMARK(BM_OfflineSaveThroughController)->Unit(benchmark::kMillisecond);
 
-QCoro::Task<void> noWrite(ProjectPage) { co_return; }
-
+// The totals of a page of 1,000 walls recomputed for a new scale, as a scale change does in its
+// write.
 void BM_RewriteTotals(benchmark::State &state) {
-  ProjectPage page;
-  page.uid = "g1";
+  std::vector<CanvasMeasurement> measurements;
   for (int i = 0; i < 1000; ++i)
-    page.measurements.push_back(wall(i, 100));
-  const PageFetch fetch = [&](const QString &) { return std::optional<ProjectPage>(page); };
+    measurements.push_back(wall(i, 100));
   int flip = 0;
   for (auto _ : state) {
     Scale scale;
     scale.uniformFactor = ++flip % 2 ? 0.5 : 0.25;
-    const int changed = test::runTask(refreshTotalsAfterScaleChange("g1", fetch, scale, noWrite));
-    benchmark::DoNotOptimize(changed);
+    MeasurementTotalsRefresh refreshed = refreshMeasurementTotals(measurements, scale);
+    benchmark::DoNotOptimize(refreshed);
   }
 }
 BENCHMARK(BM_RewriteTotals)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "projects/model/open_page.h"
 
+#include "geometry/measurement_totals.h"
+
 #include <algorithm>
 
 namespace tavrin {
@@ -100,8 +102,13 @@ std::optional<ProjectPage> OpenPage::setScale(const QString &pageId,
                                               const std::optional<Scale> &scale,
                                               std::optional<double> sheetWidthPts,
                                               std::optional<double> sheetHeightPts) {
+  if (!isOpen(pageId))
+    return std::nullopt;
+  MeasurementTotalsRefresh refreshed =
+      refreshMeasurementTotals(m_page.value()->measurements, scale);
   return change(pageId, {.scale = scale,
                          .clearCanvasScale = !scale,
+                         .measurements = std::move(refreshed.measurements),
                          .pdfPageWidthPts = sheetWidthPts,
                          .pdfPageHeightPts = sheetHeightPts});
 }

@@ -40,7 +40,8 @@ public:
   std::optional<ProjectPage> apply(const QString &pageId, const MeasurementEdit &edit);
   std::optional<ProjectPage> replaceMeasurements(const QString &pageId,
                                                  std::vector<CanvasMeasurement> measurements);
-  // Scale none clears it; a sheet size, when given, is stored with it.
+  // Scale none clears it; a sheet size, when given, is stored with it. The measurements' totals
+  // are recomputed for the new scale.
   std::optional<ProjectPage> setScale(const QString &pageId, const std::optional<Scale> &scale,
                                       std::optional<double> sheetWidthPts = std::nullopt,
                                       std::optional<double> sheetHeightPts = std::nullopt);

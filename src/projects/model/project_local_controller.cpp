@@ -319,64 +319,53 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   if (!previous)
     co_return;
   setState(m_state.copyWith(true));
+  // The open page takes the scale and the totals it gives at once; the repository writes both
+  // in one transaction.
   const ProjectPage updated = *m_services.openPage.setScale(
       previous->uid, scale, sheetSizePts ? std::optional(sheetSizePts->width) : std::nullopt,
       sheetSizePts ? std::optional(sheetSizePts->height) : std::nullopt);
+  bool totalsChanged = updated.measurements != previous->measurements;
+  if (totalsChanged)
+    m_services.canvas.applyProjectMeasurements(updated.measurements, updated.scale,
+                                               updated.measurementSystem);
 
   std::exception_ptr error;
   try {
     co_await m_tasks.guard(
         m_services.repo.setProjectPageScale(updated.uid, updated.projectUID, scale, sheetSizePts));
-    if (sheetSizePts)
-      m_services.geometry.markPageGeometryStored(updated.uid);
-    setState(m_state.copyWith(false));
   } catch (const OwnerGone &) {
     // Closed meanwhile: the repository goes on with the write, and the page store that
     // asked hears of no failure.
     co_return;
+  } catch (const ScaleTotalsNotSaved &refused) {
+    // The page keeps the scale with the totals it had: show them.
+    qCDebug(lcProjects).noquote() << "[ScaleTotals] page=" + updated.uid +
+                                         " failed: " + errorTextOf(refused.cause);
+    m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
+    reloadLatestPage(updated.uid, updated.projectUID, 0);
+    totalsChanged = false; // the page list took the page as stored
   } catch (...) {
     error = std::current_exception();
   }
   if (!error) {
-    co_await enqueue<void>(updated.uid, [this, updated, scale] {
-      return rewriteTotalsAfterScaleChange(updated, scale);
-    });
+    if (sheetSizePts)
+      m_services.geometry.markPageGeometryStored(updated.uid);
+    if (totalsChanged)
+      upsertPagePreviewCount(updated);
+    setState(m_state.copyWith(false));
     co_return;
   }
 
   // Back to the page as it was, unless the user has opened another page meanwhile.
-  m_services.openPage.replace(*previous);
+  if (m_services.openPage.replace(*previous) && totalsChanged)
+    m_services.canvas.applyProjectMeasurements(previous->measurements, previous->scale,
+                                               previous->measurementSystem);
   const std::optional<QString> message = staleVersionMessage(error);
   const QString text = userMessageOf(error);
   setState(m_state.copyWith(false, message.value_or(text)));
   m_services.snackbar.show(message.value_or("Unable to update scale: " + text));
   qCDebug(lcProjects).noquote() << "Error in setProjectPageScale (LOCAL): " + text;
   std::rethrow_exception(error);
-}
-
-QCoro::Task<void>
-ProjectLocalController::rewriteTotalsAfterScaleChange(ProjectPage page,
-                                                      std::optional<Scale> scale) {
-  try {
-    const QString projectId = page.projectUID;
-    const int changed = co_await m_tasks.guard(
-        refreshTotalsAfterScaleChange(page.uid, pageFetch(projectId), scale, pageWrite()));
-    qCDebug(lcProjects).noquote() << "[ScaleTotals] page=" + page.uid +
-                                         " changed=" + QString::number(changed);
-    if (changed == 0)
-      co_return;
-    if (isOpenPage(page.uid)) {
-      reloadLatestPage(page.uid, projectId, 1);
-    } else if (const auto fetched = fetchPage(projectId, page.uid)) {
-      upsertPagePreviewCount(*fetched);
-    }
-  } catch (const OwnerGone &) {
-    throw;
-  } catch (...) {
-    qCDebug(lcProjects).noquote() << "[ScaleTotals] page=" + page.uid +
-                                         " failed: " + errorTextOf(std::current_exception());
-    m_services.snackbar.show(QString::fromUtf8(kTotalsFailedMessage));
-  }
 }
 
 QCoro::Task<void> ProjectLocalController::checkPageOnOpen(ProjectPage page) {

@@ -109,7 +109,6 @@ private:
                                       bool suppressStaleErrors, int n);
   QCoro::Task<void> healLinearRuns(ProjectPage page);
   QCoro::Task<void> healLinearRunsQueued(ProjectPage page);
-  QCoro::Task<void> rewriteTotalsAfterScaleChange(ProjectPage page, std::optional<Scale> scale);
 
   // Reloads the page into the page list and, when it is the open page and no later task of the
   // page waits (`ownTasks`: the caller's own places in the page's queue), into the open page and

@@ -1,5 +1,5 @@
-// Rewrites of a page's cached measurement totals, read fresh from the store and written back as
-// the page's whole list: after a scale change, and to heal linear runs stored with stale totals.
+// The heal of linear runs stored with stale totals: read fresh from the store and written back as
+// the page's whole list. (A scale change rewrites its totals in the scale's own write.)
 #pragma once
 
 #include "domain/project_page.h"
@@ -19,10 +19,8 @@ using PageFetch = std::function<std::optional<ProjectPage>(const QString &pageId
 // Saves a page's measurement list.
 using PageWrite = std::function<QCoro::Task<void>(ProjectPage page)>;
 
-// Each answers how many measurements changed; 0 writes nothing (also for a page that is gone).
-// A stale-version rejection of the write reads the page again and retries once.
+// Answers how many measurements changed; 0 writes nothing (also for a page that is gone). A
+// stale-version rejection of the write reads the page again and retries once.
 QCoro::Task<int> healLinearRunsOnPage(QString pageId, PageFetch fetchPage, PageWrite writePage);
-QCoro::Task<int> refreshTotalsAfterScaleChange(QString pageId, PageFetch fetchPage,
-                                               std::optional<Scale> scale, PageWrite writePage);
 
 } // namespace tavrin

@@ -142,10 +142,10 @@ TEST_F(ControllerTest, ASaveOfAnotherPageLeavesTheOpenPage) {
 }
 
 // An edit of the open page comes as an edit, and the controller publishes it to the open page.
-// The page row is written in one transaction (with its queued task offline), plus one that
-// settles the server's answer online;
-// a reorder is this device's own and is sent nowhere. The open page is published once and the
-// canvas is not given the page again. (A scale that changes the page's totals writes them after.)
+// The page row is written in one transaction (with its queued tasks offline), plus one that
+// settles each answer of the server online; a reorder is this device's own and is sent nowhere. A
+// scale change writes the totals it gives in its own transaction and sends them after it. The
+// open page is published once and the canvas is given only the totals it does not hold.
 TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
   const auto countCommits = [](void *commits) {
     ++*static_cast<int *>(commits);
@@ -167,6 +167,7 @@ TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
     std::function<QCoro::Task<void>(bool online)> edit;
     int onlineCommits;
     std::function<void(const ProjectPage &stored, bool online)> check;
+    int canvasApplies = 0;
   };
   const std::vector<Case> cases{
       {"add", "g1",
@@ -203,6 +204,20 @@ TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
        [](const ProjectPage &page, bool) {
          EXPECT_EQ(ids(page.measurements), (std::vector<QString>{"m1", "m2"}));
        }},
+      {"scale of a measured page", "g1",
+       [&](bool online) {
+         return controller->setProjectPageScale(Scale{.uniformFactor = factor(online)});
+       },
+       3,
+       [&](const ProjectPage &page, bool online) {
+         // Online the row holds the versions the server stamped on the new totals too.
+         ASSERT_EQ(page.measurements.size(), 2u);
+         for (size_t i = 0; i < 2; ++i) {
+           EXPECT_EQ(page.measurements[i].linearDistance, 10 * factor(online));
+           EXPECT_EQ(activePage.value()->measurements[i].linearDistance, 10 * factor(online));
+         }
+       },
+       1},
       {"scale", "g2",
        [&](bool online) {
          return controller->setProjectPageScale(Scale{.uniformFactor = factor(online)});
@@ -238,7 +253,7 @@ TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
 
       EXPECT_EQ(commits, online ? c.onlineCommits : 1);
       EXPECT_EQ(published, 1);
-      EXPECT_EQ(canvas.applied, applied);
+      EXPECT_EQ(canvas.applied, applied + c.canvasApplies);
       const ProjectPage row = stored(c.pageId);
       c.check(row, online);
       EXPECT_EQ(ids(activePage.value()->measurements), ids(row.measurements));
@@ -339,11 +354,11 @@ TEST_F(ControllerTest, AScaleWithSheetSizeMarksGeometryAndRewritesTotals) {
   EXPECT_NE(page.measurements[0].linearDistance, lengthBefore);
   EXPECT_EQ(activePage.value()->measurements[0].linearDistance,
             page.measurements[0].linearDistance);
-  EXPECT_GE(printedAt("[ScaleTotals] page=g1 changed=1"), 0);
+  EXPECT_EQ(tracedCount("[ScaleTotals] page=g1 changed=1"), 1);
 
   // The same scale again changes no total and writes nothing.
   runTask(controller->setProjectPageScale(half));
-  EXPECT_GE(printedAt("[ScaleTotals] page=g1 changed=0"), 0);
+  EXPECT_EQ(tracedCount("[ScaleTotals] page=g1 changed=0"), 1);
   EXPECT_EQ(stored("g1").measurements, page.measurements);
   EXPECT_EQ(geometry.stored.size(), 1u);
   EXPECT_EQ(controller->state(), ProjectState{});
@@ -372,6 +387,28 @@ TEST_F(ControllerTest, AFailedScaleChangeRestoresOnlyThePageStillOpen) {
     ASSERT_EQ(snackbar.shown.size(), 1u);
     EXPECT_TRUE(snackbar.shown[0].message.startsWith("Unable to update scale: "));
   }
+}
+
+// The cloud takes the scale but refuses the totals sent after it: the page keeps the scale with
+// its old totals, and the open page and the canvas show the page as stored.
+TEST_F(ControllerTest, AScaleWhoseTotalsAreRefusedKeepsTheScaleWithTheOldTotals) {
+  open("g1");
+  runTask(controller->updateProjectPageMeasurements(pageWith("g1", {line("m1", "Wall")}), "a"));
+  const std::optional<double> lengthBefore = stored("g1").measurements[0].linearDistance;
+  server().injectFault(
+      {kMeasurementFunction.toStdString(), milliseconds(0), "permission-denied", 1});
+  snackbar.shown.clear();
+  runTask(controller->setProjectPageScale(Scale{.uniformFactor = 0.5}));
+  server().clearFaults();
+  const ProjectPage row = stored("g1");
+  ASSERT_TRUE(row.scale);
+  EXPECT_EQ(row.scale->uniformFactor, 0.5);
+  EXPECT_EQ(row.measurements[0].linearDistance, lengthBefore);
+  EXPECT_EQ(activePage.value()->measurements[0].linearDistance, lengthBefore);
+  EXPECT_EQ(canvas.measurements[0].linearDistance, lengthBefore);
+  ASSERT_EQ(snackbar.shown.size(), 1u);
+  EXPECT_EQ(snackbar.shown[0].message, ProjectLocalController::kTotalsFailedMessage);
+  EXPECT_EQ(controller->state(), ProjectState{});
 }
 
 TEST_F(ControllerTest, RenamingTheProjectReachesItsPagesTheOpenPageAndTheCanvas) {

@@ -1,6 +1,7 @@
 #include "projects/model/rotated_page_repair_runner.h"
 #include "projects/model/scale_totals.h"
 
+#include "measurement_fixtures.h"
 #include "sync/versioned_sync_api.h"
 #include "test_support.h"
 
@@ -99,13 +100,15 @@ QCoro::Task<void> write(int *rejections) {
   co_return;
 }
 
-TEST(ScaleTotals, AStaleWriteIsRetriedOnceFromAFreshRead) {
+TEST(LinearRunsHeal, AStaleWriteIsRetriedOnceFromAFreshRead) {
   ProjectPage page;
   page.uid = "g1";
-  page.measurements = {CanvasMeasurement::create(
-      {.uid = "m1", .fileId = "g1", .pointCount = 2, .points = {{0, 0}, {10, 0}}})};
-  Scale half;
-  half.uniformFactor = 0.5;
+  page.scale = uniformScale(1);
+  CanvasMeasurement run =
+      linearRun({{0, 0}, {10, 0}}, {part(MeasurementRelation::main, {}, "m"),
+                                    part(MeasurementRelation::add, {{0, 0}, {5, 0}}, "a")});
+  run.linearDistance = 3; // stored before its added run counted
+  page.measurements = {run};
   for (const int rejections : {0, 1, 2}) {
     SCOPED_TRACE(rejections);
     int reads = 0;
@@ -120,14 +123,16 @@ TEST(ScaleTotals, AStaleWriteIsRetriedOnceFromAFreshRead) {
       return write(&left);
     };
     if (rejections < 2) {
-      EXPECT_EQ(runTask(refreshTotalsAfterScaleChange("g1", fetch, half, store)), 1);
+      EXPECT_EQ(runTask(healLinearRunsOnPage("g1", fetch, store)), 1);
     } else {
-      EXPECT_THROW(runTask(refreshTotalsAfterScaleChange("g1", fetch, half, store)),
-                   VersionedSyncException);
+      EXPECT_THROW(runTask(healLinearRunsOnPage("g1", fetch, store)), VersionedSyncException);
     }
     EXPECT_EQ(reads, std::min(rejections, 1) + 1);
-    // Unchanged totals and a page that is gone write nothing.
-    EXPECT_EQ(runTask(refreshTotalsAfterScaleChange("g1", fetch, page.scale, store)), 0);
+    // Healed totals and a page that is gone write nothing.
+    const auto healed = [&](const QString &) -> std::optional<ProjectPage> {
+      return written.front();
+    };
+    EXPECT_EQ(runTask(healLinearRunsOnPage("g1", healed, store)), 0);
     EXPECT_EQ(runTask(healLinearRunsOnPage(
                   "g1", [](const QString &) { return std::optional<ProjectPage>(); }, store)),
               0);
