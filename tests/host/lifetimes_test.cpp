@@ -23,7 +23,6 @@
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_screen_mobile.h"
 #include "canvas/ui/canvas_sidebar_desktop.h"
-#include "canvas/ui/measurement_list_item.h"
 #include "canvas/ui/phone_bottom_sheet.h"
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_http.h"
@@ -37,6 +36,7 @@
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/project_slidable_item.h"
+#include "shared/ui/measurement_list_item.h"
 #include "support/map_read.h"
 #include "test_support.h"
 #include "widget_grab.h"
@@ -621,6 +621,21 @@ TEST(DesktopCanvas, ThePagesChipGoesWithTheSession) {
   run.signOut();
   RealApp::settle();
   run.useAgain();
+}
+
+// The touch canvas syncs the page index on a later turn of the event loop: when the user's scope
+// goes first, that turn finds the canvas closed and leaves the session alone.
+TEST(TouchCanvas, ThePageIndexSyncWaitsOutTheSessionsEnd) {
+  FormApp run(kTabletPortrait);
+  run.signUpWithProject();
+  run.openPage();
+  RealApp &app = *run.app;
+  ProjectPage renamed = *run.canvas()->providers().activePage.value();
+  renamed.name += " (renamed)";
+  run.canvas()->providers().openPage.replace(renamed);
+  app.container().switchUser(std::nullopt);
+  RealApp::settle();
+  EXPECT_EQ(app.container().userScope(), nullptr);
 }
 
 } // namespace

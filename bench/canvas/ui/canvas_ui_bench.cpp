@@ -7,7 +7,7 @@
 #include "canvas/ui/canvas_bottom_toolbar_desktop.h"
 #include "canvas/ui/canvas_measure_tool_panel_desktop.h"
 #include "canvas/ui/scale_sheets.h"
-#include "canvas/ui/toolbar_button.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QApplication>
 #include <QEvent>

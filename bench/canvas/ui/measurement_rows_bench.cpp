@@ -1,9 +1,10 @@
 // Measurement list figures: building and laying out a long list, repainting it after one label
 // changes, the two-line decision, and loading the save editor on a full page.
 #include "canvas/model/canvas_fakes.h"
+#include "canvas/model/canvas_row_services.h"
 #include "canvas/model/save_measurement_editor_logic.h"
-#include "canvas/ui/measurement_list_item.h"
-#include "canvas/ui/measurement_row_layout.h"
+#include "shared/ui/measurement_list_item.h"
+#include "shared/ui/measurement_row_layout.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -72,8 +73,8 @@ PerimeterPricingDoc wallsOn(const std::vector<CanvasMeasurement> &list) {
 struct RowsRig {
   explicit RowsRig(int count) : list(listOf(count)), rig(pageOf(list)), doc(wallsOn(list)) {}
   MeasurementRowServices services() {
-    return {rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-            [this](const ProjectPage &) { return &doc; }};
+    return measurementRowServices(rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+                                  [this](const ProjectPage &) { return &doc; });
   }
   // The list as the sidebar shows it, laid out at 320 wide.
   std::unique_ptr<QWidget> build(std::vector<MeasurementListItem *> *items = nullptr) {

@@ -1,6 +1,7 @@
 // Thumbnails of a 40-page export panel from a warm disk cache, one step of dragging the share
 // preview's card, and the share sheet's full-page capture.
 #include "canvas/model/canvas_fakes.h"
+#include "canvas/model/canvas_row_services.h"
 #include "cloud/page_file_service.h"
 #include "export/ui/draggable_resizable_card.h"
 #include "export/ui/page_thumbnail.h"
@@ -141,8 +142,9 @@ void BM_ShareCardDragStep(benchmark::State &state) {
   open.measurements = measurements(10);
   test::PageListRig rig(open);
   rig.pageList.replaceAllMeasurements(open.measurements);
-  const MeasurementRowServices services{rig.providers, rig.canvas, rig.pageList, rig.snackbar,
-                                        [](const ProjectPage &) { return nullptr; }};
+  const MeasurementRowServices services = measurementRowServices(
+      rig.providers, rig.canvas, rig.pageList, rig.snackbar,
+      [](const ProjectPage &) -> const PerimeterPricingDoc * { return nullptr; });
   QImage plan(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png"));
   QByteArray png;
   QBuffer buffer(&png);

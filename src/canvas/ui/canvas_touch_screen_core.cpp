@@ -176,8 +176,11 @@ void CanvasTouchScreenCore::schedulePageIndexSync() {
       this,
       [this] {
         m_pageIndexSyncScheduled = false;
+        // The session may be gone with the user's scope by the time this runs.
+        if (m_closed)
+          return;
         const auto open = openPage();
-        if (m_closed || !open || m_followedProject.isEmpty())
+        if (!open || m_followedProject.isEmpty())
           return;
         const ProjectPagesState &state =
             m_services.projects->pageLists().of(m_followedProject).state();

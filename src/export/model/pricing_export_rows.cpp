@@ -3,7 +3,7 @@
 #include "domain/wall_height.h"
 #include "export/model/export_sections_p.h"
 #include "geometry/calculator_totals.h"
-#include "support/number_format.h"
+#include "geometry/measurement_utils.h"
 
 #include <QHash>
 
@@ -16,21 +16,19 @@ namespace {
 
 using PricingExportSection = detail::ExportSection<CalculatorItem>;
 
-QString fixed2(double value) { return QString::fromStdString(toStringAsFixed(value, 2)); }
-
 bool lengthNotReady(const CalculatorItem &row) {
   return row.derived && row.derived->perimeter &&
          row.derived->perimeter->status != AreaPerimeterStatus::ready;
 }
 
 QString quantityText(const CalculatorItem &row) {
-  return lengthNotReady(row) ? row.unavailableMessage() : fixed2(row.qty);
+  return lengthNotReady(row) ? row.unavailableMessage() : twoDecimals(row.qty);
 }
 
 // A line total, or why the row's length has none.
 QString totalText(const CalculatorItem &row, double cost, double markup) {
   return lengthNotReady(row) ? row.unavailableMessage()
-                             : fixed2(calculatorLinePrice(cost, markup, row.qty));
+                             : twoDecimals(calculatorLinePrice(cost, markup, row.qty));
 }
 
 QString exportName(const CalculatorItem &row) {
@@ -89,7 +87,7 @@ void addAttachedItemRows(std::vector<CsvRow> &table, const CalculatorItem &row,
     if (!item->enabled)
       continue;
     table.push_back({indent + QStringLiteral("- ") + item->name, quantityText(row), row.unit,
-                     fixed2(item->cost), fixed2(item->markup),
+                     twoDecimals(item->cost), twoDecimals(item->markup),
                      totalText(row, item->cost, item->markup)});
   }
 }
@@ -140,7 +138,7 @@ void addRoomSubtotal(std::vector<CsvRow> &table, const CalculatorItem &row,
                    {},
                    {},
                    {},
-                   fixed2(totals.grandTotal)});
+                   twoDecimals(totals.grandTotal)});
 }
 
 void addSection(std::vector<CsvRow> &table, const PricingExportSection &section,
@@ -159,8 +157,8 @@ void addSection(std::vector<CsvRow> &table, const PricingExportSection &section,
     else if (row.isPricedByParts)
       table.push_back({exportName(row), quantityText(row), row.unit, {}, {}, {}});
     else
-      table.push_back({exportName(row), quantityText(row), row.unit, fixed2(row.cost),
-                       fixed2(row.markup), totalText(row, row.cost, row.markup)});
+      table.push_back({exportName(row), quantityText(row), row.unit, twoDecimals(row.cost),
+                       twoDecimals(row.markup), totalText(row, row.cost, row.markup)});
     if (!row.isPricedByParts)
       addAttachedItemRows(table, row, pricingDoc);
     addRoomSubtotal(table, row, index, pricingIncomplete, pricingDoc);
@@ -193,9 +191,9 @@ std::vector<CsvRow> buildPricingExportRows(bool grouped, bool hasMorePages, bool
       {totals.incomplete ? QStringLiteral("Incomplete subtotal") : QStringLiteral("Total"),
        formatQuantityTotals(totals),
        {},
-       fixed2(totals.totalCost),
-       fixed2(totals.totalMarkup),
-       fixed2(totals.grandTotal)});
+       twoDecimals(totals.totalCost),
+       twoDecimals(totals.totalMarkup),
+       twoDecimals(totals.grandTotal)});
   return table;
 }
 
