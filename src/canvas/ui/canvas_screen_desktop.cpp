@@ -21,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace tavrin {
 namespace {
 
@@ -206,6 +208,10 @@ void CanvasScreenDesktop::sessionClosing() {
 void CanvasScreenDesktop::syncPanel() {
   if (m_closed)
     return;
+  if (m_buildingPanel) {
+    m_resyncPanel = true;
+    return;
+  }
   const FloatingPanelKind kind = chooseFloatingPanel(
       m_session.providers(), m_session.canvas().state(), m_session.canvas().shouldShowFAB());
   if (kind == m_panelKind && (m_panel || kind == FloatingPanelKind::none))
@@ -219,13 +225,20 @@ void CanvasScreenDesktop::syncPanel() {
   m_panel = nullptr;
   if (kind == FloatingPanelKind::none)
     return;
-  m_panel = kind == FloatingPanelKind::toolPanel && m_toolPanel ? m_toolPanel.data()
-                                                                : buildPanel(kind);
-  if (!m_panel)
-    return;
-  m_panel->show();
-  placeChildren();
-  m_mover.scheduleMetricsSync();
+  if (kind == FloatingPanelKind::toolPanel && m_toolPanel) {
+    m_panel = m_toolPanel.data();
+  } else {
+    m_buildingPanel = true;
+    m_panel = buildPanel(kind);
+    m_buildingPanel = false;
+  }
+  if (m_panel) {
+    m_panel->show();
+    placeChildren();
+    m_mover.scheduleMetricsSync();
+  }
+  if (std::exchange(m_resyncPanel, false))
+    syncPanel();
 }
 
 QWidget *CanvasScreenDesktop::buildPanel(FloatingPanelKind kind) {

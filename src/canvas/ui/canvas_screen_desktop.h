@@ -141,6 +141,10 @@ private:
   std::unique_ptr<CanvasEditorHandlers> m_handlers;
   FloatingPanelMover m_mover;
   FloatingPanelKind m_panelKind = FloatingPanelKind::none;
+  // A panel being built may change the canvas state (an edited count seeds its counter); the
+  // change is answered once the build is done, not by building another panel inside it.
+  bool m_buildingPanel = false;
+  bool m_resyncPanel = false;
   QPointer<CanvasSidebarDesktop> m_sidebar;
   CollapsedPagesChip *m_chip = nullptr;
   LoadingOverlay *m_overlay = nullptr;

@@ -7,6 +7,7 @@
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_widget_desktop.h"
 #include "canvas/ui/interactive_canvas.h"
+#include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas/ui/scale_sheets.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
@@ -42,11 +43,12 @@ struct CanvasScreenTest : public ::testing::Test, protected SessionRig {
     waitForThePage();
     return screen;
   }
-  std::unique_ptr<CanvasScreenDesktop> make() {
+  std::unique_ptr<CanvasScreenDesktop> make(std::vector<CanvasMeasurement> measurements = {
+                                                linearRun({{400, 400}, {1400, 900}})}) {
     providers.isInitialTransformed.set(false); // a page shown before was fitted
-    return std::make_unique<CanvasScreenDesktop>(
-        *scope, nullptr, nullptr, nullptr, snackbar, Project{},
-        planPage("g1", {linearRun({{400, 400}, {1400, 900}})}));
+    return std::make_unique<CanvasScreenDesktop>(*scope, nullptr, nullptr, nullptr, snackbar,
+                                                 Project{},
+                                                 planPage("g1", std::move(measurements)));
   }
   // The page opens in the background once the screen shows.
   void waitForThePage() {
@@ -78,6 +80,38 @@ TEST_F(CanvasScreenTest, MeasuringToolsAskForAScaleFirstAndCountNeedsNone) {
   tool(*screen, CanvasMeasurmentType::countMarker)->click();
   EXPECT_EQ(scope->session()->canvas().state().mode, CanvasMeasurmentType::countMarker);
   EXPECT_TRUE(tool(*screen, CanvasMeasurmentType::countMarker)->isSelected());
+}
+
+// Editing a count seeds the canvas's counter while its panel is being built; the screen answers
+// that change once the panel is up instead of building panels inside panels.
+TEST_F(CanvasScreenTest, EditingAMeasurementFromTheListBuildsOnePanel) {
+  const CanvasMeasurement count =
+      CanvasMeasurement::create({.uid = "c1",
+                                 .fileId = "g1",
+                                 .label = "Outlets",
+                                 .measurementType = CanvasMeasurmentType::countMarker,
+                                 .pointCount = 2,
+                                 .points = {{300, 300}, {600, 300}}});
+  const CanvasMeasurement line = linearRun({{400, 400}, {1400, 900}});
+  for (const CanvasMeasurement &edited : {line, count}) {
+    SCOPED_TRACE(edited.label.toStdString());
+    auto screen = make({line, count});
+    screen->resize(1280, 820);
+    screen->show();
+    waitForThePage();
+    screen->handlers().editMeasurement(edited);
+    ASSERT_TRUE(pumpUntil([&] {
+      return screen->floatingPanelKind() == FloatingPanelKind::saveMeasurement &&
+             screen->floatingPanel() && screen->floatingPanel()->isVisible();
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(screen->findChildren<SaveMeasurementSidePanelWeb *>().size(), 1u);
+    if (edited.measurementType == CanvasMeasurmentType::countMarker) {
+      const auto &counter = scope->session()->canvas().state().inProgressCounterMeasurement;
+      ASSERT_TRUE(counter.has_value());
+      EXPECT_EQ(counter->uid, "c1");
+    }
+  }
 }
 
 TEST_F(CanvasScreenTest, TheScreenLetsGoWhenTheCanvasClosesFirst) {
