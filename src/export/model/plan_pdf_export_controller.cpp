@@ -354,9 +354,10 @@ QCoro::Task<void> PlanPdfExportController::renderPreview(ProjectPage page, Previ
 
 // Rendering ----------------------------------------------------------------------------------
 
-QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderStoredPage(ProjectPage page,
-                                                                           bool includeMeasurements,
-                                                                           bool withPlacement) {
+QCoro::Task<PlanRenderedPdfPage>
+PlanPdfExportController::renderStoredPage(ProjectPage page, bool includeMeasurements,
+                                          bool withPlacement,
+                                          std::function<QCoro::Task<QImage>()> canvas) {
   const ProjectPage exportPage = storedPage(page, true);
   PlanPageDrawing drawing;
   try {
@@ -385,7 +386,8 @@ QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderStoredPage(Proje
       FullPagePainter::logicalSizeFor(painter.background, m_services.devicePixelRatio);
   const QImage image = co_await ShareService::captureOffscreen(
       logical, [painter](QPainter &p, QSizeF size) { painter.paint(p, size); },
-      m_services.devicePixelRatio, kFullSheetMultiplier);
+      m_services.devicePixelRatio, kFullSheetMultiplier, Qt::white,
+      canvas ? co_await canvas() : QImage());
   if (image.isNull())
     throw badState("Unable to capture " + exportPage.name + ".");
   PlanRenderedPdfPage rendered;
@@ -402,11 +404,21 @@ QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderStoredPage(Proje
 
 QCoro::Task<void> PlanPdfExportController::renderFullSheetPages(
     std::vector<ProjectPage> pages, bool includeMeasurements, bool withPlacements,
-    std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage) {
+    std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage,
+    std::function<QCoro::Task<void>()> canvasFree) {
+  QImage previous; // the image of the page before, kept only to be painted over
+  const std::function<QCoro::Task<QImage>()> canvas = [&]() -> QCoro::Task<QImage> {
+    co_await canvasFree();
+    co_return std::exchange(previous, QImage());
+  };
   for (const ProjectPage &page : pages) {
     if (m_released)
       break;
-    co_await onPage(co_await renderStoredPage(page, includeMeasurements, withPlacements));
+    PlanRenderedPdfPage rendered = co_await renderStoredPage(
+        page, includeMeasurements, withPlacements, canvasFree ? canvas : nullptr);
+    if (canvasFree)
+      previous = rendered.image;
+    co_await onPage(std::move(rendered));
   }
 }
 
@@ -513,6 +525,8 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
       co_await pdf.add(co_await renderCurrentView(exportPages.front()));
     } else {
       int rendered = 0;
+      // While a page's pixels are compressed the next page's picture loads; that page is then
+      // painted over the same image, not into a new one beside it.
       co_await renderFullSheetPages(
           exportPages, options.includeMeasurements, true,
           [this, &pdf, &rendered](PlanRenderedPdfPage page) -> QCoro::Task<void> {
@@ -522,7 +536,8 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
               progress.renderedPageCount = ++rendered;
               setState(std::move(progress));
             }
-          });
+          },
+          [&pdf] { return pdf.drain(); });
     }
     if (!m_released) {
       PlanPdfExportState done = m_state;

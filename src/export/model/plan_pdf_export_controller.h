@@ -160,13 +160,19 @@ private:
   ProjectPage storedPage(const ProjectPage &page, bool reportMissing) const;
   void showPreviewPage(const ProjectPage &page);
   QCoro::Task<void> renderPreview(ProjectPage page, PreviewRenderKey key);
-  // Paints each stored page and hands it to `onPage` in order.
+  // Paints each stored page and hands it to `onPage` in order. With `canvasFree`, each page after
+  // the first is painted over the image of the page before, once its picture is loaded and
+  // `canvasFree` has completed: it completes when nothing else holds that image any more.
   QCoro::Task<void>
   renderFullSheetPages(std::vector<ProjectPage> pages, bool includeMeasurements,
                        bool withPlacements,
-                       std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage);
-  QCoro::Task<PlanRenderedPdfPage> renderStoredPage(ProjectPage page, bool includeMeasurements,
-                                                    bool withPlacement);
+                       std::function<QCoro::Task<void>(PlanRenderedPdfPage)> onPage,
+                       std::function<QCoro::Task<void>()> canvasFree = {});
+  // `canvas` yields the image to paint over (see ShareService::captureOffscreen); none paints a
+  // new one.
+  QCoro::Task<PlanRenderedPdfPage>
+  renderStoredPage(ProjectPage page, bool includeMeasurements, bool withPlacement,
+                   std::function<QCoro::Task<QImage>()> canvas = {});
   QCoro::Task<PlanRenderedPdfPage> renderCurrentView(ProjectPage page);
   QCoro::Task<void> runExport(std::vector<ProjectPage> exportPages, PlanPdfExportOptions options);
   void workEnded();

@@ -14,8 +14,9 @@ namespace tavrin {
 
 namespace {
 
-// Bands of one image at a time; some cores are left to the renders and the writer.
-int deflaterCount() { return std::clamp(QThread::idealThreadCount() - 2, 1, 6); }
+// Bands of one image at a time, on every core: the export paints its next page once they are
+// done.
+int deflaterCount() { return std::clamp(QThread::idealThreadCount(), 1, 6); }
 
 } // namespace
 
@@ -42,8 +43,8 @@ PlanPdfExportService::~PlanPdfExportService() {
   m_pool.waitForDone();
 }
 
-// On the writer's thread.
-void PlanPdfExportService::writePage(const PlanRenderedPdfPage &page) {
+// On the writer's thread; the page, with its image, is let go before the write completes.
+void PlanPdfExportService::writePage(PlanRenderedPdfPage page) {
   const QImage image = m_writer->pageImage(page);
   // The bands run while the page itself is drawn.
   PdfImageDeflate deflate(image, m_deflaters, m_grey);
@@ -77,8 +78,9 @@ void PlanPdfExportService::throwIfFailed() {
 
 QCoro::Task<void> PlanPdfExportService::add(PlanRenderedPdfPage page) {
   throwIfFailed();
-  m_waiting.push_back(QtConcurrent::run(
-      &m_pool, [this, page = std::move(page)] { runGuarded([&] { writePage(page); }); }));
+  m_waiting.push_back(QtConcurrent::run(&m_pool, [this, page = std::move(page)]() mutable {
+    runGuarded([&] { writePage(std::move(page)); });
+  }));
   while (m_waiting.size() > kMaxWaitingPages) {
     co_await m_waiting.front();
     m_waiting.pop_front();
@@ -86,10 +88,14 @@ QCoro::Task<void> PlanPdfExportService::add(PlanRenderedPdfPage page) {
   throwIfFailed();
 }
 
-QCoro::Task<void> PlanPdfExportService::finish(QString path) {
+QCoro::Task<void> PlanPdfExportService::drain() {
   for (; !m_waiting.empty(); m_waiting.pop_front())
     co_await m_waiting.front();
   throwIfFailed();
+}
+
+QCoro::Task<void> PlanPdfExportService::finish(QString path) {
+  co_await drain();
   co_await QtConcurrent::run(&m_pool, [this] { runGuarded([this] { m_writer->finish(); }); });
   throwIfFailed();
   co_await QtConcurrent::run(&m_pool, [this, &path] {

@@ -39,6 +39,9 @@ public:
   // Queues the page; completes once at most kMaxWaitingPages are queued or being written. Throws
   // PlanPdfExportError when an earlier page failed.
   QCoro::Task<void> add(PlanRenderedPdfPage page);
+  // Completes once every page added is written and the builder holds none of their images.
+  // Throws PlanPdfExportError when a page failed.
+  QCoro::Task<void> drain();
   // Writes the finished document to `path` as it goes, beside it first and renamed over it once
   // whole and on disk: a failure (a full disk, a folder that cannot be written) leaves no file
   // there, and an earlier file of that name as it was. Throws PlanPdfExportError, "Could not
@@ -48,7 +51,7 @@ public:
 private:
   void throwIfFailed();
   void runGuarded(const std::function<void()> &work);
-  void writePage(const PlanRenderedPdfPage &page);
+  void writePage(PlanRenderedPdfPage page);
 
   QThreadPool m_pool;      // one thread: pages reach the writer in order
   QThreadPool m_deflaters; // the bands of a page image

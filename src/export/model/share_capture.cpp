@@ -46,8 +46,18 @@ QImage captureCanvas(QSizeF logical, double ratio, QColor background) {
 
 namespace {
 
-QImage paintImage(QSizeF logical, const PaintCallback &paint, double ratio, QColor background) {
-  QImage image = captureCanvas(logical, ratio, background);
+QImage paintImage(QSizeF logical, const PaintCallback &paint, double ratio, QColor background,
+                  QImage reuse) {
+  QImage image;
+  // A shared image would be copied on the first write.
+  if (reuse.isDetached() && reuse.format() == QImage::Format_RGB32 &&
+      reuse.size() == capturePixelSize(logical, ratio)) {
+    image = std::move(reuse);
+    image.fill(background);
+  } else {
+    reuse = QImage(); // let go before the new one is allocated
+    image = captureCanvas(logical, ratio, background);
+  }
   QPainter painter(&image);
   painter.scale(ratio, ratio);
   paint(painter, logical);
@@ -58,10 +68,14 @@ QImage paintImage(QSizeF logical, const PaintCallback &paint, double ratio, QCol
 } // namespace
 
 QCoro::Task<QImage> captureOffscreen(QSizeF logical, PaintCallback paint, double devicePixelRatio,
-                                     double multiplier, QColor background) {
+                                     double multiplier, QColor background, QImage reuse) {
   const double ratio = captureRatio(logical, devicePixelRatio, multiplier);
   try {
-    co_return co_await QtConcurrent::run(paintImage, logical, std::move(paint), ratio, background);
+    // Moved all the way, so that the worker holds the only reference to `reuse`.
+    co_return co_await QtConcurrent::run(
+        [=, paint = std::move(paint), reuse = std::move(reuse)]() mutable {
+          return paintImage(logical, paint, ratio, background, std::move(reuse));
+        });
   } catch (const std::exception &error) {
     qCWarning(lcPlanPdfExport).noquote()
         << "captureOffscreenAsPng error: " + QString::fromUtf8(error.what());

@@ -31,9 +31,12 @@ QImage captureCanvas(QSizeF logical, double ratio, QColor background);
 using PaintCallback = std::function<void(QPainter &, QSizeF)>;
 
 // `paint` on a worker over `background`, scaled to the capture ratio. A null image on failure
-// (logged with "captureOffscreenAsPng error: ").
+// (logged with "captureOffscreenAsPng error: "). `reuse`, when nothing else holds it and it has
+// the capture's size, is painted over instead of a new image: a run of same-sized captures then
+// spares allocating and first touching each one's memory.
 QCoro::Task<QImage> captureOffscreen(QSizeF logical, PaintCallback paint, double devicePixelRatio,
-                                     double multiplier, QColor background = Qt::white);
+                                     double multiplier, QColor background = Qt::white,
+                                     QImage reuse = QImage());
 // `image` as PNG bytes; empty when it cannot be encoded.
 QByteArray encodePng(const QImage &image);
 // The same, encoded as PNG; empty on failure.

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+
 using namespace tavrin;
 using tavrin::test::exportMeasurement;
 using tavrin::test::FakePlanPages;
@@ -212,6 +215,36 @@ TEST(PlanPdfExportStoredPages, PreviewsAndExportPaintTheStoredPagesOnly) {
   EXPECT_EQ(h.state().previewRender->page.uid, "p1");
   EXPECT_EQ(h.state().previewRender->page.measurements.size(), 3u);
   EXPECT_TRUE(h.state().previewRender->page.scale);
+}
+
+// A page is painted over the image of the page before once the document has that page's pixels:
+// every page of the file shows its own picture.
+TEST(PlanPdfExportStoredPages, EveryPageKeepsItsOwnPicture) {
+  QTemporaryDir dir;
+  Harness h(dir.filePath("out.pdf"));
+  const std::map<QString, QColor> colours{
+      {"p1", Qt::red}, {"p2", Qt::green}, {"p3", Qt::blue}, {"p4", Qt::yellow}};
+  h.pages.pictureFor = [&colours](const ProjectPage &p) {
+    ImageBackground picture = FakePlanPages::pictureOf({200, 160});
+    picture.image.fill(colours.at(p.uid));
+    return picture;
+  };
+  h.controller->setPageList({page("p1"), page("p2"), page("p3"), page("p4")}, false);
+  h.runExport();
+  ASSERT_EQ(h.messages, QStringList{"PDF export ready."});
+  const std::vector<QImage> rendered = test::renderPages(dir, dir.filePath("out.pdf"), 72);
+  ASSERT_EQ(rendered.size(), colours.size());
+  auto colour = colours.begin();
+  for (const QImage &shown : rendered) {
+    // The reader's scaling may round a channel by one.
+    const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+    const QRgb wanted = colour->second.rgb();
+    EXPECT_LE(std::abs(qRed(centre) - qRed(wanted)) + std::abs(qGreen(centre) - qGreen(wanted)) +
+                  std::abs(qBlue(centre) - qBlue(wanted)),
+              3)
+        << colour->first.toStdString() << ": " << std::hex << centre;
+    ++colour;
+  }
 }
 
 TEST(PlanPdfExportPreview, LateRenderIsCachedNotShownAndOptionsReuseTheCache) {

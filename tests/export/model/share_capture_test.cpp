@@ -48,6 +48,39 @@ TEST(ShareCapture, PaintsOnAWorkerAtTheCappedSize) {
   EXPECT_EQ(QImage::fromData(png).size(), QSize(20, 10));
 }
 
+// An image is painted over only when nothing else holds it and it has the capture's size; what
+// it showed before is gone.
+TEST(ShareCapture, PaintsOverAnImageOnlyWhenItIsFreeAndFits) {
+  const auto redCorner = [](QPainter &painter, QSizeF) {
+    painter.fillRect(QRectF(0, 0, 10, 10), Qt::red);
+  };
+  const QImage fresh = test::runTask(ShareService::captureOffscreen({100, 50}, redCorner, 1, 2));
+  struct Case {
+    const char *name;
+    QSize size;
+    bool held; // a copy stays elsewhere, as a page still being written
+    bool paintedOver;
+  };
+  const Case cases[] = {
+      {"free and fitting", {200, 100}, false, true},
+      {"held elsewhere", {200, 100}, true, false},
+      {"another size", {200, 101}, false, false},
+  };
+  for (const Case &c : cases) {
+    QImage old(c.size, QImage::Format_RGB32);
+    old.fill(Qt::blue);
+    const uchar *const oldBits = old.constBits();
+    const QImage held = c.held ? old : QImage();
+    const QImage image = test::runTask(
+        ShareService::captureOffscreen({100, 50}, redCorner, 1, 2, Qt::white, std::move(old)));
+    EXPECT_EQ(image, fresh) << c.name;
+    if (c.paintedOver)
+      EXPECT_EQ(image.constBits(), oldBits) << c.name;
+    if (c.held)
+      EXPECT_EQ(held.pixel(0, 0), QColor(Qt::blue).rgb()) << c.name;
+  }
+}
+
 TEST(SvgToPicture, LogoIs18WideKeepingItsAspect) {
   const std::optional<LogoPicture> logo = SvgToPicture::loadPreserveAspect();
   ASSERT_TRUE(logo);
