@@ -17,6 +17,8 @@ struct MeasurementMutationPlan {
   std::vector<Map> operations;
   // The desired measurements without duplicates, each carrying its chosen version.
   std::vector<CanvasMeasurement> measurements;
+  // Per measurement, its stored copy when that is equal to it in every field, else null.
+  std::vector<const CanvasMeasurement *> equalStored;
   int upsertCount = 0;
   int deleteCount = 0;
   int unchangedCount = 0;
