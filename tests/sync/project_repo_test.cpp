@@ -458,7 +458,11 @@ TEST_F(ProjectRepoTest, RepeatedSavesDiffAgainstTheListAsStoredNow) {
   runTask(repo->updateProjectPageMeasurements(
       pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door"), line("m3", "Window")})));
   storedTextIsFresh();
+  // Sent, then changed by another writer.
   db->writeTxn([&] {
+    OutboxTaskEntity sent = task("updateMeasurements:g1");
+    sent.status = OutboxTaskStatus::done;
+    db->outboxTaskEntitys().put(sent);
     PageEntity row = db->pageEntitys().getByKey("g1").value();
     row.measurements.edit()[1].label = "Door elsewhere";
     db->pageEntitys().put(row);
@@ -473,7 +477,7 @@ TEST_F(ProjectRepoTest, RepeatedSavesDiffAgainstTheListAsStoredNow) {
   std::vector<std::string> labels;
   for (const Map &op : ops)
     labels.push_back(op["measurement"]["label"].get<std::string>());
-  EXPECT_EQ(labels, (std::vector<std::string>{"Wall 2", "Door", "Window 2"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Door", "Window 2"}));
 }
 
 TEST_F(ProjectRepoTest, AnOnlineSaveKeepsUnchangedRowsAndAppendsTheServersRow) {
