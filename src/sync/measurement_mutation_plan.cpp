@@ -126,7 +126,7 @@ QString MeasurementMutationPlan::summary() const {
       .arg(skippedEmptyUid);
 }
 
-MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMeasurement> &desired,
+MeasurementMutationPlan buildMeasurementMutationPlan(std::vector<CanvasMeasurement> desired,
                                                      const std::vector<CanvasMeasurement> &stored) {
   // Stored measurements by id, in stored order; a later entry replaces an earlier one.
   std::vector<QString> storedOrder;
@@ -140,8 +140,8 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
 
   MeasurementMutationPlan plan;
   std::vector<QString> order;
-  QHash<QString, const CanvasMeasurement *> wanted;
-  for (const CanvasMeasurement &m : desired) {
+  QHash<QString, CanvasMeasurement *> wanted;
+  for (CanvasMeasurement &m : desired) {
     const QString id = m.uid.trimmed();
     if (id.isEmpty()) {
       ++plan.skippedEmptyUid;
@@ -157,7 +157,7 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
   plan.measurements.reserve(order.size());
   plan.equalStored.reserve(order.size());
   for (const QString &id : order) {
-    CanvasMeasurement d = *wanted.value(id);
+    CanvasMeasurement d = std::move(*wanted.value(id));
     const CanvasMeasurement *s = storedById.value(id, nullptr);
     storedById.remove(id);
     const std::optional<int64_t> desiredVersion = d.version;

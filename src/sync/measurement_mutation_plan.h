@@ -33,7 +33,7 @@ struct MeasurementMutationPlan {
 // Diffs `desired` against `stored`. A measurement keeps the stored version when there is one;
 // one that differs from its stored copy only in version, server edit time or part ids is
 // unchanged. Of an id repeated in `desired` the later copy wins, at the first copy's place.
-MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMeasurement> &desired,
+MeasurementMutationPlan buildMeasurementMutationPlan(std::vector<CanvasMeasurement> desired,
                                                      const std::vector<CanvasMeasurement> &stored);
 
 // Folds `incoming` into operations still queued: one operation per measurement id, with the

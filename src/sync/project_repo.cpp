@@ -265,8 +265,10 @@ void ProjectRepoBase::markQueued(ProjectEntity &project, const DateTime &now) {
 QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPage page) {
   QString pageId = page.uid;
   QString projectId = page.projectUID;
-  co_await writeMeasurements(std::move(pageId), std::move(projectId),
-                             [&](const PageEntity &row) { return savedList(row, page); });
+  // Made once: the page's list moves into the change.
+  co_await writeMeasurements(std::move(pageId), std::move(projectId), [&](const PageEntity &row) {
+    return savedList(row, std::move(page));
+  });
 }
 
 PageMeasurementWrites::DecodedList &PageMeasurementWrites::decodedList(const PageEntity &row) {
@@ -285,8 +287,8 @@ PageMeasurementWrites::DecodedList &PageMeasurementWrites::decodedList(const Pag
 }
 
 std::optional<PageMeasurementWrites::ListChange>
-PageMeasurementWrites::savedList(const PageEntity &row, const ProjectPage &page) {
-  return savedList(row, decodedList(row), page);
+PageMeasurementWrites::savedList(const PageEntity &row, ProjectPage page) {
+  return savedList(row, decodedList(row), std::move(page));
 }
 
 std::optional<PageMeasurementWrites::ListChange>
@@ -303,14 +305,14 @@ PageMeasurementWrites::rescaledList(const PageEntity &row) {
   page.uid = row.uid;
   page.projectUID = row.projectUID;
   page.measurements = std::move(refreshed.measurements);
-  return savedList(row, stored, page);
+  return savedList(row, stored, std::move(page));
 }
 
 std::optional<PageMeasurementWrites::ListChange>
-PageMeasurementWrites::savedList(const PageEntity &row, DecodedList &stored,
-                                 const ProjectPage &page) {
+PageMeasurementWrites::savedList(const PageEntity &row, DecodedList &stored, ProjectPage page) {
   std::vector<CanvasMeasurement> &storedList = stored.measurements;
-  MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
+  MeasurementMutationPlan plan =
+      buildMeasurementMutationPlan(std::move(page.measurements), storedList);
 
   const QString tag = "[OfflineRepo][UpdateMeasurements] ";
   qCDebug(lcSync).noquote() << tag + "project=" + page.projectUID + " page=" + page.uid +
@@ -359,7 +361,6 @@ PageMeasurementWrites::savedList(const PageEntity &row, DecodedList &stored,
   std::vector<std::pair<size_t, size_t>> spans;
   spans.reserve(plan.measurements.size());
   std::string json = "[";
-  stored::JsonWriter writer;
   for (size_t i = 0; i < plan.measurements.size(); ++i) {
     const CanvasMeasurement &m = plan.measurements[i];
     if (json.size() > 1)
@@ -369,7 +370,7 @@ PageMeasurementWrites::savedList(const PageEntity &row, DecodedList &stored,
       json += stored.texts[*at];
       next.measurements.push_back(std::move(storedList[*at]));
     } else {
-      writer = stored::JsonWriter(writer.take());
+      stored::JsonWriter writer;
       stored::toJson(writer, MeasMapper::toEmb(m));
       json += writer.json();
       stored::JsonCursor cursor(writer.json());
@@ -450,7 +451,7 @@ PageMeasurementWrites::editedList(const PageEntity &row, const MeasurementEdit &
   if (edit.kind == MeasurementEdit::Kind::add ||
       (edit.kind == MeasurementEdit::Kind::update && held))
     after.push_back(edit.measurement);
-  MeasurementMutationPlan plan = buildMeasurementMutationPlan(after, before);
+  MeasurementMutationPlan plan = buildMeasurementMutationPlan(std::move(after), before);
 
   const QString tag = "[OfflineRepo][UpdateMeasurements] ";
   qCDebug(lcSync).noquote() << tag + "project=" + row.projectUID + " page=" + row.uid +

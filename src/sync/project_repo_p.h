@@ -171,10 +171,9 @@ private:
   // The row's list decoded. The list last decoded or saved here is kept: saving the open page
   // again decodes nothing while its stored text is still that one.
   DecodedList &decodedList(const PageEntity &row);
-  std::optional<ListChange> savedList(const PageEntity &row, const ProjectPage &page);
+  std::optional<ListChange> savedList(const PageEntity &row, ProjectPage page);
   // `stored`: the row's list decoded, which the measurements kept are moved out of.
-  std::optional<ListChange> savedList(const PageEntity &row, DecodedList &stored,
-                                      const ProjectPage &page);
+  std::optional<ListChange> savedList(const PageEntity &row, DecodedList &stored, ProjectPage page);
   // The row's list with its totals recomputed for the row's scale; none when no total changes.
   std::optional<ListChange> rescaledList(const PageEntity &row);
   static std::optional<ListChange> editedList(const PageEntity &row, const MeasurementEdit &edit);
