@@ -221,6 +221,19 @@ public:
     return m_items;
   }
 
+  // The items' texts within the stored text, in order; empty when the list was changed or its
+  // items already keep their texts (itemsKeepingText).
+  std::vector<std::string_view> itemTexts() const {
+    items();
+    std::vector<std::string_view> texts;
+    if (m_stored && m_spans.size() == m_items.size()) {
+      texts.reserve(m_spans.size());
+      for (const auto &[start, length] : m_spans)
+        texts.push_back(std::string_view(m_stored->json).substr(start, length));
+    }
+    return texts;
+  }
+
   // Changing: the stored text no longer stands for the list.
   std::vector<E> &edit() {
     itemsKeepingText();
@@ -263,6 +276,7 @@ public:
   }
   // The stored text while the list is unchanged, else null.
   const StoredJson *stored() const { return m_stored.get(); }
+  const std::shared_ptr<const StoredJson> &sharedStored() const { return m_stored; }
   // A list of the same column as this one (which is still as stored) whose text is `json`, as
   // JsonWriter writes a list: written without encoding, decoded when first read.
   LazyList withText(std::string json) const {

@@ -74,10 +74,13 @@ bool samePartIds(const CanvasMeasurement &a, const CanvasMeasurement &b) {
       [](const MeasurementPart &x, const MeasurementPart &y) { return x.id == y.id; });
 }
 
-bool sameRecordContent(const CanvasMeasurement &a, const CanvasMeasurement &b) {
-  // Mostly the fields left out are equal already: then the records compare as they are.
+// `same`: whether the records are equal. Mostly the fields left out are equal already: then the
+// records compare as they are.
+bool sameRecordContent(const CanvasMeasurement &a, const CanvasMeasurement &b, bool same) {
+  if (same)
+    return true;
   if (a.version == b.version && a.lastServerEditedAt == b.lastServerEditedAt && samePartIds(a, b))
-    return a == b;
+    return false;
   return sameContentApartFromKeptFields(a, b);
 }
 
@@ -97,8 +100,8 @@ bool differsInMap(const CanvasMeasurement &a, const CanvasMeasurement &b) {
          (a.points != b.points && finite(a.points) && finite(b.points));
 }
 
-bool unchanged(const CanvasMeasurement &stored, const CanvasMeasurement &desired) {
-  if (sameRecordContent(stored, desired))
+bool unchanged(const CanvasMeasurement &stored, const CanvasMeasurement &desired, bool same) {
+  if (sameRecordContent(stored, desired, same))
     return true;
   return !differsInMap(stored, desired) && canonicalForm(stored) == canonicalForm(desired);
 }
@@ -123,7 +126,7 @@ QString MeasurementMutationPlan::summary() const {
       .arg(skippedEmptyUid);
 }
 
-MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMeasurement> &desired,
+MeasurementMutationPlan buildMeasurementMutationPlan(std::vector<CanvasMeasurement> desired,
                                                      const std::vector<CanvasMeasurement> &stored) {
   // Stored measurements by id, in stored order; a later entry replaces an earlier one.
   std::vector<QString> storedOrder;
@@ -137,8 +140,8 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
 
   MeasurementMutationPlan plan;
   std::vector<QString> order;
-  QHash<QString, const CanvasMeasurement *> wanted;
-  for (const CanvasMeasurement &m : desired) {
+  QHash<QString, CanvasMeasurement *> wanted;
+  for (CanvasMeasurement &m : desired) {
     const QString id = m.uid.trimmed();
     if (id.isEmpty()) {
       ++plan.skippedEmptyUid;
@@ -151,8 +154,10 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
     wanted.insert(id, &m);
   }
 
+  plan.measurements.reserve(order.size());
+  plan.equalStored.reserve(order.size());
   for (const QString &id : order) {
-    CanvasMeasurement d = *wanted.value(id);
+    CanvasMeasurement d = std::move(*wanted.value(id));
     const CanvasMeasurement *s = storedById.value(id, nullptr);
     storedById.remove(id);
     const std::optional<int64_t> desiredVersion = d.version;
@@ -160,12 +165,15 @@ MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMea
     const std::optional<int64_t> chosen = storedVersion ? storedVersion : desiredVersion;
     if (chosen != d.version)
       d = d.copyWith({.version = chosen});
-    plan.measurements.push_back(d);
-    if (s != nullptr && unchanged(*s, d)) {
+    plan.measurements.push_back(std::move(d));
+    const CanvasMeasurement &kept = plan.measurements.back();
+    const bool same = s != nullptr && *s == kept;
+    plan.equalStored.push_back(same ? s : nullptr);
+    if (s != nullptr && unchanged(*s, kept, same)) {
       ++plan.unchangedCount;
       continue;
     }
-    Map measurement = d.toMap();
+    Map measurement = kept.toMap();
     measurement.erase("lastServerEditedAt");
     plan.operations.push_back({{"type", "upsert"},
                                {"measurement", std::move(measurement)},

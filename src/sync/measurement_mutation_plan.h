@@ -17,6 +17,8 @@ struct MeasurementMutationPlan {
   std::vector<Map> operations;
   // The desired measurements without duplicates, each carrying its chosen version.
   std::vector<CanvasMeasurement> measurements;
+  // Per measurement, its stored copy when that is equal to it in every field, else null.
+  std::vector<const CanvasMeasurement *> equalStored;
   int upsertCount = 0;
   int deleteCount = 0;
   int unchangedCount = 0;
@@ -31,7 +33,7 @@ struct MeasurementMutationPlan {
 // Diffs `desired` against `stored`. A measurement keeps the stored version when there is one;
 // one that differs from its stored copy only in version, server edit time or part ids is
 // unchanged. Of an id repeated in `desired` the later copy wins, at the first copy's place.
-MeasurementMutationPlan buildMeasurementMutationPlan(const std::vector<CanvasMeasurement> &desired,
+MeasurementMutationPlan buildMeasurementMutationPlan(std::vector<CanvasMeasurement> desired,
                                                      const std::vector<CanvasMeasurement> &stored);
 
 // Folds `incoming` into operations still queued: one operation per measurement id, with the

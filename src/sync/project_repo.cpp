@@ -265,34 +265,38 @@ void ProjectRepoBase::markQueued(ProjectEntity &project, const DateTime &now) {
 QCoro::Task<void> PageMeasurementWrites::updateProjectPageMeasurements(ProjectPage page) {
   QString pageId = page.uid;
   QString projectId = page.projectUID;
-  co_await writeMeasurements(std::move(pageId), std::move(projectId),
-                             [&](const PageEntity &row) { return savedList(row, page); });
+  // Made once: the page's list moves into the change.
+  co_await writeMeasurements(std::move(pageId), std::move(projectId), [&](const PageEntity &row) {
+    return savedList(row, std::move(page));
+  });
 }
 
-namespace {
-
-std::vector<CanvasMeasurement> decodedList(const PageEntity &row) {
-  const std::vector<MeasurementEmb> &storedEmbs = row.measurements.itemsKeepingText();
-  std::vector<CanvasMeasurement> list;
-  list.reserve(storedEmbs.size());
+PageMeasurementWrites::DecodedList &PageMeasurementWrites::decodedList(const PageEntity &row) {
+  const stored::StoredJson *text = row.measurements.stored();
+  const stored::StoredJson *last = m_lastList.text.get();
+  if (text != nullptr && last != nullptr && m_lastList.pageId == row.uid &&
+      text->digest == last->digest && text->json == last->json)
+    return m_lastList;
+  DecodedList list{row.uid, row.measurements.sharedStored(), {}, row.measurements.itemTexts()};
+  const std::vector<MeasurementEmb> &storedEmbs = row.measurements.items();
+  list.measurements.reserve(storedEmbs.size());
   for (const MeasurementEmb &m : storedEmbs)
-    list.push_back(MeasEmbMapper::toRemote(m));
-  return list;
+    list.measurements.push_back(MeasEmbMapper::toRemote(m));
+  m_lastList = std::move(list);
+  return m_lastList;
 }
-
-} // namespace
 
 std::optional<PageMeasurementWrites::ListChange>
-PageMeasurementWrites::savedList(const PageEntity &row, const ProjectPage &page) {
-  return savedList(row, decodedList(row), page);
+PageMeasurementWrites::savedList(const PageEntity &row, ProjectPage page) {
+  return savedList(row, decodedList(row), std::move(page));
 }
 
 std::optional<PageMeasurementWrites::ListChange>
 PageMeasurementWrites::rescaledList(const PageEntity &row) {
-  std::vector<CanvasMeasurement> storedList = decodedList(row);
+  DecodedList &stored = decodedList(row);
   const std::optional<Scale> scale =
       row.scale ? std::optional(ScaleEmbMapper::toRemote(*row.scale)) : std::nullopt;
-  MeasurementTotalsRefresh refreshed = refreshMeasurementTotals(storedList, scale);
+  MeasurementTotalsRefresh refreshed = refreshMeasurementTotals(stored.measurements, scale);
   qCDebug(lcSync).noquote() << "[ScaleTotals] page=" + row.uid +
                                    " changed=" + QString::number(refreshed.changed);
   if (refreshed.changed == 0)
@@ -301,16 +305,14 @@ PageMeasurementWrites::rescaledList(const PageEntity &row) {
   page.uid = row.uid;
   page.projectUID = row.projectUID;
   page.measurements = std::move(refreshed.measurements);
-  return savedList(row, storedList, page);
+  return savedList(row, stored, std::move(page));
 }
 
 std::optional<PageMeasurementWrites::ListChange>
-PageMeasurementWrites::savedList(const PageEntity &row,
-                                 const std::vector<CanvasMeasurement> &storedList,
-                                 const ProjectPage &page) {
-  // Each keeps its stored text: an unchanged one is written again without encoding.
-  const std::vector<MeasurementEmb> &storedEmbs = row.measurements.itemsKeepingText();
-  MeasurementMutationPlan plan = buildMeasurementMutationPlan(page.measurements, storedList);
+PageMeasurementWrites::savedList(const PageEntity &row, DecodedList &stored, ProjectPage page) {
+  std::vector<CanvasMeasurement> &storedList = stored.measurements;
+  MeasurementMutationPlan plan =
+      buildMeasurementMutationPlan(std::move(page.measurements), storedList);
 
   const QString tag = "[OfflineRepo][UpdateMeasurements] ";
   qCDebug(lcSync).noquote() << tag + "project=" + page.projectUID + " page=" + page.uid +
@@ -327,19 +329,66 @@ PageMeasurementWrites::savedList(const PageEntity &row,
     qCDebug(lcSync).noquote() << tag + "no-op for page=" + page.uid + "; skipping remote mutation.";
     return std::nullopt;
   }
-  // A measurement equal to its stored copy keeps the stored row.
+  const auto count = int64_t(plan.measurements.size());
+  // A measurement equal to its stored copy keeps its stored text: only the others are encoded.
+  // The plan found most such copies; the others are looked up by their exact uid.
   QHash<QString, size_t> storedAt;
-  for (size_t i = 0; i < storedList.size(); ++i)
-    storedAt.insert(storedList[i].uid, i);
-  std::vector<MeasurementEmb> desired;
-  desired.reserve(plan.measurements.size());
-  for (const CanvasMeasurement &m : plan.measurements) {
+  const auto storedIndex = [&](size_t i) -> std::optional<size_t> {
+    if (const CanvasMeasurement *equal = plan.equalStored[i])
+      return size_t(equal - storedList.data());
+    if (storedAt.isEmpty())
+      for (size_t k = 0; k < storedList.size(); ++k)
+        storedAt.insert(storedList[k].uid, k);
+    const CanvasMeasurement &m = plan.measurements[i];
     const auto at = storedAt.constFind(m.uid);
-    desired.push_back(at != storedAt.cend() && storedList[*at] == m ? storedEmbs[*at]
-                                                                    : MeasMapper::toEmb(m));
+    return at != storedAt.cend() && storedList[*at] == m ? std::optional(*at) : std::nullopt;
+  };
+  if (!stored.text || stored.texts.size() != storedList.size()) {
+    const std::vector<MeasurementEmb> &storedEmbs = row.measurements.itemsKeepingText();
+    std::vector<MeasurementEmb> desired;
+    desired.reserve(plan.measurements.size());
+    for (size_t i = 0; i < plan.measurements.size(); ++i) {
+      const std::optional<size_t> at = storedIndex(i);
+      desired.push_back(at ? storedEmbs[*at] : MeasMapper::toEmb(plan.measurements[i]));
+    }
+    return ListChange{std::move(desired), count, std::move(plan.operations)};
   }
-  const auto count = int64_t(desired.size());
-  return ListChange{std::move(desired), count, std::move(plan.operations)};
+  // The new text is written as JsonWriter writes the list, and kept decoded for the next save:
+  // the measurements kept move over, so `stored` stands for no text any more.
+  const std::shared_ptr<const stored::StoredJson> storedText = std::move(stored.text);
+  DecodedList next{row.uid};
+  next.measurements.reserve(plan.measurements.size());
+  std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(plan.measurements.size());
+  std::string json = "[";
+  for (size_t i = 0; i < plan.measurements.size(); ++i) {
+    const CanvasMeasurement &m = plan.measurements[i];
+    if (json.size() > 1)
+      json += ',';
+    const size_t start = json.size();
+    if (const std::optional<size_t> at = storedIndex(i)) {
+      json += stored.texts[*at];
+      next.measurements.push_back(std::move(storedList[*at]));
+    } else {
+      stored::JsonWriter writer;
+      stored::toJson(writer, MeasMapper::toEmb(m));
+      json += writer.json();
+      stored::JsonCursor cursor(writer.json());
+      MeasurementEmb written;
+      stored::fromJson(cursor, written);
+      cursor.finish();
+      next.measurements.push_back(MeasEmbMapper::toRemote(written));
+    }
+    spans.emplace_back(start, json.size() - start);
+  }
+  json += ']';
+  ListChange change{row.measurements.withText(std::move(json)), count, std::move(plan.operations)};
+  next.text = change.list.sharedStored();
+  next.texts.reserve(spans.size());
+  for (const auto &[start, length] : spans)
+    next.texts.push_back(std::string_view(next.text->json).substr(start, length));
+  m_lastList = std::move(next);
+  return change;
 }
 
 void PageMeasurementWrites::putStoredInOrder(const QString &pageId,
@@ -402,7 +451,7 @@ PageMeasurementWrites::editedList(const PageEntity &row, const MeasurementEdit &
   if (edit.kind == MeasurementEdit::Kind::add ||
       (edit.kind == MeasurementEdit::Kind::update && held))
     after.push_back(edit.measurement);
-  MeasurementMutationPlan plan = buildMeasurementMutationPlan(after, before);
+  MeasurementMutationPlan plan = buildMeasurementMutationPlan(std::move(after), before);
 
   const QString tag = "[OfflineRepo][UpdateMeasurements] ";
   qCDebug(lcSync).noquote() << tag + "project=" + row.projectUID + " page=" + row.uid +
@@ -665,7 +714,8 @@ PageMeasurementWrites::setProjectPageScale(QString pageId, QString projectId,
   change.apply = apply(next, pdfPageSize ? std::optional<double>(pdfPageSize->width) : std::nullopt,
                        pdfPageSize ? std::optional<double>(pdfPageSize->height) : std::nullopt);
   change.restore = apply(stored->scale, stored->pdfPageWidthPts, stored->pdfPageHeightPts);
-  co_await sendPageWrite(std::move(change), {&PageMeasurementWrites::rescaledList});
+  co_await sendPageWrite(std::move(change),
+                         {[this](const PageEntity &row) { return rescaledList(row); }});
 }
 
 QCoro::Task<void> PageMeasurementWrites::updateProjectPageName(QString pageId, QString projectId,

@@ -160,13 +160,22 @@ private:
     std::vector<Map> operations;
     QString topVersions; // online, for the log
   };
-  static std::optional<ListChange> savedList(const PageEntity &row, const ProjectPage &page);
-  // `storedList`: the row's list decoded.
-  static std::optional<ListChange> savedList(const PageEntity &row,
-                                             const std::vector<CanvasMeasurement> &storedList,
-                                             const ProjectPage &page);
+  // A page's stored list decoded, with each measurement's text within the stored text (none
+  // when the row holds no text).
+  struct DecodedList {
+    QString pageId;
+    std::shared_ptr<const stored::StoredJson> text;
+    std::vector<CanvasMeasurement> measurements;
+    std::vector<std::string_view> texts;
+  };
+  // The row's list decoded. The list last decoded or saved here is kept: saving the open page
+  // again decodes nothing while its stored text is still that one.
+  DecodedList &decodedList(const PageEntity &row);
+  std::optional<ListChange> savedList(const PageEntity &row, ProjectPage page);
+  // `stored`: the row's list decoded, which the measurements kept are moved out of.
+  std::optional<ListChange> savedList(const PageEntity &row, DecodedList &stored, ProjectPage page);
   // The row's list with its totals recomputed for the row's scale; none when no total changes.
-  static std::optional<ListChange> rescaledList(const PageEntity &row);
+  std::optional<ListChange> rescaledList(const PageEntity &row);
   static std::optional<ListChange> editedList(const PageEntity &row, const MeasurementEdit &edit);
   // The local write of a page's new list, made by `changeOf` on the row read in the same
   // transaction, queued when it may not go online, then sent.
@@ -190,6 +199,8 @@ private:
   // Without `list`, the page's measurement list is left alone.
   QCoro::Task<void> sendPageWrite(PageWrite change, ListRewrite list = {});
   void writePageChange(const PageWrite &change, ChangeStep step, bool queue, ListRewrite &list);
+
+  DecodedList m_lastList;
 };
 
 // Source recovery, the rotated-page repair and the local search.

@@ -6,6 +6,8 @@
 #include "measurement_fixtures.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
+#include "storage/stored_json.h"
+#include "storage/stored_records.h"
 #include "support/bytes_hash.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
@@ -435,6 +437,47 @@ TEST_F(ProjectRepoTest, OfflineSavesMergeIntoOneTaskOnTheFirstBase) {
   const Map fresh = task("updateMeasurements:g1").payloadMap()["operations"];
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_EQ(fresh[0]["measurement"]["uid"], "m3");
+}
+
+// Saves of the same page reuse the list they last wrote only while the stored text is still
+// that list: a change made meanwhile by another writer is diffed against, and every save stores
+// the text a fresh encoding of its list gives.
+TEST_F(ProjectRepoTest, RepeatedSavesDiffAgainstTheListAsStoredNow) {
+  syncedProject("p1");
+  syncedPage("p1", "g1");
+  connectivity.online = false;
+  const auto storedTextIsFresh = [&] {
+    const PageEntity row = db->pageEntitys().getByKey("g1").value();
+    stored::JsonWriter fresh;
+    stored::toJson(fresh, row.measurements.items());
+    EXPECT_EQ(row.measurements.stored()->json, fresh.json());
+    return row;
+  };
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall"), line("m2", "Door"), line("m3", "Window")})));
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door"), line("m3", "Window")})));
+  storedTextIsFresh();
+  // Sent, then changed by another writer.
+  db->writeTxn([&] {
+    OutboxTaskEntity sent = task("updateMeasurements:g1");
+    sent.status = OutboxTaskStatus::done;
+    db->outboxTaskEntitys().put(sent);
+    PageEntity row = db->pageEntitys().getByKey("g1").value();
+    row.measurements.edit()[1].label = "Door elsewhere";
+    db->pageEntitys().put(row);
+  });
+  runTask(repo->updateProjectPageMeasurements(
+      pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door"), line("m3", "Window 2")})));
+  const PageEntity row = storedTextIsFresh();
+  ASSERT_EQ(row.measurements.size(), 3u);
+  EXPECT_EQ(row.measurements[1].label, "Door");
+  EXPECT_EQ(row.measurements[2].label, "Window 2");
+  const Map ops = task("updateMeasurements:g1").payloadMap()["operations"];
+  std::vector<std::string> labels;
+  for (const Map &op : ops)
+    labels.push_back(op["measurement"]["label"].get<std::string>());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Door", "Window 2"}));
 }
 
 TEST_F(ProjectRepoTest, AnOnlineSaveKeepsUnchangedRowsAndAppendsTheServersRow) {
