@@ -558,7 +558,7 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskE
   // Sent on the queued base at once: a page that moved on refuses it with its current versions,
   // and the sender rebases on those.
   const int64_t base = task.baseVersion.value_or(row ? row->serverVersion : 0);
-  MeasurementChange change{uid, projectId, pageId, base, ops, task.id};
+  MeasurementChange change{uid, projectId, pageId, base, std::move(ops), task.id};
   std::optional<MeasurementMutationResult> sent;
   bool stored = false;
   // The answer settled in the page and the task marked done in one write.
