@@ -158,13 +158,19 @@ std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &p
 
 std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<MeasurementEmb> &stored,
                                                     const MeasurementMutationResult &result) {
-  QHash<QString, MeasurementEmb> updated;
-  std::vector<QString> updatedOrder;
+  // The answer's rows in its order, a later copy of an id in the earlier one's place; emptied
+  // once laid into the list. Rows stay in the vector: a hash of whole rows moves them as it grows.
+  std::vector<std::optional<MeasurementEmb>> updated;
+  updated.reserve(result.updated.size());
+  QHash<QString, size_t> updatedAt;
   for (const Map &map : result.updated) {
     MeasurementEmb row = MeasMapper::toEmb(CanvasMeasurement::fromMap(map));
-    if (!updated.contains(row.uid))
-      updatedOrder.push_back(row.uid);
-    updated.insert(row.uid, std::move(row));
+    if (const auto at = updatedAt.constFind(row.uid); at != updatedAt.cend()) {
+      updated[*at] = std::move(row);
+    } else {
+      updatedAt.insert(row.uid, updated.size());
+      updated.push_back(std::move(row));
+    }
   }
   const QSet<QString> deleted(result.deleted.begin(), result.deleted.end());
   std::vector<MeasurementEmb> list;
@@ -172,16 +178,17 @@ std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<Measuremen
   for (const MeasurementEmb &m : stored) {
     if (deleted.contains(m.uid))
       continue;
-    if (auto it = updated.find(m.uid); it != updated.end()) {
-      list.push_back(std::move(*it));
-      updated.erase(it);
+    const auto at = updatedAt.constFind(m.uid);
+    if (at != updatedAt.cend() && updated[*at]) {
+      list.push_back(std::move(*updated[*at]));
+      updated[*at].reset();
     } else {
       list.push_back(m);
     }
   }
-  for (const QString &id : updatedOrder)
-    if (auto it = updated.find(id); it != updated.end())
-      list.push_back(std::move(*it));
+  for (std::optional<MeasurementEmb> &row : updated)
+    if (row)
+      list.push_back(std::move(*row));
   return list;
 }
 
@@ -191,8 +198,11 @@ namespace tavrin {
 namespace {
 
 bool hasOtherOpenTasks(Query<OutboxTaskEntity> tasks, std::optional<int64_t> runningTaskId) {
-  // Two rows tell: the running task may be one of them.
-  for (const OutboxTaskEntity &task : tasks.filter(isOpenTask()).limit(2).findAll())
+  // Two rows tell: the running task may be one of them. Newest first: the open tasks are the
+  // recent ones, so the done rows a project keeps from earlier edits are not read through (a
+  // drain would otherwise read every task it finished before each one it settles).
+  for (const OutboxTaskEntity &task :
+       tasks.filter(isOpenTask()).sortBy("id", Sort::descending).limit(2).findAll())
     if (task.id != runningTaskId)
       return true;
   return false;

@@ -398,6 +398,11 @@ void SyncEngine::armRetryTimer() {
   m_retryTimer->start(std::chrono::milliseconds(waitMs));
 }
 
+bool SyncEngine::storeDone(OutboxTaskEntity &task, const std::optional<QString> &payloadAtStart) {
+  task.status = OutboxTaskStatus::done;
+  return m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
+}
+
 QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int generation) {
   const OutboxTaskType type = *row.type;
   const QString typeName = outboxTaskTypeName(type);
@@ -446,10 +451,9 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     co_return false;
   }
   if (!failure) {
-    const bool stored = write(generation, [&] {
-      task.status = OutboxTaskStatus::done;
-      return m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
-    });
+    const bool stored = outcome == HandlerOutcome::completed
+                            ? write(generation, [&] { return storeDone(task, payloadAtStart); })
+                            : outcome == HandlerOutcome::storedDone;
     if (!stored) {
       qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " key=" + task.key +
                                        " changed while running → runs again with the newer edit";

@@ -121,6 +121,9 @@ private:
   // True when the task failed for want of the network.
   QCoro::Task<bool> runTask(OutboxTaskEntity row, QString uid, int generation);
   bool waitsForPageUpload(const OutboxTaskEntity &row) const;
+  // Marks a task that ran done, inside the caller's write transaction; false, storing nothing,
+  // when an edit merged into it since its payload was `payloadAtStart`.
+  bool storeDone(OutboxTaskEntity &task, const std::optional<QString> &payloadAtStart);
   QCoro::Task<bool> shouldRunPull(bool force);
   void healProcessingTasks();
   void armRetryTimer();

@@ -118,13 +118,14 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::run(OutboxTaskEntity &task, QS
       {OutboxTaskType::updatePage, &Handlers::updatePage},
       {OutboxTaskType::setScale, &Handlers::updatePage},
       {OutboxTaskType::deletePage, &Handlers::deletePage},
-      {OutboxTaskType::updateMeasurements, &Handlers::updateMeasurements},
       {OutboxTaskType::uploadOriginal, &Handlers::uploadOriginal},
       {OutboxTaskType::updatePreferences, &Handlers::updatePreferences},
       {OutboxTaskType::updateCalculatorOverlay, &Handlers::updateCalculatorOverlay},
   };
   if (*task.type == OutboxTaskType::incrementStats)
     co_return co_await incrementStats(task, uid, generation);
+  if (*task.type == OutboxTaskType::updateMeasurements)
+    co_return co_await updateMeasurements(task, uid, generation);
   if (*task.type == OutboxTaskType::updatePerimeterPricing) {
     PerimeterOutboxRunner runner(m_db, m_perimeter);
     co_await runner.run(task, uid);
@@ -532,12 +533,15 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   qCDebug(lcSync).noquote() << "[Sync][UpdatePage] page=" + pageId + " updated via callable";
 }
 
-QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task, QString uid,
-                                                           int generation) {
+QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &task,
+                                                                     QString uid, int generation) {
+  const std::optional<QString> payloadAtStart = task.payloadJson;
   const QString projectId = requireProject(task);
   const QString pageId = requirePage(task);
   // Sent without the local page too (a repair may have lost it): the operations are the edit.
-  const auto row = m_db.pageEntitys().getByKey(pageId);
+  // Only whether it is there and its version are read here, not its lists.
+  const auto row =
+      pagesByUids(m_db, {pageId}).without("measurements").without("calculatorEntries").findFirst();
   std::vector<Map> ops = mapsIn(valueAt(task.payloadMap(), "operations"));
   if (ops.empty()) {
     m_engine.write(generation, [&] {
@@ -549,31 +553,39 @@ QCoro::Task<void> SyncEngine::Handlers::updateMeasurements(OutboxTaskEntity &tas
     });
     co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
     qCDebug(lcSync).noquote() << "[Sync][Measurements] no ops for page=" + pageId;
-    co_return;
+    co_return HandlerOutcome::completed;
   }
   // Sent on the queued base at once: a page that moved on refuses it with its current versions,
   // and the sender rebases on those.
   const int64_t base = task.baseVersion.value_or(row ? row->serverVersion : 0);
-  MeasurementChange change{uid, projectId, pageId, base, ops, task.id};
+  MeasurementChange change{uid, projectId, pageId, base, std::move(ops), task.id};
   std::optional<MeasurementMutationResult> sent;
+  bool stored = false;
+  // The answer settled in the page and the task marked done in one write.
+  const auto settleAndStoreDone = [&](const auto &body) {
+    m_engine.write(generation, [&] {
+      body();
+      stored = m_engine.storeDone(task, payloadAtStart);
+    });
+  };
   try {
-    sent = co_await m_tasks.guard(m_measurements.send(
-        change, OnStaleVersion::rebaseOnce,
-        [this, generation](const auto &body) { m_engine.write(generation, body); },
-        [alive = m_tasks.lifetime()] { return !alive.ended(); }));
+    sent = co_await m_tasks.guard(
+        m_measurements.send(change, OnStaleVersion::rebaseOnce, settleAndStoreDone,
+                            [alive = m_tasks.lifetime()] { return !alive.ended(); }));
   } catch (const VersionedSyncException &error) {
     // A page deleted in the cloud (which the pull removed here) has nothing left to edit.
     if (row || error.reason != VersionedSyncErrorReason::notFound)
       throw;
   }
   if (!sent)
-    co_return;
+    co_return HandlerOutcome::completed;
   const MeasurementMutationResult &result = *sent;
   m_engine.m_recalcAfterRound.insert(projectId);
   qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +
                                    " version=" + QString::number(result.pageVersion) +
                                    " updated=" + QString::number(result.updated.size()) +
                                    " deleted=" + QString::number(result.deleted.size());
+  co_return stored ? HandlerOutcome::storedDone : HandlerOutcome::changedWhileRunning;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::uploadOriginal(OutboxTaskEntity &task, QString uid,

@@ -11,7 +11,11 @@
 
 namespace tavrin {
 
-enum class HandlerOutcome { completed, notCompleted };
+// How a handler ended: `completed` and the engine marks the task done, `notCompleted` and it
+// stays pending; or the handler marked it done itself, in the write that stored the result, so
+// that the two are stored together (`storedDone`), or found an edit merged into the task
+// meanwhile and left it to run again with that edit (`changedWhileRunning`).
+enum class HandlerOutcome { completed, notCompleted, storedDone, changedWhileRunning };
 
 // The map to merge into a page document: the local page map without "localPath"; for a missing
 // document the whole map marked not deleted; none for a document deleted in the cloud. With
@@ -41,7 +45,8 @@ private:
   QCoro::Task<void> addPage(OutboxTaskEntity &task, QString uid, int generation);
   QCoro::Task<void> updatePage(OutboxTaskEntity &task, QString uid, int generation);
   QCoro::Task<void> deletePage(OutboxTaskEntity &task, QString uid, int generation);
-  QCoro::Task<void> updateMeasurements(OutboxTaskEntity &task, QString uid, int generation);
+  QCoro::Task<HandlerOutcome> updateMeasurements(OutboxTaskEntity &task, QString uid,
+                                                 int generation);
   QCoro::Task<void> uploadOriginal(OutboxTaskEntity &task, QString uid, int generation);
   QCoro::Task<HandlerOutcome> incrementStats(OutboxTaskEntity &task, QString uid, int generation);
   QCoro::Task<void> updatePreferences(OutboxTaskEntity &task, QString uid, int generation);

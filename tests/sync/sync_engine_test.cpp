@@ -63,6 +63,27 @@ TEST_F(SyncEngineLoopTest, AMeasurementTaskReachesTheServerAndSettlesThePage) {
   EXPECT_EQ(local.syncState, SyncState::synced);
 }
 
+// The page takes the server's answer in the write that ends the task, so a stop between the two
+// cannot leave the answer stored with the task still to send; a task costs two writes, its start
+// and that one.
+TEST_F(SyncEngineLoopTest, AMeasurementTaskIsSettledAndEndedInOneWrite) {
+  addProject("p1");
+  addPage("p1", "g1");
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", Map::array({measurementOp("m1", "Wall")})}});
+  std::vector<OutboxTaskStatus> taskStatusAtPageWrites;
+  int outboxWrites = 0;
+  QObject::connect(db->pageEntitys().watchLazy(engine.get()), &DatabaseWatcher::changed,
+                   engine.get(),
+                   [&] { taskStatusAtPageWrites.push_back(task("updateMeasurements:g1").status); });
+  QObject::connect(db->outboxTaskEntitys().watchLazy(engine.get()), &DatabaseWatcher::changed,
+                   engine.get(), [&] { ++outboxWrites; });
+  runTask(engine->processOutbox());
+  EXPECT_EQ(taskStatusAtPageWrites, std::vector{OutboxTaskStatus::done});
+  EXPECT_EQ(outboxWrites, 2);
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->measurements.size(), 1u);
+}
+
 // A queued measurement change leaves in one request, with no read of the page before it. A page
 // that moved on since refuses it naming the versions it met, and the one retry builds on them;
 // only a refusal that names none (an older server's) has the page read.
