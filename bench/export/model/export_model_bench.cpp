@@ -219,8 +219,8 @@ std::vector<ProjectPage> benchPages(int count) {
 }
 
 // The panel's full-sheet export of `pages` stored sheets (card on) and, in the same run, the same
-// sheets painted alone by the page painter; their times, the ratio, and the peak memory the
-// export adds.
+// sheets painted alone by the page painter, one over the other; their times, the ratio, and the
+// peak memory the export adds.
 void BM_PlanFullSheetExport(benchmark::State &state) {
   const int pageCount = static_cast<int>(state.range(0));
   const std::vector<ProjectPage> pages = benchPages(pageCount);
@@ -238,6 +238,7 @@ void BM_PlanFullSheetExport(benchmark::State &state) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
+    QImage reused; // each sheet painted over the one before, sparing new memory as the export does
     for (const ProjectPage &page : pages) {
       PlanPageDrawing drawing{sheet, page.measurements, page.scale, page.measurementSystem, {}};
       // As the export paints a page: texts on, the footer with the logo.
@@ -250,8 +251,9 @@ void BM_PlanFullSheetExport(benchmark::State &state) {
       const QImage image = test::runTask(ShareService::captureOffscreen(
           FullPagePainter::logicalSizeFor(sheet, 1),
           [painter](QPainter &p, QSizeF size) { painter.paint(p, size); }, 1,
-          PlanPdfExportController::kFullSheetMultiplier));
+          PlanPdfExportController::kFullSheetMultiplier, Qt::white, std::move(reused)));
       benchmark::DoNotOptimize(image.constBits());
+      reused = image;
     }
     paintMs = clock.restart();
 
