@@ -353,36 +353,33 @@ PageMeasurementWrites::savedList(const PageEntity &row, DecodedList &stored, Pro
     }
     return ListChange{std::move(desired), count, std::move(plan.operations)};
   }
-  // The new text is written as JsonWriter writes the list, and kept decoded for the next save:
+  // The new text, with each measurement's place in it, is kept decoded for the next save:
   // the measurements kept move over, so `stored` stands for no text any more.
   const std::shared_ptr<const stored::StoredJson> storedText = std::move(stored.text);
   DecodedList next{row.uid};
   next.measurements.reserve(plan.measurements.size());
   std::vector<std::pair<size_t, size_t>> spans;
   spans.reserve(plan.measurements.size());
-  std::string json = "[";
+  stored::JsonWriter writer;
+  writer.beginArray();
   for (size_t i = 0; i < plan.measurements.size(); ++i) {
-    const CanvasMeasurement &m = plan.measurements[i];
-    if (json.size() > 1)
-      json += ',';
-    const size_t start = json.size();
+    const size_t before = writer.json().size();
     if (const std::optional<size_t> at = storedIndex(i)) {
-      json += stored.texts[*at];
+      writer.raw(stored.texts[*at]);
       next.measurements.push_back(std::move(storedList[*at]));
     } else {
-      stored::JsonWriter writer;
-      stored::toJson(writer, MeasMapper::toEmb(m));
-      json += writer.json();
-      stored::JsonCursor cursor(writer.json());
+      stored::toJson(writer, MeasMapper::toEmb(plan.measurements[i]));
+      stored::JsonCursor cursor(writer.valueSince(before));
       MeasurementEmb written;
       stored::fromJson(cursor, written);
       cursor.finish();
       next.measurements.push_back(MeasEmbMapper::toRemote(written));
     }
-    spans.emplace_back(start, json.size() - start);
+    const std::string_view text = writer.valueSince(before);
+    spans.emplace_back(size_t(text.data() - writer.json().data()), text.size());
   }
-  json += ']';
-  ListChange change{row.measurements.withText(std::move(json)), count, std::move(plan.operations)};
+  writer.endArray();
+  ListChange change{row.measurements.withText(writer.take()), count, std::move(plan.operations)};
   next.text = change.list.sharedStored();
   next.texts.reserve(spans.size());
   for (const auto &[start, length] : spans)
