@@ -12,6 +12,7 @@
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/router_names.h"
+#include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "canvas/model/canvas_local_notifier.h"
@@ -138,7 +139,8 @@ public:
     });
   }
 
-  // Opens the page as a page row does, and waits until its plan is fitted in.
+  // Opens the page as a page row does, and waits until its plan is fitted in and its screen has
+  // slid in over the one beneath: until then both show, and a control found may be the old one's.
   void openPage() {
     ProjectsSession &session = *projects();
     PageOpening opening{session.services().projectActive, session.services().openPage,
@@ -146,7 +148,7 @@ public:
     openProjectPage(opening, *project, *page);
     ASSERT_TRUE(RealApp::pumpUntil([&] {
       return canvas() && canvas()->providers().isInitialTransformed.value() &&
-             app->find("interactiveCanvas") != nullptr;
+             app->find("interactiveCanvas") != nullptr && !app->window().routerView().isAnimating();
     })) << m_form.name
         << " " << app->router().current().location.toStdString();
     RealApp::settle();

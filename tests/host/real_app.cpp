@@ -159,6 +159,9 @@ void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
     if ((target->mapTo(top, at) == inTop && underPointer()) || bound.hasExpired())
       break;
   }
+  // A widget hidden meanwhile (its screen covered by the next) is not what the press would reach.
+  if (!target->isVisible())
+    throw std::invalid_argument("The widget to click was hidden");
   QTest::mouseClick(top->windowHandle(), button, {}, inTop);
 }
 
