@@ -71,6 +71,7 @@ public:
   // A click of `button` at `at` in `widget` (its centre by default), given to its window as the
   // pointer would give it: it reaches whatever shows on top there. The press waits until the
   // pointer, moved there first, lies over the widget as the queued layouts and the move left it.
+  // Throws when the widget went away or was hidden meanwhile.
   static void click(QWidget *widget, QPoint at = QPoint(-1, -1),
                     Qt::MouseButton button = Qt::LeftButton);
 
