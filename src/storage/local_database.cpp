@@ -220,6 +220,7 @@ std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
   std::unique_ptr<LocalDatabase> db(new LocalDatabase(path));
   db->m_createdFresh = fresh;
   db->createSchema();
+  db->m_opened = true;
   return db;
 }
 
@@ -234,8 +235,10 @@ LocalDatabase::LocalDatabase(QString path)
       m_damageSeen = true;
       // Damage the quick check at opening misses (an index) is looked for at the next opening.
       QFile(m_path + kDamageMarkSuffix).open(QIODevice::WriteOnly);
-      // Closing would copy the log into the damaged file: both stay as they are for the repair.
-      sqlite3_db_config(m_connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      // Once open, closing would copy what was written since into the damaged file: the file and
+      // its log stay as they are for the repair.
+      if (m_opened)
+        sqlite3_db_config(m_connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     if (m_damageHandler)
       m_damageHandler(error);

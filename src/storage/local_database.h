@@ -204,6 +204,7 @@ private:
   std::vector<std::string> m_writeBuffers;
   std::function<void(const DatabaseError &)> m_damageHandler;
   bool m_createdFresh = false;
+  bool m_opened = false;
   bool m_damageSeen = false;
 };
 
