@@ -38,6 +38,7 @@
 #include "storage/local_database_provider.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QHostAddress>
@@ -143,6 +144,16 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   qCInfo(lcApp).noquote() << "Interaction recording is off in this build.";
 }
 
+// Saves already started reach the local database before anything stops: ending the open-project
+// controller or sync first would drop a save still waiting for its turn or its connectivity check.
+void finishStartedSaves(const RootWindow &window) {
+  QDeadlineTimer deadline(AppSyncStartup::kStopWait);
+  while (window.savesRunning() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (window.savesRunning())
+    qCWarning(lcApp) << "[Sync] a save was still running at shutdown";
+}
+
 } // namespace
 
 TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &environment)
@@ -159,6 +170,7 @@ TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &envi
 }
 
 TavrinHost::~TavrinHost() {
+  finishStartedSaves(*m_window);
   setUnhandledErrorReporter({});
   if (auto *sync = m_container->find<AppSyncStartup>())
     sync->stop();

@@ -32,7 +32,8 @@ struct HostEnvironment {
 };
 
 // The started application: every service in its container and the root window shown, as
-// runTavrin starts them; destroying it stops sync and closes the window. Needs a QApplication.
+// runTavrin starts them; destroying it lets the saves already started reach the local database,
+// then stops sync and closes the window. Needs a QApplication.
 class TavrinHost {
 public:
   // Throws what a failing start-up step throws. `environment.dataDirectory` must be set.
