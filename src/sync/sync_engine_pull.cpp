@@ -235,7 +235,10 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
         m_db.userStatsEntitys().put(row);
       });
     }
-  } catch (const CloudException &error) {
+  } catch (const OwnerGone &) {
+    throw;
+  } catch (const std::exception &error) {
+    // A count that could not be read or stored is no reason to leave the projects behind.
     qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats error: ") + error.what();
   }
   const ProjectDeltaSummary summary = co_await m_tasks.guard(projectDeltas(50, force, generation));
