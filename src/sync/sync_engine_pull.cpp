@@ -92,7 +92,6 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
   incoming.localSourcePath = local.localSourcePath;
   incoming.sourceHash = local.sourceHash;
   incoming.pendingBaseVersion = local.pendingBaseVersion;
-  incoming.clearCanvasScale = local.clearCanvasScale;
   if (local.syncState == SyncState::pending)
     incoming.syncState = SyncState::pending;
 }
