@@ -39,16 +39,21 @@ protected:
       db->projectEntitys().put(row);
     });
   }
+  // The user's other device, once it has written the project "p9" named "Elsewhere".
+  std::unique_ptr<CloudApp> deviceWithProjectElsewhere() {
+    auto other = device("b");
+    signIn(*other);
+    runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
+                                   {{"uid", "p9"},
+                                    {"name", "Elsewhere"},
+                                    {"status", "Ongoing"},
+                                    {"measurementSystem", "imperial"}}));
+    return other;
+  }
 };
 
 TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
-  auto other = device("b");
-  signIn(*other);
-  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
-                                 {{"uid", "p9"},
-                                  {"name", "Elsewhere"},
-                                  {"status", "Ongoing"},
-                                  {"measurementSystem", "imperial"}}));
+  auto other = deviceWithProjectElsewhere();
   runTask(other->documents().set(FirebasePaths::fileDoc(uid, "p9", "g9"),
                                  {{"uid", "g9"},
                                   {"name", "Sheet"},
@@ -67,13 +72,7 @@ TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
 // The statistics cannot be stored (a local database error): the pull still brings the projects.
 TEST_F(SyncPullTest, AStatsStepThatFailsLocallyLetsThePullGoOn) {
   runTask(app->documents().set(FirebasePaths::userStatsDoc(uid), {{"totalProjects", 3}}));
-  auto other = device("b");
-  signIn(*other);
-  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
-                                 {{"uid", "p9"},
-                                  {"name", "Elsewhere"},
-                                  {"status", "Ongoing"},
-                                  {"measurementSystem", "imperial"}}));
+  auto other = deviceWithProjectElsewhere();
   db->exec(R"(CREATE TRIGGER stats_refused BEFORE INSERT ON "UserStatsEntity"
               BEGIN SELECT RAISE(ABORT, 'stats refused'); END)");
   runTask(engine->pullFromServer(true));
