@@ -42,9 +42,6 @@ public:
   RouterView &routerView() { return *m_view; }
   AppContainer &container() { return m_container; }
 
-  // A save through the open-project controller has started and not ended.
-  bool savesRunning() const;
-
   // Null while the local data can be used.
   LocalDataProblemView *localDataProblemView() const { return m_problemView; }
 
@@ -54,6 +51,8 @@ protected:
 private:
   // The signed-in user's canvas; null while nobody is signed in.
   CanvasSession *canvasSession() const;
+  // A save through the open-project controller has started and not ended.
+  bool savesRunning() const;
   // A shape is being drawn, or an editor is open with a save not started.
   bool closeWouldDropDrawing() const;
   void consumePendingRoute(const std::optional<QString> &route);

@@ -39,6 +39,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
 #include <QDebug>
 #include <QDir>
 #include <QHostAddress>
@@ -144,16 +147,6 @@ void buildContainer(AppContainer &container, const QStringList &arguments,
   qCInfo(lcApp).noquote() << "Interaction recording is off in this build.";
 }
 
-// Saves already started reach the local database before anything stops: ending the open-project
-// controller or sync first would drop a save still waiting for its turn or its connectivity check.
-void finishStartedSaves(const RootWindow &window) {
-  QDeadlineTimer deadline(AppSyncStartup::kStopWait);
-  while (window.savesRunning() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  if (window.savesRunning())
-    qCWarning(lcApp) << "[Sync] a save was still running at shutdown";
-}
-
 } // namespace
 
 TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &environment)
@@ -170,12 +163,27 @@ TavrinHost::TavrinHost(const QStringList &arguments, const HostEnvironment &envi
 }
 
 TavrinHost::~TavrinHost() {
-  finishStartedSaves(*m_window);
   setUnhandledErrorReporter({});
   if (auto *sync = m_container->find<AppSyncStartup>())
     sync->stop();
   m_window.reset();
+  letCancelledWorkEnd();
   m_container.reset();
+}
+
+void TavrinHost::letCancelledWorkEnd() {
+  // The screens' work ended with them (an export's save dialog closed, its rendering stopped), but
+  // it unwinds only as the pages it waits for come back from the workers: wait for those, so its
+  // temporary files go and nothing runs on into what the container is about to destroy.
+  const QDeadlineTimer bound(kCancelledWorkBound);
+  do {
+    QEventLoop turn;
+    QTimer::singleShot(20, &turn, &QEventLoop::quit);
+    turn.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  } while (QThreadPool::globalInstance()->activeThreadCount() > 0 && !bound.hasExpired());
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int runTavrin(const QStringList &arguments, HostEnvironment environment) {

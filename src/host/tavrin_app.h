@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,8 +33,7 @@ struct HostEnvironment {
 };
 
 // The started application: every service in its container and the root window shown, as
-// runTavrin starts them; destroying it lets the saves already started reach the local database,
-// then stops sync and closes the window. Needs a QApplication.
+// runTavrin starts them; destroying it stops sync and closes the window. Needs a QApplication.
 class TavrinHost {
 public:
   // Throws what a failing start-up step throws. `environment.dataDirectory` must be set.
@@ -46,6 +46,10 @@ public:
   RootWindow &window() { return *m_window; }
 
 private:
+  // A page being painted for an export takes a few seconds at most.
+  static constexpr std::chrono::seconds kCancelledWorkBound{10};
+  void letCancelledWorkEnd();
+
   std::unique_ptr<AppContainer> m_container;
   std::unique_ptr<RootWindow> m_window;
 };
