@@ -8,6 +8,8 @@
 #include "host/tavrin_app.h"
 #include "host_fixture.h"
 #include "plan_projects.h"
+#include "projects/model/project_pages_controller.h"
+#include "projects/model/projects_session.h"
 #include "real_app.h"
 #include "test_support.h"
 
@@ -75,6 +77,10 @@ TEST_F(ExportCloseTest, ClosingTheWindowDuringAnExportQuitsAndLeavesNoFile) {
       const QString project = test::makeProject(flow->projects(), flow->db, "Warehouse", false);
       window.container().get<AppRouter>().go(projectCanvasHomePath(project),
                                              Project{.uid = project, .name = "Warehouse"});
+      EXPECT_TRUE(pumpUntil([&] {
+        const auto &pages = flow->projects().pageLists().of(project).state().pages;
+        return pages.size() == 3 && flow->pageShown(pages.front().uid);
+      }));
       QWidget *share = nullptr;
       EXPECT_TRUE(pumpUntil([&] {
         share = window.findChild<QWidget *>("shareButton");
@@ -112,8 +118,8 @@ TEST_F(ExportCloseTest, ClosingTheWindowDuringAnExportQuitsAndLeavesNoFile) {
       });
       if (!exporting)
         return 1;
-      window.close();
-      // Run as main() runs it: the close alone ends the event loop.
+      // Closed from the running event loop, as main() runs it: the close alone ends the loop.
+      QTimer::singleShot(0, &window, [&window] { window.close(); });
       QTimer watch;
       QObject::connect(&watch, &QTimer::timeout, [&] { dialogAfterClose |= dialogShown(); });
       watch.start(10);
@@ -127,7 +133,8 @@ TEST_F(ExportCloseTest, ClosingTheWindowDuringAnExportQuitsAndLeavesNoFile) {
     EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
     EXPECT_TRUE(exporting);
     EXPECT_EQ(quitCode, 0);
-    EXPECT_FALSE(dialogAfterClose);
+    if (!atDialog) // the export does not go on to ask where to save
+      EXPECT_FALSE(dialogAfterClose);
     EXPECT_EQ(filesUnder(temporary.path()), QStringList());
     EXPECT_EQ(filesUnder(documents), documentsBefore);
   }
