@@ -8,6 +8,7 @@
 #include "app_forms.h"
 #include "app_walk.h"
 #include "real_app.h"
+#include "host/root_window.h"
 #include "warehouse_project.h"
 
 #include "app/model/app_container.h"

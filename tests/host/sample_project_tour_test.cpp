@@ -2,6 +2,8 @@
 // any project, and the guided tour starts on it and leads into its page on the canvas, where the
 // tool bubbles carry their pictures.
 #include "real_app.h"
+#include "host/root_window.h"
+#include "app/model/app_router.h"
 
 #include "accounts/model/onboarding.h"
 #include "accounts/ui/onboarding_overlay.h"
