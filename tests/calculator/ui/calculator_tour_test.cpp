@@ -129,7 +129,11 @@ TEST_F(CalculatorTourTest, TheDesktopTourWalksTheHeadersAndEndsAtCostWithDone) {
   EXPECT_EQ(item->objectName(), "calc_item_header");
   EXPECT_EQ(overlay->holeRect().size(),
             QSizeF(tour->headerAnchor(CalculatorTableModel::item)->size()));
-  EXPECT_EQ(item->width(), int(kCalculatorStartWidths[0]));
+  // As wide as its column, which fills its share of the window.
+  const auto *header = qobject_cast<QHeaderView *>(item->parentWidget()->parentWidget());
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(item->width(), header->sectionSize(CalculatorTableModel::item));
+  EXPECT_GT(item->width(), int(kCalculatorStartWidths[0]));
   grab("calculator_tour_desktop_item");
   nextButton()->click();
   ASSERT_TRUE(showsCounter("12/14"));
