@@ -476,8 +476,9 @@ TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole
   const QString rows[] = {"run-2", perimeterRow};
   CalculatorTable *table = nullptr;
   const auto openCalculator = [&] {
-    openCanvas(project, pagesOf(project.uid).front());
-    app.router().push(calculatorNativePath(project.uid, page.uid));
+    app.container().userScope()->get<ProjectActiveHolder>().set(project);
+    canvas.openPage.open(page);
+    app.router().go(calculatorNativePath(project.uid, page.uid));
     return RealApp::pumpUntil([&] {
       table = app.findShown<CalculatorTable>();
       return table && table->tableModel().rowOf(perimeterRow) >= 0 &&

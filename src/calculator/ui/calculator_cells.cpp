@@ -423,7 +423,9 @@ bool PerimeterNameCell::eventFilter(QObject *watched, QEvent *event) {
     elideLabel();
   if (watched == m_input) {
     if (event->type() == QEvent::FocusOut) {
-      emit committed();
+      // After the focus change: it comes while a screen is being shown or hidden, and a commit
+      // redraws what watches the calculator.
+      QTimer::singleShot(0, this, &PerimeterNameCell::committed);
       showStart(*m_input);
     } else if (event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

@@ -384,11 +384,15 @@ CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService 
 }
 
 CalculatorTable::~CalculatorTable() {
-  // A field being typed in when the screen goes (a page or project switch) is committed as
-  // leaving it would: what the user typed is theirs. Saves run on in the source.
-  for (auto &[id, cell] : m_wallCells)
-    if (cell && cell->input()->hasFocus() && m_wallFields.count(id))
-      applyWallActions(id, m_wallFields.at(id).commit());
+  // A height typed when the screen goes (a page or project switch) is committed as leaving its
+  // field does, should that commit still wait: what the user typed is theirs. Saves run on in
+  // the source; a field already committed commits nothing again.
+  disconnect(&m_source, nullptr, this, nullptr); // no redraw while going
+  std::vector<QString> ids;
+  for (const auto &entry : m_wallFields)
+    ids.push_back(entry.first);
+  for (const QString &id : ids)
+    applyWallActions(id, m_wallFields.at(id).commit());
   if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
       field && field->parentWidget() == viewport() && field->isModified())
     commitCell(currentIndex(), field->text());
