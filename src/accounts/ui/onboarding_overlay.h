@@ -3,7 +3,7 @@
 // a delay (newest request only); and the steps the project, canvas and calculator screens use.
 #pragma once
 
-#include "accounts/model/onboarding_tour.h"
+#include "app/model/tour_layout.h"
 
 #include <QPointer>
 #include <QWidget>
