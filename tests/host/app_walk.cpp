@@ -3,7 +3,6 @@
 #include "accounts/model/onboarding.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/login_screens.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/model/app_container.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/primary_button.h"
@@ -13,6 +12,7 @@
 #include "canvas/ui/interactive_canvas.h"
 #include "host/root_window.h"
 #include "projects/ui/page_list_tile.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -4,7 +4,6 @@
 
 #include "accounts/model/onboarding.h"
 #include "accounts/model/preferences_local_notifier.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/tutorial_prompt_card.h"
 #include "projects/model/project_pages_controller.h"
@@ -13,6 +12,7 @@
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_tour.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
