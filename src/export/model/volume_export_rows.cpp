@@ -1,6 +1,5 @@
 #include "export/model/volume_export_rows.h"
 
-#include "calculator/model/volume_calculator_overlay_controller.h"
 #include "export/model/export_sections_p.h"
 #include "geometry/volume_calculator.h"
 #include "support/number_format.h"
