@@ -196,8 +196,8 @@ TEST_F(ProjectsTourTest, StepTwoPointsAtTheFirstPageAndOpensItOnTheCanvas) {
       continue;
     QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->holeRect().center().toPoint());
     EXPECT_TRUE(waitUntil([&] { return onboarding.state().step == 3; }));
-    ASSERT_TRUE(canvasProviders.activePage.value().has_value());
-    EXPECT_EQ(canvasProviders.activePage.value()->uid, "demo-page");
+    ASSERT_TRUE(openProject.page.page().has_value());
+    EXPECT_EQ(openProject.page.page()->uid, "demo-page");
     EXPECT_EQ(printedCount("[ProjectDetailMobile] advancing onboarding to step 3"), 1);
   }
 }
