@@ -1,6 +1,7 @@
 #include "accounts/model/auth_controller.h"
 
 #include "accounts/model/account_preferences_repository.h"
+#include "accounts/model/accounts_log.h"
 #include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/attribution_service.h"

@@ -1,5 +1,6 @@
 #include "accounts/model/auth_repository.h"
 
+#include "accounts/model/accounts_log.h"
 #include "app/model/app_log.h"
 #include "app/model/timed_wait.h"
 #include "cloud/cloud_app.h"

@@ -1,5 +1,6 @@
 #include "accounts/model/help_center.h"
 
+#include "accounts/model/accounts_log.h"
 #include "app/model/app_config.h"
 #include "app/model/app_log.h"
 #include "cloud/cloud_app.h"

@@ -1,5 +1,6 @@
 #include "accounts/ui/account_screens.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "accounts/ui/account_setting_desktop.h"
 #include "accounts/ui/account_widgets.h"

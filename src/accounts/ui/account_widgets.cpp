@@ -1,5 +1,6 @@
 #include "accounts/ui/account_widgets.h"
 
+#include "accounts/model/accounts_log.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "app/model/app_config.h"
 #include "app/model/app_environment.h"
