@@ -3,6 +3,7 @@
 // its tour ends at the cost header with "Done").
 #pragma once
 
+#include "accounts/model/onboarding.h"
 #include "calculator/model/calculator_table_rules.h"
 #include "domain/responsive_context.h"
 #include "shared/ui/onboarding_overlay.h"
