@@ -32,6 +32,7 @@ void buildUserScope(AppContainer &scope, const QString &filesDirectory) {
   scope.expose<ActiveSelection>(scope.emplace<ProjectsActiveSelection>(projectActive, *canvas));
 
   auto &startup = scope.get<AppSyncStartup>();
+  scope.expose<SyncCommands>(scope.emplace<ProjectsSyncCommands>(startup, projects));
   const PreferencesLocalNotifier *preferences = scope.find<PreferencesLocalNotifier>();
   const auto start = [&scope, &startup, &projects, &projectActive, canvas, openPage, geometry,
                       preferences, filesDirectory] {
