@@ -98,6 +98,10 @@ QString MeasurementUtils::formatArea(MeasurementSystem system, double squareFeet
   return QString::fromStdString(toStringAsFixed(squareFeet, 2)) + QStringLiteral(" ft\u00B2");
 }
 
-QString twoDecimals(double value) { return QString::fromStdString(toStringAsFixed(value, 2)); }
+QString twoDecimals(double value) {
+  // A cut-out priced at nothing costs (0 + 0) × −qty, a negative zero.
+  const std::string text = toStringAsFixed(value, 2);
+  return QString::fromStdString(text == "-0.00" ? std::string("0.00") : text);
+}
 
 } // namespace tavrin

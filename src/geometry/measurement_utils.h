@@ -56,7 +56,8 @@ public:
   static QString formatArea(MeasurementSystem system, double squareFeet);
 };
 
-// `value` with two decimals ("12.50"), as the plan labels and the calculator totals print it.
+// `value` with two decimals ("12.50"), as the plan labels, the calculator and its CSV print it;
+// anything that rounds to zero reads "0.00", never "-0.00".
 QString twoDecimals(double value);
 
 } // namespace tavrin

@@ -50,7 +50,6 @@ std::span<const Field<PageEntity>> PageEntity::fields() {
   static const Field<P> f[] = {
       field<&P::calculatorEntries>("calculatorEntries"),
       field<&P::calculatorRowOrder>("calculatorRowOrder"),
-      field<&P::clearCanvasScale>("clearCanvasScale"),
       field<&P::createdAt>("createdAt"),
       field<&P::deletedAt>("deletedAt"),
       field<&P::isDeleted>("isDeleted"),

@@ -286,8 +286,13 @@ void LocalDatabase::createSchema() {
     createCollection<PageEntity>();
     createCollection<ScaleEntity>();
     // Databases written before a page's measurements lived on its row alone kept a second copy
-    // of them in a table of their own.
+    // of them in a table of their own, and a page column marking a cleared scale that nothing
+    // read: a page without a scale says as much.
     exec(R"(DROP TABLE IF EXISTS "MeasurementEntity")");
+    if (detail::Statement(*this, R"(SELECT 1 FROM pragma_table_info('PageEntity')
+                                    WHERE name = 'clearCanvasScale')")
+            .step())
+      exec(R"(ALTER TABLE "PageEntity" DROP COLUMN "clearCanvasScale")");
     createCollection<OutboxTaskEntity>();
     createCollection<UserStatsEntity>();
     createCollection<PreferencesEntity>();

@@ -162,7 +162,8 @@ public:
   // projects, measurements, scales, preferences and statistics, in that order. Sync cursors and
   // perimeter-pricing rows stay: their keys carry the user id.
   void purgeLocalState();
-  // Copies the whole database into `file` (replaced, readable only by the owner).
+  // Copies the whole database into `file`, a new file readable only by the owner; throws, keeping
+  // it, when a file of that name is there.
   void parkLocalState(const QString &file);
   // Replaces the local state by the one parked in `file`, in one write transaction, column by
   // column name after bringing the file to this version's layout. Throws, changing nothing, when

@@ -36,11 +36,13 @@ std::vector<std::string> columnsOf(LocalDatabase &db, const std::string &schema,
 } // namespace
 
 void LocalDatabase::parkLocalState(const QString &file) {
-  QFile::remove(file);
-  // Created empty and owner-only first; the copy then fills it.
+  // Created empty and owner-only first; the copy then fills it. A file already there may be
+  // parked work of its own: it is never replaced.
   QFile target(file);
-  if (!target.open(QIODevice::WriteOnly))
-    throw DatabaseError("cannot create " + file.toStdString(), SQLITE_CANTOPEN);
+  if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    throw DatabaseError("cannot create " + file.toStdString() + ": " +
+                            target.errorString().toStdString(),
+                        SQLITE_CANTOPEN);
   target.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   target.close();
   detail::Statement(*this, "VACUUM INTO ?1").bind(1, file.toStdString()).run();

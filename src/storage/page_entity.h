@@ -15,7 +15,6 @@ struct PageEntity {
   int64_t id = kNewRecordId;
   std::vector<CalculatorEntryEmb> calculatorEntries;
   std::vector<QString> calculatorRowOrder;
-  bool clearCanvasScale = false;
   DateTime createdAt = DateTime::now();
   std::optional<DateTime> deletedAt;
   bool isDeleted = false;

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSysInfo>
 
+#include <stdexcept>
+
 #include "support/coro.h"
 
 namespace tavrin {
@@ -161,11 +163,18 @@ void LocalStateReset::park(const QString &uid) {
   if (QFile::exists(file)) {
     for (int n = 1;; ++n) {
       const QString kept = file + "." + QString::number(n) + ".unrestored";
-      if (!QFile::exists(kept)) {
-        QFile::rename(file, kept);
-        qCWarning(lcSync).noquote() << "[LocalReset] an earlier parked state was kept as " + kept;
-        break;
+      if (QFile::exists(kept))
+        continue;
+      QFile earlier(file);
+      if (!earlier.rename(kept)) {
+        // Parking over it would delete work that never came back: keep everything instead.
+        const QString why = "an earlier parked state could not be kept as " + kept + ": " +
+                            earlier.errorString() + "; nothing parked or purged";
+        qCWarning(lcSync).noquote() << "[LocalReset] " + why;
+        throw std::runtime_error(why.toStdString());
       }
+      qCWarning(lcSync).noquote() << "[LocalReset] an earlier parked state was kept as " + kept;
+      break;
     }
   }
   m_db.parkLocalState(file);

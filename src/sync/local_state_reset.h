@@ -45,6 +45,7 @@ public:
   // Clears the local state of the active user, parking it first when it holds unsent work, and
   // the document store's cache, and forgets the owner. With `waitForPendingWrites` the store's
   // queued writes get up to 5 s to reach the server first. True when unsent work was parked.
+  // Throws, having deleted nothing, when the work cannot be parked.
   QCoro::Task<bool> purgeLocalState(bool waitForPendingWrites = false);
 
   // The file a user's parked state is kept in.

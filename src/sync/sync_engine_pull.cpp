@@ -92,7 +92,6 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
   incoming.localSourcePath = local.localSourcePath;
   incoming.sourceHash = local.sourceHash;
   incoming.pendingBaseVersion = local.pendingBaseVersion;
-  incoming.clearCanvasScale = local.clearCanvasScale;
   if (local.syncState == SyncState::pending)
     incoming.syncState = SyncState::pending;
 }
@@ -235,7 +234,10 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
         m_db.userStatsEntitys().put(row);
       });
     }
-  } catch (const CloudException &error) {
+  } catch (const OwnerGone &) {
+    throw;
+  } catch (const std::exception &error) {
+    // A count that could not be read or stored is no reason to leave the projects behind.
     qCDebug(lcSync).noquote() << QString("[Sync][Pull] stats error: ") + error.what();
   }
   const ProjectDeltaSummary summary = co_await m_tasks.guard(projectDeltas(50, force, generation));

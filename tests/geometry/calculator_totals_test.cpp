@@ -1,4 +1,5 @@
 #include "geometry/calculator_totals.h"
+#include "geometry/measurement_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,18 @@ TEST(CalculatorTotals, UnitAndQuantityTexts) {
   EXPECT_EQ(formatQtyValue(review), "Perimeter needs review");
   EXPECT_EQ(formatQty(review), "Perimeter needs review");
   EXPECT_EQ(formatQtyValue(row("a", 7, "ft", 0)), "7.00");
+}
+
+// An amount that rounds to zero (a cut-out priced at nothing is a negative zero) has no sign.
+TEST(CalculatorTotals, AmountsThatRoundToZeroCarryNoSign) {
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+      {-0.0, "0.00"}, {-0.004, "0.00"}, {0.004, "0.00"}, {-0.005, "-0.01"}, {-12.5, "-12.50"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(twoDecimals(c.value), c.text) << c.value;
+  EXPECT_EQ(twoDecimals(calculatorLinePrice(0, 0, -12)), "0.00");
 }
 
 // Totals add the cent-rounded amounts shown above them, never a rounding of their own.

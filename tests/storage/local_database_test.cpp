@@ -192,17 +192,29 @@ TEST(LocalDatabase, UniqueKeyConflictFailsButPutUnderStoredIdOrByKeyReplaces) {
   EXPECT_EQ(db->outboxTaskEntitys().getByKey(task.key), task);
 }
 
-// Databases of earlier versions kept a copy of each finished measurement in a table of its own;
-// they open, and lose that table.
-TEST(LocalDatabase, AnOldCanvasMeasurementTableIsDroppedAtOpening) {
+// Databases of earlier versions kept a copy of each finished measurement in a table of its own
+// and a page column marking a cleared scale; they open, lose both, and their pages read whole.
+TEST(LocalDatabase, AnOldCanvasStoreIsDroppedAtOpeningAndPagesStayReadable) {
   QTemporaryDir dir;
-  LocalDatabase::open(dir.path())
-      ->exec(R"(CREATE TABLE "MeasurementEntity"(id INTEGER PRIMARY KEY, uid TEXT, pageId TEXT);
-                INSERT INTO "MeasurementEntity"(uid, pageId) VALUES ('m1', 'g1'))");
+  PageEntity page = sample<PageEntity>();
+  {
+    auto old = LocalDatabase::open(dir.path());
+    old->writeTxn([&] { old->pageEntitys().put(page); });
+    old->exec(R"(CREATE TABLE "MeasurementEntity"(id INTEGER PRIMARY KEY, uid TEXT, pageId TEXT);
+                 INSERT INTO "MeasurementEntity"(uid, pageId) VALUES ('m1', 'g1');
+                 ALTER TABLE "PageEntity" ADD COLUMN "clearCanvasScale" INTEGER;
+                 UPDATE "PageEntity" SET "clearCanvasScale" = 1)");
+  }
   auto db = LocalDatabase::open(dir.path());
-  detail::Statement st(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'MeasurementEntity'");
-  st.step();
-  EXPECT_EQ(st.integer(0), 0);
+  detail::Statement tables(*db,
+                           "SELECT count(*) FROM sqlite_master WHERE name = 'MeasurementEntity'");
+  tables.step();
+  EXPECT_EQ(tables.integer(0), 0);
+  detail::Statement columns(
+      *db, "SELECT count(*) FROM pragma_table_info('PageEntity') WHERE name = 'clearCanvasScale'");
+  columns.step();
+  EXPECT_EQ(columns.integer(0), 0);
+  EXPECT_EQ(db->pageEntitys().getByKey(page.uid), page);
 }
 
 TEST(LocalDatabase, PropertiesMissingFromAStoredRowReadAsAbsentOrEmpty) {
@@ -492,7 +504,7 @@ TEST(LocalDatabase, ListedPagesDecodeMeasurementsWhenFirstRead) {
       std::to_string(static_cast<int64_t>(stored::JsonWriter::digestOf(damaged)));
   struct Case {
     const char *name;
-    std::string update; // run on the stored row
+    std::string update;              // run on the stored row
     std::optional<QString> firstUid; // as read from the list; none: the row is left out
     bool byKeyRaises;
     bool readingRaises; // the list holds the row, but its measurements cannot be read
@@ -503,11 +515,11 @@ TEST(LocalDatabase, ListedPagesDecodeMeasurementsWhenFirstRead) {
        "g1-m0", false, false},
       {"changed since", R"(UPDATE "PageEntity" SET measurements = '[{"uid":"x"}]')", "x", false,
        false},
-      {"damaged", R"(UPDATE "PageEntity" SET measurements = ')" + damaged + "'", std::nullopt,
-       true, false},
+      {"damaged", R"(UPDATE "PageEntity" SET measurements = ')" + damaged + "'", std::nullopt, true,
+       false},
       {"damaged with a matching digest",
-       R"(UPDATE "PageEntity" SET measurements = ')" + damaged +
-           R"(', "_measurementsDigest" = )" + digestOfDamaged,
+       R"(UPDATE "PageEntity" SET measurements = ')" + damaged + R"(', "_measurementsDigest" = )" +
+           digestOfDamaged,
        "", true, true},
   };
   for (const Case &c : cases) {

@@ -227,7 +227,7 @@ TEST(RecordMappers, PageRowRoundTripAndRowOnlyProperties) {
   EXPECT_EQ(row.updatedAt, page.lastEdited);
   EXPECT_EQ(row.serverVersion, 8);
   EXPECT_EQ(row.syncState, SyncState::synced);
-  EXPECT_FALSE(row.isDeleted || row.clearCanvasScale || row.sourceHash || row.localSourcePath);
+  EXPECT_FALSE(row.isDeleted || row.sourceHash || row.localSourcePath);
   ASSERT_EQ(row.calculatorEntries.size(), 2u);
   EXPECT_EQ(row.calculatorEntries[0].measurementUid, "m3");
   EXPECT_FALSE(row.calculatorEntries[0].name || row.calculatorEntries[0].unit);

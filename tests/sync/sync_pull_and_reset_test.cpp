@@ -39,16 +39,21 @@ protected:
       db->projectEntitys().put(row);
     });
   }
+  // The user's other device, once it has written the project "p9" named "Elsewhere".
+  std::unique_ptr<CloudApp> deviceWithProjectElsewhere() {
+    auto other = device("b");
+    signIn(*other);
+    runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
+                                   {{"uid", "p9"},
+                                    {"name", "Elsewhere"},
+                                    {"status", "Ongoing"},
+                                    {"measurementSystem", "imperial"}}));
+    return other;
+  }
 };
 
 TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
-  auto other = device("b");
-  signIn(*other);
-  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
-                                 {{"uid", "p9"},
-                                  {"name", "Elsewhere"},
-                                  {"status", "Ongoing"},
-                                  {"measurementSystem", "imperial"}}));
+  auto other = deviceWithProjectElsewhere();
   runTask(other->documents().set(FirebasePaths::fileDoc(uid, "p9", "g9"),
                                  {{"uid", "g9"},
                                   {"name", "Sheet"},
@@ -62,6 +67,19 @@ TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->syncState, SyncState::synced);
   EXPECT_EQ(db->projectEntitys().getByKey("p9")->totalPages, 1);
+}
+
+// The statistics cannot be stored (a local database error): the pull still brings the projects.
+TEST_F(SyncPullTest, AStatsStepThatFailsLocallyLetsThePullGoOn) {
+  runTask(app->documents().set(FirebasePaths::userStatsDoc(uid), {{"totalProjects", 3}}));
+  auto other = deviceWithProjectElsewhere();
+  db->exec(R"(CREATE TRIGGER stats_refused BEFORE INSERT ON "UserStatsEntity"
+              BEGIN SELECT RAISE(ABORT, 'stats refused'); END)");
+  runTask(engine->pullFromServer(true));
+  EXPECT_EQ(tracedCount("[Sync][Pull] stats error: "), 1);
+  EXPECT_EQ(tracedCount("[Sync][Pull] fatal error"), 0);
+  ASSERT_TRUE(db->projectEntitys().getByKey("p9"));
+  EXPECT_EQ(db->userStatsEntitys().count(), 0);
 }
 
 // A pull that cannot write for want of disk space is told once, keeps what is stored and brings
@@ -154,7 +172,7 @@ TEST_F(SyncPullTest, AnOlderPageSnapshotNeverReplacesANewerLocalRow) {
   addProject("p1");
   PageEntity page = addPage("p1", "g1");
   page.measurements = {test::sampleMeasurementEmb("m1")};
-  page.serverVersion += 5; // saved online since the snapshot was taken
+  page.serverVersion += 5;              // saved online since the snapshot was taken
   page.updatedAt = DateTime::utc(2000); // a slow device clock
   db->writeTxn([&] { db->pageEntitys().put(page); });
   runTask(engine->fetchPageDeltas("p1", true));
@@ -385,6 +403,35 @@ TEST_F(SyncResetTest, ParkedWorkOfAnotherLayoutIsRestoredByNameAndRetriedWhenItF
     parked.exec("PRAGMA user_version=" + std::to_string(LocalDatabase::kSchemaVersion));
   }
   annReturnsAndHerEditArrives(annUid);
+}
+
+// The earlier parked state, never restored, cannot be set aside (its new name is taken by a
+// link to nowhere): the purge stops, and both the parked state and the new unsent work stay.
+TEST_F(SyncResetTest, AParkThatCannotKeepTheEarlierParkedStateDeletesNothing) {
+  const QString annUid = unsentEdit();
+  EXPECT_TRUE(runTask(reset->purgeLocalState()));
+  runTask(app->auth().signOut());
+  const QString file = reset->parkedFile(annUid);
+  const std::string newer = std::to_string(LocalDatabase::kSchemaVersion + 1);
+  SqlConnection(file.toStdString(), SQLITE_OPEN_READWRITE).exec("PRAGMA user_version=" + newer);
+  uid = signIn(*app, "ann@example.com");
+  runTask(reset->ensureActiveUid(uid)); // not restored: kept for a later version
+  addProject("p2");
+  addPage("p2", "g2");
+  queue("updateMeasurements:g2", OutboxTaskType::updateMeasurements, "p2", "g2",
+        Map{{"operations", Map::array({measurementOp("m2", "Two")})}});
+  ASSERT_TRUE(QFile::link("/nonexistent/parked.sqlite", file + ".1.unrestored"));
+
+  EXPECT_THROW(runTask(reset->purgeLocalState()), std::exception);
+  EXPECT_EQ(tracedCount("could not be kept as"), 1);
+  {
+    SqlConnection parked(file.toStdString(), SQLITE_OPEN_READONLY);
+    SqlStatement version(parked, "PRAGMA user_version");
+    ASSERT_TRUE(version.step());
+    EXPECT_EQ(std::to_string(version.integer(0)), newer);
+  }
+  EXPECT_TRUE(db->outboxTaskEntitys().getByKey("updateMeasurements:g2"));
+  EXPECT_EQ(settings.value(LocalStateReset::kActiveUidKey).toString(), annUid);
 }
 
 TEST_F(SyncResetTest, UnsentEditsOfASignedOutUserWaitForThatUser) {

@@ -17,12 +17,6 @@
 namespace tavrin {
 namespace {
 
-QEasingCurve cubic(QPointF c1, QPointF c2) {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
-  return curve;
-}
-
 void setOpacity(QWidget *widget, double opacity) {
   if (!widget)
     return;
@@ -123,8 +117,8 @@ void DesktopAuthFlowShell::setBody(QWidget *body) {
   setOpacity(body, 0);
   body->show();
   body->raise();
-  const QEasingCurve in = cubic({0.215, 0.61}, {0.355, 1.0});
-  const QEasingCurve out = cubic({0.55, 0.055}, {0.675, 0.19});
+  const QEasingCurve in = cubicCurve({0.215, 0.61}, {0.355, 1.0});
+  const QEasingCurve out = cubicCurve({0.55, 0.055}, {0.675, 0.19});
   auto *animation = new QVariantAnimation(this);
   animation->setDuration(int(kTransition.count()));
   animation->setStartValue(0.0);

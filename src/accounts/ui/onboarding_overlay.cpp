@@ -216,7 +216,7 @@ void OnboardingOverlay::buildBubble(const OnboardingStep &step) {
   if (step.showLogo) {
     auto *logo = new QLabel;
     logo->setObjectName("onboardingLogo");
-    logo->setPixmap(AppIcons::svg("assets/svgs/tavrin_logo.svg", QSize(kLogoSize, kLogoSize)));
+    logo->setPixmap(AppIcons::svg(kTourLogoAsset, QSize(kLogoSize, kLogoSize), theme.onSurface));
     column->addWidget(logo, 0, Qt::AlignLeft);
   }
   auto *titleRow = new QHBoxLayout;

@@ -19,6 +19,9 @@ class QVariantAnimation;
 
 namespace tavrin {
 
+// The mark atop a bubble: one colour, so that it takes the theme's.
+inline constexpr const char *kTourLogoAsset = "assets/svgs/logos/logo.svg";
+
 // One step: the widget it points at and what its bubble says and offers.
 struct OnboardingStep {
   QPointer<QWidget> target;
@@ -27,7 +30,7 @@ struct OnboardingStep {
   QString counter; // "1/12"
   TourPlacement placement = TourPlacement::automatic;
   QString imageAsset;    // a picture atop the bubble, 120 high; none when empty
-  bool showLogo = false; // the app's logo atop the bubble
+  bool showLogo = false; // the app's mark atop the bubble, in the theme's text colour
   QString skipText;      // an outlined button calling `onSkip`; none when empty
   std::function<void()> onSkip;
   QString nextText; // the primary button calling `onNext`; none when empty

@@ -261,9 +261,11 @@ void followTextColor(QWidget *widget, QColor AppTheme::*role) {
   });
 }
 
-QEasingCurve easeInOutCurve() {
+QEasingCurve easeInOutCurve() { return cubicCurve(QPointF(0.42, 0), QPointF(0.58, 1)); }
+
+QEasingCurve cubicCurve(QPointF c1, QPointF c2) {
   QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+  curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
   return curve;
 }
 

@@ -124,5 +124,7 @@ void followTextColor(QWidget *widget, QColor AppTheme::*role);
 // The curve of the application's sheet, page and card animations: ease in and out, the cubic
 // (0.42, 0) (0.58, 1).
 QEasingCurve easeInOutCurve();
+// The cubic Bézier easing from (0, 0) to (1, 1) through the control points `c1` and `c2`.
+QEasingCurve cubicCurve(QPointF c1, QPointF c2);
 
 } // namespace tavrin

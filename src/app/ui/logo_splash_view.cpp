@@ -1,5 +1,11 @@
 #include "app/ui/logo_splash_view.h"
 
+#include "app/model/app_log.h"
+#include "app/model/layout_spec.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/modals.h"
+
+#include <QDebug>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -14,16 +20,28 @@ QString LogoSplashView::logoPath() {
   return QStringLiteral(":/assets/svgs/tavrin_logo.svg");
 }
 
-LogoSplashView::LogoSplashView(QWidget *parent)
-    : QWidget(parent), m_logo(new QSvgRenderer(logoPath(), this)) {
+QString LogoSplashView::splashLogoPath(const AppTheme &theme) {
+  logoPath();
+  return theme.isDark ? QStringLiteral(":/assets/svgs/logos/dark_logo_with_text.svg")
+                      : QStringLiteral(":/assets/svgs/logos/light_logo_with_text.svg");
+}
+
+LogoSplashView::LogoSplashView(QWidget *parent) : QWidget(parent) {
+  qCDebug(lcApp) << "LogoSplashView Called";
   setAutoFillBackground(true);
+}
+
+QRectF LogoSplashView::logoRect() const {
+  const double height = ScreenScale(layoutAround(this)).toLogicalHeight(kLogoHeight);
+  const QSizeF picture = QSvgRenderer(splashLogoPath(AppTheme::current())).defaultSize();
+  const double width = picture.height() > 0 ? height * picture.width() / picture.height() : height;
+  return {(this->width() - width) / 2, (this->height() - height) / 2, width, height};
 }
 
 void LogoSplashView::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRect logo((width() - kLogoSize) / 2, (height() - kLogoSize) / 2, kLogoSize, kLogoSize);
-  m_logo->render(&painter, logo);
+  QSvgRenderer(splashLogoPath(AppTheme::current())).render(&painter, logoRect());
 }
 
 } // namespace tavrin

@@ -4,13 +4,14 @@
 #include "domain/perimeter_pricing_doc.h"
 #include "geometry/calculator_rows.h"
 #include "geometry/calculator_totals.h"
+#include "geometry/measurement_utils.h"
 
 #include <map>
 
 namespace tavrin {
 namespace {
 
-QString money(double value) { return QString::number(value, 'f', 2); }
+QString money(double value) { return twoDecimals(value); }
 
 const char *const kRoomSubtotalTip =
     "Everything priced under this measurement. Already counted once in the total.";

@@ -101,15 +101,47 @@ private:
   int m_cell;
 };
 
-// One cell: a column label, or a row's cell with its value. An editable cell opens its editor on
-// a press and commits a value set from outside as a typed one; the widget over a cell, when there
-// is one, is its child, as is the "New Input" button of a page's band.
-class CellInterface : public TableItemInterface {
+// One cell: a column label, or a row's cell with its value. The value is the cell's text, which
+// is what a screen reader reads of a cell (a plain interface's Value text never reaches it). An
+// editable cell opens its editor on a press and commits a value set from outside as a typed one;
+// the widget over a cell, when there is one, is its child, as is the "New Input" button of a
+// page's band.
+class CellInterface : public TableItemInterface, public QAccessibleTextInterface {
 public:
   CellInterface(CalculatorTable *table, int child) : TableItemInterface(table), m_child(child) {}
   ~CellInterface() override {
     if (m_newInput)
       forget(m_newInput);
+  }
+
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface)
+      return isValid() && index().isValid() ? static_cast<QAccessibleTextInterface *>(this)
+                                            : nullptr;
+    return TableItemInterface::interface_cast(type);
+  }
+
+  // The shown text, read-only: no caret, no selection.
+  QString text(int startOffset, int endOffset) const override {
+    return shown().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return int(shown().size()); }
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  void selection(int, int *startOffset, int *endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint &) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int *startOffset, int *endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
   }
 
   bool isValid() const override {
@@ -149,9 +181,8 @@ public:
       const bool label = type == QAccessible::Name && place.column >= 0;
       return label ? header(place.column) : QString();
     }
-    const QString shown = index().data(Qt::DisplayRole).toString();
     if (type == QAccessible::Value)
-      return shown;
+      return shown();
     if (type != QAccessible::Name)
       return {};
     // A row's cells are named by their column and the row, the row's own name cell by itself.
@@ -227,6 +258,7 @@ private:
     const CellPlace place = placeOf(*m_table, m_child);
     return m_table->model()->index(place.row, place.column);
   }
+  QString shown() const { return isValid() ? index().data(Qt::DisplayRole).toString() : QString(); }
   QString header(int column) const {
     return m_table->model()->headerData(column, Qt::Horizontal).toString();
   }

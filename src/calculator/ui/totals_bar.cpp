@@ -2,6 +2,7 @@
 
 #include "app/ui/app_theme.h"
 #include "calculator/ui/calculator_cells.h"
+#include "geometry/measurement_utils.h"
 
 #include <QPainter>
 
@@ -49,7 +50,14 @@ TotalsBarDetailed::TotalsBarDetailed(QWidget *parent) : QWidget(parent) {
 void TotalsBarDetailed::setTotals(const CalculatorTotals &totals) {
   m_totals = totals;
   m_lines = quantityTotalLines(totals);
-  setAccessibleDescription(label() + " " + QString::number(totals.grandTotal, 'f', 2));
+  // Every figure the row paints, as a screen reader cannot read a painted cell.
+  QStringList described;
+  for (const QuantityTotalLine &line : m_lines)
+    described << line.label + " " + line.value;
+  described << "Cost " + twoDecimals(totals.totalCost)
+            << "Markup " + twoDecimals(totals.totalMarkup)
+            << "Total Price " + twoDecimals(totals.grandTotal);
+  setAccessibleDescription(label() + ": " + described.join(", "));
   updateGeometry();
   update();
 }
@@ -76,9 +84,9 @@ void TotalsBarDetailed::paintEvent(QPaintEvent *) {
   const QString texts[] = {label(),
                            {},
                            {},
-                           QString::number(m_totals.totalCost, 'f', 2),
-                           QString::number(m_totals.totalMarkup, 'f', 2),
-                           QString::number(m_totals.grandTotal, 'f', 2)};
+                           twoDecimals(m_totals.totalCost),
+                           twoDecimals(m_totals.totalMarkup),
+                           twoDecimals(m_totals.grandTotal)};
   double x = 0;
   for (int i = 0; i < int(m_widths.size()); ++i) {
     const QRect cell(int(std::lround(x)), 0, int(std::lround(m_widths[size_t(i)])), height());
@@ -169,8 +177,7 @@ TotalsBar::TotalsBar(QWidget *parent) : LeaderTotalsBar(parent) {
 }
 
 void TotalsBar::setTotal(double grandTotal, bool incomplete) {
-  setLines(
-      {{incomplete ? "Incomplete subtotal" : "Price Total", QString::number(grandTotal, 'f', 2)}});
+  setLines({{incomplete ? "Incomplete subtotal" : "Price Total", twoDecimals(grandTotal)}});
 }
 
 VolumeTotalsBar::VolumeTotalsBar(QWidget *parent) : LeaderTotalsBar(parent) {

@@ -201,6 +201,8 @@ void _DimensionCell::present(std::optional<double> value, VolumeInputUnit shownU
   if (!m_edit->hasFocus() && m_edit->text() != text)
     m_edit->setText(text);
   m_unit->setText(dropDownText(volumeInputUnitShortName(shownUnit)));
+  // A button is read by its name alone: the name carries the chosen unit.
+  m_unit->setAccessibleName(accessibleName() + " unit: " + volumeInputUnitShortName(shownUnit));
   m_system = system;
 }
 
@@ -281,7 +283,9 @@ void _MaterialCell::present(std::optional<VolumeMaterialType> material,
                             std::function<void(VolumeMaterialType)> choose) {
   m_material = material;
   m_choose = std::move(choose);
-  m_button->setText(dropDownText(material ? volumeMaterialLabel(*material) : "Select"));
+  const QString shown = material ? volumeMaterialLabel(*material) : "Select";
+  m_button->setText(dropDownText(shown));
+  m_button->setAccessibleName("Material: " + shown);
   restyle();
 }
 

@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace tavrin {
 namespace {
@@ -112,6 +115,30 @@ protected:
 
 private:
   std::function<double()> m_endRadius;
+};
+
+// The expand arrow, drawn turned by `turn` (in turns, clockwise).
+class TurningArrow : public QWidget {
+public:
+  static constexpr int kSize = 20;
+  explicit TurningArrow(std::function<double()> turn) : m_turn(std::move(turn)) {
+    setObjectName("expandArrow");
+    setFixedSize(kSize, kSize);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(kSize / 2.0, kSize / 2.0);
+    painter.rotate(360.0 * m_turn());
+    painter.drawPixmap(
+        QPointF(-kSize / 2.0, -kSize / 2.0),
+        AppIcons::material("keyboard_arrow_down", kSize, AppTheme::current().onSurface));
+  }
+
+private:
+  std::function<double()> m_turn;
 };
 
 } // namespace
@@ -218,12 +245,17 @@ QWidget *PageListTile::buildPane() {
       effect();
     });
   };
-  add(new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor),
+  const QMargins inset(kActionInset, kActionInset, kActionInset, kActionInset);
+  // The row is low and a phone's pane narrow: the labels keep their room.
+  const QMargins padding(2, 2, 2, 2);
+  add(new SwipeActionButton("Edit", "assets/svgs/project/edit.svg", kEditColor, inset, padding),
       [this] { showEditPageSheet(this, m_services.controller, m_page); });
   if (hasMeasurements())
-    add(new SwipeActionButton("Clear", "assets/svgs/canvas/measure_area.svg", kClearColor),
+    add(new SwipeActionButton("Clear", "assets/svgs/canvas/measure_area.svg", kClearColor, inset,
+                              padding),
         [this] { showClearMeasurement(this, m_services.canvas, m_page); });
-  add(new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor, true),
+  add(new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor, inset,
+                            padding),
       [this] { showDeletePageFlow(this, m_services.controller, m_page); });
   pane->hide();
   return pane;
@@ -240,7 +272,7 @@ QWidget *PageListTile::buildCard() {
     row->addWidget(warning);
     row->addSpacing(8);
   } else {
-    row->addWidget(themedPicture("assets/svgs/project/document.svg", {20, 20}));
+    row->addWidget(themedPicture("assets/svgs/canvas/plan.svg", {20, 20}));
     row->addSpacing(12);
   }
   row->addWidget(oneLineLabel(m_page.name, 15, 600, "pageName"), 1);
@@ -258,7 +290,7 @@ QWidget *PageListTile::buildCard() {
     card->setGraphicsEffect(fade);
     return card;
   }
-  auto *toggle = new TapArea([this] { setExpanded(!m_expanded); });
+  auto *toggle = new TapArea([this] { setExpanded(!m_expanded, true); });
   toggle->setObjectName("measurementsToggle");
   auto *toggleRow = new QHBoxLayout(toggle);
   toggleRow->setContentsMargins(0, 0, 0, 0);
@@ -272,15 +304,16 @@ QWidget *PageListTile::buildCard() {
                            .arg(AppTheme::current().palette.color(QPalette::Highlight).name()));
   toggleRow->addWidget(badge);
   if (hasMeasurements()) {
-    m_arrow = new QLabel;
-    followTheme(m_arrow, [this] {
-      m_arrow->setPixmap(
-          AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down", 20,
-                             AppTheme::current().onSurface));
-    });
+    m_turn = new QVariantAnimation(this);
+    m_turn->setDuration(kArrowTurnMs);
+    m_turn->setEasingCurve(QEasingCurve::Linear);
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(0.0);
+    m_arrow = new TurningArrow([this] { return *arrowTurn(); });
+    connect(m_turn, &QVariantAnimation::valueChanged, m_arrow, qOverload<>(&QWidget::update));
     toggleRow->addWidget(m_arrow);
     makeAccessiblePress(toggle, QString::number(m_page.measurementsCount) + " measurements",
-                        [this] { setExpanded(!m_expanded); });
+                        [this] { setExpanded(!m_expanded, true); });
   } else {
     toggle->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -295,13 +328,33 @@ void PageListTile::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
 
 double PageListTile::endRadius() const { return kRadius * (1.0 - slideRatio()); }
 
-void PageListTile::setExpanded(bool expanded) {
+void PageListTile::setExpanded(bool expanded, bool animated) {
   m_expanded = expanded && m_measurements;
   if (m_measurements)
     m_measurements->setVisible(m_expanded);
-  if (m_arrow)
-    m_arrow->setPixmap(AppIcons::material(m_expanded ? "keyboard_arrow_up" : "keyboard_arrow_down",
-                                          20, AppTheme::current().onSurface));
+  if (m_turn) {
+    // From wherever the arrow is, at the same speed: a reversal halfway takes half the time.
+    const double from = *arrowTurn(), to = m_expanded ? 0.5 : 0.0;
+    m_turn->stop();
+    {
+      // Unheard: new ends would move a finished animation's value at once.
+      const QSignalBlocker quiet(m_turn);
+      m_turn->setStartValue(from);
+      m_turn->setEndValue(to);
+    }
+    m_turn->setDuration(int(std::round(kArrowTurnMs * std::abs(to - from) / 0.5)));
+    if (animated && from != to)
+      m_turn->start();
+    else
+      m_arrow->update();
+  }
+}
+
+std::optional<double> PageListTile::arrowTurn() const {
+  if (!m_turn)
+    return std::nullopt;
+  return m_turn->state() == QAbstractAnimation::Running ? m_turn->currentValue().toDouble()
+                                                        : m_turn->endValue().toDouble();
 }
 
 QList<MeasurementTile *> PageListTile::measurementTiles() const {

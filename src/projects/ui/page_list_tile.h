@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
+class QVariantAnimation;
 
 namespace tavrin {
 
@@ -50,6 +52,10 @@ public:
   static constexpr QRgb kEditColor = 0xFFA3A3A3;
   static constexpr QRgb kClearColor = 0xFFFAB400;
   static constexpr QRgb kDeleteColor = 0xFFFF3B30;
+  // The expand arrow turns half a turn, evenly, over this time.
+  static constexpr int kArrowTurnMs = 200;
+  // Each action is a coloured tile this far inside its transparent, square slot.
+  static constexpr int kActionInset = 4;
 
   PageListTile(PageTileServices services, Project project, ProjectPage page,
                QWidget *parent = nullptr);
@@ -63,7 +69,10 @@ public:
   // The right-hand corners' radius: 16 shut, 0 fully open.
   double endRadius() const;
   bool isExpanded() const { return m_expanded; }
-  void setExpanded(bool expanded);
+  // At once, or as a tap on the count does: the arrow turning.
+  void setExpanded(bool expanded, bool animated = false);
+  // How far the expand arrow has turned, in turns: 0 shut, 0.5 expanded; none without measurements.
+  std::optional<double> arrowTurn() const;
   // The pane's actions in order: "Edit", "Clear" (with measurements), "Delete".
   QList<QAbstractButton *> actions() const { return m_actions; }
   QList<MeasurementTile *> measurementTiles() const;
@@ -86,7 +95,8 @@ private:
   QWidget *m_card;
   QWidget *m_pane;
   QWidget *m_measurements = nullptr;
-  QLabel *m_arrow = nullptr;
+  QWidget *m_arrow = nullptr;
+  QVariantAnimation *m_turn = nullptr;
   QList<QAbstractButton *> m_actions;
   SwipeGesture *m_swipe;
 };

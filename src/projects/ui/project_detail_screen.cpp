@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,7 +64,15 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
     m_listed = true;
   }
   const int side = form == DeviceFormFactor::tablet ? 64 : 20;
-  auto *column = new QVBoxLayout(this);
+  const HeaderSpacing spacing = headerSpacing(form);
+  m_stack = new QStackedLayout(this);
+  auto *body = new QWidget;
+  m_stack->addWidget(body);
+  auto *waiting = new QWidget;
+  waiting->setObjectName("waitingForProjects");
+  (new QVBoxLayout(waiting))->addWidget(new AdaptiveIndicator(28), 0, Qt::AlignCenter);
+  m_stack->addWidget(waiting);
+  auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
@@ -112,7 +121,7 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto *content = new QWidget;
   m_headerColumn = new QVBoxLayout(content);
-  m_headerColumn->setContentsMargins(side, 12, side, 96);
+  m_headerColumn->setContentsMargins(side, spacing.top, side, 96);
   m_headerColumn->setSpacing(0);
   m_name = new QLabel;
   m_name->setObjectName("projectName");
@@ -122,16 +131,18 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   m_description->setObjectName("projectDescription");
   m_description->setFont(appFont(14, 400));
   m_description->setWordWrap(true);
+  // Inside the label, so that the gap goes with it.
+  m_description->setContentsMargins(0, spacing.beforeDescription, 0, 0);
   m_hint = new InfoHintCard("Hold on a plan to edit");
   auto *pagesTitle = new QLabel("Pages");
+  pagesTitle->setObjectName("pagesTitle");
   pagesTitle->setFont(appFont(16, 700));
-  m_headerColumn->addSpacing(8); // below the status chip, which goes first
+  m_headerColumn->addSpacing(spacing.afterChip); // below the status chip, which goes first
   m_headerColumn->addWidget(m_name);
-  m_headerColumn->addSpacing(6);
   m_headerColumn->addWidget(m_description);
-  m_headerColumn->addSpacing(24);
+  m_headerColumn->addSpacing(spacing.beforePages);
   m_headerColumn->addWidget(pagesTitle);
-  m_headerColumn->addSpacing(8);
+  m_headerColumn->addSpacing(spacing.afterPages + spacing.bottom);
   m_headerColumn->addWidget(m_hint, 0, Qt::AlignLeft);
   m_headerColumn->addSpacing(12);
   m_rows = new QVBoxLayout;
@@ -172,6 +183,25 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   followPageList();
 }
 
+ProjectDetailScreenView::HeaderSpacing
+ProjectDetailScreenView::headerSpacing(DeviceFormFactor form) {
+  if (form == DeviceFormFactor::tablet)
+    return {.top = 12,
+            .afterChip = 8,
+            .beforeDescription = 4,
+            .beforePages = 32,
+            .afterPages = 8,
+            .bottom = 12};
+  return {.top = 12,
+          .afterChip = 8,
+          .beforeDescription = 6,
+          .beforePages = 24,
+          .afterPages = 8,
+          .bottom = 0};
+}
+
+bool ProjectDetailScreenView::isWaitingForProjects() const { return m_stack->currentIndex() == 1; }
+
 ProjectPagesController &ProjectDetailScreenView::pages() const {
   return m_context.session.pageLists().of(m_project.uid);
 }
@@ -195,6 +225,9 @@ QList<QWidget *> ProjectDetailScreenView::pageRows() const {
 
 void ProjectDetailScreenView::followList() {
   const ProjectsListState &state = m_context.session.list().state();
+  const bool waiting = state.projects.empty() && state.isLoading;
+  m_stack->setCurrentIndex(waiting ? 1 : 0);
+  m_newPage->setVisible(!waiting);
   const std::optional<Project> current = listed(m_context.session.list(), m_project.uid);
   if (m_tablet)
     qCDebug(lcProjects).noquote()

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,6 +28,17 @@ class PullToRefresh;
 class ProjectDetailScreenView : public QWidget {
   Q_OBJECT
 public:
+  // The header's gaps, top to bottom, in logical pixels; the description's only while it shows.
+  struct HeaderSpacing {
+    int top;
+    int afterChip;
+    int beforeDescription;
+    int beforePages;
+    int afterPages;
+    int bottom;
+  };
+  static HeaderSpacing headerSpacing(DeviceFormFactor form);
+
   ProjectDetailScreenView(ProjectsScreenContext context, Project project, DeviceFormFactor form,
                           QWidget *parent = nullptr);
 
@@ -38,6 +50,8 @@ public:
   QToolButton *moreButton() const { return m_more; }
   QPushButton *newPageButton() const { return m_newPage; }
   bool isRefreshing() const;
+  // Only a centred spinner shows while the project list loads with nothing in it yet.
+  bool isWaitingForProjects() const;
   // The guided tour's step on the first page; none without a tour.
   ProjectDetailTour *tour() const { return m_tour; }
 
@@ -64,6 +78,7 @@ private:
   QVBoxLayout *m_rows;
   QPushButton *m_newPage;
   QVBoxLayout *m_headerColumn;
+  QStackedLayout *m_stack;
   PullToRefresh *m_pull;
   ProjectDetailTour *m_tour = nullptr;
 };

@@ -143,8 +143,16 @@ void ProjectsDesktopAppBar::paintEvent(QPaintEvent *) {
   painter.fillRect(QRect(0, height() - 1, width(), 1), theme.border);
 }
 
-ProjectTabBar::ProjectTabBar(QStringList labels, QWidget *parent)
-    : QWidget(parent), m_labels(std::move(labels)) {
+ProjectTabBar::Track ProjectTabBar::track(bool touch, const AppTheme &theme) {
+  if (!touch)
+    return {12, theme.isDark ? theme.card : AppColors::grey(50)};
+  QColor light(0x76, 0x76, 0x80);
+  light.setAlphaF(0.12);
+  return {14, theme.isDark ? theme.card : light};
+}
+
+ProjectTabBar::ProjectTabBar(QStringList labels, bool touch, QWidget *parent)
+    : QWidget(parent), m_labels(std::move(labels)), m_touch(touch) {
   setObjectName("projectTabBar");
   setCursor(Qt::PointingHandCursor);
   makeAccessibleItems(
@@ -188,10 +196,11 @@ void ProjectTabBar::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const AppTheme &theme = AppTheme::current();
-  const QColor track = theme.isDark ? theme.card : AppColors::grey(50);
+  const Track shape = track(m_touch, theme);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(track);
-  painter.drawRoundedRect(QRectF(rect()), 12, 12);
+  painter.setBrush(shape.color);
+  painter.drawRoundedRect(QRectF(rect()), shape.radius, shape.radius);
+  const QColor trackInk = composite(shape.color, screenBackground(theme));
 
   // The indicator between the two tabs around the position.
   const int from = std::clamp(int(std::floor(m_position)), 0, int(m_labels.size()) - 1);
@@ -206,8 +215,9 @@ void ProjectTabBar::paintEvent(QPaintEvent *) {
   painter.setFont(tabFont());
   for (int i = 0; i < int(m_labels.size()); ++i) {
     const bool selected = i == m_current;
-    painter.setPen(selected ? AppColors::grey(500)
-                            : readableOn(theme.isDark ? theme.hint : AppColors::grey(300), track));
+    painter.setPen(selected
+                       ? AppColors::grey(500)
+                       : readableOn(theme.isDark ? theme.hint : AppColors::grey(300), trackInk));
     painter.drawText(tabRect(i), Qt::AlignCenter, m_labels[i]);
   }
 }
@@ -328,7 +338,7 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   const int side = form == DeviceFormFactor::tablet ? 64 : 20;
   column->addSpacing(desktop ? 22 : 16);
 
-  m_tabs = new ProjectTabBar({"All", "In progress", "Completed"});
+  m_tabs = new ProjectTabBar({"All", "In progress", "Completed"}, !desktop);
   auto *tabRow = new QHBoxLayout;
   tabRow->setContentsMargins(side, 0, side, 0);
   tabRow->addWidget(m_tabs, desktop ? 0 : 1);

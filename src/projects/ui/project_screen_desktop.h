@@ -8,6 +8,7 @@
 #include "projects/ui/projects_screen_context.h"
 
 #include "support/coro.h"
+#include <QColor>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -21,6 +22,7 @@ class QToolButton;
 namespace tavrin {
 
 class AdaptiveIndicator;
+struct AppTheme;
 class InfoHintCard;
 class ProjectsCollectionView;
 class SearchResultsOverlay;
@@ -64,7 +66,15 @@ private:
 class ProjectTabBar : public QWidget {
   Q_OBJECT
 public:
-  explicit ProjectTabBar(QStringList labels, QWidget *parent = nullptr);
+  // The rounded track behind the tabs.
+  struct Track {
+    double radius;
+    QColor color; // may be translucent over the screen
+  };
+  // On phones and tablets (`touch`) the track is #767680 at 0.12 in the light theme, radius 14.
+  static Track track(bool touch, const AppTheme &theme);
+
+  ProjectTabBar(QStringList labels, bool touch, QWidget *parent = nullptr);
   int currentIndex() const { return m_current; }
   void setCurrentIndex(int index);
   void setPosition(double position);
@@ -81,6 +91,7 @@ protected:
 
 private:
   QStringList m_labels;
+  bool m_touch;
   int m_current = 0;
   double m_position = 0;
 };

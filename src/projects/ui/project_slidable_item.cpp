@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -224,14 +225,22 @@ SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAs
 }
 
 SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
-                                     QRgb background, QMargins inset, QWidget *parent)
+                                     QRgb background, QMargins inset, QMargins padding,
+                                     QWidget *parent)
     : QToolButton(parent) {
   styleSwipeAction(*this, label, iconAsset);
-  setStyleSheet(QString("QToolButton { background: %1; color: white; border: none;"
-                        " border-radius: 16px; padding: 10px 8px; margin: 0 %2px 0 %3px; }")
-                    .arg(QColor::fromRgba(background).name())
-                    .arg(inset.right())
-                    .arg(inset.left()));
+  setStyleSheet(
+      QString("QToolButton { background: %1; color: white; border: none;"
+              " border-radius: 16px; padding: %6px %7px %8px %9px; margin: %2px %3px %4px %5px; }")
+          .arg(QColor::fromRgba(background).name())
+          .arg(inset.top())
+          .arg(inset.right())
+          .arg(inset.bottom())
+          .arg(inset.left())
+          .arg(padding.top())
+          .arg(padding.right())
+          .arg(padding.bottom())
+          .arg(padding.left()));
 }
 
 SwipeGesture::SwipeGesture(QWidget *card, Handlers handlers)
@@ -366,11 +375,27 @@ void BouncingDots::paintEvent(QPaintEvent *) {
 }
 
 const ProjectSlidableItem::Form ProjectSlidableItemMobile::kForm{
-    0.75, QMargins(20, 0, 0, 14), false, false, "Are you sure you want to delete?"};
+    .paneRatio = 0.75,
+    .padding = QMargins(20, 0, 0, 14),
+    .tiles = false,
+    .iconBesideLines = false,
+    .deleteMessage = "Are you sure you want to delete?",
+    .plainEditModal = false};
 
 const ProjectSlidableItem::Form ProjectSlidableItemTablet::kForm{
-    0.62, QMargins(64, 0, 64, 14), true, true,
-    "This project will be removed, this action cannot be reversed."};
+    .paneRatio = 0.62,
+    .padding = QMargins(64, 0, 64, 14),
+    .tiles = true,
+    .iconBesideLines = true,
+    .deleteMessage = "This project will be removed, this action cannot be reversed.",
+    .plainEditModal = true};
+
+ModalOptions ProjectSlidableItem::actionsSheetOptions() {
+  ModalOptions options;
+  options.isScrollControlled = true;
+  options.borderRadius = ModalOverlay::kSheetRadius;
+  return options;
+}
 
 ProjectSlidableItemMobile::ProjectSlidableItemMobile(ProjectRowServices services, Project project,
                                                      QWidget *parent)
@@ -406,7 +431,7 @@ ProjectSlidableItem::ProjectSlidableItem(Form form, ProjectRowServices services,
        .longPress =
            [this] {
              if (m_services.showActions)
-               m_services.showActions(m_project);
+               m_services.showActions(m_project, actionsSheetOptions());
            }});
   connect(m_swipe, &SwipeGesture::moved, this, [this] {
     place();
@@ -452,12 +477,13 @@ void ProjectSlidableItem::ensurePane() {
         m_form.tiles
             ? new SwipeActionButton(kind.label, kind.icon, kind.color, kind.tileInset)
             : new SwipeActionButton(kind.label, kind.icon, kind.color, &kind == &kinds[2]));
-  const std::array<std::function<void()>, 3> effects = {[this] {
-                                                          if (m_services.showActions)
-                                                            m_services.showActions(m_project);
-                                                        },
-                                                        [this] { toggleStatus(); },
-                                                        [this] { confirmDelete(); }};
+  const std::array<std::function<void()>, 3> effects = {
+      [this] {
+        if (m_services.showActions)
+          m_services.showActions(m_project,
+                                 m_form.plainEditModal ? ModalOptions() : actionsSheetOptions());
+      },
+      [this] { toggleStatus(); }, [this] { confirmDelete(); }};
   for (int i = 0; i < 3; ++i) {
     row->addWidget(m_actions[i], 1);
     connect(m_actions[i], &QAbstractButton::clicked, this, [this, effect = effects[size_t(i)]] {
@@ -497,7 +523,7 @@ QWidget *ProjectSlidableItem::buildCard() {
   bottom->addStretch(1);
   auto toggleTap = [this] {
     if (m_project.totalPages > 0)
-      setExpanded(!m_expanded);
+      setExpanded(!m_expanded, true);
   };
   m_toggle = new PagesToggle(
       int(m_project.totalPages), [this] { return m_expanded; }, toggleTap);
@@ -532,11 +558,12 @@ void ProjectSlidableItem::buildPageLines() {
     lineRow->setContentsMargins(0, 12, 0, 12);
     lineRow->setSpacing(4);
     lineRow->addWidget(oneLineLabel(page.name, 14, 500, "pageLineName"), 1);
-    auto *badge = textLabel(QString::number(page.measurementsCount), 10, 700, "measurementCount");
+    auto *badge = textLabel(QString::number(page.measurementsCount), 11, 700, "measurementCount");
     badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(18, 18);
-    badge->setStyleSheet(QString("color: white; background: %1; border-radius: 9px;")
-                             .arg(AppTheme::current().palette.color(QPalette::Highlight).name()));
+    badge->setFixedSize(2 * kCountRadius, 2 * kCountRadius);
+    badge->setStyleSheet(QString("color: white; background: %1; border-radius: %2px;")
+                             .arg(AppTheme::current().palette.color(QPalette::Highlight).name())
+                             .arg(kCountRadius));
     lineRow->addWidget(badge);
     auto *chevron = new QLabel;
     followTheme(chevron, [chevron] {
@@ -545,6 +572,7 @@ void ProjectSlidableItem::buildPageLines() {
     lineRow->addWidget(chevron);
     lines->addWidget(line);
   }
+  m_pages->setGraphicsEffect(new QGraphicsOpacityEffect(m_pages));
   m_cardColumn->addWidget(m_pages);
 }
 
@@ -558,14 +586,45 @@ double ProjectSlidableItem::cornerRadius() const { return kRadius * (1.0 - slide
 
 void ProjectSlidableItem::setSlideRatio(double ratio) { m_swipe->setRatio(ratio); }
 
-void ProjectSlidableItem::setExpanded(bool expanded) {
+void ProjectSlidableItem::setExpanded(bool expanded, bool animated) {
   m_expanded = expanded && m_project.totalPages > 0;
   const bool lines = m_expanded && !m_project.pagesPreview.empty();
   if (lines && !m_pages)
     buildPageLines(); // on the first expansion: most rows stay shut
-  if (m_pages)
-    m_pages->setVisible(lines);
   refreshChevron();
+  const double target = lines ? 1.0 : 0.0;
+  if (m_pagesFade)
+    m_pagesFade->stop();
+  if (!animated || !m_pages || target == m_pagesShown) {
+    showPages(target);
+    return;
+  }
+  if (!m_pagesFade) {
+    m_pagesFade = new QVariantAnimation(this);
+    m_pagesFade->setEasingCurve(QEasingCurve::Linear);
+    connect(m_pagesFade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { showPages(value.toDouble()); });
+  }
+  // From wherever the fade stands, at the same pace.
+  {
+    // Unheard: new ends would move a finished animation's value at once.
+    const QSignalBlocker quiet(m_pagesFade);
+    m_pagesFade->setStartValue(m_pagesShown);
+    m_pagesFade->setEndValue(target);
+  }
+  m_pagesFade->setDuration(int(std::round(kPagesFadeMs * std::abs(target - m_pagesShown))));
+  m_pagesFade->start();
+}
+
+void ProjectSlidableItem::showPages(double shown) {
+  m_pagesShown = shown;
+  if (m_pages) {
+    // The previews grow from the top, clipped, as they fade in.
+    m_pages->setMaximumHeight(shown >= 1.0 ? QWIDGETSIZE_MAX
+                                           : int(std::round(shown * m_pages->sizeHint().height())));
+    static_cast<QGraphicsOpacityEffect *>(m_pages->graphicsEffect())->setOpacity(shown);
+    m_pages->setVisible(shown > 0);
+  }
   updateGeometry();
   place();
 }

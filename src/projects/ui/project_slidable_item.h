@@ -4,6 +4,7 @@
 // width, the action tiles, the card's layout and the delete confirmation's text.
 #pragma once
 
+#include "app/ui/modals.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
 #include "projects/model/open_page.h"
@@ -54,7 +55,8 @@ struct ProjectRowServices {
   ProjectLocalController &controller;
   LocalDatabase &db; // the project's recovery state
   std::function<void(const Project &)> openProject;
-  std::function<void(const Project &)> showActions; // the project actions sheet
+  // The project actions sheet, as a modal with these options.
+  std::function<void(const Project &, const ModalOptions &)> showActions;
   std::function<void(const Project &, const ProjectPage &)> openPage;
 };
 
@@ -96,9 +98,10 @@ public:
   // Fills its slot; `roundEnd` rounds the right-hand corners (the pane's last action).
   SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background,
                     bool roundEnd = false, QWidget *parent = nullptr);
-  // A tile rounded on every corner, `inset` clear of its slot's left and right sides (tablets).
+  // A tile rounded on every corner, `inset` clear of its transparent slot's sides.
+  // `padding` around its content: a low or narrow row keeps its label whole with less.
   SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background, QMargins inset,
-                    QWidget *parent = nullptr);
+                    QMargins padding = QMargins(8, 10, 8, 10), QWidget *parent = nullptr);
 };
 
 // Slides a card over an end pane: a horizontal mouse drag (touches arrive as mouse events)
@@ -149,6 +152,10 @@ public:
   static constexpr QRgb kCompleteColor = 0xFF2BAA54;
   static constexpr QRgb kReopenColor = 0xFFFAB400;
   static constexpr QRgb kDeleteColor = 0xFFFF3B30;
+  // The page previews fade and grow in, or out, over this time.
+  static constexpr int kPagesFadeMs = 250;
+  // A preview line's measurement count sits in a circle of this radius.
+  static constexpr int kCountRadius = 12;
 
   // What differs between the phone and the tablet row.
   struct Form {
@@ -157,7 +164,10 @@ public:
     bool tiles;            // the actions are inset rounded tiles, not filled slots
     bool iconBesideLines;  // the document picture stands left of both text lines
     QString deleteMessage; // the delete confirmation's text
+    bool plainEditModal;   // the swipe "Edit" opens the actions sheet with the modal's defaults
   };
+  // How a long press opens the actions sheet: scroll-controlled, its corners rounded 36.
+  static ModalOptions actionsSheetOptions();
 
   const Project &project() const { return m_project; }
   const Form &form() const { return m_form; }
@@ -169,7 +179,10 @@ public:
   void setSlideRatio(double ratio);
   double cornerRadius() const;
   bool isExpanded() const { return m_expanded; }
-  void setExpanded(bool expanded);
+  // At once, or as a tap on the pages toggle does: the previews fading in or out.
+  void setExpanded(bool expanded, bool animated = false);
+  // How far the page previews show, 0 (none) to 1 (in full, opaque).
+  double pagesShown() const { return m_pagesShown; }
 
   // The pane's action buttons, in order: edit, status, delete.
   QList<QAbstractButton *> actions();
@@ -194,6 +207,7 @@ private:
   void place();
   void showRecovery(const std::optional<RecoverUiState> &state);
   void refreshChevron();
+  void showPages(double shown);
   void toggleStatus();
   void confirmDelete();
   QCoro::Task<void> recover();
@@ -207,6 +221,8 @@ private:
   QWidget *m_card;
   QWidget *m_pane = nullptr;
   QWidget *m_pages = nullptr;
+  double m_pagesShown = 0;
+  QVariantAnimation *m_pagesFade = nullptr;
   QVBoxLayout *m_cardColumn = nullptr;
   QWidget *m_toggle = nullptr;
   QWidget *m_trailing = nullptr;
@@ -224,6 +240,8 @@ class ProjectSlidableItemMobile final : public ProjectSlidableItem {
   Q_OBJECT
 public:
   static const Form kForm;
+  // Laid out on a tablet (its search results), the row pads both sides.
+  static constexpr QMargins kTabletPadding{64, 0, 64, 14};
   ProjectSlidableItemMobile(ProjectRowServices services, Project project,
                             QWidget *parent = nullptr);
 };

@@ -39,7 +39,7 @@ constexpr int kBottomPadding = 24;
 // The row column's padding above, below and on the right, and the loading-more spinner's size.
 constexpr int kListTopPadding = 14;
 constexpr int kListBottomPadding = 42;
-constexpr int kListRightPadding = 20;
+constexpr int kListRightPadding = 20; // phones: their rows pad only their left side
 constexpr int kLoadingMoreDiameter = 24;
 
 QWidget *emptyState() {
@@ -303,10 +303,7 @@ ProjectRowServices projectRowServices(QWidget *host, const ProjectsScreenContext
   AppRouter &router = screen.router;
   return {screen.session.controller(), services.db,
           [host, screen](const Project &opened) { openProjectDetail(host, screen, opened); },
-          [host, screen](const Project &shown) {
-            ModalOptions options;
-            options.isScrollControlled = true;
-            options.borderRadius = ModalOverlay::kSheetRadius;
+          [host, screen](const Project &shown, const ModalOptions &options) {
             Methods::openAdaptiveModal(host, new ProjectActionsSheet(screen, shown), options);
           },
           [&services, &router, host](const Project &owner, const ProjectPage &page) {
@@ -329,7 +326,7 @@ bool ProjectsListView::updateItem(QWidget *item, const Project &project) {
 int ProjectsListView::layoutItems(const std::vector<QWidget *> &items, int width) {
   int y = kListTopPadding;
   for (QWidget *item : items) {
-    const int rowWidth = std::max(0, width - kListRightPadding);
+    const int rowWidth = std::max(0, width - (m_tablet ? 0 : kListRightPadding));
     const int height = item->heightForWidth(rowWidth);
     item->setGeometry(0, y, rowWidth, height);
     y += height;

@@ -25,6 +25,12 @@ namespace tavrin {
 namespace {
 
 constexpr int kAppBarHeight = 66;
+constexpr int kTabletAppBarHeight = 112;
+constexpr int kFieldHeight = 48;
+// The tablet's app bar keeps its controls 40 from the top and the sides, and its field 40 from
+// the back button and 10 from the filter.
+constexpr int kTabletInset = 40;
+constexpr int kTabletFilterGap = 10;
 constexpr QRgb kEmptyTextColor = 0xFFA3A3A3;
 
 } // namespace
@@ -62,12 +68,16 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
+  const bool tablet = form == DeviceFormFactor::tablet;
   auto *bar = new QWidget;
   bar->setObjectName("searchAppBar");
-  bar->setFixedHeight(kAppBarHeight);
+  bar->setFixedHeight(tablet ? kTabletAppBarHeight : kAppBarHeight);
   auto *row = new QHBoxLayout(bar);
-  const int side = form == DeviceFormFactor::tablet ? 64 : 10;
-  row->setContentsMargins(side, 8, side == 10 ? 16 : side, 8);
+  if (tablet)
+    row->setContentsMargins(kTabletInset, kTabletInset, kTabletInset,
+                            kTabletAppBarHeight - kTabletInset - kFieldHeight);
+  else
+    row->setContentsMargins(10, 8, 16, 8);
   row->setSpacing(8);
   QToolButton *back = appBarIconButton("searchBack", "Back");
   followTheme(back, [back] {
@@ -76,17 +86,21 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   });
   AppRouter &router = m_context.router;
   connect(back, &QToolButton::clicked, this, [&router] { router.pop(); });
-  row->addWidget(back);
+  row->addWidget(back, 0, Qt::AlignTop);
+  if (tablet)
+    row->addSpacing(kTabletInset - row->spacing());
   m_field = new ProjectSearchField("Search for a project",
                                    {[&search](const QString &text) { search.onChangeText(text); },
                                     [&search](const QString &text) { search.onSubmit(text); },
                                     [&search] { search.onChangeText(QString()); }});
-  m_field->setFixedHeight(48);
+  m_field->setFixedHeight(kFieldHeight);
   row->addWidget(m_field, 1);
+  if (tablet)
+    row->addSpacing(kTabletFilterGap - row->spacing());
   m_filter = appBarIconButton("filterButton", "Filter");
   connect(m_filter, &QToolButton::clicked, this, [this, &search] { showSortFilter(this, search); });
   followTheme(m_filter, [this] { refreshFilterIcon(); });
-  row->addWidget(m_filter);
+  row->addWidget(m_filter, 0, Qt::AlignTop);
   column->addWidget(bar);
 
   auto *loading = new QWidget;
@@ -101,14 +115,17 @@ SearchProjectScreenView::SearchProjectScreenView(ProjectsScreenContext context,
   auto *results = new QWidget;
   auto *rows = new QVBoxLayout(results);
   scroll->setWidget(results);
-  // Phone rows pad themselves 20 on the left; tablets keep the rows 64 from both sides.
-  if (form == DeviceFormFactor::tablet)
-    rows->setContentsMargins(44, 16, 64, 16);
-  else
+  // Phone rows pad themselves 20 on the left, and on tablets 64 on both sides.
+  std::optional<QMargins> rowPadding;
+  if (tablet) {
+    rows->setContentsMargins(kTabletInset, 24, kTabletInset, 24);
+    rowPadding = ProjectSlidableItemMobile::kTabletPadding;
+  } else {
     rows->setContentsMargins(0, 16, 20, 16);
+  }
   rows->setSpacing(0);
   rows->addStretch(1);
-  m_list = new SearchRowList(scroll, rows, this, m_context);
+  m_list = new SearchRowList(scroll, rows, this, m_context, rowPadding);
   m_stack->addWidget(scroll);
   column->addWidget(m_stack, 1);
 

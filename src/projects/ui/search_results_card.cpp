@@ -12,6 +12,7 @@
 #include "projects/ui/sort_filter_view.h"
 
 #include <QDebug>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tavrin {
 namespace {
@@ -32,6 +34,45 @@ constexpr int kBoxHeight = 48;
 constexpr double kCardRadius = 28;
 constexpr int kShadowBlur = 40;
 constexpr int kShadowOffset = 18;
+
+// Draws the card scaled about its top-right corner and faded, as the opening stands.
+class RevealEffect : public QGraphicsEffect {
+public:
+  RevealEffect(std::function<double()> scale, std::function<double()> opacity, QObject *parent)
+      : QGraphicsEffect(parent), m_scale(std::move(scale)), m_opacity(std::move(opacity)) {}
+
+protected:
+  void draw(QPainter *painter) override {
+    const double scale = m_scale(), opacity = m_opacity();
+    if (scale >= 1.0 && opacity >= 1.0) {
+      drawSource(painter);
+      return;
+    }
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, NoPad);
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setOpacity(painter->opacity() * opacity);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(bounds.topRight());
+    painter->scale(scale, scale);
+    painter->translate(-bounds.topRight());
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+  }
+
+private:
+  std::function<double()> m_scale;
+  std::function<double()> m_opacity;
+};
+
+QVariantAnimation *revealAnimation(int ms, QEasingCurve curve, QObject *parent) {
+  auto *animation = new QVariantAnimation(parent);
+  animation->setDuration(ms);
+  animation->setEasingCurve(curve);
+  animation->setEndValue(1.0);
+  return animation;
+}
 
 } // namespace
 
@@ -106,8 +147,19 @@ QWidget *searchBox(std::function<void()> onTap) {
 
 SearchResultsCard::SearchResultsCard(ProjectsScreenContext context,
                                      std::function<void()> onVisibilityInput, QWidget *parent)
-    : QWidget(parent), m_context(std::move(context)) {
+    : QWidget(parent), m_context(std::move(context)),
+      m_scale(revealAnimation(kScaleMs, cubicCurve({0.215, 0.61}, {0.355, 1}), this)),
+      m_fade(revealAnimation(kFadeMs, cubicCurve({0, 0}, {0.58, 1}), this)) {
   setObjectName("searchResultsCard");
+  m_scale->setStartValue(kOpeningScale);
+  m_fade->setStartValue(0.0);
+  setGraphicsEffect(
+      new RevealEffect([this] { return revealScale(); }, [this] { return revealOpacity(); }, this));
+  for (QVariantAnimation *animation : {m_scale, m_fade})
+    connect(animation, &QVariantAnimation::valueChanged, this, [this] {
+      graphicsEffect()->update();
+      emit revealed();
+    });
   ProjectSearchLocalNotifier &search = m_context.session.search();
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 12);
@@ -185,6 +237,21 @@ void SearchResultsCard::fitScreen(int screenHeight) {
   setFixedSize(kWidth, std::min(int(screenHeight * kScreenShare), kMaxHeight));
 }
 
+void SearchResultsCard::reveal() {
+  m_scale->stop();
+  m_fade->stop();
+  m_scale->start();
+  m_fade->start();
+}
+
+double SearchResultsCard::revealScale() const {
+  return m_scale->state() == QAbstractAnimation::Running ? m_scale->currentValue().toDouble() : 1.0;
+}
+
+double SearchResultsCard::revealOpacity() const {
+  return m_fade->state() == QAbstractAnimation::Running ? m_fade->currentValue().toDouble() : 1.0;
+}
+
 void SearchResultsCard::refreshFilterIcon() {
   m_filter->setIcon(searchFilterIcon(m_filter->iconSize(), m_tinted));
 }
@@ -213,6 +280,7 @@ SearchResultsOverlay::SearchResultsOverlay(ProjectsScreenContext context, QWidge
       m_card(new SearchResultsCard(
           std::move(context), [this] { updateVisibility(); }, this)) {
   setObjectName("searchResultsOverlay");
+  connect(m_card, &SearchResultsCard::revealed, this, qOverload<>(&QWidget::update));
   parentWidget()->installEventFilter(this);
   m_card->searchField()->lineEdit()->installEventFilter(this);
   hide();
@@ -221,6 +289,8 @@ SearchResultsOverlay::SearchResultsOverlay(ProjectsScreenContext context, QWidge
 void SearchResultsOverlay::open() {
   qCDebug(lcProjects).noquote() << "CompositedTransformTarget tap";
   place();
+  if (!isVisible())
+    m_card->reveal();
   show();
   raise();
   // After the frame, once the card is on screen.
@@ -235,6 +305,7 @@ void SearchResultsOverlay::updateVisibility() {
     return;
   if (visible) {
     place();
+    m_card->reveal();
     show();
     raise();
   } else {
@@ -275,6 +346,7 @@ void SearchResultsOverlay::paintEvent(QPaintEvent *) {
     QPixmapCache::insert(key, shadow);
   }
   QPainter painter(this);
+  painter.setOpacity(m_card->revealOpacity());
   painter.drawPixmap(card.topLeft() + QPoint(-kShadowBlur, kShadowOffset - kShadowBlur), shadow);
 }
 

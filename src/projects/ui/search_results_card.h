@@ -18,6 +18,7 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace tavrin {
 
@@ -36,6 +37,11 @@ public:
   static constexpr double kScreenShare = 0.75;
   static constexpr QRgb kLightBackground = 0xFFE7E7EA;
   static constexpr QRgb kLightHeaderText = 0xFFB0B3B8;
+  // As it opens, the card grows from this scale to its size about its top-right corner over
+  // kScaleMs, and fades in over kFadeMs.
+  static constexpr double kOpeningScale = 0.98;
+  static constexpr int kScaleMs = 180;
+  static constexpr int kFadeMs = 120;
 
   // `onVisibilityInput`: the field's focus or text changed.
   SearchResultsCard(ProjectsScreenContext context, std::function<void()> onVisibilityInput,
@@ -48,6 +54,14 @@ public:
   bool filterTinted() const { return m_tinted; }
   // Takes its fixed size for a screen `screenHeight` high.
   void fitScreen(int screenHeight);
+  // Starts the opening: from kOpeningScale and transparent to full size and opaque.
+  void reveal();
+  double revealScale() const;
+  double revealOpacity() const;
+
+signals:
+  // The opening moved on.
+  void revealed();
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -57,6 +71,8 @@ private:
   void refreshFilterIcon();
 
   ProjectsScreenContext m_context;
+  QVariantAnimation *m_scale;
+  QVariantAnimation *m_fade;
   ProjectSearchField *m_field;
   QLabel *m_header;
   QToolButton *m_filter;

@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,6 +70,18 @@ TEST_F(OnboardingOverlayTest, DimsTheScreenButTheHoleByTheme) {
     EXPECT_EQ(overlay->holeRect(),
               QRectF(overlay->mapFrom(&window, target->mapTo(&window, QPoint(0, 0))),
                      QSizeF(target->size())));
+    // The mark atop the bubble is drawn in the theme's text colour alone.
+    auto *logo = overlay->bubble()->findChild<QLabel *>("onboardingLogo");
+    ASSERT_NE(logo, nullptr);
+    const QImage mark = logo->pixmap().toImage();
+    int inked = 0;
+    for (int y = 0; y < mark.height(); ++y)
+      for (int x = 0; x < mark.width(); ++x)
+        if (const QColor pixel = mark.pixelColor(x, y); pixel.alpha() == 255) {
+          ++inked;
+          EXPECT_EQ(pixel.rgb(), AppTheme::current().onSurface.rgb()) << x << "," << y;
+        }
+    EXPECT_GT(inked, 0);
     grabToPng(window, dark ? "onboarding_overlay_dark" : "onboarding_overlay_light");
     overlay->dismiss();
   }

@@ -6,6 +6,7 @@
 #include "app/ui/color_picker.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/keyboard_actions_helper.h"
+#include "app/ui/logo_splash_view.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/toast.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +55,25 @@ TEST(AppThemeTest, PaletteShadesAndThemesCarryTheirColours) {
   AppTheme::dark().apply();
   EXPECT_EQ(QApplication::style(), style);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF12151Bu);
+  AppTheme::light().apply();
+}
+
+TEST(LogoSplashViewTest, TheLogoWithTheNameTakesTheThemesInkAndStandsCentred) {
+  LogoSplashView splash;
+  splash.resize(1440, 900);
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+    theme.apply();
+    const QString path = LogoSplashView::splashLogoPath(theme);
+    EXPECT_TRUE(
+        path.endsWith(dark ? "logos/dark_logo_with_text.svg" : "logos/light_logo_with_text.svg"));
+    ASSERT_TRUE(QSvgRenderer(path).isValid());
+    const QRectF logo = splash.logoRect();
+    EXPECT_DOUBLE_EQ(logo.height(), LogoSplashView::kLogoHeight);
+    EXPECT_GT(logo.width(), 2 * logo.height()); // the name beside the tile
+    EXPECT_EQ(logo.center(), QRectF(splash.rect()).center());
+  }
   AppTheme::light().apply();
 }
 

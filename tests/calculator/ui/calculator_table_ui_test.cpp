@@ -312,6 +312,33 @@ TEST_F(CalculatorTableUi, AScreenReaderReachesPricesWallHeightsAndNewInput) {
   EXPECT_EQ(accessibilityFaults(table), QStringList{});
 }
 
+// A screen reader gets a cell's value only as its text (what the AT-SPI bridge publishes as the
+// Text interface): every figure the table shows, on every kind of row, is the text of its cell.
+TEST_F(CalculatorTableUi, EveryShownValueIsTheTextAScreenReaderReads) {
+  QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(&table);
+  const CalculatorTableModel &model = table.tableModel();
+  const int columns = model.columnCount() + 1; // the hidden row-header column comes first
+  const auto readOf = [&](int row, int column) -> std::optional<QString> {
+    QAccessibleTextInterface *text = tree->child((row + 1) * columns + column + 1)->textInterface();
+    if (!text)
+      return std::nullopt;
+    return text->text(0, text->characterCount());
+  };
+  for (int row = 0; row < model.rowCount(); ++row)
+    for (int column = 0; column < model.columnCount(); ++column) {
+      const QString shown = model.index(row, column).data().toString();
+      EXPECT_EQ(readOf(row, column), shown) << row << "," << column;
+    }
+  // The run's figures are there to read.
+  const int run = rowOf("l1");
+  for (const int column :
+       {CalculatorTableModel::qty, CalculatorTableModel::units, CalculatorTableModel::cost,
+        CalculatorTableModel::markup, CalculatorTableModel::total})
+    EXPECT_FALSE(readOf(run, column).value_or("").isEmpty()) << column;
+  // Column labels are names, not values.
+  EXPECT_EQ(tree->child(CalculatorTableModel::cost + 1)->textInterface(), nullptr);
+}
+
 // The painted breakdown toggle tells what a press does, before and after one.
 TEST_F(CalculatorTableUi, TheBreakdownToggleSaysWhatAPressDoes) {
   const CalculatorTableModel &model = table.tableModel();
@@ -458,6 +485,21 @@ TEST(CalculatorScreenDesktopUi, APressOnTheBackgroundTakesTheFocusFromAField) {
   QTest::mouseClick(&wrapper, Qt::LeftButton, {}, QPoint(290, 190));
   settle();
   EXPECT_FALSE(field->hasFocus());
+}
+
+// The desktop totals row is painted: its description carries every figure it shows, and a sum
+// of cut-outs priced at nothing reads 0.00.
+TEST(CalculatorScreenDesktopUi, TheTotalsRowDescribesEveryFigure) {
+  CalculatorTotals totals;
+  totals.quantities.set("sq ft", 120);
+  totals.quantities.set("ft", 40.5);
+  totals.totalCost = 12;
+  totals.totalMarkup = 3.5;
+  totals.grandTotal = -0.0;
+  TotalsBarDetailed bar;
+  bar.setTotals(totals);
+  EXPECT_EQ(bar.accessibleDescription(), "Total: Measured area 120.00 sq ft, Total length 40.50 "
+                                         "ft, Cost 12.00, Markup 3.50, Total Price 0.00");
 }
 
 TEST(CalculatorScreenDesktopUi, ColumnDragsResizeTableAndTotalsTogether) {

@@ -93,6 +93,11 @@ TEST_F(VolumeTableTest, CellsShowStoredInputsResultsAndPageSections) {
   // An area row has no width input; a count row has no inputs at all.
   EXPECT_EQ(table->rowFor("a1")->width(), nullptr);
   EXPECT_EQ(table->rowFor("a1")->material()->button()->text(), "Select  ▾");
+  // A screen reader reads a button by its name alone, so the name carries the choice.
+  EXPECT_EQ(run->material()->button()->accessibleName(), "Material: Concrete");
+  EXPECT_EQ(table->rowFor("a1")->material()->button()->accessibleName(), "Material: Select");
+  EXPECT_EQ(run->width()->findChild<QToolButton *>("unitButton")->accessibleName(),
+            "Width unit: in");
   EXPECT_EQ(table->rowFor("c1")->material(), nullptr);
   EXPECT_EQ(table->rowFor("c1")->depth(), nullptr);
   // A band per page with rows or unloaded measurements; the unloaded page says so.

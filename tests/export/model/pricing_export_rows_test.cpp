@@ -156,6 +156,24 @@ TEST(PricingExportRows, UngroupedTableWithAttachedItemsDerivedRowsAndSubtotal) {
   EXPECT_EQ(ungrouped(rows, &doc), expected);
 }
 
+// A cut-out priced at nothing is written 0.00, as the calculator shows it.
+TEST(PricingExportRows, AnUnpricedCutOutIsWrittenAsZeroWithoutASign) {
+  const CalculatorItem room = areaRow("a1", "Room A", 100, 2, 1);
+  const CalculatorItem cutOut =
+      ownRow("r1", CanvasMeasurmentType::removeAreaMeasurement, "Stair void", -12, "sq ft");
+  const Table table = ungrouped({room, cutOut, componentRow(room, "Void", -12, true)});
+  int cutOuts = 0;
+  for (const CsvRow &row : table) {
+    if (row[0].contains("void", Qt::CaseInsensitive)) {
+      ++cutOuts;
+      EXPECT_EQ(row[5], "0.00") << row[0].toStdString();
+    }
+    for (const QString &cell : row)
+      EXPECT_FALSE(cell.startsWith("-0.00")) << row[0].toStdString();
+  }
+  EXPECT_EQ(cutOuts, 2);
+}
+
 TEST(PricingExportRows, GroupedSectionsFollowThePagesThenPagesMissingFromTheList) {
   const std::vector<CalculatorItem> rows{
       manualRow("m3", "Third", 1, "ea", 1, "P3"),

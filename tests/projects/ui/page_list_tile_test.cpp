@@ -118,6 +118,18 @@ TEST_F(PageListTileTest, AHorizontalDragOpensTheActionsAndStraightensTheCorners)
   EXPECT_DOUBLE_EQ(row.endRadius(), 0);
   for (QAbstractButton *action : row.actions())
     EXPECT_TRUE(action->isVisible()) << action->text().toStdString();
+  // Each action is a coloured tile inside its transparent slot.
+  const QImage shown = window.grab().toImage();
+  const QRgb colours[] = {PageListTile::kEditColor, PageListTile::kClearColor,
+                          PageListTile::kDeleteColor};
+  for (int i = 0; i < 3; ++i) {
+    const QAbstractButton *action = row.actions()[i];
+    SCOPED_TRACE(action->text().toStdString());
+    EXPECT_NE(shown.pixel(action->mapTo(&window, QPoint(1, 1))), colours[i]);
+    EXPECT_EQ(shown.pixel(action->mapTo(
+                  &window, QPoint(PageListTile::kActionInset + 4, action->height() / 2))),
+              colours[i]);
+  }
   EXPECT_TRUE(opened.empty()); // a swipe is not a tap
 }
 
@@ -126,6 +138,7 @@ TEST_F(PageListTileTest, APageWithoutMeasurementsHasNoClearActionAndDoesNotExpan
   EXPECT_EQ(labels(row), (QStringList{"Edit", "Delete"}));
   row.setExpanded(true);
   EXPECT_FALSE(row.isExpanded());
+  EXPECT_EQ(row.arrowTurn(), std::nullopt);
 }
 
 TEST_F(PageListTileTest, ClearAsksThenClearsThePagesMeasurements) {
@@ -143,8 +156,17 @@ TEST_F(PageListTileTest, ClearAsksThenClearsThePagesMeasurements) {
 TEST_F(PageListTileTest, ExpandingListsTheMeasurementsAndATapOnOneOpensTheRename) {
   PageListTile &row = tile(page("g1", {measurement(CanvasMeasurmentType::countMarker, 3),
                                        measurement(CanvasMeasurmentType::note, 1)}));
-  QTest::mouseClick(row.findChild<QWidget *>("measurementsToggle"), Qt::LeftButton);
+  QWidget *toggle = row.findChild<QWidget *>("measurementsToggle");
+  EXPECT_EQ(row.arrowTurn(), 0.0);
+  QTest::mouseClick(toggle, Qt::LeftButton);
   ASSERT_TRUE(row.isExpanded());
+  // The arrow turns over to point up, evenly, and back when tapped again.
+  EXPECT_LT(*row.arrowTurn(), 0.5);
+  EXPECT_TRUE(waitUntil([&] { return row.arrowTurn() == 0.5; }));
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  EXPECT_FALSE(row.isExpanded());
+  EXPECT_TRUE(waitUntil([&] { return row.arrowTurn() == 0.0; }));
+  QTest::mouseClick(toggle, Qt::LeftButton);
   const QList<MeasurementTile *> tiles = row.measurementTiles();
   ASSERT_EQ(tiles.size(), 2);
   EXPECT_EQ(tiles[0]->valueText(), "3 dots");

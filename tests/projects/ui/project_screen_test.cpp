@@ -21,8 +21,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
-#include <QWheelEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -243,8 +243,7 @@ TEST_F(ProjectScreenTest, ScrollingOnPastTheTopRefreshesOnce) {
   QWidget *viewport = grid->scrollArea()->viewport();
   const auto wheelUp = [&](int pixels) {
     QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(0, pixels),
-                      QPoint(0, pixels * 2), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate,
-                      false);
+                      QPoint(0, pixels * 2), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
     QCoreApplication::sendEvent(viewport, &wheel);
   };
   const int before = printedCount("[LocalList][UI] refresh requested force=true");

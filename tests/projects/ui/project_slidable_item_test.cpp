@@ -22,7 +22,10 @@ class SlidableItemTest : public SheetsFixture {
 protected:
   ProjectRowServices services() {
     return {*controller, *db, [this](const Project &p) { opened.push_back(p.uid); },
-            [this](const Project &p) { actionsShown.push_back(p.uid); },
+            [this](const Project &p, const ModalOptions &options) {
+              actionsShown.push_back(p.uid);
+              actionsOptions.push_back(options);
+            },
             [this](const Project &, const ProjectPage &page) { pagesOpened.push_back(page.uid); }};
   }
   static Project sample(ProjectStatus status, std::vector<QString> pages) {
@@ -48,6 +51,7 @@ protected:
   }
 
   std::vector<QString> opened, actionsShown, pagesOpened;
+  std::vector<ModalOptions> actionsOptions;
 };
 
 TEST_F(SlidableItemTest, TheCornersFollowTheSlide) {
@@ -134,6 +138,17 @@ TEST_F(SlidableItemTest, EachFormHasItsPaneAndDeleteConfirmation) {
     for (QAbstractButton *action : actions)
       EXPECT_EQ(action->accessibleName(), action->text());
 
+    // "Edit" opens the actions: on phones as a long press does (a rounded sheet), on tablets
+    // with the modal's defaults.
+    QTest::mouseClick(actions[0], Qt::LeftButton);
+    ASSERT_FALSE(actionsOptions.empty());
+    const ModalOptions defaults;
+    EXPECT_EQ(actionsOptions.back().borderRadius,
+              c.tablet ? defaults.borderRadius : std::optional<double>(36));
+    EXPECT_EQ(actionsOptions.back().isScrollControlled,
+              c.tablet ? defaults.isScrollControlled : true);
+    row->setSlideRatio(1);
+
     QTest::mouseClick(actions[2], Qt::LeftButton);
     EXPECT_EQ(row->slideRatio(), 0);
     ConfirmationDialog *dialog = shown<ConfirmationDialog>();
@@ -174,10 +189,24 @@ TEST_F(SlidableItemTest, OnlyAProjectWithPagesExpandsToItsPreviews) {
     ProjectSlidableItemMobile row(services(), sample(ProjectStatus::ongoing, c.pages));
     place(row);
     const int closedHeight = row.heightForWidth(420);
-    QTest::mouseClick(row.findChild<QWidget *>("pagesToggle"), Qt::LeftButton);
+    QWidget *toggle = row.findChild<QWidget *>("pagesToggle");
+    QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(row.isExpanded(), c.expands);
+    // The previews fade and grow in from nothing.
+    EXPECT_EQ(row.pagesShown(), 0);
+    EXPECT_TRUE(waitUntil([&] { return row.pagesShown() == (c.expands ? 1 : 0); }));
     EXPECT_EQ(row.pageLines().size(), c.expands ? 2 : 0);
     EXPECT_EQ(row.heightForWidth(420) > closedHeight, c.expands);
+    if (!c.expands)
+      continue;
+    // And back out, from where they stand.
+    const int openHeight = row.heightForWidth(420);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(row.isExpanded());
+    EXPECT_EQ(row.pagesShown(), 1);
+    EXPECT_TRUE(waitUntil([&] { return row.pagesShown() == 0; }));
+    EXPECT_TRUE(row.pageLines().empty());
+    EXPECT_LT(row.heightForWidth(420), openHeight);
   }
 }
 

@@ -98,14 +98,46 @@ TEST_F(TouchProjectScreenTest, AnEmptyTabSaysSoWithoutTheHint) {
   }
 }
 
-TEST_F(TouchProjectScreenTest, RowsStopShortOfTheListsRightEdge) {
+// Phone rows pad only their left side and the list keeps them 20 short of its right edge;
+// tablet rows pad both sides themselves and the list adds nothing.
+TEST_F(TouchProjectScreenTest, RowsStopShortOfTheListsRightEdgeOnPhonesOnly) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  const struct {
+    DeviceFormFactor form;
+    QSize size;
+    int listPadding;
+    int cardToEdge;
+  } cases[] = {{DeviceFormFactor::phone, kPhone, 20, 20},
+               {DeviceFormFactor::tablet, kTablet, 0, 64}};
+  for (const auto &c : cases) {
+    ProjectScreenView &screen = open(c.form, c.size);
+    const auto rows = list(screen, 0)->rows();
+    ASSERT_EQ(rows.size(), 1u);
+    QWidget *content = rows[0]->parentWidget();
+    EXPECT_EQ(content->width() - rows[0]->geometry().right() - 1, c.listPadding);
+    const QWidget *card = rows[0]->findChild<QWidget *>("projectRowCard");
+    EXPECT_EQ(content->width() - card->mapTo(content, QPoint(card->width(), 0)).x(), c.cardToEdge);
+  }
+}
+
+// On both touch forms the tabs sit on a 48 high track of #767680 at 0.12 over the screen.
+TEST_F(TouchProjectScreenTest, TheTabsSitOnTheTranslucentTrack) {
+  EXPECT_EQ(ProjectTabBar::track(true, AppTheme::light()).radius, 14);
   for (const auto &[form, size] :
        {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
     ProjectScreenView &screen = open(form, size);
-    const auto rows = list(screen, 0)->rows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]->parentWidget()->width() - rows[0]->geometry().right() - 1, 20);
+    const ProjectTabBar *tabs = screen.tabBar();
+    EXPECT_EQ(tabs->height(), 48);
+    const QImage shown = m_window->grab().toImage();
+    const int middle = tabs->height() / 2;
+    const QColor behind = shown.pixelColor(tabs->mapTo(m_window.get(), QPoint(-4, middle)));
+    const QColor track = shown.pixelColor(tabs->mapTo(m_window.get(), QPoint(1, middle)));
+    QColor ink(0x76, 0x76, 0x80);
+    ink.setAlphaF(0.12);
+    const QColor expected = composite(ink, behind);
+    EXPECT_NEAR(track.red(), expected.red(), 2);
+    EXPECT_NEAR(track.green(), expected.green(), 2);
+    EXPECT_NEAR(track.blue(), expected.blue(), 2);
   }
 }
 
@@ -194,6 +226,11 @@ TEST_F(TouchProjectScreenTest, TheTabletSearchBoxDropsDownAFullHeightCard) {
   ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(overlay->isVisible());
   SearchResultsCard *card = overlay->card();
+  // It opens a little small and transparent, then grows to its size and fades in.
+  EXPECT_DOUBLE_EQ(card->revealScale(), SearchResultsCard::kOpeningScale);
+  EXPECT_DOUBLE_EQ(card->revealOpacity(), 0);
+  EXPECT_TRUE(
+      waitUntil([&] { return card->revealScale() == 1.0 && card->revealOpacity() == 1.0; }));
   ASSERT_TRUE(waitUntil([&] { return card->rows().size() == 3u; }));
   // min(0.75 of 1366, 620), however few the rows.
   EXPECT_EQ(card->size(), QSize(396, 620));
@@ -419,6 +456,35 @@ protected:
   }
 };
 
+// The tablet's app bar is 112 high with its controls 40 in from the top and sides; its rows
+// stand 40 in from the list's sides and 24 from its top, each padding itself 64 more.
+TEST_F(TouchSearchScreenTest, TheTabletSearchKeepsItsInsets) {
+  seedThree();
+  SearchProjectScreenView &screen = openSearch(DeviceFormFactor::tablet, kTablet);
+  QWidget *window = m_window.get();
+  auto at = [&](const QWidget *widget) { return widget->mapTo(window, QPoint()); };
+  const QWidget *bar = screen.findChild<QWidget *>("searchAppBar");
+  const QWidget *back = screen.findChild<QWidget *>("searchBack");
+  const QWidget *field = screen.searchField();
+  const QWidget *filter = screen.filterButton();
+  EXPECT_EQ(bar->height(), 112);
+  EXPECT_EQ(at(back), QPoint(40, 40));
+  EXPECT_EQ(at(field).y(), 40);
+  EXPECT_EQ(field->height(), 48);
+  EXPECT_EQ(at(field).x() - (at(back).x() + back->width()), 40);
+  EXPECT_EQ(at(filter).x() - (at(field).x() + field->width()), 10);
+  EXPECT_EQ(at(filter).y(), 40);
+  EXPECT_EQ(window->width() - (at(filter).x() + filter->width()), 40);
+
+  const auto rows = screen.rows();
+  ASSERT_EQ(rows.size(), 3u);
+  const QWidget *content = rows.front()->parentWidget();
+  EXPECT_EQ(rows.front()->geometry().topLeft(), QPoint(40, 24));
+  EXPECT_EQ(content->width() - rows.front()->geometry().right() - 1, 40);
+  const QWidget *card = rows.front()->findChild<QWidget *>("projectRowCard");
+  EXPECT_EQ(card->mapTo(content, QPoint()).x(), 40 + 64);
+}
+
 TEST_F(TouchSearchScreenTest, EachVisitStartsEmptyWithTheDefaultFilters) {
   seedThree();
   session->search().setStatusFilter(ProjectStatus::completed);
@@ -503,6 +569,75 @@ TEST_F(TouchDetailScreenTest, WithoutPagesOnlyTheHeaderShows) {
   EXPECT_TRUE(screen.pageRows().isEmpty());
   EXPECT_FALSE(screen.hintCard()->isVisible());
   EXPECT_EQ(screen.newPageButton()->objectName(), "fab-project-detail-p1");
+}
+
+// From the chip down: 8 to the name, the description's gap (only with one), the gap above
+// "Pages", then 8 and the form's bottom padding to the hint.
+TEST_F(TouchDetailScreenTest, TheHeaderSpacesItsLinesByForm) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 1);
+  ProjectEntity row = *db->projectEntitys().getByKey("p1");
+  row.description = "Two storeys of racking";
+  db->writeTxn([&] { db->projectEntitys().put(row); });
+  seedProject("p2", "North School", ProjectStatus::ongoing, 1);
+  seedPage("p1", "p1-a", 1, DateTime::utc(2025, 3, 7));
+  seedPage("p2", "p2-a", 1, DateTime::utc(2025, 3, 7));
+  const struct {
+    DeviceFormFactor form;
+    QSize size;
+    int description, pages, hint;
+  } cases[] = {{DeviceFormFactor::phone, kPhone, 6, 24, 8},
+               {DeviceFormFactor::tablet, kTablet, 4, 32, 20}};
+  for (const auto &c : cases) {
+    for (const QString uid : {"p1", "p2"}) {
+      SCOPED_TRACE(uid.toStdString());
+      ProjectDetailScreenView &screen = openDetail(uid, c.form, c.size);
+      ASSERT_TRUE(waitUntil([&] {
+        rebuilt();
+        return screen.pageRows().size() == 1;
+      }));
+      settleScreen();
+      const QWidget *content = screen.findChild<QLabel *>("projectName")->parentWidget();
+      auto top = [&](const QWidget *widget) { return widget->mapTo(content, QPoint()).y(); };
+      auto bottom = [&](const QWidget *widget) { return top(widget) + widget->height(); };
+      const auto *chip = content->findChild<ProjectStatusChip *>();
+      const auto *name = content->findChild<QLabel *>("projectName");
+      const auto *description = content->findChild<QLabel *>("projectDescription");
+      const auto *pages = content->findChild<QLabel *>("pagesTitle");
+      EXPECT_EQ(top(chip), 12);
+      EXPECT_EQ(top(name) - bottom(chip), 8);
+      const QWidget *abovePages = name;
+      if (uid == "p1") {
+        ASSERT_TRUE(description->isVisible());
+        EXPECT_EQ(top(description) + description->contentsMargins().top() - bottom(name),
+                  c.description);
+        abovePages = description;
+      } else {
+        EXPECT_FALSE(description->isVisible());
+      }
+      EXPECT_EQ(top(pages) - bottom(abovePages), c.pages);
+      ASSERT_TRUE(screen.hintCard()->isVisible());
+      EXPECT_EQ(top(screen.hintCard()) - bottom(pages), c.hint);
+    }
+  }
+}
+
+// Until the project list has loaded anything, the screen is a centred spinner.
+TEST_F(TouchDetailScreenTest, AnEmptyLoadingListShowsOnlyASpinner) {
+  Project project;
+  project.uid = "p1";
+  project.name = "Warehouse";
+  ProjectDetailScreenView screen(*context, project, DeviceFormFactor::phone);
+  EXPECT_FALSE(screen.isWaitingForProjects());
+  session->list().loadMoreProjects();
+  ASSERT_TRUE(session->list().state().isLoading);
+  ASSERT_TRUE(session->list().state().projects.empty());
+  EXPECT_TRUE(screen.isWaitingForProjects());
+  EXPECT_FALSE(screen.newPageButton()->isVisibleTo(&screen));
+  EXPECT_TRUE(waitUntil([&] {
+    listSettled();
+    return !screen.isWaitingForProjects();
+  }));
+  EXPECT_TRUE(screen.newPageButton()->isVisibleTo(&screen));
 }
 
 TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
