@@ -38,6 +38,10 @@
 #include "storage/local_database_provider.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
 #include <QDebug>
 #include <QDir>
 #include <QHostAddress>
@@ -163,7 +167,23 @@ TavrinHost::~TavrinHost() {
   if (auto *sync = m_container->find<AppSyncStartup>())
     sync->stop();
   m_window.reset();
+  letCancelledWorkEnd();
   m_container.reset();
+}
+
+void TavrinHost::letCancelledWorkEnd() {
+  // The screens' work ended with them (an export's save dialog closed, its rendering stopped), but
+  // it unwinds only as the pages it waits for come back from the workers: wait for those, so its
+  // temporary files go and nothing runs on into what the container is about to destroy.
+  const QDeadlineTimer bound(kCancelledWorkBound);
+  do {
+    QEventLoop turn;
+    QTimer::singleShot(20, &turn, &QEventLoop::quit);
+    turn.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  } while (QThreadPool::globalInstance()->activeThreadCount() > 0 && !bound.hasExpired());
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int runTavrin(const QStringList &arguments, HostEnvironment environment) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,10 @@ public:
   RootWindow &window() { return *m_window; }
 
 private:
+  // A page being painted for an export takes a few seconds at most.
+  static constexpr std::chrono::seconds kCancelledWorkBound{10};
+  void letCancelledWorkEnd();
+
   std::unique_ptr<AppContainer> m_container;
   std::unique_ptr<RootWindow> m_window;
 };

@@ -108,6 +108,63 @@ TEST(TaskScope, AnEndedScopeStartsNoWait) {
   EXPECT_TRUE(outcome->ownerGone);
 }
 
+// The owner goes while its work waits on something the cancel can stop: the work unwinds at once,
+// not when the wait would have ended, and a cancel runs only for a wait still under way.
+TEST(TaskScope, EndingCutsShortTheWaitsItCancels) {
+  const struct Case {
+    const char *name;
+    bool inner;       // the owner lies within a session's scope
+    bool endOuter;    // the session ends rather than the owner
+    bool finishFirst; // the wait ends by itself before the owner goes
+  } cases[] = {
+      {"owner destroyed", false, false, false},
+      {"owner within a session destroyed", true, false, false},
+      {"the session ends", true, true, false},
+      {"the wait ended before", false, false, true},
+  };
+  for (const Case &c : cases) {
+    Gate gate;
+    TaskScope session;
+    auto owner = std::make_unique<TaskScope>();
+    if (c.inner)
+      owner->within(session);
+    int cancels = 0;
+    auto outcome = std::make_shared<Outcome>();
+    watch(
+        [](const TaskScope &tasks, Gate &gate, int &cancels) -> QCoro::Task<void> {
+          co_await tasks.guard(gate.wait(), [&] {
+            ++cancels;
+            gate.open(true);
+          });
+        }(*owner, gate, cancels),
+        outcome);
+    if (c.finishFirst)
+      gate.open();
+    test::waitUntil([&] { return outcome->done || !c.finishFirst; });
+    if (c.endOuter)
+      session.end();
+    else
+      owner.reset();
+    test::waitUntil([&] { return outcome->done; });
+    EXPECT_TRUE(outcome->done) << c.name;
+    EXPECT_EQ(outcome->ownerGone, !c.finishFirst) << c.name;
+    EXPECT_FALSE(outcome->failed) << c.name;
+    EXPECT_EQ(cancels, c.finishFirst ? 0 : 1) << c.name;
+  }
+}
+
+TEST(TaskScope, NoCancelRunsForAScopeAlreadyEnded) {
+  TaskScope session;
+  TaskScope owner;
+  owner.within(session);
+  session.end();
+  int cancels = 0;
+  TaskScope::Cancellation held = owner.onEnd([&] { ++cancels; });
+  owner.end();
+  EXPECT_EQ(cancels, 0);
+  EXPECT_TRUE(owner.ended());
+}
+
 } // namespace
 } // namespace tavrin
 

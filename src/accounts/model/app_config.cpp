@@ -264,10 +264,11 @@ QCoro::Task<AppConfig> AppConfigProvider::get() {
     }
     m_fetching = true;
     const uint64_t generation = m_generation;
-    // A fetch may end after the provider is gone (the time-out fires after shut-down).
-    QPointer<AppConfigProvider> self = this;
+    // A fetch may end after the provider is gone (the time-out fires after shut-down): its
+    // caller still gets the answer.
+    const TaskScope::Lifetime provider = m_tasks.lifetime();
     const AppConfig config = co_await m_repository.fetchAppConfig();
-    if (!self)
+    if (provider.ended())
       co_return config;
     m_fetching = false;
     if (generation == m_generation)

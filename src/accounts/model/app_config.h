@@ -5,6 +5,7 @@
 
 #include "support/clock.h"
 #include "support/json_map.h"
+#include "support/task_scope.h"
 
 #include <QObject>
 #include <QString>
@@ -151,6 +152,7 @@ private:
   std::optional<AppConfig> m_value;
   bool m_fetching = false;
   uint64_t m_generation = 0;
+  TaskScope m_tasks; // last: what a fetch that ends after the provider went asks
 };
 
 // The gate of the configuration now held by `provider` for this build.

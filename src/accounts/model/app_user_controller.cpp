@@ -33,20 +33,16 @@ void AppUserController::loadInitialData() {
 
 QCoro::Task<void> AppUserController::load() {
   setState(AppUserState::inprogress());
-  const QPointer<AppUserController> alive(this);
   try {
-    const std::optional<AppUser> record = co_await m_auth.loadAppUserRecord();
-    if (!alive)
-      co_return;
+    const std::optional<AppUser> record = co_await m_tasks.guard(m_auth.loadAppUserRecord());
     if (!record) {
       setState(AppUserState::error("Failed to load user record."));
       co_return;
     }
     m_appUser.set(record);
     setState(AppUserState::success(*record));
+  } catch (const OwnerGone &) {
   } catch (const CustomException &error) {
-    if (!alive)
-      co_return;
     setState(AppUserState::error(error.message()));
     qCDebug(lcAccounts).noquote() << "Exception: loadAppUserRecord: " + error.message();
   }
@@ -56,20 +52,16 @@ QCoro::Task<void> AppUserController::edit(AppUser::Changes changes, QString oper
   const std::optional<AppUser> held = m_appUser.value();
   if (!held)
     throw std::logic_error((operation + ": no user record is held").toStdString());
-  const QPointer<AppUserController> alive(this);
   try {
     if (changes.name)
-      co_await m_users.updateUserName(held->uid, *changes.name);
+      co_await m_tasks.guard(m_users.updateUserName(held->uid, *changes.name));
     else
-      co_await m_users.updateUserPhoneNumber(held->uid, *changes.phone);
-    if (!alive)
-      co_return;
+      co_await m_tasks.guard(m_users.updateUserPhoneNumber(held->uid, *changes.phone));
     const AppUser updated = held->copyWith(changes);
     m_appUser.set(updated);
     setState(AppUserState::success(updated));
+  } catch (const OwnerGone &) {
   } catch (const CustomException &error) {
-    if (!alive)
-      co_return;
     qCDebug(lcAccounts).noquote() << operation + " failed: " + error.message();
     setState(AppUserState::error(error.message()));
   }

@@ -3,6 +3,7 @@
 
 #include "accounts/model/app_user.h"
 #include "app/model/authentication_state.h"
+#include "support/task_scope.h"
 
 namespace tavrin {
 
@@ -35,6 +36,7 @@ private:
   UserRepository &m_users;
   AppUserNotifier &m_appUser;
   AppUserState m_state;
+  TaskScope m_tasks; // last: a load or edit that ends after the controller went touches nothing
 };
 
 } // namespace tavrin

@@ -44,11 +44,11 @@ PreferencesLocalNotifier::PreferencesLocalNotifier(AccountPreferencesRepository 
       m_theme(theme), m_clock(clock) {
   m_loaded.set(false);
   if (m_repository && m_uid)
-    load(m_life);
+    load();
 }
 
 PreferencesLocalNotifier::~PreferencesLocalNotifier() {
-  m_life->alive = false;
+  m_tasks.end();
   // Setters waiting on a load see that the notifier is gone and stop.
   if (m_reloading)
     emit standInsReloaded();
@@ -59,10 +59,13 @@ void PreferencesLocalNotifier::setState(UserPreferences state) {
   emit stateChanged();
 }
 
-QCoro::Task<void> PreferencesLocalNotifier::load(std::shared_ptr<Life> life) {
-  co_await reloadStandIns(life);
-  if (life->alive)
-    m_loaded.set(true);
+QCoro::Task<void> PreferencesLocalNotifier::load() {
+  try {
+    co_await m_tasks.guard(reloadStandIns());
+  } catch (const OwnerGone &) {
+    co_return;
+  }
+  m_loaded.set(true);
 }
 
 void PreferencesLocalNotifier::adopt(const LoadedPreferences &loaded) {
@@ -77,7 +80,7 @@ void PreferencesLocalNotifier::adopt(const LoadedPreferences &loaded) {
   setState(value);
 }
 
-QCoro::Task<void> PreferencesLocalNotifier::reloadStandIns(std::shared_ptr<Life> life) {
+QCoro::Task<void> PreferencesLocalNotifier::reloadStandIns() {
   if (m_reloading) {
     co_await qCoro(this, &PreferencesLocalNotifier::standInsReloaded);
     co_return;
@@ -85,19 +88,18 @@ QCoro::Task<void> PreferencesLocalNotifier::reloadStandIns(std::shared_ptr<Life>
   m_reloading = true;
   LoadedPreferences loaded{UserPreferences{}, false};
   try {
-    loaded = co_await m_repository->loadPreferences(*m_uid);
+    loaded = co_await m_tasks.guard(m_repository->loadPreferences(*m_uid));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCDebug(lcAccounts).noquote() << "[Prefs] load failed: " + QString::fromUtf8(error.what());
   }
-  if (!life->alive)
-    co_return;
   m_reloading = false;
   adopt(loaded);
   emit standInsReloaded();
 }
 
 QCoro::Task<void> PreferencesLocalNotifier::change(UserPreferences::Changes changes) {
-  auto life = m_life;
   setState(m_state.copyWith(changes));
   if (!m_repository || !m_uid)
     co_return;
@@ -105,9 +107,11 @@ QCoro::Task<void> PreferencesLocalNotifier::change(UserPreferences::Changes chan
     m_standInChanges.push_back(changes);
     for (const std::string &key : keysOf(changes))
       m_standInKeys.insert(key);
-    co_await reloadStandIns(life);
-    if (!life->alive)
-      co_return;
+    try {
+      co_await m_tasks.guard(reloadStandIns());
+    } catch (const OwnerGone &) {
+      co_return; // the save of a notifier gone is dropped, as its value is
+    }
   }
   if (m_known)
     co_await m_repository->savePreferences(*m_uid, m_state);

@@ -5,6 +5,7 @@
 
 #include "accounts/model/account_preferences_repository.h"
 #include "support/state_holder.h"
+#include "support/task_scope.h"
 
 #include <QObject>
 
@@ -58,12 +59,9 @@ signals:
   void standInsReloaded();
 
 private:
-  struct Life {
-    bool alive = true;
-  };
-  QCoro::Task<void> load(std::shared_ptr<Life> life);
+  QCoro::Task<void> load();
   QCoro::Task<void> change(UserPreferences::Changes changes);
-  QCoro::Task<void> reloadStandIns(std::shared_ptr<Life> life);
+  QCoro::Task<void> reloadStandIns();
   void setState(UserPreferences state);
   void adopt(const LoadedPreferences &loaded);
 
@@ -79,7 +77,7 @@ private:
   // Changes made while the state held stand-ins, replayed onto the values once they load.
   std::vector<UserPreferences::Changes> m_standInChanges;
   std::set<std::string> m_standInKeys;
-  std::shared_ptr<Life> m_life = std::make_shared<Life>();
+  TaskScope m_tasks; // last; ended first thing in the destructor
 };
 
 } // namespace tavrin

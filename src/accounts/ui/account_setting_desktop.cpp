@@ -124,11 +124,11 @@ void AccountTabView::refreshUser() {
 void AccountTabView::editName() {
   const std::optional<AppUser> user = m_context.user();
   auto panel = std::make_shared<QPointer<QWidget>>();
-  QPointer<AccountTabView> self = this;
-  *panel = new EditNamePanel(user ? user->name : QString(), [self, panel](QString name) {
-    if (self)
-      runDetached(self->onNameSubmitted(std::move(name), *panel), "onNameSubmitted");
-  });
+  *panel = new EditNamePanel(
+      user ? user->name : QString(), [this, view = m_tasks.lifetime(), panel](QString name) {
+        if (!view.ended())
+          runDetached(onNameSubmitted(std::move(name), *panel), "onNameSubmitted");
+      });
   Methods::openAdaptiveModal(this, *panel, insetSides(525));
 }
 

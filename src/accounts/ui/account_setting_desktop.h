@@ -50,6 +50,7 @@ private:
   AccountContext m_context;
   QLabel *m_name;
   QLabel *m_email;
+  TaskScope m_tasks; // last: a name typed after the view went is not sent
 };
 
 class SecurityTabBody : public QWidget {

@@ -453,7 +453,8 @@ QCoro::Task<void> confirmDeletion(QPointer<DeleteAccountButton> button) {
 void DeleteAccountButton::handleTap() { runDetached(confirmDeletion(this), "Account deletion"); }
 
 QCoro::Task<void> DeleteAccountButton::deleteConfirmed() {
-  QPointer<DeleteAccountButton> self = this;
+  // A deletion goes on to the onboarding screen also when the button went meanwhile.
+  const TaskScope::Lifetime button = m_tasks.lifetime();
   std::shared_ptr<AccountActions> actions = m_context.actions;
   AppRouter *router = m_context.router;
   bool deleted = false;
@@ -466,8 +467,8 @@ QCoro::Task<void> DeleteAccountButton::deleteConfirmed() {
   if (deleted) {
     if (router)
       router->go("/onboarding_screen");
-  } else if (self) {
-    Methods::showSnackbar(self, kRecentAuthenticationMessage);
+  } else if (!button.ended()) {
+    Methods::showSnackbar(this, kRecentAuthenticationMessage);
   }
 }
 

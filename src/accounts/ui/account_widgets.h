@@ -6,6 +6,7 @@
 #include "accounts/ui/account_context.h"
 #include "app/ui/settings_option_tile.h"
 #include "shared/ui/text_widgets.h"
+#include "support/task_scope.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>
@@ -188,6 +189,7 @@ protected:
 
 private:
   AccountContext m_context;
+  TaskScope m_tasks; // last: what a deletion that ends after the button went asks
 };
 
 // A selectable card or chip with a title, an optional description and a round indicator: green

@@ -154,13 +154,14 @@ void HelpCenterSheet::handleSubmissionState() {
 }
 
 QCoro::Task<void> HelpCenterSheet::finishSubmission(HelpCenterSubmissionResult result) {
-  QPointer<HelpCenterSheet> self = this;
+  // The ticket is sent: the controller is reset also when the sheet closed meanwhile.
+  const TaskScope::Lifetime sheet = m_tasks.lifetime();
   QPointer<HelpCenterTicketController> controller = m_controller;
   const bool launched = co_await showEmailPromptAndMaybeLaunch(result);
-  if (self) {
+  if (!sheet.ended()) {
     if (!launched)
-      Methods::showSnackbar(self, kTicketSent);
-    ModalOverlay::pop(self);
+      Methods::showSnackbar(this, kTicketSent);
+    ModalOverlay::pop(this);
   }
   if (controller)
     controller->reset();
@@ -168,7 +169,7 @@ QCoro::Task<void> HelpCenterSheet::finishSubmission(HelpCenterSubmissionResult r
 
 QCoro::Task<bool>
 HelpCenterSheet::showEmailPromptAndMaybeLaunch(HelpCenterSubmissionResult result) {
-  QPointer<HelpCenterSheet> self = this;
+  const TaskScope::Lifetime sheet = m_tasks.lifetime();
   QPointer<HelpCenterTicketController> controller = m_controller;
   ModalOptions options;
   options.maxWidth = 452;
@@ -177,8 +178,8 @@ HelpCenterSheet::showEmailPromptAndMaybeLaunch(HelpCenterSubmissionResult result
   if (answer.toBool() != true || !controller)
     co_return false;
   const bool opened = controller->launchSupportEmail(result.supportEmail, result.ticket.question);
-  if (!opened && self)
-    Methods::showSnackbar(self, "We couldn't open your email app. Please email us at " +
+  if (!opened && !sheet.ended())
+    Methods::showSnackbar(this, "We couldn't open your email app. Please email us at " +
                                     result.supportEmail + " manually.");
   co_return opened;
 }

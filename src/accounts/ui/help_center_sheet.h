@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "support/task_scope.h"
+
 class QLabel;
 class QPlainTextEdit;
 
@@ -50,6 +52,7 @@ private:
   QPlainTextEdit *m_question;
   QLabel *m_error;
   PrimaryButton *m_send;
+  TaskScope m_tasks; // last: what a prompt answered after the sheet closed asks
 };
 
 } // namespace tavrin

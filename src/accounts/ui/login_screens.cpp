@@ -230,7 +230,7 @@ OnBoardingScreenView::OnBoardingScreenView(AuthController &auth, AppRouter &rout
     connect(&auth.googleLoading, &StateHolderSignals::changed, google, follow);
     follow();
     connect(google, &QPushButton::clicked, this,
-            [this, &auth] { signInWithGoogle(QPointer<QWidget>(this), auth); });
+            [this, &auth] { signInWithGoogle(screenContext(this), auth); });
     column->addWidget(google);
     column->addSpacing(16);
     showAuthErrors(this, auth);
@@ -252,11 +252,11 @@ void OnBoardingScreenView::paintEvent(QPaintEvent *) {
   painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, kBackgroundDim));
 }
 
-QCoro::Task<void> OnBoardingScreenView::signInWithGoogle(QPointer<QWidget> self,
+QCoro::Task<void> OnBoardingScreenView::signInWithGoogle(QPointer<QObject> screen,
                                                          AuthController &auth) {
   auth.googleLoading.set(true);
   try {
-    co_await auth.signInWithGoogle(QPointer<QObject>(self.data()));
+    co_await auth.signInWithGoogle(std::move(screen));
   } catch (const std::exception &error) {
     qCWarning(lcAccounts).noquote() << "Google sign-in failed: " + QString::fromUtf8(error.what());
   }
@@ -294,14 +294,13 @@ LoginScreenView::LoginScreenView(AuthController &auth, AppRouter &router, AuthVa
 void LoginScreenView::submit() {
   if (m_button->isLoading() || !validateAll({m_email, m_password}))
     return;
-  signIn(this, m_auth, m_email->text().trimmed(), m_password->text().trimmed());
+  signIn(screenContext(this), m_auth, m_email->text().trimmed(), m_password->text().trimmed());
 }
 
-QCoro::Task<void> LoginScreenView::signIn(QPointer<LoginScreenView> self,
-                                             AuthController &auth, QString email,
-                                             QString password) {
+QCoro::Task<void> LoginScreenView::signIn(QPointer<QObject> screen, AuthController &auth,
+                                          QString email, QString password) {
   const bool result =
-      co_await auth.signInEmailPassword(std::move(email), std::move(password), screenContext(self));
+      co_await auth.signInEmailPassword(std::move(email), std::move(password), std::move(screen));
   qCDebug(lcAccounts).noquote() << "result is :" << result;
 }
 
@@ -326,9 +325,8 @@ SignUpScreenView::SignUpScreenView(AuthController &auth, AppRouter &router, Auth
   m_button->setObjectName("createAccountButton");
   m_name->setValidator([](const QString &text) { return FormValidation::checkEmpty(text); });
   m_phone->setValidator([this](const QString &) { return signUpPhoneError(m_lastPhone); });
-  m_confirm->setValidator([this](const QString &text) {
-    return confirmPasswordError(m_password->text(), text);
-  });
+  m_confirm->setValidator(
+      [this](const QString &text) { return confirmPasswordError(m_password->text(), text); });
   connect(m_phone, &InternationalPhoneField::changed, this,
           [this](const PhoneEntry &entry) { m_lastPhone = entry; });
   m_phone->layout()->setSpacing(8);
@@ -364,24 +362,22 @@ void SignUpScreenView::submit() {
   if (m_lastPhone && !m_lastPhone->number.trimmed().isEmpty())
     phone = UserPhoneNumber{m_lastPhone->countryISOCode, m_lastPhone->countryCode,
                             m_lastPhone->number.trimmed()};
-  const auto signUp = [](QPointer<SignUpScreenView> self, AuthController &auth,
-                         QString email, QString password, QString name,
-                         QString organization, std::optional<UserPhoneNumber> phone,
-                         bool consent) -> QCoro::Task<void> {
+  const auto signUp = [](SignUpScreenView *view, TaskScope::Lifetime screen, AuthController &auth,
+                         QString email, QString password, QString name, QString organization,
+                         std::optional<UserPhoneNumber> phone, bool consent) -> QCoro::Task<void> {
     try {
       co_await auth.signupEmailPassword(email, password, name, organization, phone,
-                                        screenContext(self), consent);
+                                        screenContext(view), consent);
     } catch (const std::exception &error) {
       // Account errors arrive through the controller's snackbar; any other says what failed.
       const QString text = QString::fromUtf8(error.what());
       qCWarning(lcAccounts).noquote() << "Sign-up failed: " + text;
-      if (self)
-        Methods::showSnackbar(self, text);
+      if (!screen.ended())
+        Methods::showSnackbar(view, text);
     }
   };
-  signUp(this, m_auth, m_email->text().trimmed(), m_password->text().trimmed(),
-         m_name->text().trimmed(), m_organization->text().trimmed(), phone,
-         m_consent->isChecked());
+  signUp(this, m_tasks.lifetime(), m_auth, m_email->text().trimmed(), m_password->text().trimmed(),
+         m_name->text().trimmed(), m_organization->text().trimmed(), phone, m_consent->isChecked());
 }
 
 void SignUpScreenView::mousePressEvent(QMouseEvent *event) {
@@ -408,19 +404,18 @@ ForgotPasswordScreenView::ForgotPasswordScreenView(AuthController &auth, AppRout
   column->addSpacing(80);
   column->addStretch();
   connect(m_button, &QPushButton::clicked, this, &ForgotPasswordScreenView::submit);
-  connect(m_email->lineEdit(), &QLineEdit::returnPressed, this,
-          &ForgotPasswordScreenView::submit);
+  connect(m_email->lineEdit(), &QLineEdit::returnPressed, this, &ForgotPasswordScreenView::submit);
 }
 
 void ForgotPasswordScreenView::submit() {
   if (m_button->isLoading() || !validateAll({m_email}))
     return;
-  requestReset(this, m_auth, m_router, m_email->text().trimmed());
+  requestReset(m_tasks.lifetime(), m_auth, m_router, m_email->text().trimmed());
 }
 
-QCoro::Task<void> ForgotPasswordScreenView::requestReset(
-    QPointer<ForgotPasswordScreenView> self, AuthController &auth, AppRouter &router,
-    QString email) {
+QCoro::Task<void> ForgotPasswordScreenView::requestReset(TaskScope::Lifetime screen,
+                                                         AuthController &auth, AppRouter &router,
+                                                         QString email) {
   try {
     co_await auth.sendPasswordResetEmail(email);
   } catch (const std::exception &error) {
@@ -429,7 +424,7 @@ QCoro::Task<void> ForgotPasswordScreenView::requestReset(
         << "Password reset request failed: " + QString::fromUtf8(error.what());
     co_return;
   }
-  if (self)
+  if (!screen.ended())
     router.push("/verify_email", email);
 }
 

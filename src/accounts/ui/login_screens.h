@@ -6,6 +6,7 @@
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/international_phone_field.h"
 #include "app/ui/layout_spec_scope.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -69,7 +70,8 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-  static QCoro::Task<void> signInWithGoogle(QPointer<QWidget> self, AuthController &auth);
+  // `screen`: where the controller's messages show; it may close first.
+  static QCoro::Task<void> signInWithGoogle(QPointer<QObject> screen, AuthController &auth);
 
   QPixmap m_background; // none on the desktop
 };
@@ -86,8 +88,9 @@ public:
   void submit();
 
 private:
-  static QCoro::Task<void> signIn(QPointer<LoginScreenView> self, AuthController &auth,
-                                  QString email, QString password);
+  // `screen`: where the controller's messages show; it may close first.
+  static QCoro::Task<void> signIn(QPointer<QObject> screen, AuthController &auth, QString email,
+                                  QString password);
 
   AuthController &m_auth;
   CustomTextField *m_email;
@@ -122,6 +125,7 @@ private:
   QCheckBox *m_consent;
   PrimaryButton *m_button;
   std::optional<PhoneEntry> m_lastPhone;
+  TaskScope m_tasks; // last: a sign-up that fails after the screen went shows nothing on it
 };
 
 class ForgotPasswordScreenView : public QWidget {
@@ -135,13 +139,15 @@ public:
   void submit();
 
 private:
-  static QCoro::Task<void> requestReset(QPointer<ForgotPasswordScreenView> self,
-                                        AuthController &auth, AppRouter &router, QString email);
+  // Moves on to the check-your-e-mail screen only while `screen` lasts.
+  static QCoro::Task<void> requestReset(TaskScope::Lifetime screen, AuthController &auth,
+                                        AppRouter &router, QString email);
 
   AuthController &m_auth;
   AppRouter &m_router;
   CustomTextField *m_email;
   PrimaryButton *m_button;
+  TaskScope m_tasks; // last
 };
 
 // Each screen in the phone, tablet and desktop forms.

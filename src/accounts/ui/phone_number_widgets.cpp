@@ -57,14 +57,14 @@ AddPhoneNumberSheet::AddPhoneNumberSheet(const std::optional<UserPhoneNumber> &s
   layout->addWidget(m_submit);
   setMinimumWidth(420);
   connect(m_submit, &QPushButton::clicked, this, [this] {
-    [](QPointer<AddPhoneNumberSheet> self) -> QCoro::Task<void> {
+    [](QCoro::Task<std::optional<QString>> submitting) -> QCoro::Task<void> {
       try {
-        co_await self->submit();
+        co_await std::move(submitting);
       } catch (const std::exception &error) {
         qCWarning(lcAccounts).noquote()
             << "Adding the phone number failed: " + QString::fromUtf8(error.what());
       }
-    }(this);
+    }(submit());
   });
 }
 
@@ -84,16 +84,17 @@ QCoro::Task<std::optional<QString>> AddPhoneNumberSheet::submit() {
   const QString national = entry.number.trimmed();
   const QString number = (entry.countryCode + national).trimmed();
   setSubmitting(true);
-  QPointer<AddPhoneNumberSheet> self(this);
+  // The number is stored also when the sheet closed meanwhile; only the sheet is left alone.
+  const TaskScope::Lifetime sheet = m_tasks.lifetime();
   StorePhone store = m_store;
   try {
     co_await store(UserPhoneNumber{entry.countryISOCode, entry.countryCode, national});
   } catch (...) {
-    if (self)
-      self->setSubmitting(false);
+    if (!sheet.ended())
+      setSubmitting(false);
     throw;
   }
-  if (!self)
+  if (sheet.ended())
     co_return number;
   setSubmitting(false);
   Toast::show(this, "Phone number added");
@@ -136,14 +137,14 @@ MissingPhoneNudgeCard::MissingPhoneNudgeCard(AddPhoneNumberSheet::StorePhone sto
   layout->addWidget(title, 1);
   layout->addWidget(m_add);
   connect(m_add, &QPushButton::clicked, this, [this] {
-    [](QPointer<MissingPhoneNudgeCard> self) -> QCoro::Task<void> {
+    [](QCoro::Task<std::optional<QString>> adding) -> QCoro::Task<void> {
       try {
-        co_await showAddPhoneNumberSheet(self, self->m_store, self->m_appUser);
+        co_await std::move(adding);
       } catch (const std::exception &error) {
         qCWarning(lcAccounts).noquote()
             << "Adding the phone number failed: " + QString::fromUtf8(error.what());
       }
-    }(this);
+    }(showAddPhoneNumberSheet(this, m_store, m_appUser));
   });
   connect(&appUser, &StateHolderSignals::changed, this, &MissingPhoneNudgeCard::refresh);
   refresh();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "accounts/model/app_user.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -42,6 +43,7 @@ private:
   InternationalPhoneField *m_field;
   PrimaryButton *m_submit;
   bool m_submitting = false;
+  TaskScope m_tasks; // last: what a save that ends after the sheet closed asks
 };
 
 // Opens the sheet over `context`'s window, starting with the signed-in user's stored number;

@@ -53,7 +53,7 @@ VerifyEmailScreenView::VerifyEmailScreenView(AuthController &auth, AppRouter &ro
                                                    AuthVariant variant, QWidget *parent)
     : QWidget(parent), m_auth(auth), m_email(std::move(email)), m_reloadUser(std::move(reloadUser)),
       m_countdown(timers.createTimer([this] { tick(); })),
-      m_checkTimer(timers.createTimer([this] { check(this); })), m_states(new QStackedWidget),
+      m_checkTimer(timers.createTimer([this] { check(); })), m_states(new QStackedWidget),
       m_resendLine(new QLabel) {
   setObjectName(variant == AuthVariant::desktop  ? "verifyEmailScreenDesktop"
                 : variant == AuthVariant::tablet ? "verifyEmailScreenTablet"
@@ -175,22 +175,24 @@ void VerifyEmailScreenView::setVerified() {
   m_states->setCurrentIndex(1);
 }
 
-QCoro::Task<void> VerifyEmailScreenView::check(QPointer<VerifyEmailScreenView> self) {
-  ReloadUser reload = self->m_reloadUser;
+QCoro::Task<void> VerifyEmailScreenView::check() {
+  ReloadUser reload = m_reloadUser;
   std::optional<CloudUser> user;
   try {
-    user = co_await reload();
+    user = co_await m_tasks.guard(reload());
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &error) {
     qCWarning(lcAccounts).noquote()
         << "VerifyEmailScreen: reload failed: " + QString::fromUtf8(error.what());
   }
-  if (!self || self->m_verified)
+  if (m_verified)
     co_return;
   if (user && user->emailVerified) {
-    self->setVerified();
+    setVerified();
     co_return;
   }
-  self->m_checkTimer->start(kCheckEvery);
+  m_checkTimer->start(kCheckEvery);
 }
 
 VerifyEmailScreen::VerifyEmailScreen(AuthController &auth, AppRouter &router,

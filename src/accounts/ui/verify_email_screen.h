@@ -7,6 +7,7 @@
 #include "app/ui/layout_spec_scope.h"
 #include "cloud/cloud_user.h"
 #include "support/clock.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -54,7 +55,7 @@ private:
   void tick();
   void refreshResendLine();
   void setVerified();
-  static QCoro::Task<void> check(QPointer<VerifyEmailScreenView> self);
+  QCoro::Task<void> check();
 
   AuthController &m_auth;
   AuthVariant m_variant;
@@ -66,6 +67,7 @@ private:
   std::unique_ptr<SingleShotTimer> m_checkTimer;
   QStackedWidget *m_states;
   QLabel *m_resendLine;
+  TaskScope m_tasks; // last: a check that ends after the screen went touches nothing of it
 };
 
 using VerifyEmailScreenMobile = AuthScreenVariant<VerifyEmailScreenView, AuthVariant::phone>;

@@ -29,7 +29,7 @@ AuthGuardModel::AuthGuardModel(AuthStateSource &auth, AppUserSource &appUser,
   update();
 }
 
-AuthGuardModel::~AuthGuardModel() { *m_alive = false; }
+AuthGuardModel::~AuthGuardModel() = default;
 
 void AuthGuardModel::update() {
   using Status = AuthenticationState::Status;
@@ -97,10 +97,11 @@ void AuthGuardModel::giveUp() {
 QCoro::Task<void> AuthGuardModel::signOutIfSessionRejected(QString uid) {
   if (m_auth.cloudUserId() != uid)
     co_return;
-  const std::shared_ptr<bool> alive = m_alive;
   QString rejection;
   try {
-    co_await m_refreshIdToken();
+    co_await m_tasks.guard(m_refreshIdToken());
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const CloudException &error) {
     rejection = error.code;
   } catch (const std::exception &error) {
@@ -108,8 +109,7 @@ QCoro::Task<void> AuthGuardModel::signOutIfSessionRejected(QString uid) {
                                     QString::fromUtf8(error.what());
   }
   // Offline is not a rejection.
-  if (rejection.isEmpty() || rejection == kNetworkRequestFailed || !*alive ||
-      m_auth.cloudUserId() != uid)
+  if (rejection.isEmpty() || rejection == kNetworkRequestFailed || m_auth.cloudUserId() != uid)
     co_return;
   qCDebug(lcApp).noquote() << "[AuthGuard] saved session for " + uid + " was rejected (" +
                                   rejection + "); signing out";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/clock.h"
+#include "support/task_scope.h"
 
 #include <QObject>
 #include <QString>
@@ -57,7 +58,7 @@ private:
   QString m_watchedUid;
   bool m_gaveUp = false;
   View m_view = View::splash;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  TaskScope m_tasks; // last: a check that ends after the model went touches nothing of it
 };
 
 } // namespace tavrin

@@ -23,7 +23,7 @@ CanvasProjectGateModel::CanvasProjectGateModel(ProjectLookup &projects, PageLook
     connect(source, SIGNAL(changed()), this, SIGNAL(changed()));
 }
 
-CanvasProjectGateModel::~CanvasProjectGateModel() { *m_alive = false; }
+CanvasProjectGateModel::~CanvasProjectGateModel() = default;
 
 void CanvasProjectGateModel::setArgs(CanvasGateArgs args) {
   const bool pageChanged = !sameOptional(args.pageId, m_args.pageId);
@@ -53,15 +53,14 @@ QCoro::Task<void> CanvasProjectGateModel::loadProject() {
   m_projectLoading = true;
   m_projectError.clear();
   m_fetchedProject.reset();
-  const std::shared_ptr<bool> alive = m_alive;
   std::optional<Project> fetched;
   try {
-    fetched = co_await m_projects.fetchProjectById(id);
+    fetched = co_await m_tasks.guard(m_projects.fetchProjectById(id));
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &) {
     // Counts as not found: the error screen says so.
   }
-  if (!*alive)
-    co_return;
   m_projectLoading = false;
   if (fetched)
     m_fetchedProject = fetched;
@@ -116,13 +115,9 @@ CanvasProjectGateModel::Result CanvasProjectGateModel::resolveFor(const Project 
   }
   const bool wanting = !pageId.isEmpty() && (!page || isIncompletePage(*page));
   if (wanting && m_pageError.isEmpty() && !m_pageLoading && m_lastPageLoadKey != loadKey) {
-    const std::shared_ptr<bool> alive = m_alive;
+    // Queued on this model: its going drops the call.
     QMetaObject::invokeMethod(
-        this,
-        [this, alive, projectId = project.uid, pageId] {
-          if (*alive)
-            ensurePageLoaded(projectId, pageId);
-        },
+        this, [this, projectId = project.uid, pageId] { ensurePageLoaded(projectId, pageId); },
         Qt::QueuedConnection);
   }
   if (pageId.isEmpty() && !m_args.pageOptional)
@@ -153,15 +148,16 @@ QCoro::Task<void> CanvasProjectGateModel::ensurePageLoaded(QString projectId, QS
   m_pageLoading = true;
   m_pageError.clear();
   ++m_pageFetches;
-  const std::shared_ptr<bool> alive = m_alive;
   std::optional<ProjectPage> page;
   try {
-    page = co_await m_pages.fetchPageById(projectId, pageId);
+    page = co_await m_tasks.guard(m_pages.fetchPageById(projectId, pageId));
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &) {
     // Counts as not found: the error screen says so.
   }
-  // Gone, or routed to another page meanwhile: this answer is for nobody.
-  if (!*alive || key != m_lastPageLoadKey)
+  // Routed to another page meanwhile: this answer is for nobody.
+  if (key != m_lastPageLoadKey)
     co_return;
   m_pageLoading = false;
   if (page)
@@ -190,12 +186,10 @@ void CanvasProjectGateModel::syncActiveProject(const Project &project,
       !page && (projectChange || clearPage) && m_selection.currentPageIndex() != -1;
   if (!projectChange && !pageChange && !clearPage && !resetIndex)
     return;
-  const std::shared_ptr<bool> alive = m_alive;
+  // Queued on this model: its going drops the call.
   QMetaObject::invokeMethod(
       this,
-      [this, alive, project, page, projectChange, clearPage, resetIndex] {
-        if (!*alive)
-          return;
+      [this, project, page, projectChange, clearPage, resetIndex] {
         if (projectChange)
           m_selection.setActiveProject(project);
         if (page)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "support/coro.h"
+#include "support/task_scope.h"
 #include <QCoro/QCoroFwd>
 
 #include <memory>
@@ -121,7 +122,7 @@ private:
   std::optional<ProjectPage> m_storedPage; // the routed page as the page list last held it
   QString m_syncedPageKey;       // the routed page last handed to the selection
   int m_pageFetches = 0;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  TaskScope m_tasks; // last: a fetch that ends after the model went touches nothing of it
 };
 
 } // namespace tavrin

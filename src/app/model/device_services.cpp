@@ -138,13 +138,11 @@ QCoro::Task<void> DeviceHeartbeatService::sendIfDue() {
   const int64_t now = m_clock.now().microsecondsSinceEpoch / 1000;
   if (now - last < std::chrono::milliseconds(kInterval).count())
     co_return;
-  const QPointer<DeviceHeartbeatService> self(this);
   try {
-    co_await m_registry.sendHeartbeat(m_uid);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(m_registry.sendHeartbeat(m_uid));
     m_settings.setValue(kLastHeartbeatKey,
                         static_cast<qlonglong>(m_clock.now().microsecondsSinceEpoch / 1000));
+  } catch (const OwnerGone &) {
   } catch (const std::exception &error) {
     qCWarning(lcApp).noquote() << "Device heartbeat failed: " + QString::fromUtf8(error.what());
   }

@@ -6,6 +6,7 @@
 #include "app/model/app_environment.h"
 #include "support/clock.h"
 #include "support/json_map.h"
+#include "support/task_scope.h"
 
 #include <QObject>
 #include <QString>
@@ -78,6 +79,7 @@ private:
   QString m_uid;
   bool m_started = false;
   QMetaObject::Connection m_resumed;
+  TaskScope m_tasks; // last: a send that ends after the service went touches nothing of it
 };
 
 } // namespace tavrin

@@ -25,6 +25,8 @@ public:
   virtual ~SaveFileDialog() = default;
   // The chosen path, or none when the user cancels.
   virtual QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) = 0;
+  // Closes the dialogs open now as the user's cancel would: their requests answer none.
+  virtual void cancelOpen() = 0;
 };
 
 } // namespace tavrin

@@ -343,12 +343,11 @@ void ProjectsHeaderBar::setVersionGate(const VersionGateResult &gate) {
 }
 
 QCoro::Task<void> ProjectsHeaderBar::refreshVersionGate() {
-  QPointer<ProjectsHeaderBar> self = this;
   try {
     const VersionGateResult gate =
-        co_await computeVersionGate(*m_config, PackageInfo::current().version);
-    if (self)
-      setVersionGate(gate);
+        co_await m_tasks.guard(computeVersionGate(*m_config, PackageInfo::current().version));
+    setVersionGate(gate);
+  } catch (const OwnerGone &) {
   } catch (const std::exception &error) {
     qCWarning(lcApp).noquote() << "[ProjectsHeaderBar] version gate failed: " +
                                       QString::fromUtf8(error.what());
@@ -356,14 +355,15 @@ QCoro::Task<void> ProjectsHeaderBar::refreshVersionGate() {
 }
 
 QCoro::Task<void> ProjectsHeaderBar::onUpdatePressed() {
-  QPointer<ProjectsHeaderBar> self = this;
   QPointer<DesktopUpdateService> updater = m_updater;
   const QString url = m_gate.url;
   std::optional<QString> failure;
   try {
     if (!updater)
       throw std::logic_error("No update service");
-    co_await updater->triggerUpdate(url);
+    co_await m_tasks.guard(updater->triggerUpdate(url));
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const DesktopUpdateServiceException &error) {
     qCWarning(lcApp).noquote() << "[ProjectsHeaderBar] desktop update action failed: " +
                                       error.message;
@@ -373,8 +373,6 @@ QCoro::Task<void> ProjectsHeaderBar::onUpdatePressed() {
                                       QString::fromUtf8(error.what());
     failure = "Update failed. Please try again later.";
   }
-  if (!self)
-    co_return;
   if (failure)
     Methods::showSnackbar(this, *failure, QColor::fromRgba(kErrorColor));
   else

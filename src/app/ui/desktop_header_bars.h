@@ -4,6 +4,7 @@
 
 #include "accounts/model/app_config.h"
 #include "domain/project.h"
+#include "support/task_scope.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -100,6 +101,7 @@ private:
   AppConfigProvider *m_config;
   QPointer<DesktopUpdateService> m_updater;
   VersionGateResult m_gate;
+  TaskScope m_tasks; // last: a check that ends after the bar went touches nothing of it
 };
 
 class CanvasHeaderBar : public DesktopHeaderBar {

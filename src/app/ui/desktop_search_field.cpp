@@ -305,14 +305,14 @@ void DesktopSearchField::onTextChanged(const QString &text) {
 }
 
 QCoro::Task<void> DesktopSearchField::submit(QString text) {
-  QPointer<DesktopSearchField> self(this);
   try {
-    co_await m_search.onSubmit(text);
+    co_await m_tasks.guard(m_search.onSubmit(text));
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &error) {
     qCWarning(lcApp).noquote() << "[DesktopSearchField] search failed:" << error.what();
   }
-  if (self)
-    self->showOverlay();
+  showOverlay();
 }
 
 void DesktopSearchField::refreshCard() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/model/project_search_port.h"
+#include "support/task_scope.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -85,6 +86,7 @@ private:
   bool m_overlayVisible = false;
   bool m_hasOpenedOnce = false;
   bool m_isResetting = false;
+  TaskScope m_tasks; // last: a search that ends after the field went touches nothing of it
 };
 
 } // namespace tavrin

@@ -265,9 +265,9 @@ void DesktopShell::refreshShareExport() {
   if (m_body && showPanel)
     m_body->hide();
   if (showPanel && !m_exportPanel) {
-    PlanPdfExportRequest request{*project, page, [self = QPointer<DesktopShell>(this)] {
-                                   if (self)
-                                     self->closeShareExport();
+    PlanPdfExportRequest request{*project, page, [this, shell = m_tasks.lifetime()] {
+                                   if (!shell.ended())
+                                     closeShareExport();
                                  }};
     const RouteContext context{m_router.current().location, {}, request, &m_container, &m_router};
     m_exportPanel = screens->build(kPlanExportPanel, context, [this] { closeShareExport(); });
@@ -480,23 +480,23 @@ QCoro::Task<void> DesktopShell::syncFromCloud() {
                                  " page=" +
                                  idOrNone(page ? std::optional(page->uid) : std::nullopt);
   setSyncing(true);
-  QPointer<DesktopShell> self(this);
   SyncCommands &sync = *m_sync;
   try {
-    co_await sync.pullFromServer(true);
+    co_await m_tasks.guard(sync.pullFromServer(true));
     const std::optional<ProjectPage> refreshed =
-        co_await sync.refreshActivePageFromStore("desktopSyncButton");
+        co_await m_tasks.guard(sync.refreshActivePageFromStore("desktopSyncButton"));
     qCInfo(lcApp).noquote() << "[DesktopShell][SyncFromCloud] done refreshedPage=" +
                                    idOrNone(refreshed ? std::optional(refreshed->uid)
                                                       : std::nullopt) +
                                    " count=" +
                                    QString::number(refreshed ? refreshed->measurements.size() : 0);
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &error) {
     qCWarning(lcApp).noquote() << "[DesktopShell] sync from cloud failed: " +
                                       QString::fromUtf8(error.what());
   }
-  if (self)
-    self->setSyncing(false);
+  setSyncing(false);
 }
 
 void registerDesktopShell(ScreenRegistry &screens) {

@@ -8,6 +8,7 @@
 #include "app/ui/screen_registry.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
+#include "support/task_scope.h"
 
 #include <QPointer>
 
@@ -117,6 +118,7 @@ private:
   QWidget *m_toolbar = nullptr;
   QWidget *m_body = nullptr;
   QShortcut *m_deleteShortcuts[2] = {};
+  TaskScope m_tasks; // last: a sync that ends after the shell went touches nothing of it
 };
 
 // Makes the desktop shell the application frame on desktops, the tablet or phone shell under

@@ -38,22 +38,19 @@ BuildItemsController::BuildItemsController(std::optional<QString> uid,
   reload();
 }
 
-BuildItemsController::~BuildItemsController() { *m_alive = false; }
+BuildItemsController::~BuildItemsController() = default;
 
 QCoro::Task<void> BuildItemsController::reload() {
   if (!m_uid)
     co_return;
-  const auto alive = m_alive;
   setState(AsyncValue<BuildItemDoc>::loading());
   try {
-    BuildItemDoc fetched = co_await m_repository.fetchBuildItems(*m_uid);
-    if (!*alive)
-      co_return;
+    BuildItemDoc fetched = co_await m_tasks.guard(m_repository.fetchBuildItems(*m_uid));
     setState(AsyncValue<BuildItemDoc>::data(std::move(fetched)));
     subscribe();
+  } catch (const OwnerGone &) {
   } catch (const std::exception &error) {
-    if (*alive)
-      setState(AsyncValue<BuildItemDoc>::error(QString::fromUtf8(error.what())));
+    setState(AsyncValue<BuildItemDoc>::error(QString::fromUtf8(error.what())));
   }
 }
 

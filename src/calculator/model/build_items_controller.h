@@ -8,6 +8,7 @@
 #include "support/async_value.h"
 #include "support/clock.h"
 #include "support/state_holder.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -58,7 +59,7 @@ private:
   Clock &m_clock;
   AsyncValue<BuildItemDoc> m_state = AsyncValue<BuildItemDoc>::loading();
   std::unique_ptr<DocumentListener> m_subscription;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  TaskScope m_tasks; // last: a load that ends after the controller went touches nothing of it
 };
 
 // The group ids of the root order once each, then the other groups in catalogue order.

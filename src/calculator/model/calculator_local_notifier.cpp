@@ -27,9 +27,9 @@ void appendPageRows(std::vector<CalculatorItem> &out,
     if (!isCalculatorMeasurement(m))
       continue;
     measurementIds.push_back(m.uid);
-    rows.emplace(m.uid, CalculatorItem::fromMeasurement({shared, m}, entryOf(inputs, m.uid),
-                                                        page.uid, page.name,
-                                                        page.measurementSystem));
+    rows.emplace(m.uid,
+                 CalculatorItem::fromMeasurement({shared, m}, entryOf(inputs, m.uid), page.uid,
+                                                 page.name, page.measurementSystem));
   }
   for (const QString &id : manualIds)
     rows.emplace(id, CalculatorItem::fromManual(id, *entryOf(inputs, id), page.uid, page.name,
@@ -102,9 +102,8 @@ private:
   }
 
   void wallRow(const Shared<CanvasMeasurement> &shared, const ProjectPage &page,
-               const QString &anchorId,
-               const std::optional<AreaPerimeter> &length, const std::optional<QString> &partId,
-               std::vector<CalculatorItem> &out) const {
+               const QString &anchorId, const std::optional<AreaPerimeter> &length,
+               const std::optional<QString> &partId, std::vector<CalculatorItem> &out) const {
     const CanvasMeasurement &m = *shared;
     const QString rowId = partId ? PartTarget{PartSlot::wall, page.uid, m.uid, *partId}.rowId()
                                  : WallTarget{page.uid, m.uid}.rowId();
@@ -116,10 +115,10 @@ private:
       height = wall->wall.heightFt;
     if (!height)
       return;
-    out.push_back(CalculatorItem::fromWall(
-        shared, length, entryOf(m_inputs, rowId), page.uid, page.name, partId, *height,
-        wall ? std::optional(wall->wall.wallId) : std::nullopt, page.measurementSystem,
-        page.scale));
+    out.push_back(CalculatorItem::fromWall(shared, length, entryOf(m_inputs, rowId), page.uid,
+                                           page.name, partId, *height,
+                                           wall ? std::optional(wall->wall.wallId) : std::nullopt,
+                                           page.measurementSystem, page.scale));
   }
 
   void partRows(const Shared<CanvasMeasurement> &shared, const ProjectPage &page,
@@ -135,12 +134,14 @@ private:
     const CalculatorRow *entry = entryOf(m_inputs, componentRowId);
     out.push_back(CalculatorItem::fromComponent(
         shared, component, page.uid, page.name, page.measurementSystem,
-        {.entry = entry ? std::optional(*entry) : std::nullopt, .priced = true, .wall = wallEntry}));
+        {.entry = entry ? std::optional(*entry) : std::nullopt,
+         .priced = true,
+         .wall = wallEntry}));
     const bool isArea = m.measurementType == CanvasMeasurmentType::areaMeasurement;
     if (isArea) {
-      out.push_back(CalculatorItem::fromPartPerimeter(shared, component, entryOf(m_inputs, perimeterRowId),
-                                                      page.uid, page.name,
-                                                      page.measurementSystem, wallEntry));
+      out.push_back(CalculatorItem::fromPartPerimeter(
+          shared, component, entryOf(m_inputs, perimeterRowId), page.uid, page.name,
+          page.measurementSystem, wallEntry));
       wallRow(shared, page, perimeterRowId,
               component.perimeter ? component.perimeter : AreaPerimeter::needsReview(),
               component.partId, out);
@@ -170,8 +171,8 @@ std::vector<CalculatorItem> calculatorRows(std::shared_ptr<const CalculatorRowIn
       std::vector<QString> manualIds;
       for (const QString &id : section) {
         const CalculatorRow *entry = entryOf(inputs, id);
-        if (entry && entry->isManual && std::find(manualIds.begin(), manualIds.end(), id) ==
-                                            manualIds.end())
+        if (entry && entry->isManual &&
+            std::find(manualIds.begin(), manualIds.end(), id) == manualIds.end())
           manualIds.push_back(id);
       }
       appendPageRows(rows, shared, page, section, manualIds);
@@ -193,7 +194,7 @@ CalculatorLocalNotifier::CalculatorLocalNotifier(CalculatorRowInputs inputs, Ser
     : m_services(services),
       m_rows(calculatorRows(std::make_shared<const CalculatorRowInputs>(std::move(inputs)))) {}
 
-CalculatorLocalNotifier::~CalculatorLocalNotifier() { *m_alive = false; }
+CalculatorLocalNotifier::~CalculatorLocalNotifier() = default;
 
 const CalculatorItem *CalculatorLocalNotifier::rowById(const QString &rowId) const {
   const auto it = std::find_if(m_rows.begin(), m_rows.end(),
@@ -207,13 +208,13 @@ void CalculatorLocalNotifier::publish(std::vector<CalculatorItem> rows) {
 }
 
 QCoro::Task<void> CalculatorLocalNotifier::savePricing(QCoro::Task<void> save,
-                                                      std::shared_ptr<bool> alive,
-                                                      SnackbarService *snackbar) {
+                                                       TaskScope::Lifetime notifier,
+                                                       SnackbarService *snackbar) {
   try {
     co_await std::move(save);
   } catch (const std::exception &error) {
     Logger::log("GENERAL", "[Calculator] pricing save failed: " + QString::fromUtf8(error.what()));
-    if (*alive && snackbar)
+    if (!notifier.ended() && snackbar)
       snackbar->show("Unable to save pricing. Please try again.");
   }
 }
@@ -229,17 +230,16 @@ QCoro::Task<void> CalculatorLocalNotifier::updateManual(QString rowId,
       item = item.copyWith(changes);
   }
   const Services services = m_services;
-  const auto alive = m_alive;
+  const TaskScope::Lifetime alive = m_tasks.lifetime();
   publish(std::move(next));
   // From here on `this` may be gone: the save's result replaces the row list.
-  co_await savePricing(services.overlay->updateManualRow(
-      rowId, {.name = changes.name,
-              .qty = changes.qty,
-              .unit = changes.unit,
-              .cost = changes.cost,
-              .markup = changes.markup,
-              .hidden = changes.isHidden}),
-      alive, services.snackbar);
+  co_await savePricing(services.overlay->updateManualRow(rowId, {.name = changes.name,
+                                                                 .qty = changes.qty,
+                                                                 .unit = changes.unit,
+                                                                 .cost = changes.cost,
+                                                                 .markup = changes.markup,
+                                                                 .hidden = changes.isHidden}),
+                       alive, services.snackbar);
 }
 
 QCoro::Task<void> CalculatorLocalNotifier::updateManualName(QString rowId, QString name) {
@@ -262,7 +262,7 @@ QCoro::Task<void> CalculatorLocalNotifier::removeManualRow(QString rowId) {
   std::vector<CalculatorItem> next = m_rows;
   std::erase_if(next, [&](const CalculatorItem &item) { return item.id == rowId; });
   const Services services = m_services;
-  const auto alive = m_alive;
+  const TaskScope::Lifetime alive = m_tasks.lifetime();
   publish(std::move(next));
   co_await savePricing(services.overlay->removeManualRow(rowId), alive, services.snackbar);
 }
@@ -283,7 +283,7 @@ QCoro::Task<void> CalculatorLocalNotifier::updateRate(QString rowId, std::option
       item = item.copyWith({.cost = cost, .markup = markup});
   }
   const Services services = m_services;
-  const auto alive = m_alive;
+  const TaskScope::Lifetime alive = m_tasks.lifetime();
   publish(std::move(next));
   if (isManual) {
     if (services.overlay)

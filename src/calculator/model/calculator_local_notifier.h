@@ -7,6 +7,7 @@
 #include "calculator/model/pricing_overlay.h"
 #include "geometry/calculator_item.h"
 #include "support/async_value.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -70,14 +71,14 @@ private:
                                std::optional<double> markup);
   // Awaits a save and reports its failure while the notifier lives. Static: a save's own
   // result may replace the notifier before the save completes.
-  static QCoro::Task<void> savePricing(QCoro::Task<void> save, std::shared_ptr<bool> alive,
+  static QCoro::Task<void> savePricing(QCoro::Task<void> save, TaskScope::Lifetime notifier,
                                        SnackbarService *snackbar);
   const CalculatorItem *rowById(const QString &rowId) const;
   void publish(std::vector<CalculatorItem> rows);
 
   Services m_services;
   std::vector<CalculatorItem> m_rows;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  TaskScope m_tasks; // last: what a save that ends after the notifier went asks
 };
 
 } // namespace tavrin

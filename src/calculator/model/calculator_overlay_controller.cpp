@@ -241,10 +241,12 @@ QCoro::Task<void> CalculatorOverlayController::addManualRowForPage(QString pageI
   if (found == pagesById().end())
     co_return;
   const ProjectPage page = *found->second;
-  const auto alive = m_alive;
-  const bool loaded = co_await awaitPageLoaded(pageId);
-  if (!*alive)
-    co_return;
+  bool loaded = false;
+  try {
+    loaded = co_await awaitPageLoaded(pageId);
+  } catch (const OwnerGone &) {
+    co_return; // replaced while it waited: the row is not added here
+  }
   if (!loaded)
     refuseUnloadedPage(page);
   const Doc doc = docForPage(pageId);

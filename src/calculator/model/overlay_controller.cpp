@@ -30,9 +30,10 @@ OverlayController<Row>::OverlayController(CalculatorInputs inputs, Repository &r
 }
 
 template <typename Row> OverlayController<Row>::~OverlayController() {
-  *m_alive = false;
+  // Ended before the subclass's and this class's members go: the waits end touching nothing.
+  m_tasks.end();
   m_subscriptions.clear();
-  // Dropping the gates cancels their futures, which wakes waiting edits; they see m_alive.
+  // Dropping the gates cancels their futures, which wakes waiting edits into OwnerGone.
   m_gates.clear();
 }
 
@@ -52,7 +53,6 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initSinglePage
     setState(AsyncValue<Doc>::data(Doc::empty()));
     co_return;
   }
-  const auto alive = m_alive;
   const ProjectPage &page = m_pagesInPlay.front();
   m_pagesById[page.uid] = &page;
   openGate(page.uid);
@@ -62,20 +62,17 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initSinglePage
     if (local)
       setSinglePageDoc(normalize(local->copyWith({.version = 0}), page));
     const Doc resolved = co_await resolveInitialDocForPage(page, local);
-    if (!*alive)
-      co_return;
     setSinglePageDoc(resolved);
     settleGate(page.uid, PageLoad::loaded);
     m_subscriptions.clear();
     subscribe(page);
+  } catch (const OwnerGone &) {
   } catch (const std::exception &error) {
-    if (*alive)
-      failLoad(error);
+    failLoad(error);
   }
 }
 
 template <typename Row> QCoro::Task<void> OverlayController<Row>::initGrouped() {
-  const auto alive = m_alive;
   const std::vector<ProjectPage> &pages = pagesInPlay();
   m_pagesById.clear();
   for (const ProjectPage &page : pages) {
@@ -98,8 +95,6 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initGrouped() 
     emitGroupedState();
     for (const ProjectPage &page : pages) {
       const Doc resolved = co_await resolveInitialDocForPage(page, locals[page.uid]);
-      if (!*alive)
-        co_return;
       m_docsByPage[page.uid] = resolved;
       settleGate(page.uid, PageLoad::loaded);
       emitGroupedState();
@@ -107,9 +102,9 @@ template <typename Row> QCoro::Task<void> OverlayController<Row>::initGrouped() 
     m_subscriptions.clear();
     for (const ProjectPage &page : pages)
       subscribe(page);
+  } catch (const OwnerGone &) {
   } catch (const std::exception &error) {
-    if (*alive)
-      failLoad(error);
+    failLoad(error);
   }
 }
 
@@ -118,11 +113,8 @@ QCoro::Task<typename OverlayController<Row>::Doc>
 OverlayController<Row>::resolveInitialDocForPage(ProjectPage page, std::optional<Doc> local) {
   if (!m_inputs.uid)
     co_return Doc::empty();
-  const auto alive = m_alive;
-  const std::optional<Doc> remote =
-      co_await m_repository.fetchOverlay(page.uid, *m_inputs.projectId, *m_inputs.uid);
-  if (!*alive)
-    co_return Doc::empty();
+  const std::optional<Doc> remote = co_await m_tasks.guard(
+      m_repository.fetchOverlay(page.uid, *m_inputs.projectId, *m_inputs.uid));
   if (remote) {
     // A queued save is newer than any cloud copy; the cloud copy is taken once it is sent.
     if (local && m_store.hasQueuedSave(page.uid))
@@ -147,7 +139,7 @@ template <typename Row> void OverlayController<Row>::subscribe(const ProjectPage
 
 template <typename Row>
 void OverlayController<Row>::onRemoteDoc(const ProjectPage &page, const std::optional<Doc> &doc) {
-  if (!*m_alive)
+  if (m_tasks.ended())
     return;
   m_erroredPages.erase(page.uid);
   const Doc *held = m_docsByPage.count(page.uid) ? &m_docsByPage.at(page.uid) : nullptr;
@@ -180,7 +172,7 @@ void OverlayController<Row>::onRemoteDoc(const ProjectPage &page, const std::opt
 
 template <typename Row>
 void OverlayController<Row>::onStreamError(const QString &pageId, const QString &message) {
-  if (!*m_alive)
+  if (m_tasks.ended())
     return;
   if (m_inputs.grouped)
     m_erroredPages.insert(pageId);
@@ -260,14 +252,12 @@ template <typename Row> void OverlayController<Row>::failLoad(const std::excepti
 }
 
 template <typename Row> QCoro::Task<bool> OverlayController<Row>::awaitPageLoaded(QString pageId) {
-  const auto alive = m_alive;
   const auto it = m_gates.find(pageId);
   if (it == m_gates.end())
     co_return true;
   if (it->second.load == PageLoad::pending)
-    co_await it->second.done->future();
-  if (!*alive)
-    co_return false;
+    co_await m_tasks.guard(
+        [](QFuture<void> done) -> QCoro::Task<void> { co_await done; }(it->second.done->future()));
   co_return m_gates.at(pageId).load == PageLoad::loaded;
 }
 
@@ -305,13 +295,11 @@ std::optional<ProjectPage> OverlayController<Row>::pageForRow(const QString &row
 
 template <typename Row>
 QCoro::Task<std::optional<ProjectPage>> OverlayController<Row>::pageForEdit(QString rowId) {
-  const auto alive = m_alive;
   const std::optional<ProjectPage> page = pageForRow(rowId);
   if (!page)
     co_return std::nullopt;
+  // Replaced while the edit waited: it is not applied here, and its caller is told (OwnerGone).
   const bool loaded = co_await awaitPageLoaded(page->uid);
-  if (!*alive) // replaced while the edit waited: it is not applied here, and its caller is told
-    throw OwnerGone();
   if (!loaded) {
     refuseUnloadedPage(*page);
     co_return std::nullopt;
@@ -330,9 +318,8 @@ template <typename Row>
 QCoro::Task<void> OverlayController<Row>::editPageOfRow(QString rowId, PageEdit edit) {
   if (!m_inputs.uid)
     co_return;
-  const auto alive = m_alive;
   const std::optional<ProjectPage> page = co_await pageForEdit(rowId);
-  if (!page || !*alive)
+  if (!page)
     co_return;
   std::optional<Doc> next = edit(*page, docForPage(page->uid));
   if (next)

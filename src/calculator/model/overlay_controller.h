@@ -12,6 +12,7 @@
 #include "domain/project_page.h"
 #include "support/async_value.h"
 #include "support/clock.h"
+#include "support/task_scope.h"
 #include "sync/calculator_overlay_repository.h"
 #include "sync/calculator_overlay_store.h"
 
@@ -102,8 +103,9 @@ protected:
   Repository &m_repository;
   Store &m_store;
   Clock &m_clock;
-  // False once the controller is gone; checked after every wait.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Ended first thing in the destructor: a wait that ends after the controller went (or was
+  // replaced) unwinds with OwnerGone.
+  TaskScope m_tasks;
 
 private:
   enum class PageLoad { pending, loaded, failed };

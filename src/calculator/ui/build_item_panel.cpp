@@ -397,6 +397,8 @@ void BuildMenuItemRow::startDrag() {
   auto *faded = new QGraphicsOpacityEffect(this);
   faded->setOpacity(kDraggedOpacity);
   setGraphicsEffect(faded);
+  // Not the task scope's: the drag runs a nested event loop, no task waits, and a drop that
+  // rebuilds the list deletes this row inside it.
   const QPointer<BuildMenuItemRow> self(this);
   drag->exec(Qt::CopyAction);
   if (!self)

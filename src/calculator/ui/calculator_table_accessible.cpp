@@ -121,11 +121,11 @@ public:
     return TableItemInterface::interface_cast(type);
   }
 
-  // The shown text, read-only: no caret, no selection.
+  // Read-only: no caret, no selection.
   QString text(int startOffset, int endOffset) const override {
-    return shown().mid(startOffset, endOffset - startOffset);
+    return read().mid(startOffset, endOffset - startOffset);
   }
-  int characterCount() const override { return int(shown().size()); }
+  int characterCount() const override { return int(read().size()); }
   int cursorPosition() const override { return 0; }
   void setCursorPosition(int) override {}
   void selection(int, int *startOffset, int *endOffset) const override {
@@ -259,6 +259,12 @@ private:
     return m_table->model()->index(place.row, place.column);
   }
   QString shown() const { return isValid() ? index().data(Qt::DisplayRole).toString() : QString(); }
+  // What a reader reads: the shown text, and the caption painted under a room subtotal.
+  QString read() const {
+    const QString caption =
+        isValid() ? index().data(CalculatorTableModel::CaptionRole).toString() : QString();
+    return caption.isEmpty() ? shown() : shown() + ' ' + caption;
+  }
   QString header(int column) const {
     return m_table->model()->headerData(column, Qt::Horizontal).toString();
   }

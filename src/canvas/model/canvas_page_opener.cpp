@@ -20,7 +20,6 @@ QCoro::Task<void> repairLogged(std::function<QCoro::Task<void>(ProjectPage)> che
 } // namespace
 
 struct CanvasPageOpener::Ticket {
-  std::weak_ptr<const bool> alive;
   int opening = 0;
   QString pageId;
   std::function<bool()> callerAlive;
@@ -38,8 +37,12 @@ QCoro::Task<bool> CanvasPageOpener::open(PageOpenOrder order, Project project, P
   clearStep();
   if (order == PageOpenOrder::screen)
     applyStep(page, project.measurementSystem);
-  co_await loadStep(page);
-  if (ticket.alive.expired() || !stillCurrent(ticket))
+  try {
+    co_await m_tasks.guard(loadStep(page));
+  } catch (const OwnerGone &) {
+    co_return false;
+  }
+  if (!stillCurrent(ticket))
     co_return false;
   if (order == PageOpenOrder::pageChooser)
     clearStep(); // drops what the page being left drew while the file loaded
@@ -60,7 +63,7 @@ CanvasPageOpener::Ticket CanvasPageOpener::begin(const Project &project, const P
   if (hooks.setActiveProject)
     hooks.setActiveProject(project);
   m_providers.openPage.open(page);
-  return Ticket{m_alive, m_openings, page.uid, hooks.callerAlive};
+  return Ticket{m_openings, page.uid, hooks.callerAlive};
 }
 
 bool CanvasPageOpener::stillCurrent(const Ticket &ticket) const {

@@ -6,6 +6,7 @@
 #include "canvas/model/canvas_providers.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -70,7 +71,7 @@ private:
   CanvasNotifierMobile &m_canvas;
   FileLoader m_loadFile;
   int m_openings = 0;
-  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+  TaskScope m_tasks; // last: an opening whose file loads after the opener went stops there
 };
 
 } // namespace tavrin

@@ -165,14 +165,12 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
   loading.error.reset();
   setState(std::move(loading));
 
-  QPointer<FileProcessingNotifier> self(this);
   try {
-    LoadedBytes bytes = co_await readBytes(page);
-    if (!self)
-      co_return;
-    Picture picture = isPdf(page, bytes.extension) ? co_await processPdf(page, bytes.bytes)
-                                                   : co_await processImage(page, bytes.bytes);
-    if (!self || load != m_latestLoad)
+    LoadedBytes bytes = co_await m_tasks.guard(readBytes(page));
+    Picture picture =
+        co_await m_tasks.guard(isPdf(page, bytes.extension) ? processPdf(page, bytes.bytes)
+                                                            : processImage(page, bytes.bytes));
+    if (load != m_latestLoad)
       co_return; // superseded: the download stays cached, the newer load publishes
     m_providers.isInitialTransformed.set(false);
     if (!picture.error.isEmpty()) {
@@ -182,9 +180,8 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
     publishPicture(page, picture);
     qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Loaded OK (from=") + bytes.source +
                                       QStringLiteral(", ext=") + bytes.extension + ')';
+  } catch (const OwnerGone &) {
   } catch (const std::exception &error) {
-    if (!self)
-      co_return;
     qCWarning(lcCanvas).noquote() << QStringLiteral("[Canvas] loadFileFromDocument ERROR: ") +
                                          whatOf(error);
     if (load == m_latestLoad)
@@ -193,14 +190,16 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
 }
 
 QCoro::Task<ImageBackground> FileProcessingNotifier::loadPagePicture(ProjectPage page) {
-  QPointer<FileProcessingNotifier> self(this);
-  LoadedBytes bytes = co_await readBytes(page);
-  if (!self)
+  // Another owner (an export) waits for this: the canvas closing is its failure, not its end.
+  Picture picture;
+  try {
+    LoadedBytes bytes = co_await m_tasks.guard(readBytes(page));
+    picture =
+        co_await m_tasks.guard(isPdf(page, bytes.extension) ? processPdf(page, bytes.bytes)
+                                                            : processImage(page, bytes.bytes));
+  } catch (const OwnerGone &) {
     throw failure(QStringLiteral("The canvas closed while the page loaded"));
-  Picture picture = isPdf(page, bytes.extension) ? co_await processPdf(page, bytes.bytes)
-                                                 : co_await processImage(page, bytes.bytes);
-  if (!self)
-    throw failure(QStringLiteral("The canvas closed while the page loaded"));
+  }
   if (!picture.error.isEmpty() || !picture.background)
     throw failure(picture.error);
   co_return *picture.background;

@@ -8,6 +8,7 @@
 #include "domain/image_background.h"
 #include "domain/loaded_page_geometry.h"
 #include "domain/project_page.h"
+#include "support/task_scope.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -131,6 +132,7 @@ private:
   PageFileService &m_files;
   FileConversionState m_state;
   uint64_t m_latestLoad = 0; // bumped by every load and clearState
+  TaskScope m_tasks;         // last: a load that ends after the notifier went publishes nothing
 };
 
 } // namespace tavrin

@@ -432,10 +432,11 @@ CanvasMeasurement SaveMeasurementEditorLogic::merged(const CanvasMeasurement &so
 QCoro::Task<void> SaveMeasurementEditorLogic::saveMeasurement() {
   if (!canSave())
     co_return;
-  QPointer<SaveMeasurementEditorLogic> self(this);
+  // The save goes on when the editor closes meanwhile: only the editor's own state is left.
+  const TaskScope::Lifetime editor = m_tasks.lifetime();
   const Services services = m_services; // references that outlive the editor
   const auto finish = [&] {
-    if (!self)
+    if (editor.ended())
       return;
     m_saving = false;
     emit changed();
@@ -470,7 +471,7 @@ QCoro::Task<void> SaveMeasurementEditorLogic::saveMeasurement() {
     services.pageMeasurements.setMeasurementSheetMode(MeasurementSheetMode::viewing);
     services.canvas.clearTempUndoRedo();
     qCDebug(lcEditor) << "[_save] Closed editor → VIEWING mode";
-    if (self)
+    if (!editor.ended())
       emit saved(stored);
   } catch (const std::exception &error) {
     qCWarning(lcEditor) << "[_save] ERROR: " << error.what();

@@ -7,6 +7,7 @@
 #include "canvas/model/measurement_chip.h"
 #include "domain/canvas_measurement.h"
 #include "geometry/measurement_breakdown.h"
+#include "support/task_scope.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -136,6 +137,7 @@ private:
   std::map<QString, QString> m_partNames;
   std::optional<QString> m_loadError;
   bool m_saving = false;
+  TaskScope m_tasks; // last: what a save that ends after the editor went asks
 };
 
 } // namespace tavrin

@@ -1,6 +1,7 @@
 #include "canvas/ui/canvas_header_top_bar.h"
 
 #include "app/model/desktop_shell_ports.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
@@ -463,6 +464,8 @@ void CanvasHeaderTopBar::openPhoneMenu() {
   }
   const QPoint below = m_chip->mapToGlobal(
       QPoint(kHeaderShadow.margins().left(), qRound(scaleOf(this).toLogicalHeight(52))));
+  // Not the task scope's: the menu runs a nested event loop, no task waits, and the screen may
+  // go inside it.
   QPointer<CanvasHeaderTopBar> self(this);
   QPointer<QMenu> menu(m_menu);
   m_menu->exec(below);
@@ -488,22 +491,22 @@ void CanvasHeaderTopBar::openTabletDialog() {
   const double width = scaleOf(this).toLogicalWidth(onPhone(this) ? 320 : 520);
   ModalOptions options;
   options.maxWidth = width;
-  QPointer<CanvasHeaderTopBar> self(this);
-  [](QPointer<CanvasHeaderTopBar> self, QWidget *dialog, ModalOptions options,
-     std::vector<ProjectPage> pages) -> QCoro::Task<void> {
-    const QVariant result = co_await Methods::showDialogView(self, dialog, options);
-    if (!self)
-      co_return;
-    bool ok = false;
-    const int index = result.toInt(&ok);
-    if (!result.isValid() || !ok || index < 0 || index >= int(pages.size())) {
-      self->log("Page menu CANCELED(tablet dialog) ");
-      if (self->m_callbacks.onPageMenuCanceled)
-        self->m_callbacks.onPageMenuCanceled();
-      co_return;
-    }
-    self->choose(pages[size_t(index)], "Page menu SELECTED(tablet dialog) ");
-  }(self, dialog, options, pages);
+  runDetached(
+      [](CanvasHeaderTopBar *bar, QWidget *dialog, ModalOptions options,
+         std::vector<ProjectPage> pages) -> QCoro::Task<void> {
+        const QVariant result =
+            co_await bar->m_tasks.guard(Methods::showDialogView(bar, dialog, options));
+        bool ok = false;
+        const int index = result.toInt(&ok);
+        if (!result.isValid() || !ok || index < 0 || index >= int(pages.size())) {
+          bar->log("Page menu CANCELED(tablet dialog) ");
+          if (bar->m_callbacks.onPageMenuCanceled)
+            bar->m_callbacks.onPageMenuCanceled();
+          co_return;
+        }
+        bar->choose(pages[size_t(index)], "Page menu SELECTED(tablet dialog) ");
+      }(this, dialog, options, pages),
+      "Choosing a page");
 }
 
 void CanvasHeaderTopBar::choose(const ProjectPage &page, const QString &how) {

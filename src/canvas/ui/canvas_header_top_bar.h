@@ -4,6 +4,7 @@
 #pragma once
 
 #include "domain/project_page.h"
+#include "support/task_scope.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -114,6 +115,7 @@ private:
   ChipTitle *m_chipText;
   QWidget *m_left, *m_right, *m_logo;
   QMenu *m_menu = nullptr;
+  TaskScope m_tasks; // last: a dialog answered after the bar went touches nothing of it
 };
 
 } // namespace tavrin

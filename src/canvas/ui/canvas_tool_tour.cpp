@@ -2,6 +2,7 @@
 
 #include "accounts/model/timed_wait.h"
 #include "app/model/app_container.h"
+#include "app/model/unhandled_errors.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"
 #include "canvas/model/canvas_session.h"
@@ -116,7 +117,7 @@ void CanvasToolTour::update() {
           " calc=" + tourNodeReadyStr(anchor(CanvasTourAnchor::calculator)));
     else
       log("[Canvas] showFromIndex request startIndex=" + QString::number(start));
-    requestShow(start, ++m_requests);
+    runDetached(requestShow(start, ++m_requests), "Showing the canvas tour");
   } else if (!shouldShow && visible) {
     QTimer::singleShot(0, this, [this] {
       if (!tablet())
@@ -127,10 +128,8 @@ void CanvasToolTour::update() {
 }
 
 QCoro::Task<void> CanvasToolTour::requestShow(int index, uint64_t request) {
-  QPointer<CanvasToolTour> self(this);
-  co_await delayFor(m_timers, kShowDelay);
-  if (self)
-    co_await showWhenReady(index, request);
+  co_await m_tasks.guard(delayFor(m_timers, kShowDelay));
+  co_await showWhenReady(index, request);
 }
 
 bool CanvasToolTour::requestStands(uint64_t request) const {
@@ -153,33 +152,32 @@ QWidget *CanvasToolTour::anchorOf(int index) const {
 }
 
 QCoro::Task<void> CanvasToolTour::showWhenReady(int index, uint64_t request) {
-  QPointer<CanvasToolTour> self(this);
   if (!requestStands(request))
     co_return;
   QPointer<QWidget> target = anchorOf(index);
   const bool onTablet = tablet();
+  const TaskScope::Lifetime alive = m_tasks.lifetime();
   AnchorPoll poll{
       .maxTries = onTablet ? kTabletAnchorTries : kPhoneAnchorTries,
       .onTry =
-          [self, target, index, onTablet](int attempt, bool ready) {
-            if (!self)
+          [this, alive, target, index, onTablet](int attempt, bool ready) {
+            if (alive.ended())
               return;
             if (onTablet)
-              self->log(
-                  QString("[Tablet] wait target idx=%1 try=%2 ready=%3 node=%4 %5")
+              log(QString("[Tablet] wait target idx=%1 try=%2 ready=%3 node=%4 %5")
                       .arg(index)
                       .arg(attempt)
                       .arg(tourFlag(ready), tourDebugLabel(target), tourNodeReadyStr(target)));
             else
-              self->log(QString("[Canvas] target \"%1\" ready=%2 (try=%3)")
-                            .arg(tourDebugLabel(target), tourFlag(ready))
-                            .arg(attempt));
+              log(QString("[Canvas] target \"%1\" ready=%2 (try=%3)")
+                      .arg(tourDebugLabel(target), tourFlag(ready))
+                      .arg(attempt));
           },
-      .alive = [self] { return !self.isNull(); }};
+      .alive = [alive] { return !alive.ended(); }};
   // An anchor that never settles does not hold the tour up.
-  co_await waitFocusReady(
-      m_timers, [target] { return tourGlobalRect(target); }, poll);
-  if (!self || !routeCurrent())
+  co_await m_tasks.guard(waitFocusReady(
+      m_timers, [target] { return tourGlobalRect(target); }, poll));
+  if (!routeCurrent())
     co_return;
   applySteps();
   if (!onTablet) {
@@ -188,17 +186,17 @@ QCoro::Task<void> CanvasToolTour::showWhenReady(int index, uint64_t request) {
   }
   log("[Tablet] overlay.showFromIndex(" + QString::number(index) + ")");
   // A show that cannot find its step falls back to handing the overlay its steps afresh.
-  m_show->showFromIndex(index, 0, [self, index](const QString &why) {
-    if (!self)
+  m_show->showFromIndex(index, 0, [this, alive, index](const QString &why) {
+    if (alive.ended())
       return;
-    self->log("[Tablet] overlay.showFromIndex threw: " + why);
-    self->log("[Tablet] fallback showWithSteps(" + QString::number(index) + ")");
-    std::vector<OnboardingStep> steps = self->overlaySteps();
-    if (!self->m_overlay || index >= int(steps.size()))
-      return self->log(QString("[Tablet] showWithSteps fallback threw: no tour step %1 of %2")
-                           .arg(index)
-                           .arg(steps.size()));
-    self->m_overlay->showWithSteps(index, std::move(steps));
+    log("[Tablet] overlay.showFromIndex threw: " + why);
+    log("[Tablet] fallback showWithSteps(" + QString::number(index) + ")");
+    std::vector<OnboardingStep> steps = overlaySteps();
+    if (!m_overlay || index >= int(steps.size()))
+      return log(QString("[Tablet] showWithSteps fallback threw: no tour step %1 of %2")
+                     .arg(index)
+                     .arg(steps.size()));
+    m_overlay->showWithSteps(index, std::move(steps));
   });
 }
 
@@ -231,7 +229,9 @@ OnboardingStep CanvasToolTour::toOverlayStep(int index) {
     break;
   case CanvasTourBubble::Kind::scaleEntry:
     options.requireHoleTap = options.interceptHoleTap = options.showNext = true;
-    options.onHoleTap = options.onNext = [this] { openScaleSheetThenShowSubstep1(); };
+    options.onHoleTap = options.onNext = [this] {
+      runDetached(openScaleSheetThenShowSubstep1(), "Opening the tour's scale sheet");
+    };
     break;
   case CanvasTourBubble::Kind::holeTap:
     options.requireHoleTap = true;
@@ -261,14 +261,14 @@ void CanvasToolTour::closeAndAdvance() {
   m_show->hide();
   // Step 4 asks for its bubble even when the flow is there already.
   m_lastRequestedStep = -1;
-  QTimer::singleShot(0, this, [this] { scheduleGoToScaleStep(); });
+  QTimer::singleShot(0, this, [this] {
+    runDetached(scheduleGoToScaleStep(), "Moving the canvas tour to the scale");
+  });
 }
 
 QCoro::Task<void> CanvasToolTour::scheduleGoToScaleStep() {
-  QPointer<CanvasToolTour> self(this);
-  co_await m_onboarding.goToOrLog(4, lcCanvas);
-  if (self)
-    update();
+  co_await m_tasks.guard(m_onboarding.goToOrLog(4, lcCanvas));
+  update();
 }
 
 void CanvasToolTour::ratioNext(int index) {
@@ -282,18 +282,13 @@ void CanvasToolTour::ratioNext(int index) {
 }
 
 QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
-  QPointer<CanvasToolTour> self(this);
   m_show->hide();
   if (m_state.hasScale || !m_openScaleSheet) {
     closeScaleSheetIfOpen();
     m_lastRequestedStep = 5;
-    co_await m_onboarding.goToOrLog(5, lcCanvas);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(m_onboarding.goToOrLog(5, lcCanvas));
     const int start = resolveCanvasTourStartIndex(m_steps, 5, m_onboarding.state().totalSteps);
-    co_await delayFor(m_timers, kShowDelay);
-    if (!self)
-      co_return;
+    co_await m_tasks.guard(delayFor(m_timers, kShowDelay));
     applySteps();
     m_show->showFromIndex(start, 0);
     co_return;
@@ -304,20 +299,21 @@ QCoro::Task<void> CanvasToolTour::openScaleSheetThenShowSubstep1() {
     co_return;
   QPointer<QWidget> points = anchor(CanvasTourAnchor::scaleByPoints);
   const auto probe = [points] { return tourGlobalRect(points); };
-  const auto alive = [self] { return !self.isNull(); };
+  const TaskScope::Lifetime tour = m_tasks.lifetime();
+  const auto alive = [tour] { return !tour.ended(); };
   const AnchorPoll ready{.maxTries = kSheetAnchorTries,
                          .onTry =
-                             [self, points](int attempt, bool ready) {
-                               if (self)
-                                 self->log(QString("[OnboardingWait] \"%1\" ready=%2 (try=%3)")
-                                               .arg(tourDebugLabel(points), tourFlag(ready))
-                                               .arg(attempt));
+                             [this, tour, points](int attempt, bool ready) {
+                               if (!tour.ended())
+                                 log(QString("[OnboardingWait] \"%1\" ready=%2 (try=%3)")
+                                         .arg(tourDebugLabel(points), tourFlag(ready))
+                                         .arg(attempt));
                              },
                          .alive = alive};
-  if (!co_await waitFocusReady(m_timers, probe, ready) || !self)
+  if (!co_await m_tasks.guard(waitFocusReady(m_timers, probe, ready)))
     co_return;
-  if (!co_await waitFocusStable(m_timers, probe, {.maxTries = kSheetAnchorTries, .alive = alive}) ||
-      !self)
+  if (!co_await m_tasks.guard(
+          waitFocusStable(m_timers, probe, {.maxTries = kSheetAnchorTries, .alive = alive})))
     co_return;
   applySteps();
   m_show->showFromIndex(m_steps.pointsIndex >= 0 ? m_steps.pointsIndex

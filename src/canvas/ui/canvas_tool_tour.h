@@ -6,6 +6,7 @@
 #include "accounts/ui/onboarding_overlay.h"
 #include "canvas/model/canvas_tool_tour.h"
 #include "domain/responsive_context.h"
+#include "support/task_scope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -80,6 +81,7 @@ private:
   bool m_startedAtStep3 = false;
   bool m_sheetOpen = false;
   QPointer<QWidget> m_sheet;
+  TaskScope m_tasks; // last: the tour's waits stop touching it once it goes
 };
 
 // The tour over a touch canvas screen built on `core`, in the core's form; the phone's scale

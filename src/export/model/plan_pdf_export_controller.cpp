@@ -63,15 +63,6 @@ OpenCanvasView openCanvasView(const CanvasSession &session) {
           canvas.transformationController().value()};
 }
 
-// Counts a coroutine as running, so that a released controller outlives its work.
-struct PlanPdfExportController::Work {
-  explicit Work(PlanPdfExportController *c) : controller(c) { ++controller->m_running; }
-  ~Work() { controller->workEnded(); }
-  Work(const Work &) = delete;
-  Work &operator=(const Work &) = delete;
-  PlanPdfExportController *controller;
-};
-
 PlanPdfExportController::PlanPdfExportController(PlanPdfExportServices services, Project project,
                                                  std::optional<ProjectPage> currentPage,
                                                  QObject *parent)
@@ -89,15 +80,9 @@ void PlanPdfExportController::setState(PlanPdfExportState state) {
   emit stateChanged();
 }
 
-void PlanPdfExportController::workEnded() {
-  if (--m_running == 0 && m_released)
-    deleteLater();
-}
-
 void PlanPdfExportController::release() {
-  m_released = true;
-  if (m_running == 0)
-    deleteLater();
+  m_tasks.end();
+  deleteLater();
 }
 
 QString PlanPdfExportController::exportFileName(const QString &projectName) {
@@ -322,7 +307,6 @@ void PlanPdfExportController::closePreview() {
 }
 
 QCoro::Task<void> PlanPdfExportController::renderPreview(ProjectPage page, PreviewRenderKey key) {
-  const Work work(this);
   std::optional<PlanRenderedPdfPage> rendered;
   std::optional<QString> failure;
   try {
@@ -331,15 +315,17 @@ QCoro::Task<void> PlanPdfExportController::renderPreview(ProjectPage page, Previ
                                     rendered = std::move(done);
                                     co_return;
                                   });
-    if (!rendered && !m_released)
+    if (!rendered)
       throw badState("Unable to render " + page.name + ".");
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
   }
   m_previewRendersInFlight.erase(key);
   if (rendered)
     m_previewRenders[key] = *rendered;
-  if (m_released || m_state.pendingPreviewKey != key)
+  if (m_state.pendingPreviewKey != key)
     co_return;
   PlanPdfExportState next = m_state;
   next.pendingPreviewKey.reset();
@@ -361,7 +347,9 @@ PlanPdfExportController::renderStoredPage(ProjectPage page, bool includeMeasurem
   const ProjectPage exportPage = storedPage(page, true);
   PlanPageDrawing drawing;
   try {
-    drawing.picture = co_await m_services.loadPagePicture(exportPage);
+    drawing.picture = co_await m_tasks.guard(m_services.loadPagePicture(exportPage));
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCWarning(lcPlanPdfExport).noquote()
         << "[PlanPdfExport] page picture failed: " + QString::fromUtf8(error.what());
@@ -384,10 +372,10 @@ PlanPdfExportController::renderStoredPage(ProjectPage page, bool includeMeasurem
   painter.canvasDims = m_services.canvasDims;
   const QSizeF logical =
       FullPagePainter::logicalSizeFor(painter.background, m_services.devicePixelRatio);
-  const QImage image = co_await ShareService::captureOffscreen(
+  QImage reused = canvas ? co_await m_tasks.guard(canvas()) : QImage();
+  const QImage image = co_await m_tasks.guard(ShareService::captureOffscreen(
       logical, [painter](QPainter &p, QSizeF size) { painter.paint(p, size); },
-      m_services.devicePixelRatio, kFullSheetMultiplier, Qt::white,
-      canvas ? co_await canvas() : QImage());
+      m_services.devicePixelRatio, kFullSheetMultiplier, Qt::white, std::move(reused)));
   if (image.isNull())
     throw badState("Unable to capture " + exportPage.name + ".");
   PlanRenderedPdfPage rendered;
@@ -412,20 +400,16 @@ QCoro::Task<void> PlanPdfExportController::renderFullSheetPages(
     co_return std::exchange(previous, QImage());
   };
   for (const ProjectPage &page : pages) {
-    if (m_released)
-      break;
     PlanRenderedPdfPage rendered = co_await renderStoredPage(
         page, includeMeasurements, withPlacements, canvasFree ? canvas : nullptr);
     if (canvasFree)
       previous = rendered.image;
-    co_await onPage(std::move(rendered));
+    co_await m_tasks.guard(onPage(std::move(rendered)));
   }
 }
 
 QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderCurrentView(ProjectPage page) {
   page = storedPage(page, true);
-  if (m_released)
-    throw badState("Export cancelled.");
   const OpenCanvasView view = openView();
   if (!view.picture || view.pictureOf != page.uid)
     throw badState("Open the page on the Home tab before exporting current view.");
@@ -448,7 +432,7 @@ QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderCurrentView(Proj
   const bool texts = measured && m_services.showMeasurementText;
   const std::optional<LogoPicture> logo = m_logo;
   const QColor color = m_services.watermarkColor;
-  const QImage image = co_await ShareService::captureOffscreen(
+  const QImage image = co_await m_tasks.guard(ShareService::captureOffscreen(
       size,
       [=](QPainter &p, QSizeF logical) {
         p.fillRect(QRectF(QPointF(0, 0), logical), Qt::white);
@@ -470,7 +454,7 @@ QCoro::Task<PlanRenderedPdfPage> PlanPdfExportController::renderCurrentView(Proj
         p.restore();
         FullPagePainter::paintWatermark(p, logical, color, logo);
       },
-      dpr, kCurrentViewMultiplier);
+      dpr, kCurrentViewMultiplier));
   if (image.isNull())
     throw badState("Unable to capture current view.");
   PlanRenderedPdfPage rendered;
@@ -510,7 +494,6 @@ QCoro::Task<void> PlanPdfExportController::exportPdf() {
 
 QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> exportPages,
                                                      PlanPdfExportOptions options) {
-  const Work work(this);
   PlanPdfExportState next = m_state;
   next.isExporting = true;
   next.renderedPageCount = 0;
@@ -520,9 +503,11 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
 
   std::optional<QString> failure;
   try {
+    // Its temporary files go with it when the export ends, however it ends.
     PlanPdfExportService pdf(options);
     if (options.exportMode == PlanExportMode::currentView) {
-      co_await pdf.add(co_await renderCurrentView(exportPages.front()));
+      PlanRenderedPdfPage view = co_await renderCurrentView(exportPages.front());
+      co_await m_tasks.guard(pdf.add(std::move(view)));
     } else {
       int rendered = 0;
       // While a page's pixels are compressed the next page's picture loads; that page is then
@@ -530,41 +515,39 @@ QCoro::Task<void> PlanPdfExportController::runExport(std::vector<ProjectPage> ex
       co_await renderFullSheetPages(
           exportPages, options.includeMeasurements, true,
           [this, &pdf, &rendered](PlanRenderedPdfPage page) -> QCoro::Task<void> {
-            co_await pdf.add(std::move(page));
-            if (!m_released) {
-              PlanPdfExportState progress = m_state;
-              progress.renderedPageCount = ++rendered;
-              setState(std::move(progress));
-            }
+            co_await m_tasks.guard(pdf.add(std::move(page)));
+            PlanPdfExportState progress = m_state;
+            progress.renderedPageCount = ++rendered;
+            setState(std::move(progress));
           },
           [&pdf] { return pdf.drain(); });
     }
-    if (!m_released) {
-      PlanPdfExportState done = m_state;
-      done.renderedPageCount = done.totalPageCount;
-      setState(std::move(done));
-      // The document is completed straight into the chosen file.
-      const std::optional<QString> path = co_await saveWrittenFile(
-          m_services.saveDialog, {QStringLiteral("pdf")}, QStringLiteral("Save Plan PDF"),
-          exportFileName(m_project.name),
-          [&pdf](QString chosen) { return pdf.finish(std::move(chosen)); });
-      // A dismissed save dialog wrote nothing, so nothing is ready.
-      if (path && !m_released)
-        m_services.showMessage(QStringLiteral("PDF export ready."));
-    }
+    PlanPdfExportState done = m_state;
+    done.renderedPageCount = done.totalPageCount;
+    setState(std::move(done));
+    // The document is completed straight into the chosen file. The panel closing (the window
+    // with it) closes the dialog: the export ends there and writes no file.
+    SaveFileDialog &dialog = m_services.saveDialog;
+    const std::optional<QString> path = co_await m_tasks.guard(
+        saveWrittenFile(dialog, {QStringLiteral("pdf")}, QStringLiteral("Save Plan PDF"),
+                        exportFileName(m_project.name),
+                        [&pdf](QString chosen) { return pdf.finish(std::move(chosen)); }),
+        [&dialog] { dialog.cancelOpen(); });
+    // A dismissed save dialog wrote nothing, so nothing is ready.
+    if (path)
+      m_services.showMessage(QStringLiteral("PDF export ready."));
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
   }
   if (failure) {
     qCWarning(lcPlanPdfExport).noquote() << "[PlanPdfExport] failed: " + *failure;
-    if (!m_released)
-      m_services.showMessage("PDF export failed: " + *failure);
+    m_services.showMessage("PDF export failed: " + *failure);
   }
-  if (!m_released) {
-    PlanPdfExportState end = m_state;
-    end.isExporting = false;
-    setState(std::move(end));
-  }
+  PlanPdfExportState end = m_state;
+  end.isExporting = false;
+  setState(std::move(end));
 }
 
 } // namespace tavrin

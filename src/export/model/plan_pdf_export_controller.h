@@ -11,6 +11,7 @@
 #include "domain/project_page.h"
 #include "export/model/plan_pdf_export_types.h"
 #include "export/model/svg_to_picture.h"
+#include "support/task_scope.h"
 
 #include <QColor>
 #include <QObject>
@@ -138,8 +139,8 @@ public:
   // Renders, builds and saves the PDF of the chosen pages; messages through showMessage.
   QCoro::Task<void> exportPdf();
 
-  // The panel is gone: running work stops after its current step;
-  // the controller deletes itself once nothing runs.
+  // The panel is gone: running work is cancelled (an open save dialog closes, nothing is
+  // written) and the controller deletes itself.
   void release();
 
   // "<project name>_plan_export.pdf" with the name made safe for a file name.
@@ -149,7 +150,6 @@ signals:
   void stateChanged();
 
 private:
-  struct Work;
   void setState(PlanPdfExportState state);
   const std::vector<ProjectPage> &pageList() const;
   OpenCanvasView openView() const;
@@ -175,7 +175,6 @@ private:
                    std::function<QCoro::Task<QImage>()> canvas = {});
   QCoro::Task<PlanRenderedPdfPage> renderCurrentView(ProjectPage page);
   QCoro::Task<void> runExport(std::vector<ProjectPage> exportPages, PlanPdfExportOptions options);
-  void workEnded();
 
   PlanPdfExportServices m_services;
   Project m_project;
@@ -189,8 +188,7 @@ private:
   std::map<QString, ProjectPage> m_hydrationTried; // the list entry each load was tried for
   std::map<PreviewRenderKey, PlanRenderedPdfPage> m_previewRenders;
   std::set<PreviewRenderKey> m_previewRendersInFlight;
-  bool m_released = false;
-  int m_running = 0; // coroutines under way
+  TaskScope m_tasks; // last: its work stops before the rest goes
 };
 
 } // namespace tavrin

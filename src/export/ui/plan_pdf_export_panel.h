@@ -24,8 +24,8 @@ class PlanPageExportPreview;
 class PlanPdfExportPanel : public QWidget {
   Q_OBJECT
 public:
-  // Takes the controller: released (and left to finish and put the canvas back) when the panel
-  // goes. `onRefresh` reloads the page list.
+  // Takes the controller: released when the panel goes, which cancels its export (an open save
+  // dialog closes, nothing is written). `onRefresh` reloads the page list.
   PlanPdfExportPanel(PlanPdfExportController *controller, PlanPdfExportWidgetServices services,
                      std::function<void()> onRefresh, std::function<void()> onClose,
                      QWidget *parent = nullptr);

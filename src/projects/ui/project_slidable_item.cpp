@@ -698,18 +698,18 @@ void ProjectSlidableItem::showRecovery(const std::optional<RecoverUiState> &stat
 }
 
 QCoro::Task<void> ProjectSlidableItem::recover() {
-  QPointer<ProjectSlidableItem> self(this);
   ProjectLocalController &controller = m_services.controller;
-  QWidget *window = this->window();
-  QPointer<QWidget> snackbarWindow(window);
+  QPointer<QWidget> snackbarWindow(window()); // the window may close first
   bool recovered = false;
   try {
-    recovered = co_await controller.recoverProjectSource(m_project);
+    recovered = co_await m_tasks.guard(controller.recoverProjectSource(m_project));
+  } catch (const OwnerGone &) {
+    co_return;
   } catch (const std::exception &error) {
     qCWarning(lcProjects).noquote()
         << "Recovering a source failed: " + QString::fromUtf8(error.what());
   }
-  if (!self || !snackbarWindow)
+  if (!snackbarWindow)
     co_return;
   if (recovered) {
     Methods::showSnackbar(snackbarWindow, "Source recovered. Sync will resume.");

@@ -10,6 +10,7 @@
 #include "projects/model/open_page.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/project_state.h"
+#include "support/task_scope.h"
 
 #include <QMargins>
 #include <QToolButton>
@@ -233,6 +234,7 @@ private:
   BouncingDots *m_recovering = nullptr;
   ProjectNeedsRecovery *m_recovery;
   SwipeGesture *m_swipe;
+  TaskScope m_tasks; // last: a recovery that ends after the row went touches nothing of it
 };
 
 // The phone row: the pane takes three quarters of the row; padding left 20, bottom 14.

@@ -109,6 +109,8 @@ ProjectsCollectionView::ProjectsCollectionView(ProjectsScreenContext context,
   m_scroll->setWidget(m_content);
   m_scroll->viewport()->setAutoFillBackground(false);
   m_content->setAutoFillBackground(false);
+  // A row that changes its height (expanding, or its previews fading in) asks for a new layout.
+  m_content->installEventFilter(this);
   m_scroll->viewport()->installEventFilter(this);
   m_stack->addWidget(m_scroll);
   m_pull = new PullToRefresh(
@@ -223,6 +225,8 @@ bool ProjectsCollectionView::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
     relayout();
     checkLoadMore();
+  } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+    relayout();
   }
   return QWidget::eventFilter(watched, event);
 }

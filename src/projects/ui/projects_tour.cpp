@@ -206,14 +206,15 @@ void ProjectsTutorialPrompt::follow() {
 }
 
 QCoro::Task<void> ProjectsTutorialPrompt::markSeen() {
-  PreferencesLocalNotifier *preferences = m_context.preferences;
+  // A sign-out while the save waits takes the notifier away: nothing of it is read after.
+  const bool signedIn = m_context.preferences->uid().has_value();
   const bool tablet = m_tablet;
   try {
     // The preferences notifier stores the flag and queues it for the user's cloud document.
-    co_await preferences->setTutorialPromptSeen();
+    co_await m_tasks.guard(m_context.preferences->setTutorialPromptSeen());
     if (tablet)
       qCDebug(lcProjects).noquote() << "[TutorialPrompt][Tablet] marked as seen (local)";
-    if (!preferences->uid()) {
+    if (!signedIn) {
       qCDebug(lcProjects).noquote()
           << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
                  QString(" no uid available when marking tutorialPromptSeen");
@@ -223,6 +224,7 @@ QCoro::Task<void> ProjectsTutorialPrompt::markSeen() {
         << (tablet ? "[TutorialPrompt][Tablet] Firestore tutorialPromptSeen set "
                      "to true"
                    : "[TutorialPrompt] marked as seen (local + Firestore)");
+  } catch (const OwnerGone &) {
   } catch (...) {
     qCDebug(lcProjects).noquote() << (tablet ? "[TutorialPrompt][Tablet]" : "[TutorialPrompt]") +
                                          QString(

@@ -29,6 +29,8 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileReq
   if (window)
     fitFileDialogToWindow(*dialog, *window);
   dialog->open();
+  std::erase_if(m_open, [](const QPointer<QFileDialog> &open) { return !open; });
+  m_open.push_back(dialog);
   const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
   if (!dialog)
     co_return std::nullopt;
@@ -37,6 +39,12 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileReq
   if (result != QDialog::Accepted || files.isEmpty())
     co_return std::nullopt;
   co_return files.first();
+}
+
+void QtSaveFileDialog::cancelOpen() {
+  for (const QPointer<QFileDialog> &dialog : std::exchange(m_open, {}))
+    if (dialog)
+      dialog->reject();
 }
 
 } // namespace tavrin

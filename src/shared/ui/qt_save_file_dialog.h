@@ -3,8 +3,11 @@
 
 #include "app/model/save_file_dialog.h"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 namespace tavrin {
 
@@ -14,9 +17,11 @@ public:
   explicit QtSaveFileDialog(QWidget *window = nullptr) : m_window(window) {}
   void setWindow(QWidget *window) { m_window = window; }
   QCoro::Task<std::optional<QString>> chooseSavePath(SaveFileRequest request) override;
+  void cancelOpen() override;
 
 private:
   QPointer<QWidget> m_window;
+  std::vector<QPointer<QFileDialog>> m_open;
 };
 
 } // namespace tavrin

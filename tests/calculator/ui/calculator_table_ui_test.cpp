@@ -326,9 +326,14 @@ TEST_F(CalculatorTableUi, EveryShownValueIsTheTextAScreenReaderReads) {
   };
   for (int row = 0; row < model.rowCount(); ++row)
     for (int column = 0; column < model.columnCount(); ++column) {
-      const QString shown = model.index(row, column).data().toString();
-      EXPECT_EQ(readOf(row, column), shown) << row << "," << column;
+      const QModelIndex cell = model.index(row, column);
+      const QString caption = cell.data(CalculatorTableModel::CaptionRole).toString();
+      const QString shown = cell.data().toString();
+      EXPECT_EQ(readOf(row, column), caption.isEmpty() ? shown : shown + ' ' + caption)
+          << row << "," << column;
     }
+  // A room subtotal says what it is, as the caption under it does.
+  EXPECT_TRUE(readOf(rowOf("a1"), CalculatorTableModel::total)->endsWith(" Room subtotal"));
   // The run's figures are there to read.
   const int run = rowOf("l1");
   for (const int column :

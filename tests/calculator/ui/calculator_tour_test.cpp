@@ -98,10 +98,16 @@ protected:
   QPushButton *nextButton() const {
     return tour->overlay()->bubble()->findChild<QPushButton *>("onboardingNext");
   }
+  // The tour's screenshot once its step has faded in whole, the bubble showing.
   void grab(const QString &name) {
     for (const bool dark : {false, true}) {
       (dark ? AppTheme::dark() : AppTheme::light()).apply();
       settleScreen();
+      OnboardingOverlay *overlay = tour->overlay();
+      ASSERT_TRUE(passUntil([&] {
+        return overlay->isTourVisible() && overlay->bubble()->isVisible() &&
+               overlay->revealed() == 1.0;
+      }));
       EXPECT_FALSE(grabToPng(*window, name + (dark ? "_dark" : "_light")).path.isEmpty());
     }
     AppTheme::light().apply();

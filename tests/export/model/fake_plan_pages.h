@@ -4,6 +4,7 @@
 
 #include "export/model/plan_pdf_export_controller.h"
 #include "support/coro.h"
+#include "support/task_scope.h"
 
 #include <QCoro/QCoroFuture>
 #include <QImage>
@@ -54,8 +55,11 @@ public:
 
   QCoro::Task<ImageBackground> loadPicture(ProjectPage page) {
     log << "picture " + page.uid;
+    // A gate dropped with the fake wakes the load after the fake is gone: it then reads nothing.
     if (const auto gate = gates.find(page.uid); gate != gates.end())
-      co_await gate->second->opened.future();
+      co_await m_tasks.guard([](QFuture<void> opened) -> QCoro::Task<void> {
+        co_await opened;
+      }(gate->second->opened.future()));
     if (unloadable.count(page.uid))
       throw std::runtime_error("No local file and no serverPath for page " +
                                page.uid.toStdString());
@@ -70,6 +74,9 @@ public:
   std::set<QString> unloadable;
   OpenCanvasView view; // what the canvas shows
   QStringList log;
+
+private:
+  TaskScope m_tasks; // last: a held load stops touching the fake once it goes
 };
 
 } // namespace tavrin::test

@@ -346,4 +346,24 @@ TEST(PlanPdfExportClose, ClosingMidExportStopsAfterThePage) {
   EXPECT_TRUE(h.dialog.requests.empty());
 }
 
+// The panel goes while its save dialog is open: the dialog closes at once and nothing is written.
+TEST(PlanPdfExportClose, ClosingAtTheSaveDialogClosesItAndWritesNothing) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("plan.pdf");
+  Harness h(path);
+  h.dialog.holds = true;
+  h.controller->setPageList(pages({"p1", "p2"}), false);
+  auto exporting = h.controller->exportPdf();
+  ASSERT_TRUE(pumpUntil([&] { return h.dialog.isOpen(); }));
+  QPointer<PlanPdfExportController> controller = h.controller;
+  controller->release();
+  EXPECT_EQ(h.dialog.cancels, 1);
+  ASSERT_TRUE(pumpUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !controller && exporting.isReady();
+  }));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(h.messages.isEmpty());
+}
+
 } // namespace

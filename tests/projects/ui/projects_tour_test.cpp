@@ -2,17 +2,20 @@
 // projects list, step 2 over the first page of the opened project.
 #include "screen_fixture.h"
 
+#include "accounts/model/account_preferences_repository.h"
 #include "accounts/model/onboarding.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/tutorial_prompt_card.h"
+#include "cloud_server/cloud_server.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_tour.h"
+#include "storage/local_database_provider.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -293,6 +296,27 @@ TEST_F(TutorialPromptTest, AFailingVideoIsOnlyLogged) {
   QTest::mouseClick(card()->findChild<QPushButton *>("watchButton"), Qt::LeftButton);
   EXPECT_EQ(printedCount("Failed to open tutorial video: Unable to launch "), 1);
   EXPECT_TRUE(waitUntil([&] { return card() == nullptr; }));
+}
+
+// A sign-out while the seen flag is saved (here its reload of preferences read offline) takes the
+// preferences away: the prompt's save ends without reading them.
+TEST_F(TutorialPromptTest, ASignOutWhileTheSeenFlagSavesReadsNothingOfThePreferences) {
+  QTemporaryDir folder;
+  LocalDatabaseProvider database([path = folder.path()] { return path; });
+  AccountPreferencesRepository repository(database, *app, clock);
+  server().injectFault({"/v1/documents", std::chrono::milliseconds(1500), "unavailable"});
+  PreferencesLoadedFlag signedInLoaded;
+  auto signedIn = std::make_unique<PreferencesLocalNotifier>(&repository, uid, signedInLoaded);
+  ASSERT_TRUE(waitUntil([&] { return signedInLoaded.value(); }));
+  context->preferences = signedIn.get();
+  runTask(onboarding.complete());
+  open(DeviceFormFactor::phone, kPhone);
+  ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }));
+
+  signedIn.reset();
+  EXPECT_TRUE(waitUntil(
+      [&] { return printedCount("[TutorialPrompt] marked as seen (local + Firestore)") == 1; }));
+  server().clearFaults();
 }
 
 } // namespace

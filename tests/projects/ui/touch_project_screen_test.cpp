@@ -141,6 +141,28 @@ TEST_F(TouchProjectScreenTest, TheTabsSitOnTheTranslucentTrack) {
   }
 }
 
+// A tap on a row's pages grows the row in the list as its previews fade in, and shrinks it
+// back as they fade out.
+TEST_F(TouchProjectScreenTest, ARowGrowsInTheListAsItsPreviewsShow) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 2);
+  seedPage("p1", "p1-a", 1, DateTime::utc(2025, 3, 7));
+  seedPage("p1", "p1-b", 2, DateTime::utc(2025, 3, 8));
+  ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
+  ASSERT_TRUE(waitUntil([&] {
+    rebuilt();
+    const auto rows = list(screen, 0)->rows();
+    return rows.size() == 1u && rows[0]->project().pagesPreview.size() == 2u;
+  }));
+  ProjectSlidableItem *row = list(screen, 0)->rows()[0];
+  const int closed = row->heightForWidth(row->width());
+  QTest::mouseClick(row->findChild<QWidget *>("pagesToggle"), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return row->pagesShown() == 1.0; }));
+  EXPECT_TRUE(waitUntil([&] { return row->height() == row->heightForWidth(row->width()); }));
+  EXPECT_GT(row->height(), closed);
+  QTest::mouseClick(row->findChild<QWidget *>("pagesToggle"), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return row->pagesShown() == 0.0 && row->height() == closed; }));
+}
+
 TEST_F(TouchProjectScreenTest, TwoQuickSyncTapsRunOneRefresh) {
   ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
   connectivity.online = true; // the refresh waits on the cloud
