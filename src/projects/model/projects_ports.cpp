@@ -131,8 +131,6 @@ void ProjectsSearch::resetFilters() {
 ProjectsSyncCommands::ProjectsSyncCommands(AppSyncStartup &startup, ProjectsScope &scope)
     : m_startup(startup), m_scope(scope) {}
 
-ProjectsSyncCommands::~ProjectsSyncCommands() { m_tasks.end(); }
-
 QCoro::Task<void> ProjectsSyncCommands::pullFromServer(bool force) {
   if (SyncEngine *engine = m_startup.engine())
     co_await m_tasks.guard(engine->pullFromServer(force));

@@ -68,7 +68,6 @@ private:
 class ProjectsSyncCommands final : public SyncCommands {
 public:
   ProjectsSyncCommands(AppSyncStartup &startup, ProjectsScope &scope);
-  ~ProjectsSyncCommands() override;
 
   QCoro::Task<void> pullFromServer(bool force) override;
   QCoro::Task<std::optional<ProjectPage>> refreshActivePageFromStore(QString reason) override;
