@@ -14,15 +14,23 @@
 #include "app/model/unhandled_errors.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/auth_guard.h"
+#include "app/ui/confirmation_dialog.h"
 #include "app/ui/dialog_file_picker.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/local_data_problem_view.h"
+#include "app/ui/modals.h"
 #include "app/ui/router_view.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
+#include "canvas/model/canvas_editor_handlers.h"
+#include "canvas/model/canvas_local_notifier.h"
+#include "canvas/model/canvas_scope.h"
 #include "cloud/cloud_app.h"
+#include "projects/model/project_local_controller.h"
+#include "projects/model/projects_session.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QPointer>
 #include <QScreen>
@@ -111,33 +119,56 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
   SyncStartup &sync = container.get<SyncStartup>();
   runDetached(sync.start(), "sync start-up");
   sync.setAppVisibility(true);
+  // Only the return to the foreground is told: the engine starts visible, so a hidden or minimised
+  // window pulls as a shown one does, and its return forces no pull.
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
-          [this](Qt::ApplicationState state) {
+          [startup = &sync](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-              reportVisibility();
+              startup->setAppVisibility(true);
           });
   connect(&container.get<PendingNotificationRoute>(), &PendingNotificationRoute::changed, this,
           &RootWindow::consumePendingRoute);
 }
 
-void RootWindow::showEvent(QShowEvent *event) {
-  QWidget::showEvent(event);
-  reportVisibility();
+CanvasSession *RootWindow::canvasSession() const {
+  const AppContainer *user = m_container.userScope();
+  const CanvasScope *canvas = user ? user->find<CanvasScope>() : nullptr;
+  return canvas ? canvas->session() : nullptr;
 }
 
-void RootWindow::hideEvent(QHideEvent *event) {
-  QWidget::hideEvent(event);
-  reportVisibility();
+bool RootWindow::savesRunning() const {
+  const AppContainer *user = m_container.userScope();
+  const auto *projects = user ? user->find<ProjectsScope>() : nullptr;
+  const ProjectsSession *session = projects ? projects->session() : nullptr;
+  return session && session->controller().savesRunning();
 }
 
-void RootWindow::changeEvent(QEvent *event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange)
-    reportVisibility();
+bool RootWindow::closeWouldDropDrawing() const {
+  const CanvasSession *session = canvasSession();
+  if (!session)
+    return false;
+  // An editor whose save has started is finished by the close, not dropped.
+  return isShapeInProgress(session->canvas().state()) || (session->isBusy() && !savesRunning());
 }
 
-void RootWindow::reportVisibility() {
-  m_container.get<SyncStartup>().setAppVisibility(isVisible() && !isMinimized());
+void RootWindow::closeEvent(QCloseEvent *event) {
+  if (m_discardConfirmed || !closeWouldDropDrawing()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // What is being drawn is not saved: the user says whether to drop it before the window goes.
+  event->ignore();
+  showConfirmedWork(
+      this, kDiscardOnCloseQuestion,
+      [this]() -> QCoro::Task<void> {
+        if (CanvasSession *open = canvasSession())
+          CanvasEditorHandlers(*open).discard();
+        m_discardConfirmed = true;
+        // After the question's modal has closed.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        co_return;
+      },
+      {}, ModalOptions{});
 }
 
 void RootWindow::followLocalDataProblem() {

@@ -220,6 +220,7 @@ std::unique_ptr<LocalDatabase> LocalDatabase::open(const QString &directory) {
   std::unique_ptr<LocalDatabase> db(new LocalDatabase(path));
   db->m_createdFresh = fresh;
   db->createSchema();
+  db->m_opened = true;
   return db;
 }
 
@@ -230,8 +231,15 @@ LocalDatabase::LocalDatabase(QString path)
   m_connection.setFailureHandler([this](const DatabaseError &error) {
     if (!detail::isDamage(error))
       return;
-    // Damage the quick check at opening misses (an index) is looked for at the next opening.
-    QFile(m_path + kDamageMarkSuffix).open(QIODevice::WriteOnly);
+    if (!m_damageSeen) {
+      m_damageSeen = true;
+      // Damage the quick check at opening misses (an index) is looked for at the next opening.
+      QFile(m_path + kDamageMarkSuffix).open(QIODevice::WriteOnly);
+      // Once open, closing would copy what was written since into the damaged file: the file and
+      // its log stay as they are for the repair.
+      if (m_opened)
+        sqlite3_db_config(m_connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     if (m_damageHandler)
       m_damageHandler(error);
   });
@@ -317,27 +325,16 @@ std::vector<std::string> integrityProblems(LocalDatabase &db, const char *check)
   return problems;
 }
 
-// Whether the problem lies in an index's entries only, which REINDEX builds anew from the rows.
-bool isIndexProblem(const std::string &problem) {
-  return problem.find(" missing from index ") != std::string::npos ||
-         problem.starts_with("wrong # of entries in index ");
-}
-
 } // namespace
 
 // A damaged file is found before anything writes to it: by the quick check, or by the full
-// check when damage was met since the last opening.
+// check when damage was met since the last opening (the quick check does not compare an index
+// with its table).
 void LocalDatabase::checkIntegrity() {
   const QString mark = m_path + kDamageMarkSuffix;
   const bool full = QFile::exists(mark);
   const char *check = full ? "integrity_check" : "quick_check";
-  std::vector<std::string> problems = integrityProblems(*this, check);
-  if (full && !problems.empty() && std::all_of(problems.begin(), problems.end(), isIndexProblem)) {
-    qCWarning(lcStorage).noquote() << "[LocalDatabase] rebuilding damaged indexes:"
-                                   << QString::fromStdString(problems.front());
-    exec("REINDEX");
-    problems = integrityProblems(*this, check);
-  }
+  const std::vector<std::string> problems = integrityProblems(*this, check);
   if (!problems.empty())
     raise(DatabaseError(std::string(check) + ": " + problems.front(), SQLITE_CORRUPT));
   if (full)
@@ -403,9 +400,15 @@ void LocalDatabase::requireWriteTxn() const {
 
 void LocalDatabase::touched(const std::string &table) { m_touched.insert(table); }
 
+void LocalDatabase::refuseWritesOnceDamaged() const {
+  if (m_damageSeen)
+    throw DatabaseError("the file is damaged: nothing more is written to it", SQLITE_CORRUPT);
+}
+
 void LocalDatabase::beginWrite(const void *origin) {
   if (m_inWriteTxn)
     throw std::logic_error("write transactions do not nest");
+  refuseWritesOnceDamaged();
   m_connection.run("BEGIN IMMEDIATE"); // prepared once: every edit begins one
   m_inWriteTxn = true;
   m_origin = origin;
@@ -413,6 +416,7 @@ void LocalDatabase::beginWrite(const void *origin) {
 }
 
 void LocalDatabase::commitWrite() {
+  refuseWritesOnceDamaged(); // met inside this transaction: the caller's handler rolls back
   m_connection.run("COMMIT"); // on failure the caller's handler rolls back
   m_inWriteTxn = false;
   const std::set<std::string> tables = std::move(m_touched);

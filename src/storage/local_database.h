@@ -112,7 +112,7 @@ public:
 
   // Opens (creating when needed) the database file in `directory`. Throws DatabaseError, before
   // writing anything, for a file of a newer schema or one that fails SQLite's quick check (its
-  // full check after damage was met; damaged indexes alone are rebuilt).
+  // full check after damage was met).
   static std::unique_ptr<LocalDatabase> open(const QString &directory);
   ~LocalDatabase();
   LocalDatabase(const LocalDatabase &) = delete;
@@ -122,7 +122,9 @@ public:
   // Whether open() found no file, or an empty one, and so started an empty database.
   bool createdFresh() const { return m_createdFresh; }
   // Told (before the error is thrown) of every failure that says the file is damaged, so the
-  // application can offer a repair. Must not throw.
+  // application can offer a repair. Must not throw. From the first such failure on, no write
+  // transaction starts or commits (each throws DatabaseError) and closing leaves the file and its
+  // log as they are.
   void setDamageHandler(std::function<void(const DatabaseError &)> handler) {
     m_damageHandler = std::move(handler);
   }
@@ -189,6 +191,7 @@ private:
   void createSchema();
   void checkIntegrity();
   template <stored::Stored T> void createCollection();
+  void refuseWritesOnceDamaged() const;
   void beginWrite(const void *origin);
   void commitWrite();
   void rollbackWrite();
@@ -202,6 +205,8 @@ private:
   std::vector<std::string> m_writeBuffers;
   std::function<void(const DatabaseError &)> m_damageHandler;
   bool m_createdFresh = false;
+  bool m_opened = false;
+  bool m_damageSeen = false;
 };
 
 // A query over one collection: and-ed conditions, one sort and a limit. Without a sort, rows

@@ -144,6 +144,8 @@ void removeDatabaseFiles(const QString &path) {
 // `directory`, unsent work first.
 void copyReadableRows(const QString &directory, const QString &source, RepairReport &report) {
   auto db = LocalDatabase::open(directory);
+  // Damage met from here on is the attached copy's: the fresh file takes every row it can.
+  db->connection().setFailureHandler({});
   try {
     detail::Statement attach(*db, "ATTACH DATABASE ? AS damaged");
     attach.bind(1, source.toStdString());

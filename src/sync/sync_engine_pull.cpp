@@ -96,6 +96,32 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
     incoming.syncState = SyncState::pending;
 }
 
+// A project the pull brings in while no local row holds it, though unsent edits of it wait (a
+// repair lost the row they were made on): the row takes those edits, as the lost one had them,
+// and keeps them until they are sent.
+void takeUnsentProjectEdits(LocalDatabase &db, ProjectEntity &incoming) {
+  const std::vector<OutboxTaskEntity> edits =
+      outboxTasksOfProject(db, incoming.uid)
+          .filter(enumEqualTo("type", OutboxTaskType::updateProject) && isOpenTask())
+          .findAll();
+  using Field = std::pair<const char *, QString ProjectEntity::*>;
+  const Field fields[] = {{"name", &ProjectEntity::name},
+                          {"description", &ProjectEntity::description},
+                          {"measurementSystem", &ProjectEntity::measurementSystem},
+                          {"status", &ProjectEntity::status}};
+  for (const OutboxTaskEntity &task : edits) {
+    const Map payload = task.payloadMap();
+    for (const auto &[field, member] : fields)
+      if (const Map *value = valueAt(payload, field); value && value->is_string())
+        incoming.*member = QString::fromStdString(value->get<std::string>());
+  }
+  if (edits.empty())
+    return;
+  incoming.hasPendingOutbox = true;
+  incoming.syncState = SyncState::pending;
+  incoming.pendingBaseVersion = incoming.serverVersion;
+}
+
 } // namespace
 
 SyncEngine::DeltaPull::DeltaPull(SyncEngine &engine)
@@ -393,6 +419,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
   incoming.pagesPreview = sanitizePreviews(m_db, id, incoming.pagesPreview);
   summary.updated.insert(id);
   if (!local) {
+    takeUnsentProjectEdits(m_db, incoming);
     m_db.projectEntitys().put(incoming);
     return ItemOutcome::updated;
   }

@@ -145,8 +145,9 @@ TEST_F(BootstrapTest, ASignedInUsersQueuedWorkReachesTheEmbeddedCloud) {
   EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
 }
 
-// Sync hears whether the window is on screen: hidden, minimised and restored.
-TEST_F(BootstrapTest, SyncVisibilityFollowsTheWindow) {
+// Sync hears only of returns to the foreground: a hidden or minimised window still counts as
+// visible, so its return forces no pull.
+TEST_F(BootstrapTest, HidingOrMinimisingTheWindowLeavesSyncVisible) {
   HostEnvironment env = environment();
   env.exec = [](RootWindow &window) {
     auto &sync = window.container().get<AppSyncStartup>();
@@ -154,11 +155,10 @@ TEST_F(BootstrapTest, SyncVisibilityFollowsTheWindow) {
     SyncEngine &engine = *sync.engine();
     EXPECT_TRUE(engine.appVisible());
     window.hide();
-    EXPECT_FALSE(engine.appVisible());
-    window.show();
     EXPECT_TRUE(engine.appVisible());
+    window.show();
     window.setWindowState(Qt::WindowMinimized);
-    EXPECT_FALSE(engine.appVisible());
+    EXPECT_TRUE(engine.appVisible());
     window.setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(engine.appVisible());
     return 0;

@@ -125,6 +125,53 @@ TEST_F(LocalDataTest, TheAppStartsWhenTheCloudCacheCannotBeOpened) {
   EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
 }
 
+// The projects lost with their table come back from the cloud, and an unsent rename of one is in
+// its row again before it reaches the cloud, not only in the cloud after.
+TEST_F(LocalDataTest, AfterRepairAnUnsentRenameIsInTheLocalRowAsWellAsInTheCloud) {
+  prepareUserWithUnsentWork();
+  {
+    auto db = LocalDatabase::open(m_dir.path());
+    db->writeTxn([&] {
+      ProjectEntity project = *db->projectEntitys().getByKey("synced");
+      project.name = "Renamed";
+      project.hasPendingOutbox = true;
+      db->projectEntitys().putByKey(project);
+      OutboxWriter(*db).enqueueOrMergeTask("updateProject:synced", OutboxTaskType::updateProject,
+                                          "synced", std::nullopt, Map{{"name", "Renamed"}},
+                                          project.serverVersion);
+    });
+  }
+  zeroProjectTable(databasePath());
+
+  HostEnvironment env = environment();
+  env.exec = [&](RootWindow &window) {
+    AppContainer &container = window.container();
+    auto &sync = container.get<AppSyncStartup>();
+    EXPECT_TRUE(pumpUntil([&] { return window.localDataProblemView() != nullptr; }));
+    if (!window.localDataProblemView() || !window.localDataProblemView()->repairButton())
+      return 1;
+    window.localDataProblemView()->repairButton()->click();
+    EXPECT_TRUE(pumpUntil([&] { return sync.database() != nullptr; }));
+    LocalDatabase *db = sync.database();
+    if (!db)
+      return 1;
+    const auto localName = [&] {
+      const auto row = db->projectEntitys().getByKey("synced");
+      return row ? row->name : QString();
+    };
+    EXPECT_TRUE(pumpUntil([&] { return !localName().isEmpty(); }));
+    EXPECT_EQ(localName(), "Renamed");
+    EXPECT_TRUE(pumpUntil([&] { return taskDone(*db, "updateProject:synced"); }));
+    const CloudDocumentSnapshot stored = test::runTask(container.get<CloudApp>().documents().get(
+        FirebasePaths::projectDoc(uid, "synced"), Source::server));
+    EXPECT_EQ(stored.data.value("name", ""), "Renamed");
+    EXPECT_EQ(localName(), "Renamed");
+    return 0;
+  };
+  EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+  EXPECT_TRUE(fatal.isEmpty()) << fatal.toStdString();
+}
+
 struct DamageCase {
   const char *name;
   std::function<void(const QString &path)> damage;

@@ -2,6 +2,7 @@
 #include "storage/local_data_problem.h"
 #include "storage/local_database.h"
 #include "storage/local_database_repair.h"
+#include "storage/local_queries.h"
 #include "storage_fixtures.h"
 #include "support/sql_connection.h"
 
@@ -49,33 +50,55 @@ void buildDatabase(const QTemporaryDir &dir) {
   });
 }
 
-// Index damage that SQLite's quick check at opening does not see: the read that meets it marks
-// the file, and the next opening checks it whole and rebuilds the index in place.
-TEST(IndexDamageTest, AReadThatMeetsItHasTheNextOpeningRebuildTheIndex) {
+// Index damage that SQLite's quick check at opening does not see (entries that point at rows
+// that do not exist): the read that meets it marks the file, nothing more is written to it, and
+// the next opening checks it whole and refuses it, so the repair is offered.
+TEST(IndexDamageTest, AReadThatMeetsItStopsEveryWriteAndTheNextOpeningFindsIt) {
   QTemporaryDir dir;
   buildDatabase(dir);
-  pointIndexAtMissingRows(databasePath(dir), "PageEntity_uid");
+  const QString path = databasePath(dir);
+  pointIndexAtMissingRows(path, "PageEntity_uid");
   {
     auto db = LocalDatabase::open(dir.path());
     int damageSeen = 0;
     db->setDamageHandler([&](const DatabaseError &) { ++damageSeen; });
+    const QByteArray file = readAll(path);
+    const QByteArray log = readAll(path + "-wal");
+    ProjectEntity late = test::sampleProject("late");
+    // Met inside a transaction by a list that leaves the unreadable rows out and goes on.
+    EXPECT_THROW(db->writeTxn([&] {
+      db->projectEntitys().put(late);
+      EXPECT_TRUE(pagesByUids(*db, {"g5"}).findAll().empty());
+    }),
+                 DatabaseError);
+    EXPECT_EQ(damageSeen, 1);
     try {
       db->pageEntitys().getByKey("g5");
       ADD_FAILURE() << "the damaged index was read without an error";
     } catch (const DatabaseError &error) {
       EXPECT_EQ(localDataProblemOf(error.code()), LocalDataProblem::damaged);
     }
-    EXPECT_EQ(damageSeen, 1);
+    EXPECT_THROW(db->writeTxn([&] { db->projectEntitys().put(late); }), DatabaseError);
+    db.reset();
+    EXPECT_EQ(readAll(path), file);
+    EXPECT_EQ(readAll(path + "-wal"), log);
   }
-  {
-    auto db = LocalDatabase::open(dir.path());
-    for (int i = 0; i < kPages; ++i)
-      EXPECT_TRUE(db->pageEntitys().getByKey("g" + QString::number(i))) << i;
-    SqlStatement check(db->connection(), "PRAGMA integrity_check");
-    ASSERT_TRUE(check.step());
-    EXPECT_EQ(check.text(0), "ok");
+  EXPECT_TRUE(QFile::exists(path + LocalDatabase::kDamageMarkSuffix));
+  std::optional<LocalDataProblem> problem;
+  try {
+    LocalDatabase::open(dir.path());
+  } catch (const DatabaseError &error) {
+    problem = localDataProblemOf(error.code());
   }
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{LocalDatabase::kFileName});
+  EXPECT_EQ(problem, LocalDataProblem::damaged);
+
+  // The repair keeps every page, and the fresh file opens without the mark.
+  repairLocalDatabase(dir.path(), QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+  auto db = LocalDatabase::open(dir.path());
+  for (int i = 0; i < kPages; ++i)
+    EXPECT_TRUE(db->pageEntitys().getByKey("g" + QString::number(i))) << i;
+  EXPECT_FALSE(db->projectEntitys().getByKey("late"));
+  EXPECT_FALSE(QFile::exists(path + LocalDatabase::kDamageMarkSuffix));
 }
 
 struct DamageCase {

@@ -8,10 +8,13 @@
 
 namespace tavrin {
 
-bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers) {
+bool isShapeInProgress(const CanvasState &state) {
   return !state.currentLinePoints.empty() || !state.currentAreaPoints.empty() ||
-         state.inProgressCounterMeasurement.has_value() ||
-         providers.editingMeasurement.value().has_value() ||
+         state.inProgressCounterMeasurement.has_value();
+}
+
+bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers) {
+  return isShapeInProgress(state) || providers.editingMeasurement.value().has_value() ||
          providers.measurementLabelEditor.value().has_value() ||
          providers.measurementNoteEditor.value().has_value();
 }

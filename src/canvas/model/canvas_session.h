@@ -105,7 +105,10 @@ private:
   TaskScope m_tasks; // last: it ends first
 };
 
-// The busy rule of the open page's canvas, as CanvasSession answers it.
+// Points of a line or an area are placed, or a count is being placed.
+bool isShapeInProgress(const CanvasState &state);
+// The busy rule of the open page's canvas, as CanvasSession answers it: a shape in progress, or
+// a measurement, label or note editor open.
 bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers);
 
 } // namespace tavrin

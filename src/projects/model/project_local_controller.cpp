@@ -109,6 +109,7 @@ template <typename T>
 QCoro::Task<T> ProjectLocalController::enqueue(QString pageId,
                                                std::function<QCoro::Task<T>()> action) {
   const TaskScope::Lifetime lifetime = m_tasks.lifetime();
+  const SaveRun run(m_saves);
   ++m_queuedTasks[pageId];
   struct Leave {
     ProjectLocalController *controller;
@@ -318,6 +319,7 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   const std::optional<ProjectPage> previous = m_services.openPage.page();
   if (!previous)
     co_return;
+  const SaveRun run(m_saves);
   setState(m_state.copyWith(true));
   // The open page takes the scale and the totals it gives at once; the repository writes both
   // in one transaction.
@@ -451,6 +453,7 @@ QCoro::Task<void> ProjectLocalController::updateProjectPageName(QString name, Pr
 QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QString description,
                                                             MeasurementSystem measurementSystem,
                                                             Project project) {
+  const SaveRun run(m_saves);
   setState(m_state.copyWith(true));
   std::exception_ptr error;
   for (bool retried = false;;) {
@@ -499,6 +502,7 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
 
 QCoro::Task<void> ProjectLocalController::updateProjectStatus(Project project,
                                                               ProjectStatus status) {
+  const SaveRun run(m_saves);
   setState(m_state.copyWith(true));
   try {
     co_await m_tasks.guard(m_services.repo.updateProjectStatus(std::move(project), status));

@@ -65,6 +65,9 @@ public:
   ~ProjectLocalController() override;
 
   const ProjectState &state() const { return m_state; }
+  // A save through the controller has started and not ended (waiting its turn, writing or
+  // sending).
+  bool savesRunning() const { return *m_saves > 0; }
 
   // Saves `page.measurements` as the page's whole list after the earlier writes of the page.
   // A stale rejection whose latest page could be reloaded completes normally; other failures
@@ -123,6 +126,15 @@ private:
   // The page reads and writes of a totals rewrite; they fail once the controller is gone.
   std::function<std::optional<ProjectPage>(const QString &)> pageFetch(QString projectId);
   std::function<QCoro::Task<void>(ProjectPage)> pageWrite();
+  // Counts one save for as long as it lives; shared with the running saves, which may end after
+  // the controller is gone.
+  struct SaveRun {
+    explicit SaveRun(std::shared_ptr<int> saves) : count(std::move(saves)) { ++*count; }
+    SaveRun(const SaveRun &) = delete;
+    SaveRun &operator=(const SaveRun &) = delete;
+    ~SaveRun() { --*count; }
+    std::shared_ptr<int> count;
+  };
   // Throws the closed controller's failure once `lifetime` has ended.
   static void requireOpen(const TaskScope::Lifetime &lifetime);
   void setState(ProjectState state);
@@ -134,6 +146,7 @@ private:
   std::shared_ptr<MeasurementWriteSerialQueue> m_queue =
       std::make_shared<MeasurementWriteSerialQueue>();
   QHash<QString, int> m_queuedTasks; // by page: tasks waiting or running on its key
+  std::shared_ptr<int> m_saves = std::make_shared<int>(0);
   int m_writeCounter = 0;
   RotatedPageRepairRunner m_rotatedPageRepair;
   ProjectState m_state;
