@@ -29,6 +29,7 @@ void buildUserScope(AppContainer &scope, const QString &filesDirectory) {
   scope.expose<ActiveSelection>(scope.emplace<ProjectsActiveSelection>(open));
 
   auto &startup = scope.get<AppSyncStartup>();
+  scope.expose<SyncCommands>(scope.emplace<ProjectsSyncCommands>(startup, projects));
   const PreferencesLocalNotifier *preferences = scope.find<PreferencesLocalNotifier>();
   const auto start = [&scope, &startup, &projects, &open, openPage, geometry, preferences,
                       filesDirectory] {
