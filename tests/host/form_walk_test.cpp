@@ -11,7 +11,6 @@
 #include "warehouse_project.h"
 
 #include "accounts/model/onboarding.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/desktop_section.h"
@@ -45,6 +44,7 @@
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_slidable_item.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "widget_grab.h"
 
 #include <QApplication>
