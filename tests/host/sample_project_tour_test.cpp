@@ -4,7 +4,6 @@
 #include "real_app.h"
 
 #include "accounts/model/onboarding.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/model/app_container.h"
 #include "app/ui/app_theme.h"
 #include "canvas/ui/canvas_screen_mobile.h"
@@ -14,6 +13,7 @@
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_tour.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

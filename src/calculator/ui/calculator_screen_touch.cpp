@@ -8,7 +8,7 @@
 #include "calculator/ui/calculator_table.h"
 #include "calculator/ui/totals_bar.h"
 #include "geometry/calculator_totals.h"
-#include "projects/ui/project_widgets.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

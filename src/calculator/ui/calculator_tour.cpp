@@ -1,6 +1,6 @@
 #include "calculator/ui/calculator_tour.h"
 
-#include "accounts/model/timed_wait.h"
+#include "app/model/timed_wait.h"
 #include "app/model/unhandled_errors.h"
 #include "calculator/model/calculator_log.h"
 #include "calculator/model/calculator_table_model.h"

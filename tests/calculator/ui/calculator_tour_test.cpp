@@ -1,7 +1,6 @@
 // The tour's calculator steps: over the desktop screen's column headers, ending at the cost
 // header with "Done", and over the phone and tablet screens ending at their share button.
 #include "accounts/model/onboarding.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "calculator/ui/calculator_screen_desktop.h"
@@ -13,6 +12,7 @@
 #include "fake_share_sheet.h"
 #include "fake_snackbar.h"
 #include "screen_checks.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "support/virtual_time.h"
 #include "test_support.h"
 #include "widget_grab.h"
