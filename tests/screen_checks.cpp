@@ -322,14 +322,18 @@ QString elidedText(const QWidget &widget, const QString &text) {
 QString labelFault(const QLabel &label) {
   if (!label.pixmap().isNull())
     return {};
-  const QString text = plainText(label);
+  QString text = plainText(label);
+  const bool rich = text != label.text();
+  // A label with a buddy shows its mnemonic as an underline, not as "&".
+  if (label.buddy() && !rich)
+    text.replace("&&", QString(QChar(0x1))).remove('&').replace(QChar(0x1), "&");
   if (text.trimmed().isEmpty())
     return {};
   const int margin = label.margin();
   const QRect room = label.contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin));
   const QFontMetrics metrics(label.font());
   QSize need;
-  if (text != label.text()) { // rich text: as the label lays it out
+  if (rich) { // as the label lays it out
     QTextDocument document;
     document.setDefaultFont(label.font());
     document.setDocumentMargin(0);
@@ -560,8 +564,11 @@ QStringList layoutFaults(QWidget &root) {
   QStringList faults;
   layoutFaultsIn(checkedRoot(root), root, faults);
   const QRect window(root.mapToGlobal(QPoint(0, 0)), root.size());
+  // Menus, and dialogs of their own window (a file dialog) that belong to this one.
   for (QWidget *popup : QApplication::topLevelWidgets()) {
-    if (!popup->isVisible() || popup->windowType() != Qt::Popup)
+    const bool dialog = popup->windowType() == Qt::Dialog && popup->parentWidget() &&
+                        popup->parentWidget()->window() == root.window();
+    if (!popup->isVisible() || (popup->windowType() != Qt::Popup && !dialog))
       continue;
     if (!within(popup->frameGeometry(), window))
       faults << QString("%1 reaches past the window").arg(describe(popup));

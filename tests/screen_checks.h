@@ -35,8 +35,9 @@ QAccessibleInterface *findAccessible(QWidget &root, const QString &name, QAccess
 // Where `root`'s layout fails a user, one line each: a label or button whose text is elided ("…")
 // or needs more room than it has; two controls (buttons, labels, fields) that overlap, unless one
 // is content scrolling beneath the other; a control cut by the window's edge or by a widget that
-// holds it (content of a scroll area may scroll out of view); an open popup (a menu) that reaches
-// past the window. Under an open modal only the modal is checked.
+// holds it (content of a scroll area may scroll out of view); an open popup (a menu) or a dialog
+// of its own window belonging to `root` (a file dialog) that reaches past the window. Under an
+// open modal only the modal is checked.
 QStringList layoutFaults(QWidget &root);
 
 // Builds a screen into `window` (shown at the walk's size, with a column layout and a snackbar

@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_exception.h"
 #include "cloud/cloud_log.h"
+#include "support/durable_file.h"
 #include "support/map_read.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -199,17 +199,11 @@ void CloudAuth::saveSession() const {
   if (m_sessionFile.isEmpty() || !m_user)
     return;
   QDir().mkpath(QFileInfo(m_sessionFile).absolutePath());
-  QSaveFile file(m_sessionFile);
-  if (!file.open(QIODevice::WriteOnly)) {
-    qCWarning(lcCloud, "[CloudAuth] cannot write the session file");
-    return;
-  }
-  // Owner-only before any secret is written into the file.
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const Map session = {{"refreshToken", toStd(m_refreshToken)}, {"user", m_user->toMap()}};
-  file.write(QByteArray::fromStdString(encodeMap(session)));
-  if (!file.commit())
-    qCWarning(lcCloud, "[CloudAuth] cannot write the session file");
+  // Owner-only from its first byte: the file holds a secret.
+  if (const auto error = writeFileDurably(QByteArray::fromStdString(encodeMap(session)),
+                                          m_sessionFile, FileAccess::OwnerOnly))
+    qCWarning(lcCloud).noquote() << "[CloudAuth] cannot write the session file: " + *error;
 }
 
 void CloudAuth::loadSession() {

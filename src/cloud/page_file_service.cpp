@@ -4,6 +4,7 @@
 #include "cloud/cloud_log.h"
 #include "cloud/cloud_storage.h"
 #include "support/bytes_hash.h"
+#include "support/durable_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -80,9 +80,8 @@ void PageFileService::keep(const QString &name, const QByteArray &bytes) {
   }
   const QString path = entryPath(name);
   const qint64 before = QFileInfo(path).size();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    qCWarning(lcCloud).noquote() << "Page file not cached:" << file.errorString();
+  if (const auto error = writeFileDurably(bytes, path)) {
+    qCWarning(lcCloud).noquote() << "Page file not cached:" << *error;
     return;
   }
   if (m_cachedBytes >= 0)

@@ -2,6 +2,8 @@
 
 #include "support/number_format.h"
 
+#include <cmath>
+
 namespace tavrin {
 
 namespace {
@@ -193,6 +195,33 @@ VolumeCalculatorDisplayResult formatVolumeTotals(MeasurementSystem system,
                                                  const VolumeCalculatorTotals &totals) {
   return {formatVolumeAmountForSystem(system, totals.cubicMeters, totals.cubicYards),
           formatWeightAmountForSystem(system, totals.weightKg, totals.weightTons)};
+}
+
+QString formatVolumeInputValue(std::optional<double> value) {
+  if (!value)
+    return {};
+  if (*value == std::trunc(*value))
+    return QString::number(*value, 'f', 0);
+  return QString::number(*value, 'f', 2);
+}
+
+QString volumeInputUnitShortName(VolumeInputUnit unit) {
+  switch (unit) {
+  case VolumeInputUnit::inches:
+    return QStringLiteral("in");
+  case VolumeInputUnit::feet:
+    return QStringLiteral("ft");
+  case VolumeInputUnit::centimeters:
+    return QStringLiteral("cm");
+  case VolumeInputUnit::meters:
+    return QStringLiteral("m");
+  }
+  return {};
+}
+
+QString volumeMaterialLabel(VolumeMaterialType material) {
+  return material == VolumeMaterialType::asphalt ? QStringLiteral("Asphalt")
+                                                 : QStringLiteral("Concrete");
 }
 
 } // namespace tavrin

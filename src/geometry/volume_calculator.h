@@ -74,6 +74,12 @@ QString formatVolumeAmountForSystem(MeasurementSystem system, double cubicMeters
                                     double cubicYards);
 // "2.50 tons"; metric "2.40 t" from 1000 kg, else "720.0 kg".
 QString formatWeightAmountForSystem(MeasurementSystem system, double kilograms, double tons);
+// Whole values without decimals, others with two; "" for none.
+QString formatVolumeInputValue(std::optional<double> value);
+// "in", "ft", "cm", "m".
+QString volumeInputUnitShortName(VolumeInputUnit unit);
+// "Concrete", "Asphalt".
+QString volumeMaterialLabel(VolumeMaterialType material);
 
 // The system of the first linear or area item; imperial when there is none.
 MeasurementSystem resolveVolumeTotalsSystem(const std::vector<VolumeCalculatorItem> &items);

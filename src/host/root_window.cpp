@@ -78,6 +78,10 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
                           [this](ShellFrame *shell) { return guardAppShell(shell); });
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // A touch window takes the size it is given: the form follows the size, so the minimum of the
+  // form showing (a tablet's rail and list) must not hold the window at that form.
+  if (!isRunningOnDesktop())
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
   m_content = new LayoutSpecScope(m_view);
   layout->addWidget(m_content);
   if (auto *snackbars = container.find<WindowSnackbarService>())

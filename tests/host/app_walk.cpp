@@ -3,7 +3,6 @@
 #include "accounts/model/onboarding.h"
 #include "accounts/ui/auth_widgets.h"
 #include "accounts/ui/login_screens.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/model/app_container.h"
 #include "app/ui/custom_text_field.h"
 #include "app/ui/primary_button.h"
@@ -13,6 +12,7 @@
 #include "canvas/ui/interactive_canvas.h"
 #include "host/root_window.h"
 #include "projects/ui/page_list_tile.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -124,17 +124,19 @@ bool followTour(RealApp &app) {
       return over() || !overlay || !bubble || overlay->bubble() != bubble ||
              !overlay->isTourVisible();
     };
+    // One tap a bubble: its Next or Done where it has one; else beside the bubble where a tap
+    // there moves on, else on what it points at.
     auto *next = bubble->findChild<QPushButton *>("onboardingNext");
-    if (next && next->isVisible()) {
+    const std::optional<TourTapFlags> tap = overlay->currentTap();
+    if (!tap)
+      return false;
+    const TourTapOutcome beside = tourTapOutcome(*tap, TourTapArea::overlay);
+    if (next && next->isVisible())
       RealApp::click(next);
-    } else {
-      // A step that moves on with a tap anywhere takes one beside the bubble; one that waits for
-      // its target takes a tap there.
+    else if (beside.nextStep || beside.closeTour || beside.holeTap)
       RealApp::click(overlay, besideBubble(*overlay));
-      if (!RealApp::pumpUntil(movedOn, std::chrono::milliseconds(int(2000 * timeFactor()))) &&
-          overlay)
-        RealApp::click(overlay, overlay->holeRect().center().toPoint());
-    }
+    else
+      RealApp::click(overlay, overlay->holeRect().center().toPoint());
     if (!RealApp::pumpUntil(movedOn))
       return false;
   }

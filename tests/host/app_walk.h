@@ -22,9 +22,10 @@ namespace test {
 QString signUpOnScreens(RealApp &app, const QString &name, const QString &email,
                         const QString &password);
 
-// Follows the guided tour bubble after bubble, whichever screen shows it, until it is completed:
-// a bubble's Next or Done where it has one, else a tap beside the bubble where that moves on, else
-// a tap on what it points at. False when a bubble stays or the tour ends unfinished.
+// Follows the guided tour bubble after bubble, whichever screen shows it, until it is completed,
+// with one tap a bubble: its Next or Done where it has one, else a tap beside the bubble where
+// that moves on, else a tap on what it points at. False when a bubble stays after its tap or the
+// tour ends unfinished.
 bool followTour(RealApp &app);
 
 // The phone's or the tablet's canvas screen showing; null when none shows.

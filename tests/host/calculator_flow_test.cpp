@@ -3,16 +3,21 @@
 // after a restart (embedded cloud); priced rows, a dropped build item and a wall exported to a
 // file and shown alike on a second device (in-process cloud); phones and tablets pricing the
 // open page.
+#include "app_forms.h"
 #include "app_walk.h"
 #include "real_app.h"
 #include "warehouse_project.h"
 
+#include "accounts/model/onboarding.h"
 #include "app/model/app_container.h"
+#include "app/model/app_router.h"
+#include "app/model/router_names.h"
 #include "app/model/sync_startup.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/screen_registry.h"
+#include "app/ui/snackbar_host.h"
 #include "calculator/model/build_item_drag.h"
 #include "calculator/model/calculator_providers.h"
 #include "calculator/model/calculator_scope.h"
@@ -26,10 +31,13 @@
 #include "calculator/ui/volume_calculator_screen.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_providers.h"
+#include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/model/scale_form_rules.h"
 #include "canvas/ui/scale_sheets.h"
+#include "domain/canvas_screen_args.h"
+#include "domain/wall_height.h"
 #include "export/model/export_test_support.h"
 #include "harness/cloud_harness.h"
 #include "projects/model/project_pages_controller.h"
@@ -85,6 +93,19 @@ Project signUpWithWarehouse(RealApp &app) {
   app.signUp();
   ProjectsSession *projects = sessionOf(app);
   return projects ? importWarehouseWithARun(*projects) : Project{};
+}
+
+// The room "Hall" on `page`: its perimeter is 2000 units.
+CanvasMeasurement hallOn(const ProjectPage &page) {
+  CanvasMeasurement room;
+  room.uid = "room-1";
+  room.fileId = page.uid;
+  room.label = "Hall";
+  room.measurementType = CanvasMeasurmentType::areaMeasurement;
+  room.points = {{300, 300}, {900, 300}, {900, 700}, {300, 700}};
+  room.pointCount = 4;
+  room.area = 175.6;
+  return room;
 }
 
 // Drops a dragged build item on the row's quantity cell.
@@ -157,6 +178,11 @@ TEST(CalculatorFlow, PricedRowsExportToAFileAndShowTheSameTotalsOnASecondDevice)
                   {.id = "bi1", .name = "Primer", .cost = 2, .markup = 0.5});
     ASSERT_TRUE(
         RealApp::pumpUntil([&] { return desktop->totalsBar()->totals().grandTotal == 200; }));
+    // Said on the window's dark strip.
+    const SnackbarHost *strip = SnackbarHost::of(&app.window());
+    ASSERT_TRUE(strip && strip->current());
+    EXPECT_EQ(strip->current()->text, "Build item added to Footing.");
+    EXPECT_EQ(strip->current()->background, QColor::fromRgba(0xDD000000));
 
     // An 8 ft wall on the run, its area at 1.25. A height is refused until the page's perimeter
     // pricing has loaded.
@@ -292,15 +318,7 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
     return !projects->pageLists().of(project.uid).state().pages.front().measurements.empty();
   }));
   ProjectPage page = projects->pageLists().of(project.uid).state().pages.front();
-  CanvasMeasurement room;
-  room.uid = "room-1";
-  room.fileId = page.uid;
-  room.label = "Hall";
-  room.measurementType = CanvasMeasurmentType::areaMeasurement;
-  room.points = {{300, 300}, {900, 300}, {900, 700}, {300, 700}};
-  room.pointCount = 4;
-  room.area = 175.6;
-  page.measurements.push_back(room);
+  page.measurements.push_back(hallOn(page));
   page.measurementsCount = int(page.measurements.size());
   runTask(projects->repo().updateProjectPageMeasurements(page));
 
@@ -396,6 +414,127 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
             "2.50");
   EXPECT_TRUE(pricedAt250());
 }
+
+// A wall height typed at a person's pace into an empty field on a row below the first (a second
+// run) and on a room's perimeter row: the draft's preview row is inserted at the first key, stores
+// and sync answer between keys, and the field keeps every key, its focus and its place. Leaving
+// for another page and another project and coming back finds both heights stored and shown whole.
+class CalculatorHeightTyping : public ::testing::TestWithParam<const Form *> {
+protected:
+  std::optional<MobileTarget> target{GetParam()->touch ? std::make_optional<MobileTarget>()
+                                                       : std::nullopt};
+  RealApp app;
+};
+
+TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole) {
+  app.window().resize(GetParam()->size);
+  RealApp::settle();
+  const Project project = signUpWithWarehouse(app);
+  ASSERT_FALSE(project.uid.isEmpty());
+  // An estimator who has been through the tour.
+  runTask(app.container().userScope()->get<OnboardingController>().complete());
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  const auto pagesOf = [&](const QString &projectId) {
+    return projects->pageLists().of(projectId).state().pages;
+  };
+  ASSERT_TRUE(
+      RealApp::pumpUntil([&] { return !pagesOf(project.uid).front().measurements.empty(); }));
+  // Below the warehouse's run: a room, then a second run.
+  ProjectPage page = pagesOf(project.uid).front();
+  const CanvasMeasurement room = hallOn(page);
+  CanvasMeasurement run = page.measurements.front();
+  run.uid = "run-2";
+  run.label = "Curb";
+  run.points = {{300, 800}, {900, 800}};
+  page.measurements.push_back(room);
+  page.measurements.push_back(run);
+  page.measurementsCount = int(page.measurements.size());
+  runTask(projects->repo().updateProjectPageMeasurements(page));
+  // A second project to switch to.
+  QFile letter(QDir(TAVRIN_PLANS_DIR).filePath("letter-1.pdf"));
+  ASSERT_TRUE(letter.open(QIODevice::ReadOnly));
+  runTask(projects->repo().createProject("", MeasurementSystem::imperial, "Annex", letter.readAll(),
+                                         "pdf", ProjectFileType::pdf, letter.fileName()));
+  Project annex;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    for (const Project &shown : projects->list().state().projects)
+      if (shown.name == "Annex")
+        annex = shown;
+    return !annex.uid.isEmpty() && !pagesOf(annex.uid).empty();
+  }));
+
+  CanvasProviders &canvas = app.container().userScope()->get<CanvasProviders>();
+  CalculatorProviders &pricing = *app.container().userScope()->get<CalculatorScope>().providers();
+  const auto openCanvas = [&](const Project &of, const ProjectPage &shown) {
+    app.container().userScope()->get<ProjectActiveHolder>().set(of);
+    canvas.openPage.open(shown);
+    app.router().go(projectCanvasHomePath(of.uid), CanvasScreenArgs{of.name, shown});
+    RealApp::settle();
+  };
+  const QString perimeterRow = PerimeterTarget{page.uid, "room-1"}.rowId();
+  const QString rows[] = {"run-2", perimeterRow};
+  CalculatorTable *table = nullptr;
+  const auto openCalculator = [&] {
+    app.container().userScope()->get<ProjectActiveHolder>().set(project);
+    canvas.openPage.open(page);
+    app.router().go(calculatorNativePath(project.uid, page.uid));
+    return RealApp::pumpUntil([&] {
+      table = app.findShown<CalculatorTable>();
+      return table && table->tableModel().rowOf(perimeterRow) >= 0 &&
+             table->tableModel().rowOf("run-2") >= 0 && !pricing.pricingIncomplete();
+    });
+  };
+  ASSERT_TRUE(openCalculator()) << app.router().current().location.toStdString();
+  // The field of a row, scrolled into view as a person would.
+  const auto fieldOf = [&](const QString &rowId) -> QLineEdit * {
+    const int row = table->tableModel().rowOf(rowId);
+    if (row < 0)
+      return nullptr;
+    table->scrollTo(table->tableModel().index(row, 0));
+    RealApp::settle();
+    PerimeterNameCell *cell = table->wallHeightCell(rowId);
+    return cell ? cell->input() : nullptr;
+  };
+  for (const QString &rowId : rows) {
+    SCOPED_TRACE(rowId.toStdString());
+    QLineEdit *field = fieldOf(rowId);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->text().isEmpty());
+    RealApp::click(field);
+    RealApp::type("9'6\"", RealApp::Pace::person);
+    // The table redrew around the field; the field is the same one, with every key and the focus.
+    EXPECT_EQ(table->wallHeightCell(rowId)->input(), field);
+    EXPECT_EQ(field->text(), "9'6\"");
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(field->isVisible());
+  }
+
+  // Another page, another project, and back.
+  openCanvas(project, pagesOf(project.uid).at(1));
+  openCanvas(annex, pagesOf(annex.uid).front());
+  ASSERT_TRUE(openCalculator());
+  for (const QString &rowId : rows) {
+    SCOPED_TRACE(rowId.toStdString());
+    const auto saved = [&] {
+      const int row = table->tableModel().rowOf(rowId);
+      return row < 0 ? std::nullopt : table->tableModel().itemAt(row)->wallHeightFt;
+    };
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return saved().has_value(); }));
+    EXPECT_NEAR(saved().value_or(0), 9.5, 1e-9);
+    QLineEdit *field = fieldOf(rowId);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), formatWallHeight(MeasurementSystem::imperial, 9.5));
+    // Whole: the text fits inside the field's border, padding and margin, and starts at its
+    // start.
+    const int room = field->width() - PerimeterNameCell::kFieldChrome;
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), room);
+    EXPECT_EQ(field->cursorPosition(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CalculatorHeightTyping, ::testing::Values(&kDesktop),
+                         [](const auto &info) { return std::string(info.param->name); });
 
 // Phones and tablets price the open page: a price edit keeps the single-page table, and the
 // volume calculator shows the run.

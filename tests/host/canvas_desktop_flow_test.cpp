@@ -119,7 +119,7 @@ struct Flow : test::CanvasFlow {
     auto made = std::make_unique<CanvasScreenDesktop>(
         scope().get<CanvasScope>(), &projects(), &scope().get<ProjectActiveHolder>(), nullptr,
         snackbar, project, std::nullopt,
-        CanvasScreenParts{.calculator = scope().find<CalculatorScope>()});
+        CanvasScreenParts{.pricing = scope().find<PagePricingSource>()});
     made->resize(1280, 820);
     made->show();
     made->activateWindow();

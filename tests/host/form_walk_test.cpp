@@ -11,6 +11,7 @@
 #include "host/root_window.h"
 #include "warehouse_project.h"
 
+#include "accounts/model/onboarding.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/desktop_section.h"
@@ -41,11 +42,15 @@
 #include "export/ui/share_preview_close_button.h"
 #include "export/ui/share_preview_screen.h"
 #include "projects/ui/page_list_tile.h"
+#include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_grid_item_desktop.h"
+#include "projects/ui/project_slidable_item.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "widget_grab.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -174,12 +179,17 @@ public:
       editor = m_app.findShown<MeasurementEditorHost>();
       return editor && editor->saveButton()->isVisible();
     }));
-    // On a phone the editor opens in the sheet's lowest stop: the user pulls the sheet up.
+    // On a phone the sheet opens tall enough to show Save.
     if (auto *sheet = m_app.findShown<PhoneBottomSheet>()) {
-      ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating(); }));
-      const int up = m_app.window().height() * 45 / 100;
-      drag(sheet, QPoint(sheet->width() / 2, 6), QPoint(sheet->width() / 2, 6 - up));
-      ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating(); }));
+      QWidget *save = editor->saveButton();
+      const auto inWindow = [&] {
+        const QRect shown(save->mapTo(&m_app.window(), QPoint(0, 0)), save->size());
+        return m_app.window().rect().contains(shown) &&
+               save->visibleRegion().boundingRect() == save->rect();
+      };
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !sheet->isAnimating() && inWindow(); }))
+          << "Save at " << save->mapTo(&m_app.window(), QPoint(0, 0)).y() << " in a sheet "
+          << sheet->height() << " high";
     }
     RealApp::click(editor->saveButton());
     // The page holds the measurement before the editor closes; until then a press on the canvas
@@ -386,6 +396,12 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
   RealApp::click(exportButton);
   QTemporaryDir out;
   const QString csv = out.filePath("walk.csv");
+  QFileDialog *saveDialog = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return (saveDialog = app.findShown<QFileDialog>()); }));
+  // Within the window, as a phone shows it.
+  EXPECT_TRUE(QRect(app.window().mapToGlobal(QPoint(0, 0)), app.window().size())
+                  .contains(saveDialog->frameGeometry()))
+      << saveDialog->frameGeometry().width() << " × " << saveDialog->frameGeometry().height();
   ASSERT_TRUE(answerFileDialog(app, csv));
   ASSERT_TRUE(RealApp::pumpUntil([&] { return QFile::exists(csv) && !app.find("exportButton"); }));
   QFile written(csv);
@@ -485,6 +501,58 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
   }
   grabToPng(app.window(), shot + "closed");
 }
+
+// A user who skips the tour on the projects list is offered the tutorial video in plain sight,
+// declines it, and opens the sample project with one tap on its row.
+class TourSkipWalk : public ::testing::TestWithParam<Form> {};
+
+TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
+  const Form &form = GetParam();
+  MobileTarget target;
+  RealApp app;
+  app.window().resize(form.size);
+  RealApp::settle();
+  signUpOnScreens(app, "Ann Builder", "ann@example.com", "secret-pass");
+  // The first bubble, shown in full: it may be rebuilt while the list settles.
+  QPushButton *skip = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    auto *overlay = app.findShown<OnboardingOverlay>();
+    skip = app.find<QPushButton>("onboardingSkip");
+    return overlay && overlay->revealed() == 1.0 && skip;
+  }));
+  RealApp::click(skip);
+  auto &onboarding = app.container().userScope()->get<OnboardingController>();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return onboarding.state().completed; }));
+
+  // The prompt that follows shows on top of everything while it takes taps.
+  QWidget *card = await(app, "tutorialPromptCard");
+  ASSERT_NE(card, nullptr);
+  QWidget *decline = card->findChild<QWidget *>("dismissButton");
+  ASSERT_NE(decline, nullptr);
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    QWidget *top = app.window().childAt(decline->mapTo(&app.window(), decline->rect().center()));
+    return top == decline || decline->isAncestorOf(top);
+  }));
+  grabToPng(app.window(), QString("tour_skip_%1_prompt").arg(form.name));
+  RealApp::click(decline);
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }));
+  RealApp::settle();
+
+  ProjectSlidableItem *row = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    for (auto *shown : app.window().findChildren<ProjectSlidableItem *>())
+      if (!shown->visibleRegion().isEmpty() && shown->project().isDemo)
+        row = shown;
+    return row != nullptr;
+  }));
+  RealApp::click(row->findChild<QWidget *>("projectRowCard"));
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return app.findShown<ProjectDetailScreenView>(); }))
+      << app.router().current().location.toStdString();
+  grabToPng(app.window(), QString("tour_skip_%1_detail").arg(form.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TourSkipWalk, ::testing::Values(kPhone, kTabletPortrait),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormWalk,
                          ::testing::Values(kDesktop, kPhone, kTabletPortrait, kTabletLandscape),

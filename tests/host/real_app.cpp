@@ -175,6 +175,8 @@ void RealApp::type(const QString &text, Pace pace, bool enter) {
     qt_handleKeyEvent(window, QEvent::KeyRelease, code, Qt::NoModifier, character);
     if (pace == Pace::normal)
       settle();
+    else if (pace == Pace::person)
+      QTest::qWait(int(kPersonKeyGap.count()));
   };
   for (const QChar c : text) {
     if (c == '\b') {

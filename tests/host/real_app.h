@@ -76,8 +76,10 @@ public:
                     Qt::MouseButton button = Qt::LeftButton);
 
   // How fast `type` types: `full` gives every key before anything else runs; `normal` lets the
-  // events each key queues run before the next, as a person typing does.
-  enum class Pace { full, normal };
+  // events each key queues run before the next; `person` waits 150 ms between keys with the event
+  // loop running, so timers, stores and sync answers land between keys as they do for a person.
+  enum class Pace { full, normal, person };
+  static constexpr std::chrono::milliseconds kPersonKeyGap{150};
   // Types `text` (then Enter when `enter`) into the active window as the keyboard would: each key
   // reaches whatever holds the focus when it arrives.
   static void type(const QString &text, Pace pace, bool enter = false);

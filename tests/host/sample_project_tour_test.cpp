@@ -6,7 +6,6 @@
 #include "app/model/app_router.h"
 
 #include "accounts/model/onboarding.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/model/app_container.h"
 #include "app/ui/app_theme.h"
 #include "canvas/ui/canvas_screen_mobile.h"
@@ -16,6 +15,7 @@
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_tour.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "test_support.h"
 #include "widget_grab.h"
 

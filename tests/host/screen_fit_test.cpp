@@ -1,8 +1,9 @@
 // Every text shows whole and every control has its own place inside the window, on each form the
 // application runs as (desktop, phone, tablet upright and on its side) and in both themes: the
-// canvas with its list and with a tool's panel, the page chooser, the calculator over the page,
-// the canvas again with a wall raised on its run (the list shows the wall on every form) and the
-// create-project sheet, through the real start-up.
+// canvas with its list, the save editor with Save in view and its colour picker, the tools'
+// panels, the page chooser, the calculator over the page, the canvas again with a wall raised on
+// its run (the list shows the wall on every form) and the create-project sheet, through the real
+// start-up.
 #include "app_forms.h"
 #include "real_app.h"
 #include "screen_checks.h"
@@ -13,6 +14,7 @@
 #include "app/model/router_names.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
+#include "app/ui/primary_button.h"
 #include "calculator/model/calculator_providers.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/model/pricing_actions.h"
@@ -22,11 +24,14 @@
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
+#include "canvas/model/measure_tool_panel_state.h"
 #include "canvas/ui/canvas_header_top_bar.h"
 #include "canvas/ui/canvas_measure_tool_panel.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_screen_mobile.h"
 #include "canvas/ui/canvas_screen_tablet.h"
+#include "canvas/ui/measurement_editor_host.h"
+#include "canvas/ui/measurement_panel_parts.h"
 #include "canvas/ui/phone_bottom_sheet.h"
 #include "domain/canvas_screen_args.h"
 #include "host/root_window.h"
@@ -116,13 +121,51 @@ TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
   })) << app->router().current().location.toStdString();
   checkInThemes("canvas");
 
+  // The save editor, opened as the list's edit opens it, shows Save in the window; its border
+  // colour picker fits the window.
+  providers.editingMeasurement.set(page.measurements.front());
+  providers.draggableSheetMode.set(MeasurementSheetMode::editing);
+  MeasurementEditorHost *editor = nullptr;
+  const auto saveShown = [&] {
+    editor = app->findShown<MeasurementEditorHost>();
+    if (!editor || !editor->saveButton()->isVisible())
+      return false;
+    QWidget *save = editor->saveButton();
+    const QRect inWindow(save->mapTo(&app->window(), QPoint(0, 0)), save->size());
+    return app->window().rect().contains(inWindow) &&
+           save->visibleRegion().boundingRect() == save->rect();
+  };
+  auto *sheet = app->findShown<PhoneBottomSheet>();
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return saveShown() && !(sheet && sheet->isAnimating()); }))
+      << (editor ? editor->saveButton()->mapTo(&app->window(), QPoint(0, 0)).y() : -1);
+  checkInThemes("editor");
+  auto *border = editor->findChild<MeasurementOptionRow *>();
+  ASSERT_NE(border, nullptr);
+  RealApp::click(border->swatch());
+  QWidget *picker = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return (picker = app->find("colorPicker")); }));
+  checkInThemes("color_picker");
+  ModalOverlay::pop(picker);
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->find("colorPicker"); }));
+  providers.draggableSheetMode.set(MeasurementSheetMode::viewing);
+  providers.editingMeasurement.set(std::nullopt);
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->findShown<MeasurementEditorHost>(); }));
+
   if (form.touch) {
-    // A tool's panel with "Add Point" and "Done".
-    touchCore()->selectTool(CanvasMeasurmentType::countMarker);
-    ASSERT_TRUE(RealApp::pumpUntil([&] { return app->findShown<CanvasMeasureToolPanel>(); }));
-    checkInThemes("tool_panel");
-    session.canvas().setMode(CanvasMeasurmentType::idle);
-    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->findShown<CanvasMeasureToolPanel>(); }));
+    // A tool's panel with "Add Point" and "Done", its description whole: the longest, then the
+    // count's.
+    for (const CanvasMeasurmentType tool :
+         {CanvasMeasurmentType::setScale, CanvasMeasurmentType::countMarker}) {
+      session.canvas().setMode(tool);
+      ASSERT_TRUE(RealApp::pumpUntil([&] {
+        auto *panel = app->findShown<CanvasMeasureToolPanel>();
+        return panel && panel->shownState() &&
+               panel->shownState()->description == kCanvasMeasureModeConfigs.at(tool).description;
+      }));
+      checkInThemes(tool == CanvasMeasurmentType::setScale ? "scale_panel" : "tool_panel");
+      session.canvas().setMode(CanvasMeasurmentType::idle);
+      ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->findShown<CanvasMeasureToolPanel>(); }));
+    }
 
     // The page chooser: a menu on the phone (checked while it runs), a dialog on a tablet.
     CanvasHeaderTopBar *header = touchHeader();

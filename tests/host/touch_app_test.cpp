@@ -1,6 +1,6 @@
 // The real start-up under the mobile target: a phone-sized window signs in through the phone
 // screens and shows the projects in the phone shell; widened, the same page shows in the tablet
-// shell.
+// shell, and narrowed again in the phone shell.
 #include "real_app.h"
 
 #include "accounts/model/app_user.h"
@@ -80,7 +80,8 @@ TEST(TouchApp, SignsInOnAPhoneAndSeesTheProjectsThenWidensToATablet) {
   ASSERT_TRUE(signedIn()) << app.router().current().location.toStdString();
   ASSERT_TRUE(RealApp::pumpUntil([&] {
     return app.find("projectScreenMobile") != nullptr && app.findShown<MobileShell>() != nullptr;
-  })) << app.router().current().location.toStdString() << " " << app.window().width();
+  })) << app.router().current().location.toStdString()
+      << " " << app.window().width();
   EXPECT_EQ(app.router().current().location, "/project");
   EXPECT_NE(app.find("fab-projects"), nullptr);
   grabToPng(app.window(), "touch_app_phone_projects");
@@ -92,6 +93,14 @@ TEST(TouchApp, SignsInOnAPhoneAndSeesTheProjectsThenWidensToATablet) {
   EXPECT_EQ(app.findShown<MobileShell>(), nullptr);
   EXPECT_TRUE(app.findShown<TabletShell>()->projectsItem()->isSelected());
   grabToPng(app.window(), "touch_app_tablet_projects");
+
+  // Narrowed again in one request: the tablet form's own minimum does not hold the window.
+  app.window().resize(390, 844);
+  EXPECT_EQ(app.window().size(), QSize(390, 844));
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return app.find("projectScreenMobile") != nullptr && app.findShown<MobileShell>() != nullptr;
+  }));
+  EXPECT_EQ(app.window().size(), QSize(390, 844));
 }
 
 // A new account has no phone number: its phone and tablet homes offer to add one. The project

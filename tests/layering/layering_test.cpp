@@ -1,8 +1,9 @@
 // Reads every include under src/ and checks it against the tier table in cmake/tiers.txt and the
 // links each folder's CMakeLists.txt declares: a folder includes only folders of a lower tier
 // that its target links (directly or through its links) and folders of its own tier that it
-// links directly (the feature graph), the declared links run in no cycle and never upwards, only
-// ui folders and the host include Qt Widgets, and only the host links the cloud server.
+// links directly (the feature graph), the declared links run in no cycle and never upwards, the
+// features (a top folder with its model and screens together) use each other in no cycle either,
+// only ui folders and the host include Qt Widgets, and only the host links the cloud server.
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,45 @@ Links readLinks(const fs::path &src, const std::vector<Tier> &tiers) {
   return links;
 }
 
+// The feature (or shell part) a folder belongs to: its top folder, "canvas" of "canvas/ui".
+std::string featureOf(const std::string &folder) { return folder.substr(0, folder.find('/')); }
+
+// Where one feature first uses another: an include, else a declared link.
+struct FeatureUses {
+  std::map<std::pair<std::string, std::string>, std::string> byInclude;
+  std::map<std::pair<std::string, std::string>, std::string> byLink;
+
+  void add(const std::string &from, const std::string &to, const std::string &where,
+           bool include) {
+    if (from != to)
+      (include ? byInclude : byLink).emplace(std::pair(from, to), where);
+  }
+  // One line for each use that some chain of uses leads back from.
+  std::vector<std::string> cycles() const {
+    std::map<std::string, std::set<std::string>> next;
+    std::map<std::pair<std::string, std::string>, std::string> where = byLink;
+    for (const auto &[use, at] : byInclude)
+      where[use] = at;
+    for (const auto &[use, at] : where)
+      next[use.first].insert(use.second);
+    std::vector<std::string> lines;
+    for (const auto &[use, at] : where) {
+      std::set<std::string> reached;
+      std::vector<std::string> pending{use.second};
+      while (!pending.empty() && !reached.contains(use.first)) {
+        const std::string feature = pending.back();
+        pending.pop_back();
+        if (reached.insert(feature).second)
+          pending.insert(pending.end(), next[feature].begin(), next[feature].end());
+      }
+      if (reached.contains(use.first))
+        lines.push_back(at + ": " + use.first + " uses " + use.second + ", which leads back to " +
+                        use.first + " (a cycle of features)");
+    }
+    return lines;
+  }
+};
+
 // One line per declared link or include that breaks the tiers: "src/<file>:<line>: <what is
 // wrong>".
 std::vector<std::string> layeringViolations(const fs::path &src, const std::vector<Tier> &tiers,
@@ -161,6 +201,14 @@ std::vector<std::string> layeringViolations(const fs::path &src, const std::vect
   static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   const Links links = readLinks(src, tiers);
   std::vector<std::string> violations = links.violations;
+  FeatureUses features;
+  for (const Tier &tier : tiers) {
+    for (const Tier &other : tiers) {
+      if (other.level <= tier.level && links.direct.at(tier.folder).contains(targetOf(other.folder)))
+        features.add(featureOf(tier.folder), featureOf(other.folder),
+                     "src/" + tier.folder + "/CMakeLists.txt", false);
+    }
+  }
   std::vector<fs::path> files;
   for (const auto &entry : fs::recursive_directory_iterator(src)) {
     const fs::path ext = entry.path().extension();
@@ -218,8 +266,13 @@ std::vector<std::string> layeringViolations(const fs::path &src, const std::vect
         violations.push_back(at + "includes \"" + target + "\" of " + included->folder + ", but " +
                              targetOf(own->folder) + " does not link " +
                              targetOf(included->folder));
+      else
+        features.add(featureOf(own->folder), featureOf(included->folder),
+                     where + ":" + std::to_string(number), true);
     }
   }
+  const std::vector<std::string> cycles = features.cycles();
+  violations.insert(violations.end(), cycles.begin(), cycles.end());
   return violations;
 }
 
@@ -306,9 +359,9 @@ TEST(Layering, FeaturesOfOneTierIncludeOnlyWhatTheyDeclareAndNeverInACycle) {
     std::ofstream(src / name) << text;
   };
   write("support/CMakeLists.txt", "tavrin_library(support DEPS Qt6::Core)\n");
-  write("alpha/model/CMakeLists.txt",
-        "tavrin_library(alpha_model DEPS tavrin_beta_model tavrin_support)\n");
-  write("beta/model/CMakeLists.txt", "tavrin_library(beta_model DEPS tavrin_support)\n");
+  write("alpha/model/CMakeLists.txt", "tavrin_library(alpha_model DEPS tavrin_support)\n");
+  write("beta/model/CMakeLists.txt",
+        "tavrin_library(beta_model DEPS tavrin_alpha_model tavrin_support)\n");
   write("gamma/model/CMakeLists.txt",
         "tavrin_library(gamma_model DEPS tavrin_delta_model tavrin_shared_ui)\n");
   write("delta/model/CMakeLists.txt", "tavrin_library(delta_model DEPS tavrin_gamma_model)\n");
@@ -318,11 +371,11 @@ TEST(Layering, FeaturesOfOneTierIncludeOnlyWhatTheyDeclareAndNeverInACycle) {
   write("beta/ui/CMakeLists.txt",
         "tavrin_library(beta_ui DEPS tavrin_alpha_ui tavrin_beta_model Qt6::Widgets)\n");
   // Declared uses, directly or (for a lower tier) through a link, pass.
-  write("alpha/model/a.h", "#include \"beta/model/b.h\"\n#include \"support/s.h\"\n");
+  write("beta/model/b.h", "#include \"alpha/model/a.h\"\n#include \"support/s.h\"\n");
   write("beta/ui/e.h", "#include \"alpha/ui/d.h\"\n#include \"alpha/model/a.h\"\n"
                        "#include \"shared/ui/w.h\"\n");
   // Uses across features that their folders do not declare fail where they are written.
-  write("beta/model/b.h", "#pragma once\n#include \"alpha/model/a.h\"\n");
+  write("alpha/model/a.h", "#pragma once\n#include \"beta/model/b.h\"\n");
   write("alpha/model/c.cpp", "#include \"gamma/model/g.h\"\n");
   write("alpha/ui/d.h", "#include \"beta/ui/e.h\"\n");
 
@@ -334,13 +387,71 @@ TEST(Layering, FeaturesOfOneTierIncludeOnlyWhatTheyDeclareAndNeverInACycle) {
                 "cycle)",
                 "src/delta/model/CMakeLists.txt: its links lead back to tavrin_delta_model (a "
                 "cycle)",
+                "src/alpha/model/a.h:2: includes \"beta/model/b.h\" of beta/model (same tier), "
+                "but src/alpha/model/CMakeLists.txt does not declare tavrin_beta_model",
                 "src/alpha/model/c.cpp:1: includes \"gamma/model/g.h\" of gamma/model (same "
                 "tier), but src/alpha/model/CMakeLists.txt does not declare tavrin_gamma_model",
                 "src/alpha/ui/d.h:1: includes \"beta/ui/e.h\" of beta/ui (same tier), but "
                 "src/alpha/ui/CMakeLists.txt does not declare tavrin_beta_ui",
-                "src/beta/model/b.h:2: includes \"alpha/model/a.h\" of alpha/model (same tier), "
-                "but src/beta/model/CMakeLists.txt does not declare tavrin_alpha_model",
+                "src/delta/model/CMakeLists.txt: delta uses gamma, which leads back to delta (a "
+                "cycle of features)",
+                "src/gamma/model/CMakeLists.txt: gamma uses delta, which leads back to gamma (a "
+                "cycle of features)",
             }));
+}
+
+// A feature's model and screens count as one: screens that use another feature whose model uses
+// theirs close a cycle, though no library's links run in one.
+TEST(Layering, FeaturesCountingModelAndScreensTogetherUseEachOtherInNoCycle) {
+  const std::vector<Tier> tiers{{0, "support"},   {1, "alpha/model"}, {1, "beta/model"},
+                                {2, "shared/ui"}, {3, "alpha/ui"},    {3, "beta/ui"}};
+  const struct {
+    const char *what;
+    std::string alphaUiLinks; // besides its own model and the shared widgets
+    std::string alphaUiFile;  // src/alpha/ui/d.cpp
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"the screens use the shared widgets only", "", "#include \"shared/ui/w.h\"\n", {}},
+      {"the screens use the model of a feature that uses theirs",
+       "tavrin_beta_model",
+       "#include \"shared/ui/w.h\"\n#include \"beta/model/b.h\"\n",
+       {"src/alpha/ui/d.cpp:2: alpha uses beta, which leads back to alpha (a cycle of features)",
+        "src/beta/model/b.h:1: beta uses alpha, which leads back to beta (a cycle of features)"}},
+      {"the screens use the screens of a feature whose model uses theirs",
+       "tavrin_beta_ui",
+       "#include \"beta/ui/e.h\"\n",
+       {"src/alpha/ui/d.cpp:1: alpha uses beta, which leads back to alpha (a cycle of features)",
+        "src/beta/model/b.h:1: beta uses alpha, which leads back to beta (a cycle of features)"}},
+      {"the screens declare such a link without an include",
+       "tavrin_beta_model",
+       "",
+       {"src/alpha/ui/CMakeLists.txt: alpha uses beta, which leads back to alpha (a cycle of "
+        "features)",
+        "src/beta/model/b.h:1: beta uses alpha, which leads back to beta (a cycle of features)"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const fs::path src = dir.filePath("src").toStdString();
+    const auto write = [&src](const std::string &name, const std::string &text) {
+      fs::create_directories((src / name).parent_path());
+      std::ofstream(src / name) << text;
+    };
+    write("support/CMakeLists.txt", "tavrin_library(support DEPS Qt6::Core)\n");
+    write("alpha/model/CMakeLists.txt", "tavrin_library(alpha_model DEPS tavrin_support)\n");
+    write("beta/model/CMakeLists.txt",
+          "tavrin_library(beta_model DEPS tavrin_alpha_model tavrin_support)\n");
+    write("shared/ui/CMakeLists.txt", "tavrin_library(shared_ui DEPS tavrin_support)\n");
+    write("alpha/ui/CMakeLists.txt", "tavrin_library(alpha_ui DEPS tavrin_alpha_model " +
+                                         c.alphaUiLinks + " tavrin_shared_ui Qt6::Widgets)\n");
+    write("beta/ui/CMakeLists.txt",
+          "tavrin_library(beta_ui DEPS tavrin_beta_model tavrin_shared_ui Qt6::Widgets)\n");
+    write("beta/model/b.h", "#include \"alpha/model/a.h\"\n");
+    write("beta/ui/e.h", "#include \"beta/model/b.h\"\n#include \"shared/ui/w.h\"\n");
+    write("alpha/ui/d.cpp", c.alphaUiFile);
+
+    EXPECT_EQ(layeringViolations(src, tiers, {"QWidget"}), c.expected);
+  }
 }
 
 } // namespace

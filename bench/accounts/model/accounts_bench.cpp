@@ -2,8 +2,8 @@
 // locally, a sign-in until the user's record is loaded (interactive password cost) and the
 // fetch of the remote configuration.
 #include "accounts/model/account_preferences_repository.h"
-#include "accounts/model/app_config.h"
 #include "accounts/model/auth_repository.h"
+#include "app/model/app_config.h"
 #include "bench_main.h"
 #include "cloud/cloud_app.h"
 #include "cloud_server/cloud_server.h"

@@ -92,7 +92,8 @@ void BM_PageUndoAt1000Measurements(benchmark::State &state) {
 BENCHMARK(BM_PageUndoAt1000Measurements)->Unit(benchmark::kMillisecond);
 
 struct Backgrounds {
-  CanvasProviders providers;
+  OpenProjectPage openProjectPage;
+  CanvasProviders providers{openProjectPage};
   PdfPageRenderer renderer;
   FileProcessingNotifier pictures{providers, renderer, nullptr, {}};
 

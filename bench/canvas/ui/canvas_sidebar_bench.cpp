@@ -134,7 +134,8 @@ struct SidebarRig {
   bench::Rig rig;
   QTemporaryDir cache;
   PdfPageRenderer renderer;
-  CanvasProviders providers;
+  OpenProjectPage openProjectPage;
+  CanvasProviders providers{openProjectPage};
   FakePageStore pageStore{&providers.openPage};
   FakeSnackbar snackbar;
   FakeConnectivity connectivity;

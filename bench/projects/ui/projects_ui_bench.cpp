@@ -10,7 +10,6 @@
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/touch_shells.h"
 #include "bench_main.h"
-#include "canvas/model/canvas_providers.h"
 #include "fake_file_picker.h"
 #include "fake_snackbar.h"
 #include "projects/model/projects_list_controller.h"
@@ -49,10 +48,9 @@ struct GridRig {
         rig.db->projectEntitys().put(row);
       }
     });
-    session = std::make_unique<ProjectsSession>(
-        ProjectsSessionServices{*rig.db, *rig.app, rig.connectivity, *rig.engine, rig.dir.path(),
-                                projectActive, canvas.openPage, noPage, noPage, snackbar, picker,
-                                [] { return UserPreferences{}; }, rig.clock, rig.timers});
+    session = std::make_unique<ProjectsSession>(ProjectsSessionServices{
+        *rig.db, *rig.app, rig.connectivity, *rig.engine, rig.dir.path(), open.project, open.page,
+        noPage, noPage, snackbar, picker, [] { return UserPreferences{}; }, rig.clock, rig.timers});
     ProjectsListController &list = session->list();
     while (list.state().projects.size() < size_t(kProjects) && list.state().hasMore) {
       test::runTask(list.loadMoreProjects());
@@ -61,14 +59,13 @@ struct GridRig {
       rig.clock.advance(ProjectsListController::kRebuildDebounce);
     }
     auth.set(AuthenticationState::Status::authenticated, rig.uid);
-    selection = std::make_unique<ProjectsActiveSelection>(projectActive, canvas);
+    selection = std::make_unique<ProjectsActiveSelection>(open);
     context = std::make_unique<ProjectsScreenContext>(
         ProjectsScreenContext{*session, *selection, router, snackbar, rig.clock, {}});
   }
 
   bench::Rig rig;
-  ProjectActiveHolder projectActive;
-  CanvasProviders canvas;
+  OpenProjectPage open;
   NoOpenPage noPage;
   test::FakeSnackbar snackbar;
   test::FakeFilePicker pickerPlatform;

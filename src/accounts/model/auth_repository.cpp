@@ -1,7 +1,8 @@
 #include "accounts/model/auth_repository.h"
 
 #include "accounts/model/accounts_log.h"
-#include "accounts/model/timed_wait.h"
+#include "app/model/app_log.h"
+#include "app/model/timed_wait.h"
 #include "cloud/cloud_app.h"
 #include "domain/custom_exception.h"
 #include "support/json_map.h"

@@ -1,7 +1,8 @@
 #include "accounts/model/help_center.h"
 
 #include "accounts/model/accounts_log.h"
-#include "accounts/model/app_config.h"
+#include "app/model/app_config.h"
+#include "app/model/app_log.h"
 #include "cloud/cloud_app.h"
 #include "support/uri_encoding.h"
 #include "sync/firebase_paths.h"

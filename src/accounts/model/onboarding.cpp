@@ -211,4 +211,22 @@ TutorialPromptState tutorialPromptState(bool preferencesLoaded, const UserPrefer
   return {preferences.tutorialPromptSeen, !preferencesLoaded, flow.completed};
 }
 
+std::optional<int64_t> projectsEntryStep(const OnboardingFlow &flow) {
+  if (flow.active && !flow.completed && flow.step > 1)
+    return 1;
+  return std::nullopt;
+}
+
+bool projectsTourShows(const OnboardingFlow &flow, bool hasDemoProject, int tab) {
+  return hasDemoProject && tab == 0 && tourAtStep(flow, 1);
+}
+
+bool tourAtStep(const OnboardingFlow &flow, int64_t step) {
+  return flow.active && flow.step == step;
+}
+
+bool shouldPromptTutorial(const TutorialPromptState &state) {
+  return !state.loading && state.onboardingCompleted && !state.tutorialPromptSeen;
+}
+
 } // namespace tavrin

@@ -142,4 +142,14 @@ struct TutorialPromptState {
 TutorialPromptState tutorialPromptState(bool preferencesLoaded, const UserPreferences &preferences,
                                         const OnboardingFlow &flow);
 
+// The tour on the projects list: the step the entry goes back to (a tour resumed past step 1
+// starts again at the sample project), and whether the bubble shows over the sample project.
+std::optional<int64_t> projectsEntryStep(const OnboardingFlow &flow);
+bool projectsTourShows(const OnboardingFlow &flow, bool hasDemoProject, int tab);
+// The tour is running at `step`.
+bool tourAtStep(const OnboardingFlow &flow, int64_t step);
+
+// The tutorial is offered once the tour is done, to a user not offered it before.
+bool shouldPromptTutorial(const TutorialPromptState &state);
+
 } // namespace tavrin

@@ -1,11 +1,11 @@
 #include "accounts/ui/account_context.h"
 
-#include "accounts/model/app_config.h"
 #include "accounts/model/app_user_controller.h"
 #include "accounts/model/auth_controller.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "accounts/model/tutorials.h"
 #include "accounts/ui/phone_number_widgets.h"
+#include "app/model/app_config.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/ui/screen_registry.h"

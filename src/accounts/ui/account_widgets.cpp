@@ -1,9 +1,10 @@
 #include "accounts/ui/account_widgets.h"
 
 #include "accounts/model/accounts_log.h"
-#include "accounts/model/app_config.h"
 #include "accounts/model/preferences_local_notifier.h"
+#include "app/model/app_config.h"
 #include "app/model/app_environment.h"
+#include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/unhandled_errors.h"
 #include "app/ui/accessible_press.h"

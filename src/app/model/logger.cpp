@@ -8,28 +8,17 @@
 namespace tavrin::Logger {
 namespace {
 
-// The categories only this table names; the others belong to the code that writes to them too.
-Q_LOGGING_CATEGORY(lcHover, "tavrin.canvas.hover", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcMovement, "tavrin.canvas.movement", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcCrosshair, "tavrin.canvas.crosshair", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcPointMovement, "tavrin.canvas.point_movement", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcProjectVersion, "tavrin.projects.version", QtInfoMsg)
+// The one category only this table names, for lines of several features; the others belong to
+// the code that writes to them too.
 Q_LOGGING_CATEGORY(lcGeneral, "tavrin.general", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcProjectsList, "tavrin.projects.list", QtInfoMsg)
 
 using CategoryFunction = const QLoggingCategory &(*)();
 
-constexpr std::array<std::pair<const char *, CategoryFunction>, 10> kCategories{{
+constexpr std::array<std::pair<const char *, CategoryFunction>, 4> kCategories{{
     {"GENERAL", lcGeneral},
-    {"HOVER", lcHover},
-    {"MOVEMENT", lcMovement},
-    {"CROSSHAIR", lcCrosshair},
-    {"POINT_MOVEMENT", lcPointMovement},
     {"SYNC", lcSync},
     {"SYNC_DELTA_PROJECTS", lcSyncProjects},
     {"SYNC_DELTA_PAGES", lcSyncPages},
-    {"LOCAL_LIST", lcProjectsList},
-    {"PROJECT_VERSION", lcProjectVersion},
 }};
 
 CategoryFunction categoryNamed(const QString &category) {

@@ -36,7 +36,6 @@ inline constexpr QRgb linearLine = 0xFF000000;
 inline constexpr QRgb areaFill = 0x33000000; // black at opacity 0.2
 inline constexpr QRgb setScaleLine = 0xFF0F83FF;
 inline constexpr QRgb scaleDot = 0xFF448AFF;
-inline constexpr QRgb counterDot = 0xB3E91E63; // opacity 0.7
 inline constexpr QRgb selectedStartingPoint = 0xFFFFBB00;
 inline constexpr QRgb warning = 0xFFE66A63;
 inline constexpr QRgb black33 = 0xFF333333;

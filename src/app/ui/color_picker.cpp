@@ -9,12 +9,34 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrin {
+
+namespace {
+
+// Where the whole picker is wider than the dialog can be (a phone), only the spectrum, the
+// lightness bar and the number fields show: the basic and custom swatches and their buttons go.
+void keepToTheSpectrum(QColorDialog &picker) {
+  static const QStringList kKept{"QColorPicker", "QColorLuminancePicker", "QColorShower",
+                                 "QDialogButtonBox"};
+  for (QWidget *part : picker.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (!kKept.contains(part->metaObject()->className()))
+      part->hide();
+}
+
+} // namespace
 
 QCoro::Task<std::optional<QColor>> showAdaptiveColorPicker(QWidget *context, QColor initial) {
   auto *content = new QWidget;
   auto *layout = new QVBoxLayout(content);
-  layout->setContentsMargins(24, 20, 24, 20);
+  // The dialog's width on this window, less the content's margins.
+  const DialogGeometry dialog = dialogGeometry(layoutAround(context));
+  const double windowWidth = layoutAround(context).size.width();
+  const int room = int(std::min(dialog.maxWidth.value_or(windowWidth),
+                                windowWidth - dialog.inset.left() - dialog.inset.right()));
+  const int side = room < 400 ? 16 : 24;
+  layout->setContentsMargins(side, 20, side, 20);
   auto *title = new QLabel("Select color");
   title->setFont(appFont(20, 700));
   layout->addWidget(title);
@@ -22,6 +44,10 @@ QCoro::Task<std::optional<QColor>> showAdaptiveColorPicker(QWidget *context, QCo
   picker->setObjectName("colorPicker");
   picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
   picker->setWindowFlags(Qt::Widget);
+  // Its fields and their labels lay out in one font, the app's.
+  picker->setFont(appFont(13, 400));
+  if (picker->sizeHint().width() > room - 2 * side)
+    keepToTheSpectrum(*picker);
   layout->addWidget(picker);
   auto *actions = new QHBoxLayout;
   actions->addStretch(1);

@@ -1,12 +1,12 @@
 #include "app/ui/desktop_header_bars.h"
 
-#include "accounts/model/desktop_update_service.h"
 #include "app/model/app_container.h"
 #include "app/model/app_environment.h"
 #include "app/model/app_log.h"
 #include "app/model/app_router.h"
 #include "app/model/authentication_state.h"
 #include "app/model/desktop_shell_ports.h"
+#include "app/model/desktop_update_service.h"
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"

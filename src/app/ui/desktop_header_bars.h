@@ -2,7 +2,7 @@
 // sign-out, the open project's title and the project search.
 #pragma once
 
-#include "accounts/model/app_config.h"
+#include "app/model/app_config.h"
 #include "domain/project.h"
 #include "support/task_scope.h"
 

@@ -1,5 +1,7 @@
 #include "app/ui/dialog_file_picker.h"
 
+#include "app/ui/modals.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -29,6 +31,8 @@ QCoro::Task<std::optional<PlatformPickedFile>> DialogFilePicker::pick(QString fi
   dialog->setFileMode(QFileDialog::ExistingFile);
   if (!filter.isEmpty())
     dialog->setNameFilter(filter);
+  if (m_window)
+    fitFileDialogToWindow(*dialog, *m_window);
   dialog->open();
   const int result = co_await qCoro(dialog, &QFileDialog::finished);
   dialog->deleteLater();

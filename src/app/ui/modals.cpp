@@ -5,6 +5,7 @@
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/snackbar_host.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,6 +81,27 @@ LayoutSpec layoutAround(const QWidget *widget) {
   } catch (const std::logic_error &) {
     return LayoutSpec::forScreen(widget->window()->size());
   }
+}
+
+void fitFileDialogToWindow(QFileDialog &dialog, const QWidget &window) {
+  // The dialog's frame, taken to be as wide as the window's own, stays inside it too.
+  const QRect frame = window.window()->frameGeometry();
+  const QRect inner = window.window()->geometry();
+  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  const QRect area = QRect(window.mapToGlobal(QPoint(0, 0)), window.size()) - margins;
+  if (dialog.sizeHint().width() <= area.width() && dialog.sizeHint().height() <= area.height())
+    return;
+  // Then the buttons beside the folder's path; its list still goes up a folder.
+  for (const char *part : {"sidebar", "backButton", "forwardButton", "newFolderButton",
+                           "listModeButton", "detailModeButton"})
+    if (auto *widget = dialog.findChild<QWidget *>(part))
+      widget->hide();
+  if (QLayout *layout = dialog.layout())
+    layout->setContentsMargins(4, 4, 4, 4);
+  QRect placed(QPoint(0, 0), dialog.sizeHint().boundedTo(area.size()));
+  placed.moveCenter(area.center());
+  dialog.setGeometry(placed);
 }
 
 ModalOverlay::ModalOverlay(QWidget *window, QWidget *child, Kind kind, ModalOptions options)

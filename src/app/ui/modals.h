@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
+
 namespace tavrin {
 
 class AppRouter;
@@ -122,5 +124,10 @@ void pushAdaptiveRoute(QWidget *context, AppRouter &router, const QString &phone
 
 // The layout of the scope around `widget`, else of its window's size.
 LayoutSpec layoutAround(const QWidget *widget);
+
+// A file dialog in a window of its own, kept within `window`: where it would not fit there (a
+// phone), its list of places and its view and history buttons go, and it takes at most the
+// window's area, centred over it.
+void fitFileDialogToWindow(QFileDialog &dialog, const QWidget &window);
 
 } // namespace tavrin

@@ -49,11 +49,17 @@ void CalculatorScope::start(const QString &uid, AppContainer &scope, ProjectsSes
                          .snackbar = scope.find<SnackbarService>(),
                          .timers = TimerFactory::system(),
                          .clock = Clock::system()});
+  connect(m_providers.get(), &NotifierSignals::stateChanged, this, &PagePricingSource::changed);
+}
+
+std::optional<PerimeterPricingDoc> CalculatorScope::pagePricingDoc(const ProjectPage &page) const {
+  return m_providers ? m_providers->pagePricingDoc(page) : std::nullopt;
 }
 
 void addCalculatorServices(AppContainer &container) {
   container.addUserScopeBuilder([](AppContainer &scope, const QString &uid) {
     auto &calculator = scope.emplace<CalculatorScope>();
+    scope.expose<PagePricingSource>(calculator);
     auto &projects = scope.get<ProjectsScope>();
     projects.whenReady(&calculator, [&calculator, &scope, &projects, uid] {
       calculator.start(uid, scope, *projects.session());

@@ -1,10 +1,10 @@
 // The calculator in the signed-in user's scope: its cloud repositories, local stores and
-// providers, built once the user's projects session is ready (they read its page lists).
+// providers, built once the user's projects session is ready (they read its page lists); the
+// pages' perimeter pricing for the canvas.
 #pragma once
 
+#include "app/model/page_pricing_source.h"
 #include "calculator/model/calculator_providers.h"
-
-#include <QObject>
 
 #include <memory>
 
@@ -13,9 +13,9 @@ namespace tavrin {
 class AppContainer;
 class ProjectsSession;
 
-class CalculatorScope : public QObject {
+class CalculatorScope : public PagePricingSource {
 public:
-  using QObject::QObject;
+  using PagePricingSource::PagePricingSource;
   ~CalculatorScope() override;
 
   // Null until the projects session is ready.
@@ -23,6 +23,8 @@ public:
   // Builds the stores and providers for `uid` from the scope's services; a second call does
   // nothing.
   void start(const QString &uid, AppContainer &scope, ProjectsSession &projects);
+
+  std::optional<PerimeterPricingDoc> pagePricingDoc(const ProjectPage &page) const override;
 
 private:
   struct Stores;

@@ -6,6 +6,7 @@
 #include "geometry/calculator_totals.h"
 #include "geometry/measurement_utils.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tavrin {
@@ -88,22 +89,88 @@ calculatorTableSections(const std::vector<CalculatorItem> &items,
 
 CalculatorTableModel::CalculatorTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+namespace {
+
+// Which rows of `before` and `after` stay: the longest run of rows, in order, found in both.
+// Everything else is removed or inserted, so rows that stay keep their editors and cell widgets.
+std::pair<std::vector<bool>, std::vector<bool>>
+keptRows(const std::vector<std::tuple<int, QString, QString>> &before,
+         const std::vector<std::tuple<int, QString, QString>> &after) {
+  std::map<std::tuple<int, QString, QString>, int> placeAfter;
+  for (int j = 0; j < int(after.size()); ++j)
+    placeAfter.emplace(after[size_t(j)], j);
+  // Longest increasing run of places (patience sorting), remembering each step's predecessor.
+  std::vector<std::pair<int, int>> matched; // (row before, row after)
+  for (int i = 0; i < int(before.size()); ++i)
+    if (const auto it = placeAfter.find(before[size_t(i)]); it != placeAfter.end())
+      matched.emplace_back(i, it->second);
+  std::vector<int> tails; // indexes into matched
+  std::vector<int> previous(matched.size(), -1);
+  for (int m = 0; m < int(matched.size()); ++m) {
+    const auto at =
+        std::lower_bound(tails.begin(), tails.end(), matched[size_t(m)].second,
+                         [&](int t, int place) { return matched[size_t(t)].second < place; });
+    if (at != tails.begin())
+      previous[size_t(m)] = *std::prev(at);
+    if (at == tails.end())
+      tails.push_back(m);
+    else
+      *at = m;
+  }
+  std::vector<bool> keepBefore(before.size()), keepAfter(after.size());
+  for (int m = tails.empty() ? -1 : tails.back(); m >= 0; m = previous[size_t(m)]) {
+    keepBefore[size_t(matched[size_t(m)].first)] = true;
+    keepAfter[size_t(matched[size_t(m)].second)] = true;
+  }
+  return {std::move(keepBefore), std::move(keepAfter)};
+}
+
+} // namespace
+
 bool CalculatorTableModel::setInputs(CalculatorTableInputs inputs) {
-  const auto before = shape();
   CalculatorTableModel next;
   next.m_inputs = std::move(inputs);
   next.layOut();
-  const bool reshaped = next.shape() != before;
-  if (reshaped)
-    beginResetModel();
+  const auto before = shape();
+  const auto after = next.shape();
+  const bool reshaped = after != before;
+  const auto [keepBefore, keepAfter] = keptRows(before, after);
+  // Rows that go, bottom up, while the rows left still read the old inputs.
+  for (int i = int(before.size()) - 1; i >= 0;) {
+    if (keepBefore[size_t(i)]) {
+      --i;
+      continue;
+    }
+    const int last = i;
+    while (i >= 0 && !keepBefore[size_t(i)])
+      --i;
+    beginRemoveRows({}, i + 1, last);
+    m_rows.erase(m_rows.begin() + i + 1, m_rows.begin() + last + 1);
+    endRemoveRows();
+  }
+  // The rows that stay now read the new inputs; then the new rows come, top down.
+  std::vector<CalculatorTableRow> rows = std::move(next.m_rows);
+  m_rows.clear();
+  for (size_t j = 0; j < rows.size(); ++j)
+    if (keepAfter[j])
+      m_rows.push_back(rows[j]);
   std::swap(m_inputs, next.m_inputs);
   std::swap(m_grouped, next.m_grouped);
   std::swap(m_sections, next.m_sections);
-  std::swap(m_rows, next.m_rows);
   std::swap(m_children, next.m_children);
-  if (reshaped)
-    endResetModel();
-  else if (!m_rows.empty())
+  for (int j = 0; j < int(rows.size());) {
+    if (keepAfter[size_t(j)]) {
+      ++j;
+      continue;
+    }
+    const int first = j;
+    while (j < int(rows.size()) && !keepAfter[size_t(j)])
+      ++j;
+    beginInsertRows({}, first, j - 1);
+    m_rows.insert(m_rows.begin() + first, rows.begin() + first, rows.begin() + j);
+    endInsertRows();
+  }
+  if (!m_rows.empty())
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
   return reshaped;
 }
@@ -111,9 +178,11 @@ bool CalculatorTableModel::setInputs(CalculatorTableInputs inputs) {
 std::vector<std::tuple<int, QString, QString>> CalculatorTableModel::shape() const {
   std::vector<std::tuple<int, QString, QString>> keys;
   for (int i = 0; i < int(m_rows.size()); ++i) {
-    const CalculatorItem *row = itemAt(i);
-    keys.emplace_back(int(m_rows[size_t(i)].kind), row ? row->id : QString(),
-                      m_rows[size_t(i)].attachedId);
+    const CalculatorTableRow &row = m_rows[size_t(i)];
+    const CalculatorItem *item = itemAt(i);
+    // Page headers and their notes by page.
+    const QString id = item ? item->id : m_sections[size_t(row.section)].page.uid;
+    keys.emplace_back(int(row.kind), id, row.attachedId);
   }
   return keys;
 }

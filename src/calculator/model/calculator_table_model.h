@@ -86,8 +86,9 @@ public:
 
   explicit CalculatorTableModel(QObject *parent = nullptr);
 
-  // Rebuilds every row from new inputs: a reset when rows come or go, else a change of every
-  // cell (open editors and cell widgets stay). Gives whether the rows changed.
+  // Rebuilds every row from new inputs: rows that come or go are inserted or removed, never a
+  // reset, so the rows that stay keep their open editors and cell widgets; then every cell
+  // changes. Gives whether rows came or went.
   bool setInputs(CalculatorTableInputs inputs);
   const CalculatorTableInputs &inputs() const { return m_inputs; }
   bool grouped() const { return m_grouped; }

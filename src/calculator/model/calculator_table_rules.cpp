@@ -72,8 +72,7 @@ std::optional<MeasurementPartRef> highlightablePart(const CalculatorItem &row,
 
 std::optional<MeasurementComponent> calculatorRowComponent(const CalculatorItem &row,
                                                            const std::optional<Scale> &scale) {
-  if (!row.derived || row.derived->kind != DerivedKind::component || !row.derived->partId ||
-      !row.measurement)
+  if (!row.derived || !row.derived->partId || !row.measurement)
     return std::nullopt;
   const auto breakdown = measurementBreakdownFor(*row.measurement, scale);
   if (!breakdown)
@@ -280,16 +279,15 @@ CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, doubl
 }
 
 CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
-                                  double available) {
+                                  double available, double minimum) {
   const int count = int(widths.size());
   if (index < 0 || index >= count)
     return widths;
   double &width = widths[size_t(index)];
   if (!wide) {
-    width = clampWidth(width + delta, kCalculatorMinColumnWidth, kCalculatorMaxNarrowColumnWidth);
+    width = clampWidth(width + delta, minimum, kCalculatorMaxNarrowColumnWidth);
     return widths;
   }
-  const double minimum = kCalculatorMinColumnWidth;
   const double applied = clampWidth(width + delta, minimum, available) - width;
   double &neighbour = widths[size_t(index == count - 1 ? index - 1 : index + 1)];
   const double newNeighbour = clampWidth(neighbour - applied, minimum, available);
@@ -297,6 +295,19 @@ CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, doub
   width = clampWidth(width + given, minimum, available);
   neighbour = newNeighbour;
   return normalizeWidthsSumTo(widths, available, minimum);
+}
+
+CalculatorColumnWidths wholePixelWidths(const CalculatorColumnWidths &widths) {
+  CalculatorColumnWidths whole = widths;
+  double edge = 0;
+  long previous = 0;
+  for (double &width : whole) {
+    edge += width;
+    const long rounded = std::lround(edge);
+    width = double(rounded - previous);
+    previous = rounded;
+  }
+  return whole;
 }
 
 CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,

@@ -43,8 +43,9 @@ std::optional<std::vector<QString>> moveAttachedItem(const std::vector<QString> 
 // page open on the canvas; none otherwise.
 std::optional<MeasurementPartRef> highlightablePart(const CalculatorItem &row,
                                                     const QString &activePageId);
-// The part a component row stands for, as the measurement's breakdown on a page of `scale`
-// reports it; none on other rows or when the breakdown no longer holds the part.
+// The part a row that addresses a part (its quantity, perimeter or wall) stands for, as the
+// measurement's breakdown on a page of `scale` reports it; none on other rows or when the
+// breakdown no longer holds the part.
 std::optional<MeasurementComponent> calculatorRowComponent(const CalculatorItem &row,
                                                            const std::optional<Scale> &scale);
 // The highlight after a tap on `tapped`: a second tap on the highlighted part clears it.
@@ -140,11 +141,15 @@ inline constexpr double kCalculatorMaxNarrowColumnWidth = 2000;
 // right to left; when all are at `minimum` the sum stays above `target` (the table scrolls).
 CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, double target,
                                             double minimum);
-// A drag of the border right of column `index` by `delta`. Wide windows trade width with the
-// neighbour (the left one for the last column) within 80..`available` and then sum to
-// `available`; narrow ones change the column alone within 80..2000.
+// A drag of the border right of column `index` by `delta`. Wide windows (and phones, which cannot
+// scroll sideways) trade width with the neighbour (the left one for the last column) within
+// `minimum`..`available` and then sum to `available`; narrow ones change the column alone within
+// `minimum`..2000.
 CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
-                                  double available);
+                                  double available, double minimum = kCalculatorMinColumnWidth);
+// Whole pixels cut at the rounded running edges, so the sum rounds as the total does and never
+// gains a pixel that would scroll.
+CalculatorColumnWidths wholePixelWidths(const CalculatorColumnWidths &widths);
 // The widths for a table that is offered `available`; unchanged within half a pixel.
 CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,
                                                    double minimum = kCalculatorMinColumnWidth);

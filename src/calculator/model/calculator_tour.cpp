@@ -1,6 +1,6 @@
 #include "calculator/model/calculator_tour.h"
 
-#include "accounts/model/timed_wait.h"
+#include "app/model/timed_wait.h"
 
 #include <QLineF>
 

@@ -222,33 +222,6 @@ std::optional<double> parseVolumeFieldValue(const QString &text) {
   return value;
 }
 
-QString formatVolumeInputValue(std::optional<double> value) {
-  if (!value)
-    return {};
-  if (*value == std::trunc(*value))
-    return QString::number(*value, 'f', 0);
-  return QString::number(*value, 'f', 2);
-}
-
-QString volumeInputUnitShortName(VolumeInputUnit unit) {
-  switch (unit) {
-  case VolumeInputUnit::inches:
-    return QStringLiteral("in");
-  case VolumeInputUnit::feet:
-    return QStringLiteral("ft");
-  case VolumeInputUnit::centimeters:
-    return QStringLiteral("cm");
-  case VolumeInputUnit::meters:
-    return QStringLiteral("m");
-  }
-  return {};
-}
-
-QString volumeMaterialLabel(VolumeMaterialType material) {
-  return material == VolumeMaterialType::asphalt ? QStringLiteral("Asphalt")
-                                                 : QStringLiteral("Concrete");
-}
-
 std::optional<VolumeCalculatorRow::Changes>
 volumeFieldEdit(VolumeField field, VolumeFieldEvent event, const QString &text,
                 VolumeInputUnit shownUnit, bool isLinear) {

@@ -68,12 +68,6 @@ std::vector<double> resolveVolumeCalculatorColumnWidths(bool showWidthColumn,
 
 // A width or depth field's text as a value: trimmed, a number above 0; none otherwise.
 std::optional<double> parseVolumeFieldValue(const QString &text);
-// Whole values without decimals, others with two; "" for none.
-QString formatVolumeInputValue(std::optional<double> value);
-// "in", "ft", "cm", "m".
-QString volumeInputUnitShortName(VolumeInputUnit unit);
-// "Concrete", "Asphalt".
-QString volumeMaterialLabel(VolumeMaterialType material);
 
 enum class VolumeField { width, depth };
 enum class VolumeFieldEvent {

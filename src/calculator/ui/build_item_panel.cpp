@@ -16,8 +16,8 @@
 #include "calculator/model/calculator_scope.h"
 #include "calculator/ui/row_move_arrows.h"
 #include "geometry/calculator_totals.h"
-#include "projects/ui/projects_screen_context.h"
 #include "shared/ui/create_build_item_veiw.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QAction>
 #include <QApplication>
@@ -470,7 +470,7 @@ BuildGroupSection::BuildGroupSection(const BuildItemGroupDisplay &display, bool 
 CalculatorBuildItemPanel::CalculatorBuildItemPanel(BuildItemsController &controller,
                                                    BuildItemPanelState &state, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_state(state) {
-  ensureProjectsScreenAssets(); // the search and menu icons
+  ensureSharedUiAssets(); // the search and menu icons
   setObjectName("CalculatorBuildItemPanel");
   setAccessibleName("Build items");
   setFixedWidth(kWidth);
@@ -702,7 +702,7 @@ BuildItemTouchPanel::BuildItemTouchPanel(BuildItemsController &controller,
                                          BuildItemTargetPicker::Attach attach, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_state(state), m_embedded(embedded),
       m_rows(std::move(rows)), m_attach(std::move(attach)) {
-  ensureProjectsScreenAssets(); // the search and menu icons
+  ensureSharedUiAssets(); // the search and menu icons
   setObjectName("BuildItemTouchPanel");
   setAccessibleName("Build items");
   auto *layout = new QVBoxLayout(this);

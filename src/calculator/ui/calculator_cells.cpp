@@ -82,13 +82,39 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
 } // namespace HeaderCell
 
 namespace CenterCell {
+namespace {
+struct Fitted {
+  const QFont *font;
+  QRect inner;
+  QString text;
+};
+// Narrow (phone) columns give up padding, and then a number gives up font size (down to 10 px),
+// before anything is cut; other text is elided.
+Fitted fit(const QRect &rect, const QString &text) {
+  bool number = false;
+  text.toDouble(&number);
+  for (int size = 13; size >= (number ? 10 : 13); --size) {
+    const QFont &font = calculatorFont(size, 500);
+    // A pixel to spare: eliding measures a little wider than the advance.
+    const int advance = QFontMetrics(font).horizontalAdvance(text) + 1;
+    const int padding = std::clamp((rect.width() - advance) / 2, 2, 8);
+    if (advance <= rect.width() - 2 * padding || size == (number ? 10 : 13)) {
+      const QRect inner = rect.adjusted(padding, 10, -padding, -10);
+      return {&font, inner, QFontMetrics(font).elidedText(text, Qt::ElideRight, inner.width())};
+    }
+  }
+  return {&calculatorFont(13, 500), rect, text};
+}
+} // namespace
+
+QString shown(const QRect &rect, const QString &text) { return fit(rect, text).text; }
+
 void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color) {
+  const Fitted fitted = fit(rect, text);
   painter.save();
-  painter.setFont(calculatorFont(13, 500));
+  painter.setFont(*fitted.font);
   painter.setPen(color);
-  const QRect inner = rect.adjusted(8, 10, -8, -10);
-  painter.drawText(inner, Qt::AlignCenter,
-                   painter.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+  painter.drawText(fitted.inner, Qt::AlignCenter, fitted.text);
   painter.restore();
 }
 } // namespace CenterCell
@@ -184,6 +210,11 @@ void paint(QPainter &painter, const QRect &rect, const QString &label) {
 
 // --- Fields ---
 
+void showStart(QLineEdit &field) {
+  if (!field.hasFocus())
+    field.setCursorPosition(0);
+}
+
 ZeroValueSelectAll::ZeroValueSelectAll(QLineEdit *field) : QObject(field), m_field(field) {
   field->installEventFilter(this);
 }
@@ -213,11 +244,31 @@ CalculatorEditCell::CalculatorEditCell(QWidget *parent) : QLineEdit(parent) {
   setFrame(false);
   setAlignment(Qt::AlignCenter);
   setFixedHeight(30);
-  setTextMargins(8, 4, 8, 4);
   setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   setValidator(new CellNumberValidator(this));
   new ZeroValueSelectAll(this);
   connect(this, &QLineEdit::textChanged, this, &CalculatorEditCell::restyle);
+  connect(this, &QLineEdit::textChanged, this, &CalculatorEditCell::fitMargins);
+  fitMargins();
+}
+
+void CalculatorEditCell::resizeEvent(QResizeEvent *event) {
+  QLineEdit::resizeEvent(event);
+  fitMargins();
+}
+
+void CalculatorEditCell::fitMargins() {
+  // 8 each side where the column allows; a narrow (phone) column gives them up before the
+  // number scrolls out of sight.
+  const int spare = width() - fontMetrics().horizontalAdvance(text()) - 6;
+  const int side = std::clamp(spare / 2, 0, 8);
+  if (textMargins().left() != side)
+    setTextMargins(side, 4, side, 4);
+}
+
+void CalculatorEditCell::focusOutEvent(QFocusEvent *event) {
+  QLineEdit::focusOutEvent(event);
+  showStart(*this);
 }
 
 void CalculatorEditCell::restyle() {
@@ -269,14 +320,23 @@ PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(Pricin
 
 PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField &field,
                                      QWidget *parent)
-    : QWidget(parent), m_input(new QLineEdit), m_suffix(new QLabel), m_error(new QLabel) {
+    : QWidget(parent), m_labelLead(new QSpacerItem(0, 0, QSizePolicy::Fixed)),
+      m_label(new QLabel(label)), m_labelTrail(new QSpacerItem(0, 0, QSizePolicy::Fixed)),
+      m_input(new QLineEdit), m_suffix(new QLabel), m_error(new QLabel) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(2);
-  auto *name = new QLabel(label);
-  name->setFont(appFont(13, 600));
-  name->setMinimumWidth(0);
-  layout->addWidget(name);
+  m_label->setFont(appFont(13, 600));
+  // Elided to the room the row's marks and controls leave (a phone's part row has little).
+  m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_label->installEventFilter(this);
+  m_name = label;
+  auto *nameLine = new QHBoxLayout;
+  nameLine->setSpacing(0);
+  nameLine->addSpacerItem(m_labelLead);
+  nameLine->addWidget(m_label, 1);
+  nameLine->addSpacerItem(m_labelTrail);
+  layout->addLayout(nameLine);
   auto *caption = new QLabel("Wall height (optional)");
   caption->setFont(appFont(11, 400));
   caption->setWordWrap(true);
@@ -284,10 +344,10 @@ PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField
   layout->addWidget(caption);
   auto *line = new QHBoxLayout;
   line->setSpacing(4);
-  // 84 wide where the column allows; a phone's narrow column gets a narrower field, not a cut one.
-  m_input->setMinimumWidth(48);
-  m_input->setMaximumWidth(84);
+  // 84 wide, and never so narrow that its hint is cut.
   m_input->setPlaceholderText(field.hint());
+  m_input->setFixedWidth(
+      std::max(84, QFontMetrics(m_input->font()).horizontalAdvance(field.hint()) + kFieldChrome));
   m_input->setAccessibleName("Wall height of " + label);
   m_input->installEventFilter(this);
   line->addWidget(m_input);
@@ -305,13 +365,39 @@ PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField
   followTheme(this, [this] { restyle(); });
 }
 
+void PerimeterNameCell::setLabel(const QString &label) {
+  if (m_name == label)
+    return;
+  m_name = label;
+  elideLabel();
+  m_input->setAccessibleName("Wall height of " + label);
+}
+
+void PerimeterNameCell::elideLabel() {
+  const QString shown = m_label->fontMetrics().elidedText(m_name, Qt::ElideRight, m_label->width());
+  if (m_label->text() != shown)
+    m_label->setText(shown);
+}
+
+void PerimeterNameCell::setLabelInsets(int left, int right, int lineHeight) {
+  if (m_label->minimumHeight() != lineHeight)
+    m_label->setMinimumHeight(lineHeight);
+  if (m_labelLead->sizeHint().width() == left && m_labelTrail->sizeHint().width() == right)
+    return;
+  m_labelLead->changeSize(left, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  m_labelTrail->changeSize(right, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  layout()->invalidate();
+}
+
 QString PerimeterNameCell::suffix() const { return m_suffix->text(); }
 
 QString PerimeterNameCell::error() const { return m_error->text(); }
 
 void PerimeterNameCell::refresh(const WallHeightField &field, bool keepText) {
-  if (!keepText && m_input->text() != field.text())
+  if (!keepText && m_input->text() != field.text()) {
     m_input->setText(field.text());
+    showStart(*m_input);
+  }
   m_suffix->setText(field.suffix());
   m_error->setText(field.error());
   m_error->setVisible(!field.error().isEmpty());
@@ -333,11 +419,16 @@ void PerimeterNameCell::restyle() {
 }
 
 bool PerimeterNameCell::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_label && event->type() == QEvent::Resize)
+    elideLabel();
   if (watched == m_input) {
-    if (event->type() == QEvent::FocusOut)
-      emit committed();
-    else if (event->type() == QEvent::KeyPress &&
-             static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::FocusOut) {
+      // After the focus change: it comes while a screen is being shown or hidden, and a commit
+      // redraws what watches the calculator.
+      QTimer::singleShot(0, this, &PerimeterNameCell::committed);
+      showStart(*m_input);
+    } else if (event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
       emit escaped();
       return true;
     }

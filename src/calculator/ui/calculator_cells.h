@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPainter;
+class QSpacerItem;
 
 namespace tavrin {
 
@@ -42,10 +43,13 @@ const QFont &calculatorFont(int pixelSize, int weight);
 namespace HeaderCell {
 void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment);
 }
-// Text centred in the cell, padded 8 × 10.
+// Text centred in the cell, padded 8 × 10; a narrow cell gives up side padding (down to 2), and
+// a number font size (down to 10 px), before the text is elided.
 namespace CenterCell {
+// The text as the cell shows it in `rect`: whole, or elided where even that does not fit.
+QString shown(const QRect &rect, const QString &text);
 void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color);
-}
+} // namespace CenterCell
 // An 8 × 8 circle in the measurement's fill colour (areas) or line colour.
 namespace ColorIndicator {
 QColor colorOf(const CanvasMeasurement &measurement);
@@ -68,6 +72,10 @@ void paint(QPainter &painter, const QRect &rect, const QString &label);
 namespace ComponentNameCell {
 void paint(QPainter &painter, const QRect &rect, const QString &label);
 }
+
+// A number field not being typed in shows its start, never a middle cut by scrolling to the
+// cursor.
+void showStart(QLineEdit &field);
 
 // Selects a zero value whole when its field gains focus (after the focus change settles).
 class ZeroValueSelectAll : public QObject {
@@ -95,8 +103,13 @@ public:
   // nor leaving commits it.
   bool isInvalid() const { return !hasAcceptableInput(); }
 
+protected:
+  void focusOutEvent(QFocusEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
 private:
   void restyle();
+  void fitMargins();
 
   bool m_styledInvalid = false;
 };
@@ -118,9 +131,16 @@ private:
 class PerimeterNameCell : public QWidget {
   Q_OBJECT
 public:
+  // What of the field's width is no text: border, padding and the line edit's own margin, a side
+  // each, and room for the cursor.
+  static constexpr int kFieldChrome = 2 * (1 + 8 + 2) + 2;
+
   PerimeterNameCell(const QString &label, const WallHeightField &field, QWidget *parent = nullptr);
 
   QLineEdit *input() const { return m_input; }
+  void setLabel(const QString &label);
+  // Room beside the name line for the row's indicator and controls, and the line's height.
+  void setLabelInsets(int left, int right, int lineHeight);
   QString suffix() const;
   QString error() const;
   // Shows the field's text (unless `keepText`), suffix and error.
@@ -136,7 +156,12 @@ protected:
 
 private:
   void restyle();
+  void elideLabel();
 
+  QString m_name;
+  QSpacerItem *m_labelLead;
+  QLabel *m_label;
+  QSpacerItem *m_labelTrail;
   QLineEdit *m_input;
   QLabel *m_suffix;
   QLabel *m_error;

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tavrin {
 
@@ -44,7 +45,20 @@ CalculatorModeToggle::CalculatorModeToggle(StateHolder<CalculatorMode> &mode, QW
       restyle();
     });
     row->addWidget(chip, 1);
+    const size_t index = m_chips.size();
     m_chips.push_back(chip);
+    m_fill[index] = m_mode.value() == value ? 1 : 0;
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(int(kChipAnimation.count()));
+    // Ease-out: the cubic through (0, 0) and (0.58, 1).
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment({0, 0}, {0.58, 1}, {1, 1});
+    fade->setEasingCurve(easeOut);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this, index](const QVariant &fill) {
+      m_fill[index] = fill.toDouble();
+      update();
+    });
+    m_fade[index] = fade;
   }
   connect(&mode, &StateHolderSignals::changed, this, &CalculatorModeToggle::restyle);
   followTheme(this, [this] { restyle(); });
@@ -56,11 +70,17 @@ void CalculatorModeToggle::restyle() {
   for (size_t i = 0; i < m_chips.size(); ++i) {
     const bool selected = m_mode.value() == modes[i];
     m_chips[i]->setChecked(selected);
-    m_chips[i]->setStyleSheet(
-        QString("QPushButton { border: none; border-radius: 10px; padding: 10px 0; "
-                "background: %1; color: %2; }")
-            .arg(selected ? readableOn(QColor(0xFF0F83FF), Qt::white).name() : "transparent",
-                 selected ? "#FFFFFF" : theme.onSurface.name()));
+    // The fill is painted under the chip and eases to its new state.
+    m_chips[i]->setStyleSheet(QString("QPushButton { border: none; border-radius: 10px; padding: "
+                                      "10px 0; background: transparent; color: %1; }")
+                                  .arg(selected ? "#FFFFFF" : theme.onSurface.name()));
+    const double target = selected ? 1 : 0;
+    if (m_fill[i] != target && m_fade[i]->endValue() != target) {
+      m_fade[i]->stop();
+      m_fade[i]->setStartValue(m_fill[i]);
+      m_fade[i]->setEndValue(target);
+      m_fade[i]->start();
+    }
   }
   update();
 }
@@ -74,6 +94,15 @@ void CalculatorModeToggle::paintEvent(QPaintEvent *) {
   painter.setPen(QPen(border, 1));
   painter.setBrush(theme.isDark ? QColor(0xFF1F2430) : QColor(0xFFF1F3F6));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  QColor fill = readableOn(QColor(0xFF0F83FF), Qt::white);
+  painter.setPen(Qt::NoPen);
+  for (size_t i = 0; i < m_chips.size(); ++i) {
+    if (m_fill[i] <= 0)
+      continue;
+    fill.setAlphaF(m_fill[i]);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(m_chips[i]->geometry()), 10, 10);
+  }
 }
 
 // --- Column handles ---
@@ -257,8 +286,24 @@ void CalculatorScreenDesktop::refresh() {
   placeBody();
 }
 
+double CalculatorScreenDesktop::columnsAvailable() const {
+  return m_body->width() - 2 * m_table->frameWidth() -
+         m_table->verticalScrollBar()->sizeHint().width();
+}
+
+bool CalculatorScreenDesktop::wide() const {
+  const QSize window = this->window()->size();
+  return std::min(window.width(), window.height()) >= 600;
+}
+
 void CalculatorScreenDesktop::placeBody() {
   const QRect area = m_body->rect();
+  // A wide window's columns fill what the table is offered; a narrow one's scroll.
+  if (wide() && columnsAvailable() > 0)
+    m_widths = wholePixelWidths(normalizeWidthsForAvailable(m_widths, columnsAvailable()));
+  m_table->setColumnWidths(m_widths);
+  m_overlay->setColumnWidths(m_widths);
+  m_totals->setColumnWidths(m_widths);
   const int totalsHeight = m_totals->isHidden() ? 0 : m_totals->sizeHint().height();
   m_empty->setGeometry(area);
   // The table is as wide as its columns (and its scroll bar) while the area allows.
@@ -277,16 +322,11 @@ void CalculatorScreenDesktop::placeBody() {
 
 void CalculatorScreenDesktop::setWidths(const CalculatorColumnWidths &widths) {
   m_widths = widths;
-  m_table->setColumnWidths(widths);
-  m_overlay->setColumnWidths(widths);
-  m_totals->setColumnWidths(widths);
   placeBody();
 }
 
 void CalculatorScreenDesktop::dragColumnBy(int column, double delta) {
-  const QSize window = this->window()->size();
-  const bool wide = std::min(window.width(), window.height()) >= 600;
-  setWidths(dragColumn(m_widths, column, delta, wide, m_overlay->width()));
+  setWidths(dragColumn(m_widths, column, delta, wide(), columnsAvailable()));
 }
 
 void CalculatorScreenDesktop::resizeEvent(QResizeEvent *event) {

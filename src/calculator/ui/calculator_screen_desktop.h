@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <chrono>
+
 #include <functional>
 
 class QLabel;
@@ -26,7 +29,13 @@ class CalculatorModeToggle : public QWidget {
 public:
   static constexpr int kDesktopWidth = 260;
 
+  // A chip's fill eases in and out over this long (ease-out).
+  static constexpr std::chrono::milliseconds kChipAnimation{160};
+
   explicit CalculatorModeToggle(StateHolder<CalculatorMode> &mode, QWidget *parent = nullptr);
+
+  // How far chip 0 ("Calculator") or 1 ("Volume") is filled with the selected colour, 0 to 1.
+  double chipFill(int chip) const { return m_fill[size_t(chip)]; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -36,6 +45,8 @@ private:
 
   StateHolder<CalculatorMode> &m_mode;
   std::vector<class QPushButton *> m_chips;
+  std::array<double, 2> m_fill{};
+  std::array<class QVariantAnimation *, 2> m_fade{};
 };
 
 // Resize handles 10 wide over each border between two columns; a drag reports the column left
@@ -106,6 +117,10 @@ protected:
 private:
   void refresh();
   void placeBody();
+  // What the columns may fill: the body less the frame and the vertical scroll bar.
+  double columnsAvailable() const;
+  // The window's shortest side is at least 600: columns fill the width instead of scrolling.
+  bool wide() const;
   void setWidths(const CalculatorColumnWidths &widths);
 
   CalculatorTableSource &m_source;

@@ -8,7 +8,7 @@
 #include "calculator/ui/calculator_table.h"
 #include "calculator/ui/totals_bar.h"
 #include "geometry/calculator_totals.h"
-#include "projects/ui/project_widgets.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,8 +158,11 @@ CalculatorScreenTouch::CalculatorScreenTouch(DeviceFormFactor formFactor,
   m_table->viewport()->installEventFilter(this);
   connect(m_overlay, &ColumnDragOverlay::dragged, this, [this](int column, double delta) {
     const QSize window = this->window()->size();
-    const bool wide = std::min(window.width(), window.height()) >= 600;
-    setWidths(dragColumn(m_widths, column, delta, wide, m_overlay->width()));
+    // A phone cannot scroll sideways: a column grows only by what its neighbour gives up.
+    const bool phone = m_formFactor == DeviceFormFactor::phone;
+    const bool wide = phone || std::min(window.width(), window.height()) >= 600;
+    setWidths(wholePixelWidths(dragColumn(m_widths, column, delta, wide,
+                                          m_table->viewport()->width(), minimumColumnWidth())));
   });
   connect(&source, &NotifierSignals::stateChanged, this, &CalculatorScreenTouch::refresh);
   followTheme(this, [this] { update(); });
@@ -201,19 +204,12 @@ void CalculatorScreenTouch::fitColumns() {
   const double available = m_table->viewport()->width();
   if (available <= 0)
     return;
-  const double minimum =
-      m_formFactor == DeviceFormFactor::phone ? kPhoneMinColumnWidth : kCalculatorMinColumnWidth;
-  CalculatorColumnWidths widths = normalizeWidthsForAvailable(m_widths, available, minimum);
-  // Whole pixels from the running edges, so rounding never adds a scrollable pixel.
-  double edge = 0;
-  long previous = 0;
-  for (double &width : widths) {
-    edge += width;
-    const long rounded = std::lround(edge);
-    width = double(rounded - previous);
-    previous = rounded;
-  }
-  setWidths(widths);
+  setWidths(
+      wholePixelWidths(normalizeWidthsForAvailable(m_widths, available, minimumColumnWidth())));
+}
+
+double CalculatorScreenTouch::minimumColumnWidth() const {
+  return m_formFactor == DeviceFormFactor::phone ? kPhoneMinColumnWidth : kCalculatorMinColumnWidth;
 }
 
 void CalculatorScreenTouch::setWidths(const CalculatorColumnWidths &widths) {

@@ -76,9 +76,9 @@ public:
   static constexpr int kSidePanelMinWindowWidth = 900;
   // Phones fit all six columns on the screen, so columns may get narrower than elsewhere.
   static constexpr double kPhoneMinColumnWidth = 44;
-  // Phones start with more of the width for the item's name, and room for each heading's
-  // longest word.
-  static constexpr CalculatorColumnWidths kPhoneStartWidths{106, 60, 50, 52, 64, 80};
+  // Phones start with room for an item's 84-wide wall-height field, for each heading's longest
+  // word and for a total beside its eye button.
+  static constexpr CalculatorColumnWidths kPhoneStartWidths{108, 54, 46, 46, 63, 89};
 
   CalculatorTable *table() const { return m_table; }
   TotalsBar *totalsBar() const { return m_totals; }
@@ -98,6 +98,7 @@ protected:
                         CalculatorTouchHooks hooks, QWidget *parent);
   bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  double minimumColumnWidth() const;
   void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <set>
 
@@ -37,7 +39,14 @@ using Control = CalculatorTable::Control;
 constexpr int kRowHeight = 44;
 constexpr int kControl = kRowControlBox;
 constexpr int kEye = 28;
-constexpr int kPartMenu = 24;
+constexpr int kPartMenuDesktop = 24;
+constexpr int kPartMenuTouch = 44;
+// Where a wall-height cell's name line starts (its margin and padding) and how high it is for
+// a 13 px name.
+constexpr int kNameLineTop = 6;
+constexpr int kNameLineHeight = 20;
+// Marks a price field held open with text that does not read.
+constexpr const char *kHeld = "calculatorHeldField";
 
 Kind kindOf(const QModelIndex &index) {
   return Kind(index.data(CalculatorTableModel::RowKindRole).toInt());
@@ -47,6 +56,24 @@ Kind kindOf(const QModelIndex &index) {
 bool hasCellWidget(const QModelIndex &index) {
   return index.data(CalculatorTableModel::WallHeightRole).toBool() ||
          index.data(CalculatorTableModel::PricingModeRole).isValid();
+}
+
+// Room left of an attached item's name for its tree connector.
+constexpr int kAttachedIndent = 36;
+
+// Room left of the name for a row's indicator ("measurement", "component" or "child").
+int indicatorWidth(const QString &indicator) {
+  if (indicator == "measurement")
+    return 16;
+  if (indicator == "component")
+    return 34;
+  return indicator == "child" ? 20 : 0;
+}
+
+const QFont &nameFont(Kind kind) {
+  if (kind == Kind::component)
+    return calculatorFont(13, 400);
+  return calculatorFont(13, kind == Kind::attached ? 500 : 600);
 }
 
 QCoro::Task<bool> confirm(QWidget *context, ConfirmationDialog::Content content) {
@@ -83,7 +110,7 @@ public:
     auto *field = static_cast<QLineEdit *>(editor);
     // The table refreshes open fields whenever a value changes elsewhere; what the user has typed
     // stays.
-    if (field->isModified())
+    if (field->isModified() || field->property(kHeld).toBool())
       return;
     field->setText(index.data(Qt::EditRole).toString());
     // The view selects an opened editor's text; only a zero stays selected.
@@ -95,6 +122,33 @@ public:
   void setModelData(QWidget *editor, QAbstractItemModel *,
                     const QModelIndex &index) const override {
     m_table->commitCell(index, static_cast<QLineEdit *>(editor)->text());
+  }
+  bool eventFilter(QObject *object, QEvent *event) override {
+    // A number that does not read is not committed: the field stays open with what was typed
+    // and says why, until it is mended or Escape cancels it.
+    auto *field = qobject_cast<CalculatorEditCell *>(object);
+    if (!field)
+      return QStyledItemDelegate::eventFilter(object, event);
+    const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+    if (key && key->key() == Qt::Key_Escape && m_table->releaseHeldField(field))
+      return true;
+    const bool enter = key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    const auto *focus =
+        event->type() == QEvent::FocusOut ? static_cast<QFocusEvent *>(event) : nullptr;
+    // A popup or another window taking the keyboard is no leaving.
+    const bool leaving = (focus && focus->reason() != Qt::ActiveWindowFocusReason &&
+                          focus->reason() != Qt::PopupFocusReason) ||
+                         (key && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab));
+    // The view's own handling would put the text through the validator's fix-up (and forget it
+    // was typed) and close the field: a field held open is passed by.
+    if (field->isInvalid() && (enter || leaving)) {
+      m_table->holdInvalidField(field);
+      if (key && !enter)
+        emit const_cast<CalculatorCellDelegate *>(this)->closeEditor(
+            field, key->key() == Qt::Key_Backtab ? EditPreviousItem : EditNextItem);
+      return key != nullptr;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
   }
   void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                             const QModelIndex &index) const override {
@@ -184,64 +238,47 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
   const QString text = index.data().toString();
   const auto *item = static_cast<const CalculatorTableModel *>(index.model())->itemAt(index.row());
   if (column == CalculatorTableModel::item) {
-    QRect inner = rect.adjusted(10, 0, -10, 0);
-    const int depth = index.data(CalculatorTableModel::DepthRole).toInt();
+    // The marks sit left of the name, at the offsets the name's rectangle leaves for them.
+    const QRect inner = m_table->itemNameRect(index.row());
     if (kind == Kind::attached) {
-      inner.setLeft(inner.left() + depth * 18);
       QPen pen(colors.outline, 2, Qt::DashLine);
       painter->setPen(pen);
-      const int x = inner.left() + 12;
+      const int x = inner.left() - kAttachedIndent + 12;
       const bool last = index.data(CalculatorTableModel::LastAttachedRole).toBool();
       painter->drawLine(x, rect.top(), x, last ? rect.center().y() : rect.bottom());
-      painter->drawLine(x, rect.center().y(), inner.left() + 30, rect.center().y());
-      inner.setLeft(inner.left() + 36);
+      painter->drawLine(x, rect.center().y(), x + 18, rect.center().y());
     } else {
+      const int markY = m_table->markLine(index.row());
       if (index.data(CalculatorTableModel::BreakdownRole).toInt() > 0) {
         const QRect toggle = m_table->controlRect(index.row(), Control::breakdown);
         const bool collapsed = index.data(CalculatorTableModel::BreakdownRole).toInt() == 2;
         painter->drawPixmap(
             toggle.adjusted(3, 3, -3, -3),
             calculatorIcon(collapsed ? "chevron_right" : "expand_more", 16, colors.secondary));
-        inner.setLeft(toggle.right() + 4);
       }
       const QString indicator = index.data(CalculatorTableModel::IndicatorRole).toString();
+      const int markLeft = inner.left() - indicatorWidth(indicator);
       if (indicator == "measurement" && item) {
-        ColorIndicator::paint(*painter, QPointF(inner.left() + 4, rect.center().y()),
-                              *item->measurement);
-        inner.setLeft(inner.left() + 16);
+        ColorIndicator::paint(*painter, QPointF(markLeft + 4, markY), *item->measurement);
       } else if (indicator == "component" && item) {
         ComponentIndicator::paint(
-            *painter, QRect(inner.left(), rect.top(), 28, rect.height()),
+            *painter, QRect(markLeft, markY - rect.height() / 2, 28, rect.height()),
             item->derived->componentKind.value_or(MeasurementComponentKind::other));
-        inner.setLeft(inner.left() + 34);
       } else if (indicator == "child") {
-        inner.setLeft(inner.left() + depth * 14);
-        painter->drawPixmap(QRect(inner.left(), rect.center().y() - 7, 14, 14),
+        painter->drawPixmap(QRect(markLeft, markY - 7, 14, 14),
                             calculatorIcon("subdirectory_arrow_right", 14, colors.childMarker));
-        inner.setLeft(inner.left() + 20);
       }
     }
-    const int controlsLeft = [&] {
-      int left = inner.right();
-      for (Control control : {Control::up, Control::down, Control::close, Control::partMenu}) {
-        const QRect r = m_table->controlRect(index.row(), control);
-        if (!r.isEmpty())
-          left = std::min(left, r.left() - 4);
-      }
-      return left;
-    }();
-    inner.setRight(controlsLeft);
     if (kind == Kind::component)
       ComponentNameCell::paint(*painter, inner, text);
     else if (item && item->derived && item->derived->kind == DerivedKind::wall)
       WallAreaNameCell::paint(*painter, inner, text);
     else if (!hasCellWidget(index)) {
-      QFont font = calculatorFont(13, kind == Kind::attached ? 500 : 600);
+      QFont font = nameFont(kind);
       font.setStrikeOut(index.data(CalculatorTableModel::StruckRole).toBool());
       painter->setFont(font);
       painter->setPen(colors.text);
-      painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                        painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+      painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, m_table->shownText(index));
     }
     if (index.row() == m_table->hoveredRow())
       paintControls(*painter, index.row());
@@ -254,7 +291,6 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->restore();
     return;
   }
-  QRect textRect = rect;
   const QRect eye = m_table->controlRect(index.row(), Control::eye);
   if (column == CalculatorTableModel::total && !eye.isEmpty()) {
     const bool hidden = index.data(CalculatorTableModel::HiddenRole).toBool();
@@ -263,7 +299,6 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->drawPixmap(eye.adjusted(5, 5, -5, -5),
                         calculatorIcon(hidden ? "visibility_off" : "visibility", 18, colors.text));
     painter->restore();
-    textRect.setRight(eye.left() - 6);
   }
   if (index.flags() & Qt::ItemIsEditable) {
     painter->setPen(QPen(colors.outline, 1));
@@ -273,7 +308,7 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                                  .adjusted(0.5, 0.5, -0.5, -rect.height() / 2.0 + 14.5),
                              4, 4);
   }
-  CenterCell::paint(*painter, textRect, text, colors.text);
+  CenterCell::paint(*painter, m_table->valueRect(index), text, colors.text);
   painter->restore();
 }
 
@@ -304,7 +339,10 @@ void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
 CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
                                  QWidget *parent, std::optional<MeasurementRowServices> partRows)
     : QTableView(parent), m_source(source), m_snackbar(snackbar), m_partRows(std::move(partRows)),
-      m_fade(new HoverFade(this)) {
+      m_fade(new HoverFade(this)), m_subtotalTip(new QTimer(this)) {
+  m_subtotalTip->setSingleShot(true);
+  m_subtotalTip->setInterval(kSubtotalTipDelay);
+  connect(m_subtotalTip, &QTimer::timeout, this, &CalculatorTable::showSubtotalTip);
   installCalculatorTableAccessible();
   setObjectName("CalculatorTable");
   setAccessibleName("Calculator table");
@@ -346,6 +384,18 @@ CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService 
 }
 
 CalculatorTable::~CalculatorTable() {
+  // A height typed when the screen goes (a page or project switch) is committed as leaving its
+  // field does, should that commit still wait: what the user typed is theirs. Saves run on in
+  // the source; a field already committed commits nothing again.
+  disconnect(&m_source, nullptr, this, nullptr); // no redraw while going
+  std::vector<QString> ids;
+  for (const auto &entry : m_wallFields)
+    ids.push_back(entry.first);
+  for (const QString &id : ids)
+    applyWallActions(id, m_wallFields.at(id).commit());
+  if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+      field && field->parentWidget() == viewport() && field->isModified())
+    commitCell(currentIndex(), field->text());
   m_tasks.end();
   for (auto &[id, cell] : m_wallCells)
     if (cell)
@@ -358,57 +408,18 @@ void CalculatorTable::setColumnWidths(const CalculatorColumnWidths &widths) {
 }
 
 void CalculatorTable::rebuild() {
-  // Cell widgets go with a reset: their fields must not commit on the way out. A price or name
-  // field being typed in opens again on its row's cell with what was typed.
-  struct TypedField {
-    QString rowId;
-    int column;
-    QString text;
-    int cursor;
-  };
-  std::optional<TypedField> typed;
-  if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-      field && field->parentWidget() == viewport() && state() == EditingState &&
-      field->isModified())
-    if (const CalculatorItem *item = m_model.itemAt(currentIndex().row()))
-      typed = TypedField{item->id, currentIndex().column(), field->text(), field->cursorPosition()};
-  QString focusedWall;
-  int cursor = 0;
+  // Rows come and go without a reset, so open fields keep their text, focus and place. Fields of
+  // rows that go must not commit on the way out.
   for (auto &[id, cell] : m_wallCells)
-    if (cell) {
-      if (cell->input()->hasFocus()) {
-        focusedWall = id;
-        cursor = cell->input()->cursorPosition();
-      }
+    if (cell)
       cell->blockSignals(true);
-    }
   const bool reshaped = m_model.setInputs(m_source.tableInputs());
   for (auto &[id, cell] : m_wallCells)
     if (cell)
       cell->blockSignals(false);
-  if (reshaped) {
-    // The reset released the old cell widgets (deleted later).
-    m_wallCells.clear();
+  if (reshaped)
     layOutRows();
-    placeCellWidgets();
-    if (PerimeterNameCell *cell = wallHeightCell(focusedWall)) {
-      cell->input()->setFocus();
-      cell->input()->setCursorPosition(cursor);
-    }
-    if (const int row = typed ? m_model.rowOf(typed->rowId) : -1; row >= 0) {
-      const QModelIndex index = m_model.index(row, typed->column);
-      setCurrentIndex(index);
-      edit(index);
-      auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-      if (field && field->parentWidget() == viewport()) {
-        field->setText(typed->text);
-        field->setModified(true);
-        field->setCursorPosition(typed->cursor);
-      }
-    }
-  } else {
-    placeCellWidgets();
-  }
+  placeCellWidgets();
   m_dropRow = std::min(m_dropRow, m_model.rowCount() - 1);
 }
 
@@ -426,12 +437,26 @@ void CalculatorTable::layOutRows() {
     if (m_model.hasRoomSubtotal(row) || index.data(CalculatorTableModel::PricingModeRole).isValid())
       height = 60;
     if (index.data(CalculatorTableModel::WallHeightRole).toBool())
-      height = index.data(CalculatorTableModel::PricingModeRole).isValid() ? 132 : 106;
+      height = (index.data(CalculatorTableModel::PricingModeRole).isValid() ? 132 : 106) +
+               nameLineHeight(row) - kNameLineHeight;
     if (const CalculatorItem *item = m_model.itemAt(row);
         item && item->derived && item->derived->kind == DerivedKind::wall)
       height = 52;
     setRowHeight(row, height);
   }
+}
+
+int CalculatorTable::nameLineHeight(int row) const {
+  // A part's menu is a finger's size on touch forms: the name line grows to hold it, so the
+  // caption and the field stay clear of it.
+  const CalculatorItem *item = m_model.itemAt(row);
+  const bool part = m_partRows && item && item->derived && item->derived->partId;
+  return part ? std::max(kNameLineHeight, partMenuSize()) : kNameLineHeight;
+}
+
+int CalculatorTable::partMenuSize() const {
+  return layoutAround(this).formFactor == DeviceFormFactor::desktop ? kPartMenuDesktop
+                                                                    : kPartMenuTouch;
 }
 
 void CalculatorTable::placeCellWidgets() {
@@ -444,116 +469,208 @@ void CalculatorTable::placeCellWidgets() {
     it = wallRows.count(it->first) ? std::next(it) : m_wallFields.erase(it);
   for (auto it = m_wallCells.begin(); it != m_wallCells.end();)
     it = it->second && wallRows.count(it->first) ? std::next(it) : m_wallCells.erase(it);
-  // Cell widgets are made for the rows in view (and a few around them) as they scroll in.
+  // Cell widgets are made for the rows in view (and a few around them) as they scroll in; a field
+  // being typed in stays wherever its row is.
   constexpr int kAround = 4;
   const int top = rowAt(0);
   const int bottom = rowAt(viewport()->height() - 1);
   const int first = std::max(0, top - kAround);
   const int last =
       std::min(m_model.rowCount() - 1, (bottom < 0 ? m_model.rowCount() - 1 : bottom) + kAround);
-  for (int row = first; row <= last; ++row) {
-    placePartMenu(row);
-    const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
-    if (kindOf(index) != Kind::item || !hasCellWidget(index))
-      continue;
-    const CalculatorItem &item = *m_model.itemAt(row);
-    const bool wall = index.data(CalculatorTableModel::WallHeightRole).toBool();
-    const QVariant mode = index.data(CalculatorTableModel::PricingModeRole);
-    if (wall) {
-      auto [field, added] =
-          m_wallFields.try_emplace(item.id, WallHeightField(item.system, item.wallHeightFt));
-      PerimeterNameCell *existing = wallHeightCell(item.id);
-      const bool focused = existing && existing->input()->hasFocus();
-      field->second.setSaved(item.wallHeightFt, focused,
-                             m_source.wallHeightDraft(item.id).has_value());
-      if (existing) {
-        existing->refresh(field->second, focused);
-        continue;
-      }
-    } else if (indexWidget(index)) {
-      continue;
-    }
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    // Clear of the indicator on the left and the row's controls on the right.
-    const int breakdown =
-        index.data(CalculatorTableModel::BreakdownRole).toInt() > 0 ? kControl + 4 : 0;
-    const int indent = item.derived ? 20 + item.depth() * 14 : breakdown + 16;
-    int controls = 0;
-    for (Control control : {Control::up, Control::down, Control::close})
-      controls += controlRect(row, control).isEmpty() ? 0 : kControl;
-    // The name clears the indicators; the mode switch under it takes the cell's whole width.
-    column->setContentsMargins(10, 2, 8 + controls, 2);
-    column->setSpacing(2);
-    if (wall) {
-      auto *cell = new PerimeterNameCell(item.name, m_wallFields.at(item.id));
-      cell->setAccessibleName("Wall height of " + item.name);
-      const QString id = item.id;
-      connect(cell, &PerimeterNameCell::edited, this, [this, id](const QString &text) {
-        applyWallActions(id, m_wallFields.at(id).type(text, m_source.wallHeightDraft(id)));
-      });
-      connect(cell, &PerimeterNameCell::committed, this,
-              [this, id] { applyWallActions(id, m_wallFields.at(id).commit()); });
-      connect(cell, &PerimeterNameCell::escaped, this, [this, id] { revertWallHeight(id); });
-      cell->setContentsMargins(indent, 0, 0, 0);
-      column->addWidget(cell);
-      m_wallCells[id] = cell;
-    } else {
-      auto *name = new QLabel(item.name);
-      name->setFont(appFont(13, 600));
-      auto *line = new QHBoxLayout;
-      line->addSpacing(indent);
-      line->addWidget(name, 1);
-      column->addLayout(line);
-    }
-    if (mode.isValid()) {
-      const QString pageId = item.pageUid;
-      const QString measurementId = item.id;
-      auto *modeSwitch = new PricingModeSwitch(
-          PricingMode(mode.toInt()), [this, pageId, measurementId](PricingMode chosen) {
-            runDetached(switchPricingMode(pageId, measurementId, chosen),
-                        "Switching a pricing mode");
-          });
-      column->addWidget(modeSwitch, 0, Qt::AlignLeft);
-    }
-    setIndexWidget(index, holder);
-  }
+  for (int row = first; row <= last; ++row)
+    placeItemCell(row);
 }
 
-void CalculatorTable::placePartMenu(int row) {
-  if (controlRect(row, Control::partMenu).isEmpty())
-    return;
-  const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
-  const CalculatorItem &item = *m_model.itemAt(row);
-  auto *shown = qobject_cast<MeasurementComponentMenu *>(indexWidget(index));
-  const auto part = partOf(item.id);
-  if (!part) {
-    if (shown)
-      setIndexWidget(index, nullptr);
-    return;
-  }
-  const QString label = measurementComponentLabel(part->first, item.measurement->measurementType);
-  const bool removable = part->first.canDelete();
-  // A menu stays while its part keeps its label and whether it can go.
-  const QString key = label + (removable ? "+" : "-");
-  if (shown && shown->property("partKey").toString() == key)
-    return;
-  auto *menu = new MeasurementComponentMenu(label, removable);
+std::optional<CalculatorTable::PartMenuKey> CalculatorTable::partMenuKey(int row) const {
+  const CalculatorItem *item = m_model.itemAt(row);
+  if (!m_partRows || !item || m_model.rows()[size_t(row)].kind == Kind::attached)
+    return std::nullopt;
+  const auto part = partOf(item->id);
+  if (!part)
+    return std::nullopt;
+  return PartMenuKey{measurementComponentLabel(part->first, item->measurement->measurementType),
+                     part->first.canDelete()};
+}
+
+MeasurementComponentMenu *CalculatorTable::makePartMenu(const QString &rowId,
+                                                        const PartMenuKey &key) {
+  auto *menu = new MeasurementComponentMenu(key.label, key.removable);
   menu->setObjectName("calculatorPartMenu");
-  menu->setProperty("partKey", key);
-  const QString rowId = item.id;
+  menu->setFixedSize(partMenuSize(), partMenuSize());
+  menu->setProperty("partKey", key.label + (key.removable ? "+" : "-"));
   connect(menu, &MeasurementComponentMenu::renameRequested, this,
           [this, rowId] { runDetached(changePart(rowId, false), "Renaming a part"); });
   connect(menu, &MeasurementComponentMenu::removeRequested, this,
           [this, rowId] { runDetached(changePart(rowId, true), "Removing a part"); });
-  setIndexWidget(index, menu);
+  return menu;
+}
+
+namespace {
+// What sits over the item cell of a row with a wall-height field or a mode switch: the name (or
+// the field), the switch under it, and the part menu beside them. Kept while its row stays, so a
+// field being typed in is never taken away.
+class ItemCellWidget : public QWidget {
+public:
+  ItemCellWidget() : column(new QVBoxLayout(this)), line(new QHBoxLayout) {
+    column->setSpacing(2);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    column->addLayout(line);
+  }
+  QVBoxLayout *column;
+  QHBoxLayout *line;
+  QLabel *name = nullptr;
+  PerimeterNameCell *wall = nullptr;
+  PricingModeSwitch *modeSwitch = nullptr;
+  // Over the right end of the name line, outside the layout: the field under it keeps the
+  // cell's whole width.
+  MeasurementComponentMenu *menu = nullptr;
+
+  // The height the menu is centred at; the middle when unset.
+  int menuCentre = -1;
+
+  void placeMenu() {
+    if (!menu)
+      return;
+    const int centre = menuCentre < 0 ? height() / 2 : menuCentre;
+    menu->move(width() - 6 - menu->width(), std::max(0, centre - menu->height() / 2));
+    menu->raise();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QWidget::resizeEvent(event);
+    placeMenu();
+  }
+};
+
+// Takes a cell's part away; deleted once the event that may have come from it is over.
+template <typename Widget> void dropLater(Widget *&widget) {
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
+}
+
+bool sameMenu(const MeasurementComponentMenu *menu, const QString &key, int size) {
+  return menu && menu->property("partKey").toString() == key && menu->width() == size;
+}
+} // namespace
+
+void CalculatorTable::placeItemCell(int row) {
+  const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
+  const CalculatorItem *item = m_model.itemAt(row);
+  const Kind kind = kindOf(index);
+  if (!item || kind == Kind::attached)
+    return;
+  const std::optional<PartMenuKey> part = partMenuKey(row);
+  const QString partKey = part ? part->label + (part->removable ? "+" : "-") : QString();
+  // Only what this table placed: an open editor (a manual row's name) is the user's.
+  QWidget *shown = indexWidget(index);
+  if (!qobject_cast<MeasurementComponentMenu *>(shown) && !dynamic_cast<ItemCellWidget *>(shown))
+    shown = nullptr;
+  if (kind != Kind::item || !hasCellWidget(index)) {
+    // The part menu alone, at the right of the painted name.
+    auto *menu = qobject_cast<MeasurementComponentMenu *>(shown);
+    if (!part) {
+      if (shown)
+        setIndexWidget(index, nullptr);
+    } else if (!sameMenu(menu, partKey, partMenuSize())) {
+      setIndexWidget(index, makePartMenu(item->id, *part));
+    }
+    return;
+  }
+  const bool wall = index.data(CalculatorTableModel::WallHeightRole).toBool();
+  const QVariant mode = index.data(CalculatorTableModel::PricingModeRole);
+  auto *cell = dynamic_cast<ItemCellWidget *>(shown);
+  if (cell && bool(cell->wall) != wall)
+    cell = nullptr;
+  if (!cell) {
+    cell = new ItemCellWidget;
+    if (wall) {
+      auto [field, added] =
+          m_wallFields.try_emplace(item->id, WallHeightField(item->system, item->wallHeightFt));
+      cell->wall = new PerimeterNameCell(item->name, field->second);
+      const QString id = item->id;
+      connect(cell->wall, &PerimeterNameCell::edited, this, [this, id](const QString &text) {
+        if (m_wallFields.count(id))
+          applyWallActions(id, m_wallFields.at(id).type(text, m_source.wallHeightDraft(id)));
+      });
+      connect(cell->wall, &PerimeterNameCell::committed, this, [this, id] {
+        if (m_wallFields.count(id))
+          applyWallActions(id, m_wallFields.at(id).commit());
+      });
+      connect(cell->wall, &PerimeterNameCell::escaped, this, [this, id] { revertWallHeight(id); });
+      cell->line->addWidget(cell->wall, 1);
+      m_wallCells[id] = cell->wall;
+    } else {
+      cell->name = new QLabel;
+      cell->name->setFont(appFont(13, 600));
+      cell->name->setMinimumWidth(0);
+      cell->line->addWidget(cell->name, 1, Qt::AlignVCenter);
+    }
+    setIndexWidget(index, cell);
+  }
+  // Clear of the indicator on the left and the row's controls on the right.
+  const int breakdown =
+      index.data(CalculatorTableModel::BreakdownRole).toInt() > 0 ? kControl + 4 : 0;
+  const int indent = item->derived ? 20 + item->depth() * 14 : breakdown + 16;
+  int controls = 0;
+  for (Control control : {Control::up, Control::down, Control::close})
+    controls += controlRect(row, control).isEmpty() ? 0 : kControl;
+  if (cell->wall) {
+    // Only the name line is indented and kept clear of the controls: the field under it takes
+    // the whole cell, so a phone's narrow column still shows a whole height.
+    cell->column->setContentsMargins(10, 2, 8, 2);
+    // The menu sits 6 from the cell's edge, the name line ends 8 from it.
+    cell->wall->setLabelInsets(indent, controls + (part ? partMenuSize() - 2 : 0),
+                               nameLineHeight(row));
+    cell->menuCentre = markLine(row) - visualRect(index).top();
+  } else {
+    cell->column->setContentsMargins(10 + indent, 2, 8 + controls + (part ? partMenuSize() : 0), 2);
+  }
+  if (cell->wall) {
+    WallHeightField &field =
+        m_wallFields.try_emplace(item->id, WallHeightField(item->system, item->wallHeightFt))
+            .first->second;
+    const bool focused = cell->wall->input()->hasFocus();
+    field.setSaved(item->wallHeightFt, focused, m_source.wallHeightDraft(item->id).has_value());
+    cell->wall->setLabel(item->name);
+    cell->wall->refresh(field, focused);
+    m_wallCells[item->id] = cell->wall;
+  } else {
+    cell->name->setText(item->name);
+  }
+  // The switch under the name, rebuilt when the mode changed.
+  const bool switchStale = cell->modeSwitch && (!mode.isValid() || cell->modeSwitch->mode() !=
+                                                                       PricingMode(mode.toInt()));
+  if (switchStale)
+    dropLater(cell->modeSwitch);
+  if (mode.isValid() && !cell->modeSwitch) {
+    const QString pageId = item->pageUid;
+    const QString measurementId = item->id;
+    cell->modeSwitch = new PricingModeSwitch(
+        PricingMode(mode.toInt()), [this, pageId, measurementId](PricingMode chosen) {
+          runDetached(switchPricingMode(pageId, measurementId, chosen), "Switching a pricing mode");
+        });
+    cell->column->addWidget(cell->modeSwitch, 0, Qt::AlignLeft);
+  }
+  // The part menu beside the name or field, never in place of it.
+  if (cell->menu && (!part || !sameMenu(cell->menu, partKey, partMenuSize())))
+    dropLater(cell->menu);
+  if (part && !cell->menu) {
+    cell->menu = makePartMenu(item->id, *part);
+    cell->menu->setParent(cell);
+    cell->menu->show();
+  }
+  cell->placeMenu();
 }
 
 MeasurementComponentMenu *CalculatorTable::partMenu(const QString &rowId) const {
   const int row = m_model.rowOf(rowId);
-  return row < 0 ? nullptr
-                 : qobject_cast<MeasurementComponentMenu *>(
-                       indexWidget(m_model.index(row, CalculatorTableModel::item)));
+  QWidget *shown = row < 0 ? nullptr : indexWidget(m_model.index(row, CalculatorTableModel::item));
+  if (auto *cell = dynamic_cast<ItemCellWidget *>(shown))
+    return cell->menu;
+  return qobject_cast<MeasurementComponentMenu *>(shown);
 }
 
 std::optional<std::pair<MeasurementComponent, MeasurementPartPage>>
@@ -614,23 +731,23 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
   }
   const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::item));
   if (control == Control::partMenu) {
+    // Rows with a field or mode switch hold their menu in that cell widget.
     const bool part = m_partRows && layout.kind != Kind::attached && item && item->derived &&
-                      item->derived->kind == DerivedKind::component && item->derived->partId;
-    return part ? QRect(cell.right() - 6 - kPartMenu, cell.center().y() - kPartMenu / 2, kPartMenu,
-                        kPartMenu)
-                : QRect();
+                      item->derived->partId && !hasCellWidget(m_model.index(row, 0));
+    const int size = partMenuSize();
+    return part ? QRect(cell.right() - 6 - size, markLine(row) - size / 2, size, size) : QRect();
   }
   if (control == Control::breakdown) {
     if (m_model.index(row, 0).data(CalculatorTableModel::BreakdownRole).toInt() == 0)
       return {};
-    return QRect(cell.left() + 8, cell.center().y() - kControl / 2, kControl, kControl);
+    return QRect(cell.left() + 8, markLine(row) - kControl / 2, kControl, kControl);
   }
   const bool attachedRow = layout.kind == Kind::attached;
   const bool topLevel = layout.kind == Kind::item && !item->derived;
   const bool arrows = (attachedRow || topLevel) && layout.siblings > 1;
   const bool close = attachedRow || (layout.kind == Kind::item && item->isManual);
   const int right = cell.right() - 6;
-  const int y = cell.center().y() - kControl / 2;
+  const int y = markLine(row) - kControl / 2;
   const int closeLeft = right - kControl;
   const int arrowsRight = close ? closeLeft : right;
   switch (control) {
@@ -638,10 +755,53 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
     return close ? QRect(closeLeft, y, kControl, kControl) : QRect();
   case Control::down:
   case Control::up:
-    return arrows ? moveArrowRect(control == Control::up, arrowsRight, cell.center().y()) : QRect();
+    return arrows ? moveArrowRect(control == Control::up, arrowsRight, markLine(row)) : QRect();
   default:
     return {};
   }
+}
+
+QRect CalculatorTable::itemNameRect(int row) const {
+  const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
+  QRect inner = visualRect(index).adjusted(10, 0, -10, 0);
+  const int depth = index.data(CalculatorTableModel::DepthRole).toInt();
+  if (kindOf(index) == Kind::attached) {
+    inner.setLeft(inner.left() + depth * 18 + kAttachedIndent);
+  } else {
+    if (const QRect toggle = controlRect(row, Control::breakdown); !toggle.isEmpty())
+      inner.setLeft(toggle.right() + 4);
+    const QString indicator = index.data(CalculatorTableModel::IndicatorRole).toString();
+    inner.setLeft(inner.left() + (indicator == "child" ? depth * 14 : 0) +
+                  indicatorWidth(indicator));
+  }
+  for (Control control : {Control::up, Control::down, Control::close, Control::partMenu})
+    if (const QRect r = controlRect(row, control); !r.isEmpty())
+      inner.setRight(std::min(inner.right(), r.left() - 4));
+  return inner;
+}
+
+QRect CalculatorTable::valueRect(const QModelIndex &index) const {
+  QRect rect = visualRect(index);
+  const QRect eye = controlRect(index.row(), Control::eye);
+  if (index.column() == CalculatorTableModel::total && !eye.isEmpty())
+    rect.setRight(eye.left() - 6);
+  return rect;
+}
+
+QString CalculatorTable::shownText(const QModelIndex &index) const {
+  const QString text = index.data().toString();
+  if (index.column() != CalculatorTableModel::item)
+    return CenterCell::shown(valueRect(index), text);
+  return QFontMetrics(nameFont(kindOf(index)))
+      .elidedText(text, Qt::ElideRight, itemNameRect(index.row()).width());
+}
+
+int CalculatorTable::markLine(int row) const {
+  const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::item));
+  // A wall-height row's marks and controls sit beside its name, clear of the field under it.
+  return m_model.index(row, 0).data(CalculatorTableModel::WallHeightRole).toBool()
+             ? cell.top() + kNameLineTop + nameLineHeight(row) / 2
+             : cell.center().y();
 }
 
 bool CalculatorTable::controlEnabled(int row, Control control) const {
@@ -708,6 +868,37 @@ void CalculatorTable::press(int row, Control control) {
   }
 }
 
+void CalculatorTable::holdInvalidField(CalculatorEditCell *field) {
+  const QModelIndex index = indexAt(field->geometry().center());
+  if (!index.isValid())
+    return;
+  // Persistent: the view leaves it open when it loses the focus or the current cell moves on.
+  if (!field->property(kHeld).toBool()) {
+    field->setProperty(kHeld, true);
+    openPersistentEditor(index);
+  }
+  // Said whether the field was left, tabbed out of or submitted.
+  if (isVisible())
+    showMessage(CalculatorEditCell::kInvalid);
+}
+
+bool CalculatorTable::releaseHeldField(CalculatorEditCell *field) {
+  const QModelIndex index = indexAt(field->geometry().center());
+  if (!field->property(kHeld).toBool() || !index.isValid())
+    return false;
+  field->setProperty(kHeld, false);
+  const bool hadFocus = field->hasFocus();
+  const QWidget *focused = QApplication::focusWidget();
+  const bool otherField = focused && focused != field && focused->parentWidget() == viewport();
+  closePersistentEditor(index);
+  // The view counts a field it never closed itself as still being edited.
+  if (!otherField)
+    setState(NoState);
+  if (hadFocus)
+    setFocus();
+  return true;
+}
+
 void CalculatorTable::commitCell(const QModelIndex &index, const QString &text) {
   const CalculatorItem *item = m_model.itemAt(index.row());
   if (!item || !(index.flags() & Qt::ItemIsEditable))
@@ -723,10 +914,14 @@ void CalculatorTable::commitCell(const QModelIndex &index, const QString &text) 
   default:
     break;
   }
-  // A number that does not read keeps the value the cell had.
+  // A number that does not read keeps the value the cell had (its field stays held open).
   const std::optional<double> value = parseCalculatorCellValue(text);
   if (!value)
     return;
+  // A held field that now reads closes once the view is done with the key or focus change.
+  if (auto *held = qobject_cast<CalculatorEditCell *>(indexWidget(index));
+      held && held->property(kHeld).toBool())
+    QTimer::singleShot(0, held, [this, held] { releaseHeldField(held); });
   switch (index.column()) {
   case CalculatorTableModel::qty:
     m_source.updateManualQty(id, *value);
@@ -764,10 +959,39 @@ void CalculatorTable::setDropRow(int row) {
   viewport()->update();
 }
 
+bool CalculatorTable::isRoomSubtotal(const QModelIndex &index) const {
+  return index.isValid() && index.column() == CalculatorTableModel::total &&
+         !index.data(CalculatorTableModel::CaptionRole).toString().isEmpty();
+}
+
+void CalculatorTable::followSubtotalTip(const QPoint &at) {
+  const QModelIndex index = indexAt(at);
+  if (!isRoomSubtotal(index)) {
+    m_tipIndex = QPersistentModelIndex();
+    m_subtotalTip->stop();
+    return;
+  }
+  if (index == m_tipIndex)
+    return;
+  m_tipIndex = index;
+  m_subtotalTip->start();
+}
+
+void CalculatorTable::showSubtotalTip() {
+  if (!m_tipIndex.isValid() || !isVisible())
+    return;
+  const QRect cell = visualRect(m_tipIndex);
+  QToolTip::showText(viewport()->mapToGlobal(cell.center()),
+                     m_tipIndex.data(Qt::ToolTipRole).toString(), viewport(), cell);
+}
+
 bool CalculatorTable::viewportEvent(QEvent *event) {
   // The breakdown toggle is painted in its cell: its tip says what a press does.
   if (event->type() == QEvent::ToolTip) {
     const auto *help = static_cast<QHelpEvent *>(event);
+    // A room subtotal's tip has its own, shorter wait.
+    if (isRoomSubtotal(indexAt(help->pos())))
+      return true;
     const int row = indexAt(help->pos()).row();
     if (controlRect(row, Control::breakdown).contains(help->pos())) {
       const bool collapsed =
@@ -787,11 +1011,13 @@ void CalculatorTable::resizeEvent(QResizeEvent *event) {
 
 void CalculatorTable::mouseMoveEvent(QMouseEvent *event) {
   setHoverRow(indexAt(event->position().toPoint()).row());
+  followSubtotalTip(event->position().toPoint());
   QTableView::mouseMoveEvent(event);
 }
 
 void CalculatorTable::leaveEvent(QEvent *event) {
   setHoverRow(-1);
+  followSubtotalTip(QPoint(-1, -1));
   QTableView::leaveEvent(event);
 }
 

@@ -14,12 +14,14 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 
 #include <chrono>
 #include <map>
 
 namespace tavrin {
 
+class CalculatorEditCell;
 class CalculatorTableSource;
 class HoverFade;
 class PerimeterNameCell;
@@ -40,6 +42,8 @@ class CalculatorTable : public QTableView {
 public:
   static constexpr std::chrono::milliseconds kNoticeDuration{6000};
   static constexpr std::chrono::milliseconds kUndoDuration{8000};
+  // How long the pointer rests on a room subtotal before its tip shows.
+  static constexpr std::chrono::milliseconds kSubtotalTipDelay{400};
   static constexpr const char *kSaveFailed = "Unable to save pricing. Please try again.";
   static constexpr const char *kWallRemoved = "Wall height removed.";
   static constexpr const char *kUndoRefused = "Couldn't undo — the wall has changed since.";
@@ -62,6 +66,14 @@ public:
   // Where a control of a row is drawn (viewport coordinates); empty when the row has none.
   QRect controlRect(int row, Control control) const;
   bool controlEnabled(int row, Control control) const;
+  // The height (viewport coordinates) at which a row's indicator and controls are centred.
+  int markLine(int row) const;
+  // Where the item cell's painted name goes, clear of the marks and controls beside it.
+  QRect itemNameRect(int row) const;
+  // Where a value cell's text goes, clear of an eye button.
+  QRect valueRect(const QModelIndex &index) const;
+  // A painted cell's text as shown: whole, or elided where it does not fit.
+  QString shownText(const QModelIndex &index) const;
   // The row a dragged build item is over, or -1.
   int dropRow() const { return m_dropRow; }
   int hoveredRow() const { return m_hoverRow; }
@@ -72,6 +84,10 @@ public:
 
   // The delegate's way back: a committed cell.
   void commitCell(const QModelIndex &index, const QString &text);
+  // A price field left with text that does not read stays open as typed and says why; Escape
+  // (true: the field was held) or a number that reads lets it go.
+  void holdInvalidField(CalculatorEditCell *field);
+  bool releaseHeldField(CalculatorEditCell *field);
   // What a click on a row's enabled control does; assistive technology presses them too.
   void press(int row, Control control);
 
@@ -87,15 +103,32 @@ protected:
   void dropEvent(QDropEvent *event) override;
 
 private:
+  // A part's menu: what it offers decides whether a shown one stays.
+  struct PartMenuKey {
+    QString label;
+    bool removable = false;
+  };
   void layOutRows();
   void placeCellWidgets();
-  void placePartMenu(int row);
+  // The widgets over a row's item cell: a field or mode switch with the part menu beside it, or
+  // the part menu alone.
+  void placeItemCell(int row);
+  std::optional<PartMenuKey> partMenuKey(int row) const;
+  MeasurementComponentMenu *makePartMenu(const QString &rowId, const PartMenuKey &key);
+  // 24 on desktop, 44 on phones and tablets (a finger's reach).
+  int partMenuSize() const;
+  // How high a wall-height cell's name line is: the part menu's size where the row has one.
+  int nameLineHeight(int row) const;
   // The part row `rowId` stands for now, with its page; none when it is gone.
   std::optional<std::pair<MeasurementComponent, MeasurementPartPage>>
   partOf(const QString &rowId) const;
   // Asks for the part's new name, or whether to remove it, and makes the change.
   QCoro::Task<void> changePart(QString rowId, bool remove);
   void setHoverRow(int row);
+  bool isRoomSubtotal(const QModelIndex &index) const;
+  // Starts the room subtotal's tip wait when the pointer comes onto one; stops it off one.
+  void followSubtotalTip(const QPoint &at);
+  void showSubtotalTip();
   void setDropRow(int row);
   void showNotices();
   void showMessage(const QString &message,
@@ -118,6 +151,8 @@ private:
   int m_hoverRow = -1;
   int m_dropRow = -1;
   HoverFade *m_fade;
+  QTimer *m_subtotalTip;
+  QPersistentModelIndex m_tipIndex;
   TaskScope m_tasks; // last: its work stops touching the table once the table goes
 };
 

@@ -1,6 +1,6 @@
 #include "calculator/ui/calculator_tour.h"
 
-#include "accounts/model/timed_wait.h"
+#include "app/model/timed_wait.h"
 #include "app/model/unhandled_errors.h"
 #include "calculator/model/calculator_log.h"
 #include "calculator/model/calculator_table_model.h"
@@ -63,9 +63,10 @@ CalculatorTour::CalculatorTour(QWidget &screen, CalculatorTable &table, QWidget 
           &CalculatorTour::placeAnchors);
   placeAnchors();
   m_hadRows = rowsPresent();
-  // Rows appearing reshape the table's model.
+  // Rows appearing are inserted into the table's model; read once the whole change is in.
   if (m_desktop)
-    connect(table.model(), &QAbstractItemModel::modelReset, this, &CalculatorTour::rowsChanged);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+      connect(table.model(), signal, this, &CalculatorTour::rowsChanged, Qt::QueuedConnection);
   QTimer::singleShot(0, this,
                      [this] { runDetached(firstFrame(), "Starting the calculator tour"); });
 }

@@ -3,9 +3,10 @@
 // its tour ends at the cost header with "Done").
 #pragma once
 
-#include "accounts/ui/onboarding_overlay.h"
+#include "accounts/model/onboarding.h"
 #include "calculator/model/calculator_table_rules.h"
 #include "domain/responsive_context.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "support/clock.h"
 #include "support/coro.h"
 #include "support/task_scope.h"

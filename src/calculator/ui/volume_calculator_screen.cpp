@@ -139,6 +139,8 @@ VolumeCalculatorScreenDesktop::VolumeCalculatorScreenDesktop(CalculatorProviders
 
   m_table = new VolumeCalculatorTable(volumeCommands(m_providers));
   m_scroll = volumeScroll(m_table);
+  // The columns fit the width the scroll area shows once it has one, from the first paint.
+  m_scroll->viewport()->installEventFilter(this);
   m_totals = new VolumeTotalsBarDetailed;
   m_stack->addWidget(volumeTableArea(m_scroll, m_totals));
   column->addWidget(body, 1);
@@ -161,6 +163,12 @@ void VolumeCalculatorScreenDesktop::resizeEvent(QResizeEvent *event) {
   refresh();
 }
 
+bool VolumeCalculatorScreenDesktop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    refresh();
+  return QWidget::eventFilter(watched, event);
+}
+
 void VolumeCalculatorScreenDesktop::refresh() {
   std::vector<VolumeCalculatorItem> items = m_providers.volumeCalculatorItems();
   const std::vector<ProjectPage> &pages = m_providers.groupedPages();
@@ -171,7 +179,10 @@ void VolumeCalculatorScreenDesktop::refresh() {
   m_stack->setCurrentIndex(1);
   const VolumeCalculatorDoc *doc = m_providers.volumeCalculatorOverlay().state().value();
   const OrderedMap<VolumeCalculatorRow> *entries = doc ? &doc->entries : nullptr;
-  const double available = m_scroll->viewport()->width();
+  // Before it is laid out the viewport's width is a placeholder: the columns keep their own.
+  const std::optional<double> available = m_scroll->viewport()->isVisible()
+                                              ? std::optional<double>(m_scroll->viewport()->width())
+                                              : std::nullopt;
   const bool hasItems = !items.empty();
   const std::optional<VolumeCalculatorDisplayResult> totals = volumeTotalsOf(items, entries);
   m_table->setData(std::move(items), pages, entries, available,

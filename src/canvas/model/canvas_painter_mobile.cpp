@@ -5,6 +5,7 @@
 #include "canvas/model/canvas_scene_cache.h"
 #include "canvas/model/measurement_note_layout.h"
 #include "canvas/model/plan_image_pyramid.h"
+#include "domain/measurement_color.h"
 #include "geometry/linear_polyline.h"
 #include "geometry/measurement_label_layout.h"
 #include "geometry/measurement_segment_geometry.h"
@@ -22,8 +23,7 @@ namespace tavrin {
 namespace {
 
 const QColor kBlack = QColor::fromRgba(0xFF000000);
-const QColor kAreaFill = QColor::fromRgba(0x33000000);   // black at opacity 0.2
-const QColor kCounterDot = QColor::fromRgba(0xB3E91E63); // at opacity 0.7
+const QColor kAreaFill = QColor::fromRgba(0x33000000); // black at opacity 0.2
 const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
 const QColor kLabelBackground = QColor::fromRgba(0xFFE8F879);
 const QColor kAccent = QColor::fromRgba(0xFF0F83FF);
@@ -595,7 +595,7 @@ void CanvasPainterMobile::paintAreaInProgress(QPainter &painter) const {
 void CanvasPainterMobile::paintCounter(QPainter &painter, const CanvasMeasurement &counter,
                                        double radius, const QRectF &visible) const {
   const double r = CanvasHelper::clampedRadius(radius, m_in.zoom);
-  const QColor color = counter.outlineColor.value_or(kCounterDot);
+  const QColor color = counter.outlineColor.value_or(QColor::fromRgba(kMeasurementFallbackColor));
   const bool editing = m_in.editingMeasurement && m_in.editingMeasurement->uid == counter.uid;
   painter.save();
   for (const QPointF &p : counter.points) {

@@ -46,10 +46,14 @@ struct MeasurementLabelEditorSession {
 
 // The holders live as long as the container; nothing here resets them.
 struct CanvasProviders {
+  // `open` is the projects feature's and outlives these.
+  explicit CanvasProviders(OpenProjectPage &open)
+      : openPage(open.page), currentPageIndex(open.pageIndex) {}
+
   // The open page's owner; every change of the open page goes through it.
-  OpenPage openPage;
+  OpenPage &openPage;
   const OpenPage::Holder &activePage = openPage.holder();
-  StateHolder<int> currentPageIndex{-1}; // -1: no page chosen
+  StateHolder<int> &currentPageIndex; // -1: no page chosen
   StateHolder<std::optional<CanvasMeasurement>> editingMeasurement;
   StateHolder<MeasurementSheetMode> draggableSheetMode{MeasurementSheetMode::viewing};
   StateHolder<std::optional<MeasurementLabelEditorSession>> measurementLabelEditor;

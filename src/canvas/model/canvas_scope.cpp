@@ -72,9 +72,8 @@ QUrl cloudBaseUrl(const AppContainer &scope) {
 }
 
 void buildUserScope(AppContainer &scope, const QString &cacheDirectory) {
-  auto *found = scope.find<CanvasProviders>();
-  auto &providers = found ? *found : scope.emplace<CanvasProviders>();
   auto &projects = scope.get<ProjectsScope>();
+  auto &providers = scope.emplace<CanvasProviders>(projects.open());
   auto &renderer = scope.emplace<PdfPageRenderer>(); // before the session that draws with it
   auto &canvas = scope.emplace<CanvasScope>();
   // The projects session, built first, sees the canvas while it lives.

@@ -1,7 +1,7 @@
 #include "canvas/model/canvas_tool_tour.h"
 
-#include "accounts/model/onboarding_tour.h"
-#include "accounts/model/timed_wait.h"
+#include "app/model/timed_wait.h"
+#include "app/model/tour_layout.h"
 
 #include <QPointer>
 

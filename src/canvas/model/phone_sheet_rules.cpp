@@ -20,6 +20,15 @@ double PhoneSheetRules::snapTarget(double extent) {
   return best;
 }
 
+double PhoneSheetRules::extentToShow(int needed, int hostHeight) {
+  if (hostHeight <= 0)
+    return kMax;
+  for (const double candidate : kSnapCandidates)
+    if (candidate >= kCollapsed && std::lround(candidate * hostHeight) >= needed)
+      return candidate;
+  return kMax;
+}
+
 PhoneSheetRules::Bounds PhoneSheetRules::bounds(bool locked) {
   if (locked)
     return {kLocked, kLocked, kLocked};

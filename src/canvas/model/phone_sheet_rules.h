@@ -24,6 +24,9 @@ struct PhoneSheetRules {
 
   // The candidate nearest to `extent`; the larger one on a tie.
   static double snapTarget(double extent);
+  // The smallest candidate from the collapsed size up at which `needed` logical pixels of sheet
+  // show on a host `hostHeight` high; the largest size when none does.
+  static double extentToShow(int needed, int hostHeight);
 
   struct Bounds {
     double min, max, initial;

@@ -47,7 +47,9 @@ CanvasMeasureToolPanel::CanvasMeasureToolPanel(CanvasSession &session,
   header->addWidget(controls.chip(), 1, Qt::AlignVCenter);
   column->addLayout(header);
   column->addSpacing(6);
+  // The description wraps rather than losing its end; the sheet holding the panel grows to it.
   controls.description()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  controls.description()->setWordWrap(true);
   column->addWidget(controls.description());
   column->addSpacing(12);
   m_buttons->setSpacing(kTouchPanelButtonGap);
@@ -92,16 +94,16 @@ void CanvasMeasureToolPanel::resizeEvent(QResizeEvent *event) {
 }
 
 // The two buttons share a line while both fit beside the pad, else "Done" wraps under the
-// primary button. Where they share a line the description wraps into the height that leaves,
-// rather than losing its end; on a sheet too narrow for that it keeps to one line.
+// primary button.
 void CanvasMeasureToolPanel::wrapButtons() {
   const int needed =
       primaryButton()->sizeHint().width() + kTouchPanelButtonGap + doneButton()->sizeHint().width();
   const int padWidth = pad()->isHidden() ? 0 : pad()->sizeHint().width() + kPadGap;
   const bool oneLine = needed <= width() - padWidth;
-  m_buttons->setDirection(oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-  if (description()->wordWrap() != oneLine)
-    description()->setWordWrap(oneLine);
+  const QBoxLayout::Direction direction =
+      oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (m_buttons->direction() != direction)
+    m_buttons->setDirection(direction);
 }
 
 } // namespace tavrin

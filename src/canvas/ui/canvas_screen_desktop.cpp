@@ -75,7 +75,7 @@ CanvasScreenDesktop::CanvasScreenDesktop(CanvasScope &canvas, ProjectsSession *p
   if (projects && projectActive) {
     m_sidebar = new CanvasSidebarDesktop(
         CanvasSidebarServices{m_session, *projects, *projectActive, snackbar, *m_handlers,
-                              m_parts.calculator});
+                              m_parts.pricing});
     row->addWidget(m_sidebar);
   }
   m_area = new QWidget;

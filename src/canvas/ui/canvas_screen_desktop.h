@@ -20,7 +20,7 @@
 
 namespace tavrin {
 
-class CalculatorScope;
+class PagePricingSource;
 class CanvasBottomToolbarDesktop;
 class CanvasMeasureToolPanelDesktop;
 class CanvasScope;
@@ -81,8 +81,8 @@ struct CanvasScreenParts {
   std::function<QWidget *(FloatingPanelKind, FloatingPanelContext &)> floatingPanel;
   // The bottom tool bar.
   std::function<QWidget *(CanvasScreenDesktop &)> bottomToolbar;
-  // Whose perimeter pricing the sidebar's wall rows show; null: no wall rows.
-  CalculatorScope *calculator = nullptr;
+  // The perimeter pricing the sidebar's wall rows show; null: no wall rows.
+  PagePricingSource *pricing = nullptr;
 };
 
 class CanvasScreenDesktop : public QWidget {

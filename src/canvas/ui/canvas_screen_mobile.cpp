@@ -26,6 +26,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace tavrin {
 
 CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project project,
@@ -67,6 +71,10 @@ CanvasScreenMobile::CanvasScreenMobile(CanvasTouchServices services, Project pro
   connect(&session.canvas(), &CanvasNotifierMobile::stateChanged, this, [this] {
     followToolPanel();
     syncSheet();
+    // Another tool or caption may need another height.
+    if (m_content == PhoneSheetContent::toolPanel)
+      QMetaObject::invokeMethod(this, &CanvasScreenMobile::fitSheetToToolPanel,
+                                Qt::QueuedConnection);
   });
   connect(&providers.draggableSheetMode, &StateHolderSignals::changed, this,
           &CanvasScreenMobile::syncSheet);
@@ -212,6 +220,51 @@ void CanvasScreenMobile::showContent(PhoneSheetContent content) {
   if (content == PhoneSheetContent::toolPanel)
     m_contentWidget->setContentsMargins(0, 0, 0, kToolPanelGap);
   m_sheet->body()->insertWidget(0, host, 1);
+  if (content == PhoneSheetContent::saveMeasurement)
+    // Once the sheet has laid the editor out.
+    QMetaObject::invokeMethod(this, &CanvasScreenMobile::fitSheetToEditor, Qt::QueuedConnection);
+  else
+    restoreSheetAfterEditor();
+}
+
+void CanvasScreenMobile::fitSheetToToolPanel() {
+  auto *panel = qobject_cast<CanvasMeasureToolPanel *>(m_contentWidget.data());
+  if (m_core->isClosed() || !panel || m_area->height() <= 0)
+    return;
+  m_sheet->layout()->activate();
+  // The sheet as it is, less or plus what the panel has over or lacks from its height at its
+  // width, the description wrapped.
+  const int shown = int(std::lround(m_area->height() * m_sheet->extent()));
+  const int needed = shown - panel->height() + panel->layout()->totalHeightForWidth(panel->width());
+  m_sheet->setLockedExtent(
+      std::max(PhoneSheetRules::kLocked, std::ceil(100.0 * needed / m_area->height()) / 100.0));
+}
+
+void CanvasScreenMobile::fitSheetToEditor() {
+  if (m_core->isClosed() || m_content != PhoneSheetContent::saveMeasurement || !m_scroll ||
+      !m_contentWidget)
+    return;
+  m_sheet->layout()->activate();
+  const int viewport = m_scroll->viewport()->width();
+  const int editor = m_contentWidget->hasHeightForWidth()
+                         ? m_contentWidget->heightForWidth(viewport)
+                         : m_contentWidget->sizeHint().height();
+  const int shown = int(std::lround(m_area->height() * m_sheet->extent()));
+  const int needed = shown - m_scroll->height() + editor;
+  const double fit = PhoneSheetRules::extentToShow(needed, m_area->height());
+  // Grown for the editor (from a drawing's held panel or a low sheet): back down after it.
+  if ((m_sheet->isLocked() || m_sheet->extent() < fit) && !m_returnAfterEditor)
+    m_returnAfterEditor = PhoneSheetRules::kCollapsed;
+  m_sheet->setRestExtent(fit);
+  if (!m_sheet->isLocked() && m_sheet->extent() < fit)
+    m_sheet->animateTo(fit);
+}
+
+void CanvasScreenMobile::restoreSheetAfterEditor() {
+  m_sheet->setRestExtent(PhoneSheetRules::kCollapsed);
+  const std::optional<double> back = std::exchange(m_returnAfterEditor, std::nullopt);
+  if (back && !m_sheet->isLocked())
+    m_sheet->animateTo(*back);
 }
 
 QWidget *CanvasScreenMobile::buildContent(PhoneSheetContent content) {

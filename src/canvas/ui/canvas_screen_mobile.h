@@ -59,8 +59,14 @@ private:
   bool addPointVisible() const;
   // The sheet is held while the tool shows its add-point panel, freed after.
   void followToolPanel();
-  // Returns the sheet to its collapsed size (the tool panel's Done and the list's close).
+  // Returns the sheet to its resting size (the tool panel's Done and the list's close).
   void animateSheetBack();
+  // Opens the sheet tall enough to show the whole save editor, Save included, or as tall as it
+  // goes; the editor's closing brings it back to where it rested before.
+  void fitSheetToEditor();
+  // Holds the sheet tall enough for the whole tool panel, its description wrapped.
+  void fitSheetToToolPanel();
+  void restoreSheetAfterEditor();
   // The sheet's content, the tool row and the pill, after a change of size or state.
   void syncSheet();
   void showContent(PhoneSheetContent content);
@@ -83,6 +89,7 @@ private:
   QPointer<QWidget> m_contentWidget;
   PhoneSheetContent m_content = PhoneSheetContent::collapsedHeader;
   bool m_contentShown = false;
+  std::optional<double> m_returnAfterEditor; // set while the sheet is grown for the save editor
   ScaleToolbarRow *m_toolRow = nullptr;
   QWidget *m_bottomSpacer = nullptr;
   CalculatorPill *m_pill = nullptr;

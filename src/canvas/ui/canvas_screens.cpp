@@ -5,10 +5,10 @@
 #include "app/model/app_container.h"
 #include "app/model/canvas_project_gate_model.h"
 #include "app/model/desktop_shell_ports.h"
+#include "app/model/page_pricing_source.h"
 #include "app/model/snackbar_service.h"
 #include "app/ui/app_screens.h"
 #include "app/ui/screen_registry.h"
-#include "calculator/model/calculator_scope.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/ui/canvas_screen_desktop.h"
 #include "canvas/ui/canvas_screen_mobile.h"
@@ -90,7 +90,7 @@ void registerCanvasScreens(ScreenRegistry &screens) {
       return new CanvasScreenDesktop(
           *canvas, projects, scope->find<ProjectActiveHolder>(), preferences, snackbar,
           selection.project, selection.page,
-          CanvasScreenParts{.calculator = scope->find<CalculatorScope>()});
+          CanvasScreenParts{.pricing = scope->find<PagePricingSource>()});
     };
     const CanvasTouchServices touch{*canvas,
                                     snackbar,
@@ -102,7 +102,7 @@ void registerCanvasScreens(ScreenRegistry &screens) {
                                     scope->find<ScreenRegistry>(),
                                     scope->find<CanvasCommands>(),
                                     scope->find<HelpCenterTicketController>(),
-                                    scope->find<CalculatorScope>()};
+                                    scope->find<PagePricingSource>()};
     variants.tablet = [=](PageEntry entry) -> QWidget * {
       return new CanvasScreenTablet(touch, selection.project, selection.page, entry);
     };

@@ -49,32 +49,30 @@ void CanvasShellCommands::connectSession() {
   emit changed();
 }
 
-bool CanvasShellCommands::drawing() const {
-  const CanvasState &state = m_canvas.session()->canvas().state();
-  return !state.currentLinePoints.empty() || !state.currentAreaPoints.empty() ||
-         !state.currentScalePoints.empty();
+bool CanvasShellCommands::toolActive() const {
+  return m_canvas.session()->canvas().state().mode != CanvasMeasurmentType::idle;
 }
 
 bool CanvasShellCommands::canUndo() const {
   const CanvasSession *session = m_canvas.session();
   if (!session || session->providers().draggableSheetMode.value() != MeasurementSheetMode::viewing)
     return false;
-  return drawing() ? !session->localUndoRedo().state().undoList.empty()
-                   : !session->history().state().undoStack.empty();
+  return toolActive() ? !session->localUndoRedo().state().undoList.empty()
+                      : !session->history().state().undoStack.empty();
 }
 
 bool CanvasShellCommands::canRedo() const {
   const CanvasSession *session = m_canvas.session();
   if (!session || session->providers().draggableSheetMode.value() != MeasurementSheetMode::viewing)
     return false;
-  return drawing() ? !session->localUndoRedo().state().redoList.empty()
-                   : !session->history().state().redoStack.empty();
+  return toolActive() ? !session->localUndoRedo().state().redoList.empty()
+                      : !session->history().state().redoStack.empty();
 }
 
 void CanvasShellCommands::undo() {
   if (!canUndo())
     return;
-  if (drawing())
+  if (toolActive())
     m_canvas.session()->canvas().undoTemp();
   else
     logged(m_canvas.session()->pageMeasurements().undo(), "Undo");
@@ -83,7 +81,7 @@ void CanvasShellCommands::undo() {
 void CanvasShellCommands::redo() {
   if (!canRedo())
     return;
-  if (drawing())
+  if (toolActive())
     m_canvas.session()->canvas().redoTemp();
   else
     logged(m_canvas.session()->pageMeasurements().redo(), "Redo");

@@ -32,8 +32,9 @@ public:
 
 private:
   void connectSession();
-  // The drawing's history is in use while a shape is drawn.
-  bool drawing() const;
+  // While a tool is active undo and redo step through the drawing's own history, even with
+  // nothing placed yet; with none, through the page's saved measurements.
+  bool toolActive() const;
 
   CanvasScope &m_canvas;
   PreferencesLocalNotifier *m_preferences;

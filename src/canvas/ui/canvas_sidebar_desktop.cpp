@@ -763,7 +763,7 @@ CanvasSidebarDesktop::CanvasSidebarDesktop(CanvasSidebarServices services, QWidg
   connect(&providers.activePage, &StateHolderSignals::changed, this,
           &CanvasSidebarDesktop::scheduleRebuild);
   // A change of the open page's pricing rebuilds its rows with their walls.
-  m_pricing = new OpenPagePricing(providers, m_services.calculator, this);
+  m_pricing = new OpenPagePricing(providers, m_services.pricing, this);
   connect(m_pricing, &OpenPagePricing::changed, this, &CanvasSidebarDesktop::scheduleRebuild);
   connect(&m_services.projectActive, &StateHolderSignals::changed, this,
           &CanvasSidebarDesktop::scheduleRebuild);

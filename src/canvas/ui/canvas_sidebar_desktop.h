@@ -28,7 +28,7 @@ class QVariantAnimation;
 
 namespace tavrin {
 
-class CalculatorScope;
+class PagePricingSource;
 class CanvasEditorHandlers;
 class LazyColumn;
 class CanvasSession;
@@ -45,8 +45,8 @@ struct CanvasSidebarServices {
   ProjectActiveHolder &projectActive;
   SnackbarService &snackbar;
   CanvasEditorHandlers &handlers;
-  // The calculator whose perimeter pricing gives the open page's wall rows; null: none shown.
-  CalculatorScope *calculator = nullptr;
+  // The perimeter pricing that gives the open page's wall rows; null: none shown.
+  PagePricingSource *pricing = nullptr;
 };
 
 // How the sidebar and the screen open pages: the open project set, repairs and the page index

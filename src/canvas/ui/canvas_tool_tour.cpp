@@ -1,7 +1,7 @@
 #include "canvas/ui/canvas_tool_tour.h"
 
-#include "accounts/model/timed_wait.h"
 #include "app/model/app_container.h"
+#include "app/model/timed_wait.h"
 #include "app/model/unhandled_errors.h"
 #include "app/ui/modals.h"
 #include "canvas/model/canvas_log.h"

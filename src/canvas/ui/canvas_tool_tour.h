@@ -3,9 +3,9 @@
 // on phones the two choices of the scale sheet between Scale and Linear.
 #pragma once
 
-#include "accounts/ui/onboarding_overlay.h"
 #include "canvas/model/canvas_tool_tour.h"
 #include "domain/responsive_context.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "support/task_scope.h"
 
 #include <QObject>

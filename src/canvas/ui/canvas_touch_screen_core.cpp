@@ -61,7 +61,7 @@ CanvasTouchScreenCore::CanvasTouchScreenCore(CanvasTouchServices services, Proje
       m_project(std::move(project)), m_page(std::move(page)), m_form(form), m_screen(screen),
       m_home(m_session.canvas()) {
   m_handlers = std::make_unique<CanvasEditorHandlers>(m_session);
-  m_pricing = new OpenPagePricing(m_session.providers(), services.calculator, this);
+  m_pricing = new OpenPagePricing(m_session.providers(), services.pricing, this);
   m_tasks.within(m_session.tasks());
   connect(&m_home, &HomeNotifier::scaleNotSet, this, [this] {
     if (m_screen)

@@ -24,7 +24,7 @@ namespace tavrin {
 
 class AppContainer;
 class AppRouter;
-class CalculatorScope;
+class PagePricingSource;
 class CanvasCommands;
 class CanvasHeaderTopBar;
 class CanvasScope;
@@ -49,7 +49,7 @@ struct CanvasTouchServices {
   const ScreenRegistry *screens = nullptr;    // "ShareBottomSheet"
   CanvasCommands *commands = nullptr;         // undo and redo; none: both stay disabled
   HelpCenterTicketController *help = nullptr; // the help sheet; none: no help button
-  CalculatorScope *calculator = nullptr;      // the open page's wall rows; none: no walls
+  PagePricingSource *pricing = nullptr;       // the open page's wall rows; none: no walls
 };
 
 // How a touch screen comes to its page: opened from its stored form, or taken over from the

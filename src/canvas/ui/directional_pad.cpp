@@ -6,37 +6,65 @@
 
 #include <QGridLayout>
 #include <QIcon>
-#include <QToolButton>
+#include <QPainter>
+#include <QVariantAnimation>
 
 namespace tavrin {
 namespace {
 
 constexpr QRgb kButtonColour = 0xFF0F83FF;
 
+constexpr double kPressedScale = 0.8;
+constexpr int kArrowIconSize = 16;
+
 struct Arrow {
   DpadDirection direction;
-  Qt::ArrowType arrow;
+  const char *icon;
   const char *name;
   int row, column;
 };
 
 constexpr Arrow kArrows[] = {
-    {DpadDirection::up, Qt::UpArrow, "Move up", 0, 1},
-    {DpadDirection::down, Qt::DownArrow, "Move down", 2, 1},
-    {DpadDirection::left, Qt::LeftArrow, "Move left", 1, 0},
-    {DpadDirection::right, Qt::RightArrow, "Move right", 1, 2},
+    {DpadDirection::up, "keyboard_arrow_up", "Move up", 0, 1},
+    {DpadDirection::down, "keyboard_arrow_down", "Move down", 2, 1},
+    {DpadDirection::left, "keyboard_arrow_left", "Move left", 1, 0},
+    {DpadDirection::right, "keyboard_arrow_right", "Move right", 1, 2},
 };
 
 } // namespace
 
-// A circle of the button size scaled by `scale`, centred in the wider tap target.
-QString DirectionalPad::buttonStyle(double scale) const {
-  const int target = int(m_buttonSize * 1.3);
-  const int diameter = int(m_buttonSize * scale);
-  return QString("QToolButton { background: %1; border-radius: %2px; margin: %3px; color: white; }")
-      .arg(QColor::fromRgba(kButtonColour).name())
-      .arg(diameter / 2)
-      .arg((target - diameter) / 2);
+DirectionButton::DirectionButton(const QString &arrowIcon, int diameter, QWidget *parent)
+    : QToolButton(parent), m_arrowIcon(arrowIcon), m_diameter(diameter),
+      m_animation(new QVariantAnimation(this)) {
+  setFixedSize(int(diameter * 1.3), int(diameter * 1.3));
+  setCursor(Qt::PointingHandCursor);
+  m_animation->setDuration(int(DirectionalPad::kPressDuration.count()));
+  connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+    m_scale = value.toDouble();
+    update();
+  });
+}
+
+void DirectionButton::animateScaleTo(double scale) {
+  m_target = scale;
+  m_animation->stop();
+  m_animation->setStartValue(m_scale);
+  m_animation->setEndValue(scale);
+  m_animation->start();
+}
+
+void DirectionButton::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(QRectF(rect()).center());
+  painter.scale(m_scale, m_scale);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromRgba(kButtonColour));
+  const double radius = m_diameter / 2.0;
+  painter.drawEllipse(QPointF(), radius, radius);
+  const QPixmap arrow = AppIcons::material(m_arrowIcon, kArrowIconSize, Qt::white);
+  const QSizeF size = arrow.deviceIndependentSize();
+  painter.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), arrow);
 }
 
 DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timers, QWidget *parent,
@@ -47,11 +75,8 @@ DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timer
   auto *grid = new QGridLayout(this);
   grid->setSpacing(0);
   for (const Arrow &arrow : kArrows) {
-    auto *button = new QToolButton;
-    button->setArrowType(arrow.arrow);
+    auto *button = new DirectionButton(arrow.icon, m_buttonSize);
     button->setAccessibleName(arrow.name);
-    button->setFixedSize(int(m_buttonSize * 1.3), int(m_buttonSize * 1.3));
-    button->setStyleSheet(buttonStyle(1.0));
     connect(button, &QToolButton::clicked, this,
             [this, direction = arrow.direction] { pressed(direction); });
     grid->addWidget(button, arrow.row, arrow.column, Qt::AlignCenter);
@@ -76,7 +101,7 @@ DirectionalPad::DirectionalPad(CanvasNotifierMobile &canvas, TimerFactory &timer
 
 DirectionalPad::~DirectionalPad() = default;
 
-QToolButton *DirectionalPad::button(DpadDirection direction) const {
+DirectionButton *DirectionalPad::button(DpadDirection direction) const {
   return m_buttons[int(direction)];
 }
 
@@ -84,7 +109,7 @@ void DirectionalPad::pressed(DpadDirection direction) {
   if (m_pending)
     released();
   m_pending = direction;
-  button(direction)->setStyleSheet(buttonStyle(0.8));
+  button(direction)->animateScaleTo(kPressedScale);
   m_press->start(kPressDuration);
 }
 
@@ -94,7 +119,7 @@ void DirectionalPad::released() {
     return;
   const DpadDirection direction = *m_pending;
   m_pending.reset();
-  button(direction)->setStyleSheet(buttonStyle(1.0));
+  button(direction)->animateScaleTo(1.0);
   const DpadStep step = dpadStep(m_canvas.state().scale);
   m_canvas.panCanvas(direction, step.distance, step.distanceIsPixels);
 }

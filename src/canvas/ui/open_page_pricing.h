@@ -13,18 +13,16 @@
 
 namespace tavrin {
 
-class CalculatorProviders;
-class CalculatorScope;
+class PagePricingSource;
 struct CanvasProviders;
 
 class OpenPagePricing : public QObject {
   Q_OBJECT
 public:
-  // Follows the open page and `calculator`'s pricing (null: no document ever); both outlive this.
-  OpenPagePricing(CanvasProviders &canvas, CalculatorScope *calculator, QObject *parent = nullptr);
+  // Follows the open page and `pricing` (null: no document ever).
+  OpenPagePricing(CanvasProviders &canvas, PagePricingSource *pricing, QObject *parent = nullptr);
 
-  // Reads the document again, following the calculator once it has started; answers whether the
-  // document or the page it belongs to changed.
+  // Reads the document again; answers whether the document or the page it belongs to changed.
   bool refresh();
   // The open page's document as last read; none while it loads or without pricing.
   const std::optional<PerimeterPricingDoc> &document() const { return m_document; }
@@ -36,12 +34,10 @@ signals:
   void changed();
 
 private:
-  void follow();
   void update();
 
   CanvasProviders &m_canvas;
-  QPointer<CalculatorScope> m_calculator; // may go first, with the user's scope
-  QPointer<CalculatorProviders> m_followed;
+  QPointer<PagePricingSource> m_pricing; // may go first, with the user's scope
   std::optional<PerimeterPricingDoc> m_document;
   QString m_pageUid; // the page m_document was read for
 };

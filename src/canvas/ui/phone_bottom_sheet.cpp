@@ -70,9 +70,20 @@ void PhoneBottomSheet::setLocked(bool locked) {
   if (locked == m_locked)
     return;
   m_locked = locked;
-  m_bounds = PhoneSheetRules::bounds(locked);
+  m_bounds = locked ? PhoneSheetRules::Bounds{m_lockedExtent, m_lockedExtent, m_lockedExtent}
+                    : PhoneSheetRules::bounds(false);
   m_dragging = false;
-  animateTo(locked ? PhoneSheetRules::kLocked : PhoneSheetRules::kCollapsed);
+  animateTo(locked ? m_lockedExtent : m_rest);
+}
+
+void PhoneBottomSheet::setLockedExtent(double extent) {
+  if (extent == m_lockedExtent)
+    return;
+  m_lockedExtent = extent;
+  if (!m_locked)
+    return;
+  m_bounds = {extent, extent, extent};
+  animateTo(extent);
 }
 
 void PhoneBottomSheet::snapToNearest() {

@@ -35,10 +35,16 @@ public:
   void animateTo(double extent);
   void setAnimationDuration(int ms) { m_durationMs = ms; }
 
-  // Locked: held at 0.24 (moved there); unlocked: free again and back to the collapsed size.
+  // Locked: held at the locked size (moved there); unlocked: free again and back to the resting
+  // size.
   void setLocked(bool locked);
-  // Back to the collapsed size.
-  void animateBack() { animateTo(PhoneSheetRules::kCollapsed); }
+  // The size a locked sheet is held at: 0.24 unless its panel needs more.
+  void setLockedExtent(double extent);
+  // Back to the resting size.
+  void animateBack() { animateTo(m_rest); }
+  // Where the sheet rests when let go of: the collapsed size unless its content needs more.
+  void setRestExtent(double extent) { m_rest = extent; }
+  double restExtent() const { return m_rest; }
   // To the candidate nearest to the current size; a locked sheet stays held.
   void snapToNearest();
 
@@ -59,6 +65,8 @@ private:
   void place();
 
   double m_extent = PhoneSheetRules::kCollapsed;
+  double m_rest = PhoneSheetRules::kCollapsed;
+  double m_lockedExtent = PhoneSheetRules::kLocked;
   PhoneSheetRules::Bounds m_bounds = PhoneSheetRules::bounds(false);
   bool m_locked = false;
   int m_durationMs = PhoneSheetRules::kAnimationMs;

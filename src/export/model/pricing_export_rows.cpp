@@ -16,6 +16,29 @@ namespace {
 
 using PricingExportSection = detail::ExportSection<CalculatorItem>;
 
+// One line of the pricing sheet; a cell left out stays empty.
+struct PricingLine {
+  QString item;
+  QString qty;
+  QString units;
+  QString cost;
+  QString markup;
+  QString total;
+};
+
+constexpr CsvColumns<PricingLine, 6> kPricingColumns{{
+    {"Item", &PricingLine::item},
+    {"Qty", &PricingLine::qty},
+    {"Units", &PricingLine::units},
+    {"Cost", &PricingLine::cost},
+    {"Markup", &PricingLine::markup},
+    {"Total Price", &PricingLine::total},
+}};
+
+void addLine(std::vector<CsvRow> &table, const PricingLine &line) {
+  table.push_back(csvRow(kPricingColumns, line));
+}
+
 bool lengthNotReady(const CalculatorItem &row) {
   return row.derived && row.derived->perimeter &&
          row.derived->perimeter->status != AreaPerimeterStatus::ready;
@@ -86,9 +109,12 @@ void addAttachedItemRows(std::vector<CsvRow> &table, const CalculatorItem &row,
   for (const AttachedBuildItem *item : orderedAttachedItems(*entry)) {
     if (!item->enabled)
       continue;
-    table.push_back({indent + QStringLiteral("- ") + item->name, quantityText(row), row.unit,
-                     twoDecimals(item->cost), twoDecimals(item->markup),
-                     totalText(row, item->cost, item->markup)});
+    addLine(table, {.item = indent + QStringLiteral("- ") + item->name,
+                    .qty = quantityText(row),
+                    .units = row.unit,
+                    .cost = twoDecimals(item->cost),
+                    .markup = twoDecimals(item->markup),
+                    .total = totalText(row, item->cost, item->markup)});
   }
 }
 
@@ -132,13 +158,9 @@ void addRoomSubtotal(std::vector<CsvRow> &table, const CalculatorItem &row,
       roomRows.push_back(r);
   }
   const CalculatorTotals totals = calculateCalculatorTotalsInPlace(roomRows, pricingDoc);
-  table.push_back({room->name + QStringLiteral(" \u2014 ") +
-                       subtotalLabel(*room, totals.incomplete || pricingIncomplete),
-                   {},
-                   {},
-                   {},
-                   {},
-                   twoDecimals(totals.grandTotal)});
+  addLine(table, {.item = room->name + QStringLiteral(" \u2014 ") +
+                          subtotalLabel(*room, totals.incomplete || pricingIncomplete),
+                  .total = twoDecimals(totals.grandTotal)});
 }
 
 void addSection(std::vector<CsvRow> &table, const PricingExportSection &section,
@@ -151,14 +173,15 @@ void addSection(std::vector<CsvRow> &table, const PricingExportSection &section,
     const CalculatorItem &row = *item;
     if (row.isManual && row.isHidden)
       continue;
-    if (row.isReferenceOnly())
-      table.push_back(
-          {exportName(row), quantityText(row), row.unit, {}, {}, QStringLiteral("informational")});
-    else if (row.isPricedByParts)
-      table.push_back({exportName(row), quantityText(row), row.unit, {}, {}, {}});
-    else
-      table.push_back({exportName(row), quantityText(row), row.unit, twoDecimals(row.cost),
-                       twoDecimals(row.markup), totalText(row, row.cost, row.markup)});
+    PricingLine line{.item = exportName(row), .qty = quantityText(row), .units = row.unit};
+    if (row.isReferenceOnly()) {
+      line.total = QStringLiteral("informational");
+    } else if (!row.isPricedByParts) {
+      line.cost = twoDecimals(row.cost);
+      line.markup = twoDecimals(row.markup);
+      line.total = totalText(row, row.cost, row.markup);
+    }
+    addLine(table, line);
     if (!row.isPricedByParts)
       addAttachedItemRows(table, row, pricingDoc);
     addRoomSubtotal(table, row, index, pricingIncomplete, pricingDoc);
@@ -171,12 +194,10 @@ std::vector<CsvRow> buildPricingExportRows(bool grouped, bool hasMorePages, bool
                                            const std::vector<ProjectPage> &pages,
                                            const std::vector<CalculatorItem> &rows,
                                            const CalculatorDoc *pricingDoc) {
-  std::vector<CsvRow> table{{QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Units"),
-                             QStringLiteral("Cost"), QStringLiteral("Markup"),
-                             QStringLiteral("Total Price")}};
+  std::vector<CsvRow> table{csvHeader(kPricingColumns)};
   for (const PricingExportSection &section : detail::groupedExportSections(rows, pages, grouped)) {
     if (grouped)
-      table.push_back({section.name, {}, {}, {}, {}, {}});
+      addLine(table, {.item = section.name});
     addSection(table, section, pricingIncomplete, pricingDoc);
   }
 
@@ -187,13 +208,12 @@ std::vector<CsvRow> buildPricingExportRows(bool grouped, bool hasMorePages, bool
   }
   const CalculatorTotals totals =
       calculateCalculatorTotalsInPlace(counted, pricingDoc, pricingIncomplete || hasMorePages);
-  table.push_back(
-      {totals.incomplete ? QStringLiteral("Incomplete subtotal") : QStringLiteral("Total"),
-       formatQuantityTotals(totals),
-       {},
-       twoDecimals(totals.totalCost),
-       twoDecimals(totals.totalMarkup),
-       twoDecimals(totals.grandTotal)});
+  addLine(table, {.item = totals.incomplete ? QStringLiteral("Incomplete subtotal")
+                                            : QStringLiteral("Total"),
+                  .qty = formatQuantityTotals(totals),
+                  .cost = twoDecimals(totals.totalCost),
+                  .markup = twoDecimals(totals.totalMarkup),
+                  .total = twoDecimals(totals.grandTotal)});
   return table;
 }
 

@@ -1,5 +1,6 @@
 #include "export/model/thumbnail_takeoff_painter.h"
 
+#include "domain/measurement_color.h"
 #include "geometry/linear_polyline.h"
 #include "geometry/measurement_segment_geometry.h"
 
@@ -13,8 +14,7 @@ namespace {
 
 const QColor kLinearLine = QColor::fromRgba(0xFF000000);
 const QColor kAreaLine = QColor::fromRgba(0xFF000000);
-const QColor kAreaFill = QColor::fromRgba(0x33000000);   // black at opacity 0.2
-const QColor kCounterDot = QColor::fromRgba(0xB3E91E63); // at opacity 0.7
+const QColor kAreaFill = QColor::fromRgba(0x33000000); // black at opacity 0.2
 const QColor kDotRing = QColor::fromRgbF(1, 1, 1, 0.86);
 
 bool positive(const std::optional<double> &value) { return value && *value > 0; }
@@ -126,7 +126,7 @@ void ThumbnailTakeoffPainter::drawCounter(QPainter &painter, const CanvasMeasure
   if (m.points.empty())
     return;
   const double radius = std::max(m.counterDotRadius.value_or(2.0), kMinDotRadius * s);
-  const QColor dot = m.outlineColor.value_or(kCounterDot);
+  const QColor dot = m.outlineColor.value_or(QColor::fromRgba(kMeasurementFallbackColor));
   for (const QPointF &point : m.points) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(dot);

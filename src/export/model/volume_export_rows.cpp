@@ -1,6 +1,5 @@
 #include "export/model/volume_export_rows.h"
 
-#include "calculator/model/volume_calculator_overlay_controller.h"
 #include "export/model/export_sections_p.h"
 #include "geometry/volume_calculator.h"
 #include "support/number_format.h"
@@ -9,7 +8,28 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::size_t kColumns = 8;
+// One line of the volume sheet; a cell left out stays empty.
+struct VolumeLine {
+  QString item;
+  QString qty;
+  QString units;
+  QString material;
+  QString width;
+  QString depth;
+  QString volume;
+  QString weight;
+};
+
+constexpr CsvColumns<VolumeLine, 8> kVolumeColumns{{
+    {"Item", &VolumeLine::item},
+    {"Qty", &VolumeLine::qty},
+    {"Units", &VolumeLine::units},
+    {"Material", &VolumeLine::material},
+    {"Width", &VolumeLine::width},
+    {"Depth", &VolumeLine::depth},
+    {"Volume", &VolumeLine::volume},
+    {"Weight", &VolumeLine::weight},
+}};
 
 bool isLinear(const VolumeCalculatorItem &item) {
   return item.measurement.measurementType == CanvasMeasurmentType::linearMeasurement;
@@ -26,7 +46,7 @@ QString inputText(std::optional<double> value, VolumeInputUnit unit) {
   return formatVolumeInputValue(value) + u' ' + volumeInputUnitShortName(unit);
 }
 
-CsvRow itemRow(const VolumeCalculatorItem &item, const VolumeCalculatorDoc *doc) {
+VolumeLine itemLine(const VolumeCalculatorItem &item, const VolumeCalculatorDoc *doc) {
   const VolumeCalculatorRow *entry = doc ? doc->entries.find(item.id) : nullptr;
   std::optional<VolumeCalculatorRow> row;
   if (entry)
@@ -34,22 +54,20 @@ CsvRow itemRow(const VolumeCalculatorItem &item, const VolumeCalculatorDoc *doc)
   const std::optional<VolumeCalculatorResult> result =
       row ? calculateVolumeResult(item, *row) : std::nullopt;
 
-  CsvRow out{item.name, QString::fromStdString(toStringAsFixed(item.qty, 2)), item.unit};
-  out.push_back(row && row->materialType ? volumeMaterialLabel(*row->materialType) : QString());
-  out.push_back(row && row->widthUnit && isLinear(item)
-                    ? inputText(row->widthValue, *row->widthUnit)
-                    : QString());
-  out.push_back(
-      row && (isLinear(item) || isArea(item))
-          ? inputText(row->depthValue, resolveDepthUnitForSystem(item.system, row->depthUnit))
-          : QString());
-  out.push_back(
-      result ? formatVolumeAmountForSystem(item.system, result->cubicMeters, result->cubicYards)
-             : QString());
-  out.push_back(result
-                    ? formatWeightAmountForSystem(item.system, result->weightKg, result->weightTons)
-                    : QString());
-  return out;
+  VolumeLine line{.item = item.name,
+                  .qty = QString::fromStdString(toStringAsFixed(item.qty, 2)),
+                  .units = item.unit};
+  if (row && row->materialType)
+    line.material = volumeMaterialLabel(*row->materialType);
+  if (row && row->widthUnit && isLinear(item))
+    line.width = inputText(row->widthValue, *row->widthUnit);
+  if (row && (isLinear(item) || isArea(item)))
+    line.depth = inputText(row->depthValue, resolveDepthUnitForSystem(item.system, row->depthUnit));
+  if (result) {
+    line.volume = formatVolumeAmountForSystem(item.system, result->cubicMeters, result->cubicYards);
+    line.weight = formatWeightAmountForSystem(item.system, result->weightKg, result->weightTons);
+  }
+  return line;
 }
 
 } // namespace
@@ -57,24 +75,20 @@ CsvRow itemRow(const VolumeCalculatorItem &item, const VolumeCalculatorDoc *doc)
 std::vector<CsvRow> buildVolumeExportRows(bool grouped, const std::vector<ProjectPage> &pages,
                                           const std::vector<VolumeCalculatorItem> &items,
                                           const VolumeCalculatorDoc *doc) {
-  std::vector<CsvRow> table{
-      {"Item", "Qty", "Units", "Material", "Width", "Depth", "Volume", "Weight"}};
+  std::vector<CsvRow> table{csvHeader(kVolumeColumns)};
   for (const auto &section : detail::groupedExportSections(items, pages, grouped)) {
-    if (grouped) {
-      CsvRow header(kColumns);
-      header[0] = section.name;
-      table.push_back(std::move(header));
-    }
+    if (grouped)
+      table.push_back(csvRow(kVolumeColumns, {.item = section.name}));
     for (const VolumeCalculatorItem *item : section.items)
-      table.push_back(itemRow(*item, doc));
+      table.push_back(csvRow(kVolumeColumns, itemLine(*item, doc)));
   }
   const MeasurementSystem system = resolveVolumeTotalsSystem(items);
   const VolumeCalculatorTotals totals = calculateVolumeTotals(items, doc ? &doc->entries : nullptr);
-  CsvRow total(kColumns);
-  total[0] = QStringLiteral("Total");
-  total[6] = formatVolumeAmountForSystem(system, totals.cubicMeters, totals.cubicYards);
-  total[7] = formatWeightAmountForSystem(system, totals.weightKg, totals.weightTons);
-  table.push_back(std::move(total));
+  table.push_back(
+      csvRow(kVolumeColumns,
+             {.item = QStringLiteral("Total"),
+              .volume = formatVolumeAmountForSystem(system, totals.cubicMeters, totals.cubicYards),
+              .weight = formatWeightAmountForSystem(system, totals.weightKg, totals.weightTons)}));
   return table;
 }
 

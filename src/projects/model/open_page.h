@@ -5,6 +5,7 @@
 
 #include "domain/project_page.h"
 #include "domain/scale.h"
+#include "projects/model/project_state.h"
 #include "support/state_holder.h"
 #include "sync/measurement_edit.h"
 
@@ -51,6 +52,14 @@ private:
   std::optional<ProjectPage> change(const QString &pageId, const ProjectPage::Changes &changes);
 
   Holder m_page;
+};
+
+// The user's open project, its open page and that page's place in the project's list: the
+// projects feature keeps them for the signed-in user and hands them to the canvas.
+struct OpenProjectPage {
+  ProjectActiveHolder project;
+  OpenPage page;
+  StateHolder<int> pageIndex{-1}; // -1: no page chosen
 };
 
 // `measurements` with `edit` applied.

@@ -1,6 +1,5 @@
 #include "projects/model/projects_list_controller.h"
 
-#include "app/model/logger.h"
 #include "projects/model/error_text.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_log.h"
@@ -20,12 +19,17 @@ namespace {
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
+// A line of the list's own category, under the logger's name for it.
+void listLog(const QString &message) {
+  qCDebug(lcProjectsList).noquote() << "[LOCAL_LIST] " + message;
+}
+
 // Awaits a pull; a failure is only logged, as the stored projects still show.
 template <typename T> QCoro::Task<void> logFailure(QCoro::Task<T> pull, QString prefix) {
   try {
     co_await std::move(pull);
   } catch (...) {
-    Logger::log("LOCAL_LIST", prefix + errorTextOf(std::current_exception()));
+    listLog(prefix + errorTextOf(std::current_exception()));
   }
 }
 
@@ -111,10 +115,9 @@ std::vector<Project> listedProjects(LocalDatabase &db, const std::vector<Project
     std::sort(pages.begin(), pages.end(), pageComparator);
     const std::vector<QString> pending = pagesPendingDeletion(db, row.uid);
     const int64_t total = effectiveTotalPages(db, row, pending);
-    Logger::log("LOCAL_LIST", "[LocalList][Rebuild] project=" + row.uid +
-                                  " preview=" + QString::number(pages.size()) +
-                                  " total=" + QString::number(total) +
-                                  " raw=" + QString::number(row.totalPages));
+    listLog("[LocalList][Rebuild] project=" + row.uid +
+            " preview=" + QString::number(pages.size()) + " total=" + QString::number(total) +
+            " raw=" + QString::number(row.totalPages));
     projects.push_back(
         ProjectEntityMapper::toRemote(row, std::move(pages)).copyWith({.totalPages = total}));
   }
@@ -125,18 +128,15 @@ ProjectsListController::ProjectsListController(LocalDatabase &db, SyncEngine &en
                                                TimerFactory &timers, QObject *parent)
     : QObject(parent), m_db(db), m_engine(engine),
       m_debounce(timers.createTimer([this] { rebuild(); })) {
-  Logger::log("LOCAL_LIST", "[LocalList] _init → attach watchers");
+  listLog("[LocalList] _init → attach watchers");
   attachWatchers();
 }
 
-ProjectsListController::~ProjectsListController() {
-  Logger::log("LOCAL_LIST", "[LocalList] dispose()");
-}
+ProjectsListController::~ProjectsListController() { listLog("[LocalList] dispose()"); }
 
 void ProjectsListController::attachWatchers() {
   m_projectWatcher.reset(liveProjectsNewestFirst(m_db, m_window).watch(nullptr, true));
-  Logger::log("LOCAL_LIST",
-              "[LocalList] attach project watcher (limit=" + QString::number(m_window) + ")");
+  listLog("[LocalList] attach project watcher (limit=" + QString::number(m_window) + ")");
   m_pageWatcher.reset(m_db.pageEntitys().watchLazy(nullptr));
   const auto debounce = [this] { m_debounce->start(kRebuildDebounce); };
   connect(m_projectWatcher.get(), &DatabaseWatcher::changed, this, debounce);
@@ -149,9 +149,8 @@ void ProjectsListController::rebuild() {
   const bool loading = m_resetLoadingOnRebuild ? false : m_state.isLoading;
   m_resetLoadingOnRebuild = false;
   setState(m_state.copyWith(loading, std::move(projects), live > m_window));
-  Logger::log("LOCAL_LIST",
-              "[LocalList] state → projects=" + QString::number(m_state.projects.size()) +
-                  " hasMore=" + flag(m_state.hasMore) + " isLoading=" + flag(m_state.isLoading));
+  listLog("[LocalList] state → projects=" + QString::number(m_state.projects.size()) +
+          " hasMore=" + flag(m_state.hasMore) + " isLoading=" + flag(m_state.isLoading));
 }
 
 void ProjectsListController::setState(ProjectsListState state) {
@@ -160,7 +159,7 @@ void ProjectsListController::setState(ProjectsListState state) {
 }
 
 QCoro::Task<void> ProjectsListController::refreshProjects(bool force) {
-  Logger::log("LOCAL_LIST", "[LocalList] refreshProjects(force=" + flag(force) + ")");
+  listLog("[LocalList] refreshProjects(force=" + flag(force) + ")");
   qCDebug(lcProjects).noquote() << "[LocalList][UI] refresh requested force=" + flag(force);
   co_await m_tasks.guard(
       logFailure(m_engine.pullFromServer(force), "[LocalList] refreshProjects pull error: "));
@@ -170,15 +169,15 @@ QCoro::Task<void> ProjectsListController::refreshProjects(bool force) {
 
 QCoro::Task<void> ProjectsListController::loadMoreProjects() {
   if (m_state.isLoading || !m_state.hasMore) {
-    Logger::log("LOCAL_LIST", "[LocalList] loadMore aborted: isLoading=" + flag(m_state.isLoading) +
-                                  " hasMore=" + flag(m_state.hasMore));
+    listLog("[LocalList] loadMore aborted: isLoading=" + flag(m_state.isLoading) +
+            " hasMore=" + flag(m_state.hasMore));
     co_return;
   }
   setState(m_state.copyWith(true));
   co_await m_tasks.guard(
       logFailure(m_engine.fetchProjectDeltas(kWindowStep), "[LocalList] loadMore delta error: "));
   m_window += kWindowStep;
-  Logger::log("LOCAL_LIST", "[LocalList] loadMore → new limit=" + QString::number(m_window));
+  listLog("[LocalList] loadMore → new limit=" + QString::number(m_window));
   // Set only now, so a rebuild of the old window cannot end the loading early.
   m_resetLoadingOnRebuild = true;
   attachWatchers();

@@ -1,9 +1,12 @@
 #include "projects/model/projects_ports.h"
 
+#include "app/model/sync_startup.h"
+#include "projects/model/project_local_controller.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/project_search_local_notifier.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
+#include "sync/sync_engine.h"
 
 namespace tavrin {
 
@@ -123,6 +126,20 @@ QCoro::Task<void> ProjectsSearch::onSubmit(QString text) {
 void ProjectsSearch::resetFilters() {
   if (const ProjectsSession *session = m_scope.session())
     session->search().resetFilters();
+}
+
+ProjectsSyncCommands::ProjectsSyncCommands(AppSyncStartup &startup, ProjectsScope &scope)
+    : m_startup(startup), m_scope(scope) {}
+
+QCoro::Task<void> ProjectsSyncCommands::pullFromServer(bool force) {
+  if (SyncEngine *engine = m_startup.engine())
+    co_await m_tasks.guard(engine->pullFromServer(force));
+}
+
+QCoro::Task<std::optional<ProjectPage>>
+ProjectsSyncCommands::refreshActivePageFromStore(QString reason) {
+  const ProjectsSession *session = m_scope.session();
+  co_return session ? session->controller().refreshActivePageFromStore(reason) : std::nullopt;
 }
 
 } // namespace tavrin

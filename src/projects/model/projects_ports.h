@@ -1,13 +1,16 @@
 // The projects feature behind the application's ports: the project and page lookups of the
-// canvas gate and the search of the desktop header. Each answers nothing until the user's
-// session is ready, then follows its controllers.
+// canvas gate, the search of the desktop header and the canvas tab bar's sync. Each answers
+// nothing until the user's session is ready, then follows its controllers.
 #pragma once
 
 #include "app/model/canvas_project_gate_model.h"
+#include "app/model/desktop_shell_ports.h"
 #include "app/model/project_search_port.h"
+#include "support/task_scope.h"
 
 namespace tavrin {
 
+class AppSyncStartup;
 class ProjectsScope;
 class ProjectsSession;
 
@@ -58,6 +61,21 @@ public:
 private:
   void attach();
   ProjectsScope &m_scope;
+};
+
+// A pull forced through the sync engine, then the open page read again from the local store, so
+// that what other devices sent shows on it. Before the engine or the session exists, nothing.
+class ProjectsSyncCommands final : public SyncCommands {
+public:
+  ProjectsSyncCommands(AppSyncStartup &startup, ProjectsScope &scope);
+
+  QCoro::Task<void> pullFromServer(bool force) override;
+  QCoro::Task<std::optional<ProjectPage>> refreshActivePageFromStore(QString reason) override;
+
+private:
+  AppSyncStartup &m_startup;
+  ProjectsScope &m_scope;
+  TaskScope m_tasks;
 };
 
 } // namespace tavrin

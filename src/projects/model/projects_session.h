@@ -5,6 +5,7 @@
 #pragma once
 
 #include "domain/user_preferences.h"
+#include "projects/model/open_page.h"
 #include "projects/model/open_page_ports.h"
 #include "projects/model/project_state.h"
 #include "support/clock.h"
@@ -25,7 +26,6 @@ class CreateProjectController;
 class FilePickerService;
 class LocalDatabase;
 class LocalFileService;
-class OpenPage;
 class PageStore;
 class PdfRasterService;
 class ProjectLocalController;
@@ -100,6 +100,8 @@ public:
   void start(ProjectsSessionServices services);
   // Null until started.
   ProjectsSession *session() const { return m_session.get(); }
+  // The open project and page, from the scope's start: the session and the canvas share them.
+  OpenProjectPage &open() { return m_open; }
   // Runs `action` now when the session is ready, else once it is (while `context` lives).
   void whenReady(QObject *context, std::function<void()> action);
 
@@ -109,6 +111,7 @@ signals:
   void closing();
 
 private:
+  OpenProjectPage m_open;
   std::unique_ptr<ProjectsSession> m_session;
 };
 

@@ -5,6 +5,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
+#include "domain/measurement_color.h"
 #include "geometry/measurement_utils.h"
 #include "projects/model/projects_log.h"
 #include "projects/ui/page_sheets.h"
@@ -168,7 +169,7 @@ MeasurementTile::MeasurementTile(const CanvasMeasurement &measurement, Measureme
   row->addSpacing(12);
   const std::optional<QColor> own =
       isArea(measurement.measurementType) ? measurement.fillColor : measurement.outlineColor;
-  row->addWidget(new ColorDot(own.value_or(QColor::fromRgba(AppColors::counterDot))));
+  row->addWidget(new ColorDot(own.value_or(QColor::fromRgba(kMeasurementFallbackColor))));
   makeAccessiblePress(this, name + " " + m_value->text(), [this] {
     if (m_onTap)
       m_onTap();

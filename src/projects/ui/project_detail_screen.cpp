@@ -18,6 +18,7 @@
 #include "projects/ui/project_widgets.h"
 #include "projects/ui/projects_tour.h"
 #include "projects/ui/pull_to_refresh.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

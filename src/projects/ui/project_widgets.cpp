@@ -214,16 +214,4 @@ void FloatingActionButton::place() {
   raise();
 }
 
-QToolButton *appBarIconButton(const QString &objectName, const QString &accessibleName) {
-  auto *button = new QToolButton;
-  button->setObjectName(objectName);
-  button->setAccessibleName(accessibleName);
-  button->setToolTip(accessibleName);
-  button->setAutoRaise(true);
-  button->setFixedSize(44, 44);
-  button->setIconSize(QSize(22, 22));
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
 } // namespace tavrin

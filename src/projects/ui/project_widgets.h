@@ -103,7 +103,4 @@ private:
   void place();
 };
 
-// A 44 × 44 flat icon button of an app bar, named for assistive technology and its tooltip.
-QToolButton *appBarIconButton(const QString &objectName, const QString &accessibleName);
-
 } // namespace tavrin

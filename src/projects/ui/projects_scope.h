@@ -1,6 +1,6 @@
 // The projects feature in the provider container: every signed-in user's scope gets the open
-// project, the canvas holders, the projects session (built once the sync engine exists) and the
-// ports the shell and the canvas gate find there.
+// project and page, the projects session (built once the sync engine exists) and the ports the
+// shell and the canvas gate find there.
 #pragma once
 
 #include "app/model/canvas_project_gate_model.h"
@@ -11,14 +11,13 @@
 namespace tavrin {
 
 class AppContainer;
-struct CanvasProviders;
+struct OpenProjectPage;
 
-// The open project with the canvas's open page and page index.
+// The open project with its open page and page index.
 class ProjectsActiveSelection final : public ActiveSelection {
   Q_OBJECT
 public:
-  ProjectsActiveSelection(ProjectActiveHolder &project, CanvasProviders &canvas,
-                          QObject *parent = nullptr);
+  explicit ProjectsActiveSelection(OpenProjectPage &open, QObject *parent = nullptr);
   std::optional<Project> activeProject() const override;
   std::optional<ProjectPage> activePage() const override;
   int currentPageIndex() const override;
@@ -27,8 +26,7 @@ public:
   void setCurrentPageIndex(int index) override;
 
 private:
-  ProjectActiveHolder &m_project;
-  CanvasProviders &m_canvas;
+  OpenProjectPage &m_open;
 };
 
 // Needs in `container`: AppSyncStartup, CloudApp, SnackbarService and FilePickerService; reads

@@ -2,7 +2,6 @@
 
 #include "accounts/model/onboarding.h"
 #include "accounts/model/preferences_local_notifier.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/model/unhandled_errors.h"
 #include "app/ui/modals.h"
 #include "app/ui/tutorial_prompt_card.h"
@@ -14,6 +13,7 @@
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
+#include "shared/ui/onboarding_overlay.h"
 
 #include <QDebug>
 #include <QEvent>

@@ -2,11 +2,11 @@
 // on the projects list, step 2 at the first page of the opened project.
 #pragma once
 
-#include "accounts/ui/onboarding_overlay.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
 #include "domain/responsive_context.h"
 #include "projects/ui/projects_screen_context.h"
+#include "shared/ui/onboarding_overlay.h"
 
 #include "support/coro.h"
 #include "support/task_scope.h"

@@ -11,6 +11,7 @@
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/search_results_card.h"
 #include "projects/ui/sort_filter_view.h"
+#include "shared/ui/toolbar_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -10,6 +10,7 @@
 #include "app/ui/menu_choice.h"
 #include "app/ui/menu_placement.h"
 #include "app/ui/modals.h"
+#include "domain/measurement_color.h"
 #include "shared/ui/create_build_item_veiw.h"
 #include "shared/ui/measurement_row_layout.h"
 #include "shared/ui/toolbar_button.h"
@@ -35,7 +36,7 @@ QColor swatchColor(const CanvasMeasurement &measurement) {
     return *measurement.fillColor;
   if (measurement.measurementType == CanvasMeasurmentType::note)
     return measurement.noteConfig.backgroundColor;
-  return measurement.outlineColor.value_or(QColor::fromRgba(AppColors::counterDot));
+  return measurement.outlineColor.value_or(QColor::fromRgba(kMeasurementFallbackColor));
 }
 
 // The colour square of a row; a click opens the editor.

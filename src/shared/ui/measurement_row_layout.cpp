@@ -3,6 +3,7 @@
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "domain/measurement_color.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -135,7 +136,8 @@ QPixmap measurementTypeIcon(const CanvasMeasurement &measurement, std::optional<
                             ? QStringLiteral("assets/svgs/canvas/count.svg")
                             : QStringLiteral("assets/svgs/canvas/linear.svg");
   const int side = size.value_or(note ? 22 : 20);
-  const QColor tint = measurement.outlineColor.value_or(QColor::fromRgba(AppColors::counterDot));
+  const QColor tint =
+      measurement.outlineColor.value_or(QColor::fromRgba(kMeasurementFallbackColor));
   return cachedRowIcon(asset, side, tint);
 }
 

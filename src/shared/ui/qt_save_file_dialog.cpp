@@ -1,5 +1,7 @@
 #include "shared/ui/qt_save_file_dialog.h"
 
+#include "app/ui/modals.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -24,6 +26,8 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileReq
   }
   if (!request.defaultSuffix.isEmpty())
     dialog->setDefaultSuffix(request.defaultSuffix);
+  if (window)
+    fitFileDialogToWindow(*dialog, *window);
   dialog->open();
   std::erase_if(m_open, [](const QPointer<QFileDialog> &open) { return !open; });
   m_open.push_back(dialog);

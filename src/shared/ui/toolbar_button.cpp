@@ -6,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <QPainter>
+#include <QToolButton>
 
 // Resources of a static library are not registered by themselves.
 static void registerSharedUiResources() { Q_INIT_RESOURCE(shared_ui); }
@@ -149,6 +150,18 @@ void ToolbarButton::paintEvent(QPaintEvent *) {
                                      : QColor::fromRgba(AppColors::unSelectedIcon));
   painter.drawText(QRect(0, kIconBox + kLabelGap, width(), height() - kIconBox - kLabelGap),
                    Qt::AlignHCenter | Qt::AlignTop, m_label);
+}
+
+QToolButton *appBarIconButton(const QString &objectName, const QString &accessibleName) {
+  auto *button = new QToolButton;
+  button->setObjectName(objectName);
+  button->setAccessibleName(accessibleName);
+  button->setToolTip(accessibleName);
+  button->setAutoRaise(true);
+  button->setFixedSize(44, 44);
+  button->setIconSize(QSize(22, 22));
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
 }
 
 } // namespace tavrin

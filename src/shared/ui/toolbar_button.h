@@ -1,10 +1,13 @@
 // The tool button of every tool row (icon box over a label) and its icons: an SVG asset, and
-// the ruler of the Scale tool with a check badge once a scale is set.
+// the ruler of the Scale tool with a check badge once a scale is set; the icon button of an app
+// bar.
 #pragma once
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
+
+class QToolButton;
 
 #include <optional>
 
@@ -86,5 +89,8 @@ private:
   ToolbarIcon *m_icon;
   QString m_label; // painted under the icon box
 };
+
+// A 44 × 44 flat icon button of an app bar, named for assistive technology and its tooltip.
+QToolButton *appBarIconButton(const QString &objectName, const QString &accessibleName);
 
 } // namespace tavrin

@@ -1,6 +1,6 @@
 #include "accounts_fixture.h"
 
-#include "accounts/model/app_config.h"
+#include "app/model/app_config.h"
 #include "cloud_server/document_store.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"

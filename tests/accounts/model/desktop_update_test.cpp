@@ -1,4 +1,4 @@
-#include "accounts/model/desktop_update_service.h"
+#include "app/model/desktop_update_service.h"
 
 #include "cloud_fixture.h"
 

@@ -1,8 +1,8 @@
 #include "accounts_fixture.h"
 
-#include "accounts/model/app_config.h"
 #include "accounts/model/help_center.h"
 #include "accounts/model/tutorials.h"
+#include "app/model/app_config.h"
 #include "cloud_server/document_store.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"

@@ -143,5 +143,18 @@ TEST(TutorialPrompt, FollowsPreferencesAndTheFlow) {
             (TutorialPromptState{false, false, true}));
 }
 
+TEST(OnboardingFlowSteps, ProjectsEntryGoesBackToTheSampleProject) {
+  const OnboardingFlow resumed{true, 4, false, 12, true};
+  EXPECT_EQ(projectsEntryStep(resumed), 1);
+  EXPECT_EQ(projectsEntryStep(OnboardingFlow{true, 1, false, 12, true}), std::nullopt);
+  EXPECT_EQ(projectsEntryStep(OnboardingFlow{false, 0, true, 12, true}), std::nullopt);
+
+  const OnboardingFlow atStart{true, 1, false, 12, true};
+  EXPECT_TRUE(projectsTourShows(atStart, true, 0));
+  EXPECT_FALSE(projectsTourShows(atStart, false, 0));
+  EXPECT_FALSE(projectsTourShows(atStart, true, 1));
+  EXPECT_FALSE(projectsTourShows(resumed, true, 0));
+}
+
 } // namespace
 } // namespace tavrin::test

@@ -16,7 +16,7 @@ TEST(LoggerTest, OnlyEnabledCategoriesPrintUnderTheirTagOrCategory) {
   const Case cases[] = {
       {"SYNC", "Outbox", "[Outbox] sent"},
       {"SYNC", "", "[SYNC] sent"},
-      {"HOVER", "", std::nullopt},
+      {"GENERAL", "", std::nullopt},
       {"SYNC_DELTA_PAGES", "Delta", std::nullopt},
       {"sync", "", std::nullopt}, // names are exact
       {"NOT_A_CATEGORY", "", std::nullopt},

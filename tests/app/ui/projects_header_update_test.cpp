@@ -1,7 +1,7 @@
 #include "../model/fake_auth.h"
-#include "accounts/model/desktop_update_service.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
+#include "app/model/desktop_update_service.h"
 #include "app/ui/desktop_header_bars.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/snackbar_host.h"

@@ -86,7 +86,8 @@ TEST_F(ProvidersTest, RowsFollowTheOpenPageAndTheStoredEdits) {
 
 TEST_F(ProvidersTest, TheTableSourceShowsTheRowsAndTakesTheirEdits) {
   ASSERT_TRUE(runTask(providers->calculatorOverlay().awaitPageLoaded("g1")));
-  CanvasProviders canvas;
+  OpenProjectPage openProjectPage;
+  CanvasProviders canvas{openProjectPage};
   ProvidersTableSource source(*providers, canvas);
   int changes = 0;
   QObject::connect(&source, &NotifierSignals::stateChanged, [&] { ++changes; });

@@ -57,6 +57,51 @@ TEST(CalculatorTableModel, SinglePageTablesStayUngroupedWhateverTheOrderHolds) {
   EXPECT_EQ(kinds(model), (std::vector<Kind>{Kind::item}));
 }
 
+// Rows that come or go are inserted or removed, never a reset: a row that stays keeps its
+// persistent index (and with it an open editor or a field being typed in), wherever it moves.
+TEST(CalculatorTableModel, RowsThatStayKeepTheirPlaceAcrossChangesWithoutAReset) {
+  const CalculatorTableInputs sample = sampleCalculatorInputs();
+  const auto without = [&](std::vector<QString> ids) {
+    CalculatorTableInputs inputs = sample;
+    std::erase_if(inputs.items, [&](const CalculatorItem &item) {
+      return std::find(ids.begin(), ids.end(), item.id) != ids.end();
+    });
+    return inputs;
+  };
+  CalculatorTableInputs reordered = sample;
+  std::swap(reordered.items[6], reordered.items[8]); // the run and the manual row
+  const struct {
+    const char *name;
+    CalculatorTableInputs before;
+    CalculatorTableInputs after;
+  } cases[] = {
+      {"a preview row appears", without({sample.items[2].id}), sample},
+      {"rows go above and below", sample, without({"a1", "manual_1"})},
+      {"a page goes", sample, CalculatorTableInputs{.pages = {sample.pages[0]}, .doc = sample.doc}},
+      {"rows swap places", sample, reordered},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    CalculatorTableModel model;
+    model.setInputs(c.before);
+    const QString kept = "l1"; // the run
+    QPersistentModelIndex field(model.index(model.rowOf(kept), CalculatorTableModel::cost));
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] { ++resets; });
+    EXPECT_TRUE(model.setInputs(c.after));
+    EXPECT_EQ(resets, 0);
+    CalculatorTableModel fresh;
+    fresh.setInputs(c.after);
+    ASSERT_EQ(model.rowCount(), fresh.rowCount());
+    for (int row = 0; row < fresh.rowCount(); ++row)
+      EXPECT_EQ(cell(model, row, 0), cell(fresh, row, 0)) << row;
+    if (model.rowOf(kept) >= 0 && std::string(c.name) != "rows swap places")
+      EXPECT_EQ(field.row(), model.rowOf(kept));
+    else if (model.rowOf(kept) < 0)
+      EXPECT_FALSE(field.isValid());
+  }
+}
+
 TEST(CalculatorTableModel, GroupedPagesShowUnloadedPagesAndUnknownPagesLast) {
   const CanvasMeasurement area = tableArea("a1", "g1");
   CalculatorItem stray = manualRow("manual_x", tablePage("g9", "Old page"), 1, 2);
@@ -284,6 +329,23 @@ TEST(CalculatorColumnWidthsTest, ANarrowDragChangesOneColumnWithinItsBounds) {
   EXPECT_EQ(widths[0], 2000);
 }
 
+// A phone's columns below the desktop's minimum: a one-pixel drag moves one pixel, and the table
+// stays as wide as the screen it cannot scroll sideways.
+TEST(CalculatorColumnWidthsTest, APhoneDragOfANarrowColumnMovesOnlyWhatWasDragged) {
+  const CalculatorColumnWidths phone{106, 60, 50, 52, 64, 56};
+  const double screen = sum(phone);
+  const auto widths = wholePixelWidths(dragColumn(phone, 3, 1, true, screen, 44));
+  EXPECT_EQ(widths[3], 53);
+  EXPECT_EQ(widths[4], 63);
+  EXPECT_EQ(sum(widths), screen);
+  // Fractional widths come out whole, summing to the rounded total.
+  const CalculatorColumnWidths fractions{100.4, 60.4, 50.4, 52.4, 64.4, 60.4};
+  const auto whole = wholePixelWidths(fractions);
+  EXPECT_EQ(sum(whole), std::round(sum(fractions)));
+  for (double width : whole)
+    EXPECT_EQ(width, std::round(width));
+}
+
 TEST(CalculatorColumnWidthsTest, AvailableWidthRescalesOnlyPastHalfAPixel) {
   const double total = sum(kCalculatorStartWidths);
   EXPECT_EQ(normalizeWidthsForAvailable(kCalculatorStartWidths, total + 0.4),
@@ -307,7 +369,7 @@ TEST(CalculatorColumnWidthsTest, NarrowAreasNeverPushTheLastColumnUnderTheMinimu
   }
 }
 
-TEST(CalculatorTableRules, OnlyComponentRowsOfAPartTheBreakdownHoldsStandForAPart) {
+TEST(CalculatorTableRules, EveryRowOfAPartTheBreakdownHoldsStandsForThatPart) {
   const CalculatorTableInputs inputs = sampleCalculatorInputs();
   const std::optional<Scale> scale = inputs.pages[0].scale;
   const CalculatorItem &hall = inputs.items[3];
@@ -319,6 +381,14 @@ TEST(CalculatorTableRules, OnlyComponentRowsOfAPartTheBreakdownHoldsStandForAPar
   const auto original = calculatorRowComponent(inputs.items[4], scale);
   ASSERT_TRUE(original);
   EXPECT_FALSE(original->canDelete());
+  // The part's perimeter and wall rows address it too.
+  for (const DerivedKind kind : {DerivedKind::perimeter, DerivedKind::wall}) {
+    CalculatorItem partRow = inputs.items[5];
+    partRow.derived->kind = kind;
+    const auto part = calculatorRowComponent(partRow, scale);
+    ASSERT_TRUE(part) << int(kind);
+    EXPECT_EQ(part->partId, "p2");
+  }
   const CalculatorItem gone = componentRow(hall, "p9", 1, true);
   for (const CalculatorItem &row : {hall, inputs.items[1], gone})
     EXPECT_EQ(calculatorRowComponent(row, scale), std::nullopt) << row.id.toStdString();

@@ -6,6 +6,7 @@
 #include "app/ui/custom_text_field.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/primary_button.h"
+#include "calculator/ui/calculator_cells.h"
 #include "calculator/ui/calculator_screen_desktop.h"
 #include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/calculator_table.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -47,6 +49,15 @@ QStringList entriesOf(MeasurementComponentMenu *menu) {
   for (QAction *action : menu->entries()->actions())
     labels << action->text();
   return labels;
+}
+
+// The phone's or the tablet's pricing screen over `source`, with the part menus of `rig`'s page.
+CalculatorScreenTouch *touchScreen(DeviceFormFactor form, FakeTableSource &source,
+                                   StateHolder<CalculatorMode> &mode, PageListRig &rig) {
+  const CalculatorTouchHooks hooks{.partRows = rowServices(rig)};
+  if (form == DeviceFormFactor::phone)
+    return new CalculatorScreenMobile(source, mode, &rig.snackbar, hooks);
+  return new CalculatorScreenTablet(source, mode, &rig.snackbar, hooks);
 }
 
 const CanvasMeasurement &hallOf(const PageListRig &rig) {
@@ -134,12 +145,7 @@ TEST(CalculatorPartMenuTouch, PhoneAndTabletTablesCarryThePartMenus) {
     FakeTableSource source;
     source.setInputs(inputs);
     StateHolder<CalculatorMode> mode{CalculatorMode::pricing};
-    const CalculatorTouchHooks hooks{.partRows = rowServices(rig)};
-    CalculatorScreenTouch *screen =
-        form == DeviceFormFactor::phone
-            ? static_cast<CalculatorScreenTouch *>(
-                  new CalculatorScreenMobile(source, mode, &rig.snackbar, hooks))
-            : new CalculatorScreenTablet(source, mode, &rig.snackbar, hooks);
+    CalculatorScreenTouch *screen = touchScreen(form, source, mode, rig);
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +157,115 @@ TEST(CalculatorPartMenuTouch, PhoneAndTabletTablesCarryThePartMenus) {
     ASSERT_NE(addition, nullptr);
     EXPECT_EQ(entriesOf(addition), QStringList({"Rename", "Remove"}));
     EXPECT_NE(screen->table()->partMenu(kOriginal), nullptr);
+  }
+}
+
+// A run priced by its parts, above enough manual rows to scroll: each part's row carries the
+// wall-height field, and a part's saved wall its own row.
+CalculatorTableInputs runOfParts() {
+  ProjectPage page = tablePage("g1", "Ground floor plan", 1);
+  CanvasMeasurement run =
+      linearRun({{0, 0}, {300, 0}, {300, 200}},
+                {part(MeasurementRelation::main, {{0, 0}, {300, 0}}, "p1", 30),
+                 part(MeasurementRelation::add, {{300, 0}, {300, 200}}, "p2", 20)});
+  run.uid = "r1";
+  run.fileId = "g1";
+  run.label = "Footing";
+  page.measurements = {run};
+  CalculatorItem runRow = measurementRow(run, page, 50);
+  runRow.isPricedByParts = true;
+  CalculatorTableInputs inputs{.pages = {page}, .doc = CalculatorDoc::empty()};
+  inputs.items.push_back(runRow);
+  for (const QString partId : {"p1", "p2"}) {
+    CalculatorItem partRow = componentRow(runRow, partId, partId == "p1" ? 30 : 20, true, 2);
+    partRow.showsWallHeight = true;
+    inputs.items.push_back(partRow);
+  }
+  CalculatorItem partWall = wallRow(runRow, 160, QString("w1"), 1);
+  partWall.id = PartTarget{PartSlot::wall, "g1", "r1", "p1"}.rowId();
+  partWall.derived->partId = "p1";
+  inputs.items.insert(inputs.items.begin() + 2, partWall);
+  for (int i = 0; i < 24; ++i)
+    inputs.items.push_back(manualRow("manual_" + QString::number(i), page, 1, 10));
+  return inputs;
+}
+
+TEST(CalculatorPartRows, APartRowHoldsItsHeightFieldAndItsMenuThroughScrollsAndRebuilds) {
+  for (const auto &[form, size] : {std::pair{DeviceFormFactor::desktop, QSize(1000, 500)},
+                                   std::pair{DeviceFormFactor::phone, QSize(390, 844)},
+                                   std::pair{DeviceFormFactor::tablet, QSize(1024, 1366)}}) {
+    SCOPED_TRACE(int(form));
+    std::optional<MobileTarget> touch;
+    if (form != DeviceFormFactor::desktop)
+      touch.emplace();
+    CalculatorTableInputs inputs = runOfParts();
+    PageListRig rig{inputs.pages[0]};
+    FakeTableSource source;
+    source.setInputs(inputs);
+    StateHolder<CalculatorMode> mode{CalculatorMode::pricing};
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    CalculatorTable *table = nullptr;
+    if (form == DeviceFormFactor::desktop) {
+      table = new CalculatorTable(source, &rig.snackbar, nullptr, rowServices(rig));
+      column->addWidget(table);
+    } else {
+      source.inputs.singlePage = true;
+      source.setInputs(source.inputs);
+      CalculatorScreenTouch *screen = touchScreen(form, source, mode, rig);
+      column->addWidget(new LayoutSpecScope(screen));
+      table = screen->table();
+    }
+    window.resize(size);
+    window.show();
+    settleScreen();
+    const int menuSize = form == DeviceFormFactor::desktop ? 24 : 44;
+    const QString p1 = ComponentTarget{"g1", "r1", "p1"}.rowId();
+    const QString p2 = ComponentTarget{"g1", "r1", "p2"}.rowId();
+    const QString p1Wall = PartTarget{PartSlot::wall, "g1", "r1", "p1"}.rowId();
+    // Both shown, side by side, wherever the row is.
+    const auto bothShown = [&](const QString &rowId) {
+      PerimeterNameCell *cell = table->wallHeightCell(rowId);
+      MeasurementComponentMenu *menu = table->partMenu(rowId);
+      if (!cell || !menu || !cell->isVisible() || !menu->isVisible())
+        return testing::AssertionFailure() << "field " << bool(cell) << ", menu " << bool(menu);
+      const QRect field(cell->input()->mapTo(table, QPoint()), cell->input()->size());
+      const QRect button(menu->mapTo(table, QPoint()), menu->size());
+      if (field.intersects(button) || menu->size() != QSize(menuSize, menuSize))
+        return testing::AssertionFailure() << "menu " << menu->width() << " over the field";
+      return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(bothShown(p1));
+    EXPECT_TRUE(bothShown(p2));
+    EXPECT_NE(table->partMenu(p1Wall), nullptr); // a part's wall addresses the part too
+    EXPECT_EQ(table->partMenu("r1"), nullptr);
+
+    // A height typed on the second part while the table scrolls and rebuilds around it.
+    QLineEdit *field = table->wallHeightCell(p2)->input();
+    field->setFocus();
+    QTest::keyClicks(field, "9", Qt::NoModifier, 60);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    settleScreen();
+    CalculatorItem preview = wallRow(source.inputs.items[0], 180, std::nullopt);
+    preview.id = PartTarget{PartSlot::wall, "g1", "r1", "p2"}.rowId();
+    preview.derived->partId = "p2";
+    source.inputs.items.insert(source.inputs.items.begin() + 4, preview);
+    source.setInputs(source.inputs);
+    QTest::keyClicks(field, "'6", Qt::NoModifier, 60);
+    window.resize(size + QSize(0, -100));
+    table->verticalScrollBar()->setValue(0);
+    source.setInputs(source.inputs);
+    settleScreen();
+    EXPECT_EQ(table->wallHeightCell(p2)->input(), field);
+    EXPECT_EQ(field->text(), "9'6");
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(bothShown(p2));
+    EXPECT_TRUE(bothShown(p1));
+    EXPECT_NE(table->partMenu(preview.id), nullptr);
+    for (const QString &fault : layoutFaults(window))
+      if (fault.contains("calculatorPartMenu") || fault.contains("Wall height"))
+        ADD_FAILURE() << fault.toStdString();
   }
 }
 

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -110,20 +111,60 @@ TEST_F(CalculatorTableUi, FocusingAZeroCellSelectsItAndOnlyPlainDecimalsCommit) 
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->text(), "0.00");
   EXPECT_EQ(editor->selectedText(), "0.00");
-  // A slip is shown as one and never replaces the price: Enter keeps the field open, leaving it
-  // puts the last price back.
+  // A slip is shown as one and never replaces the price: Enter keeps the field open, and so does
+  // leaving it, with what was typed, and both say why. Escape puts the last price back.
   const size_t before = source.calls.size();
-  QTest::keyClicks(editor, "3.5x0");
+  QTest::keyClicks(editor, "3.5x0", Qt::NoModifier, 60);
   EXPECT_EQ(editor->text(), "3.5x0");
   EXPECT_TRUE(static_cast<CalculatorEditCell *>(editor)->isInvalid());
   EXPECT_EQ(editor->accessibleDescription(), CalculatorEditCell::kInvalid);
   QTest::keyClick(editor, Qt::Key_Return);
   settle();
   EXPECT_EQ(QApplication::focusWidget(), editor);
+  ASSERT_FALSE(snackbar.shown.empty());
+  EXPECT_EQ(snackbar.shown.back().message, CalculatorEditCell::kInvalid);
+  snackbar.shown.clear();
+  QPointer<QLineEdit> held = editor;
   table.setFocus();
+  source.setInputs(source.inputs); // the store answers meanwhile
   settle();
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->isVisible());
+  EXPECT_EQ(held->text(), "3.5x0");
+  ASSERT_FALSE(snackbar.shown.empty());
+  EXPECT_EQ(snackbar.shown.back().message, CalculatorEditCell::kInvalid);
   EXPECT_EQ(source.calls.size(), before);
   EXPECT_EQ(table.tableModel().index(row, CalculatorTableModel::cost).data().toString(), "0.00");
+  // Mended where it stands, it commits and closes.
+  // Left, it shows its start; the slip is at the end.
+  EXPECT_EQ(held->cursorPosition(), 0);
+  held->setFocus();
+  QTest::keyClick(held, Qt::Key_End);
+  QTest::keyClick(held, Qt::Key_Backspace);
+  QTest::keyClick(held, Qt::Key_Backspace);
+  QTest::keyClick(held, Qt::Key_Return);
+  settle();
+  ASSERT_GT(source.calls.size(), before);
+  EXPECT_EQ(source.calls.back(), "cost l1 3.5");
+  EXPECT_TRUE(!held || !held->isVisible());
+  // Left once more with a slip, then cancelled.
+  table.setCurrentIndex(cost);
+  table.edit(cost);
+  settle();
+  editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "12,50", Qt::NoModifier, 60);
+  QTest::keyClick(editor, Qt::Key_Tab);
+  settle();
+  held = editor;
+  ASSERT_TRUE(held && held->isVisible());
+  EXPECT_EQ(held->text(), "12,50");
+  held->setFocus();
+  QTest::keyClick(held, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(!held || !held->isVisible());
+  EXPECT_EQ(source.calls.back(), "cost l1 3.5");
 
   const QModelIndex markup = table.tableModel().index(row, CalculatorTableModel::markup);
   table.setCurrentIndex(markup);
@@ -370,6 +411,21 @@ TEST_F(CalculatorTableUi, TheBreakdownToggleSaysWhatAPressDoes) {
   QToolTip::hideText();
 }
 
+// A room subtotal's tip comes after a short rest of the pointer; the view's own wait is longer.
+TEST_F(CalculatorTableUi, ARoomSubtotalSaysWhatItHoldsWhenThePointerRestsOnIt) {
+  const QModelIndex subtotal = table.tableModel().index(rowOf("a2"), CalculatorTableModel::total);
+  ASSERT_FALSE(subtotal.data(CalculatorTableModel::CaptionRole).toString().isEmpty());
+  QToolTip::hideText();
+  QTest::mouseMove(table.viewport(), table.visualRect(subtotal).center());
+  ASSERT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ(QToolTip::text(), subtotal.data(Qt::ToolTipRole).toString());
+  // The view's own tip event there shows nothing else.
+  QHelpEvent help(QEvent::ToolTip, table.visualRect(subtotal).center(),
+                  table.viewport()->mapToGlobal(table.visualRect(subtotal).center()));
+  EXPECT_TRUE(QApplication::sendEvent(table.viewport(), &help));
+  QToolTip::hideText();
+}
+
 TEST_F(CalculatorTableUi, NoticesShowOnceEachInOneSnackbar) {
   source.addNotices(
       {"Wall pricing changed elsewhere.", "Part removed.", "Wall pricing changed elsewhere."});
@@ -520,8 +576,12 @@ TEST(CalculatorScreenDesktopUi, ColumnDragsResizeTableAndTotalsTogether) {
   QTest::mousePress(overlay, Qt::LeftButton, {}, handle);
   QTest::mouseMove(overlay, handle + QPoint(50, 0));
   QTest::mouseRelease(overlay, Qt::LeftButton, {}, handle + QPoint(50, 0));
+  // The columns still fill the body beside the table's scroll bar.
   const CalculatorColumnWidths widths = screen.columnWidths();
-  EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), overlay->width(), 1e-6);
+  EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0),
+              overlay->width() - screen.table()->verticalScrollBar()->sizeHint().width() -
+                  2 * screen.table()->frameWidth(),
+              1e-6);
   EXPECT_EQ(screen.table()->horizontalHeader()->sectionSize(3), int(std::lround(widths[3])));
   // After the drag the handles take presses where the borders now are.
   EXPECT_TRUE(overlay->mask().contains(overlay->handleRect(3).center()));
@@ -558,6 +618,21 @@ TEST(CalculatorScreenUi, TheModeToggleSwapsTheWholeScreen) {
   mode.set(CalculatorMode::pricing);
   EXPECT_EQ(qobject_cast<QLabel *>(screen.child())->text(), "pricing");
   EXPECT_EQ(built, 2);
+}
+
+// The chosen chip's fill eases in from where it was rather than jumping.
+TEST(CalculatorScreenUi, TheModeChipsEaseIntoTheirNewState) {
+  StateHolder<CalculatorMode> mode{CalculatorMode::pricing};
+  CalculatorModeToggle toggle(mode);
+  toggle.resize(260, 48);
+  toggle.show();
+  settle();
+  EXPECT_EQ(toggle.chipFill(0), 1);
+  EXPECT_EQ(toggle.chipFill(1), 0);
+  mode.set(CalculatorMode::volume);
+  EXPECT_LT(toggle.chipFill(1), 1);
+  EXPECT_GT(toggle.chipFill(0), 0);
+  ASSERT_TRUE(waitUntil([&] { return toggle.chipFill(1) == 1 && toggle.chipFill(0) == 0; }));
 }
 
 TEST(CalculatorLook, DesktopPricingWithTwoPagesInBothThemes) {

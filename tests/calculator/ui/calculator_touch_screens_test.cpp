@@ -4,6 +4,8 @@
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "calculator/ui/calculator_cells.h"
+#include "calculator/ui/calculator_screen_desktop.h"
 #include "calculator/ui/calculator_screen_touch.h"
 #include "calculator/ui/calculator_table.h"
 #include "calculator/ui/totals_bar.h"
@@ -83,6 +85,89 @@ TEST(CalculatorTouchScreens, ThePhoneTableFitsTheScreenWithoutScrollingSideways)
   // The total is the grand total of the rows.
   EXPECT_TRUE(phone.screen->totalsBar()->lines().front().first == "Price Total" ||
               phone.screen->totalsBar()->lines().front().first == "Incomplete subtotal");
+}
+
+// What a table shows cut: a number elided, an item name elided while the table leaves width
+// unused, a wall-height field whose text or hint does not fit it. One line each.
+QStringList sizeFaults(CalculatorTable &table) {
+  QStringList faults;
+  const CalculatorTableModel &model = table.tableModel();
+  double columns = 0;
+  for (int column = 0; column < CalculatorTableModel::kColumnCount; ++column)
+    columns += table.columnWidth(column);
+  const bool roomLeft = columns < table.viewport()->width() - 1;
+  for (int row = 0; row < model.rowCount(); ++row)
+    for (int column = 0; column < CalculatorTableModel::kColumnCount; ++column) {
+      const QModelIndex index = model.index(row, column);
+      const QString text = index.data().toString();
+      if (text.isEmpty() || table.indexWidget(index) || table.isRowHidden(row))
+        continue;
+      bool number = false;
+      text.toDouble(&number);
+      const bool cut = table.shownText(index) != text;
+      if (cut && number)
+        faults << QString("%1 shows as %2 in row %3, column %4 (%5 px wide)")
+                      .arg(text, table.shownText(index))
+                      .arg(row)
+                      .arg(column)
+                      .arg(table.columnWidth(column));
+      if (cut && column == CalculatorTableModel::item && roomLeft)
+        faults << QString("\"%1\" is cut while the table leaves %2 px unused")
+                      .arg(text)
+                      .arg(table.viewport()->width() - columns);
+    }
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const CalculatorItem *item = model.itemAt(row);
+    PerimeterNameCell *cell = item ? table.wallHeightCell(item->id) : nullptr;
+    if (!cell)
+      continue;
+    QLineEdit *field = cell->input();
+    const int room = field->width() - PerimeterNameCell::kFieldChrome;
+    for (const QString &shown : {field->text(), field->placeholderText()})
+      if (field->fontMetrics().horizontalAdvance(shown) > room)
+        faults << QString("the wall height \"%1\" of %2 is cut").arg(shown, item->name);
+  }
+  return faults;
+}
+
+// Names of the lengths estimators give them, prices with cents and saved heights.
+CalculatorTableInputs namedRows(CalculatorTableInputs inputs) {
+  inputs.items[0].name = "Wall Run North";
+  inputs.items[3].name = "Slab Zone East";
+  inputs.items[6].name = "Renamed Linear run";
+  inputs.items[6].cost = 12.5;
+  inputs.items[6].wallHeightFt = 11 + 2.0 / 12;
+  return inputs;
+}
+
+TEST(CalculatorSizes, EveryFormShowsWholeNumbersAndNamesWhileThereIsRoom) {
+  {
+    SCOPED_TRACE("desktop");
+    FakeTableSource source;
+    source.setInputs(namedRows(sampleCalculatorInputs()));
+    FakeSnackbar snackbar;
+    StateHolder<CalculatorMode> mode{CalculatorMode::pricing};
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *screen = new CalculatorScreenDesktop(source, mode, &snackbar);
+    layout->addWidget(screen);
+    window.resize(1440, 900);
+    window.show();
+    settleScreen();
+    for (const QString &fault : sizeFaults(*screen->table()))
+      ADD_FAILURE() << fault.toStdString();
+  }
+  for (const auto &[form, size] : {std::pair{DeviceFormFactor::phone, QSize(390, 844)},
+                                   std::pair{DeviceFormFactor::tablet, QSize(1024, 1366)}}) {
+    SCOPED_TRACE(int(form));
+    TouchCalculator touch(form, size);
+    CalculatorTableInputs inputs = namedRows(touch.source.inputs);
+    touch.source.setInputs(inputs);
+    settleScreen();
+    for (const QString &fault : sizeFaults(*touch.screen->table()))
+      ADD_FAILURE() << fault.toStdString();
+  }
 }
 
 TEST(CalculatorTouchScreens, APriceEditKeepsTheSinglePageLayout) {

@@ -1,7 +1,6 @@
 // The tour's calculator steps: over the desktop screen's column headers, ending at the cost
 // header with "Done", and over the phone and tablet screens ending at their share button.
 #include "accounts/model/onboarding.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "calculator/ui/calculator_screen_desktop.h"
@@ -13,6 +12,7 @@
 #include "fake_share_sheet.h"
 #include "fake_snackbar.h"
 #include "screen_checks.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "support/virtual_time.h"
 #include "test_support.h"
 #include "widget_grab.h"
@@ -135,7 +135,11 @@ TEST_F(CalculatorTourTest, TheDesktopTourWalksTheHeadersAndEndsAtCostWithDone) {
   EXPECT_EQ(item->objectName(), "calc_item_header");
   EXPECT_EQ(overlay->holeRect().size(),
             QSizeF(tour->headerAnchor(CalculatorTableModel::item)->size()));
-  EXPECT_EQ(item->width(), int(kCalculatorStartWidths[0]));
+  // As wide as its column, which fills its share of the window.
+  const auto *header = qobject_cast<QHeaderView *>(item->parentWidget()->parentWidget());
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(item->width(), header->sectionSize(CalculatorTableModel::item));
+  EXPECT_GT(item->width(), int(kCalculatorStartWidths[0]));
   grab("calculator_tour_desktop_item");
   nextButton()->click();
   ASSERT_TRUE(showsCounter("12/14"));

@@ -174,7 +174,8 @@ private:
 };
 
 struct CanvasRig {
-  CanvasProviders providers;
+  OpenProjectPage openProjectPage;
+  CanvasProviders providers{openProjectPage};
   LocalUndoRedoNotifier localUndoRedo;
   FakePageStore pageStore{&providers.openPage};
   FakePageMeasurements pageMeasurements;
@@ -192,7 +193,8 @@ struct CanvasRig {
 
 // The canvas with the real page list, history and in-drawing history over the fakes.
 struct PageListRig {
-  CanvasProviders providers;
+  OpenProjectPage openProjectPage;
+  CanvasProviders providers{openProjectPage};
   LocalUndoRedoNotifier localUndoRedo;
   UndoRedoMeasurementsNotifier history;
   FakePageStore pageStore{&providers.openPage};
@@ -217,7 +219,8 @@ struct SessionRig {
   TempDatabase rows;
   QTemporaryDir cache;
   PdfPageRenderer renderer;
-  CanvasProviders providers;
+  OpenProjectPage openProjectPage;
+  CanvasProviders providers{openProjectPage};
   FakePageStore pageStore{&providers.openPage};
   FakeSnackbar snackbar;
   FakeConnectivity connectivity;

@@ -16,7 +16,8 @@ using namespace tavrin::test;
 namespace {
 
 struct LocalRig {
-  CanvasProviders providers;
+  OpenProjectPage openProjectPage;
+  CanvasProviders providers{openProjectPage};
   LocalUndoRedoNotifier localUndoRedo;
   FakePageStore pageStore{&providers.openPage};
   FakePageMeasurements pageMeasurements;

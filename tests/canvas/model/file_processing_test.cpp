@@ -75,7 +75,8 @@ protected:
 
   QTemporaryDir cache;
   TempDatabase rows;
-  CanvasProviders providers;
+  OpenProjectPage openProjectPage;
+  CanvasProviders providers{openProjectPage};
   PdfPageRenderer renderer;
   std::unique_ptr<FileProcessingNotifier> notifier;
   std::unique_ptr<CloudApp> app;

@@ -27,7 +27,8 @@ TEST(FloatingPanelChoice, FirstMatchWins) {
       {"tool without the add-point panel", false, false, false, false, T::countMarker, K::none},
   };
   for (const Case &row : cases) {
-    CanvasProviders providers;
+    OpenProjectPage openProjectPage;
+    CanvasProviders providers{openProjectPage};
     if (row.label)
       providers.measurementLabelEditor.set(MeasurementLabelEditorSession{note, note});
     if (row.noteSession)

@@ -48,4 +48,21 @@ TEST(PhoneSheetRules, ContentByPriority) {
   EXPECT_EQ(PhoneSheetRules::content(M::viewing, 0.24, false), C::list);
 }
 
+TEST(PhoneSheetRules, ASheetOpensAtTheSmallestSizeThatShowsItsContent) {
+  const struct {
+    int needed, host;
+    double expected;
+  } cases[] = {
+      {100, 844, 0.2},  // fits the collapsed size
+      {169, 844, 0.2},  // 0.2 × 844 rounds to 169
+      {170, 844, 0.4},  // one pixel more
+      {500, 844, 0.65}, // the save editor of a phone
+      {777, 844, 0.92}, // more than the largest size: the largest, scrolled
+      {400, 0, 0.92},   // no host laid out yet
+  };
+  for (const auto &row : cases)
+    EXPECT_DOUBLE_EQ(PhoneSheetRules::extentToShow(row.needed, row.host), row.expected)
+        << row.needed << " in " << row.host;
+}
+
 } // namespace

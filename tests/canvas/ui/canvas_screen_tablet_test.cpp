@@ -1,7 +1,6 @@
 // The tablet canvas screen over the canvas session: the rail's tools, the editor card, the page
 // chooser of the header and switching pages with editors open.
 #include "accounts/model/onboarding.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/model/app_container.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
@@ -18,6 +17,7 @@
 #include "canvas/ui/scale_sheets.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "shared/ui/share_sheet_request.h"
 #include "shared/ui/toolbar_button.h"
 #include "test_support.h"

@@ -1,12 +1,12 @@
 // The tour's canvas steps over a stand-in tablet or phone canvas screen: its anchors are plain
 // buttons named as the real screens name theirs.
 #include "accounts/model/onboarding.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/modals.h"
 #include "canvas/ui/canvas_tool_tour.h"
 #include "screen_checks.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "support/virtual_time.h"
 #include "test_support.h"
 #include "widget_grab.h"

@@ -1,8 +1,11 @@
 #include "canvas/ui/directional_pad.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
+#include "test_support.h"
 
 #include <QToolButton>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,28 @@ TEST(DirectionalPad, AStepMovesTheViewAfterThePressByACentimetreOrAFractionOfAUn
     clock.advance(DirectionalPad::kPressDuration);
     EXPECT_NEAR(rig.canvas.transformationController().value().dx(), c.expected, 1e-9);
   }
+}
+
+// The press shrinks the arrow to 0.8 and the release grows it back, each by an animation rather
+// than a jump; the pan waits for the press.
+TEST(DirectionalPad, APressAnimatesTheArrowDownAndBack) {
+  CanvasRig rig;
+  VirtualClock clock;
+  VirtualTimerFactory timers(clock);
+  rig.canvas.setMode(CanvasMeasurmentType::linearMeasurement);
+  DirectionalPad pad(rig.canvas, timers);
+  DirectionButton *up = pad.button(DpadDirection::up);
+  up->click();
+  EXPECT_EQ(up->pressScale(), 1.0);
+  EXPECT_EQ(up->targetScale(), 0.8);
+  const auto drawnAt = [&](double scale) { return std::abs(up->pressScale() - scale) < 1e-9; };
+  EXPECT_TRUE(waitUntil([&] { return drawnAt(0.8); }));
+  EXPECT_EQ(rig.canvas.transformationController().value().dy(), 0);
+  clock.advance(DirectionalPad::kPressDuration);
+  EXPECT_NE(rig.canvas.transformationController().value().dy(), 0);
+  EXPECT_TRUE(drawnAt(0.8));
+  EXPECT_EQ(up->targetScale(), 1.0);
+  EXPECT_TRUE(waitUntil([&] { return drawnAt(1.0); }));
 }
 
 TEST(DirectionalPad, TheCentreBoxStraightensTheLastSegment) {

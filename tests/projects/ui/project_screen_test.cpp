@@ -273,7 +273,7 @@ TEST_F(ProjectScreenTest, ProjectsBeyondTheFirstWindowLoadWhenEveryCardFits) {
 TEST_F(ProjectScreenTest, OpeningACardOpensItsCanvasWithNoPageChosen) {
   seedProject("p1", "Warehouse", ProjectStatus::ongoing, 3);
   ProjectScreenView &screen = open();
-  canvasProviders.currentPageIndex.set(4);
+  openProject.pageIndex.set(4);
   auto *card = screen.grid(0)->findChild<ProjectGridItemDesktop *>("project_p1");
   ASSERT_NE(card, nullptr);
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 56));

@@ -5,7 +5,6 @@
 #include "accounts/model/account_preferences_repository.h"
 #include "accounts/model/onboarding.h"
 #include "accounts/model/preferences_local_notifier.h"
-#include "accounts/ui/onboarding_overlay.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/tutorial_prompt_card.h"
 #include "cloud_server/cloud_server.h"
@@ -15,6 +14,7 @@
 #include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_tour.h"
+#include "shared/ui/onboarding_overlay.h"
 #include "storage/local_database_provider.h"
 #include "test_support.h"
 #include "widget_grab.h"
@@ -199,8 +199,8 @@ TEST_F(ProjectsTourTest, StepTwoPointsAtTheFirstPageAndOpensItOnTheCanvas) {
       continue;
     QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->holeRect().center().toPoint());
     EXPECT_TRUE(waitUntil([&] { return onboarding.state().step == 3; }));
-    ASSERT_TRUE(canvasProviders.activePage.value().has_value());
-    EXPECT_EQ(canvasProviders.activePage.value()->uid, "demo-page");
+    ASSERT_TRUE(openProject.page.page().has_value());
+    EXPECT_EQ(openProject.page.page()->uid, "demo-page");
     EXPECT_EQ(printedCount("[ProjectDetailMobile] advancing onboarding to step 3"), 1);
   }
 }

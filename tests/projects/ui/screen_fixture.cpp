@@ -11,9 +11,9 @@ ScreenFixture::ScreenFixture() {
   // Offline: project edits are queued, none waits on the cloud.
   connectivity.online = false;
   session = std::make_unique<ProjectsSession>(ProjectsSessionServices{
-      *db, *app, connectivity, *engine, filesDir(), projectActive, canvasProviders.openPage, canvas,
+      *db, *app, connectivity, *engine, filesDir(), openProject.project, openProject.page, canvas,
       geometry, snackbar, picker, [] { return UserPreferences{}; }, clock, timers});
-  selection = std::make_unique<ProjectsActiveSelection>(projectActive, canvasProviders);
+  selection = std::make_unique<ProjectsActiveSelection>(openProject);
   auth.set(AuthenticationState::Status::authenticated, uid);
   router = std::make_unique<AppRouter>(auth, "/project");
   context = std::make_unique<ProjectsScreenContext>(

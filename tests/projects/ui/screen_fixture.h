@@ -7,7 +7,7 @@
 
 #include "../../app/model/fake_auth.h"
 #include "app/model/app_router.h"
-#include "canvas/model/canvas_providers.h"
+#include "projects/model/open_page.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/projects_scope.h"
 #include "projects/ui/projects_screen_context.h"
@@ -36,7 +36,7 @@ protected:
   FakeSnackbar snackbar;
   FakeFilePicker pickerPlatform;
   FilePickerService picker{pickerPlatform};
-  CanvasProviders canvasProviders;
+  OpenProjectPage openProject;
   std::unique_ptr<ProjectsSession> session;
   std::unique_ptr<ProjectsActiveSelection> selection;
   FakeAuth auth;

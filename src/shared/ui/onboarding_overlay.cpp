@@ -1,6 +1,6 @@
-#include "accounts/ui/onboarding_overlay.h"
+#include "shared/ui/onboarding_overlay.h"
 
-#include "accounts/model/accounts_log.h"
+#include "app/model/app_log.h"
 #include "app/model/layout_spec.h"
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
@@ -422,8 +422,8 @@ void OnboardingOverlay::tapped(TourTapArea area) {
     return;
   const OnboardingStep step = m_steps[size_t(*m_index)];
   if (!step.tapLogTag.isEmpty())
-    qCDebug(lcAccounts).noquote() << step.tapLogTag + " onTapCallback -> requireHoleTap=" +
-                                         flagsText(step.tap, area);
+    qCDebug(lcApp).noquote() << step.tapLogTag +
+                                    " onTapCallback -> requireHoleTap=" + flagsText(step.tap, area);
   const TourTapOutcome outcome = tourTapOutcome(step.tap, area);
   if (outcome.holeTap && step.onHoleTap)
     step.onHoleTap();

@@ -1,7 +1,7 @@
-#include "accounts/model/app_config.h"
+#include "app/model/app_config.h"
 
-#include "accounts/model/accounts_log.h"
-#include "accounts/model/timed_wait.h"
+#include "app/model/app_log.h"
+#include "app/model/timed_wait.h"
 #include "cloud/cloud_app.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
@@ -230,11 +230,11 @@ QCoro::Task<AppConfig> ConfigRepository::fetchAppConfig() {
     auto snapshot = std::make_shared<CloudDocumentSnapshot>();
     if (!co_await completesWithin(m_timers, readInto(m_cloud.documents(), snapshot),
                                   kFetchTimeout)) {
-      qCDebug(lcAccounts).noquote() << "[AppConfig] fetch timeout: no answer within 8 s";
+      qCDebug(lcApp).noquote() << "[AppConfig] fetch timeout: no answer within 8 s";
       co_return AppConfig{};
     }
     const Map data = snapshot->exists ? snapshot->data : Map::object();
-    qCDebug(lcAccounts).noquote() << QString("[AppConfig] path=") +
+    qCDebug(lcApp).noquote() << QString("[AppConfig] path=") +
                                          FirebasePaths::publicAppConfig() +
                                          " exists=" + (snapshot->exists ? "true" : "false") +
                                          " keys=" + keysOf(data) +
@@ -242,13 +242,13 @@ QCoro::Task<AppConfig> ConfigRepository::fetchAppConfig() {
     co_return AppConfig::fromMap(data);
   } catch (const CloudException &error) {
     if (error.code == "permission-denied")
-      qCDebug(lcAccounts).noquote()
+      qCDebug(lcApp).noquote()
           << "[AppConfig] PERMISSION_DENIED reading appdata/public_config — check firestore.rules "
              "and that the document has been seeded.";
     else
-      qCDebug(lcAccounts).noquote() << QString("[AppConfig] fetch failed: ") + error.what();
+      qCDebug(lcApp).noquote() << QString("[AppConfig] fetch failed: ") + error.what();
   } catch (const std::exception &error) {
-    qCDebug(lcAccounts).noquote() << QString("[AppConfig] fetch failed: ") + error.what();
+    qCDebug(lcApp).noquote() << QString("[AppConfig] fetch failed: ") + error.what();
   }
   co_return AppConfig{};
 }

@@ -1,4 +1,4 @@
-#include "accounts/model/timed_wait.h"
+#include "app/model/timed_wait.h"
 
 #include <QObject>
 

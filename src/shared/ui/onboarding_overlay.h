@@ -3,7 +3,7 @@
 // a delay (newest request only); and the steps the project, canvas and calculator screens use.
 #pragma once
 
-#include "accounts/model/onboarding_tour.h"
+#include "app/model/tour_layout.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -59,6 +59,10 @@ public:
   void dismiss();
   bool isTourVisible() const { return m_index.has_value(); }
   std::optional<int> currentIndex() const { return m_index; }
+  // How the step showing answers taps; none while hidden.
+  std::optional<TourTapFlags> currentTap() const {
+    return m_index ? std::optional(m_steps[size_t(*m_index)].tap) : std::nullopt;
+  }
 
   // In the overlay's coordinates; empty while hidden or without a laid-out target.
   QRectF holeRect() const { return m_hole; }

@@ -1,7 +1,7 @@
-#include "accounts/model/desktop_update_service.h"
+#include "app/model/desktop_update_service.h"
 
-#include "accounts/model/accounts_log.h"
-#include "accounts/model/app_config.h"
+#include "app/model/app_config.h"
+#include "app/model/app_log.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -197,7 +197,7 @@ std::optional<QString> DesktopUpdateService::logFilePath() {
 void DesktopUpdateService::log(const QString &message) {
   const QString line =
       "[" + QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + "] " + message;
-  qCDebug(lcAccounts).noquote() << line;
+  qCDebug(lcApp).noquote() << line;
   // Appended at once, so lines reach the file in the order logged.
   const auto path = logFilePath();
   if (!path)
@@ -205,7 +205,7 @@ void DesktopUpdateService::log(const QString &message) {
   QFile file(*path);
   if (!file.open(QIODevice::Append | QIODevice::Text) ||
       file.write((line + "\n").toUtf8()) < 0 || !file.flush())
-    qCDebug(lcAccounts).noquote()
+    qCDebug(lcApp).noquote()
         << "[DesktopUpdateService][Updater] failed writing updater.log: " + file.errorString();
 }
 

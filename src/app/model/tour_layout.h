@@ -3,8 +3,6 @@
 // still before a bubble points at it. Lengths are logical pixels.
 #pragma once
 
-#include "accounts/model/onboarding.h"
-
 #include <QRectF>
 #include <QString>
 
@@ -69,16 +67,6 @@ struct TourStepText {
 // Step 1 on the projects list and step 2 on the project's pages, of a tour of `total` steps.
 TourStepText projectsStepText(int64_t total);
 TourStepText projectDetailStepText(int64_t total);
-
-// The tour on the projects list: the step the entry goes back to (a tour resumed past step 1
-// starts again at the sample project), and whether the bubble shows over the sample project.
-std::optional<int64_t> projectsEntryStep(const OnboardingFlow &flow);
-bool projectsTourShows(const OnboardingFlow &flow, bool hasDemoProject, int tab);
-// The tour is running at `step`.
-bool tourAtStep(const OnboardingFlow &flow, int64_t step);
-
-// The tutorial is offered once the tour is done, to a user not offered it before.
-bool shouldPromptTutorial(const TutorialPromptState &state);
 
 // Waits for a target to be laid out and still: fed its rectangle (none while it is not laid
 // out) once a try, it is ready when two tries in a row agree within half a pixel, and gives up

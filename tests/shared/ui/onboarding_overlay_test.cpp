@@ -1,6 +1,6 @@
 // The tour overlay over a small screen: dimming by theme, the hole, taps, and the controller's
 // newest-request rule.
-#include "accounts/ui/onboarding_overlay.h"
+#include "shared/ui/onboarding_overlay.h"
 
 #include "app/ui/app_theme.h"
 #include "test_support.h"

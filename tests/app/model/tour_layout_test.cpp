@@ -1,6 +1,6 @@
 // The tour overlay's rules without widgets: dimming, bubble placement, taps, step texts, the
 // projects entry step and the wait for a still target.
-#include "accounts/model/onboarding_tour.h"
+#include "app/model/tour_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -109,19 +109,6 @@ TEST(OnboardingTourTest, SharedStepsSayWhereTheTourIs) {
   EXPECT_EQ(
       projectDetailStepText(14),
       (TourStepText{"Open your first plan", "Tap this page to continue into the Canvas.", "2/14"}));
-}
-
-TEST(OnboardingTourTest, ProjectsEntryGoesBackToTheSampleProject) {
-  const OnboardingFlow resumed{true, 4, false, 12, true};
-  EXPECT_EQ(projectsEntryStep(resumed), 1);
-  EXPECT_EQ(projectsEntryStep(OnboardingFlow{true, 1, false, 12, true}), std::nullopt);
-  EXPECT_EQ(projectsEntryStep(OnboardingFlow{false, 0, true, 12, true}), std::nullopt);
-
-  const OnboardingFlow atStart{true, 1, false, 12, true};
-  EXPECT_TRUE(projectsTourShows(atStart, true, 0));
-  EXPECT_FALSE(projectsTourShows(atStart, false, 0));
-  EXPECT_FALSE(projectsTourShows(atStart, true, 1));
-  EXPECT_FALSE(projectsTourShows(resumed, true, 0));
 }
 
 TEST(OnboardingTourTest, TargetIsReadyOnceItHoldsStill) {

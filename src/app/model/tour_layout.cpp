@@ -1,4 +1,4 @@
-#include "accounts/model/onboarding_tour.h"
+#include "app/model/tour_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,24 +77,6 @@ TourStepText projectsStepText(int64_t total) {
 TourStepText projectDetailStepText(int64_t total) {
   return {"Open your first plan", "Tap this page to continue into the Canvas.",
           tourCounterText(2, total)};
-}
-
-std::optional<int64_t> projectsEntryStep(const OnboardingFlow &flow) {
-  if (flow.active && !flow.completed && flow.step > 1)
-    return 1;
-  return std::nullopt;
-}
-
-bool projectsTourShows(const OnboardingFlow &flow, bool hasDemoProject, int tab) {
-  return hasDemoProject && tab == 0 && tourAtStep(flow, 1);
-}
-
-bool tourAtStep(const OnboardingFlow &flow, int64_t step) {
-  return flow.active && flow.step == step;
-}
-
-bool shouldPromptTutorial(const TutorialPromptState &state) {
-  return !state.loading && state.onboardingCompleted && !state.tutorialPromptSeen;
 }
 
 TourTargetWait::Result TourTargetWait::feed(const std::optional<QRectF> &rect) {
