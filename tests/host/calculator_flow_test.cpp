@@ -35,6 +35,7 @@
 #include "canvas/model/canvas_session.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/model/scale_form_rules.h"
+#include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/scale_sheets.h"
 #include "domain/canvas_screen_args.h"
 #include "domain/wall_height.h"
@@ -415,10 +416,12 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   EXPECT_TRUE(pricedAt250());
 }
 
-// A wall height typed at a person's pace into an empty field on a row below the first (a second
-// run) and on a room's perimeter row: the draft's preview row is inserted at the first key, stores
-// and sync answer between keys, and the field keeps every key, its focus and its place. Leaving
-// for another page and another project and coming back finds both heights stored and shown whole.
+// A wall height typed at a person's pace, in the calculator opened over the page's canvas, into an
+// empty field on a row below the first (a second run) and on a room's perimeter row: the draft's
+// preview row is inserted at the first key, stores and sync answer between keys, and the field
+// keeps every key, its focus and its place. Back on the canvas beneath, it is shown and used again;
+// leaving for another page and another project and coming back finds both heights stored and
+// shown whole.
 class CalculatorHeightTyping : public ::testing::TestWithParam<const Form *> {
 protected:
   std::optional<MobileTarget> target{GetParam()->touch ? std::make_optional<MobileTarget>()
@@ -476,9 +479,11 @@ TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole
   const QString rows[] = {"run-2", perimeterRow};
   CalculatorTable *table = nullptr;
   const auto openCalculator = [&] {
-    app.container().userScope()->get<ProjectActiveHolder>().set(project);
-    canvas.openPage.open(page);
-    app.router().go(calculatorNativePath(project.uid, page.uid));
+    // The project's pages list again once another project has been open.
+    if (!RealApp::pumpUntil([&] { return !pagesOf(project.uid).empty(); }))
+      return false;
+    openCanvas(project, pagesOf(project.uid).front());
+    app.router().push(calculatorNativePath(project.uid, page.uid));
     return RealApp::pumpUntil([&] {
       table = app.findShown<CalculatorTable>();
       return table && table->tableModel().rowOf(perimeterRow) >= 0 &&
@@ -510,6 +515,14 @@ TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole
     EXPECT_TRUE(field->isVisible());
   }
 
+  // Back on the canvas that lay under the calculator, which takes a click again.
+  app.router().pop();
+  RealApp::settle();
+  ASSERT_EQ(app.router().current().location, projectCanvasHomePath(project.uid));
+  auto *shownCanvas = app.findShown<InteractiveCanvas>();
+  ASSERT_NE(shownCanvas, nullptr);
+  RealApp::click(shownCanvas);
+  RealApp::settle();
   // Another page, another project, and back.
   openCanvas(project, pagesOf(project.uid).at(1));
   openCanvas(annex, pagesOf(annex.uid).front());

@@ -39,6 +39,15 @@ namespace {
 
 QString idOrNone(const std::optional<QString> &id) { return id.value_or("none"); }
 
+// A bar is rebuilt from signals the body sends while it is being shown, when Qt still holds the
+// shell's children in a list to show: the old bar leaves the shell hidden (so that list passes it
+// by) and is deleted once the event loop is back.
+void retire(QWidget *bar) {
+  bar->hide();
+  bar->setParent(nullptr);
+  bar->deleteLater();
+}
+
 constexpr char kPlanExportPanel[] = "PlanPdfExportPanel";
 constexpr char kBuildItemPanel[] = "CalculatorBuildItemPanel";
 constexpr char kProjectMenu[] = "ProjectItemMenuButton";
@@ -349,7 +358,7 @@ void DesktopShell::rebuildTabs() {
   tabs->setProperty("key", key);
   if (m_tabs) {
     delete m_layout->replaceWidget(m_tabs, tabs); // the old widget's layout item
-    delete m_tabs;
+    retire(m_tabs);
   } else {
     m_layout->insertWidget(2, tabs);
   }
@@ -370,7 +379,10 @@ void DesktopShell::rebuildToolbar() {
   if (key == m_toolbarKey && (m_toolbar || m_section == DesktopSection::projects))
     return;
   m_toolbarKey = key;
-  delete m_toolbar;
+  if (m_toolbar) {
+    m_layout->removeWidget(m_toolbar);
+    retire(m_toolbar);
+  }
   m_toolbar = nullptr;
 
   DesktopToolbarCommands commands;
