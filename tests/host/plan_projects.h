@@ -2,6 +2,7 @@
 // application, and projects made from the plan fixtures as an import makes them.
 #pragma once
 
+#include "app/model/app_container.h"
 #include "canvas/model/canvas_scope.h"
 #include "canvas/model/canvas_session.h"
 #include "cloud/cloud_app.h"

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace tavrin {
 
@@ -46,7 +47,7 @@ private:
   StateHolder<CalculatorMode> &m_mode;
   std::vector<class QPushButton *> m_chips;
   std::array<double, 2> m_fill{};
-  std::array<class QVariantAnimation *, 2> m_fade{};
+  std::array<QVariantAnimation *, 2> m_fade{};
 };
 
 // Resize handles 10 wide over each border between two columns; a drag reports the column left
