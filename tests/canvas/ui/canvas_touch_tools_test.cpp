@@ -215,6 +215,8 @@ TEST_F(TouchToolsLook, ScreenshotsAtPhoneAndTabletWidthsInBothThemes) {
     layout->addWidget(row);
     const auto sheet = sheetWith(column, width);
     sheet->show();
+    // As tall as the panel needs at this width, description wrapped, as the phone's sheet grows.
+    sheet->setFixedHeight(sheet->layout()->totalHeightForWidth(width));
     QApplication::processEvents();
     EXPECT_EQ(panel->title()->text(), "Linear");
     EXPECT_GE(panel->title()->width(), panel->title()->sizeHint().width());
