@@ -268,6 +268,10 @@ CalculatorScreenDesktop::CalculatorScreenDesktop(CalculatorTableSource &source,
   refresh();
 }
 
+// The table saves the heights its fields still hold as it goes, and the source announces that
+// while this screen is already half gone.
+CalculatorScreenDesktop::~CalculatorScreenDesktop() { m_source.disconnect(this); }
+
 bool CalculatorScreenDesktop::showsEmptyState() const { return !m_empty->isHidden(); }
 
 void CalculatorScreenDesktop::refresh() {

@@ -102,6 +102,7 @@ public:
   CalculatorScreenDesktop(CalculatorTableSource &source, StateHolder<CalculatorMode> &mode,
                           SnackbarService *snackbar, QWidget *parent = nullptr,
                           std::optional<MeasurementRowServices> partRows = std::nullopt);
+  ~CalculatorScreenDesktop() override;
 
   CalculatorTable *table() const { return m_table; }
   TotalsBarDetailed *totalsBar() const { return m_totals; }

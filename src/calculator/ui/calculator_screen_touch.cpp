@@ -170,6 +170,10 @@ CalculatorScreenTouch::CalculatorScreenTouch(DeviceFormFactor formFactor,
   refresh();
 }
 
+// The table saves the heights its fields still hold as it goes, and the source announces that
+// while this screen is already half gone.
+CalculatorScreenTouch::~CalculatorScreenTouch() { m_source.disconnect(this); }
+
 QWidget *CalculatorScreenTouch::sidePanel() const {
   return m_side && !m_side->isHidden() ? m_side : nullptr;
 }

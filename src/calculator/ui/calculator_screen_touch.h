@@ -96,6 +96,11 @@ protected:
   CalculatorScreenTouch(DeviceFormFactor formFactor, CalculatorTableSource &source,
                         StateHolder<CalculatorMode> &mode, SnackbarService *snackbar,
                         CalculatorTouchHooks hooks, QWidget *parent);
+
+public:
+  ~CalculatorScreenTouch() override;
+
+protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   double minimumColumnWidth() const;
