@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
@@ -6,5 +7,9 @@ int main(int argc, char **argv) {
                                                                   : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Work a test's owner cancelled may still be painting on a worker (fonts, images): it ends
+  // before the application it draws with, as the application's own shutdown waits for it.
+  QThreadPool::globalInstance()->waitForDone();
+  return result;
 }
