@@ -83,11 +83,16 @@ TEST(PhoneCanvasFlow, APageIsOpenedCountedSavedAndPriced) {
   RealApp::click(panel->doneButton());
   ASSERT_TRUE(RealApp::pumpUntil(
       [&] { return screen->sheetContent() == PhoneSheetContent::saveMeasurement; }));
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return screen->sheet()->extent() == 0.2; }));
-  screen->sheet()->animateTo(0.65);
-  ASSERT_TRUE(RealApp::pumpUntil([&] { return !screen->sheet()->isAnimating(); }));
-  auto *editor = qobject_cast<SaveMeasurementView *>(screen->sheetContentWidget());
-  ASSERT_NE(editor, nullptr);
+  // The sheet opens tall enough for the whole editor: Save shows without a drag.
+  SaveMeasurementView *editor = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    editor = qobject_cast<SaveMeasurementView *>(screen->sheetContentWidget());
+    if (!editor || screen->sheet()->isAnimating())
+      return false;
+    const QWidget *save = editor->saveButton();
+    return app.window().rect().contains(
+        QRect(save->mapTo(&app.window(), QPoint(0, 0)), save->size()));
+  }));
   grabToPng(app.window(), "phone_canvas_flow_saving");
   RealApp::click(editor->saveButton());
   ASSERT_TRUE(RealApp::pumpUntil([&] {

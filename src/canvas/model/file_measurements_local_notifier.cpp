@@ -168,6 +168,8 @@ QCoro::Task<void> FileMeasurementsLocalNotifier::replayAdd(CanvasMeasurement sto
                            QStringLiteral("addMeasurement(replayAfterStale)"));
     if (!holds(written, stored.uid))
       throw std::logic_error("Unable to apply the new measurement after syncing latest data.");
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     m_services.snackbar.show(
         QStringLiteral("Could not save your last measurement after syncing. Please try again."));
@@ -310,13 +312,15 @@ QCoro::Task<ProjectPage> FileMeasurementsLocalNotifier::writePage(
     ProjectPage page, std::vector<CanvasMeasurement> measurements, QString reason) {
   // A change that is one edit of the page travels as that edit.
   const std::optional<MeasurementEdit> edit = editBetween(page.measurements, measurements);
+  // The store finishes the write whatever happens to this list; the list is not touched after it
+  // went.
   PageStore &store = m_services.pageStore;
   if (edit)
-    co_await store.applyMeasurementEdit(page, *edit, reason, false);
+    co_await m_tasks.guard(store.applyMeasurementEdit(page, *edit, reason, false));
   page.measurements = std::move(measurements);
   if (!edit)
-    co_await store.updateProjectPageMeasurements(page, reason, false);
-  const auto fetched = co_await m_services.pageStore.fetchPageById(page.projectUID, page.uid);
+    co_await m_tasks.guard(store.updateProjectPageMeasurements(page, reason, false));
+  const auto fetched = co_await m_tasks.guard(store.fetchPageById(page.projectUID, page.uid));
   const ProjectPage written = fetched.value_or(page);
   m_services.pageStore.upsertPageInState(written);
   // The store has put the change on the open page; the canvas and this list take it from there.
@@ -440,6 +444,8 @@ QCoro::Task<PartChangeOutcome> FileMeasurementsLocalNotifier::commitPartChange(
     const bool online = co_await m_services.connectivity.isOnline();
     co_return PartChangeOutcome{online ? PartChangeStatus::applied
                                        : PartChangeStatus::queuedOffline};
+  } catch (const OwnerGone &) {
+    throw;
   } catch (const std::exception &error) {
     qCWarning(lcCanvas).noquote() << reason + " failed for part " + partId + " of " + updated.uid +
                                          ": " + errorText(error);
