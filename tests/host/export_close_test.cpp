@@ -79,7 +79,11 @@ TEST_F(ExportCloseTest, ClosingTheWindowDuringAnExportQuitsAndLeavesNoFile) {
                                              Project{.uid = project, .name = "Warehouse"});
       EXPECT_TRUE(pumpUntil([&] {
         const auto &pages = flow->projects().pageLists().of(project).state().pages;
-        return pages.size() == 3 && flow->pageShown(pages.front().uid);
+        if (pages.size() != 3)
+          return false;
+        // A copy: the list is replaced while the page is awaited.
+        const QString first = pages.front().uid;
+        return flow->pageShown(first);
       }));
       QWidget *share = nullptr;
       EXPECT_TRUE(pumpUntil([&] {
