@@ -436,6 +436,13 @@ TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole
   ASSERT_FALSE(project.uid.isEmpty());
   // An estimator who has been through the tour.
   runTask(app.container().userScope()->get<OnboardingController>().complete());
+  if (GetParam()->touch) {
+    // The finished tour offers the tutorial video over everything; the estimator declines it.
+    QWidget *decline = app.await("dismissButton");
+    ASSERT_NE(decline, nullptr);
+    RealApp::click(decline);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }));
+  }
   ProjectsSession *projects = sessionOf(app);
   ASSERT_NE(projects, nullptr);
   const auto pagesOf = [&](const QString &projectId) {
@@ -546,7 +553,7 @@ TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, CalculatorHeightTyping, ::testing::Values(&kDesktop),
+INSTANTIATE_TEST_SUITE_P(Forms, CalculatorHeightTyping, ::testing::Values(&kDesktop, &kPhone),
                          [](const auto &info) { return std::string(info.param->name); });
 
 // Phones and tablets price the open page: a price edit keeps the single-page table, and the

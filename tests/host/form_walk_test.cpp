@@ -67,13 +67,6 @@ namespace {
 constexpr int kStep = 100;
 constexpr double kScaleFeet = 10;
 
-// The named widget once it shows; null when it does not.
-template <typename T = QWidget> T *await(RealApp &app, const QString &name) {
-  T *found = nullptr;
-  RealApp::pumpUntil([&] { return (found = app.find<T>(name)) != nullptr; });
-  return found;
-}
-
 // Drives the open page's canvas on one form: tools, points, saving, the calculator and sharing.
 class CanvasWalk {
 public:
@@ -113,7 +106,7 @@ public:
 
   // Presses the tool's button.
   void choose(const char *toolButton, CanvasMeasurmentType tool) {
-    QWidget *button = await(m_app, toolButton);
+    QWidget *button = m_app.await(toolButton);
     ASSERT_NE(button, nullptr) << toolButton;
     // Once nothing lies over it (a sheet settling, a passing message).
     QWidget *top = button->window();
@@ -203,17 +196,17 @@ public:
 
   // Sets the scale by two points 10 ft apart, kStep pixels apart.
   void setScaleByPoints() {
-    QWidget *scaleTool = await(m_app, "canvas_scale");
+    QWidget *scaleTool = m_app.await("canvas_scale");
     ASSERT_NE(scaleTool, nullptr);
     RealApp::click(scaleTool);
-    QWidget *byPoints = await(m_app, "scale_points_option");
+    QWidget *byPoints = m_app.await("scale_points_option");
     ASSERT_NE(byPoints, nullptr);
     RealApp::click(byPoints);
-    auto *feet = await<QLineEdit>(m_app, "Feet");
+    auto *feet = m_app.await<QLineEdit>("Feet");
     ASSERT_NE(feet, nullptr);
     RealApp::click(feet);
     RealApp::type(QString::number(kScaleFeet), RealApp::Pace::normal);
-    auto *apply = await<QPushButton>(m_app, "Set Scale");
+    auto *apply = m_app.await<QPushButton>("Set Scale");
     ASSERT_NE(apply, nullptr);
     ASSERT_TRUE(RealApp::pumpUntil([&] { return apply->isEnabled(); }));
     RealApp::click(apply);
@@ -289,18 +282,18 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
     // On a phone, whose projects list stays beneath, the finished tour offers the tutorial
     // video; the user declines. A tablet's list offers it when it shows again.
     if (QString(form.name) == kPhone.name) {
-      QWidget *decline = await(app, "dismissButton");
+      QWidget *decline = app.await("dismissButton");
       ASSERT_NE(decline, nullptr);
       RealApp::click(decline);
       ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }));
     }
     // The tour's last steps are the calculator's.
     if (app.router().current().location.startsWith("/calculator")) {
-      QWidget *back = await(app, "calculatorBack");
+      QWidget *back = app.await("calculatorBack");
       ASSERT_NE(back, nullptr);
       RealApp::click(back);
     }
-    QWidget *close = await(app, "canvasCloseButton");
+    QWidget *close = app.await("canvasCloseButton");
     ASSERT_NE(close, nullptr) << app.router().current().location.toStdString();
     RealApp::click(close);
     ASSERT_TRUE(tapPageRow(app, page.uid)) << app.router().current().location.toStdString();
@@ -354,7 +347,7 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
 
   // The calculator lists the three and prices the line at 2.50 a foot.
   if (form.touch) {
-    QWidget *entry = await(app, "canvas_calculator_pill");
+    QWidget *entry = app.await("canvas_calculator_pill");
     ASSERT_NE(entry, nullptr);
     RealApp::click(entry);
   } else {
@@ -387,11 +380,11 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
   grabToPng(app.window(), shot + "calculator");
 
   // Its table leaves as a CSV file, read back here.
-  QWidget *exportEntry = form.touch ? await(app, "calculatorShareButton")
-                                    : await<DesktopToolbarButton>(app, "Export to Excel");
+  QWidget *exportEntry = form.touch ? app.await("calculatorShareButton")
+                                    : app.await<DesktopToolbarButton>("Export to Excel");
   ASSERT_NE(exportEntry, nullptr);
   RealApp::click(exportEntry);
-  QWidget *exportButton = await(app, "exportButton");
+  QWidget *exportButton = app.await("exportButton");
   ASSERT_NE(exportButton, nullptr);
   RealApp::click(exportButton);
   QTemporaryDir out;
@@ -425,7 +418,7 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
 
   // Back on the canvas, a zoom of the user's own.
   if (form.touch) {
-    QWidget *back = await(app, "calculatorBack");
+    QWidget *back = app.await("calculatorBack");
     ASSERT_NE(back, nullptr);
     RealApp::click(back);
   } else {
@@ -439,7 +432,7 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(walk.view(), &wheel);
   } else {
-    QWidget *zoomIn = await(app, "Zoom In");
+    QWidget *zoomIn = app.await("Zoom In");
     ASSERT_NE(zoomIn, nullptr);
     RealApp::click(zoomIn);
   }
@@ -448,8 +441,8 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
 
   // The full page shared with its measurements card.
   if (form.touch) {
-    RealApp::click(await(app, "canvas_share_button"));
-    QWidget *fullPage = await(app, "shareFullPageTile");
+    RealApp::click(app.await("canvas_share_button"));
+    QWidget *fullPage = app.await("shareFullPageTile");
     ASSERT_NE(fullPage, nullptr);
     RealApp::click(fullPage);
     SharePreviewScreen *preview = nullptr;
@@ -459,7 +452,7 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
     grabToPng(app.window(), shot + "share_preview");
     RealApp::click(preview->findChild<QWidget *>("backButton"));
     ASSERT_TRUE(walk.shows(page.uid));
-    QWidget *sheet = await(app, "shareBottomSheet");
+    QWidget *sheet = app.await("shareBottomSheet");
     ASSERT_NE(sheet, nullptr);
     RealApp::click(sheet->findChild<QWidget *>("closeButton"));
     ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("shareBottomSheet"); }));
@@ -468,14 +461,14 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
     ASSERT_TRUE(RealApp::pumpUntil(
         [&] { return (share = app.find("shareButton")) && share->isEnabled(); }));
     RealApp::click(share);
-    QWidget *open = await(app, "Preview " + page.name);
+    QWidget *open = app.await("Preview " + page.name);
     ASSERT_NE(open, nullptr);
     RealApp::click(open);
     PlanPageExportPreview *preview = nullptr;
     ASSERT_TRUE(RealApp::pumpUntil(
         [&] { return (preview = app.findShown<PlanPageExportPreview>()) && preview->card(); }));
     grabToPng(app.window(), shot + "share_preview");
-    RealApp::click(await(app, "Back to pages"));
+    RealApp::click(app.await("Back to pages"));
     auto *panel = app.findShown<PlanPdfExportPanel>();
     ASSERT_NE(panel, nullptr);
     RealApp::click(panel->findChild<SharePreviewCloseButton *>());
@@ -487,7 +480,7 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
   // Closing the canvas leads back to the project: its pages on phones and tablets, the projects
   // on desktops, whose shell has no page list of its own.
   if (form.touch) {
-    RealApp::click(await(app, "canvasCloseButton"));
+    RealApp::click(app.await("canvasCloseButton"));
     ASSERT_TRUE(RealApp::pumpUntil([&] { return !shownTouchCanvas(app); }));
     EXPECT_TRUE(RealApp::pumpUntil([&] {
       for (PageListTile *shown : app.window().findChildren<PageListTile *>())
@@ -525,7 +518,7 @@ TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
   ASSERT_TRUE(RealApp::pumpUntil([&] { return onboarding.state().completed; }));
 
   // The prompt that follows shows on top of everything while it takes taps.
-  QWidget *card = await(app, "tutorialPromptCard");
+  QWidget *card = app.await("tutorialPromptCard");
   ASSERT_NE(card, nullptr);
   QWidget *decline = card->findChild<QWidget *>("dismissButton");
   ASSERT_NE(decline, nullptr);

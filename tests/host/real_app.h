@@ -57,6 +57,12 @@ public:
   template <typename T = QWidget> T *find(const QString &name) const {
     return qobject_cast<T *>(findWidget(name, &T::staticMetaObject));
   }
+  // The named widget once it shows, waiting up to kPumpBound; null when it does not.
+  template <typename T = QWidget> T *await(const QString &name) const {
+    T *found = nullptr;
+    pumpUntil([&] { return (found = find<T>(name)) != nullptr; });
+    return found;
+  }
   // The first visible widget of type T anywhere on screen; null when none shows.
   template <typename T> T *findShown() const {
     return qobject_cast<T *>(findWidget({}, &T::staticMetaObject));

@@ -39,6 +39,16 @@ using Control = CalculatorTable::Control;
 constexpr int kRowHeight = 44;
 constexpr int kControl = kRowControlBox;
 constexpr int kEye = 28;
+// The eye button's room from the cell's right edge and from the value beside it. A phone's
+// Total Price column is narrow and keeps its width for the value.
+struct EyeSpacing {
+  int edge;
+  int gap;
+};
+EyeSpacing eyeSpacing(const QWidget &table) {
+  return layoutAround(&table).formFactor == DeviceFormFactor::phone ? EyeSpacing{2, 2}
+                                                                     : EyeSpacing{8, 6};
+}
 constexpr int kPartMenuDesktop = 24;
 constexpr int kPartMenuTouch = 44;
 // Where a wall-height cell's name line starts (its margin and padding) and how high it is for
@@ -727,7 +737,8 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
     if (!hasEye)
       return {};
     const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::total));
-    return QRect(cell.right() - 8 - kEye, cell.center().y() - kEye / 2, kEye, kEye);
+    return QRect(cell.right() - eyeSpacing(*this).edge - kEye, cell.center().y() - kEye / 2, kEye,
+                 kEye);
   }
   const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::item));
   if (control == Control::partMenu) {
@@ -784,7 +795,7 @@ QRect CalculatorTable::valueRect(const QModelIndex &index) const {
   QRect rect = visualRect(index);
   const QRect eye = controlRect(index.row(), Control::eye);
   if (index.column() == CalculatorTableModel::total && !eye.isEmpty())
-    rect.setRight(eye.left() - 6);
+    rect.setRight(eye.left() - eyeSpacing(*this).gap);
   return rect;
 }
 

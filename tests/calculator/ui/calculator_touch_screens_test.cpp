@@ -130,13 +130,15 @@ QStringList sizeFaults(CalculatorTable &table) {
   return faults;
 }
 
-// Names of the lengths estimators give them, prices with cents and saved heights.
+// Names of the lengths estimators give them, prices with cents, a four-digit total and saved
+// heights.
 CalculatorTableInputs namedRows(CalculatorTableInputs inputs) {
   inputs.items[0].name = "Wall Run North";
   inputs.items[3].name = "Slab Zone East";
   inputs.items[6].name = "Renamed Linear run";
   inputs.items[6].cost = 12.5;
   inputs.items[6].wallHeightFt = 11 + 2.0 / 12;
+  inputs.items[8].qty = 48; // labour in the thousands, beside its eye button
   return inputs;
 }
 
@@ -158,9 +160,8 @@ TEST(CalculatorSizes, EveryFormShowsWholeNumbersAndNamesWhileThereIsRoom) {
     for (const QString &fault : sizeFaults(*screen->table()))
       ADD_FAILURE() << fault.toStdString();
   }
-  // The phone is left out for now: its Total Price column (81 wide beside the eye button) still
-  // cuts a three-digit total ("200.…"), an open fault of the phone's column widths.
-  for (const auto &[form, size] : {std::pair{DeviceFormFactor::tablet, QSize(1024, 1366)}}) {
+  for (const auto &[form, size] : {std::pair{DeviceFormFactor::phone, QSize(390, 844)},
+                                   std::pair{DeviceFormFactor::tablet, QSize(1024, 1366)}}) {
     SCOPED_TRACE(int(form));
     TouchCalculator touch(form, size);
     CalculatorTableInputs inputs = namedRows(touch.source.inputs);
