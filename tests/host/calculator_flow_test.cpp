@@ -553,7 +553,8 @@ TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, CalculatorHeightTyping, ::testing::Values(&kDesktop, &kPhone),
+INSTANTIATE_TEST_SUITE_P(Forms, CalculatorHeightTyping,
+                         ::testing::Values(&kDesktop, &kPhone, &kTabletPortrait),
                          [](const auto &info) { return std::string(info.param->name); });
 
 // Phones and tablets price the open page: a price edit keeps the single-page table, and the

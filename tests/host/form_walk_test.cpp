@@ -7,8 +7,8 @@
 // had, and closing it leads back to the project.
 #include "app_forms.h"
 #include "app_walk.h"
-#include "real_app.h"
 #include "host/root_window.h"
+#include "real_app.h"
 #include "warehouse_project.h"
 
 #include "accounts/model/onboarding.h"

@@ -47,7 +47,7 @@ struct EyeSpacing {
 };
 EyeSpacing eyeSpacing(const QWidget &table) {
   return layoutAround(&table).formFactor == DeviceFormFactor::phone ? EyeSpacing{2, 2}
-                                                                     : EyeSpacing{8, 6};
+                                                                    : EyeSpacing{8, 6};
 }
 constexpr int kPartMenuDesktop = 24;
 constexpr int kPartMenuTouch = 44;
@@ -464,6 +464,10 @@ int CalculatorTable::nameLineHeight(int row) const {
   return part ? std::max(kNameLineHeight, partMenuSize()) : kNameLineHeight;
 }
 
+bool CalculatorTable::controlsTakeRoom(int row) const {
+  return row == m_hoverRow || layoutAround(this).formFactor == DeviceFormFactor::desktop;
+}
+
 int CalculatorTable::partMenuSize() const {
   return layoutAround(this).formFactor == DeviceFormFactor::desktop ? kPartMenuDesktop
                                                                     : kPartMenuTouch;
@@ -626,7 +630,7 @@ void CalculatorTable::placeItemCell(int row) {
   const int indent = item->derived ? 20 + item->depth() * 14 : breakdown + 16;
   int controls = 0;
   for (Control control : {Control::up, Control::down, Control::close})
-    controls += controlRect(row, control).isEmpty() ? 0 : kControl;
+    controls += controlRect(row, control).isEmpty() || !controlsTakeRoom(row) ? 0 : kControl;
   if (cell->wall) {
     // Only the name line is indented and kept clear of the controls: the field under it takes
     // the whole cell, so a phone's narrow column still shows a whole height.
@@ -786,7 +790,8 @@ QRect CalculatorTable::itemNameRect(int row) const {
                   indicatorWidth(indicator));
   }
   for (Control control : {Control::up, Control::down, Control::close, Control::partMenu})
-    if (const QRect r = controlRect(row, control); !r.isEmpty())
+    if (const QRect r = controlRect(row, control);
+        !r.isEmpty() && (control == Control::partMenu || controlsTakeRoom(row)))
       inner.setRight(std::min(inner.right(), r.left() - 4));
   return inner;
 }
@@ -953,8 +958,16 @@ void CalculatorTable::commitCell(const QModelIndex &index, const QString &text) 
 void CalculatorTable::setHoverRow(int row) {
   if (row == m_hoverRow)
     return;
+  const int left = m_hoverRow;
   m_hoverRow = row;
   m_fade->restart(row >= 0);
+  if (layoutAround(this).formFactor != DeviceFormFactor::desktop) {
+    // The names of the row left and the row touched make or give back room for the controls.
+    for (const int changed : {left, row})
+      if (changed >= 0 && changed < m_model.rowCount())
+        placeItemCell(changed);
+    viewport()->update();
+  }
 }
 
 double CalculatorTable::hoverOpacity() const { return m_fade->opacity(); }

@@ -117,6 +117,10 @@ private:
   MeasurementComponentMenu *makePartMenu(const QString &rowId, const PartMenuKey &key);
   // 24 on desktop, 44 on phones and tablets (a finger's reach).
   int partMenuSize() const;
+  // Whether a row's hover controls (move arrows, remove) keep their room beside its name: always
+  // on desktop; on touch forms, whose narrow columns would leave a name no room, only on the row
+  // last touched, where they show.
+  bool controlsTakeRoom(int row) const;
   // How high a wall-height cell's name line is: the part menu's size where the row has one.
   int nameLineHeight(int row) const;
   // The part row `rowId` stands for now, with its page; none when it is gone.

@@ -172,6 +172,46 @@ TEST(CalculatorSizes, EveryFormShowsWholeNumbersAndNamesWhileThereIsRoom) {
   }
 }
 
+// A phone's item column is narrow: the move and remove controls, which show on the row last
+// touched, take room beside a name only there, so every other name still reads.
+TEST(CalculatorTouchScreens, PhoneNamesGiveRoomToControlsOnlyOnTheTouchedRow) {
+  TouchCalculator phone(DeviceFormFactor::phone, {390, 844});
+  CalculatorTable *table = phone.screen->table();
+  const CalculatorTableModel &model = table->tableModel();
+  const auto nameOf = [&](const QString &rowId) {
+    return table->shownText(model.index(model.rowOf(rowId), CalculatorTableModel::item));
+  };
+  // Kitchen and its attached tile adhesive have move arrows; the labour row a remove button too.
+  for (const QString &rowId : {"a1", "manual_1"}) {
+    SCOPED_TRACE(rowId.toStdString());
+    const QString name =
+        model.index(model.rowOf(rowId), CalculatorTableModel::item).data().toString();
+    EXPECT_TRUE(nameOf(rowId).startsWith(name.left(4))) << nameOf(rowId).toStdString();
+  }
+  int tile = -1;
+  for (int row = 0; row < model.rowCount(); ++row)
+    if (model.index(row, CalculatorTableModel::item).data().toString() == "Tile adhesive")
+      tile = row;
+  ASSERT_GE(tile, 0);
+  EXPECT_TRUE(table->shownText(model.index(tile, CalculatorTableModel::item)).startsWith("Tile"));
+
+  // Touched, the kitchen row shows its arrows, and its name ends short of them.
+  const int kitchen = model.rowOf("a1");
+  const QRect cell = table->visualRect(model.index(kitchen, CalculatorTableModel::item));
+  QTest::mouseMove(table->viewport(), cell.center());
+  settleScreen();
+  const QRect up = table->controlRect(kitchen, CalculatorTable::Control::up);
+  ASSERT_FALSE(up.isEmpty());
+  EXPECT_LT(table->itemNameRect(kitchen).right(), up.left());
+  EXPECT_TRUE(table->controlEnabled(kitchen, CalculatorTable::Control::down));
+  // Another row touched gives the kitchen's name its room back.
+  const int labour = model.rowOf("manual_1");
+  QTest::mouseMove(table->viewport(),
+                   table->visualRect(model.index(labour, CalculatorTableModel::item)).center());
+  settleScreen();
+  EXPECT_GE(table->itemNameRect(kitchen).right(), up.left());
+}
+
 TEST(CalculatorTouchScreens, APriceEditKeepsTheSinglePageLayout) {
   TouchCalculator phone(DeviceFormFactor::phone, {390, 844});
   CalculatorTable *table = phone.screen->table();
