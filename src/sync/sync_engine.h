@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
 
@@ -47,6 +49,22 @@ struct SyncEngineServices {
   RandomSource &random = RandomSource::system();
   // The versioned functions' client; one of its own over `app` when null.
   VersionedSyncApi *api = nullptr;
+};
+
+// What a caller waiting for the end of a pull awaits: it opens once, however often it is opened.
+class PullEndGate : public QObject {
+  Q_OBJECT
+public:
+  void open() {
+    if (!std::exchange(m_opened, true))
+      emit opened();
+  }
+
+signals:
+  void opened();
+
+private:
+  bool m_opened = false;
 };
 
 class SyncEngine : public QObject {
@@ -179,6 +197,14 @@ private:
   bool m_wokenDuringDrain = false;
   bool m_pullRunning = false;
   bool m_queuedForcePull = false;
+  // Pulls begun and ended, so that a forced pull asked for while another runs can wait for the
+  // one queued after it.
+  int64_t m_pullsStarted = 0;
+  int64_t m_pullsEnded = 0;
+  // Resumes once the pull under way has ended, or once the engine's work ends.
+  QCoro::Task<void> waitForPullEnd();
+  // One gate per waiter, opened when a pull ends.
+  std::vector<std::weak_ptr<PullEndGate>> m_pullEndGates;
   int m_cyclesRunning = 0;
   // Projects whose sync state the running drain round recounts when it ends.
   QSet<QString> m_recalcAfterRound;

@@ -173,13 +173,19 @@ QCoro::Task<void> SyncEngine::recalcProjectSyncState(QString projectId) {
 
 QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
   if (m_pullRunning) {
-    if (force) {
-      m_queuedForcePull = true;
-      qCDebug(lcSync).noquote() << "[Sync][Pull] already running → queued force refresh";
-    }
+    if (!force)
+      co_return;
+    m_queuedForcePull = true;
+    qCDebug(lcSync).noquote() << "[Sync][Pull] already running → queued force refresh";
+    // The pull under way may have read the cloud before what the caller wants from it: a forced
+    // pull answers once the one queued after it has ended, or was dropped with the session.
+    const int64_t queued = m_pullsStarted + 1;
+    while (m_pullsEnded < queued && (m_pullsStarted >= queued || m_queuedForcePull))
+      co_await waitForPullEnd();
     co_return;
   }
   m_pullRunning = true;
+  ++m_pullsStarted;
   const int generation = m_generation;
   try {
     co_await m_tasks.guard(m_pull->pull(force, generation));
@@ -192,12 +198,29 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
     noteOutcome(&error);
   }
   m_pullRunning = false;
+  ++m_pullsEnded;
   m_lastPullAt = m_clock.now();
-  if (m_queuedForcePull && generation == m_generation) {
+  if (m_queuedForcePull) {
     m_queuedForcePull = false;
-    pullFromServer(true);
+    if (generation == m_generation)
+      pullFromServer(true);
   }
+  for (const std::weak_ptr<PullEndGate> &gate : std::exchange(m_pullEndGates, {}))
+    if (const std::shared_ptr<PullEndGate> waiting = gate.lock())
+      waiting->open();
   emit workFinished();
+}
+
+namespace {
+QCoro::Task<void> openingOf(PullEndGate *gate) { co_await qCoro(gate, &PullEndGate::opened); }
+} // namespace
+
+QCoro::Task<void> SyncEngine::waitForPullEnd() {
+  auto gate = std::make_shared<PullEndGate>();
+  m_pullEndGates.push_back(gate);
+  PullEndGate *waiting = gate.get();
+  // The engine's work ending opens it too: the wait then ends with OwnerGone.
+  co_await m_tasks.guard(openingOf(waiting), [waiting] { waiting->open(); });
 }
 
 // The cloud preferences become the local row, unless a local change is still on its way.

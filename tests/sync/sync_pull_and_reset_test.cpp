@@ -69,6 +69,18 @@ TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {
   EXPECT_EQ(db->projectEntitys().getByKey("p9")->totalPages, 1);
 }
 
+// "Sync from cloud" pressed while a pull runs: the forced pull answers only once a pull begun
+// after it has ended, so what the cloud held when it was asked for is stored by then.
+TEST_F(SyncPullTest, AForcedPullAskedForWhileAnotherRunsAnswersAfterTheNextOne) {
+  auto other = deviceWithProjectElsewhere();
+  server().injectFault({"/v1/", milliseconds(300), "", 1});
+  QCoro::Task<void> running = engine->pullFromServer(true);
+  runTask(engine->pullFromServer(true));
+  EXPECT_TRUE(db->projectEntitys().getByKey("p9"));
+  EXPECT_EQ(tracedCount("[Sync][Pull] start for uid="), 2);
+  runTask(std::move(running));
+}
+
 // The statistics cannot be stored (a local database error): the pull still brings the projects.
 TEST_F(SyncPullTest, AStatsStepThatFailsLocallyLetsThePullGoOn) {
   runTask(app->documents().set(FirebasePaths::userStatsDoc(uid), {{"totalProjects", 3}}));
