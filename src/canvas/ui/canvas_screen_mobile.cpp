@@ -125,6 +125,8 @@ void CanvasScreenMobile::canvasClosing() {
   m_tour = nullptr;
   delete m_noteOverlay;
   dropContent(true);
+  for (const QPointer<QWidget> &dropped : std::exchange(m_droppedContent, {}))
+    delete dropped.data();
   delete m_toolRow;
   m_toolRow = nullptr;
   delete m_canvas;
@@ -190,10 +192,13 @@ void CanvasScreenMobile::dropContent(bool now) {
   if (QWidget *host = m_scroll ? static_cast<QWidget *>(m_scroll) : m_contentWidget.data()) {
     host->hide();
     m_sheet->body()->removeWidget(host);
-    if (now)
+    if (now) {
       delete host;
-    else
+    } else {
       host->deleteLater();
+      std::erase_if(m_droppedContent, [](const QPointer<QWidget> &gone) { return !gone; });
+      m_droppedContent.emplace_back(host);
+    }
   }
   m_scroll = nullptr;
   m_contentWidget = nullptr;

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QScrollArea;
 
 namespace tavrin {
@@ -87,6 +89,9 @@ private:
   PhoneBottomSheet *m_sheet = nullptr;
   QScrollArea *m_scroll = nullptr; // the list and the save editor scroll in the sheet
   QPointer<QWidget> m_contentWidget;
+  // Contents replaced and not yet deleted (a panel may have asked for its own replacement): they
+  // still follow the open page until they go.
+  std::vector<QPointer<QWidget>> m_droppedContent;
   PhoneSheetContent m_content = PhoneSheetContent::collapsedHeader;
   bool m_contentShown = false;
   std::optional<double> m_returnAfterEditor; // set while the sheet is grown for the save editor

@@ -12,6 +12,7 @@
 #include "canvas/ui/scale_toolbar_row.h"
 #include "canvas_fakes.h"
 #include "measurement_fixtures.h"
+#include "shared/ui/measurement_list_item.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -120,6 +121,28 @@ TEST_F(CanvasScreenMobileTest, ToolRowAndPillShowOnlyAboveTheLowestSizes) {
   providers.draggableSheetMode.set(MeasurementSheetMode::editing);
   EXPECT_FALSE(screen->toolRow()->isVisible());
   EXPECT_EQ(screen->sheetContent(), PhoneSheetContent::saveMeasurement);
+}
+
+// A list replaced just before the screen goes, its deletion still queued, no longer follows the
+// open page when the screen closes it: nothing rebuilds in a window that is going.
+TEST_F(CanvasScreenMobileTest, AReplacedListIsGoneBeforeTheScreenClosesThePage) {
+  auto screen = open();
+  screen->sheet()->jumpTo(0.4);
+  ASSERT_EQ(screen->sheetContent(), PhoneSheetContent::list);
+  providers.draggableSheetMode.set(MeasurementSheetMode::editing);
+  ASSERT_EQ(screen->sheetContent(), PhoneSheetContent::saveMeasurement);
+  int rowsAtClose = -1;
+  QObject watch;
+  QObject::connect(&providers.activePage, &StateHolderSignals::changed, &watch, [&] {
+    if (!providers.activePage.value()) {
+      const QWidgetList widgets = QApplication::allWidgets();
+      rowsAtClose = int(std::count_if(widgets.begin(), widgets.end(), [](QWidget *widget) {
+        return qobject_cast<MeasurementListItem *>(widget) != nullptr;
+      }));
+    }
+  });
+  screen.reset();
+  EXPECT_EQ(rowsAtClose, 0);
 }
 
 TEST_F(CanvasScreenMobileTest, ThePillOpensTheCalculatorOfTheOpenPage) {
