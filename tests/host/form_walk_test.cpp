@@ -507,13 +507,11 @@ TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
   RealApp::settle();
   signUpOnScreens(app, "Ann Builder", "ann@example.com", "secret-pass");
   // The first bubble, shown in full: it may be rebuilt while the list settles.
-  QPushButton *skip = nullptr;
-  ASSERT_TRUE(RealApp::pumpUntil([&] {
+  RealApp::clickShown([&]() -> QWidget * {
     auto *overlay = app.findShown<OnboardingOverlay>();
-    skip = app.find<QPushButton>("onboardingSkip");
-    return overlay && overlay->revealed() == 1.0 && skip;
-  }));
-  RealApp::click(skip);
+    return overlay && overlay->revealed() == 1.0 ? app.find<QPushButton>("onboardingSkip")
+                                                 : nullptr;
+  });
   auto &onboarding = app.container().userScope()->get<OnboardingController>();
   ASSERT_TRUE(RealApp::pumpUntil([&] { return onboarding.state().completed; }));
 
@@ -531,14 +529,13 @@ TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
   ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }));
   RealApp::settle();
 
-  ProjectSlidableItem *row = nullptr;
-  ASSERT_TRUE(RealApp::pumpUntil([&] {
+  // The sample's row; the list may be built again as the cloud answers.
+  RealApp::clickShown([&]() -> QWidget * {
     for (auto *shown : app.window().findChildren<ProjectSlidableItem *>())
       if (!shown->visibleRegion().isEmpty() && shown->project().isDemo)
-        row = shown;
-    return row != nullptr;
-  }));
-  RealApp::click(row->findChild<QWidget *>("projectRowCard"));
+        return shown->findChild<QWidget *>("projectRowCard");
+    return nullptr;
+  });
   EXPECT_TRUE(RealApp::pumpUntil([&] { return app.findShown<ProjectDetailScreenView>(); }))
       << app.router().current().location.toStdString();
   grabToPng(app.window(), QString("tour_skip_%1_detail").arg(form.name));

@@ -165,6 +165,24 @@ void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
   QTest::mouseClick(top->windowHandle(), button, {}, inTop);
 }
 
+void RealApp::clickShown(const std::function<QWidget *()> &find) {
+  const QDeadlineTimer bound(kPumpBound);
+  for (;;) {
+    QWidget *target = nullptr;
+    pumpUntil([&] { return (target = find()) != nullptr; },
+              std::chrono::milliseconds(std::max<qint64>(0, bound.remainingTime())));
+    if (!target)
+      throw std::invalid_argument("Nothing to click showed");
+    try {
+      click(target);
+      return;
+    } catch (const std::invalid_argument &) {
+      if (bound.hasExpired())
+        throw;
+    }
+  }
+}
+
 void RealApp::type(const QString &text, Pace pace, bool enter) {
   const auto key = [pace](Qt::Key code, const QString &character) {
     QWindow *window = QGuiApplication::focusWindow();

@@ -80,6 +80,10 @@ public:
   // Throws when the widget went away or was hidden meanwhile.
   static void click(QWidget *widget, QPoint at = QPoint(-1, -1),
                     Qt::MouseButton button = Qt::LeftButton);
+  // Clicks what `find` answers once it shows, and finds it again when it went away before the
+  // press (a list rebuilt by a sync answer, a bubble placed again): a person taps what shows now.
+  // Throws when nothing shows within kPumpBound.
+  static void clickShown(const std::function<QWidget *()> &find);
 
   // How fast `type` types: `full` gives every key before anything else runs; `normal` lets the
   // events each key queues run before the next; `person` waits 150 ms between keys with the event
