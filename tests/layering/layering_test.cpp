@@ -163,8 +163,7 @@ struct FeatureUses {
   std::map<std::pair<std::string, std::string>, std::string> byInclude;
   std::map<std::pair<std::string, std::string>, std::string> byLink;
 
-  void add(const std::string &from, const std::string &to, const std::string &where,
-           bool include) {
+  void add(const std::string &from, const std::string &to, const std::string &where, bool include) {
     if (from != to)
       (include ? byInclude : byLink).emplace(std::pair(from, to), where);
   }
@@ -204,7 +203,8 @@ std::vector<std::string> layeringViolations(const fs::path &src, const std::vect
   FeatureUses features;
   for (const Tier &tier : tiers) {
     for (const Tier &other : tiers) {
-      if (other.level <= tier.level && links.direct.at(tier.folder).contains(targetOf(other.folder)))
+      if (other.level <= tier.level &&
+          links.direct.at(tier.folder).contains(targetOf(other.folder)))
         features.add(featureOf(tier.folder), featureOf(other.folder),
                      "src/" + tier.folder + "/CMakeLists.txt", false);
     }
@@ -297,16 +297,21 @@ TEST(Layering, EveryIncludeUnderSrcRespectsTheTiers) {
   EXPECT_TRUE(violations.empty()) << joined(violations);
 }
 
+// A writer of files under `src` that makes their folders.
+auto writerUnder(const fs::path &src) {
+  return [src](const std::string &name, const std::string &text) {
+    fs::create_directories((src / name).parent_path());
+    std::ofstream(src / name) << text;
+  };
+}
+
 TEST(Layering, ReportsEveryKindOfBreakWithFileAndLine) {
   QTemporaryDir dir;
   const fs::path src = dir.filePath("src").toStdString();
   const std::vector<Tier> tiers{{0, "support"},  {1, "domain"},    {1, "cloud_server"},
                                 {1, "geometry"}, {1, "unwritten"}, {2, "app/model"},
                                 {3, "app/ui"}};
-  const auto write = [&src](const std::string &name, const std::string &text) {
-    fs::create_directories((src / name).parent_path());
-    std::ofstream(src / name) << text;
-  };
+  const auto write = writerUnder(src);
   write("support/CMakeLists.txt", "tavrin_library(support DEPS Qt6::Core)\n");
   write("domain/CMakeLists.txt", "tavrin_library(domain DEPS tavrin_support Qt6::Core)\n");
   write("cloud_server/CMakeLists.txt", "tavrin_library(cloud_server DEPS tavrin_support)\n");
@@ -354,10 +359,7 @@ TEST(Layering, FeaturesOfOneTierIncludeOnlyWhatTheyDeclareAndNeverInACycle) {
   const std::vector<Tier> tiers{{0, "support"},     {1, "alpha/model"}, {1, "beta/model"},
                                 {1, "gamma/model"}, {1, "delta/model"}, {2, "shared/ui"},
                                 {3, "alpha/ui"},    {3, "beta/ui"}};
-  const auto write = [&src](const std::string &name, const std::string &text) {
-    fs::create_directories((src / name).parent_path());
-    std::ofstream(src / name) << text;
-  };
+  const auto write = writerUnder(src);
   write("support/CMakeLists.txt", "tavrin_library(support DEPS Qt6::Core)\n");
   write("alpha/model/CMakeLists.txt", "tavrin_library(alpha_model DEPS tavrin_support)\n");
   write("beta/model/CMakeLists.txt",
@@ -433,10 +435,7 @@ TEST(Layering, FeaturesCountingModelAndScreensTogetherUseEachOtherInNoCycle) {
     SCOPED_TRACE(c.what);
     QTemporaryDir dir;
     const fs::path src = dir.filePath("src").toStdString();
-    const auto write = [&src](const std::string &name, const std::string &text) {
-      fs::create_directories((src / name).parent_path());
-      std::ofstream(src / name) << text;
-    };
+    const auto write = writerUnder(src);
     write("support/CMakeLists.txt", "tavrin_library(support DEPS Qt6::Core)\n");
     write("alpha/model/CMakeLists.txt", "tavrin_library(alpha_model DEPS tavrin_support)\n");
     write("beta/model/CMakeLists.txt",

@@ -76,4 +76,15 @@ Map SyncEngineTest::measurementOp(const QString &id, const QString &label,
 
 int SyncEngineTest::tracedCount(const QString &part) const { return traced.count(part); }
 
+std::unique_ptr<CloudApp> SyncEngineTest::deviceWithProjectElsewhere() {
+  auto other = device("b");
+  signIn(*other);
+  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
+                                 {{"uid", "p9"},
+                                  {"name", "Elsewhere"},
+                                  {"status", "Ongoing"},
+                                  {"measurementSystem", "imperial"}}));
+  return other;
+}
+
 } // namespace tavrin::test

@@ -305,13 +305,7 @@ TEST_F(SyncEngineLoopTest, ARowWaitingForTheNetworkLeavesWhenTheCloudAnswersAgai
 // Nothing of the device's own waits, but the pull at start found it offline: the probe notices
 // the cloud's return and the pull brings what another device wrote meanwhile.
 TEST_F(SyncEngineLoopTest, APullThatFoundTheDeviceOfflineRunsWhenTheCloudAnswersAgain) {
-  auto other = device("b");
-  signIn(*other);
-  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
-                                 {{"uid", "p9"},
-                                  {"name", "Elsewhere"},
-                                  {"status", "Ongoing"},
-                                  {"measurementSystem", "imperial"}}));
+  auto other = deviceWithProjectElsewhere();
   connectivity.online = false;
   runTask(engine->start());
   settle();

@@ -39,17 +39,6 @@ protected:
       db->projectEntitys().put(row);
     });
   }
-  // The user's other device, once it has written the project "p9" named "Elsewhere".
-  std::unique_ptr<CloudApp> deviceWithProjectElsewhere() {
-    auto other = device("b");
-    signIn(*other);
-    runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
-                                   {{"uid", "p9"},
-                                    {"name", "Elsewhere"},
-                                    {"status", "Ongoing"},
-                                    {"measurementSystem", "imperial"}}));
-    return other;
-  }
 };
 
 TEST_F(SyncPullTest, APullBringsAnotherDevicesProjectsAndPages) {

@@ -511,7 +511,7 @@ MeasurementComponentMenu *CalculatorTable::makePartMenu(const QString &rowId,
   auto *menu = new MeasurementComponentMenu(key.label, key.removable);
   menu->setObjectName("calculatorPartMenu");
   menu->setFixedSize(partMenuSize(), partMenuSize());
-  menu->setProperty("partKey", key.label + (key.removable ? "+" : "-"));
+  menu->setProperty("partKey", key.text());
   connect(menu, &MeasurementComponentMenu::renameRequested, this,
           [this, rowId] { runDetached(changePart(rowId, false), "Renaming a part"); });
   connect(menu, &MeasurementComponentMenu::removeRequested, this,
@@ -577,7 +577,7 @@ void CalculatorTable::placeItemCell(int row) {
   if (!item || kind == Kind::attached)
     return;
   const std::optional<PartMenuKey> part = partMenuKey(row);
-  const QString partKey = part ? part->label + (part->removable ? "+" : "-") : QString();
+  const QString partKey = part ? part->text() : QString();
   // Only what this table placed: an open editor (a manual row's name) is the user's.
   QWidget *shown = indexWidget(index);
   if (!qobject_cast<MeasurementComponentMenu *>(shown) && !dynamic_cast<ItemCellWidget *>(shown))
@@ -615,7 +615,6 @@ void CalculatorTable::placeItemCell(int row) {
       });
       connect(cell->wall, &PerimeterNameCell::escaped, this, [this, id] { revertWallHeight(id); });
       cell->line->addWidget(cell->wall, 1);
-      m_wallCells[id] = cell->wall;
     } else {
       cell->name = new QLabel;
       cell->name->setFont(appFont(13, 600));
@@ -639,10 +638,6 @@ void CalculatorTable::placeItemCell(int row) {
     cell->wall->setLabelInsets(indent, controls + (part ? partMenuSize() - 2 : 0),
                                nameLineHeight(row));
     cell->menuCentre = markLine(row) - visualRect(index).top();
-  } else {
-    cell->column->setContentsMargins(10 + indent, 2, 8 + controls + (part ? partMenuSize() : 0), 2);
-  }
-  if (cell->wall) {
     WallHeightField &field =
         m_wallFields.try_emplace(item->id, WallHeightField(item->system, item->wallHeightFt))
             .first->second;
@@ -652,6 +647,7 @@ void CalculatorTable::placeItemCell(int row) {
     cell->wall->refresh(field, focused);
     m_wallCells[item->id] = cell->wall;
   } else {
+    cell->column->setContentsMargins(10 + indent, 2, 8 + controls + (part ? partMenuSize() : 0), 2);
     cell->name->setText(item->name);
   }
   // The switch under the name, rebuilt when the mode changed.

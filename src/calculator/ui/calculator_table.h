@@ -107,6 +107,8 @@ private:
   struct PartMenuKey {
     QString label;
     bool removable = false;
+    // What a menu made for this key carries, to tell whether it still serves.
+    QString text() const { return label + (removable ? "+" : "-"); }
   };
   void layOutRows();
   void placeCellWidgets();
