@@ -36,6 +36,7 @@
 #include "projects/ui/project_sheets.h"
 #include "projects/ui/projects_scope.h"
 #include "storage/local_database_provider.h"
+#include "support/task_scope.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -173,15 +174,17 @@ TavrinHost::~TavrinHost() {
 
 void TavrinHost::letCancelledWorkEnd() {
   // The screens' work ended with them (an export's save dialog closed, its rendering stopped), but
-  // it unwinds only as the pages it waits for come back from the workers: wait for those, so its
-  // temporary files go and nothing runs on into what the container is about to destroy.
+  // it unwinds only as the pages it waits for come back from the workers, the shared ones and an
+  // export's own writer: wait for those, so its temporary files go and nothing runs on into what
+  // the container (and the process's exit) is about to destroy.
   const QDeadlineTimer bound(kCancelledWorkBound);
   do {
     QEventLoop turn;
     QTimer::singleShot(20, &turn, &QEventLoop::quit);
     turn.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  } while (QThreadPool::globalInstance()->activeThreadCount() > 0 && !bound.hasExpired());
+  } while ((QThreadPool::globalInstance()->activeThreadCount() > 0 || UnwindingWork::anyHeld()) &&
+           !bound.hasExpired());
   QCoreApplication::sendPostedEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -7,6 +7,7 @@
 
 #include "support/coro.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,21 @@ namespace tavrin {
 // A handler that touches the owner lets it pass (`catch (const OwnerGone &) { throw; }`).
 struct OwnerGone : std::runtime_error {
   OwnerGone() : std::runtime_error("The work's owner was closed while it waited.") {}
+};
+
+// Held by work that runs on after its owner went, until it unwinds: a cancelled export's
+// document, whose worker finishes the page it is writing. The application waits until none is
+// held before it destroys what that work may still touch.
+class UnwindingWork {
+public:
+  UnwindingWork() { s_held.fetch_add(1); }
+  ~UnwindingWork() { s_held.fetch_sub(1); }
+  UnwindingWork(const UnwindingWork &) = delete;
+  UnwindingWork &operator=(const UnwindingWork &) = delete;
+  static bool anyHeld() { return s_held.load() > 0; }
+
+private:
+  static inline std::atomic<int> s_held{0};
 };
 
 class TaskScope {

@@ -11,6 +11,7 @@
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 #include "real_app.h"
+#include "support/task_scope.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -135,6 +136,7 @@ TEST_F(ExportCloseTest, ClosingTheWindowDuringAnExportQuitsAndLeavesNoFile) {
       return quitCode;
     };
     EXPECT_EQ(runTavrin({"tavrin"}, env), 0);
+    EXPECT_FALSE(UnwindingWork::anyHeld()); // the export's writer ended before the application
     EXPECT_TRUE(exporting);
     EXPECT_EQ(quitCode, 0);
     if (!atDialog) // the export does not go on to ask where to save

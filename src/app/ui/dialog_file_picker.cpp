@@ -5,8 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
-
-#include <QCoro/QCoroSignal>
+#include <QPointer>
 
 namespace tavrin {
 
@@ -27,14 +26,15 @@ QCoro::Task<std::optional<PlatformPickedFile>> DialogFilePicker::pickFile(QStrin
 }
 
 QCoro::Task<std::optional<PlatformPickedFile>> DialogFilePicker::pick(QString filter) {
-  auto *dialog = new QFileDialog(m_window);
+  QPointer<QFileDialog> dialog = new QFileDialog(m_window);
   dialog->setFileMode(QFileDialog::ExistingFile);
   if (!filter.isEmpty())
     dialog->setNameFilter(filter);
   if (m_window)
     fitFileDialogToWindow(*dialog, *m_window);
-  dialog->open();
-  const int result = co_await qCoro(dialog, &QFileDialog::finished);
+  const int result = co_await openFileDialog(dialog.data());
+  if (!dialog) // gone with its window
+    co_return std::nullopt;
   dialog->deleteLater();
   const QStringList files = dialog->selectedFiles();
   if (result != QDialog::Accepted || files.isEmpty())

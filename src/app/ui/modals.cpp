@@ -5,6 +5,7 @@
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/snackbar_host.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -102,6 +103,38 @@ void fitFileDialogToWindow(QFileDialog &dialog, const QWidget &window) {
   QRect placed(QPoint(0, 0), dialog.sizeHint().boundedTo(area.size()));
   placed.moveCenter(area.center());
   dialog.setGeometry(placed);
+}
+
+QCoro::Task<int> openFileDialog(QFileDialog *dialog) {
+  struct Answer {
+    std::optional<int> result;
+    std::coroutine_handle<> waiting;
+  };
+  auto answer = std::make_shared<Answer>();
+  // The first of the two settles; the wait resumes from the application's queue, never inside
+  // the dialog's own teardown.
+  const auto settle = [answer](int result) {
+    if (answer->result)
+      return;
+    answer->result = result;
+    QMetaObject::invokeMethod(
+        qApp,
+        [answer] {
+          if (const auto waiting = std::exchange(answer->waiting, {}))
+            waiting.resume();
+        },
+        Qt::QueuedConnection);
+  };
+  QObject::connect(dialog, &QDialog::finished, dialog, settle);
+  QObject::connect(dialog, &QObject::destroyed, qApp, [settle] { settle(QDialog::Rejected); });
+  dialog->open();
+  struct Awaiter {
+    std::shared_ptr<Answer> answer;
+    bool await_ready() const noexcept { return answer->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiting) { answer->waiting = waiting; }
+    int await_resume() const { return *answer->result; }
+  };
+  co_return co_await Awaiter{answer};
 }
 
 ModalOverlay::ModalOverlay(QWidget *window, QWidget *child, Kind kind, ModalOptions options)

@@ -130,4 +130,9 @@ LayoutSpec layoutAround(const QWidget *widget);
 // window's area, centred over it.
 void fitFileDialogToWindow(QFileDialog &dialog, const QWidget &window);
 
+// Opens `dialog` and answers the result it finishes with, after the event loop's turn; Rejected
+// when it goes unfinished (destroyed with its window), so the wait always ends. The dialog may be
+// gone by then.
+QCoro::Task<int> openFileDialog(QFileDialog *dialog);
+
 } // namespace tavrin

@@ -8,6 +8,7 @@
 #include "export/model/plan_pdf_document_writer.h"
 #include "export/model/plan_pdf_export_types.h"
 #include "export/model/plan_pdf_stand_ins.h"
+#include "support/task_scope.h"
 
 #include <QFuture>
 #include <QString>
@@ -53,6 +54,8 @@ private:
   void runGuarded(const std::function<void()> &work);
   void writePage(PlanRenderedPdfPage page);
 
+  // First, so it is let go last: the application waits for the page being written.
+  UnwindingWork m_unwinding;
   QThreadPool m_pool;      // one thread: pages reach the writer in order
   QThreadPool m_deflaters; // the bands of a page image
   QTemporaryFile m_file;

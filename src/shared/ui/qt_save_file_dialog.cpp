@@ -6,8 +6,6 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-#include <QCoro/QCoroSignal>
-
 namespace tavrin {
 
 QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileRequest request) {
@@ -28,10 +26,9 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(SaveFileReq
     dialog->setDefaultSuffix(request.defaultSuffix);
   if (window)
     fitFileDialogToWindow(*dialog, *window);
-  dialog->open();
   std::erase_if(m_open, [](const QPointer<QFileDialog> &open) { return !open; });
   m_open.push_back(dialog);
-  const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+  const int result = co_await openFileDialog(dialog.data());
   if (!dialog)
     co_return std::nullopt;
   const QStringList files = dialog->selectedFiles();

@@ -6,6 +6,7 @@
 #include "support/virtual_time.h"
 #include "test_support.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -105,6 +106,23 @@ TEST_F(ModalsTest, ClosingTheWindowEndsAnOpenModal) {
   delete openModal(window);
   EXPECT_TRUE(task.isReady());
   delete host;
+}
+
+// A file dialog answers what it finished with, and a wait on one that goes with its window ends
+// too, rejected: the export or import behind it unwinds instead of waiting for ever.
+TEST_F(ModalsTest, AFileDialogsWaitEndsWhenItFinishesOrGoesWithItsWindow) {
+  for (const bool accepted : {true, false}) {
+    auto *dialog = new QFileDialog(&window);
+    QCoro::Task<int> answer = openFileDialog(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+    static_cast<QDialog *>(dialog)->done(accepted ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(test::runTask(std::move(answer)), accepted ? QDialog::Accepted : QDialog::Rejected);
+    delete dialog;
+  }
+  auto *host = new QWidget(&window);
+  QCoro::Task<int> answer = openFileDialog(new QFileDialog(host));
+  delete host;
+  EXPECT_EQ(test::runTask(std::move(answer)), QDialog::Rejected);
 }
 
 TEST_F(ModalsTest, PhonesGetBottomSheetsThatDragDownToClose) {

@@ -4,6 +4,7 @@
 
 #include "export_test_support.h"
 #include "fake_plan_pages.h"
+#include "support/task_scope.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -337,10 +338,13 @@ TEST(PlanPdfExportClose, ClosingMidExportStopsAfterThePage) {
   QPointer<PlanPdfExportController> controller = h.controller;
   controller->release();
   openGate(gate);
+  // The export unwinds once the page back from its load is dropped and the page before it is
+  // written: no writer runs on into the end of the process.
   ASSERT_TRUE(pumpUntil([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !controller;
+    return !controller && exporting.isReady();
   }));
+  EXPECT_FALSE(UnwindingWork::anyHeld());
   EXPECT_FALSE(h.pages.log.contains("picture p3"));
   EXPECT_TRUE(h.messages.isEmpty());
   EXPECT_TRUE(h.dialog.requests.empty());
