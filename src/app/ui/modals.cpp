@@ -111,8 +111,8 @@ QCoro::Task<int> openFileDialog(QFileDialog *dialog) {
     std::coroutine_handle<> waiting;
   };
   auto answer = std::make_shared<Answer>();
-  // The first of the two settles; the wait resumes from the application's queue, never inside
-  // the dialog's own teardown.
+  // Settled once, by the dialog finishing or going, whichever comes first. The wait resumes from
+  // the application's queue, never inside the dialog's own teardown.
   const auto settle = [answer](int result) {
     if (answer->result)
       return;
