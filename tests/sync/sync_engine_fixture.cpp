@@ -76,14 +76,14 @@ Map SyncEngineTest::measurementOp(const QString &id, const QString &label,
 
 int SyncEngineTest::tracedCount(const QString &part) const { return traced.count(part); }
 
-std::unique_ptr<CloudApp> SyncEngineTest::deviceWithProjectElsewhere() {
+std::unique_ptr<CloudApp> SyncEngineTest::deviceWithProjectElsewhere(const char *measurementSystem) {
   auto other = device("b");
   signIn(*other);
   runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
                                  {{"uid", "p9"},
                                   {"name", "Elsewhere"},
                                   {"status", "Ongoing"},
-                                  {"measurementSystem", "imperial"}}));
+                                  {"measurementSystem", measurementSystem}}));
   return other;
 }
 

@@ -35,7 +35,7 @@ protected:
                     std::optional<int64_t> base = std::nullopt) const;
   int tracedCount(const QString &part) const;
   // The user's other device, once it has written the project "p9" named "Elsewhere".
-  std::unique_ptr<CloudApp> deviceWithProjectElsewhere();
+  std::unique_ptr<CloudApp> deviceWithProjectElsewhere(const char *measurementSystem = "imperial");
 
   std::unique_ptr<OutboxWriter> writer;
 };

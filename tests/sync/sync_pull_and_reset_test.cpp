@@ -204,13 +204,7 @@ TEST_F(SyncPullTest, AForcedPullReadsThePagesTheFeedLeavesOut) {
   FeedWithoutPagesOf feed(*app, "p9");
   engine = std::make_unique<SyncEngine>(
       SyncEngineServices{*db, *app, connectivity, clock, timers, random, &feed});
-  auto other = device("b");
-  signIn(*other);
-  runTask(other->documents().set(FirebasePaths::projectDoc(uid, "p9"),
-                                 {{"uid", "p9"},
-                                  {"name", "Elsewhere"},
-                                  {"status", "Ongoing"},
-                                  {"measurementSystem", "metric"}}));
+  auto other = deviceWithProjectElsewhere("metric");
   int64_t day = 0;
   for (const char *id : {"g1", "g2", "g3"})
     runTask(other->documents().set(FirebasePaths::fileDoc(uid, "p9", id),
