@@ -8,6 +8,7 @@
 
 #include "storage/local_database.h"
 #include "support/clock.h"
+#include "support/one_shot.h"
 #include "support/task_scope.h"
 #include "sync/outbox_writer.h"
 #include "sync/versioned_sync_api.h"
@@ -22,7 +23,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -49,22 +49,6 @@ struct SyncEngineServices {
   RandomSource &random = RandomSource::system();
   // The versioned functions' client; one of its own over `app` when null.
   VersionedSyncApi *api = nullptr;
-};
-
-// What a caller waiting for the end of a pull awaits: it opens once, however often it is opened.
-class PullEndGate : public QObject {
-  Q_OBJECT
-public:
-  void open() {
-    if (!std::exchange(m_opened, true))
-      emit opened();
-  }
-
-signals:
-  void opened();
-
-private:
-  bool m_opened = false;
 };
 
 class SyncEngine : public QObject {
@@ -204,7 +188,7 @@ private:
   // Resumes once the pull under way has ended, or once the engine's work ends.
   QCoro::Task<void> waitForPullEnd();
   // One gate per waiter, opened when a pull ends.
-  std::vector<std::weak_ptr<PullEndGate>> m_pullEndGates;
+  std::vector<OneShot> m_pullEndGates;
   int m_cyclesRunning = 0;
   // Projects whose sync state the running drain round recounts when it ends.
   QSet<QString> m_recalcAfterRound;

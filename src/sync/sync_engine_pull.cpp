@@ -205,22 +205,16 @@ QCoro::Task<void> SyncEngine::pullFromServer(bool force) {
     if (generation == m_generation)
       pullFromServer(true);
   }
-  for (const std::weak_ptr<PullEndGate> &gate : std::exchange(m_pullEndGates, {}))
-    if (const std::shared_ptr<PullEndGate> waiting = gate.lock())
-      waiting->open();
+  for (const OneShot &gate : std::exchange(m_pullEndGates, {}))
+    gate.open();
   emit workFinished();
 }
 
-namespace {
-QCoro::Task<void> openingOf(PullEndGate *gate) { co_await qCoro(gate, &PullEndGate::opened); }
-} // namespace
-
 QCoro::Task<void> SyncEngine::waitForPullEnd() {
-  auto gate = std::make_shared<PullEndGate>();
-  m_pullEndGates.push_back(gate);
-  PullEndGate *waiting = gate.get();
+  const OneShot end;
+  m_pullEndGates.push_back(end);
   // The engine's work ending opens it too: the wait then ends with OwnerGone.
-  co_await m_tasks.guard(openingOf(waiting), [waiting] { waiting->open(); });
+  co_await m_tasks.guard(OneShot::opening(end), [end] { end.open(); });
 }
 
 // The cloud preferences become the local row, unless a local change is still on its way.

@@ -4,6 +4,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/layout_spec_scope.h"
 #include "app/ui/snackbar_host.h"
+#include "support/one_shot.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -106,35 +107,18 @@ void fitFileDialogToWindow(QFileDialog &dialog, const QWidget &window) {
 }
 
 QCoro::Task<int> openFileDialog(QFileDialog *dialog) {
-  struct Answer {
-    std::optional<int> result;
-    std::coroutine_handle<> waiting;
-  };
-  auto answer = std::make_shared<Answer>();
-  // Settled once, by the dialog finishing or going, whichever comes first. The wait resumes from
-  // the application's queue, never inside the dialog's own teardown.
-  const auto settle = [answer](int result) {
-    if (answer->result)
-      return;
-    answer->result = result;
-    QMetaObject::invokeMethod(
-        qApp,
-        [answer] {
-          if (const auto waiting = std::exchange(answer->waiting, {}))
-            waiting.resume();
-        },
-        Qt::QueuedConnection);
-  };
-  QObject::connect(dialog, &QDialog::finished, dialog, settle);
-  QObject::connect(dialog, &QObject::destroyed, qApp, [settle] { settle(QDialog::Rejected); });
+  auto result = std::make_shared<int>(QDialog::Rejected);
+  // Settled by the dialog finishing or going, whichever comes first.
+  const OneShot done;
+  QObject::connect(dialog, &QDialog::finished, dialog, [result, done](int finished) {
+    if (!done.isOpen())
+      *result = finished;
+    done.open();
+  });
+  QObject::connect(dialog, &QObject::destroyed, qApp, [done] { done.open(); });
   dialog->open();
-  struct Awaiter {
-    std::shared_ptr<Answer> answer;
-    bool await_ready() const noexcept { return answer->result.has_value(); }
-    void await_suspend(std::coroutine_handle<> waiting) { answer->waiting = waiting; }
-    int await_resume() const { return *answer->result; }
-  };
-  co_return co_await Awaiter{answer};
+  co_await done;
+  co_return *result;
 }
 
 ModalOverlay::ModalOverlay(QWidget *window, QWidget *child, Kind kind, ModalOptions options)
