@@ -117,6 +117,23 @@ Map Statement::value(int column) const {
   }
 }
 
+std::string foldedName(std::string_view name) {
+  std::string folded(name);
+  for (char &c : folded)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+std::vector<std::string> columnsOf(LocalDatabase &db, const std::string &table,
+                                   const std::string &schema) {
+  Statement st(db, "SELECT name FROM pragma_table_info(?1, ?2)");
+  st.bind(1, table).bind(2, schema);
+  std::vector<std::string> columns;
+  while (st.step())
+    columns.push_back(st.text(0));
+  return columns;
+}
+
 void logSkippedRow(const CorruptRecordError &error) {
   qCWarning(lcStorage).noquote() << "[LocalDatabase] skipped an unreadable row:" << error.what();
 }
@@ -264,6 +281,11 @@ void LocalDatabase::createSchema() {
                             std::to_string(version) + ")",
                         SQLITE_MISMATCH);
   checkIntegrity();
+  // Read before anything is written: a file already in this version's layout is not written
+  // at all, and a damaged one not at all either.
+  std::vector<std::string> changes = layoutChanges();
+  if (version != kSchemaVersion)
+    changes.push_back("PRAGMA user_version=" + std::to_string(kSchemaVersion));
   // The user's projects are private to them, whatever the umask; SQLite gives its journal and
   // WAL files the mode of the database file.
   for (const char *suffix : {"", "-wal", "-shm"})
@@ -288,26 +310,28 @@ void LocalDatabase::createSchema() {
       sqlite3_create_function(db, "tavrin_iequal", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                               iequal, nullptr, nullptr) != SQLITE_OK)
     m_connection.fail(sqlite3_errcode(db), "register functions");
+  if (!changes.empty())
+    m_connection.transaction([&] {
+      for (const std::string &sql : changes)
+        exec(sql);
+    });
+}
 
-  m_connection.transaction([this] {
-    createCollection<ProjectEntity>();
-    createCollection<PageEntity>();
-    createCollection<ScaleEntity>();
-    // Databases written before a page's measurements lived on its row alone kept a second copy
-    // of them in a table of their own, and a page column marking a cleared scale that nothing
-    // read: a page without a scale says as much.
-    exec(R"(DROP TABLE IF EXISTS "MeasurementEntity")");
-    if (detail::Statement(*this, R"(SELECT 1 FROM pragma_table_info('PageEntity')
-                                    WHERE name = 'clearCanvasScale')")
-            .step())
-      exec(R"(ALTER TABLE "PageEntity" DROP COLUMN "clearCanvasScale")");
-    createCollection<OutboxTaskEntity>();
-    createCollection<UserStatsEntity>();
-    createCollection<PreferencesEntity>();
-    createCollection<SyncCursorEntity>();
-    createCollection<PerimeterPricingEntity>();
-    exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
-  });
+std::vector<std::string> LocalDatabase::layoutChanges() {
+  std::vector<std::string> changes;
+  collectionChanges<ProjectEntity>(changes);
+  collectionChanges<PageEntity>(changes);
+  collectionChanges<ScaleEntity>(changes);
+  collectionChanges<OutboxTaskEntity>(changes);
+  collectionChanges<UserStatsEntity>(changes);
+  collectionChanges<PreferencesEntity>(changes);
+  collectionChanges<SyncCursorEntity>(changes);
+  collectionChanges<PerimeterPricingEntity>(changes);
+  // Databases written before a page's measurements lived on its row alone kept a second copy of
+  // them in a table of their own.
+  if (!detail::columnsOf(*this, "MeasurementEntity").empty())
+    changes.emplace_back(R"(DROP TABLE "MeasurementEntity")");
+  return changes;
 }
 
 namespace {
@@ -341,35 +365,83 @@ void LocalDatabase::checkIntegrity() {
     QFile::remove(mark);
 }
 
-// Creates the table and its indexes; a property added since the file was written becomes a new
-// column whose rows read as a record without that property.
-template <stored::Stored T> void LocalDatabase::createCollection() {
+namespace {
+
+// Columns earlier versions wrote and this one no longer has: opening their file drops them.
+struct RetiredColumn {
+  const char *table;
+  const char *column;
+};
+constexpr RetiredColumn kRetiredColumns[] = {
+    // A mark of a cleared scale that nothing read: a page without a scale says as much.
+    {"PageEntity", "clearCanvasScale"},
+};
+
+} // namespace
+
+// The statements that bring the collection's table and indexes to this version's layout: a
+// property added since the file was written becomes a new column whose rows read as a record
+// without that property. A column neither this version nor an earlier one wrote is damage (a
+// name in the file's schema text changed under it): the rows would lose that column's values.
+template <stored::Stored T> void LocalDatabase::collectionChanges(std::vector<std::string> &out) {
   const CollectionSchema &schema = T::schema();
   const std::string table = std::string("\"") + schema.name + "\"";
-  exec("CREATE TABLE IF NOT EXISTS " + table + " (id INTEGER PRIMARY KEY AUTOINCREMENT)");
-  std::set<std::string> existing;
-  {
-    detail::Statement st(*this,
-                         "SELECT name FROM pragma_table_info('" + std::string(schema.name) + "')");
-    while (st.step())
-      existing.insert(st.text(0));
+  std::set<std::string> known{"id", detail::kDigestColumnName};
+  for (const auto &f : T::fields()) {
+    known.insert(detail::foldedName(f.name));
+    if (f.keepStored)
+      known.insert(detail::foldedName(detail::storedDigestColumnName(f)));
   }
+  std::set<std::string> existing;
+  const std::vector<std::string> columns = detail::columnsOf(*this, schema.name);
+  if (columns.empty())
+    out.push_back("CREATE TABLE " + table + " (id INTEGER PRIMARY KEY AUTOINCREMENT)");
+  for (const std::string &column : columns) {
+    existing.insert(detail::foldedName(column));
+    if (known.contains(detail::foldedName(column)))
+      continue;
+    if (std::ranges::any_of(kRetiredColumns, [&](const RetiredColumn &retired) {
+          return retired.table == std::string_view(schema.name) &&
+                 detail::foldedName(retired.column) == detail::foldedName(column);
+        })) {
+      out.push_back("ALTER TABLE " + table + " DROP COLUMN \"" + column + "\"");
+      continue;
+    }
+    raise(DatabaseError("the table " + std::string(schema.name) +
+                            " holds a column this version does not know: " + column,
+                        SQLITE_CORRUPT));
+  }
+  const auto missing = [&](const std::string &column) {
+    return !existing.contains(detail::foldedName(column));
+  };
   // Small columns first: SQLite reads a row's columns in order, and a large embedded list would
   // otherwise be paged through to reach the columns after it.
-  if (!existing.contains("_digest"))
-    exec("ALTER TABLE " + table + " ADD COLUMN " + detail::kDigestColumn + " INTEGER");
+  if (missing(detail::kDigestColumnName))
+    out.push_back("ALTER TABLE " + table + " ADD COLUMN " + detail::kDigestColumn + " INTEGER");
   for (const auto &f : T::fields())
-    if (f.keepStored && !existing.contains(std::string("_") + f.name + "Digest"))
-      exec("ALTER TABLE " + table + " ADD COLUMN " + detail::storedDigestColumn(f) + " INTEGER");
+    if (f.keepStored && missing(detail::storedDigestColumnName(f)))
+      out.push_back("ALTER TABLE " + table + " ADD COLUMN " + detail::storedDigestColumn(f) +
+                    " INTEGER");
   for (const bool embedded : {false, true})
     for (const auto &f : T::fields())
-      if ((f.kind == stored::ColumnKind::json) == embedded && !existing.contains(f.name))
-        exec("ALTER TABLE " + table + " ADD COLUMN \"" + f.name + "\" " + sqlType(f.kind));
-  exec("CREATE UNIQUE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" + schema.uniqueKey +
-       "\" ON " + table + "(\"" + schema.uniqueKey + "\")");
-  for (const char *index : schema.indexes)
-    exec("CREATE INDEX IF NOT EXISTS \"" + std::string(schema.name) + "_" + index + "\" ON " +
-         table + "(\"" + index + "\")");
+      if ((f.kind == stored::ColumnKind::json) == embedded && missing(f.name))
+        out.push_back("ALTER TABLE " + table + " ADD COLUMN \"" + f.name + "\" " + sqlType(f.kind));
+  std::set<std::string> indexes;
+  {
+    detail::Statement st(*this, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?");
+    st.bind(1, std::string(schema.name));
+    while (st.step())
+      indexes.insert(detail::foldedName(st.text(0)));
+  }
+  const auto index = [&](const char *column, const char *kind) {
+    const std::string name = std::string(schema.name) + "_" + column;
+    if (!indexes.contains(detail::foldedName(name)))
+      out.push_back(std::string("CREATE ") + kind + "INDEX \"" + name + "\" ON " + table + "(\"" +
+                    column + "\")");
+  };
+  index(schema.uniqueKey, "UNIQUE ");
+  for (const char *column : schema.indexes)
+    index(column, "");
 }
 
 Collection<ProjectEntity> LocalDatabase::projectEntitys() {
@@ -416,7 +488,7 @@ void LocalDatabase::beginWrite(const void *origin) {
 }
 
 void LocalDatabase::commitWrite() {
-  refuseWritesOnceDamaged(); // met inside this transaction: the caller's handler rolls back
+  refuseWritesOnceDamaged();  // met inside this transaction: the caller's handler rolls back
   m_connection.run("COMMIT"); // on failure the caller's handler rolls back
   m_inWriteTxn = false;
   const std::set<std::string> tables = std::move(m_touched);

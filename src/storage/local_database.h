@@ -103,16 +103,19 @@ public:
 
 class LocalDatabase {
 public:
-  // Bumped when the stored layout changes in a way that needs a migration step.
+  // Bumped with every change of the stored layout (a property or a collection added): a file of
+  // this version holding a column this version does not know is damaged, and a newer file is
+  // refused by an older version instead of being taken for damaged.
   static constexpr int kSchemaVersion = 1;
   static constexpr int64_t kSizeLimitBytes = 1024LL * 1024 * 1024;
   static constexpr const char *kFileName = "default.sqlite";
   // Beside the file once damage was met while it was open; the next opening checks it whole.
   static constexpr const char *kDamageMarkSuffix = ".damage-seen";
 
-  // Opens (creating when needed) the database file in `directory`. Throws DatabaseError, before
-  // writing anything, for a file of a newer schema or one that fails SQLite's quick check (its
-  // full check after damage was met).
+  // Opens (creating when needed) the database file in `directory`; a file already in this
+  // version's layout is not written. Throws DatabaseError, before writing anything, for a file of
+  // a newer schema, one that fails SQLite's quick check (its full check after damage was met) or
+  // one holding a column that no version wrote.
   static std::unique_ptr<LocalDatabase> open(const QString &directory);
   ~LocalDatabase();
   LocalDatabase(const LocalDatabase &) = delete;
@@ -190,7 +193,10 @@ private:
   explicit LocalDatabase(QString path);
   void createSchema();
   void checkIntegrity();
-  template <stored::Stored T> void createCollection();
+  // What opening must change to bring the file to this version's layout; throws DatabaseError,
+  // changing nothing, when the file holds what no version wrote.
+  std::vector<std::string> layoutChanges();
+  template <stored::Stored T> void collectionChanges(std::vector<std::string> &out);
   void refuseWritesOnceDamaged() const;
   void beginWrite(const void *origin);
   void commitWrite();

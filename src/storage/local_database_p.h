@@ -21,10 +21,18 @@ public:
   Map value(int column) const;
 };
 
+// A column name as SQLite compares it: without regard to ASCII case.
+std::string foldedName(std::string_view name);
+// The names of a table's columns in the database `schema` ("main" or an attached one); none when
+// it has no such table.
+std::vector<std::string> columnsOf(LocalDatabase &db, const std::string &table,
+                                   const std::string &schema = "main");
+
 // The digest a stored value is bound with.
 uint64_t valueDigest(const Map &value, stored::ColumnKind kind);
 
 // Every row keeps a digest of its stored values, so watchers see changes cheaply.
+inline constexpr const char *kDigestColumnName = "_digest";
 inline constexpr const char *kDigestColumn = "\"_digest\"";
 using stored::mixDigest;
 
@@ -48,8 +56,11 @@ namespace detail {
 // A lazily read list keeps the digest of its text in a column of its own, checked when the row
 // is read: a text that does not match (changed by anything else, or written before the column
 // existed) is decoded at once, as every other column is.
+template <typename F> std::string storedDigestColumnName(const F &f) {
+  return std::string("_") + f.name + "Digest";
+}
 template <typename F> std::string storedDigestColumn(const F &f) {
-  return std::string("\"_") + f.name + "Digest\"";
+  return "\"" + storedDigestColumnName(f) + "\"";
 }
 
 // The columns of a whole row, id first, then those digests; a property in `leftOut` is read as

@@ -1,7 +1,7 @@
 #include "storage/local_database_repair.h"
 
 #include "storage/local_data_problem.h"
-#include "storage/local_database.h"
+#include "storage/local_database_p.h"
 #include "storage/local_queries.h"
 #include "storage/storage_log.h"
 
@@ -45,20 +45,14 @@ std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 // The columns both the fresh and the damaged table have; empty when the damaged file's schema
 // cannot be read or has no such table.
 std::vector<std::string> sharedColumns(LocalDatabase &db, const std::string &table) {
-  std::vector<std::string> fresh;
-  {
-    detail::Statement st(db, "SELECT name FROM pragma_table_info(?, 'main')");
-    st.bind(1, table);
-    while (st.step())
-      fresh.emplace_back(st.view(0));
-  }
+  std::set<std::string> fresh;
+  for (const std::string &column : detail::columnsOf(db, table))
+    fresh.insert(detail::foldedName(column));
   std::vector<std::string> shared;
   try {
-    detail::Statement st(db, "SELECT name FROM pragma_table_info(?, 'damaged')");
-    st.bind(1, table);
-    while (st.step())
-      if (std::ranges::find(fresh, std::string(st.view(0))) != fresh.end())
-        shared.emplace_back(st.view(0));
+    for (const std::string &column : detail::columnsOf(db, table, "damaged"))
+      if (fresh.contains(detail::foldedName(column)))
+        shared.push_back(column);
   } catch (const DatabaseError &error) {
     qCWarning(lcStorage).noquote() << "[LocalDatabase] the damaged schema of" << table.c_str()
                                    << "cannot be read:" << error.what();

@@ -23,16 +23,6 @@ std::string quotedName(const std::string &name) {
   return quoted + "\"";
 }
 
-std::vector<std::string> columnsOf(LocalDatabase &db, const std::string &schema,
-                                   const std::string &table) {
-  detail::Statement st(db, "SELECT name FROM pragma_table_info(?1, ?2)");
-  st.bind(1, table).bind(2, schema);
-  std::vector<std::string> columns;
-  while (st.step())
-    columns.push_back(st.text(0));
-  return columns;
-}
-
 } // namespace
 
 void LocalDatabase::parkLocalState(const QString &file) {
@@ -58,7 +48,7 @@ void LocalDatabase::restoreLocalState(const QString &file) {
       for (const std::string &table : localStateTables()) {
         // By name: the parked file may hold its columns in another order.
         std::string columns;
-        for (const std::string &column : columnsOf(*this, "main", table))
+        for (const std::string &column : detail::columnsOf(*this, table))
           columns += (columns.empty() ? "" : ", ") + quotedName(column);
         exec("DELETE FROM main." + quotedName(table));
         exec("INSERT INTO main." + quotedName(table) + " (" + columns + ") SELECT " + columns +

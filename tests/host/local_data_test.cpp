@@ -253,6 +253,7 @@ const DamageCase kCases[] = {
     // The unsent task is saved, but not the project it would send.
     {"project rows bits flipped", flipProjectBits, LocalDataProblem::damaged, 1, false},
     {"garbage header", garbleHeader, LocalDataProblem::damaged, 0, false},
+    {"page column name garbled", garblePageColumnName, LocalDataProblem::damaged, 1, true},
     {"newer schema", markNewerSchema, LocalDataProblem::newerVersion},
     {"directory in its place",
      [](const QString &path) {

@@ -118,6 +118,8 @@ const DamageCase kCases[] = {
      LocalDataProblem::damaged},
     {"project rows' bits flipped", flipProjectBits, LocalDataProblem::damaged},
     {"schema record damaged (by SQLite)", breakSchemaRecord, LocalDataProblem::damaged, true},
+    {"page column name garbled", garblePageColumnName, LocalDataProblem::damaged},
+    {"page column name recased", recasePageColumnName, std::nullopt},
     {"newer schema (by SQLite)", markNewerSchema, LocalDataProblem::newerVersion},
 };
 
@@ -137,13 +139,21 @@ protected:
 
 TEST_P(DamagedDatabase, OpeningSaysWhatIsWrongAndChangesNothing) {
   std::optional<LocalDataProblem> problem;
+  bool opened = false;
   try {
-    LocalDatabase::open(dir.path());
+    auto db = LocalDatabase::open(dir.path());
+    opened = true;
+    EXPECT_EQ(readAll(path + "-wal"), QByteArray());
+    // What opens reads whole.
+    EXPECT_EQ(db->pageEntitys().getByKey("g3")->pdfPageWidthPts,
+              test::samplePage("g3").pdfPageWidthPts);
   } catch (const DatabaseError &error) {
     problem = localDataProblemOf(error.code());
   }
+  EXPECT_EQ(opened, !GetParam().atOpen);
   EXPECT_EQ(problem, GetParam().atOpen);
   EXPECT_EQ(readAll(path), damaged);
+  EXPECT_EQ(readAll(path + "-wal"), QByteArray());
 }
 
 TEST_P(DamagedDatabase, RepairKeepsTheFileAsideAndSavesWhatCanBeRead) {
@@ -195,6 +205,18 @@ TEST(DamagedDatabase, AFailedRepairPutsTheDamagedFileBack) {
   EXPECT_THROW(repairLocalDatabase(dir.path(), QDateTime::currentDateTimeUtc()), DatabaseError);
   EXPECT_EQ(readAll(path), damaged);
   EXPECT_TRUE(QDir(dir.path()).entryList({"default.sqlite.damaged-*"}, QDir::Files).isEmpty());
+}
+
+// Opening a file already in this version's layout writes nothing, not even into its log.
+TEST(DamagedDatabase, ASoundFileOfThisVersionIsNotWrittenAtOpening) {
+  QTemporaryDir dir;
+  buildDatabase(dir);
+  const QString path = databasePath(dir);
+  const QByteArray before = readAll(path);
+  auto db = LocalDatabase::open(dir.path());
+  EXPECT_EQ(readAll(path + "-wal"), QByteArray());
+  db.reset();
+  EXPECT_EQ(readAll(path), before);
 }
 
 TEST(DamagedDatabase, AnEmptyOrMissingFileStartsAFreshDatabase) {
