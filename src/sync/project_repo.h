@@ -75,8 +75,10 @@ public:
   // --- projects and pages. Creating and adding fail with std::logic_error "No authenticated
   // user. A real uid is required." when nobody is signed in, storing nothing, and with
   // std::logic_error "PDF rasterization returned 0 pages." for a PDF without a page (adding
-  // then only recounts the project's pages). Files are written first, then the rows in one
-  // transaction; when that fails the new files are removed.
+  // then only recounts the project's pages), PdfRasterError for a PDF that cannot be opened and
+  // PlanImageError for an image that does not decode whole or is too large, storing nothing.
+  // Files are written first, then the rows in one transaction; when that fails the new files
+  // are removed.
 
   // `progress` is told the pages made of the file's total as they are written (an image is one
   // page), on the caller's thread.

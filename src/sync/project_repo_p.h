@@ -79,8 +79,9 @@ protected:
   int64_t highestPageFileNumber(const QString &projectId) const;
   // Numbers above `above` (the page's own number added when it has one), skipping used ones.
   FileSlot sequentialSlots(const QString &projectId, int64_t above) const;
-  // Files first: every page image of the source, numbered by `slot`. An empty list for a PDF
-  // without a page; on failure the new files are removed. `progress` as for createProject.
+  // Files first: every page image of the source, numbered by `slot`; an image only once it
+  // decodes whole. An empty list for a PDF without a page; on failure the new files are removed.
+  // `progress` as for createProject.
   QCoro::Task<std::vector<PageFile>> writePageFiles(QByteArray bytes, QString ext,
                                                     ProjectFileType type, QString projectId,
                                                     FileSlot slot, PageProgress progress = {});

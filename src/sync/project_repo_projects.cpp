@@ -5,6 +5,7 @@
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/pdf_raster_service.h"
+#include "storage/plan_image.h"
 #include "storage/record_mappers.h"
 #include "support/bytes_hash.h"
 #include "support/map_read.h"
@@ -82,6 +83,8 @@ ProjectRepoBase::writePageFiles(QByteArray bytes, QString ext, ProjectFileType t
           },
           {}, std::move(progress)));
     } else {
+      // A damaged image is refused before anything is stored, as a PDF that cannot be opened.
+      co_await m_tasks.guard(checkPlanImage(bytes));
       PageFile file = slot(std::nullopt);
       file.sizeInBytes = double(bytes.size());
       file.path =

@@ -1,9 +1,12 @@
 #include "controller_fixture.h"
+#include "file_damage.h"
 
 #include "projects/model/file_sheets.h"
 #include "storage/local_queries.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 namespace tavrin::test {
@@ -122,6 +125,59 @@ TEST_F(SheetsTest, AddsThePickedFileAsPagesOfTheProject) {
   EXPECT_EQ(add.state(), AddPageState{});
   EXPECT_EQ(livePagesOfProject(*db, project.uid).count(), 4);
 }
+
+// A damaged image is refused when the project is created or the page added, as a damaged PDF
+// is: the sheet says why and keeps the file, and nothing is stored or queued for the cloud.
+struct DamagedImageCase {
+  const char *name;
+  const char *plan;
+  QByteArray (*damage)(QByteArray);
+};
+
+void PrintTo(const DamagedImageCase &c, std::ostream *out) { *out << c.name; }
+
+class DamagedImageTest : public SheetsTest,
+                         public ::testing::WithParamInterface<DamagedImageCase> {};
+
+TEST_P(DamagedImageTest, IsRefusedAtImportAndNothingIsStored) {
+  const ProjectEntity project = ProjectRepoFixture::create("plan-page.png", "Site");
+  const QStringList files = QDir(filesDir()).entryList(QDir::Files);
+  const int64_t tasks = db->outboxTaskEntitys().count();
+  const QString name = "damaged." + QFileInfo(GetParam().plan).suffix();
+  const PlatformPickedFile damaged{GetParam().damage(planBytes(GetParam().plan)), name,
+                                   "/picked/" + name};
+  const QString refused = QStringLiteral("The image is damaged or is not an image.");
+
+  create.updateName("Damaged");
+  platform.answers = {damaged};
+  runTask(create.pickFile(PickerFileType::image));
+  runTask(create.createProject());
+  EXPECT_EQ(create.state().fileStage, FileStage::failed);
+  EXPECT_EQ(create.state().errorMessage, refused);
+  ASSERT_TRUE(create.state().file);
+  EXPECT_EQ(create.state().file->name, name);
+  EXPECT_TRUE(projectsNamed("Damaged").empty());
+
+  platform.answers = {damaged};
+  runTask(add.pickFile(PickerFileType::image));
+  runTask(add.addPage(projectOf(project.uid)));
+  EXPECT_EQ(add.state().fileStage, FileStage::failed);
+  EXPECT_EQ(add.state().errorMessage, refused);
+  EXPECT_EQ(livePagesOfProject(*db, project.uid).count(), 1);
+
+  EXPECT_EQ(createdSheets + addedSheets, 0);
+  EXPECT_EQ(QDir(filesDir()).entryList(QDir::Files), files);
+  EXPECT_EQ(db->outboxTaskEntitys().count(), tasks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, DamagedImageTest,
+    ::testing::Values(DamagedImageCase{"PngCutShort", "plan-page.png", cutShort},
+                      DamagedImageCase{"PngBitsFlipped", "plan-page.png", flipMiddle},
+                      DamagedImageCase{"JpegCutShort", "plan-page.jpg", cutShort},
+                      DamagedImageCase{"TiffCutShort", "plan-page.tif", cutShort},
+                      DamagedImageCase{"WebpCutShort", "plan-page.webp", cutShort}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The progress labels of a create or an add: the plain label, then the count of pages made as
 // each is written, with the bar's share; all on the thread that runs the controller.
