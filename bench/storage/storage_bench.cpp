@@ -104,8 +104,8 @@ void BM_SavePageWith100Measurements(benchmark::State &state) {
       g.measurements[0].points[0].dx = ++variant; // one edited measurement
       db->pageEntitys().put(g);
     });
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                          .count());
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const auto meanMs = [&](size_t from, size_t to) {
     double sum = 0;
@@ -140,8 +140,7 @@ void BM_BareSqliteSave(benchmark::State &state) {
   for (auto _ : state) {
     bytes[bytes.size() / 2] ^= 1; // different bytes every save
     bare.exec("BEGIN IMMEDIATE");
-    sqlite3_bind_text(bare.stmt, 1, bytes.data(), static_cast<int>(bytes.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(bare.stmt, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     sqlite3_step(bare.stmt);
     sqlite3_reset(bare.stmt);
     bare.exec("COMMIT");
@@ -167,26 +166,56 @@ void BM_Write1000PagesWith100Measurements(benchmark::State &state) {
 }
 BENCHMARK(BM_Write1000PagesWith100Measurements)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Two projects of 200 pages each, in a database of their own.
+// A project of `pages` pages beside another of 50, in a database of their own. Kept between the
+// runs of one size, which Google Benchmark makes several of.
 struct TwoProjects {
-  explicit TwoProjects(int measurements) {
+  static TwoProjects &of(int pages, int measurements) {
+    static std::unique_ptr<TwoProjects> kept;
+    if (!kept || kept->pages != pages || kept->measurements != measurements) {
+      kept.reset();
+      kept.reset(new TwoProjects(pages, measurements));
+    }
+    return *kept;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<LocalDatabase> db = LocalDatabase::open(dir.path());
+  const int pages;
+  const int measurements;
+  size_t measurementBytes = 0; // the stored text of project p's measurements
+
+private:
+  TwoProjects(int pages, int measurements) : pages(pages), measurements(measurements) {
     db->writeTxn([&] {
-      for (int i = 0; i < 400; ++i) {
-        PageEntity g = page("g" + QString::number(i), i % 2 ? "p" : "q", measurements, i);
+      for (int i = 0; i < pages + 50; ++i) {
+        PageEntity g = page("g" + QString::number(i), i < pages ? "p" : "q", measurements, i);
         db->pageEntitys().put(g);
       }
     });
+    detail::Statement st(*db, R"(SELECT sum(length(CAST("measurements" AS BLOB)))
+                                 FROM "PageEntity" WHERE "projectUID" = 'p')");
+    st.step();
+    measurementBytes = static_cast<size_t>(st.integer(0));
   }
-  QTemporaryDir dir;
-  std::unique_ptr<LocalDatabase> db = LocalDatabase::open(dir.path());
 };
 
-// Reading a project's pages, and with `measurements_read` also every page's measurements, which
-// are decoded when first read.
-void BM_Read200PagesOfAProject(benchmark::State &state) {
-  const int measurements = static_cast<int>(state.range(0));
-  const bool readMeasurements = state.range(1) != 0;
-  TwoProjects data(measurements);
+// The time a page takes, beside the pages a run reads and their measurements' stored text: equal
+// at every size when reading grows linearly with the pages.
+void countPages(benchmark::State &state, const TwoProjects &data) {
+  state.counters["pages"] = data.pages;
+  state.counters["measurements_MB"] = static_cast<double>(data.measurementBytes) / 1e6;
+  state.counters["per_page"] = benchmark::Counter(
+      data.pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Reading a project's pages as rows, and with `measurements_read` also every page's
+// measurements, which are decoded when first read. The sizes of 50, 200 and 800 pages show how
+// the read grows (`per_page`); 200 pages of 10 measurements, what the page count alone costs.
+void BM_ReadPagesOfAProject(benchmark::State &state) {
+  const int pages = static_cast<int>(state.range(0));
+  const int measurements = static_cast<int>(state.range(1));
+  const bool readMeasurements = state.range(2) != 0;
+  TwoProjects &data = TwoProjects::of(pages, measurements);
   for (auto _ : state) {
     auto rows = livePagesOfProject(*data.db, "p").findAll();
     size_t read = 0;
@@ -195,37 +224,50 @@ void BM_Read200PagesOfAProject(benchmark::State &state) {
         read += g.measurements.size();
     benchmark::DoNotOptimize(rows);
     benchmark::DoNotOptimize(read);
-    if (rows.size() != 200)
+    if (rows.size() != static_cast<size_t>(pages))
       state.SkipWithError("wrong page count");
   }
-  state.counters["measurements_per_page"] = measurements;
+  countPages(state, data);
 }
-BENCHMARK(BM_Read200PagesOfAProject)
-    ->ArgNames({"measurements", "measurements_read"})
-    ->Args({10, 0})
-    ->Args({100, 0})
-    ->Args({100, 1})
+BENCHMARK(BM_ReadPagesOfAProject)
+    ->ArgNames({"pages", "measurements", "measurements_read"})
+    ->Args({50, 100, 0})
+    ->Args({200, 100, 0})
+    ->Args({800, 100, 0})
+    ->Args({200, 10, 0})
+    ->Args({200, 100, 1})
     ->Unit(benchmark::kMillisecond);
 
-// The page list: the same pages without their measurements, which it does not show.
-void BM_List200PagesOfAProject(benchmark::State &state) {
-  TwoProjects data(100);
+// The page list's read after a save: the same pages without their measurements, and the digests
+// of their stored measurements, by which it tells the pages it reads again whole.
+void BM_ListPagesOfAProject(benchmark::State &state) {
+  const int pages = static_cast<int>(state.range(0));
+  TwoProjects &data = TwoProjects::of(pages, 100);
   for (auto _ : state) {
     auto rows = livePagesOfProject(*data.db, "p").without("measurements").findAll();
+    const QHash<QString, uint64_t> digests =
+        livePagesOfProject(*data.db, "p").storedDigests("measurements");
     benchmark::DoNotOptimize(rows);
-    if (rows.size() != 200)
+    if (rows.size() != static_cast<size_t>(pages) || digests.size() != pages)
       state.SkipWithError("wrong page count");
   }
+  countPages(state, data);
 }
-BENCHMARK(BM_List200PagesOfAProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPagesOfAProject)
+    ->ArgName("pages")
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond);
 
 // Reference: a bare SQLite program reading the same rows' bytes from the same file through the
 // project index: every column's value handed out by SQLite, as the database's reader takes them;
 // with `list`, every column but the measurements, as the page list reads them.
-void BM_BareSqliteRead200Pages(benchmark::State &state) {
-  const int measurements = static_cast<int>(state.range(0));
-  const bool list = state.range(1) != 0;
-  TwoProjects data(measurements);
+void BM_BareSqliteReadPages(benchmark::State &state) {
+  const int pages = static_cast<int>(state.range(0));
+  const int measurements = static_cast<int>(state.range(1));
+  const bool list = state.range(2) != 0;
+  TwoProjects &data = TwoProjects::of(pages, measurements);
   BareSqlite bare(data.db->path());
   uint64_t measurementsBit = 1;
   for (const auto &f : PageEntity::fields()) {
@@ -234,36 +276,36 @@ void BM_BareSqliteRead200Pages(benchmark::State &state) {
     measurementsBit <<= 1;
   }
   const std::string columns = list ? detail::columnList<PageEntity>(measurementsBit) : "*";
-  bare.prepare(("SELECT " + columns +
-                R"( FROM "PageEntity" WHERE "projectUID" = 'p' AND "isDeleted" = 0)")
-                   .c_str());
-  size_t bytes = 0;
+  bare.prepare(
+      ("SELECT " + columns + R"( FROM "PageEntity" WHERE "projectUID" = 'p' AND "isDeleted" = 0)")
+          .c_str());
   for (auto _ : state) {
     int rows = 0;
-    bytes = 0;
     uint64_t lastChars = 0;
     while (sqlite3_step(bare.stmt) == SQLITE_ROW) {
       ++rows;
       for (int c = 0; c < sqlite3_column_count(bare.stmt); ++c) {
         const auto *text = sqlite3_column_text(bare.stmt, c);
         const int size = sqlite3_column_bytes(bare.stmt, c);
-        bytes += static_cast<size_t>(size);
         lastChars += text && size > 0 ? text[size - 1] : 0;
       }
     }
     sqlite3_reset(bare.stmt);
     benchmark::DoNotOptimize(lastChars);
-    if (rows != 200)
+    if (rows != pages)
       state.SkipWithError("wrong page count");
   }
-  state.counters["measurements_per_page"] = measurements;
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  countPages(state, data);
 }
-BENCHMARK(BM_BareSqliteRead200Pages)
-    ->ArgNames({"measurements", "list"})
-    ->Args({10, 0})
-    ->Args({100, 0})
-    ->Args({100, 1})
+BENCHMARK(BM_BareSqliteReadPages)
+    ->ArgNames({"pages", "measurements", "list"})
+    ->Args({50, 100, 0})
+    ->Args({200, 100, 0})
+    ->Args({800, 100, 0})
+    ->Args({200, 10, 0})
+    ->Args({50, 100, 1})
+    ->Args({200, 100, 1})
+    ->Args({800, 100, 1})
     ->Unit(benchmark::kMillisecond);
 
 // --- rasterising

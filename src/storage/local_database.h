@@ -12,6 +12,7 @@
 #include "storage/sync_cursor_entity.h"
 #include "support/sql_connection.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -241,6 +242,11 @@ public:
   // read (and throws then): for a row whose lists are replaced or written back unread.
   std::optional<T> findFirstKeepingListsUnread() const;
   int64_t count() const;
+  // The digest each row's `property` (a list read when first used) was last written with, by the
+  // row's unique key; rows whose text carries none are left out. A list that keeps what it made
+  // of each row's list reads again, whole, only the rows whose digest changed. Answers what it
+  // read before a damaged part of the file.
+  QHash<QString, uint64_t> storedDigests(const char *property) const;
   // Inside a write transaction; returns the number of rows removed.
   int64_t deleteAll() const;
   bool deleteFirst() const;

@@ -307,6 +307,30 @@ template <stored::Stored T> int64_t Query<T>::count() const {
   return st.integer(0);
 }
 
+template <stored::Stored T>
+QHash<QString, uint64_t> Query<T>::storedDigests(const char *property) const {
+  const auto fields = T::fields();
+  const auto f = std::ranges::find_if(fields, [&](const auto &field) {
+    return field.keepStored && std::string_view(field.name) == property;
+  });
+  if (f == fields.end())
+    throw std::invalid_argument(std::string("no list read when first used named ") + property);
+  QHash<QString, uint64_t> digests;
+  try {
+    detail::Statement st(*m_db, m_plan->selectSql(std::string("\"") + T::schema().uniqueKey +
+                                                  "\"," + detail::storedDigestColumn(*f)));
+    st.bindAll(m_plan->args);
+    while (st.step())
+      if (!st.isNull(1))
+        digests.insert(QString::fromUtf8(st.view(0)), static_cast<uint64_t>(st.integer(1)));
+  } catch (const DatabaseError &error) {
+    if (!detail::isDamage(error))
+      throw;
+    detail::logDamagedList(*m_plan, error);
+  }
+  return digests;
+}
+
 template <stored::Stored T> int64_t Query<T>::deleteAll() const {
   m_db->requireWriteTxn();
   const std::string table = m_plan->schema->name;

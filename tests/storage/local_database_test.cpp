@@ -562,6 +562,39 @@ TEST(LocalDatabase, ListedPagesDecodeMeasurementsWhenFirstRead) {
   }
 }
 
+// The digests of lists read when first used tell which rows' lists changed without reading them:
+// they follow the list and nothing else, and a text written without one has none.
+TEST(LocalDatabase, StoredDigestsFollowTheListAlone) {
+  TempDatabase db;
+  for (const char *uid : {"g1", "g2"}) {
+    PageEntity g = test::samplePage(uid, "p1", 2);
+    db->writeTxn([&] { db->pageEntitys().put(g); });
+  }
+  PageEntity other = test::samplePage("g3", "p2", 1);
+  db->writeTxn([&] { db->pageEntitys().put(other); });
+  const auto digestRead = [&](const char *uid) {
+    return db->pageEntitys().getByKeyKeepingListsUnread(uid)->measurements.stored()->digest;
+  };
+  const auto digests = [&] { return pagesOfProject(*db.db, "p1").storedDigests("measurements"); };
+  const QHash<QString, uint64_t> first = digests();
+  EXPECT_EQ(first, (QHash<QString, uint64_t>{{"g1", digestRead("g1")}, {"g2", digestRead("g2")}}));
+
+  PageEntity g1 = *db->pageEntitys().getByKeyKeepingListsUnread("g1");
+  g1.name = "Renamed";
+  db->writeTxn([&] { db->pageEntitys().put(g1); });
+  EXPECT_EQ(digests(), first);
+  PageEntity g2 = *db->pageEntitys().getByKeyKeepingListsUnread("g2");
+  g2.measurements[0].label = "Relabelled";
+  db->writeTxn([&] { db->pageEntitys().put(g2); });
+  EXPECT_EQ(digests().value("g1"), first.value("g1"));
+  EXPECT_EQ(digests().value("g2"), digestRead("g2"));
+  EXPECT_NE(digests().value("g2"), first.value("g2"));
+
+  db->exec(R"(UPDATE "PageEntity" SET "_measurementsDigest" = NULL WHERE uid = 'g1')");
+  EXPECT_EQ(digests().keys(), QList<QString>{"g2"});
+  EXPECT_THROW(pagesOfProject(*db.db, "p1").storedDigests("name"), std::invalid_argument);
+}
+
 // A list's text seen record by record: one record found, replaced, removed or appended without
 // reading the others; a text that does not read so is refused, and the caller decodes it.
 TEST(RecordListText, EditsOneRecordOfAListAsWrittenOrRefuses) {

@@ -1,5 +1,6 @@
 // The projects model at the sizes users reach: the project list's rebuild (window 100 over
-// 5,000 pages), a page list's rebuild of 500 pages (without and with 100 measurements each),
+// 5,000 pages), a page list's rebuild after a save of one of 50, 200 and 800 pages of 100
+// measurements each,
 // an offline save of a 1,000-measurement page through the open-project controller, and the
 // totals rewrite of 1,000 measurements.
 #include "sync_bench_rig.h"
@@ -75,16 +76,20 @@ void BM_ProjectListRebuild(benchmark::State &state) {
 }
 BENCHMARK(BM_ProjectListRebuild)->Unit(benchmark::kMillisecond);
 
-// One page of 500 renamed, then the list rebuilt; pages hold `measurements` each.
+// One page of `pages` renamed or, with `measurement_saved`, one of its measurements changed, then
+// the list rebuilt; pages hold `measurements` each. Linear when the time a page takes
+// (`per_page`) is the same at every size.
 void BM_PageListRebuild(benchmark::State &state) {
+  const int pages = static_cast<int>(state.range(0));
+  const bool measurementSaved = state.range(2) != 0;
   Rig rig;
   rig.connectivity.online = false;
   std::vector<MeasurementEmb> measurements;
-  for (int m = 0; m < state.range(0); ++m)
+  for (int m = 0; m < state.range(1); ++m)
     measurements.push_back(MeasMapper::toEmb(wall(m, 10.0 + m)));
   rig.db->writeTxn([&] {
-    for (int g = 0; g < 500; ++g) {
-      PageEntity page = pageRow("p1", QString("g%1").arg(g), 500 - g);
+    for (int g = 0; g < pages; ++g) {
+      PageEntity page = pageRow("p1", QString("g%1").arg(g), pages - g);
       page.measurements = measurements;
       rig.db->pageEntitys().put(page);
     }
@@ -96,19 +101,27 @@ void BM_PageListRebuild(benchmark::State &state) {
   PageEntity touched = rig.db->pageEntitys().getByKey("g0").value();
   for (auto _ : state) {
     state.PauseTiming();
-    touched.name += "+";
+    if (measurementSaved)
+      touched.measurements[0].label += "+";
+    else
+      touched.name += "+";
     rig.db->writeTxn([&] { rig.db->pageEntitys().put(touched); });
     QCoreApplication::processEvents();
     state.ResumeTiming();
     rig.clock.advance(ProjectPagesController::kRebuildDebounce);
   }
-  if (list.state().pages.size() != 500)
+  if (list.state().pages.size() != static_cast<size_t>(pages))
     state.SkipWithError("the list did not hold every page");
+  state.counters["per_page"] = benchmark::Counter(
+      pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PageListRebuild)
-    ->ArgName("measurements")
-    ->Arg(0)
-    ->Arg(100)
+    ->ArgNames({"pages", "measurements", "measurement_saved"})
+    ->Args({50, 100, 0})
+    ->Args({200, 100, 0})
+    ->Args({800, 100, 0})
+    ->Args({800, 100, 1})
+    ->Args({800, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
 void BM_OfflineSaveThroughController(benchmark::State &state) {
@@ -171,6 +184,4 @@ BENCHMARK(BM_RewriteTotals)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace tavrin
 
-int main(int argc, char **argv) {
-  return tavrin::runBenchmarks<QCoreApplication>(argc, argv);
-}
+int main(int argc, char **argv) { return tavrin::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -18,8 +18,13 @@ namespace tavrin {
 ProjectPagesState ProjectPagesState::copyWith(std::optional<std::vector<ProjectPage>> newPages,
                                               std::optional<bool> loading,
                                               std::optional<bool> more) const {
-  return {newPages ? std::move(*newPages) : pages, loading.value_or(isLoading),
-          more.value_or(hasMore), std::nullopt};
+  // Given pages are moved in (a conditional expression of them and the kept ones would copy).
+  std::vector<ProjectPage> next;
+  if (newPages)
+    next = std::move(*newPages);
+  else
+    next = pages;
+  return {std::move(next), loading.value_or(isLoading), more.value_or(hasMore), std::nullopt};
 }
 
 bool pageComparator(const ProjectPage &a, const ProjectPage &b) {
@@ -72,44 +77,63 @@ QCoro::Task<void> ProjectPagesController::refresh() {
 }
 
 void ProjectPagesController::attachWatcher() {
-  m_watcher.reset(livePagesOfProject(m_db, m_projectId).watch(nullptr, true));
+  m_watcher.reset(
+      livePagesOfProject(m_db, m_projectId).without("measurements").watch(nullptr, true));
   connect(m_watcher.get(), &DatabaseWatcher::changed, this,
           [this] { m_rebuildTimer->start(kRebuildDebounce); });
 }
 
 void ProjectPagesController::rebuild() {
+  // The pages without their measurements, then whole only those whose stored measurements
+  // changed since they were shown: after a save the list reads and converts one page's
+  // measurements again, and takes every other page's from what it showed.
   std::vector<PageEntity> rows = m_watcher->results();
   const std::vector<QString> pending = pagesPendingDeletion(m_db, m_projectId);
   if (!pending.empty())
     std::erase_if(rows, [&](const PageEntity &row) {
       return row.isDeleted || std::find(pending.begin(), pending.end(), row.uid) != pending.end();
     });
+  const QHash<QString, uint64_t> digests =
+      livePagesOfProject(m_db, m_projectId).storedDigests("measurements");
+  // Taken before the shown measurements are moved: a rebuild that fails part way leaves the next
+  // one to read every page whole.
+  const std::map<QString, uint64_t> shownDigests = std::exchange(m_shownDigests, {});
+  std::map<QString, std::vector<CanvasMeasurement> *> unchanged;
+  for (ProjectPage &page : m_state.pages) {
+    const auto shown = shownDigests.find(page.uid);
+    const auto digest = digests.find(page.uid);
+    if (shown != shownDigests.end() && digest != digests.end() && *digest == shown->second)
+      unchanged.emplace(page.uid, &page.measurements);
+  }
+  std::vector<QString> changed;
+  for (const PageEntity &row : rows)
+    if (!unchanged.contains(row.uid))
+      changed.push_back(row.uid);
+  std::map<QString, PageEntity> whole;
+  if (!changed.empty())
+    for (PageEntity &row : pagesByUids(m_db, changed).findAll())
+      whole.emplace(row.uid, std::move(row));
+
   std::vector<ProjectPage> pages;
   pages.reserve(rows.size());
-  std::map<QString, ConvertedMeasurements> converted;
+  std::map<QString, uint64_t> nowShown;
   for (PageEntity &row : rows) {
-    const stored::StoredJson *text = row.measurements.stored();
-    if (!text) {
-      pages.push_back(normalizePage(PageEntityMapper::toRemote(row)));
-      continue;
-    }
-    const uint64_t digest = text->digest;
-    const auto last = m_converted.find(row.uid);
     ProjectPage page;
-    if (last != m_converted.end() && last->second.digest == digest) {
-      row.measurements.clear(); // unchanged: not decoded again
+    if (const auto kept = unchanged.find(row.uid); kept != unchanged.end()) {
       page = PageEntityMapper::toRemote(row);
-      page.measurements = *last->second.measurements;
-      converted.emplace(row.uid, last->second);
+      page.measurements = std::move(*kept->second);
+      nowShown.emplace(row.uid, digests.value(row.uid));
+    } else if (const auto read = whole.find(row.uid); read != whole.end()) {
+      page = PageEntityMapper::toRemote(read->second);
+      // Measurements whose text carries its digest are taken again while it stays.
+      if (const stored::StoredJson *text = read->second.measurements.stored())
+        nowShown.emplace(row.uid, text->digest);
     } else {
-      page = PageEntityMapper::toRemote(row);
-      converted.emplace(row.uid, ConvertedMeasurements{
-                                     digest, std::make_shared<const std::vector<CanvasMeasurement>>(
-                                                 page.measurements)});
+      continue; // its measurements cannot be read: left out, as a list leaves out such a row
     }
     pages.push_back(normalizePage(std::move(page)));
   }
-  m_converted = std::move(converted);
+  m_shownDigests = std::move(nowShown);
   std::sort(pages.begin(), pages.end(), pageComparator);
 
   // The stored count only feeds the trace.
@@ -146,6 +170,8 @@ std::optional<ProjectPage> ProjectPagesController::fetchPageById(const QString &
 }
 
 void ProjectPagesController::upsertPageInState(const ProjectPage &page) {
+  // Its measurements may not be the stored ones: the next rebuild reads them.
+  m_shownDigests.erase(page.uid);
   std::vector<ProjectPage> pages = m_state.pages;
   ProjectPage normalized = normalizePage(page);
   const auto same = std::find_if(pages.begin(), pages.end(),

@@ -86,12 +86,6 @@ private:
   ProjectPage normalizePage(ProjectPage page) const;
   void setState(ProjectPagesState state);
 
-  // A page's measurements as last converted, with the digest of the stored text they came from.
-  struct ConvertedMeasurements {
-    uint64_t digest = 0;
-    std::shared_ptr<const std::vector<CanvasMeasurement>> measurements;
-  };
-
   LocalDatabase &m_db;
   SyncEngine &m_engine;
   const ProjectActiveHolder &m_projectActive;
@@ -100,8 +94,9 @@ private:
   std::unique_ptr<SingleShotTimer> m_rebuildTimer;
   bool m_initialLoadDone = false;
   ProjectPagesState m_state;
-  // By page uid: a rebuild converts again only the measurements whose stored text changed.
-  std::map<QString, ConvertedMeasurements> m_converted;
+  // By page uid, the digest of the stored text the shown measurements came from: a rebuild
+  // reads and converts again only the measurements whose text changed.
+  std::map<QString, uint64_t> m_shownDigests;
   TaskScope m_tasks; // last: the pulls stop before anything else goes
 };
 

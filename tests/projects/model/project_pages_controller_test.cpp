@@ -103,6 +103,56 @@ TEST_F(PagesTest, PagesShowTheirStoredMeasurementsAfterEveryRebuild) {
   EXPECT_EQ(labels(0).size(), 3u);
 }
 
+// A rebuild reads again only the measurements whose digest changed: a page whose measurements
+// were written without one (by an earlier version) still shows them after every rebuild, and one
+// whose measurements cannot be read is left out until they can.
+TEST_F(PagesTest, PagesWithoutADigestOrWithUnreadableMeasurementsAcrossRebuilds) {
+  for (const QString &uid : {QString("a"), QString("bad"), QString("old")}) {
+    PageEntity row = seedPage("p", uid, 1, at(0));
+    row.measurements = {sampleMeasurementEmb(uid + "1")};
+    db->writeTxn([&] { db->pageEntitys().put(row); });
+  }
+  db->exec(R"(UPDATE "PageEntity" SET "_measurementsDigest" = NULL WHERE uid = 'old')");
+  db->exec(R"(UPDATE "PageEntity" SET measurements = '[{"uid":7}]' WHERE uid = 'bad')");
+  ProjectPagesController &list = pageLists->of("p");
+  loaded(list);
+  const auto shown = [&] {
+    std::vector<QString> out;
+    for (const ProjectPage &page : list.state().pages)
+      out.push_back(page.uid + ":" + (page.measurements.empty() ? "" : page.measurements[0].uid));
+    return out;
+  };
+  for (int rebuild = 0; rebuild < 2; ++rebuild) {
+    EXPECT_EQ(shown(), (std::vector<QString>{"a:a1", "old:old1"})) << rebuild;
+    touchPage("a");
+    rebuilt();
+  }
+  db->exec(R"(UPDATE "PageEntity" SET measurements = '[{"uid":"fixed"}]' WHERE uid = 'bad')");
+  touchPage("a");
+  rebuilt();
+  EXPECT_EQ(shown(), (std::vector<QString>{"a:a1", "bad:fixed", "old:old1"}));
+}
+
+// A page put into the list (an edit shown before it is stored) shows its stored measurements
+// again after the next rebuild, though their text did not change.
+TEST_F(PagesTest, APagePutInTheListShowsItsStoredMeasurementsAfterTheNextRebuild) {
+  for (const QString &uid : {QString("a"), QString("b")}) {
+    PageEntity row = seedPage("p", uid, 1, at(0));
+    row.measurements = {sampleMeasurementEmb(uid + "1")};
+    db->writeTxn([&] { db->pageEntitys().put(row); });
+  }
+  ProjectPagesController &list = pageLists->of("p");
+  loaded(list);
+  ProjectPage shown = list.state().pages.at(0);
+  shown.measurements.clear();
+  list.upsertPageInState(shown);
+  EXPECT_TRUE(list.state().pages.at(0).measurements.empty());
+  touchPage("b");
+  rebuilt();
+  ASSERT_EQ(list.state().pages.at(0).measurements.size(), 1u);
+  EXPECT_EQ(list.state().pages.at(0).measurements[0].uid, "a1");
+}
+
 TEST_F(PagesTest, PagesCarryTheOpenProjectsSystem) {
   seedPage("p", "a", 1, at(0));
   projectActive.set(project(MeasurementSystem::metric));
