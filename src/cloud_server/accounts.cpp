@@ -360,6 +360,13 @@ void Accounts::verifyEmail(const std::string &code) {
   });
 }
 
+bool Accounts::resetCodeUsable(const std::string &code) {
+  auto lock = m_db.lock();
+  SqlStatement stmt(m_db, "SELECT expires_at FROM action_codes WHERE code_hash = ?1 AND kind = ?2");
+  stmt.bind(1, tokenHash(code)).bind(2, "resetPassword");
+  return stmt.step() && stmt.integer(0) > m_clock().microsecondsSinceEpoch;
+}
+
 void Accounts::resetPassword(const std::string &code, const std::string &newPassword) {
   checkPassword(newPassword);
   const std::string hash = hashPassword(newPassword);

@@ -61,6 +61,9 @@ public:
   void sendEmailVerification(const std::string &uid, const std::string &baseUrl);
   void sendPasswordReset(const std::string &email, const std::string &baseUrl);
   void verifyEmail(const std::string &code);
+  // Whether `code` would still reset a password: issued for that, not used, not expired. Spends
+  // nothing, so opening a link does not use it up.
+  bool resetCodeUsable(const std::string &code);
   void resetPassword(const std::string &code, const std::string &newPassword);
 
   // Removes action codes past their expiry.

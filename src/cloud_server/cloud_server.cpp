@@ -703,6 +703,9 @@ HttpResponse CloudServer::State::action(const HttpRequest &req) {
       accounts.verifyEmail(code);
       return html(200, "Email verified", "<p>You can return to Tavrin.</p>");
     }
+    // A link used or expired says so when it is opened, not only once a password was typed.
+    if (mode == "resetPassword" && req.method == "GET" && !accounts.resetCodeUsable(code))
+      throw CloudError("invalid-action-code", "The link is invalid, expired or already used.");
     if (mode == "resetPassword" && req.method == "GET")
       return html(200, "Reset your password",
                   "<form method=\"post\" action=\"/v1/accounts/action?mode=resetPassword&code=" +

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <regex>
 #include <thread>
@@ -182,6 +183,59 @@ TEST_F(AccountsTest, VerificationAndResetMailsCarryWorkingSingleUseLinks) {
   offsetSeconds = 3601;
   EXPECT_EQ(account("resetPassword", {{"code", expired}, {"newPassword", "later1"}}).code(),
             "invalid-action-code");
+}
+
+// A reset link is opened in a browser: one that can no longer reset the password says so at
+// once, and opening a good one spends nothing.
+TEST_F(AccountsTest, AResetLinkThatNoLongerWorksSaysSoWhenOpened) {
+  const test::Session ann = cloud.signUp("ann@example.com", "secret1");
+  const auto resetCode = [&] {
+    EXPECT_EQ(account("sendPasswordReset", {{"email", "ann@example.com"}}).status, 200);
+    return codeFromMail("ann@example.com");
+  };
+  struct Case {
+    const char *name;
+    std::function<std::string()> code;
+    bool form;
+  } cases[] = {
+      {"for verification",
+       [&] {
+         EXPECT_EQ(account("sendEmailVerification", Map::object(), ann.idToken).status, 200);
+         return codeFromMail("ann@example.com");
+       },
+       false},
+      {"usable", resetCode, true},
+      {"used",
+       [&] {
+         const std::string code = resetCode();
+         EXPECT_EQ(account("resetPassword", {{"code", code}, {"newPassword", "secret1"}}).status,
+                   200);
+         return code;
+       },
+       false},
+      {"expired",
+       [&] {
+         const std::string code = resetCode();
+         offsetSeconds = 3601;
+         return code;
+       },
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    offsetSeconds = 0;
+    const std::string code = c.code();
+    const Reply page = cloud.get("/v1/accounts/action?mode=resetPassword&code=" + code);
+    EXPECT_EQ(page.status, c.form ? 200 : 400);
+    EXPECT_EQ(page.raw.find("<form") != std::string::npos, c.form);
+    EXPECT_EQ(page.raw.find("The link is invalid, expired or already used.") != std::string::npos,
+              !c.form);
+  }
+  // The usable link, opened again, still resets the password.
+  offsetSeconds = 0;
+  const std::string code = resetCode();
+  ASSERT_EQ(cloud.get("/v1/accounts/action?mode=resetPassword&code=" + code).status, 200);
+  EXPECT_EQ(account("resetPassword", {{"code", code}, {"newPassword", "secret2"}}).status, 200);
 }
 
 TEST_F(AccountsTest, DeletionNeedsARecentSignIn) {
