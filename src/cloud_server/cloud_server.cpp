@@ -351,12 +351,17 @@ struct WatchPlan {
   bool multiplexed = false;
 };
 
-asio::awaitable<void> sleepFor(std::chrono::milliseconds delay) {
+// An injected delay; false when the client left meanwhile (the server's stop closes every
+// connection too): nobody waits for that answer any more.
+asio::awaitable<bool> sleepFor(std::chrono::milliseconds delay, ClientConnection *client) {
   if (delay.count() <= 0)
-    co_return;
+    co_return true;
   asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+  if (client)
+    co_return co_await client->waitWhileConnected(timer);
   boost::system::error_code ec;
   co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  co_return true;
 }
 
 } // namespace
@@ -558,7 +563,8 @@ struct CloudServer::State {
   asio::awaitable<HttpResponse> handle(HttpRequest req, Serving &serving) {
     countRequest(req.path);
     if (const auto fault = takeFault(req.path, false)) {
-      co_await sleepFor(fault->delay);
+      if (!co_await sleepFor(fault->delay, req.connection))
+        co_return errorResponse("cancelled", "The client left");
       if (fault->cutShort) {
         HttpResponse cut = errorResponse("unavailable", "Injected fault");
         cut.cutShort = true;
@@ -580,7 +586,8 @@ struct CloudServer::State {
       response = errorResponse("not-found", "No such endpoint");
     }
     if (const auto fault = takeFault(req.path, true)) {
-      co_await sleepFor(fault->delay);
+      if (!co_await sleepFor(fault->delay, req.connection))
+        co_return response;
       if (!fault->errorCode.empty())
         response = errorResponse(fault->errorCode, "Injected fault");
       response.cutShort = fault->cutShort;

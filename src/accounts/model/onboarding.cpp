@@ -38,11 +38,17 @@ UserPreferencesOnboardingStorage::UserPreferencesOnboardingStorage(
     : QObject(parent), m_repository(repository), m_uid(std::move(uid)),
       m_callbacks(std::move(callbacks)) {}
 
+UserPreferencesOnboardingStorage::~UserPreferencesOnboardingStorage() {
+  m_tasks.end();
+  // Writes waiting their turn wake, find the store gone and stop.
+  emit writeFinished();
+}
+
 QCoro::Task<UserPreferences> UserPreferencesOnboardingStorage::readLatestPrefs() {
   if (m_callbacks.isLoaded()) {
     m_cached = m_callbacks.current();
   } else if (!m_cached) {
-    const LoadedPreferences loaded = co_await m_repository.loadPreferences(m_uid);
+    const LoadedPreferences loaded = co_await m_tasks.guard(m_repository.loadPreferences(m_uid));
     m_cached = loaded.value;
     m_callbacks.handBack(loaded.value);
   }
@@ -60,18 +66,22 @@ QCoro::Task<int64_t> UserPreferencesOnboardingStorage::getCurrentStep() {
 
 QCoro::Task<void> UserPreferencesOnboardingStorage::persist(UserPreferences value) {
   m_cached = value;
-  co_await m_repository.savePreferences(m_uid, value);
+  co_await m_tasks.guard(m_repository.savePreferences(m_uid, value));
   m_callbacks.handBack(value);
 }
 
 QCoro::Task<void>
 UserPreferencesOnboardingStorage::queueWrite(std::function<QCoro::Task<void>()> write) {
   const uint64_t ticket = m_queued++;
-  while (m_finished < ticket)
+  while (m_finished < ticket) {
     co_await qCoro(this, &UserPreferencesOnboardingStorage::writeFinished);
+    m_tasks.check();
+  }
   std::exception_ptr failure;
   try {
-    co_await write();
+    co_await m_tasks.guard(write());
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -110,6 +120,13 @@ QCoro::Task<void> UserPreferencesOnboardingStorage::setCurrentStep(int64_t step)
 OnboardingController::OnboardingController(OnboardingStorage &storage, QObject *parent)
     : QObject(parent), m_storage(storage) {}
 
+OnboardingController::~OnboardingController() {
+  m_tasks.end();
+  // Callers sharing a load still under way wake, find the controller gone and stop.
+  if (m_loading)
+    emit loadFinished();
+}
+
 void OnboardingController::setState(OnboardingFlow state) {
   m_state = state;
   emit stateChanged();
@@ -121,6 +138,7 @@ QCoro::Task<void> OnboardingController::loadFromStorage() {
   if (m_loading) {
     const auto error = m_loadError;
     co_await qCoro(this, &OnboardingController::loadFinished);
+    m_tasks.check();
     if (*error)
       std::rethrow_exception(*error);
     co_return;
@@ -129,7 +147,9 @@ QCoro::Task<void> OnboardingController::loadFromStorage() {
   m_loadError = std::make_shared<std::exception_ptr>();
   const auto error = m_loadError;
   try {
-    co_await loadInternal();
+    co_await m_tasks.guard(loadInternal());
+  } catch (const OwnerGone &) {
+    throw;
   } catch (...) {
     *error = std::current_exception();
   }
@@ -140,12 +160,12 @@ QCoro::Task<void> OnboardingController::loadFromStorage() {
 }
 
 QCoro::Task<void> OnboardingController::loadInternal() {
-  if (co_await m_storage.getCompleted()) {
+  if (co_await m_tasks.guard(m_storage.getCompleted())) {
     setState(m_state.copyWith({.active = false, .step = 0, .completed = true, .hydrated = true}));
   } else {
-    const int64_t step = co_await m_storage.getCurrentStep();
-    setState(m_state.copyWith(
-        {.active = step > 0, .step = step, .completed = false, .hydrated = true}));
+    const int64_t step = co_await m_tasks.guard(m_storage.getCurrentStep());
+    setState(
+        m_state.copyWith({.active = step > 0, .step = step, .completed = false, .hydrated = true}));
   }
   m_loaded = true;
 }
@@ -157,32 +177,32 @@ void OnboardingController::updateTotalSteps(int64_t total) {
 }
 
 QCoro::Task<void> OnboardingController::bootstrapForProjects(bool canStart, int64_t totalSteps) {
-  co_await loadFromStorage();
+  co_await m_tasks.guard(loadFromStorage());
   updateTotalSteps(totalSteps);
   if (canStart)
-    co_await maybeStart();
+    co_await m_tasks.guard(maybeStart());
 }
 
 QCoro::Task<void> OnboardingController::maybeStart() {
-  co_await loadFromStorage();
+  co_await m_tasks.guard(loadFromStorage());
   if (m_state.completed || m_state.active || m_state.step > 0)
     co_return;
   setState(m_state.copyWith({.active = true, .step = 1, .completed = false, .hydrated = true}));
-  co_await m_storage.setCurrentStep(1);
-  co_await m_storage.setCompleted(false);
+  co_await m_tasks.guard(m_storage.setCurrentStep(1));
+  co_await m_tasks.guard(m_storage.setCompleted(false));
 }
 
 QCoro::Task<void> OnboardingController::goTo(int64_t step) {
-  co_await loadFromStorage();
+  co_await m_tasks.guard(loadFromStorage());
   if (m_state.completed)
     co_return;
   const int64_t target = std::max<int64_t>(step, 1);
   if (target > clampSteps(m_state.totalSteps)) {
-    co_await complete();
+    co_await m_tasks.guard(complete());
     co_return;
   }
   setState(m_state.copyWith({.step = target}));
-  co_await m_storage.setCurrentStep(target);
+  co_await m_tasks.guard(m_storage.setCurrentStep(target));
 }
 
 QCoro::Task<void> OnboardingController::goToOrLog(int64_t step,
@@ -193,6 +213,8 @@ QCoro::Task<void> OnboardingController::goToOrLog(int64_t step,
   };
   try {
     co_await goTo(step);
+  } catch (const OwnerGone &) {
+    // The user's scope went (a sign-out): the step goes with it.
   } catch (const std::exception &error) {
     report(QString::fromUtf8(error.what()));
   } catch (...) {
@@ -201,8 +223,8 @@ QCoro::Task<void> OnboardingController::goToOrLog(int64_t step,
 }
 
 QCoro::Task<void> OnboardingController::complete() {
-  co_await loadFromStorage();
-  co_await m_storage.setCompleted(true);
+  co_await m_tasks.guard(loadFromStorage());
+  co_await m_tasks.guard(m_storage.setCompleted(true));
   setState(m_state.copyWith({.active = false, .step = 0, .completed = true, .hydrated = true}));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "domain/user_preferences.h"
+#include "support/task_scope.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -74,6 +75,9 @@ public:
   };
   UserPreferencesOnboardingStorage(AccountPreferencesRepository &repository, QString uid,
                                    Callbacks callbacks, QObject *parent = nullptr);
+  // Reads and writes still waiting (on the cloud, or on the writes before them) end with
+  // OwnerGone and touch nothing of the store.
+  ~UserPreferencesOnboardingStorage() override;
 
   QCoro::Task<bool> getCompleted() override;
   QCoro::Task<void> setCompleted(bool value) override;
@@ -95,12 +99,15 @@ private:
   std::optional<UserPreferences> m_cached;
   uint64_t m_queued = 0;   // writes queued so far
   uint64_t m_finished = 0; // writes finished so far
+  TaskScope m_tasks;       // last; ended first thing in the destructor
 };
 
 class OnboardingController : public QObject {
   Q_OBJECT
 public:
   explicit OnboardingController(OnboardingStorage &storage, QObject *parent = nullptr);
+  // Operations still waiting on the store end with OwnerGone and touch nothing of the controller.
+  ~OnboardingController() override;
 
   const OnboardingFlow &state() const { return m_state; }
   // Reads the stored progress once; callers during a read share it.
@@ -130,6 +137,7 @@ private:
   bool m_loaded = false;
   bool m_loading = false;
   std::shared_ptr<std::exception_ptr> m_loadError;
+  TaskScope m_tasks; // last; ended first thing in the destructor
 };
 
 struct TutorialPromptState {

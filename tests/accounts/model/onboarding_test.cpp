@@ -3,6 +3,7 @@
 #include "accounts/model/onboarding.h"
 #include "accounts/model/preferences_local_notifier.h"
 #include "storage/local_queries.h"
+#include "sync/firebase_paths.h"
 
 namespace tavrin::test {
 namespace {
@@ -132,6 +133,49 @@ TEST_F(PreferencesStoreTest, WritesRunInCallOrderAndSkipWhatIsStored) {
   d->db->writeTxn([&] { d->db->outboxTaskEntitys().deleteByKey("prefs:" + uid); });
   runTask(storage->setCompleted(true));
   EXPECT_FALSE(task());
+}
+
+// A new device: the user's preferences come from the cloud. The user signs out while the tour's
+// first load still waits for them; the user's scope goes with the sign-out, and what the load
+// brings afterwards writes nothing, for a user no longer there, into the local data.
+TEST_F(AccountsTest, ASignOutDuringANewDevicesFirstPreferencesLoadWritesNothingAfter) {
+  auto other = device("other");
+  const QString uid = signIn(*other);
+  runTask(other->documents().set(FirebasePaths::userPrefsDoc(uid), UserPreferences{}.toMap()));
+  auto d = makeDevice("a");
+  // The engine pulls nothing: the preferences are first read by the user's scope.
+  d->connectivity.online = false;
+  signIn(*d->app);
+  ASSERT_TRUE(d->settled(Status::authenticated));
+
+  // The user's scope, as each sign-in builds it, while the cloud holds its reads.
+  server().injectFault({"/v1/documents", std::chrono::seconds(30), "", -1});
+  server().countRequests("/v1/documents");
+  PreferencesLoadedFlag loaded;
+  auto notifier = std::make_unique<PreferencesLocalNotifier>(&d->preferences, uid, loaded);
+  auto storage = std::make_unique<UserPreferencesOnboardingStorage>(
+      d->preferences, uid,
+      UserPreferencesOnboardingStorage::Callbacks{
+          [&] { return loaded.value(); }, [&] { return notifier->state(); },
+          [&](const UserPreferences &p) { notifier->replaceOnboardingState(uid, p); }});
+  auto controller = std::make_unique<OnboardingController>(*storage);
+  auto tour = controller->bootstrapForProjects(true, 12);
+  ASSERT_TRUE(waitUntil([&] { return server().countedRequests("/v1/documents") >= 2; }));
+  d->auth->setUserScopeSwitch([&](const std::optional<QString> &) {
+    controller.reset();
+    storage.reset();
+    notifier.reset();
+  });
+
+  runTask(d->auth->logOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  ASSERT_FALSE(controller);
+  // The held reads end now: they fail, and what waited on them goes on.
+  d->app->abortRequests();
+  EXPECT_THROW(runTask(std::move(tour)), OwnerGone);
+  d->sync();
+  EXPECT_FALSE(d->db->preferencesEntitys().getByKey(uid));
+  EXPECT_FALSE(d->db->outboxTaskEntitys().getByKey("prefs:" + uid));
 }
 
 TEST(TutorialPrompt, FollowsPreferencesAndTheFlow) {
