@@ -129,8 +129,9 @@ namespace {
 // empties; the routes go with the wait.
 class SettledOrBound {
 public:
-  SettledOrBound(WriteWaiter &waiter, std::optional<std::chrono::milliseconds> bound)
-      : m_waiter(waiter), m_bound(bound) {}
+  SettledOrBound(WriteWaiter &waiter, std::optional<std::chrono::milliseconds> bound,
+                 const CloudDocumentStore *heldBy)
+      : m_waiter(waiter), m_bound(bound), m_heldBy(heldBy) {}
   SettledOrBound(const SettledOrBound &) = delete;
   SettledOrBound &operator=(const SettledOrBound &) = delete;
   ~SettledOrBound() {
@@ -145,6 +146,7 @@ public:
   void await_suspend(std::coroutine_handle<> caller) {
     m_caller = std::make_shared<std::coroutine_handle<>>(caller);
     m_routes = std::make_unique<QObject>();
+    m_held = std::make_shared<bool>(false);
     const auto resume = [once = m_caller] {
       if (const std::coroutine_handle<> waiting = std::exchange(*once, {}))
         waiting.resume();
@@ -153,21 +155,34 @@ public:
                      Qt::QueuedConnection);
     if (m_bound)
       QTimer::singleShot(*m_bound, m_routes.get(), resume);
+    if (m_heldBy)
+      QObject::connect(
+          m_heldBy, &CloudDocumentStore::sendingHeld, m_routes.get(),
+          [resume, held = m_held, once = m_caller] {
+            if (*once)
+              *held = true;
+            resume();
+          },
+          Qt::QueuedConnection);
   }
-  void await_resume() const noexcept {}
+  bool await_resume() const noexcept { return m_held && *m_held && !m_waiter.done; }
 
 private:
   WriteWaiter &m_waiter;
   std::optional<std::chrono::milliseconds> m_bound;
+  const CloudDocumentStore *m_heldBy;
+  std::shared_ptr<bool> m_held;
   std::shared_ptr<std::coroutine_handle<>> m_caller;
   std::unique_ptr<QObject> m_routes;
 };
 
 } // namespace
 
-QCoro::Task<void> settledWithin(std::shared_ptr<WriteWaiter> waiter,
-                                std::optional<std::chrono::milliseconds> bound) {
-  co_await SettledOrBound(*waiter, bound);
+QCoro::Task<bool> settledWithin(std::shared_ptr<WriteWaiter> waiter,
+                                std::optional<std::chrono::milliseconds> bound,
+                                const CloudDocumentStore *heldBy) {
+  const bool held = co_await SettledOrBound(*waiter, bound, heldBy);
+  co_return held;
 }
 
 CloudDocumentStore::CloudDocumentStore(CloudHttp &http, CloudAuth &auth, QString cacheFile,
@@ -380,9 +395,10 @@ std::vector<CloudDocumentSnapshot> CloudDocumentStore::afterQuery(const CloudQue
 // ---- writes ----
 
 QCoro::Task<void> CloudDocumentStore::set(QString path, Map data, bool merge,
-                                          std::optional<std::chrono::milliseconds> acceptedWithin) {
+                                          std::optional<std::chrono::milliseconds> acceptedWithin,
+                                          bool whileSendable) {
   return enqueue({CloudDocumentWrite::Kind::set, std::move(path), std::move(data), merge},
-                 acceptedWithin);
+                 acceptedWithin, whileSendable);
 }
 
 QCoro::Task<void>
@@ -400,7 +416,8 @@ CloudDocumentStore::remove(QString path, std::optional<std::chrono::milliseconds
 
 QCoro::Task<void>
 CloudDocumentStore::enqueue(CloudDocumentWrite write,
-                            std::optional<std::chrono::milliseconds> acceptedWithin) {
+                            std::optional<std::chrono::milliseconds> acceptedWithin,
+                            bool whileSendable) {
   checkAlive();
   checkDocumentPath(write.path);
   if (!write.data.is_object())
@@ -418,12 +435,17 @@ CloudDocumentStore::enqueue(CloudDocumentWrite write,
   m_queue.push_back({id, m_user, std::move(write), waiter});
   notifyListeners(path);
   scheduleSend();
-  co_await waitFor(waiter, true, acceptedWithin);
+  if (whileSendable)
+    tryAgainNow();
+  co_await waitFor(waiter, true, acceptedWithin, whileSendable ? this : nullptr);
 }
 
 QCoro::Task<void> CloudDocumentStore::waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow,
-                                              std::optional<std::chrono::milliseconds> bound) {
-  co_await settledWithin(waiter, bound);
+                                              std::optional<std::chrono::milliseconds> bound,
+                                              const CloudDocumentStore *heldBy) {
+  if (co_await settledWithin(waiter, bound, heldBy))
+    throw CloudException("firestore", kUnavailable,
+                         "The write cannot be sent now; it stays queued");
   if (!waiter->done)
     throw CloudException("firestore", "deadline-exceeded",
                          "The server did not accept the write in time; it stays queued");
@@ -431,13 +453,23 @@ QCoro::Task<void> CloudDocumentStore::waitFor(std::shared_ptr<WriteWaiter> waite
     throw *waiter->failure;
 }
 
-QCoro::Task<void> CloudDocumentStore::waitForPendingWrites() {
+QCoro::Task<void> CloudDocumentStore::waitForPendingWrites(bool whileSendable) {
   checkAlive();
   const auto last = std::find_if(m_queue.rbegin(), m_queue.rend(),
                                  [this](const Queued &queued) { return queued.user == m_user; });
   if (last == m_queue.rend())
     co_return;
-  co_await waitFor(last->waiter, false);
+  const std::shared_ptr<WriteWaiter> waiter = last->waiter;
+  if (whileSendable)
+    tryAgainNow();
+  co_await waitFor(waiter, false, {}, whileSendable ? this : nullptr);
+}
+
+void CloudDocumentStore::tryAgainNow() {
+  if (!m_serverAway || !m_retryTimer.isActive())
+    return;
+  m_retryTimer.stop();
+  scheduleSend();
 }
 
 void CloudDocumentStore::scheduleSend() {
@@ -451,6 +483,7 @@ void CloudDocumentStore::retryLater() {
 }
 
 void CloudDocumentStore::serverReachable() {
+  m_serverAway = false;
   if (!m_retryTimer.isActive())
     return;
   m_retryTimer.stop();
@@ -566,8 +599,11 @@ QCoro::Task<void> CloudDocumentStore::sendQueued() {
       // Without an answer the server may hold the commit already: it stays in flight.
       if (failure && isTransientCloudCode(failure->code)) {
         retryLater();
+        m_serverAway = true;
+        emit sendingHeld();
         break;
       }
+      m_serverAway = false;
       m_inFlight.clear();
       if (failure) {
         // A session the server refuses waits for the next sign-in.
@@ -861,6 +897,7 @@ void CloudDocumentStore::userChanged(const QString &uid) {
   if (uid == m_user)
     return;
   m_user = uid;
+  emit sendingHeld();
   for (auto it = m_watched.begin(); it != m_watched.end(); ++it) {
     *it = Watched{};
     for (DocumentListener *listener : m_listeners.value(it.key()))

@@ -80,11 +80,14 @@ signals:
   void settled();
 };
 
-// Awaits `waiter`'s settling for at most `bound` (none: for as long as it takes), resuming from
-// the event loop, never inside the settling itself. Whichever of the two ends the wait, the other
-// then comes to nothing, even when both were already on their way.
-QCoro::Task<void> settledWithin(std::shared_ptr<WriteWaiter> waiter,
-                                std::optional<std::chrono::milliseconds> bound);
+// Awaits `waiter`'s settling for at most `bound` (none: for as long as it takes), and with
+// `heldBy` no longer than until that store holds its queued writes back (see sendingHeld),
+// resuming from the event loop, never inside the settling itself. Whichever ends the wait, the
+// others then come to nothing, even when they were already on their way. True when the store held
+// the writes back first.
+QCoro::Task<bool> settledWithin(std::shared_ptr<WriteWaiter> waiter,
+                                std::optional<std::chrono::milliseconds> bound,
+                                const CloudDocumentStore *heldBy = nullptr);
 
 class CloudDocumentStore : public QObject {
   Q_OBJECT
@@ -101,9 +104,13 @@ public:
   // Each applies locally at once and completes when the server has accepted the write; a
   // refused write fails with the server's code and disappears from local reads. With
   // `acceptedWithin`, the caller waits that long at most and then fails with
-  // "deadline-exceeded" while the write stays queued, to be sent when the server answers.
+  // "deadline-exceeded" while the write stays queued, to be sent when the server answers. With
+  // `whileSendable`, for a write worth waiting for only while it can go now, the caller also
+  // fails ("unavailable", the write staying queued) as soon as the store holds its writes back
+  // (see sendingHeld); a store waiting out an unreachable server tries once more at once.
   QCoro::Task<void> set(QString path, Map data, bool merge = false,
-                        std::optional<std::chrono::milliseconds> acceptedWithin = {});
+                        std::optional<std::chrono::milliseconds> acceptedWithin = {},
+                        bool whileSendable = false);
   // Replaces the given top-level fields; the server refuses it for a missing document.
   QCoro::Task<void> update(QString path, Map data,
                            std::optional<std::chrono::milliseconds> acceptedWithin = {});
@@ -122,8 +129,10 @@ public:
   // `includeMetadataChanges`, also when only the metadata changes.
   std::unique_ptr<DocumentListener> listen(QString path, bool includeMetadataChanges = false);
 
-  // Completes when every write queued so far for the signed-in user has been settled.
-  QCoro::Task<void> waitForPendingWrites();
+  // Completes when every write queued so far for the signed-in user has been settled; with
+  // `whileSendable`, also (failing with "unavailable") once the store holds its writes back, as
+  // set() does.
+  QCoro::Task<void> waitForPendingWrites(bool whileSendable = false);
 
   // Stops all network work; the queue stays on disk for the next start. Any later call
   // fails with "failed-precondition".
@@ -141,6 +150,9 @@ public:
 signals:
   // A read of one document began: a get or a new listener.
   void readStarted(const QString &path);
+  // Queued writes wait: an attempt to send them found the server unreachable, or the signed-in
+  // user changed (each user's writes wait for that user's session).
+  void sendingHeld();
 
 private:
   friend class Transaction;
@@ -162,9 +174,14 @@ private:
 
   void checkAlive() const;
   QCoro::Task<void> enqueue(CloudDocumentWrite write,
-                            std::optional<std::chrono::milliseconds> acceptedWithin);
+                            std::optional<std::chrono::milliseconds> acceptedWithin,
+                            bool whileSendable = false);
+  // With `heldBy`, also ends once that store holds its writes back (see set()).
   static QCoro::Task<void> waitFor(std::shared_ptr<WriteWaiter> waiter, bool rethrow,
-                                   std::optional<std::chrono::milliseconds> bound = {});
+                                   std::optional<std::chrono::milliseconds> bound = {},
+                                   const CloudDocumentStore *heldBy = nullptr);
+  // A wait `whileSendable` on a store that found the server unreachable: one more attempt now.
+  void tryAgainNow();
   LocalDocument localDocument(const QString &path, bool *hasPendingWrites) const;
   CloudDocumentSnapshot localSnapshot(const QString &path, bool fromCache) const;
   QCoro::Task<Map> fetch(QString path);
@@ -216,7 +233,8 @@ private:
   QTimer m_sendTimer;
   QTimer m_retryTimer;
   bool m_sending = false;
-  int m_isolate = 0; // writes still to be sent one by one to find the refused one
+  bool m_serverAway = false; // the last attempt to send found the server unreachable
+  int m_isolate = 0;         // writes still to be sent one by one to find the refused one
   bool m_terminated = false;
   TaskScope m_tasks; // last: it ends first
 };

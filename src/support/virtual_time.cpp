@@ -5,11 +5,13 @@ namespace tavrin {
 class VirtualTimer final : public SingleShotTimer {
 public:
   VirtualTimer(VirtualClock &clock, std::function<void()> onTimeout)
-      : m_clock(clock), m_onTimeout(std::move(onTimeout)) {}
+      : m_clock(clock), m_clockAlive(clock.m_alive), m_onTimeout(std::move(onTimeout)) {}
   ~VirtualTimer() override { stop(); }
 
   void start(std::chrono::milliseconds delay) override {
     stop();
+    if (m_clockAlive.expired())
+      return;
     const int64_t due = m_clock.now().microsecondsSinceEpoch + delay.count() * 1000;
     m_ticket = m_clock.arm(due, [this] {
       m_ticket = 0;
@@ -17,7 +19,7 @@ public:
     });
   }
   void stop() override {
-    if (m_ticket != 0)
+    if (m_ticket != 0 && !m_clockAlive.expired())
       m_clock.disarm(m_ticket);
     m_ticket = 0;
   }
@@ -25,6 +27,7 @@ public:
 
 private:
   VirtualClock &m_clock;
+  std::weak_ptr<const bool> m_clockAlive;
   std::function<void()> m_onTimeout;
   uint64_t m_ticket = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 
 namespace tavrin {
@@ -34,6 +35,9 @@ private:
   void disarm(uint64_t ticket);
 
   DateTime m_now;
+  // Timers ask it whether the clock is still there: work that outlives a test may drop a timer
+  // after the test's clock went.
+  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
   uint64_t m_nextTicket = 1;
   // By (due time, ticket): timers due together fire in the order they were armed.
   std::map<std::pair<int64_t, uint64_t>, std::function<void()>> m_due;

@@ -41,7 +41,8 @@ signals:
 QCoro::Task<void> flush(CloudApp *app, QPointer<WaitRace> race) {
   QString outcome = "flushed";
   try {
-    co_await app->documents().waitForPendingWrites();
+    // Not for writes that cannot go now: offline, or their user's session has ended.
+    co_await app->documents().waitForPendingWrites(true);
   } catch (const std::exception &error) {
     outcome = QString("failed: ") + error.what();
   }
@@ -81,7 +82,10 @@ LocalStateReset::LocalStateReset(LocalDatabase &db, CloudApp &app, SyncEngine &e
                                  QSettings &settings, QString parkingDirectory,
                                  TimerFactory &timers)
     : m_db(db), m_app(app), m_engine(engine), m_settings(settings),
-      m_parkingDirectory(std::move(parkingDirectory)), m_timers(timers) {}
+      m_parkingDirectory(std::move(parkingDirectory)), m_timers(timers) {
+  m_engine.setLocalDataOwner(
+      [&settings] { return settings.value(kActiveUidKey).toString(); });
+}
 
 QString LocalStateReset::parkedFile(const QString &uid) const {
   return QDir(m_parkingDirectory).filePath("parked_" + sha256Hex(uid.toUtf8()) + ".sqlite");
@@ -110,10 +114,15 @@ QCoro::Task<void> LocalStateReset::ensureActiveUidNow(std::optional<QString> uid
   m_settings.setValue(kActiveUidKey, *uid);
   qCDebug(lcSync).noquote() << "[LocalReset] active uid set → " + *uid +
                                    (stored.isEmpty() ? " (first login)" : "");
-  if (restore(*uid)) {
+  const bool restored = restore(*uid);
+  if (restored) {
     qCDebug(lcSync).noquote() << "[LocalReset] parked local state restored";
-    m_engine.wake(true);
+    // A task parked while it was on its way was cut short with the old state: it runs again.
+    m_engine.returnInterruptedRunsToPending();
   }
+  // The engine's wake at the sign-in may have come while the data was still the previous owner's.
+  if (restored || !stored.isEmpty())
+    m_engine.wake(true);
 }
 
 QCoro::Task<void> LocalStateReset::waitForPendingWrites() {

@@ -35,16 +35,20 @@ public:
   static constexpr const char *kActiveUidKey = "active_uid";
 
   // Parked states live in `parkingDirectory`, one file per user named by a hash of the uid.
+  // The engine works only for the user the key names, for as long as `settings` lives.
   LocalStateReset(LocalDatabase &db, CloudApp &app, SyncEngine &engine, QSettings &settings,
                   QString parkingDirectory, TimerFactory &timers = TimerFactory::system());
 
   // On every sign-in (uid) and sign-out (none). The key keeps naming the owner of the local
   // state until a purge has cleared it, so unsent work found with nobody signed in is parked
-  // for that owner. A parked state that cannot be restored stays for the next sign-in.
+  // for that owner. A parked state that cannot be restored stays for the next sign-in. Once the
+  // key names the new user, the engine runs for that user. Throws, the key unchanged, when
+  // the purge does.
   QCoro::Task<void> ensureActiveUid(std::optional<QString> uid);
   // Clears the local state of the active user, parking it first when it holds unsent work, and
-  // the document store's cache, and forgets the owner. With `waitForPendingWrites` the store's
-  // queued writes get up to 5 s to reach the server first. True when unsent work was parked.
+  // the document store's cache, and forgets the owner. With `waitForPendingWrites`, or when
+  // parking, the store's queued writes get up to 5 s to reach the server first, none once they
+  // cannot go now (offline, or their user's session has ended). True when unsent work was parked.
   // Throws, having deleted nothing, when the work cannot be parked.
   QCoro::Task<bool> purgeLocalState(bool waitForPendingWrites = false);
 

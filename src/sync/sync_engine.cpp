@@ -51,9 +51,12 @@ SyncEngine::SyncEngine(SyncEngineServices services, QObject *parent)
 
 SyncEngine::~SyncEngine() = default;
 
+// The user the engine works for: the signed-in one, when the local data is that user's.
 std::optional<QString> SyncEngine::currentUid() const {
   const auto &user = m_app.auth().currentUser();
-  return user ? std::optional<QString>(user->uid) : std::nullopt;
+  if (!user || (m_localDataOwner && m_localDataOwner() != user->uid))
+    return std::nullopt;
+  return user->uid;
 }
 
 bool SyncEngine::isWorking() const {
@@ -75,15 +78,7 @@ QCoro::Task<void> SyncEngine::start() {
   m_started = true;
   qCDebug(lcSync).noquote() << "[Sync] start() → initial wake";
   co_await m_tasks.guard(repairLocalFilePaths());
-  m_db.writeTxn(
-      [&] {
-        for (OutboxTaskEntity &row :
-             outboxTasksWithStatus(m_db, OutboxTaskStatus::processing).findAll()) {
-          row.status = OutboxTaskStatus::pending;
-          m_db.outboxTaskEntitys().put(row);
-        }
-      },
-      this);
+  returnInterruptedRunsToPending();
   reviveTransientFailures();
   wake(true);
   m_app.auth().subscribeAuthState(this, [this](const CloudAuth::User &user) {
@@ -100,6 +95,18 @@ QCoro::Task<void> SyncEngine::start() {
     wake(true);
   });
   watchPendingRows();
+}
+
+void SyncEngine::returnInterruptedRunsToPending() {
+  m_db.writeTxn(
+      [&] {
+        for (OutboxTaskEntity &row :
+             outboxTasksWithStatus(m_db, OutboxTaskStatus::processing).findAll()) {
+          row.status = OutboxTaskStatus::pending;
+          m_db.outboxTaskEntitys().put(row);
+        }
+      },
+      this);
 }
 
 void SyncEngine::watchPendingRows() {

@@ -88,6 +88,10 @@ public:
 
   // Work begun before this call writes nothing afterwards: the local state is being purged.
   void raiseGeneration() { ++m_generation; }
+  // Whose data the local database holds: nothing is sent or pulled while the signed-in user is
+  // someone else (or while it names nobody). Without a source the engine works for whoever is
+  // signed in.
+  void setLocalDataOwner(std::function<QString()> owner) { m_localDataOwner = std::move(owner); }
   // True while a wake cycle, drain, pull, page pull, project fetch or back-fill runs.
   bool isWorking() const;
   // True while a wake waits out its debounce.
@@ -98,6 +102,9 @@ public:
   bool cloudProbeArmed() const;
   std::chrono::seconds cloudProbeDelay() const { return m_probeDelay; }
 
+  // Rows left processing by a run no longer under way (in a process before this one, or before
+  // the local state was parked) return to pending.
+  void returnInterruptedRunsToPending();
   // Failed rows whose last failure was transient return to pending with attempts reset;
   // perimeter-pricing rows stay, so their edits keep their order.
   void reviveTransientFailures();
@@ -149,6 +156,7 @@ private:
   }
 
   bool m_diskFull = false;
+  std::function<QString()> m_localDataOwner;
   LocalDatabase &m_db;
   CloudApp &m_app;
   ConnectivityCheck &m_connectivity;

@@ -488,14 +488,61 @@ TEST_F(SyncResetTest, UnsentEditsOfASignedOutUserWaitForThatUser) {
 // A pull that began for the old local state writes nothing after the purge, even while the
 // same user stays signed in.
 TEST_F(SyncResetTest, APurgeDuringAPullLetsItWriteNothing) {
-  addProject("p1");
+  runTask(reset->ensureActiveUid(uid));
+  settle();
+  addProject("p1"); // nothing to park for this case
   server().injectFault({"/v1/functions/getProjectDeltas", milliseconds(300), "", 1});
   engine->pullFromServer(true);
   ASSERT_TRUE(engine->isWorking());
-  settings.remove(LocalStateReset::kActiveUidKey); // nothing to park for this case
   runTask(reset->purgeLocalState());
   ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
   EXPECT_EQ(db->projectEntitys().count(), 0);
+}
+
+// Ann signs out while her edit is on its way to the cloud: it is parked as the cut-short run left
+// it, and back at her next sign-in it runs again at once.
+TEST_F(SyncResetTest, AnEditOnItsWayAtTheSignOutIsSentAfterTheNextSignIn) {
+  const QString annUid = unsentEdit();
+  connectivity.online = true;
+  server().injectFault({"/v1/functions/applyMeasurementMutation", milliseconds(300), "", 1});
+  engine->wake();
+  clock.advance(SyncEngine::kWakeDebounce);
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return task("updateMeasurements:g1").status == OutboxTaskStatus::processing; }));
+  runTask(reset->purgeLocalState());
+  runTask(app->auth().signOut());
+  runTask(reset->ensureActiveUid(std::nullopt));
+  ASSERT_TRUE(test::waitUntil([&] { return !engine->isWorking(); }));
+
+  uid = signIn(*app, "ann@example.com");
+  runTask(reset->ensureActiveUid(uid));
+  // Once the back-off of the attempt that was cut short has passed.
+  settle(std::chrono::seconds(3));
+  EXPECT_EQ(task("updateMeasurements:g1").status, OutboxTaskStatus::done);
+  EXPECT_EQ(serverDocument(FirebasePaths::fileDoc(annUid, "p1", "g1"))["measurements"].size(), 1u);
+}
+
+// Bob signs in while the local data is still Ann's (before it is set aside, or after setting it
+// aside failed): Ann's unsent edit is not sent under his account and his project is not pulled
+// into her data. Once the data is set aside for him, his own sync runs.
+TEST_F(SyncResetTest, NothingIsSentOrPulledWhileTheDataIsAnotherUsers) {
+  const QString annUid = unsentEdit();
+  connectivity.online = true;
+  auto other = device("b");
+  const QString bobUid = signIn(*other, "bob@example.com");
+  runTask(other->documents().set(FirebasePaths::projectDoc(bobUid, "p9"),
+                                 {{"uid", "p9"}, {"name", "Bob's"}, {"status", "Ongoing"}}));
+  uid = signIn(*app, "bob@example.com");
+  engine->wake(true);
+  settle();
+  EXPECT_EQ(task("updateMeasurements:g1").attemptCount, 0);
+  EXPECT_TRUE(serverDocument(FirebasePaths::fileDoc(bobUid, "p1", "g1")).is_null());
+  EXPECT_FALSE(db->projectEntitys().getByKey("p9"));
+
+  runTask(reset->ensureActiveUid(bobUid));
+  settle();
+  EXPECT_TRUE(db->projectEntitys().getByKey("p9"));
+  EXPECT_TRUE(QFile::exists(reset->parkedFile(annUid)));
 }
 
 TEST_F(SyncResetTest, AFinishedRunDoesNotBringBackAPurgedRow) {

@@ -10,6 +10,7 @@
 #include "app/model/route_location.h"
 #include "app/model/timed_wait.h"
 #include "cloud/cloud_app.h"
+#include "storage/local_data_problem.h"
 #include "storage/local_database_provider.h"
 #include "storage/local_queries.h"
 #include "sync/firebase_paths.h"
@@ -25,6 +26,15 @@ namespace tavrin {
 namespace {
 
 QString textOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+// Why the local work could not be set aside, in the user's words.
+QString notSetAsideNotice(const std::exception &error) {
+  const auto *databaseError = dynamic_cast<const DatabaseError *>(&error);
+  const bool full =
+      databaseError && localDataProblemOf(databaseError->code()) == LocalDataProblem::diskFull;
+  return QString(AuthController::kLocalWorkKeptText)
+      .arg(full ? "the disk is full" : "the application's data folder could not be written");
+}
 
 QCoro::Task<void> setAttributionUser(AttributionService &attribution, std::optional<QString> uid) {
   try {
@@ -138,14 +148,29 @@ QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, 
     co_return;
   bool keptWork = false;
   if (LocalStateReset *reset = localReset()) {
-    keptWork = co_await reset->purgeLocalState();
-    if (keptWork)
-      emit unsentWorkKept();
-    if (previousUid && previousUid == m_deletedUid)
-      QFile::remove(reset->parkedFile(*previousUid));
-    if (overtaken(*life, event))
-      co_return;
-    co_await reset->ensureActiveUid(std::nullopt);
+    std::optional<QString> notSetAside;
+    try {
+      keptWork = co_await reset->purgeLocalState();
+    } catch (const std::exception &error) {
+      qCWarning(lcAccounts).noquote()
+          << "AuthController: the local work could not be set aside; it stays as it was: " +
+                 textOf(error);
+      notSetAside = notSetAsideNotice(error);
+    }
+    // The data stays its owner's, and the engine works for nobody else: still signed out, with
+    // word of why. The next sign-in of another user tries again.
+    if (notSetAside) {
+      keptWork = true;
+      emit localWorkKept(*notSetAside);
+    } else {
+      if (keptWork)
+        emit unsentWorkKept();
+      if (previousUid && previousUid == m_deletedUid)
+        QFile::remove(reset->parkedFile(*previousUid));
+      if (overtaken(*life, event))
+        co_return;
+      co_await reset->ensureActiveUid(std::nullopt);
+    }
   }
   // The notice of kept work already says the user is signed out.
   if (rejected && !keptWork)
@@ -164,8 +189,24 @@ QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
                                            std::shared_ptr<Life> life) {
   qCDebug(lcAccounts).noquote() << "AuthController: user signed in uid=" + user.uid;
   m_sessionRejected = false;
-  if (LocalStateReset *reset = localReset())
-    co_await reset->ensureActiveUid(user.uid);
+  if (LocalStateReset *reset = localReset()) {
+    bool kept = false;
+    try {
+      co_await reset->ensureActiveUid(user.uid);
+    } catch (const std::exception &error) {
+      qCWarning(lcAccounts).noquote()
+          << "AuthController: the previous user's local work could not be set aside; signing "
+             "out: " +
+                 textOf(error);
+      kept = true;
+    }
+    // Signed out again: the signed-out sequence tries once more and says why when it cannot.
+    if (kept) {
+      if (!overtaken(*life, event))
+        co_await m_services.repository.signOut();
+      co_return;
+    }
+  }
   if (overtaken(*life, event))
     co_return;
   m_lastUid = user.uid;
@@ -378,10 +419,13 @@ QCoro::Task<void> AuthController::logOut() {
     qCDebug(lcAccounts).noquote() << "AuthController: pending outbox count failed: " +
                                          textOf(error);
   }
-  // While still signed in: the access rules refuse the release once the session has ended.
+  // While still signed in: the access rules refuse the release once the session has ended. It
+  // holds the sign-out up only while the cloud answers, and no longer than a release may take.
   if (uid) {
     try {
-      co_await m_services.devices.deactivateCurrentDevice(uid);
+      if (!co_await completesWithin(m_services.timers,
+                                    m_services.devices.deactivateCurrentDevice(uid), kReleaseWait))
+        qCDebug(lcAccounts).noquote() << "AuthController: device release not confirmed";
     } catch (const std::exception &error) {
       qCDebug(lcAccounts).noquote() << "AuthController: device release failed: " + textOf(error);
     }

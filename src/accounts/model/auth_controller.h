@@ -40,8 +40,9 @@ public:
   static constexpr const char *kPlatform = "linux";
   // A third-party sign-in counts as new when creation and last sign-in lie this close.
   static constexpr int64_t kNewUserWindowUs = 10'000'000;
-  // How long the signed-out sequence waits for a device release: once the session has ended
-  // the release cannot reach the server, and later changes of user must not wait on it.
+  // The longest a sign-out waits for the device release of a cloud that takes the request but
+  // does not answer: a log-out is not held up, and once the session has ended the release cannot
+  // reach the server and later changes of user must not wait on it.
   static constexpr std::chrono::seconds kReleaseWait{5};
   // Shown when a sign-out kept unsent work.
   static constexpr const char *kUnsentWorkKeptText =
@@ -49,6 +50,11 @@ public:
       "your next sign-in.";
   // Shown when the cloud no longer accepted the session (ended elsewhere) and signed the user out.
   static constexpr const char *kSessionEndedText = "Your session has ended. Please sign in again.";
+  // Shown when a change of user found the local work could not be set aside: the user is signed
+  // out and the work stays as it was, sent to no one. %1 says why.
+  static constexpr const char *kLocalWorkKeptText =
+      "You are signed out. Changes not yet sent stay on this device as they were, because they "
+      "could not be set aside: %1. Sign in again to try once more.";
 
   struct Services {
     AuthRepository &repository;
@@ -115,6 +121,9 @@ signals:
   // The cloud ended the session (ended elsewhere) and the user is now signed out; nothing was
   // kept to tell about.
   void sessionEnded();
+  // The local work could not be set aside, so the user was signed out and it stays as it was;
+  // `notice` is kLocalWorkKeptText with the reason.
+  void localWorkKept(const QString &notice);
 
 private:
   // What a running sequence checks after each wait: the controller may be gone, or a newer

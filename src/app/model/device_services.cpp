@@ -98,8 +98,10 @@ QCoro::Task<void> DeviceRegistryService::deactivateCurrentDevice(std::optional<Q
                     {"lastSeenAt", serverTimestampValue()},
                     {"deactivatedAt", serverTimestampValue()},
                     {"deactivationReason", "signout"}};
+  // Worth waiting for only while the cloud answers: a sign-out offline does not wait on it.
   try {
-    co_await m_cloud.documents().set(FirebasePaths::deviceDoc(owner, deviceId), release, true);
+    co_await m_cloud.documents().set(FirebasePaths::deviceDoc(owner, deviceId), release, true, {},
+                                     true);
   } catch (const CloudException &error) {
     qCWarning(lcApp).noquote() << "Failed to release device document: " + error.message;
   }

@@ -45,6 +45,7 @@ public:
   QCoro::Task<void> sendHeartbeat(QString uid);
   // Marks the document inactive for `uid` (by default the last registered one) and forgets the
   // registration keys. Without a device id or uid nothing is written; cloud failures are logged.
+  // Ends at once when the write cannot go now (the cloud unreachable), left queued.
   QCoro::Task<void> deactivateCurrentDevice(std::optional<QString> uid = {});
 
 private:

@@ -6,6 +6,9 @@
 #include "sync/firebase_paths.h"
 #include "sync/outbox_writer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -228,6 +231,63 @@ TEST_F(AccountsTest, UnsentWorkSurvivesOtherUsersAndReachesTheServerAtTheNextSig
   for (const char *name : {"one", "two", "three"})
     EXPECT_EQ(readText(serverDocument(FirebasePaths::projectDoc(ann, name)), "name"), name);
   EXPECT_TRUE(serverDocument(FirebasePaths::projectDoc(bob, "one")).is_null());
+}
+
+// Ann's unsent work cannot be set aside for another account (an earlier parked state of hers
+// cannot be moved out of the way): her sign-out leaves it as it was and says why, Bob's sign-in
+// tries again, fails the same way and leaves him signed out, and nothing is sent under his
+// account or pulled into hers meanwhile. Ann finds her work at her next sign-in and it goes.
+TEST_F(AccountsTest, WorkThatCannotBeSetAsideGoesToNoOtherAccount) {
+  auto other = device("other");
+  const QString bob = signIn(*other, "bob@example.com");
+  runTask(other->documents().set(FirebasePaths::projectDoc(bob, "bobs"), {{"name", "Bob's"}}));
+  auto d = makeDevice("a");
+  // Its sign-in listener wakes the engine at every sign-in, as in the application.
+  runTask(d->engine->start());
+  const QString ann = signIn(*d->app, "ann@example.com");
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  d->db->writeTxn([&] {
+    ProjectEntity row;
+    row.uid = "one";
+    row.name = "one";
+    row.measurementSystem = "imperial";
+    d->db->projectEntitys().put(row);
+    OutboxWriter(*d->db, d->clock)
+        .enqueueOrMergeTask("createProject:one", OutboxTaskType::createProject, "one", std::nullopt,
+                            Map{{"uid", "one"}, {"name", "one"}});
+  });
+  const QString parked = d->reset->parkedFile(ann);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(parked).absolutePath()));
+  QFile(parked).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link("/nonexistent/parked.sqlite", parked + ".1.unrestored"));
+  QStringList told;
+  QObject::connect(d->auth.get(), &AuthController::localWorkKept,
+                   [&](const QString &notice) { told << notice; });
+  const auto annsWorkStays = [&] {
+    EXPECT_TRUE(d->db->outboxTaskEntitys().getByKey("createProject:one"));
+    EXPECT_EQ(d->settings.value(LocalStateReset::kActiveUidKey).toString(), ann);
+  };
+
+  runTask(d->auth->logOut());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told.front(), QString(AuthController::kLocalWorkKeptText)
+                              .arg("the application's data folder could not be written"));
+  annsWorkStays();
+
+  signIn(*d->app, "bob@example.com");
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  d->sync();
+  EXPECT_FALSE(d->app->auth().currentUser());
+  EXPECT_EQ(told.size(), 2);
+  annsWorkStays();
+  EXPECT_TRUE(serverDocument(FirebasePaths::projectDoc(bob, "one")).is_null());
+  EXPECT_FALSE(d->db->projectEntitys().getByKey("bobs"));
+
+  EXPECT_TRUE(runTask(d->auth->signInEmailPassword("ann@example.com", "secret1", nullptr)));
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  d->sync();
+  EXPECT_EQ(readText(serverDocument(FirebasePaths::projectDoc(ann, "one")), "name"), "one");
 }
 
 TEST_F(AccountsTest, LogOutReleasesTheDeviceBeforeSigningOut) {
