@@ -37,9 +37,12 @@ QRect onScreen(const QWidget *widget, QRect rect) {
 }
 
 // One painted item; it reads the widget's current list whenever asked.
-class ItemInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+class ItemInterface : public QAccessibleInterface,
+                      public QAccessibleActionInterface,
+                      public AccessibleReadOnlyText {
 public:
   ItemInterface(QWidget *widget, int index) : m_widget(widget), m_index(index) {}
+  using AccessibleReadOnlyText::text;
 
   bool isValid() const override { return current().has_value(); }
   QObject *object() const override { return nullptr; }
@@ -78,10 +81,17 @@ public:
     return state;
   }
   void *interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
-                                                : nullptr;
+    if (type == QAccessible::ActionInterface)
+      return static_cast<QAccessibleActionInterface *>(this);
+    const std::optional<AccessibleItem> item = current();
+    if (type == QAccessible::TextInterface && item && !item->value.isEmpty())
+      return static_cast<QAccessibleTextInterface *>(this);
+    return nullptr;
   }
-  QStringList actionNames() const override { return {pressAction()}; }
+  QStringList actionNames() const override {
+    const std::optional<AccessibleItem> item = current();
+    return item && item->press ? QStringList{pressAction()} : QStringList{};
+  }
   void doAction(const QString &action) override {
     if (action != pressAction())
       return;
@@ -89,6 +99,12 @@ public:
       item->press();
   }
   QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+protected:
+  QString readText() const override {
+    const std::optional<AccessibleItem> item = current();
+    return item ? item->value : QString();
+  }
 
 private:
   std::optional<AccessibleItem> current() const {
@@ -124,7 +140,8 @@ public:
   QAccessible::Role role() const override {
     if (!traits())
       return QAccessibleWidget::role();
-    return traits()->items ? QAccessible::Grouping : traits()->role;
+    // Items of their own and nothing to press: a group of them.
+    return traits()->items && !traits()->press ? QAccessible::Grouping : traits()->role;
   }
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
@@ -192,11 +209,33 @@ QAccessibleInterface *paintedFactory(const QString &, QObject *object) {
 AccessibleTraits &traitsFor(QWidget *widget) {
   static const bool installed = (QAccessible::installFactory(paintedFactory), true);
   Q_UNUSED(installed);
-  AccessibleTraits *traits = traitsOf(widget);
-  return traits ? *traits : *new AccessibleTraits(widget);
+  if (AccessibleTraits *traits = traitsOf(widget))
+    return *traits;
+  auto *traits = new AccessibleTraits(widget);
+  // An interface made before (a name set earlier announces itself) is Qt's plain one: the next
+  // query makes this one.
+  if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  return *traits;
 }
 
 } // namespace
+
+QString AccessibleReadOnlyText::text(int startOffset, int endOffset) const {
+  return readText().mid(startOffset, endOffset - startOffset);
+}
+
+int AccessibleReadOnlyText::characterCount() const { return int(readText().size()); }
+
+void AccessibleReadOnlyText::selection(int, int *startOffset, int *endOffset) const {
+  *startOffset = *endOffset = 0;
+}
+
+QString AccessibleReadOnlyText::attributes(int, int *startOffset, int *endOffset) const {
+  *startOffset = 0;
+  *endOffset = characterCount();
+  return {};
+}
 
 void makeAccessiblePress(QWidget *widget, const QString &name, std::function<void()> press,
                          QAccessible::Role role, std::function<bool()> checked) {
@@ -222,6 +261,15 @@ void makeAccessibleItems(QWidget *widget, const QString &name,
   traits.name = name;
   traits.items = std::move(items);
   traits.itemRole = itemRole;
+}
+
+void makeAccessibleChoices(QWidget *widget, const QString &name, std::function<void()> press,
+                           std::function<std::vector<AccessibleItem>()> choices,
+                           QAccessible::Role role, QAccessible::Role choiceRole) {
+  makeAccessibleItems(widget, name, std::move(choices), choiceRole);
+  AccessibleTraits &traits = traitsFor(widget);
+  traits.press = std::move(press);
+  traits.role = role;
 }
 
 } // namespace tavrin

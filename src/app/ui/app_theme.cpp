@@ -250,6 +250,15 @@ QColor readableOn(const QColor &ink, const QColor &behind, double ratio) {
   return color;
 }
 
+QColor swatchOutline(const QColor &swatch, const QColor &behind) {
+  // 3 : 1, what a graphic needs to be told from what is around it.
+  constexpr double kShows = 3.0;
+  const QColor border = AppTheme::current().border;
+  if (contrastRatio(composite(swatch, behind), behind) >= kShows)
+    return border;
+  return readableOn(border, behind, kShows);
+}
+
 void followTheme(QObject *owner, std::function<void()> restyle) {
   restyle();
   followers().push_back({owner, std::move(restyle)});

@@ -113,6 +113,10 @@ QColor composite(const QColor &top, const QColor &below);
 // contrasts `ratio` : 1 with `behind` (opaque).
 QColor readableOn(const QColor &ink, const QColor &behind, double ratio = 4.5);
 
+// The outline of a colour swatch drawn on `behind`: the theme's border, or, for a colour that
+// barely shows there (below 3 : 1, as black on the dark theme), a ring that does.
+QColor swatchOutline(const QColor &swatch, const QColor &behind);
+
 // Runs `restyle` now and again after every theme applied later, while `owner` lives: for the
 // colours a widget bakes in (tinted icons, style sheets).
 void followTheme(QObject *owner, std::function<void()> restyle);

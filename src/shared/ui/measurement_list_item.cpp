@@ -56,7 +56,8 @@ protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(AppTheme::current().border, 1));
+    // The rows sit on the surface; a colour that vanishes there gets a ring that shows.
+    painter.setPen(QPen(swatchOutline(m_color, AppTheme::current().surface), 1));
     painter.setBrush(m_color);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
   }

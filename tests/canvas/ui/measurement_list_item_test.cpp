@@ -1,3 +1,4 @@
+#include "app/ui/app_theme.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/primary_button.h"
 #include "canvas/model/canvas_row_services.h"
@@ -38,12 +39,19 @@ CanvasMeasurement threePartArea(const QString &uid, double storedArea) {
        .measurementType = CanvasMeasurmentType::areaMeasurement,
        .pointCount = 4,
        .points = kRoom,
-       .parts = std::vector<MeasurementPart>{
-           MeasurementPart::create({.points = kRoom, .metric = 100, .id = QStringLiteral("main")}),
-           MeasurementPart::create({.points = kBay, .relation = MeasurementRelation::add,
-                                    .metric = 9, .id = QStringLiteral("bay"), .name = "Bay"}),
-           MeasurementPart::create({.points = kColumn, .relation = MeasurementRelation::subtract,
-                                    .metric = 1, .id = QStringLiteral("column")})},
+       .parts =
+           std::vector<MeasurementPart>{
+               MeasurementPart::create(
+                   {.points = kRoom, .metric = 100, .id = QStringLiteral("main")}),
+               MeasurementPart::create({.points = kBay,
+                                        .relation = MeasurementRelation::add,
+                                        .metric = 9,
+                                        .id = QStringLiteral("bay"),
+                                        .name = "Bay"}),
+               MeasurementPart::create({.points = kColumn,
+                                        .relation = MeasurementRelation::subtract,
+                                        .metric = 1,
+                                        .id = QStringLiteral("column")})},
        .outlineColor = QColor(0x0F83FF),
        .fillColor = QColor(0x96E637),
        .area = storedArea});
@@ -92,28 +100,27 @@ TEST(MeasurementListItemLook, SixRowsWithPartsWallMismatchAndARename) {
   scale.uniformFactor = 0.1; // feet per canvas unit
   page.scale = scale;
   PageListRig rig(page);
-  walkScreen(
-      measurementShot("rows"),
-      [&](QWidget &window) {
-        auto *column = new QWidget;
-        column->setFixedWidth(340);
-        auto *layout = new QVBoxLayout(column);
-        for (int i = 0; i < int(measurements.size()); ++i) {
-          auto *item = new MeasurementListItem(services(rig, doc), measurements[i], i,
-                                               std::nullopt, {});
-          layout->addWidget(item);
-          if (measurements[i].uid == "l2")
-            item->startLabelEdit();
-        }
-        // The wall raised on the first area shows as one row under it.
-        const auto wallRows = column->findChildren<WallMeasurementRow *>();
-        EXPECT_EQ(wallRows.size(), 1);
-        for (const WallMeasurementRow *row : wallRows)
-          EXPECT_EQ(row->toolTip(), "Doors and windows are not deducted.");
-        layout->addStretch();
-        window.layout()->addWidget(column);
-      },
-      {420, 760});
+  walkScreen(measurementShot("rows"),
+             [&](QWidget &window) {
+               auto *column = new QWidget;
+               column->setFixedWidth(340);
+               auto *layout = new QVBoxLayout(column);
+               for (int i = 0; i < int(measurements.size()); ++i) {
+                 auto *item = new MeasurementListItem(services(rig, doc), measurements[i], i,
+                                                      std::nullopt, {});
+                 layout->addWidget(item);
+                 if (measurements[i].uid == "l2")
+                   item->startLabelEdit();
+               }
+               // The wall raised on the first area shows as one row under it.
+               const auto wallRows = column->findChildren<WallMeasurementRow *>();
+               EXPECT_EQ(wallRows.size(), 1);
+               for (const WallMeasurementRow *row : wallRows)
+                 EXPECT_EQ(row->toolTip(), "Doors and windows are not deducted.");
+               layout->addStretch();
+               window.layout()->addWidget(column);
+             },
+             {420, 760});
 }
 
 TEST(MeasurementListItem, RenameCommitsOnlyANewName) {
@@ -161,6 +168,38 @@ TEST(MeasurementListItem, ARowReadsItsFigureAsItsValue) {
   EXPECT_NE(other->text(QAccessible::Value), "Skirting");
 }
 
+// A row's swatch shows on the list's surface whatever its colour: black on the dark theme and
+// white on the light one get a ring that reads; a colour that shows keeps the theme's border.
+TEST(MeasurementListItem, ASwatchShowsOnItsSurfaceInEitherTheme) {
+  const struct {
+    bool dark;
+    QColor colour;
+  } cases[] = {{true, Qt::black}, {false, Qt::white}, {true, QColor(0x0F83FF)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.colour.name().toStdString() + (c.dark ? " dark" : " light"));
+    (c.dark ? AppTheme::dark() : AppTheme::light()).apply();
+    const auto line = simple("l1", CanvasMeasurmentType::linearMeasurement, "Skirting", c.colour);
+    PageListRig rig(rowsPage({line}));
+    MeasurementListItem item(services(rig), line, 0, std::nullopt, {});
+    item.resize(340, 60);
+    item.show();
+    settleScreen();
+    QAccessibleInterface *press = findAccessible(item, "Edit measurement", QAccessible::Button);
+    ASSERT_NE(press, nullptr);
+    auto *swatch = qobject_cast<QWidget *>(press->object());
+    ASSERT_NE(swatch, nullptr);
+    const QImage shot = item.grab().toImage();
+    const QPoint edge = swatch->mapTo(&item, QPoint(0, swatch->height() / 2));
+    const QColor surface = AppTheme::current().surface;
+    const double ring = contrastRatio(shot.pixelColor(edge), surface);
+    if (contrastRatio(c.colour, surface) >= 3)
+      EXPECT_LT(contrastRatio(shot.pixelColor(edge), AppTheme::current().border), 1.05);
+    else
+      EXPECT_GE(ring, 3.0);
+  }
+  AppTheme::light().apply();
+}
+
 TEST(MeasurementListItem, LabelActionsOfCountsAndNotesAreNotOffered) {
   PageListRig rig(rowsPage({}));
   for (const auto type : {CanvasMeasurmentType::countMarker, CanvasMeasurmentType::note}) {
@@ -178,7 +217,8 @@ TEST(MeasurementListItem, SwipePaneDeletesTheRow) {
   MeasurementListItem item(services(rig), line, 3, std::nullopt, {});
   item.resize(300, 40);
   int deleted = -1;
-  QObject::connect(&item, &MeasurementListItem::deleteRequested, [&](int index) { deleted = index; });
+  QObject::connect(&item, &MeasurementListItem::deleteRequested,
+                   [&](int index) { deleted = index; });
   item.openSwipePane();
   EXPECT_EQ(item.swipeDelete()->width(), int(300 * MeasurementListItem::kSwipeExtent));
   item.swipeDelete()->click();
@@ -215,7 +255,8 @@ TEST(MeasurementListItem, PartRemovalReportsItsOutcome) {
     ASSERT_EQ(menus.size(), 2);
     menus.back()->entries()->actions().at(1)->trigger();
     ConfirmationDialog *dialog = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (dialog = window.findChild<ConfirmationDialog *>()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (dialog = window.findChild<ConfirmationDialog *>()) != nullptr; }));
     ASSERT_TRUE(dialog);
     dialog->confirmButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return !rig.snackbar.shown.empty(); }));
