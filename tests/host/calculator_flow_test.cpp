@@ -38,6 +38,7 @@
 #include "canvas/ui/interactive_canvas.h"
 #include "canvas/ui/scale_sheets.h"
 #include "domain/canvas_screen_args.h"
+#include "domain/perimeter_pricing_doc.h"
 #include "domain/wall_height.h"
 #include "export/model/export_test_support.h"
 #include "harness/cloud_harness.h"
@@ -46,6 +47,7 @@
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
 #include "projects/ui/project_grid_item_desktop.h"
+#include "shared/ui/measurement_list_item.h"
 #include "storage/local_database.h"
 #include "storage/local_queries.h"
 #include "sync/project_repo.h"
@@ -55,10 +57,15 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -107,6 +114,20 @@ CanvasMeasurement hallOn(const ProjectPage &page) {
   room.pointCount = 4;
   room.area = 175.6;
   return room;
+}
+
+// The project's first page, once its run shows, with "Hall" added beside the run (stored); an
+// empty page when the run does not show.
+ProjectPage addHallBesideTheRun(ProjectsSession &projects, const Project &project) {
+  const auto pages = [&] { return projects.pageLists().of(project.uid).state().pages; };
+  if (!RealApp::pumpUntil(
+          [&] { return !pages().empty() && !pages().front().measurements.empty(); }))
+    return {};
+  ProjectPage page = pages().front();
+  page.measurements.push_back(hallOn(page));
+  page.measurementsCount = int(page.measurements.size());
+  runTask(projects.repo().updateProjectPageMeasurements(page));
+  return page;
 }
 
 // Drops a dragged build item on the row's quantity cell.
@@ -315,13 +336,8 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   // A room beside the run: its perimeter is 2000 units.
   ProjectsSession *projects = sessionOf(app);
   ASSERT_NE(projects, nullptr);
-  ASSERT_TRUE(RealApp::pumpUntil([&] {
-    return !projects->pageLists().of(project.uid).state().pages.front().measurements.empty();
-  }));
-  ProjectPage page = projects->pageLists().of(project.uid).state().pages.front();
-  page.measurements.push_back(hallOn(page));
-  page.measurementsCount = int(page.measurements.size());
-  runTask(projects->repo().updateProjectPageMeasurements(page));
+  const ProjectPage page = addHallBesideTheRun(*projects, project);
+  ASSERT_FALSE(page.uid.isEmpty());
 
   // A quarter drawing inch to the foot, typed on the page's canvas; the scale sheet reads it back.
   const std::optional<double> feetPerUnit = typeDirectRatio(app, project, "0.25", "1");
@@ -416,33 +432,103 @@ TEST(CalculatorFlow, NumbersTypedAtAnyPaceAreStoredWholeOrNotAtAll) {
   EXPECT_TRUE(pricedAt250());
 }
 
+// Tab and Shift+Tab leave a wall-height field as they leave any field, and commit what was typed
+// as Return does: the cloud has the height at once, with no click anywhere else.
+TEST(CalculatorFlow, TabAndShiftTabLeaveAWallHeightAndItReachesTheCloud) {
+  CloudHarness cloud;
+  RealApp app({}, {"tavrin", "--cloud-url", QString::fromStdString(cloud.server().baseUrl())});
+  const QString uid = app.signUp();
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  const Project project = importWarehouseWithARun(*projects);
+  ASSERT_FALSE(project.uid.isEmpty());
+  const ProjectPage page = addHallBesideTheRun(*projects, project);
+  ASSERT_FALSE(page.uid.isEmpty());
+
+  std::unique_ptr<QWidget> screen = calculatorOf(app, project);
+  CalculatorScreenDesktop *desktop = desktopOf(screen);
+  ASSERT_NE(desktop, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+  CalculatorTable *table = desktop->table();
+  const QString perimeterRow = PerimeterTarget{page.uid, "room-1"}.rowId();
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return table->tableModel().rowOf(perimeterRow) >= 0 &&
+           !app.container().userScope()->get<CalculatorScope>().providers()->pricingIncomplete();
+  }));
+  const QString path =
+      QString("users/%1/projects/%2/files/%3/calculator/perimeter").arg(uid, project.uid, page.uid);
+  const auto cloudHeight = [&](const QString &measurement) {
+    const Map stored = cloud.serverDocument(path);
+    const auto wall =
+        perimeterPricingFromMap(stored.is_null() ? nullptr : &stored).activeWall(measurement);
+    return wall ? std::optional(wall->heightFt) : std::nullopt;
+  };
+  const struct {
+    QString row;
+    QString measurement;
+    QString typed;
+    double feet;
+    bool forward;
+  } walls[] = {{"run-1", "run-1", "9'6\"", 9.5, true}, {perimeterRow, "room-1", "10", 10, false}};
+  for (const auto &wall : walls) {
+    SCOPED_TRACE(wall.measurement.toStdString());
+    QLineEdit *field = table->wallHeightCell(wall.row)->input();
+    RealApp::click(field);
+    RealApp::type(wall.typed, RealApp::Pace::person);
+    if (wall.forward)
+      RealApp::type("\t", RealApp::Pace::person);
+    else
+      QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Backtab, Qt::ShiftModifier);
+    RealApp::settle();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(table->hasFocus() || table->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(RealApp::pumpUntil([&] {
+      const std::optional<double> height = cloudHeight(wall.measurement);
+      return height && std::abs(*height - wall.feet) < 1e-9;
+    })) << cloudHeight(wall.measurement).value_or(0);
+  }
+}
+
 // A wall height typed at a person's pace, in the calculator opened over the page's canvas, into an
 // empty field on a row below the first (a second run) and on a room's perimeter row: the draft's
 // preview row is inserted at the first key, stores and sync answer between keys, and the field
 // keeps every key, its focus and its place. Back on the canvas beneath, it is shown and used again;
 // leaving for another page and another project and coming back finds both heights stored and
 // shown whole.
-class CalculatorHeightTyping : public ::testing::TestWithParam<const Form *> {
+// The application on the form a test is given, touch forms under the mobile target.
+class OnForm : public ::testing::TestWithParam<const Form *> {
 protected:
+  // Signs up in a window of the form's size and imports the warehouse, as an estimator who has
+  // been through the tour (on touch forms declining the tutorial video it then offers over
+  // everything); an empty project when a step fails.
+  Project estimatorWithWarehouse() {
+    app.window().resize(GetParam()->size);
+    RealApp::settle();
+    const Project project = signUpWithWarehouse(app);
+    if (project.uid.isEmpty())
+      return {};
+    runTask(app.container().userScope()->get<OnboardingController>().complete());
+    if (GetParam()->touch) {
+      QWidget *decline = app.await("dismissButton");
+      if (!decline)
+        return {};
+      RealApp::click(decline);
+      if (!RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }))
+        return {};
+    }
+    return project;
+  }
+
   std::optional<MobileTarget> target{GetParam()->touch ? std::make_optional<MobileTarget>()
                                                        : std::nullopt};
   RealApp app;
 };
 
+class CalculatorHeightTyping : public OnForm {};
+
 TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole) {
-  app.window().resize(GetParam()->size);
-  RealApp::settle();
-  const Project project = signUpWithWarehouse(app);
+  const Project project = estimatorWithWarehouse();
   ASSERT_FALSE(project.uid.isEmpty());
-  // An estimator who has been through the tour.
-  runTask(app.container().userScope()->get<OnboardingController>().complete());
-  if (GetParam()->touch) {
-    // The finished tour offers the tutorial video over everything; the estimator declines it.
-    QWidget *decline = app.await("dismissButton");
-    ASSERT_NE(decline, nullptr);
-    RealApp::click(decline);
-    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }));
-  }
   ProjectsSession *projects = sessionOf(app);
   ASSERT_NE(projects, nullptr);
   const auto pagesOf = [&](const QString &projectId) {
@@ -555,6 +641,217 @@ TEST_P(CalculatorHeightTyping, AHeightTypedKeyByKeyOnAnyRowIsStoredAndShownWhole
 
 INSTANTIATE_TEST_SUITE_P(Forms, CalculatorHeightTyping,
                          ::testing::Values(&kDesktop, &kPhone, &kTabletPortrait),
+                         [](const auto &info) { return std::string(info.param->name); });
+
+// Whether a field shows all it holds: its text fits the room its style and margins leave.
+bool showsWhole(const QLineEdit &field) {
+  QStyleOptionFrame option;
+  option.initFrom(&field);
+  option.rect = field.rect();
+  const QRect room = field.style()
+                         ->subElementRect(QStyle::SE_LineEditContents, &option, &field)
+                         .marginsRemoved(field.textMargins());
+  // The cursor takes a pixel.
+  return field.fontMetrics().horizontalAdvance(field.text()) < room.width();
+}
+
+// Whether a widget shows all of itself, uncut by its cell, the table or the window.
+bool shownWhole(const QWidget &widget) {
+  return widget.isVisible() && widget.visibleRegion().boundingRect() == widget.rect();
+}
+
+// The phone and tablet calculator as an estimator meets it, on each form: a price typed key by
+// key shows as it is typed; every name reads whole or on a long press; a part's row shows its
+// name beside its menu; the pricing-mode chip shows its words; figures show whole (shrinking
+// before they would be cut), also after the Item column is widened; wall-height fields show whole
+// beside the scroll bar.
+class TouchCalculatorLook : public OnForm {};
+
+TEST_P(TouchCalculatorLook, WhatIsTypedNamesAndFiguresShowWhole) {
+  const Project project = estimatorWithWarehouse();
+  ASSERT_FALSE(project.uid.isEmpty());
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  const auto pages = [&] { return projects->pageLists().of(project.uid).state().pages; };
+  const auto firstPage = [&] { return pages().front(); };
+  ASSERT_TRUE(
+      RealApp::pumpUntil([&] { return !pages().empty() && !firstPage().measurements.empty(); }));
+  // The names estimators give: a footing, a slab with a garage apron added to it, and runs enough
+  // that the table scrolls.
+  ProjectPage page = firstPage();
+  page.measurements.front().label = "Footing wall";
+  const std::vector<QPointF> slab{{300, 300}, {900, 300}, {900, 700}, {300, 700}};
+  const std::vector<QPointF> apron{{900, 300}, {1100, 300}, {1100, 500}, {900, 500}};
+  page.measurements.push_back(CanvasMeasurement::create(
+      {.uid = "slab-1",
+       .fileId = page.uid,
+       .label = "Slab on grade",
+       .measurementType = CanvasMeasurmentType::areaMeasurement,
+       .pointCount = 4,
+       .points = slab,
+       .parts =
+           std::vector<MeasurementPart>{
+               MeasurementPart::create({.points = slab, .metric = 240, .id = QString("slab")}),
+               MeasurementPart::create({.points = apron,
+                                        .relation = MeasurementRelation::add,
+                                        .metric = 40,
+                                        .id = QString("apron"),
+                                        .name = QString("Garage apron")})},
+       .fillColor = QColor(0x96E637),
+       .area = 280}));
+  for (const QString &name : {"Curb and gutter", "Retaining wall north", "Sidewalk edge"}) {
+    CanvasMeasurement run = page.measurements.front();
+    run.uid = "run-" + name.left(4);
+    run.label = name;
+    run.points = {{300, 900}, {1300, 900}};
+    page.measurements.push_back(run);
+  }
+  page.measurementsCount = int(page.measurements.size());
+  runTask(projects->repo().updateProjectPageMeasurements(page));
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return !pages().empty() && firstPage().measurements.size() == page.measurements.size();
+  }));
+  const ProjectPage stored = firstPage();
+  CanvasProviders &canvas = app.container().userScope()->get<CanvasProviders>();
+  app.container().userScope()->get<ProjectActiveHolder>().set(project);
+  canvas.openPage.open(stored);
+  app.router().go(projectCanvasHomePath(project.uid), CanvasScreenArgs{project.name, stored});
+  RealApp::settle();
+  app.router().push(calculatorNativePath(project.uid, page.uid));
+  CalculatorTable *table = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    table = app.findShown<CalculatorTable>();
+    return table && table->tableModel().rowOf("slab-1") >= 0 &&
+           table->tableModel().rowOf("run-Reta") >= 0 &&
+           !app.container().userScope()->get<CalculatorScope>().providers()->pricingIncomplete();
+  }));
+  CalculatorTableModel &model = table->tableModel();
+  const auto cellOf = [&](const QString &rowId, int column) {
+    const QModelIndex index = model.index(model.rowOf(rowId), column);
+    table->scrollTo(index); // as a person scrolls to it
+    RealApp::settle();
+    return index;
+  };
+
+  // A price typed key by key shows whole at every key, and is stored as typed.
+  RealApp::click(table->viewport(),
+                 table->visualRect(cellOf("run-1", CalculatorTableModel::cost)).center());
+  QString typed;
+  for (const QChar key : QString("4500.50")) {
+    typed += key;
+    RealApp::type(QString(key), RealApp::Pace::person);
+    auto *editor = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_TRUE(showsWhole(*editor)) << typed.toStdString() << " in " << editor->width();
+  }
+  RealApp::type({}, RealApp::Pace::person, true);
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    return model.index(model.rowOf("run-1"), CalculatorTableModel::cost).data().toString() ==
+           "4500.50";
+  }));
+  // The slab priced by part, its main part high enough for a five-figure room subtotal.
+  cellOf("slab-1", CalculatorTableModel::item);
+  auto *chip = table->findChild<PricingModeSwitch *>();
+  ASSERT_NE(chip, nullptr);
+  // The chip's menu runs in a loop of its own: "By part" is tapped from inside that loop.
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    if (!chip->menu()->isVisible())
+      return;
+    chooser.stop();
+    QMenu *modes = chip->menu();
+    RealApp::click(modes, modes->actionGeometry(modes->actions().at(1)).center());
+  });
+  chooser.start(0);
+  RealApp::click(chip);
+  const QString partRow = PartTarget{PartSlot::qty, page.uid, "slab-1", "slab"}.rowId();
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    const int row = model.rowOf(partRow);
+    return row >= 0 && (model.index(row, CalculatorTableModel::cost).flags() & Qt::ItemIsEditable);
+  }));
+  table->commitCell(model.index(model.rowOf(partRow), CalculatorTableModel::cost), "101.45");
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    const QModelIndex total = model.index(model.rowOf("slab-1"), CalculatorTableModel::total);
+    return !total.data(CalculatorTableModel::CaptionRole).toString().isEmpty() &&
+           total.data().toString().size() >= 8;
+  }));
+
+  const auto checkTable = [&](const QString &when) {
+    SCOPED_TRACE(when.toStdString());
+    for (int row = 0; row < model.rowCount(); ++row) {
+      if (!model.itemAt(row))
+        continue;
+      const QString id = model.itemAt(row)->id;
+      const QModelIndex name = cellOf(id, CalculatorTableModel::item);
+      const QString whole = model.index(row, CalculatorTableModel::item).data().toString();
+      // Figures whole.
+      for (int column = 1; column < CalculatorTableModel::kColumnCount; ++column) {
+        const QModelIndex index = model.index(row, column);
+        bool number = false;
+        index.data().toString().toDouble(&number);
+        if (number && !table->indexWidget(index))
+          EXPECT_EQ(table->shownText(index), index.data().toString())
+              << whole.toStdString() << " in " << table->columnWidth(column) << " of "
+              << table->viewport()->width();
+      }
+      // A cut name shows whole where a finger rests on it.
+      if (table->nameIsCut(row)) {
+        QWidget *top = table->window();
+        const QRect cell = table->visualRect(name);
+        const QPoint at = table->viewport()->mapTo(top, QPoint(cell.left() + 6, cell.top() + 12));
+        QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(
+            RealApp::pumpUntil([&] { return QToolTip::isVisible() && QToolTip::text() == whole; },
+                               std::chrono::seconds(5)))
+            << whole.toStdString();
+        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+        QToolTip::hideText();
+      }
+      // A part's row shows the start of its name beside its menu.
+      if (MeasurementComponentMenu *menu = table->partMenu(id)) {
+        EXPECT_TRUE(shownWhole(*menu)) << whole.toStdString();
+        if (!model.index(row, 0).data(CalculatorTableModel::WallHeightRole).toBool())
+          EXPECT_GE(table->shownText(name).remove(QChar(0x2026)).size(), 1)
+              << table->shownText(name).toStdString() << " in " << table->columnWidth(0) << " of "
+              << table->viewport()->width();
+      }
+      if (PerimeterNameCell *wall = table->wallHeightCell(id))
+        EXPECT_TRUE(shownWhole(*wall->input())) << whole.toStdString();
+    }
+    for (PricingModeSwitch *chip : table->findChildren<PricingModeSwitch *>()) {
+      table->scrollTo(table->indexAt(chip->parentWidget()->geometry().center()));
+      RealApp::settle();
+      EXPECT_TRUE(shownWhole(*chip));
+      EXPECT_GE(chip->width(), chip->sizeHint().width());
+    }
+  };
+  checkTable("as opened");
+
+  // The Item column widened by a drag of its border.
+  auto *overlay = app.findShown<ColumnDragOverlay>();
+  ASSERT_NE(overlay, nullptr);
+  const QPoint handle = overlay->handleRect(0).center();
+  QTest::mousePress(overlay, Qt::LeftButton, {}, handle);
+  for (int step = 1; step <= 6; ++step)
+    QTest::mouseMove(overlay, handle + QPoint(10 * step, 0));
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, handle + QPoint(60, 0));
+  RealApp::settle();
+  checkTable("with the Item column widened");
+
+  table->scrollToTop();
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    RealApp::settle();
+    grabToPng(app.window(),
+              QString("calculator_touch_%1_%2").arg(GetParam()->name, dark ? "dark" : "light"));
+  }
+  AppTheme::light().apply();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TouchCalculatorLook,
+                         ::testing::Values(&kPhone, &kPhoneNarrow, &kPhoneLandscape,
+                                           &kTabletPortrait),
                          [](const auto &info) { return std::string(info.param->name); });
 
 // Phones and tablets price the open page: a price edit keeps the single-page table, and the

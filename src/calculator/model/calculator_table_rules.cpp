@@ -182,10 +182,7 @@ std::vector<WallHeightAction> WallHeightField::saveSucceeded() const {
   return {};
 }
 
-void WallHeightField::saveFailed() {
-  m_lastCommitted.reset();
-  m_error = kSaveFailed;
-}
+void WallHeightField::saveFailed() { m_lastCommitted.reset(); }
 
 // --- Pricing mode ---
 
@@ -257,21 +254,38 @@ double clampWidth(double value, double minimum, double maximum) {
 
 } // namespace
 
+CalculatorColumnMinimums everyColumnAtLeast(double minimum) {
+  CalculatorColumnMinimums minimums;
+  minimums.fill(minimum);
+  return minimums;
+}
+
 CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, double target,
                                             double minimum) {
+  return normalizeWidthsSumTo(widths, target, everyColumnAtLeast(minimum));
+}
+
+CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, double target,
+                                            const CalculatorColumnMinimums &minimums) {
   const double sum = sumOf(widths);
-  if (std::abs(sum - target) <= 0.5 || sum <= 0)
+  if (sum <= 0)
     return widths;
-  for (double &width : widths)
-    width = clampWidth(width * target / sum, minimum, target);
+  bool belowMinimum = false;
+  for (size_t i = 0; i < widths.size(); ++i)
+    belowMinimum = belowMinimum || widths[i] < minimums[i] - 1e-9;
+  if (std::abs(sum - target) <= 0.5 && !belowMinimum)
+    return widths;
+  for (size_t i = 0; i < widths.size(); ++i)
+    widths[i] = clampWidth(widths[i] * target / sum, minimums[i], target);
+  const size_t lastIndex = widths.size() - 1;
   double &last = widths.back();
   last += target - sumOf(widths);
-  double lacking = minimum - last;
+  double lacking = minimums[lastIndex] - last;
   if (lacking <= 0)
     return widths;
-  last = minimum;
-  for (int i = int(widths.size()) - 2; i >= 0 && lacking > 0; --i) {
-    const double take = std::min(lacking, std::max(0.0, widths[size_t(i)] - minimum));
+  last = minimums[lastIndex];
+  for (int i = int(lastIndex) - 1; i >= 0 && lacking > 0; --i) {
+    const double take = std::min(lacking, std::max(0.0, widths[size_t(i)] - minimums[size_t(i)]));
     widths[size_t(i)] -= take;
     lacking -= take;
   }
@@ -280,21 +294,28 @@ CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, doubl
 
 CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
                                   double available, double minimum) {
+  return dragColumn(widths, index, delta, wide, available, everyColumnAtLeast(minimum));
+}
+
+CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
+                                  double available, const CalculatorColumnMinimums &minimums) {
   const int count = int(widths.size());
   if (index < 0 || index >= count)
     return widths;
   double &width = widths[size_t(index)];
+  const double least = minimums[size_t(index)];
   if (!wide) {
-    width = clampWidth(width + delta, minimum, kCalculatorMaxNarrowColumnWidth);
+    width = clampWidth(width + delta, least, kCalculatorMaxNarrowColumnWidth);
     return widths;
   }
-  const double applied = clampWidth(width + delta, minimum, available) - width;
-  double &neighbour = widths[size_t(index == count - 1 ? index - 1 : index + 1)];
-  const double newNeighbour = clampWidth(neighbour - applied, minimum, available);
+  const int other = index == count - 1 ? index - 1 : index + 1;
+  const double applied = clampWidth(width + delta, least, available) - width;
+  double &neighbour = widths[size_t(other)];
+  const double newNeighbour = clampWidth(neighbour - applied, minimums[size_t(other)], available);
   const double given = neighbour - newNeighbour;
-  width = clampWidth(width + given, minimum, available);
+  width = clampWidth(width + given, least, available);
   neighbour = newNeighbour;
-  return normalizeWidthsSumTo(widths, available, minimum);
+  return normalizeWidthsSumTo(widths, available, minimums);
 }
 
 CalculatorColumnWidths wholePixelWidths(const CalculatorColumnWidths &widths) {
@@ -312,12 +333,12 @@ CalculatorColumnWidths wholePixelWidths(const CalculatorColumnWidths &widths) {
 
 CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,
                                                    double minimum) {
-  const double total = sumOf(widths);
-  if (std::abs(total - available) <= 0.5 || total <= 0)
-    return widths;
-  for (double &width : widths)
-    width = clampWidth(width * available / total, minimum, available);
-  return normalizeWidthsSumTo(widths, available, minimum);
+  return normalizeWidthsForAvailable(widths, available, everyColumnAtLeast(minimum));
+}
+
+CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,
+                                                   const CalculatorColumnMinimums &minimums) {
+  return normalizeWidthsSumTo(widths, available, minimums);
 }
 
 // --- Tour ---

@@ -58,7 +58,7 @@ struct WallHeightAction {
   enum class Kind {
     storeDraft, // a draft of `heightFt` (none when `invalid`)
     clearDraft,
-    saveHeight, // then savedHeight() when it worked, or saveFailed()
+    saveHeight, // then saveSucceeded() when it worked, or saveFailed()
     clearWall,  // the field was emptied under a saved height
   };
   Kind kind = Kind::clearDraft;
@@ -94,6 +94,8 @@ public:
   std::vector<WallHeightAction> revert();
   // After saveHeight: the draft goes when the field still shows what was committed.
   std::vector<WallHeightAction> saveSucceeded() const;
+  // The same text may be committed again; the owner says kSaveFailed as every pricing failure is
+  // said, not under the field.
   void saveFailed();
 
 private:
@@ -136,23 +138,34 @@ inline constexpr double kCalculatorMinColumnWidth = 80;
 // The widest a column gets by dragging in a narrow window.
 inline constexpr double kCalculatorMaxNarrowColumnWidth = 2000;
 
-// Rescales the widths to sum to `target` and gives the rounding rest to the last column. A last
-// column that would fall under `minimum` takes what it lacks from the others above `minimum`,
-// right to left; when all are at `minimum` the sum stays above `target` (the table scrolls).
+// The least width of each column: one for all, or each its own (what its cells need).
+using CalculatorColumnMinimums = CalculatorColumnWidths;
+CalculatorColumnMinimums everyColumnAtLeast(double minimum);
+
+// Rescales the widths to sum to `target` and gives the rounding rest to the last column. A column
+// under its minimum is raised to it, and a last column that would then fall under its own takes
+// what it lacks from the others above theirs, right to left; when all are at their minimums the
+// sum stays above `target` (the table scrolls).
 CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, double target,
                                             double minimum);
-// A drag of the border right of column `index` by `delta`. Wide windows (and phones, which cannot
-// scroll sideways) trade width with the neighbour (the left one for the last column) within
-// `minimum`..`available` and then sum to `available`; narrow ones change the column alone within
-// `minimum`..2000.
+CalculatorColumnWidths normalizeWidthsSumTo(CalculatorColumnWidths widths, double target,
+                                            const CalculatorColumnMinimums &minimums);
+// A drag of the border right of column `index` by `delta`. Wide windows (and phones) trade width
+// with the neighbour (the left one for the last column), each within its minimum..`available`,
+// and then sum to `available`; narrow ones change the column alone within its minimum..2000.
 CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
                                   double available, double minimum = kCalculatorMinColumnWidth);
+CalculatorColumnWidths dragColumn(CalculatorColumnWidths widths, int index, double delta, bool wide,
+                                  double available, const CalculatorColumnMinimums &minimums);
 // Whole pixels cut at the rounded running edges, so the sum rounds as the total does and never
 // gains a pixel that would scroll.
 CalculatorColumnWidths wholePixelWidths(const CalculatorColumnWidths &widths);
-// The widths for a table that is offered `available`; unchanged within half a pixel.
+// The widths for a table that is offered `available`; unchanged within half a pixel while every
+// column has its minimum.
 CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,
                                                    double minimum = kCalculatorMinColumnWidth);
+CalculatorColumnWidths normalizeWidthsForAvailable(CalculatorColumnWidths widths, double available,
+                                                   const CalculatorColumnMinimums &minimums);
 
 // The calculator's steps of the app tour, anchored at the column headers and the share button.
 struct CalculatorTourStep {

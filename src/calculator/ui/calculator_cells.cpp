@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QPixmapCache>
 
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -55,7 +57,38 @@ CalculatorColors CalculatorColors::current() {
   return colors;
 }
 
+int fittedFigureSize(const QString &text, int width, int size, int weight) {
+  for (; size > kSmallestFigureSize; --size)
+    // A pixel to spare: eliding measures a little wider than the advance.
+    if (QFontMetrics(calculatorFont(size, weight)).horizontalAdvance(text) + 1 <= width)
+      break;
+  return size;
+}
+
+FittedText fitText(const QString &text, int width, int size, int weight, bool shrinks) {
+  const QFont &font =
+      calculatorFont(shrinks ? fittedFigureSize(text, width, size, weight) : size, weight);
+  const QFontMetrics metrics(font);
+  // Qt's eliding measures a little wider than the advance: a text that fits is left whole.
+  return {&font, metrics.horizontalAdvance(text) <= width
+                     ? text
+                     : metrics.elidedText(text, Qt::ElideRight, width)};
+}
+
 namespace HeaderCell {
+namespace {
+// Narrow (phone) columns give up padding, down to this, before a word is cut.
+constexpr int kLeastPadding = 4;
+} // namespace
+
+int need(const QString &label) {
+  const QFontMetrics metrics(calculatorFont(13, 600));
+  int longestWord = 0;
+  for (const QString &word : label.split(' ', Qt::SkipEmptyParts))
+    longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+  return longestWord + 1 + 2 * kLeastPadding;
+}
+
 void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment) {
   painter.save();
   painter.setFont(calculatorFont(13, 600));
@@ -66,7 +99,7 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
     longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
   // Narrow (phone) columns give up padding before the words are cut, and a heading wrapped to
   // two lines gives up height.
-  const int padding = std::clamp((rect.width() - longestWord) / 2, 4, 12);
+  const int padding = std::clamp((rect.width() - longestWord) / 2, kLeastPadding, 12);
   const int lines = metrics
                         .boundingRect(QRect(0, 0, std::max(1, rect.width() - 2 * padding), 1 << 20),
                                       Qt::TextWordWrap, label)
@@ -83,38 +116,38 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
 
 namespace CenterCell {
 namespace {
+constexpr int kLeastPadding = 2;
 struct Fitted {
-  const QFont *font;
+  FittedText text;
   QRect inner;
-  QString text;
 };
-// Narrow (phone) columns give up padding, and then a number gives up font size (down to 10 px),
+// Narrow (phone) columns give up padding (down to 2), and then a number gives up font size,
 // before anything is cut; other text is elided.
 Fitted fit(const QRect &rect, const QString &text) {
   bool number = false;
   text.toDouble(&number);
-  for (int size = 13; size >= (number ? 10 : 13); --size) {
-    const QFont &font = calculatorFont(size, 500);
-    // A pixel to spare: eliding measures a little wider than the advance.
-    const int advance = QFontMetrics(font).horizontalAdvance(text) + 1;
-    const int padding = std::clamp((rect.width() - advance) / 2, 2, 8);
-    if (advance <= rect.width() - 2 * padding || size == (number ? 10 : 13)) {
-      const QRect inner = rect.adjusted(padding, 10, -padding, -10);
-      return {&font, inner, QFontMetrics(font).elidedText(text, Qt::ElideRight, inner.width())};
-    }
-  }
-  return {&calculatorFont(13, 500), rect, text};
+  const int advance = QFontMetrics(calculatorFont(13, 500)).horizontalAdvance(text) + 1;
+  const int padding = std::clamp((rect.width() - advance) / 2, kLeastPadding, 8);
+  const QRect inner = rect.adjusted(padding, 10, -padding, -10);
+  return {fitText(text, inner.width(), 13, 500, number), inner};
 }
 } // namespace
 
-QString shown(const QRect &rect, const QString &text) { return fit(rect, text).text; }
+QString shown(const QRect &rect, const QString &text) { return fit(rect, text).text.text; }
+
+int need(const QString &text) {
+  bool number = false;
+  text.toDouble(&number);
+  const int size = number ? kSmallestFigureSize : 13;
+  return QFontMetrics(calculatorFont(size, 500)).horizontalAdvance(text) + 1 + 2 * kLeastPadding;
+}
 
 void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color) {
   const Fitted fitted = fit(rect, text);
   painter.save();
-  painter.setFont(*fitted.font);
+  painter.setFont(*fitted.text.font);
   painter.setPen(color);
-  painter.drawText(fitted.inner, Qt::AlignCenter, fitted.text);
+  painter.drawText(fitted.inner, Qt::AlignCenter, fitted.text.text);
   painter.restore();
 }
 } // namespace CenterCell
@@ -129,8 +162,9 @@ QColor colorOf(const CanvasMeasurement &measurement) {
 void paint(QPainter &painter, QPointF centre, const CanvasMeasurement &measurement) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
+  // On the table's cells; a colour that vanishes there gets a ring that shows.
   painter.setBrush(colorOf(measurement));
-  painter.setPen(QPen(CalculatorColors::current().outline, 1));
+  painter.setPen(QPen(swatchOutline(colorOf(measurement), AppTheme::current().card), 1));
   painter.drawEllipse(centre, 4, 4);
   painter.restore();
 }
@@ -153,28 +187,57 @@ void paint(QPainter &painter, const QRect &box, MeasurementComponentKind kind) {
 } // namespace ComponentIndicator
 
 namespace RoomSubtotalCell {
+namespace {
+struct Layout {
+  QRectF box;
+  QRectF top; // the value's line
+  QRectF bottom;
+  FittedText value;
+};
+constexpr int kLeastMargin = 2;
+constexpr int kLeastPadding = 3;
+// A narrow (phone) column gives up the box's margins and padding, and then the value its font
+// size, before the value is cut.
+Layout layOut(const QRect &rect, const QString &value) {
+  const int advance = QFontMetrics(calculatorFont(13, 600)).horizontalAdvance(value) + 1;
+  const int margin = std::clamp((rect.width() - advance - 16) / 2, kLeastMargin, 8);
+  const QRectF box = QRectF(rect).adjusted(margin, 10, -margin, -10);
+  const int padding = std::clamp(int(box.width() - advance) / 2, kLeastPadding, 8);
+  const QRectF inner = box.adjusted(padding, 4, -padding, -4);
+  return {box,
+          {inner.left(), inner.top(), inner.width(), inner.height() / 2},
+          {inner.left(), inner.center().y(), inner.width(), inner.height() / 2},
+          fitText(value, int(inner.width()), 13, 600, true)};
+}
+} // namespace
+
+QString shown(const QRect &rect, const QString &value) { return layOut(rect, value).value.text; }
+
+int need(const QString &value) {
+  return QFontMetrics(calculatorFont(kSmallestFigureSize, 600)).horizontalAdvance(value) + 1 +
+         2 * (kLeastMargin + kLeastPadding);
+}
+
 void paint(QPainter &painter, const QRect &rect, const QString &value, const QString &caption) {
   const CalculatorColors colors = CalculatorColors::current();
+  const Layout layout = layOut(rect, value);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect).adjusted(8, 10, -8, -10);
   QColor fill = colors.primary;
   fill.setAlphaF(0.06);
   QColor border = colors.primary;
   border.setAlphaF(0.18);
   painter.setBrush(fill);
   painter.setPen(QPen(border, 1));
-  painter.drawRoundedRect(box, 6, 6);
-  const QRectF inner = box.adjusted(8, 4, -8, -4);
-  const QRectF top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
-  const QRectF bottom(inner.left(), inner.center().y(), inner.width(), inner.height() / 2);
-  painter.setFont(calculatorFont(13, 600));
+  painter.drawRoundedRect(layout.box, 6, 6);
+  painter.setFont(*layout.value.font);
   painter.setPen(colors.text);
-  painter.drawText(top, Qt::AlignCenter, value);
+  painter.drawText(layout.top, Qt::AlignCenter, layout.value.text);
   painter.setFont(calculatorFont(11, 400));
   painter.setPen(colors.secondary);
-  painter.drawText(bottom, Qt::AlignCenter,
-                   painter.fontMetrics().elidedText(caption, Qt::ElideRight, int(inner.width())));
+  painter.drawText(
+      layout.bottom, Qt::AlignCenter,
+      painter.fontMetrics().elidedText(caption, Qt::ElideRight, int(layout.bottom.width())));
   painter.restore();
 }
 } // namespace RoomSubtotalCell
@@ -208,6 +271,41 @@ void paint(QPainter &painter, const QRect &rect, const QString &label) {
 }
 } // namespace ComponentNameCell
 
+FittedLabel::FittedLabel(const QString &text, int size, int weight, bool figure, QWidget *parent)
+    : QLabel(text, parent), m_size(size), m_weight(weight), m_figure(figure) {
+  setFont(calculatorFont(size, weight));
+}
+
+FittedText FittedLabel::fitted() const {
+  return fitText(text(), contentsRect().width(), m_size, m_weight, m_figure);
+}
+
+QString FittedLabel::shownText() const { return fitted().text; }
+
+QSize FittedLabel::minimumSizeHint() const {
+  // Any width: the text is fitted to what the layout gives.
+  return {0, QLabel::minimumSizeHint().height()};
+}
+
+bool FittedLabel::event(QEvent *event) {
+  if (event->type() == QEvent::ToolTip) {
+    if (isCut())
+      QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QLabel::event(event);
+}
+
+void FittedLabel::paintEvent(QPaintEvent *) {
+  const FittedText shown = fitted();
+  QPainter painter(this);
+  painter.setFont(*shown.font);
+  painter.setPen(palette().color(foregroundRole()));
+  painter.drawText(contentsRect(), int(alignment()), shown.text);
+}
+
 // --- Fields ---
 
 void showStart(QLineEdit &field) {
@@ -240,6 +338,15 @@ public:
 };
 } // namespace
 
+QString cellEditorStyle(int fontSize, bool invalid) {
+  // The application's fields are padded for a form; a cell's field fills its cell.
+  const AppTheme &theme = AppTheme::current();
+  return QString("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 0;"
+                 " min-height: 0; background: %2; font-size: %3px; font-weight: 500; }")
+      .arg((invalid ? theme.errorText : theme.accentText).name(), theme.card.name())
+      .arg(fontSize);
+}
+
 CalculatorEditCell::CalculatorEditCell(QWidget *parent) : QLineEdit(parent) {
   setFrame(false);
   setAlignment(Qt::AlignCenter);
@@ -247,23 +354,40 @@ CalculatorEditCell::CalculatorEditCell(QWidget *parent) : QLineEdit(parent) {
   setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   setValidator(new CellNumberValidator(this));
   new ZeroValueSelectAll(this);
-  connect(this, &QLineEdit::textChanged, this, &CalculatorEditCell::restyle);
-  connect(this, &QLineEdit::textChanged, this, &CalculatorEditCell::fitMargins);
-  fitMargins();
+  connect(this, &QLineEdit::textChanged, this, &CalculatorEditCell::fit);
+  restyle();
+}
+
+void CalculatorEditCell::setCellGeometry(const QRect &cell) {
+  m_cell = cell;
+  fit();
+}
+
+void CalculatorEditCell::fit() {
+  // A number too long for its cell even at the smallest size widens the field over the cells
+  // beside it while it is typed, as a spreadsheet does.
+  if (m_cell.isValid() && parentWidget()) {
+    const int needed =
+        QFontMetrics(calculatorFont(kSmallestFigureSize, 500)).horizontalAdvance(text()) + kChrome +
+        1;
+    QRect target = m_cell;
+    if (needed > m_cell.width()) {
+      const int room = parentWidget()->width();
+      const int width = std::min(needed, room);
+      target.setWidth(width);
+      target.moveLeft(std::clamp(m_cell.center().x() - width / 2, 0, std::max(0, room - width)));
+    }
+    if (geometry() != target) {
+      setGeometry(target);
+      raise();
+    }
+  }
+  restyle();
 }
 
 void CalculatorEditCell::resizeEvent(QResizeEvent *event) {
   QLineEdit::resizeEvent(event);
-  fitMargins();
-}
-
-void CalculatorEditCell::fitMargins() {
-  // 8 each side where the column allows; a narrow (phone) column gives them up before the
-  // number scrolls out of sight.
-  const int spare = width() - fontMetrics().horizontalAdvance(text()) - 6;
-  const int side = std::clamp(spare / 2, 0, 8);
-  if (textMargins().left() != side)
-    setTextMargins(side, 4, side, 4);
+  restyle();
 }
 
 void CalculatorEditCell::focusOutEvent(QFocusEvent *event) {
@@ -272,15 +396,25 @@ void CalculatorEditCell::focusOutEvent(QFocusEvent *event) {
 }
 
 void CalculatorEditCell::restyle() {
+  // What is typed shows whole while it is typed: a narrow (phone) column gives up the side
+  // margins (8 each), then the font size, before the number scrolls out of sight.
+  const int room = width() - kChrome;
+  const int size = fittedFigureSize(text(), room, 13, 500);
+  const int spare = room - QFontMetrics(calculatorFont(size, 500)).horizontalAdvance(text());
+  const int side = std::clamp(spare / 2, 0, 8);
+  if (textMargins().left() != side)
+    setTextMargins(side, 0, side, 0);
   const bool invalid = isInvalid();
-  if (invalid == m_styledInvalid)
+  if (invalid == m_styledInvalid && size == m_styledSize)
     return;
+  // Style sheets are costly to apply: only when the look changes.
+  if (invalid != m_styledInvalid) {
+    setAccessibleDescription(invalid ? kInvalid : QString());
+    setToolTip(invalid ? kInvalid : QString());
+  }
   m_styledInvalid = invalid;
-  setAccessibleDescription(invalid ? kInvalid : QString());
-  setToolTip(invalid ? kInvalid : QString());
-  setStyleSheet(invalid ? QString("QLineEdit { border: 1px solid %1; border-radius: 4px; }")
-                              .arg(AppTheme::current().errorText.name())
-                        : QString());
+  m_styledSize = size;
+  setStyleSheet(cellEditorStyle(size, invalid));
 }
 
 PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(PricingMode)> onChanged,
@@ -318,19 +452,30 @@ PricingModeSwitch::PricingModeSwitch(PricingMode mode, std::function<void(Pricin
   setMenu(menu);
 }
 
+int PricingModeSwitch::widthFor(PricingMode mode) {
+  // As the style lays a chip out (its label, the arrow, padding and border), measured once.
+  static std::map<PricingMode, int> widths;
+  auto it = widths.find(mode);
+  if (it == widths.end())
+    it = widths.emplace(mode, PricingModeSwitch(mode, {}).sizeHint().width()).first;
+  return it->second;
+}
+
+int PerimeterNameCell::fieldWidth(const QString &hint) {
+  return std::max(84, QFontMetrics(appFont(14)).horizontalAdvance(hint) + kFieldChrome);
+}
+
 PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField &field,
                                      QWidget *parent)
     : QWidget(parent), m_labelLead(new QSpacerItem(0, 0, QSizePolicy::Fixed)),
-      m_label(new QLabel(label)), m_labelTrail(new QSpacerItem(0, 0, QSizePolicy::Fixed)),
-      m_input(new QLineEdit), m_suffix(new QLabel), m_error(new QLabel) {
+      m_label(new FittedLabel(label, 13, 600)),
+      m_labelTrail(new QSpacerItem(0, 0, QSizePolicy::Fixed)), m_input(new QLineEdit),
+      m_suffix(new QLabel), m_error(new QLabel) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(2);
-  m_label->setFont(appFont(13, 600));
   // Elided to the room the row's marks and controls leave (a phone's part row has little).
   m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  m_label->installEventFilter(this);
-  m_name = label;
   auto *nameLine = new QHBoxLayout;
   nameLine->setSpacing(0);
   nameLine->addSpacerItem(m_labelLead);
@@ -346,8 +491,7 @@ PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField
   line->setSpacing(4);
   // 84 wide, and never so narrow that its hint is cut.
   m_input->setPlaceholderText(field.hint());
-  m_input->setFixedWidth(
-      std::max(84, QFontMetrics(m_input->font()).horizontalAdvance(field.hint()) + kFieldChrome));
+  m_input->setFixedWidth(fieldWidth(field.hint()));
   m_input->setAccessibleName("Wall height of " + label);
   m_input->installEventFilter(this);
   line->addWidget(m_input);
@@ -366,17 +510,10 @@ PerimeterNameCell::PerimeterNameCell(const QString &label, const WallHeightField
 }
 
 void PerimeterNameCell::setLabel(const QString &label) {
-  if (m_name == label)
+  if (m_label->text() == label)
     return;
-  m_name = label;
-  elideLabel();
+  m_label->setText(label);
   m_input->setAccessibleName("Wall height of " + label);
-}
-
-void PerimeterNameCell::elideLabel() {
-  const QString shown = m_label->fontMetrics().elidedText(m_name, Qt::ElideRight, m_label->width());
-  if (m_label->text() != shown)
-    m_label->setText(shown);
 }
 
 void PerimeterNameCell::setLabelInsets(int left, int right, int lineHeight) {
@@ -419,18 +556,24 @@ void PerimeterNameCell::restyle() {
 }
 
 bool PerimeterNameCell::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_label && event->type() == QEvent::Resize)
-    elideLabel();
   if (watched == m_input) {
     if (event->type() == QEvent::FocusOut) {
       // After the focus change: it comes while a screen is being shown or hidden, and a commit
       // redraws what watches the calculator.
       QTimer::singleShot(0, this, &PerimeterNameCell::committed);
       showStart(*m_input);
-    } else if (event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-      emit escaped();
-      return true;
+    } else if (event->type() == QEvent::KeyPress) {
+      const auto *key = static_cast<QKeyEvent *>(event);
+      if (key->key() == Qt::Key_Escape) {
+        emit escaped();
+        return true;
+      }
+      // The table the field sits in would take Tab for its own cells and leave the focus here.
+      const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+      if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        emit tabbed(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+      }
     }
   }
   return QWidget::eventFilter(watched, event);

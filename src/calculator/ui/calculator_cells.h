@@ -7,13 +7,13 @@
 #include "domain/canvas_measurement.h"
 #include "geometry/measurement_breakdown.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
 
 #include <functional>
 
-class QLabel;
 class QPainter;
 class QSpacerItem;
 
@@ -39,15 +39,31 @@ QPixmap calculatorIcon(const QString &name, int size, const QColor &color);
 // The UI typeface at a size and weight, made once (tables paint many cells).
 const QFont &calculatorFont(int pixelSize, int weight);
 
+// The smallest size a figure gives up to before it is elided.
+inline constexpr int kSmallestFigureSize = 10;
+// A text within `width` pixels: a figure (`shrinks`) gives up font size, from `size` down to
+// kSmallestFigureSize, before it is elided; other text is elided at `size`. One size for a group
+// of figures is the smallest any of them needs.
+struct FittedText {
+  const QFont *font;
+  QString text;
+};
+int fittedFigureSize(const QString &text, int width, int size, int weight);
+FittedText fitText(const QString &text, int width, int size, int weight, bool shrinks);
+
 // A column heading: up to two lines with an ellipsis, 12 padding.
 namespace HeaderCell {
+// The least width that shows every word of the label whole.
+int need(const QString &label);
 void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment);
-}
+} // namespace HeaderCell
 // Text centred in the cell, padded 8 × 10; a narrow cell gives up side padding (down to 2), and
 // a number font size (down to 10 px), before the text is elided.
 namespace CenterCell {
 // The text as the cell shows it in `rect`: whole, or elided where even that does not fit.
 QString shown(const QRect &rect, const QString &text);
+// The least width that shows the text whole (a number at its smallest size).
+int need(const QString &text);
 void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color);
 } // namespace CenterCell
 // An 8 × 8 circle in the measurement's fill colour (areas) or line colour.
@@ -61,8 +77,12 @@ void paint(QPainter &painter, const QRect &box, MeasurementComponentKind kind);
 }
 // A room subtotal: the value in weight 600 over its caption, in a light primary box.
 namespace RoomSubtotalCell {
+// The value as the cell shows it in `rect`: whole, or elided where even that does not fit.
+QString shown(const QRect &rect, const QString &value);
+// The least width that shows the value whole.
+int need(const QString &value);
 void paint(QPainter &painter, const QRect &rect, const QString &value, const QString &caption);
-}
+} // namespace RoomSubtotalCell
 // A wall row's label over "Doors and windows are not deducted.".
 namespace WallAreaNameCell {
 inline constexpr const char *kNote = "Doors and windows are not deducted.";
@@ -72,6 +92,31 @@ void paint(QPainter &painter, const QRect &rect, const QString &label);
 namespace ComponentNameCell {
 void paint(QPainter &painter, const QRect &rect, const QString &label);
 }
+
+// One line of text shown whole while it fits and elided with "…" where it does not; a figure
+// gives up font size (down to kSmallestFigureSize) first. Its text, which a screen reader reads,
+// stays whole, and a pointer resting on it shows it whole while it is cut.
+class FittedLabel : public QLabel {
+  Q_OBJECT
+public:
+  FittedLabel(const QString &text, int size, int weight, bool figure = false,
+              QWidget *parent = nullptr);
+  // The text as painted.
+  QString shownText() const;
+  bool isCut() const { return shownText() != text(); }
+  QSize minimumSizeHint() const override;
+
+protected:
+  bool event(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  FittedText fitted() const;
+
+  int m_size;
+  int m_weight;
+  bool m_figure;
+};
 
 // A number field not being typed in shows its start, never a middle cut by scrolling to the
 // cursor.
@@ -90,6 +135,10 @@ private:
   QPointer<QLineEdit> m_field;
 };
 
+// The style of a field opened in a table cell: no form padding, a thin border in the accent (or
+// error) colour, the text at `fontSize`.
+QString cellEditorStyle(int fontSize, bool invalid = false);
+
 // A borderless numeric field 30 high with centred text; "done" passes the parsed value (0 when
 // the text is not a number).
 class CalculatorEditCell : public QLineEdit {
@@ -102,16 +151,24 @@ public:
   // Text that does not read as a number: the field shows it in the error colour and neither Enter
   // nor leaving commits it.
   bool isInvalid() const { return !hasAcceptableInput(); }
+  // The field's place in its cell (parent coordinates); it grows past the cell, centred on it
+  // within its parent, while what is typed would not show whole there.
+  void setCellGeometry(const QRect &cell);
 
 protected:
   void focusOutEvent(QFocusEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  void restyle();
-  void fitMargins();
+  // The border and the cursor: width that is not text.
+  static constexpr int kChrome = 4;
 
+  void fit();
+  void restyle();
+
+  QRect m_cell;
   bool m_styledInvalid = false;
+  int m_styledSize = 0;
 };
 
 // "As a whole" / "By part" as a compact drop-down chip.
@@ -121,6 +178,8 @@ public:
   PricingModeSwitch(PricingMode mode, std::function<void(PricingMode)> onChanged,
                     QWidget *parent = nullptr);
   PricingMode mode() const { return m_mode; }
+  // The chip's width: its label, the arrow, padding and border.
+  static int widthFor(PricingMode mode);
 
 private:
   PricingMode m_mode;
@@ -136,8 +195,11 @@ public:
   static constexpr int kFieldChrome = 2 * (1 + 8 + 2) + 2;
 
   PerimeterNameCell(const QString &label, const WallHeightField &field, QWidget *parent = nullptr);
+  // The field's width: 84, and never so narrow that its hint is cut.
+  static int fieldWidth(const QString &hint);
 
   QLineEdit *input() const { return m_input; }
+  FittedLabel *label() const { return m_label; }
   void setLabel(const QString &label);
   // Room beside the name line for the row's indicator and controls, and the line's height.
   void setLabelInsets(int left, int right, int lineHeight);
@@ -150,17 +212,17 @@ signals:
   void edited(const QString &text);
   void committed();
   void escaped();
+  // Tab (forward) or Shift+Tab pressed in the field: the owner moves the focus on, which commits.
+  void tabbed(bool forward);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void restyle();
-  void elideLabel();
 
-  QString m_name;
   QSpacerItem *m_labelLead;
-  QLabel *m_label;
+  FittedLabel *m_label;
   QSpacerItem *m_labelTrail;
   QLineEdit *m_input;
   QLabel *m_suffix;

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 namespace tavrin {
 
 namespace {
@@ -152,19 +154,20 @@ CalculatorScreenTouch::CalculatorScreenTouch(DeviceFormFactor formFactor,
   content->addWidget(m_totals);
   m_bodyRow->addWidget(new DismissKeyboardOnBackgroundTap(m_content), 1);
 
-  if (formFactor == DeviceFormFactor::phone)
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_table->installEventFilter(this);
   m_table->viewport()->installEventFilter(this);
   connect(m_overlay, &ColumnDragOverlay::dragged, this, [this](int column, double delta) {
     const QSize window = this->window()->size();
-    // A phone cannot scroll sideways: a column grows only by what its neighbour gives up.
+    // A phone fits its columns to the screen where they fit: a column grows only by what its
+    // neighbour gives up, down to what the neighbour's rows need.
     const bool phone = m_formFactor == DeviceFormFactor::phone;
     const bool wide = phone || std::min(window.width(), window.height()) >= 600;
-    setWidths(wholePixelWidths(dragColumn(m_widths, column, delta, wide,
-                                          m_table->viewport()->width(), minimumColumnWidth())));
+    setWidths(wholePixelWidths(
+        dragColumn(m_widths, column, delta, wide, m_table->viewport()->width(), minimums())));
   });
   connect(&source, &NotifierSignals::stateChanged, this, &CalculatorScreenTouch::refresh);
+  // Rows with other figures may need other widths.
+  connect(&source, &NotifierSignals::stateChanged, this, &CalculatorScreenTouch::fitColumns);
   followTheme(this, [this] { update(); });
   setWidths(formFactor == DeviceFormFactor::phone ? kPhoneStartWidths : kCalculatorStartWidths);
   refresh();
@@ -208,12 +211,27 @@ void CalculatorScreenTouch::fitColumns() {
   const double available = m_table->viewport()->width();
   if (available <= 0)
     return;
-  setWidths(
-      wholePixelWidths(normalizeWidthsForAvailable(m_widths, available, minimumColumnWidth())));
+  setWidths(wholePixelWidths(normalizeWidthsForAvailable(m_widths, available, minimums())));
 }
 
-double CalculatorScreenTouch::minimumColumnWidth() const {
-  return m_formFactor == DeviceFormFactor::phone ? kPhoneMinColumnWidth : kCalculatorMinColumnWidth;
+CalculatorColumnMinimums CalculatorScreenTouch::minimums() const {
+  // Every column what its rows show whole: headings, figures (at their smallest size), and in
+  // the item column its fields and chips. Names are what gives way: the item column takes what
+  // is left for them, down to its controls' width; a screen too narrow even for that (320 wide)
+  // scrolls sideways rather than cut a figure or a control.
+  const double least =
+      m_formFactor == DeviceFormFactor::phone ? kPhoneMinColumnWidth : kCalculatorMinColumnWidth;
+  CalculatorColumnMinimums minimums = m_table->columnNeeds();
+  for (double &minimum : minimums)
+    minimum = std::max(minimum, least);
+  double &item = minimums[CalculatorTableModel::item];
+  const double others = std::accumulate(minimums.begin(), minimums.end(), 0.0) - item;
+  const double controls = std::max<double>(least, m_table->itemControlsNeed());
+  const double left = m_table->viewport()->width() - others;
+  // Scrolling anyway, the names take their room too.
+  if (left >= controls)
+    item = std::min(item, left);
+  return minimums;
 }
 
 void CalculatorScreenTouch::setWidths(const CalculatorColumnWidths &widths) {

@@ -74,7 +74,8 @@ class CalculatorScreenTouch : public QWidget {
 public:
   static constexpr int kSidePanelWidth = 360;
   static constexpr int kSidePanelMinWindowWidth = 900;
-  // Phones fit all six columns on the screen, so columns may get narrower than elsewhere.
+  // Phones fit all six columns on the screen where they can, so columns may get narrower than
+  // elsewhere, down to what their rows need.
   static constexpr double kPhoneMinColumnWidth = 44;
   // Phones start with room for an item's 84-wide wall-height field, for each heading's longest
   // word and for a total beside its eye button.
@@ -103,7 +104,7 @@ public:
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
-  double minimumColumnWidth() const;
+  CalculatorColumnMinimums minimums() const;
   void paintEvent(QPaintEvent *event) override;
 
 private:

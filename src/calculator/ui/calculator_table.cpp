@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <set>
+#include <utility>
 
 namespace tavrin {
 namespace {
@@ -51,6 +52,16 @@ EyeSpacing eyeSpacing(const QWidget &table) {
 }
 constexpr int kPartMenuDesktop = 24;
 constexpr int kPartMenuTouch = 44;
+// A part's menu sits this far from the cell's right edge, and this far from the name.
+constexpr int kPartMenuEdge = 6;
+constexpr int kPartMenuGap = 8;
+// What of a name shows at least beside a part's menu: a few letters and "…".
+constexpr int kLeastNameRoom = 36;
+// The item cell's padding left and right.
+constexpr int kItemPadding = 10;
+// A price field's box sits this far inside its cell, or down to the least in a narrow one.
+constexpr int kFieldInset = 6;
+constexpr int kLeastFieldInset = 2;
 // Where a wall-height cell's name line starts (its margin and padding) and how high it is for
 // a 13 px name.
 constexpr int kNameLineTop = 6;
@@ -110,6 +121,8 @@ public:
                             ? new QLineEdit(parent)
                             : new CalculatorEditCell(parent);
     editor->setFrame(false);
+    if (!qobject_cast<CalculatorEditCell *>(editor))
+      editor->setStyleSheet(cellEditorStyle(13));
     editor->setAlignment(index.column() == CalculatorTableModel::item ? Qt::AlignLeft
                                                                       : Qt::AlignCenter);
     editor->setAccessibleName(
@@ -172,9 +185,13 @@ public:
       editor->setGeometry(option.rect);
       return;
     }
-    editor->setGeometry(option.rect.adjusted(4, 0, -4, 0)
-                            .intersected(QRect(option.rect.left(), option.rect.center().y() - 15,
-                                               option.rect.width(), 30)));
+    const QRect cell = option.rect.adjusted(4, 0, -4, 0)
+                           .intersected(QRect(option.rect.left(), option.rect.center().y() - 15,
+                                              option.rect.width(), 30));
+    if (auto *field = qobject_cast<CalculatorEditCell *>(editor))
+      field->setCellGeometry(cell);
+    else
+      editor->setGeometry(cell);
   }
 
 private:
@@ -310,15 +327,17 @@ void CalculatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                         calculatorIcon(hidden ? "visibility_off" : "visibility", 18, colors.text));
     painter->restore();
   }
+  const QRect value = m_table->valueRect(index);
   if (index.flags() & Qt::ItemIsEditable) {
+    // The price's box; the value is painted inside it.
     painter->setPen(QPen(colors.outline, 1));
     painter->setBrush(Qt::NoBrush);
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->drawRoundedRect(QRectF(rect.adjusted(6, rect.height() / 2 - 15, -6, 0))
-                                 .adjusted(0.5, 0.5, -0.5, -rect.height() / 2.0 + 14.5),
+    painter->drawRoundedRect(QRectF(value.left(), rect.center().y() - 15, value.width(), 30)
+                                 .adjusted(0.5, 0.5, -0.5, -0.5),
                              4, 4);
   }
-  CenterCell::paint(*painter, m_table->valueRect(index), text, colors.text);
+  CenterCell::paint(*painter, value, text, colors.text);
   painter->restore();
 }
 
@@ -349,10 +368,16 @@ void CalculatorHeaderView::paintSection(QPainter *painter, const QRect &rect,
 CalculatorTable::CalculatorTable(CalculatorTableSource &source, SnackbarService *snackbar,
                                  QWidget *parent, std::optional<MeasurementRowServices> partRows)
     : QTableView(parent), m_source(source), m_snackbar(snackbar), m_partRows(std::move(partRows)),
-      m_fade(new HoverFade(this)), m_subtotalTip(new QTimer(this)) {
+      m_fade(new HoverFade(this)), m_subtotalTip(new QTimer(this)), m_hold(new QTimer(this)) {
   m_subtotalTip->setSingleShot(true);
   m_subtotalTip->setInterval(kSubtotalTipDelay);
   connect(m_subtotalTip, &QTimer::timeout, this, &CalculatorTable::showSubtotalTip);
+  m_hold->setSingleShot(true);
+  m_hold->setInterval(kLongPress);
+  connect(m_hold, &QTimer::timeout, this, [this] {
+    m_held = true;
+    showWholeName(indexAt(m_holdAt).row());
+  });
   installCalculatorTableAccessible();
   setObjectName("CalculatorTable");
   setAccessibleName("Calculator table");
@@ -525,15 +550,19 @@ namespace {
 // field being typed in is never taken away.
 class ItemCellWidget : public QWidget {
 public:
-  ItemCellWidget() : column(new QVBoxLayout(this)), line(new QHBoxLayout) {
+  ItemCellWidget()
+      : column(new QVBoxLayout(this)), line(new QHBoxLayout), switchLine(new QHBoxLayout) {
     column->setSpacing(2);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     column->addLayout(line);
+    switchLine->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(switchLine);
   }
   QVBoxLayout *column;
   QHBoxLayout *line;
-  QLabel *name = nullptr;
+  QHBoxLayout *switchLine;
+  FittedLabel *name = nullptr;
   PerimeterNameCell *wall = nullptr;
   PricingModeSwitch *modeSwitch = nullptr;
   // Over the right end of the name line, outside the layout: the field under it keeps the
@@ -547,7 +576,7 @@ public:
     if (!menu)
       return;
     const int centre = menuCentre < 0 ? height() / 2 : menuCentre;
-    menu->move(width() - 6 - menu->width(), std::max(0, centre - menu->height() / 2));
+    menu->move(width() - kPartMenuEdge - menu->width(), std::max(0, centre - menu->height() / 2));
     menu->raise();
   }
 
@@ -614,11 +643,11 @@ void CalculatorTable::placeItemCell(int row) {
           applyWallActions(id, m_wallFields.at(id).commit());
       });
       connect(cell->wall, &PerimeterNameCell::escaped, this, [this, id] { revertWallHeight(id); });
+      connect(cell->wall, &PerimeterNameCell::tabbed, this,
+              [this, id](bool forward) { tabOutOfWallHeight(id, forward); });
       cell->line->addWidget(cell->wall, 1);
     } else {
-      cell->name = new QLabel;
-      cell->name->setFont(appFont(13, 600));
-      cell->name->setMinimumWidth(0);
+      cell->name = new FittedLabel(item->name, 13, 600);
       cell->line->addWidget(cell->name, 1, Qt::AlignVCenter);
     }
     setIndexWidget(index, cell);
@@ -630,13 +659,13 @@ void CalculatorTable::placeItemCell(int row) {
   int controls = 0;
   for (Control control : {Control::up, Control::down, Control::close})
     controls += controlRect(row, control).isEmpty() || !controlsTakeRoom(row) ? 0 : kControl;
+  // The part menu sits kPartMenuEdge from the cell's edge, kPartMenuGap after the name.
+  const int menuRoom = part ? kPartMenuEdge + partMenuSize() + kPartMenuGap : 0;
   if (cell->wall) {
     // Only the name line is indented and kept clear of the controls: the field under it takes
     // the whole cell, so a phone's narrow column still shows a whole height.
-    cell->column->setContentsMargins(10, 2, 8, 2);
-    // The menu sits 6 from the cell's edge, the name line ends 8 from it.
-    cell->wall->setLabelInsets(indent, controls + (part ? partMenuSize() - 2 : 0),
-                               nameLineHeight(row));
+    cell->column->setContentsMargins(kItemPadding, 2, 8, 2);
+    cell->wall->setLabelInsets(indent, controls + std::max(0, menuRoom - 8), nameLineHeight(row));
     cell->menuCentre = markLine(row) - visualRect(index).top();
     WallHeightField &field =
         m_wallFields.try_emplace(item->id, WallHeightField(item->system, item->wallHeightFt))
@@ -647,8 +676,16 @@ void CalculatorTable::placeItemCell(int row) {
     cell->wall->refresh(field, focused);
     m_wallCells[item->id] = cell->wall;
   } else {
-    cell->column->setContentsMargins(10 + indent, 2, 8 + controls + (part ? partMenuSize() : 0), 2);
+    cell->column->setContentsMargins(kItemPadding, 2, 8, 2);
+    cell->line->setContentsMargins(indent, 0, controls + menuRoom, 0);
     cell->name->setText(item->name);
+  }
+  // The switch under the name, or nearer the cell's edge where a narrow (phone) column leaves it
+  // no room there.
+  if (mode.isValid()) {
+    const int room = visualRect(index).width() - kItemPadding - 8 -
+                     PricingModeSwitch::widthFor(PricingMode(mode.toInt()));
+    cell->switchLine->setContentsMargins(std::clamp(room, 0, cell->wall ? 0 : indent), 0, 0, 0);
   }
   // The switch under the name, rebuilt when the mode changed.
   const bool switchStale = cell->modeSwitch && (!mode.isValid() || cell->modeSwitch->mode() !=
@@ -662,7 +699,9 @@ void CalculatorTable::placeItemCell(int row) {
         PricingMode(mode.toInt()), [this, pageId, measurementId](PricingMode chosen) {
           runDetached(switchPricingMode(pageId, measurementId, chosen), "Switching a pricing mode");
         });
-    cell->column->addWidget(cell->modeSwitch, 0, Qt::AlignLeft);
+    // Absolute: the chip lays itself out right to left (its arrow after the label), which would
+    // turn a plain left alignment round.
+    cell->switchLine->addWidget(cell->modeSwitch, 0, Qt::AlignAbsolute | Qt::AlignLeft);
   }
   // The part menu beside the name or field, never in place of it.
   if (cell->menu && (!part || !sameMenu(cell->menu, partKey, partMenuSize())))
@@ -746,7 +785,9 @@ QRect CalculatorTable::controlRect(int row, Control control) const {
     const bool part = m_partRows && layout.kind != Kind::attached && item && item->derived &&
                       item->derived->partId && !hasCellWidget(m_model.index(row, 0));
     const int size = partMenuSize();
-    return part ? QRect(cell.right() - 6 - size, markLine(row) - size / 2, size, size) : QRect();
+    return part ? QRect(cell.right() + 1 - kPartMenuEdge - size, markLine(row) - size / 2, size,
+                        size)
+                : QRect();
   }
   if (control == Control::breakdown) {
     if (m_model.index(row, 0).data(CalculatorTableModel::BreakdownRole).toInt() == 0)
@@ -788,7 +829,8 @@ QRect CalculatorTable::itemNameRect(int row) const {
   for (Control control : {Control::up, Control::down, Control::close, Control::partMenu})
     if (const QRect r = controlRect(row, control);
         !r.isEmpty() && (control == Control::partMenu || controlsTakeRoom(row)))
-      inner.setRight(std::min(inner.right(), r.left() - 4));
+      inner.setRight(
+          std::min(inner.right(), r.left() - (control == Control::partMenu ? kPartMenuGap : 4)));
   return inner;
 }
 
@@ -797,11 +839,89 @@ QRect CalculatorTable::valueRect(const QModelIndex &index) const {
   const QRect eye = controlRect(index.row(), Control::eye);
   if (index.column() == CalculatorTableModel::total && !eye.isEmpty())
     rect.setRight(eye.left() - eyeSpacing(*this).gap);
+  if (index.flags() & Qt::ItemIsEditable) {
+    // Inside the price's box, which gives up its inset in a narrow (phone) column first.
+    const int inset = std::clamp((rect.width() - CenterCell::need(index.data().toString())) / 2,
+                                 kLeastFieldInset, kFieldInset);
+    rect.adjust(inset, 0, -inset, 0);
+  }
   return rect;
+}
+
+CalculatorColumnWidths CalculatorTable::columnNeeds() const {
+  CalculatorColumnWidths needs{};
+  for (int column = 0; column < CalculatorTableModel::kColumnCount; ++column)
+    needs[size_t(column)] = HeaderCell::need(m_model.headerData(column, Qt::Horizontal).toString());
+  const EyeSpacing eye = eyeSpacing(*this);
+  for (int row = 0; row < m_model.rowCount(); ++row) {
+    const Kind kind = m_model.rows()[size_t(row)].kind;
+    if (kind == Kind::pageHeader || kind == Kind::unavailable)
+      continue;
+    needs[0] = std::max<double>(needs[0], itemNeed(row));
+    for (int column = 1; column < CalculatorTableModel::kColumnCount; ++column) {
+      const QModelIndex index = m_model.index(row, column);
+      const QString text = index.data().toString();
+      bool number = false;
+      text.toDouble(&number);
+      // Figures and units; a message such as "Needs scale calibration" may be elided.
+      if (text.isEmpty() || (!number && column != CalculatorTableModel::units))
+        continue;
+      int need = 0;
+      if (!index.data(CalculatorTableModel::CaptionRole).toString().isEmpty()) {
+        need = RoomSubtotalCell::need(text);
+      } else {
+        need = CenterCell::need(text);
+        if (index.flags() & Qt::ItemIsEditable)
+          need += 2 * kLeastFieldInset;
+        if (column == CalculatorTableModel::total && !controlRect(row, Control::eye).isEmpty())
+          need += kEye + eye.edge + eye.gap;
+      }
+      needs[size_t(column)] = std::max<double>(needs[size_t(column)], need);
+    }
+  }
+  return needs;
+}
+
+int CalculatorTable::itemControlsNeed() const {
+  int need = 0;
+  for (int row = 0; row < m_model.rowCount(); ++row)
+    need = std::max(need, itemControlsNeed(row));
+  return need;
+}
+
+int CalculatorTable::itemControlsNeed(int row) const {
+  const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
+  const CalculatorItem *item = m_model.itemAt(row);
+  if (!item || kindOf(index) != Kind::item)
+    return 0;
+  int need = 0;
+  if (index.data(CalculatorTableModel::WallHeightRole).toBool())
+    need = 2 * kItemPadding +
+           PerimeterNameCell::fieldWidth(WallHeightField(item->system, std::nullopt).hint());
+  if (const QVariant mode = index.data(CalculatorTableModel::PricingModeRole); mode.isValid())
+    need =
+        std::max(need, 2 * kItemPadding + PricingModeSwitch::widthFor(PricingMode(mode.toInt())));
+  return need;
+}
+
+int CalculatorTable::itemNeed(int row) const {
+  const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
+  if (!m_model.itemAt(row) || kindOf(index) == Kind::attached)
+    return 0;
+  int need = itemControlsNeed(row);
+  if (partMenuKey(row)) {
+    // A part's menu beside the start of its name: the marks left of it, a few letters, the gap
+    // and the menu.
+    const int marks = itemNameRect(row).left() - visualRect(index).left();
+    need = std::max(need, marks + kLeastNameRoom + kPartMenuGap + partMenuSize() + kPartMenuEdge);
+  }
+  return need;
 }
 
 QString CalculatorTable::shownText(const QModelIndex &index) const {
   const QString text = index.data().toString();
+  if (!index.data(CalculatorTableModel::CaptionRole).toString().isEmpty())
+    return RoomSubtotalCell::shown(visualRect(index), text);
   if (index.column() != CalculatorTableModel::item)
     return CenterCell::shown(valueRect(index), text);
   return QFontMetrics(nameFont(kindOf(index)))
@@ -997,6 +1117,22 @@ void CalculatorTable::followSubtotalTip(const QPoint &at) {
   m_subtotalTip->start();
 }
 
+bool CalculatorTable::nameIsCut(int row) const {
+  const QModelIndex index = m_model.index(row, CalculatorTableModel::item);
+  if (auto *cell = dynamic_cast<const ItemCellWidget *>(indexWidget(index)))
+    return cell->name ? cell->name->isCut() : cell->wall->label()->isCut();
+  return index.isValid() && shownText(index) != index.data().toString();
+}
+
+void CalculatorTable::showWholeName(int row) {
+  if (row < 0 || !isVisible() || !nameIsCut(row))
+    return;
+  // No rect to keep it to: a finger leaves no pointer behind.
+  const QRect cell = visualRect(m_model.index(row, CalculatorTableModel::item));
+  QToolTip::showText(viewport()->mapToGlobal(cell.topLeft()),
+                     m_model.index(row, CalculatorTableModel::item).data().toString(), viewport());
+}
+
 void CalculatorTable::showSubtotalTip() {
   if (!m_tipIndex.isValid() || !isVisible())
     return;
@@ -1012,7 +1148,13 @@ bool CalculatorTable::viewportEvent(QEvent *event) {
     // A room subtotal's tip has its own, shorter wait.
     if (isRoomSubtotal(indexAt(help->pos())))
       return true;
-    const int row = indexAt(help->pos()).row();
+    const QModelIndex index = indexAt(help->pos());
+    const int row = index.row();
+    if (index.column() == CalculatorTableModel::item && itemNameRect(row).contains(help->pos()) &&
+        nameIsCut(row)) {
+      showWholeName(row);
+      return true;
+    }
     if (controlRect(row, Control::breakdown).contains(help->pos())) {
       const bool collapsed =
           m_model.index(row, 0).data(CalculatorTableModel::BreakdownRole).toInt() == 2;
@@ -1030,6 +1172,9 @@ void CalculatorTable::resizeEvent(QResizeEvent *event) {
 }
 
 void CalculatorTable::mouseMoveEvent(QMouseEvent *event) {
+  if ((event->position().toPoint() - m_holdAt).manhattanLength() >
+      QApplication::startDragDistance())
+    m_hold->stop();
   setHoverRow(indexAt(event->position().toPoint()).row());
   followSubtotalTip(event->position().toPoint());
   QTableView::mouseMoveEvent(event);
@@ -1041,9 +1186,42 @@ void CalculatorTable::leaveEvent(QEvent *event) {
   QTableView::leaveEvent(event);
 }
 
+void CalculatorTable::mouseReleaseEvent(QMouseEvent *event) {
+  const bool held = m_held;
+  m_hold->stop();
+  m_held = false;
+  const int pressed = std::exchange(m_partPress, -1);
+  if (pressed < 0) {
+    QTableView::mouseReleaseEvent(event);
+    return;
+  }
+  // A tap on the name of a part's row highlights that part on the canvas; a press held to read
+  // the name does not.
+  event->accept();
+  const CalculatorItem *item = m_model.itemAt(pressed);
+  if (held || !item || indexAt(event->position().toPoint()).row() != pressed)
+    return;
+  if (const auto part = highlightablePart(*item, m_source.activePageId()))
+    m_source.setHighlightedPart(toggledPartHighlight(m_source.highlightedPart(), *part));
+}
+
 void CalculatorTable::mousePressEvent(QMouseEvent *event) {
   const QPoint at = event->position().toPoint();
   const int row = indexAt(at).row();
+  // A finger held on a cut name shows it whole; on a touch form a tap does where the name
+  // takes no tap of its own (a part's highlight, a manual row's field).
+  const bool onName = indexAt(at).column() == CalculatorTableModel::item && nameIsCut(row);
+  m_held = false;
+  m_partPress = -1;
+  if (onName) {
+    m_holdAt = at;
+    m_hold->start();
+  }
+  const CalculatorItem *pressed = m_model.itemAt(row);
+  if (onName && layoutAround(this).formFactor != DeviceFormFactor::desktop && pressed &&
+      !(m_model.index(row, 0).flags() & Qt::ItemIsEditable) &&
+      !highlightablePart(*pressed, m_source.activePageId()))
+    showWholeName(row);
   for (Control control : {Control::up, Control::down, Control::close, Control::eye,
                           Control::breakdown, Control::newInput}) {
     if (controlRect(row, control).contains(at)) {
@@ -1058,15 +1236,13 @@ void CalculatorTable::mousePressEvent(QMouseEvent *event) {
       return;
     }
   }
-  // A tap on the name of a part's row highlights that part on the canvas.
-  if (const CalculatorItem *item = m_model.itemAt(row);
-      item && indexAt(at).column() == CalculatorTableModel::item &&
-      m_model.rows()[size_t(row)].kind != Kind::attached) {
-    if (const auto part = highlightablePart(*item, m_source.activePageId())) {
-      m_source.setHighlightedPart(toggledPartHighlight(m_source.highlightedPart(), *part));
-      event->accept();
-      return;
-    }
+  // The name of a part's row takes its tap (see the release).
+  if (pressed && indexAt(at).column() == CalculatorTableModel::item &&
+      m_model.rows()[size_t(row)].kind != Kind::attached &&
+      highlightablePart(*pressed, m_source.activePageId())) {
+    m_partPress = row;
+    event->accept();
+    return;
   }
   QTableView::mousePressEvent(event);
 }
@@ -1183,9 +1359,19 @@ QCoro::Task<void> CalculatorTable::saveWallHeight(QString rowId, double heightFt
     if (!m_wallFields.count(rowId))
       co_return;
     m_wallFields.at(rowId).saveFailed();
-    if (PerimeterNameCell *cell = wallHeightCell(rowId))
-      cell->refresh(m_wallFields.at(rowId), true);
+    showMessage(WallHeightField::kSaveFailed);
   }
+}
+
+void CalculatorTable::tabOutOfWallHeight(const QString &rowId, bool forward) {
+  const int row = m_model.rowOf(rowId);
+  if (row < 0)
+    return;
+  // On from the field's own cell, as Tab moves on from any cell; the field loses the focus, which
+  // commits it.
+  setCurrentIndex(m_model.index(row, CalculatorTableModel::item));
+  setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  setCurrentIndex(moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier));
 }
 
 void CalculatorTable::revertWallHeight(const QString &rowId) {

@@ -44,6 +44,8 @@ public:
   static constexpr std::chrono::milliseconds kUndoDuration{8000};
   // How long the pointer rests on a room subtotal before its tip shows.
   static constexpr std::chrono::milliseconds kSubtotalTipDelay{400};
+  // How long a finger rests on a cut name before it shows whole.
+  static constexpr std::chrono::milliseconds kLongPress{500};
   static constexpr const char *kSaveFailed = "Unable to save pricing. Please try again.";
   static constexpr const char *kWallRemoved = "Wall height removed.";
   static constexpr const char *kUndoRefused = "Couldn't undo — the wall has changed since.";
@@ -72,8 +74,17 @@ public:
   QRect itemNameRect(int row) const;
   // Where a value cell's text goes, clear of an eye button.
   QRect valueRect(const QModelIndex &index) const;
+  // The least width of each column that shows what its rows hold whole: headings, figures (at
+  // their smallest size), units, and in the item column the wall-height fields, mode switches and
+  // a part's menu beside the start of its name. Names and messages beyond that are elided.
+  CalculatorColumnWidths columnNeeds() const;
+  // The least width of the item column that leaves its controls usable: the widest wall-height
+  // field or pricing-mode chip whole (0 without them).
+  int itemControlsNeed() const;
   // A painted cell's text as shown: whole, or elided where it does not fit.
   QString shownText(const QModelIndex &index) const;
+  // Whether a row's name shows cut, painted or in its cell's widget.
+  bool nameIsCut(int row) const;
   // The row a dragged build item is over, or -1.
   int dropRow() const { return m_dropRow; }
   int hoveredRow() const { return m_hoverRow; }
@@ -96,6 +107,7 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
   void leaveEvent(QEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dragMoveEvent(QDragMoveEvent *event) override;
@@ -125,12 +137,17 @@ private:
   bool controlsTakeRoom(int row) const;
   // How high a wall-height cell's name line is: the part menu's size where the row has one.
   int nameLineHeight(int row) const;
+  // What columnNeeds() asks of a row's item cell, and of it itemControlsNeed().
+  int itemNeed(int row) const;
+  int itemControlsNeed(int row) const;
   // The part row `rowId` stands for now, with its page; none when it is gone.
   std::optional<std::pair<MeasurementComponent, MeasurementPartPage>>
   partOf(const QString &rowId) const;
   // Asks for the part's new name, or whether to remove it, and makes the change.
   QCoro::Task<void> changePart(QString rowId, bool remove);
   void setHoverRow(int row);
+  // A cut name shown whole in a tip over its cell.
+  void showWholeName(int row);
   bool isRoomSubtotal(const QModelIndex &index) const;
   // Starts the room subtotal's tip wait when the pointer comes onto one; stops it off one.
   void followSubtotalTip(const QPoint &at);
@@ -145,6 +162,8 @@ private:
   QCoro::Task<void> clearWallHeight(QString rowId);
   QCoro::Task<void> undoClear(ClearedWall token);
   void revertWallHeight(const QString &rowId);
+  // Tab or Shift+Tab in a wall-height field: the focus moves to the cell after or before it.
+  void tabOutOfWallHeight(const QString &rowId, bool forward);
   QCoro::Task<void> switchPricingMode(QString pageId, QString measurementId, PricingMode mode);
   QCoro::Task<void> savePricing(QCoro::Task<void> edit);
 
@@ -159,6 +178,12 @@ private:
   HoverFade *m_fade;
   QTimer *m_subtotalTip;
   QPersistentModelIndex m_tipIndex;
+  // A press held on a name, until it is long enough or the finger moves or lifts.
+  QTimer *m_hold;
+  QPoint m_holdAt;
+  bool m_held = false;
+  // The part's row whose name was pressed: its highlight toggles on a tap's release.
+  int m_partPress = -1;
   TaskScope m_tasks; // last: its work stops touching the table once the table goes
 };
 

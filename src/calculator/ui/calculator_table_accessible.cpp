@@ -1,5 +1,6 @@
 #include "calculator/ui/calculator_table_accessible.h"
 
+#include "app/ui/accessible_press.h"
 #include "calculator/ui/calculator_table.h"
 
 #include <QAccessibleWidget>
@@ -106,9 +107,10 @@ private:
 // editable cell opens its editor on a press and commits a value set from outside as a typed one;
 // the widget over a cell, when there is one, is its child, as is the "New Input" button of a
 // page's band.
-class CellInterface : public TableItemInterface, public QAccessibleTextInterface {
+class CellInterface : public TableItemInterface, public AccessibleReadOnlyText {
 public:
   CellInterface(CalculatorTable *table, int child) : TableItemInterface(table), m_child(child) {}
+  using AccessibleReadOnlyText::text;
   ~CellInterface() override {
     if (m_newInput)
       forget(m_newInput);
@@ -119,29 +121,6 @@ public:
       return isValid() && index().isValid() ? static_cast<QAccessibleTextInterface *>(this)
                                             : nullptr;
     return TableItemInterface::interface_cast(type);
-  }
-
-  // Read-only: no caret, no selection.
-  QString text(int startOffset, int endOffset) const override {
-    return read().mid(startOffset, endOffset - startOffset);
-  }
-  int characterCount() const override { return int(read().size()); }
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  void selection(int, int *startOffset, int *endOffset) const override {
-    *startOffset = *endOffset = 0;
-  }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint &) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int, int *startOffset, int *endOffset) const override {
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return {};
   }
 
   bool isValid() const override {
@@ -252,6 +231,9 @@ public:
     if (!m_table->indexWidget(index()))
       m_table->edit(index());
   }
+
+protected:
+  QString readText() const override { return read(); }
 
 private:
   QModelIndex index() const {

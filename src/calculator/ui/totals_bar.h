@@ -30,6 +30,8 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  QRect lineRect(int line) const;
+
   std::vector<Line> m_lines;
 };
 
@@ -59,12 +61,20 @@ public:
   const CalculatorTotals &totals() const { return m_totals; }
   // "Incomplete subtotal" or "Total".
   QString label() const;
+  // The cost (3), markup (4) or grand total (5) as painted: whole, shrunk, or elided where even
+  // the smallest size does not fit.
+  QString shownFigure(int column) const;
+  // The one font size (pixels) of the quantity totals: 13, or smaller where one would be cut.
+  int quantitySize() const;
   QSize sizeHint() const override;
 
 protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  QString figure(int column) const;
+  QRect cellRect(int column) const;
+
   CalculatorTotals m_totals;
   std::vector<QuantityTotalLine> m_lines;
   CalculatorColumnWidths m_widths = kCalculatorStartWidths;

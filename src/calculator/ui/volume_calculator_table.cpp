@@ -1,8 +1,10 @@
 #include "calculator/ui/volume_calculator_table.h"
 
+#include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/menu_choice.h"
+#include "calculator/ui/calculator_cells.h"
 #include "calculator/ui/row_move_arrows.h"
 #include "geometry/volume_calculator.h"
 
@@ -47,11 +49,11 @@ bool hasInputs(const VolumeCalculatorItem &item) {
          item.measurement.measurementType == CanvasMeasurmentType::areaMeasurement;
 }
 
-QLabel *cellText(const QString &text, Qt::Alignment align, int weight = 400) {
-  auto *label = new QLabel(text);
-  label->setFont(appFont(14, weight));
+// One line, whole while it fits and elided where it does not; a figure shrinks first.
+FittedLabel *cellText(const QString &text, Qt::Alignment align, int weight = 400,
+                      bool figure = false) {
+  auto *label = new FittedLabel(text, 14, weight, figure);
   label->setAlignment(align | Qt::AlignVCenter);
-  label->setAccessibleName(text);
   label->setContentsMargins(8, 10, 8, 10);
   return label; // the theme's palette gives it the text colour
 }
@@ -158,14 +160,13 @@ QWidget *unavailableBox(double width) {
 } // namespace
 
 _DimensionCell::_DimensionCell(VolumeField field, const QString &name, QWidget *parent)
-    : QWidget(parent), m_field(field), m_edit(new QLineEdit), m_unit(new QToolButton) {
+    : QWidget(parent), m_field(field), m_name(name), m_edit(new QLineEdit),
+      m_unit(new QToolButton) {
   setFixedHeight(kFieldHeight);
-  setAccessibleName(name);
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(8, 2, 4, 2);
   row->setSpacing(4);
   m_edit->setObjectName(field == VolumeField::width ? "widthEdit" : "depthEdit");
-  m_edit->setAccessibleName(name);
   m_edit->setAlignment(Qt::AlignCenter);
   m_edit->setFont(appFont(14, 600));
   m_edit->setFrame(false);
@@ -173,7 +174,6 @@ _DimensionCell::_DimensionCell(VolumeField field, const QString &name, QWidget *
   m_edit->installEventFilter(this);
   row->addWidget(m_edit, 1);
   m_unit->setObjectName("unitButton");
-  m_unit->setAccessibleName(name + " unit");
   m_unit->setAutoRaise(true);
   m_unit->setFixedWidth(kUnitMenuWidth);
   // The menu is made on a press: a long table would otherwise hold two menus a row.
@@ -189,6 +189,22 @@ _DimensionCell::_DimensionCell(VolumeField field, const QString &name, QWidget *
           [this] { sendText(VolumeFieldEvent::textChanged); });
   connect(m_edit, &QLineEdit::editingFinished, this,
           [this] { sendText(VolumeFieldEvent::committed); });
+  setRowName({});
+}
+
+void _DimensionCell::setRowName(const QString &row) {
+  // Named with their row, as a screen reader lists every row's fields alike.
+  m_row = row;
+  const QString name = row.isEmpty() ? m_name : m_name + " of " + row;
+  setAccessibleName(name);
+  m_edit->setAccessibleName(name);
+  nameUnit();
+}
+
+void _DimensionCell::nameUnit() {
+  // A button is read by its name alone: the name carries the chosen unit.
+  const QString unit = m_name + " unit" + (m_row.isEmpty() ? QString() : " of " + m_row);
+  m_unit->setAccessibleName(unit + ": " + volumeInputUnitShortName(m_unitShown));
 }
 
 void _DimensionCell::present(std::optional<double> value, VolumeInputUnit shownUnit,
@@ -201,8 +217,7 @@ void _DimensionCell::present(std::optional<double> value, VolumeInputUnit shownU
   if (!m_edit->hasFocus() && m_edit->text() != text)
     m_edit->setText(text);
   m_unit->setText(dropDownText(volumeInputUnitShortName(shownUnit)));
-  // A button is read by its name alone: the name carries the chosen unit.
-  m_unit->setAccessibleName(accessibleName() + " unit: " + volumeInputUnitShortName(shownUnit));
+  nameUnit();
   m_system = system;
 }
 
@@ -277,15 +292,42 @@ _MaterialCell::_MaterialCell(QWidget *parent) : QWidget(parent), m_button(new QT
     }
     menu.exec(m_button->mapToGlobal(QPoint(0, m_button->height() + 6)));
   });
+  // The materials are listed under the button, closed or open, as a menu button's menu is: a
+  // screen reader finds and picks them without opening it.
+  makeAccessibleChoices(
+      m_button, {}, [button = m_button] { button->animateClick(); },
+      [this] {
+        std::vector<AccessibleItem> choices;
+        for (VolumeMaterialType type : {VolumeMaterialType::concrete, VolumeMaterialType::asphalt})
+          choices.push_back({volumeMaterialLabel(type),
+                             {},
+                             [this, type] {
+                               if (m_choose)
+                                 m_choose(type);
+                             },
+                             m_material == type});
+        return choices;
+      });
+}
+
+void _MaterialCell::setRowName(const QString &row) {
+  m_row = row;
+  nameButton();
+}
+
+void _MaterialCell::nameButton() {
+  // A button is read by its name alone: the name carries the chosen material.
+  const QString shown = m_material ? volumeMaterialLabel(*m_material) : "Select";
+  m_button->setAccessibleName("Material" + (m_row.isEmpty() ? QString() : " of " + m_row) + ": " +
+                              shown);
 }
 
 void _MaterialCell::present(std::optional<VolumeMaterialType> material,
                             std::function<void(VolumeMaterialType)> choose) {
   m_material = material;
   m_choose = std::move(choose);
-  const QString shown = material ? volumeMaterialLabel(*material) : "Select";
-  m_button->setText(dropDownText(shown));
-  m_button->setAccessibleName("Material: " + shown);
+  m_button->setText(dropDownText(material ? volumeMaterialLabel(*material) : "Select"));
+  nameButton();
   restyle();
 }
 
@@ -300,12 +342,11 @@ void _MaterialCell::restyle() {
 }
 
 _ResultCell::_ResultCell(QWidget *parent)
-    : QWidget(parent), m_primary(new QLabel), m_secondary(new QLabel) {
+    : QWidget(parent), m_primary(new FittedLabel({}, 14, 600, true)),
+      m_secondary(new FittedLabel({}, 12, 400, true)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(8, 6, 8, 6);
   column->setSpacing(2);
-  m_primary->setFont(appFont(14, 600));
-  m_secondary->setFont(appFont(12, 400));
   for (QLabel *label : {m_primary, m_secondary}) {
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
@@ -316,9 +357,7 @@ _ResultCell::_ResultCell(QWidget *parent)
 
 void _ResultCell::present(const VolumeCalculatorDisplayResult &display, bool muted) {
   m_primary->setText(display.volumeText);
-  m_primary->setAccessibleName(display.volumeText);
   m_secondary->setText(display.weightText);
-  m_secondary->setAccessibleName(display.weightText);
   m_secondary->setVisible(!display.weightText.isEmpty());
   m_muted = muted;
   restyle();
@@ -360,9 +399,7 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(name);
   if (!item.pageName.isEmpty()) {
-    auto *page = m_page = cellText(item.pageName, Qt::AlignLeft);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setFont(appFont(12, 400));
+    auto *page = m_page = new FittedLabel(item.pageName, 12, 400);
     page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     page->setObjectName("pageName");
     names->addWidget(page);
@@ -374,7 +411,7 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
   }
   std::size_t column = 0;
   row->addWidget(cell(itemCell, widths[column++]));
-  m_qty = cellText(QString::number(item.qty, 'f', 2), Qt::AlignHCenter);
+  m_qty = cellText(QString::number(item.qty, 'f', 2), Qt::AlignHCenter, 400, true);
   row->addWidget(cell(m_qty, widths[column++]));
   m_unit = cellText(item.unit, Qt::AlignHCenter);
   row->addWidget(cell(m_unit, widths[column++]));
@@ -407,6 +444,15 @@ VolumeTableRow::VolumeTableRow(const VolumeCalculatorItem &item, const std::vect
     row->addWidget(cell(cellText("N/A", Qt::AlignHCenter), widths[column++]));
   }
   row->addWidget(cell(m_result, widths[column]));
+  nameInputs(item.name);
+}
+
+void VolumeTableRow::nameInputs(const QString &row) {
+  if (m_material)
+    m_material->setRowName(row);
+  for (_DimensionCell *field : {m_width, m_depth})
+    if (field)
+      field->setRowName(row);
 }
 
 QString VolumeTableRow::lookOf(const VolumeCalculatorItem &item, bool showWidth, bool movable) {
@@ -422,10 +468,9 @@ void VolumeTableRow::setTexts(const VolumeCalculatorItem &item) {
                                                 {m_qty, QString::number(item.qty, 'f', 2)},
                                                 {m_unit, item.unit}};
   for (const auto &[label, text] : texts)
-    if (label && label->text() != text) {
+    if (label && label->text() != text)
       label->setText(text);
-      label->setAccessibleName(text);
-    }
+  nameInputs(item.name);
 }
 
 void VolumeTableRow::setWidths(const std::vector<double> &widths) {
@@ -720,15 +765,36 @@ VolumeTotalsBarDetailed::VolumeTotalsBarDetailed(QWidget *parent) : QWidget(pare
   setObjectName("VolumeTotalsBarDetailed");
   setAccessibleName("Volume totals");
   setFixedHeight(64);
+  // Each figure a child of its own, with its label as name and the figure as text.
+  makeAccessibleItems(
+      this, {},
+      [this] {
+        return std::vector<AccessibleItem>{
+            {kTotalVolume, lastCellRect(), {}, {}, m_totals.volumeText},
+            {kTotalWeight, lastCellRect(), {}, {}, m_totals.weightText}};
+      },
+      QAccessible::StaticText);
 }
 
 void VolumeTotalsBarDetailed::setTotals(const VolumeCalculatorDisplayResult &totals,
                                         const std::vector<double> &widths) {
   m_totals = totals;
   m_widths = widths;
-  setAccessibleDescription(totals.volumeText + ' ' + totals.weightText);
+  setAccessibleDescription(
+      QString("Total: %1 %2, %3 %4")
+          .arg(kTotalVolume, totals.volumeText, kTotalWeight, totals.weightText));
   setFixedWidth(int(std::accumulate(widths.begin(), widths.end(), 0.0)));
   update();
+}
+
+QRect VolumeTotalsBarDetailed::lastCellRect() const {
+  const double total = std::accumulate(m_widths.begin(), m_widths.end(), 0.0);
+  const double last = m_widths.empty() ? 0 : m_widths.back();
+  return QRectF(total - last, 0, last, height()).toRect();
+}
+
+QString VolumeTotalsBarDetailed::shownVolume() const {
+  return fitText(m_totals.volumeText, lastCellRect().width() - 16, 14, 700, true).text;
 }
 
 void VolumeTotalsBarDetailed::paintEvent(QPaintEvent *) {
@@ -738,19 +804,21 @@ void VolumeTotalsBarDetailed::paintEvent(QPaintEvent *) {
     painter.fillRect(rect(), theme.isDark ? QColor(0xFF12151B) : theme.surface);
     painter.setPen(QPen(theme.border, 1));
     painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
-    const double total = std::accumulate(m_widths.begin(), m_widths.end(), 0.0);
     if (m_widths.empty())
       return;
     painter.setPen(theme.onSurface);
     painter.setFont(appFont(14, 600));
     painter.drawText(QRectF(8, 0, m_widths.front() - 16, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, "Total");
-    const QRectF last(total - m_widths.back() + 8, 8, m_widths.back() - 16, height() - 16);
-    painter.setFont(appFont(14, 700));
-    painter.drawText(last, Qt::AlignHCenter | Qt::AlignTop, m_totals.volumeText);
-    painter.setFont(appFont(12, 400));
+    // The figures give up font size before they are cut.
+    const QRectF last = QRectF(lastCellRect()).adjusted(8, 8, -8, -8);
+    const FittedText volume = fitText(m_totals.volumeText, int(last.width()), 14, 700, true);
+    painter.setFont(*volume.font);
+    painter.drawText(last, Qt::AlignHCenter | Qt::AlignTop, volume.text);
+    const FittedText weight = fitText(m_totals.weightText, int(last.width()), 12, 400, true);
+    painter.setFont(*weight.font);
     painter.setPen(theme.secondaryText);
-    painter.drawText(last, Qt::AlignHCenter | Qt::AlignBottom, m_totals.weightText);
+    painter.drawText(last, Qt::AlignHCenter | Qt::AlignBottom, weight.text);
   }
   paintGrid(this, m_widths);
 }

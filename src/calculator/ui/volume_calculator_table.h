@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calculator/model/volume_calculator_overlay_controller.h"
+#include "calculator/ui/calculator_cells.h"
 #include "geometry/volume_calculator.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -32,7 +32,10 @@ struct VolumeTableCommands {
 class _DimensionCell : public QWidget {
   Q_OBJECT
 public:
+  // `name` is the field's, "Width" or "Depth".
   _DimensionCell(VolumeField field, const QString &name, QWidget *parent = nullptr);
+  // The row's name: the field and its unit button are named with it ("Width of Slab A").
+  void setRowName(const QString &row);
   // The stored value and the unit shown; `send` receives the changes of this field.
   void present(std::optional<double> value, VolumeInputUnit shownUnit, MeasurementSystem system,
                bool isLinear, std::function<void(VolumeCalculatorRow::Changes)> send);
@@ -49,8 +52,11 @@ protected:
 
 private:
   void sendText(VolumeFieldEvent event);
+  void nameUnit();
 
   VolumeField m_field;
+  QString m_name;
+  QString m_row;
   VolumeInputUnit m_unitShown = VolumeInputUnit::inches;
   MeasurementSystem m_system = MeasurementSystem::imperial;
   bool m_isLinear = false;
@@ -66,12 +72,16 @@ public:
   explicit _MaterialCell(QWidget *parent = nullptr);
   void present(std::optional<VolumeMaterialType> material,
                std::function<void(VolumeMaterialType)> choose);
+  // The row's name: the button is named with it ("Material of Slab A: Concrete").
+  void setRowName(const QString &row);
   QToolButton *button() const { return m_button; }
 
 private:
   void restyle();
+  void nameButton();
 
   QToolButton *m_button;
+  QString m_row;
   std::optional<VolumeMaterialType> m_material;
   std::function<void(VolumeMaterialType)> m_choose;
 };
@@ -88,8 +98,8 @@ private:
   void restyle();
 
   bool m_muted = false;
-  QLabel *m_primary;
-  QLabel *m_secondary;
+  FittedLabel *m_primary;
+  FittedLabel *m_secondary;
 };
 
 class HoverFade;
@@ -130,16 +140,18 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  void nameInputs(const QString &row);
+
   QString m_look;
   std::vector<double> m_widths;
   std::function<void(int step)> m_moveBy;
   bool m_first;
   bool m_last;
   HoverFade *m_fade = nullptr;
-  QLabel *m_name = nullptr;
-  QLabel *m_page = nullptr;
-  QLabel *m_qty = nullptr;
-  QLabel *m_unit = nullptr;
+  FittedLabel *m_name = nullptr;
+  FittedLabel *m_page = nullptr;
+  FittedLabel *m_qty = nullptr;
+  FittedLabel *m_unit = nullptr;
   _MaterialCell *m_material = nullptr;
   _DimensionCell *m_width = nullptr;
   _DimensionCell *m_depth = nullptr;
@@ -211,14 +223,21 @@ private:
 class VolumeTotalsBarDetailed : public QWidget {
   Q_OBJECT
 public:
+  static constexpr const char *kTotalVolume = "Total Volume";
+  static constexpr const char *kTotalWeight = "Total Weight";
+
   explicit VolumeTotalsBarDetailed(QWidget *parent = nullptr);
   void setTotals(const VolumeCalculatorDisplayResult &totals, const std::vector<double> &widths);
   QString volumeText() const { return m_totals.volumeText; }
+  // The volume as painted: whole, shrunk, or elided where even the smallest size does not fit.
+  QString shownVolume() const;
 
 protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  QRect lastCellRect() const;
+
   VolumeCalculatorDisplayResult m_totals;
   std::vector<double> m_widths;
 };

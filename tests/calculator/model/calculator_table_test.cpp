@@ -286,7 +286,7 @@ TEST(WallHeightFieldTest, EmptyingClearsTheWallOnlyUnderASavedHeight) {
   failing.type("9", std::nullopt);
   failing.commit();
   failing.saveFailed();
-  EXPECT_EQ(failing.error(), WallHeightField::kSaveFailed);
+  EXPECT_TRUE(failing.error().isEmpty()); // said in the snackbar, not under the field
   EXPECT_EQ(failing.commit(), (std::vector<Action>{{Action::Kind::saveHeight, 9.0}}));
 }
 
@@ -367,6 +367,23 @@ TEST(CalculatorColumnWidthsTest, NarrowAreasNeverPushTheLastColumnUnderTheMinimu
     for (double width : widths)
       EXPECT_DOUBLE_EQ(width, 80) << target;
   }
+}
+
+// Each column its own least width (what its figures need): a drag stops where the neighbour
+// would go under its own, and a narrower area raises a column under its minimum, taking from the
+// others above theirs.
+TEST(CalculatorColumnWidthsTest, EachColumnKeepsItsOwnMinimum) {
+  const CalculatorColumnWidths widths{120, 50, 44, 50, 60, 64};
+  const CalculatorColumnMinimums minimums{100, 48, 44, 46, 57, 59};
+  const auto dragged = dragColumn(widths, 0, 40, true, sum(widths), minimums);
+  EXPECT_DOUBLE_EQ(dragged[0], 122); // Qty gave up what it had above 48
+  EXPECT_DOUBLE_EQ(dragged[1], 48);
+  const auto narrower = normalizeWidthsForAvailable(widths, 360, minimums);
+  EXPECT_NEAR(sum(narrower), 360, 1e-9);
+  for (size_t i = 0; i < narrower.size(); ++i)
+    EXPECT_GE(narrower[i], minimums[i] - 1e-9) << i;
+  // Too narrow for them all: every column at its minimum, and the table scrolls.
+  EXPECT_EQ(normalizeWidthsForAvailable(widths, 300, minimums), minimums);
 }
 
 TEST(CalculatorTableRules, EveryRowOfAPartTheBreakdownHoldsStandsForThatPart) {

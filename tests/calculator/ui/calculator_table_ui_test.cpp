@@ -8,6 +8,7 @@
 #include "calculator/ui/calculator_screen_desktop.h"
 #include "calculator/ui/calculator_table.h"
 #include "calculator/ui/totals_bar.h"
+#include "calculator/ui/volume_calculator_table.h"
 #include "calculator_table_fixtures.h"
 #include "fake_calculator_table_source.h"
 #include "fake_snackbar.h"
@@ -267,6 +268,26 @@ TEST_F(CalculatorTableUi, AWallHeightIsWrittenOnceAndEmptyingOffersUndo) {
   settle();
   EXPECT_EQ(source.calls.back(), "restore w1");
   EXPECT_EQ(snackbar.shown.back().message, CalculatorTable::kUndoRefused);
+}
+
+// A height the store refuses is said in the snackbar, as every pricing failure is; the field
+// keeps what was typed, with no error under it, and the same text commits again.
+TEST_F(CalculatorTableUi, AFailedHeightSaveIsSaidInTheSnackbar) {
+  source.failWallSave = true;
+  PerimeterNameCell *cell = table.wallHeightCell("l1");
+  ASSERT_NE(cell, nullptr);
+  cell->input()->setFocus();
+  QTest::keyClicks(cell->input(), "9", Qt::NoModifier, 60);
+  QTest::keyClick(cell->input(), Qt::Key_Return);
+  settle();
+  ASSERT_FALSE(snackbar.shown.empty());
+  EXPECT_EQ(snackbar.shown.back().message, WallHeightField::kSaveFailed);
+  EXPECT_TRUE(cell->error().isEmpty());
+  EXPECT_EQ(cell->input()->text(), "9");
+  source.failWallSave = false;
+  QTest::keyClick(cell->input(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(std::count(source.calls.begin(), source.calls.end(), "wall l1 9"), 2);
 }
 
 TEST_F(CalculatorTableUi, InvalidHeightsShowTheirErrorAndEscapeRestores) {
@@ -548,19 +569,75 @@ TEST(CalculatorScreenDesktopUi, APressOnTheBackgroundTakesTheFocusFromAField) {
   EXPECT_FALSE(field->hasFocus());
 }
 
-// The desktop totals row is painted: its description carries every figure it shows, and a sum
-// of cut-outs priced at nothing reads 0.00.
-TEST(CalculatorScreenDesktopUi, TheTotalsRowDescribesEveryFigure) {
+// Totals of an area and a length priced at `cost` and `markup`.
+CalculatorTotals totalsOf(double squareFeet, double feet, double cost, double markup,
+                          double grandTotal) {
   CalculatorTotals totals;
-  totals.quantities.set("sq ft", 120);
-  totals.quantities.set("ft", 40.5);
-  totals.totalCost = 12;
-  totals.totalMarkup = 3.5;
-  totals.grandTotal = -0.0;
+  totals.quantities.set("sq ft", squareFeet);
+  totals.quantities.set("ft", feet);
+  totals.totalCost = cost;
+  totals.totalMarkup = markup;
+  totals.grandTotal = grandTotal;
+  return totals;
+}
+
+// The totals bars are painted: a screen reader reads each figure as a child of its own, named by
+// its label, with the figure as its text. The desktop row's description carries them too, and a
+// sum of cut-outs priced at nothing reads 0.00.
+TEST(CalculatorTotalsUi, EachFigureIsAChildNamedByItsLabel) {
+  TotalsBarDetailed detailed;
+  detailed.setTotals(totalsOf(120, 40.5, 12, 3.5, -0.0));
+  EXPECT_EQ(detailed.accessibleDescription(),
+            "Total: Measured area 120.00 sq ft, Total length 40.50 ft, Cost 12.00, Markup 3.50, "
+            "Total Price 0.00");
+  TotalsBar touch;
+  touch.setTotal(24347.93, true);
+  VolumeTotalsBar volume;
+  volume.setTotals({"5.27 yd³", "10.68 tons"});
+  VolumeTotalsBarDetailed volumeRow;
+  volumeRow.setTotals({"5.27 yd³", "10.68 tons"}, resolveVolumeCalculatorColumnWidths(true, {}));
+  EXPECT_EQ(volumeRow.accessibleDescription(),
+            "Total: Total Volume 5.27 yd³, Total Weight 10.68 tons");
+  using Figures = std::vector<std::pair<QString, QString>>;
+  const struct {
+    QWidget *bar;
+    Figures figures;
+  } bars[] = {{&detailed,
+               {{"Measured area", "120.00 sq ft"},
+                {"Total length", "40.50 ft"},
+                {"Cost", "12.00"},
+                {"Markup", "3.50"},
+                {"Total Price", "0.00"}}},
+              {&touch, {{"Incomplete subtotal", "24347.93"}}},
+              {&volume, {{"Total Volume", "5.27 yd³"}, {"Total Weight", "10.68 tons"}}},
+              {&volumeRow, {{"Total Volume", "5.27 yd³"}, {"Total Weight", "10.68 tons"}}}};
+  for (const auto &bar : bars) {
+    SCOPED_TRACE(bar.bar->objectName().toStdString());
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(bar.bar);
+    ASSERT_NE(root, nullptr);
+    Figures read;
+    for (int i = 0; i < root->childCount(); ++i) {
+      QAccessibleInterface *figure = root->child(i);
+      QAccessibleTextInterface *text = figure->textInterface();
+      ASSERT_NE(text, nullptr) << figure->text(QAccessible::Name).toStdString();
+      read.emplace_back(figure->text(QAccessible::Name), text->text(0, text->characterCount()));
+    }
+    EXPECT_EQ(read, bar.figures);
+  }
+}
+
+// The totals row shows its figures whole while their cells have room, shrinking before they
+// are cut, and elides with "…" only past that; the quantity totals share one size.
+TEST(CalculatorTotalsUi, FiguresShrinkBeforeTheyAreElided) {
   TotalsBarDetailed bar;
-  bar.setTotals(totals);
-  EXPECT_EQ(bar.accessibleDescription(), "Total: Measured area 120.00 sq ft, Total length 40.50 "
-                                         "ft, Cost 12.00, Markup 3.50, Total Price 0.00");
+  bar.setTotals(totalsOf(123456789.5, 40.5, 155092592998.59, 3.5, 155092592998591234567.0));
+  bar.resize(720, bar.sizeHint().height());
+  EXPECT_EQ(bar.shownFigure(3), "155092592998.59");
+  EXPECT_EQ(bar.shownFigure(4), "3.50");
+  const QString total = bar.shownFigure(5);
+  EXPECT_TRUE(total.startsWith("155") && total.endsWith("…")) << total.toStdString();
+  EXPECT_LT(bar.quantitySize(), 13); // "123456789.50 sq ft" shrinks, and "40.50 ft" with it
+  EXPECT_GE(bar.quantitySize(), kSmallestFigureSize);
 }
 
 TEST(CalculatorScreenDesktopUi, ColumnDragsResizeTableAndTotalsTogether) {

@@ -3,10 +3,12 @@
 #include "calculator/ui/volume_calculator_table.h"
 
 #include "app/ui/app_theme.h"
+#include "calculator/ui/calculator_cells.h"
 #include "screen_checks.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -93,11 +95,12 @@ TEST_F(VolumeTableTest, CellsShowStoredInputsResultsAndPageSections) {
   // An area row has no width input; a count row has no inputs at all.
   EXPECT_EQ(table->rowFor("a1")->width(), nullptr);
   EXPECT_EQ(table->rowFor("a1")->material()->button()->text(), "Select  ▾");
-  // A screen reader reads a button by its name alone, so the name carries the choice.
-  EXPECT_EQ(run->material()->button()->accessibleName(), "Material: Concrete");
-  EXPECT_EQ(table->rowFor("a1")->material()->button()->accessibleName(), "Material: Select");
+  // A screen reader reads a button by its name alone, so the name carries the row and the choice.
+  EXPECT_EQ(run->material()->button()->accessibleName(), "Material of Row r1: Concrete");
+  EXPECT_EQ(table->rowFor("a1")->material()->button()->accessibleName(),
+            "Material of Row a1: Select");
   EXPECT_EQ(run->width()->findChild<QToolButton *>("unitButton")->accessibleName(),
-            "Width unit: in");
+            "Width unit of Row r1: in");
   EXPECT_EQ(table->rowFor("c1")->material(), nullptr);
   EXPECT_EQ(table->rowFor("c1")->depth(), nullptr);
   // A band per page with rows or unloaded measurements; the unloaded page says so.
@@ -107,6 +110,68 @@ TEST_F(VolumeTableTest, CellsShowStoredInputsResultsAndPageSections) {
   EXPECT_EQ(unavailable.front()->text(), VolumeCalculatorTable::kUnavailableText);
   // A page with one row offers no arrows.
   EXPECT_TRUE(table->rowFor("c1")->arrowRect(true).isEmpty());
+}
+
+// A screen reader tells each row's inputs apart by their row, as the pricing table's "Cost of
+// ..." does, and finds the materials under the material button, closed as it is, and picks one.
+TEST_F(VolumeTableTest, AScreenReaderFindsEachRowsInputsAndPicksAMaterial) {
+  const struct {
+    QString name;
+    QAccessible::Role role;
+  } inputs[] = {{"Width of Row r1", QAccessible::EditableText},
+                {"Depth of Row r1", QAccessible::EditableText},
+                {"Depth of Row a1", QAccessible::EditableText},
+                {"Depth unit of Row a1: in", QAccessible::Button},
+                {"Material of Row r1: Concrete", QAccessible::ButtonMenu},
+                {"Material of Row a1: Select", QAccessible::ButtonMenu}};
+  for (const auto &input : inputs)
+    EXPECT_NE(test::findAccessible(window, input.name, input.role), nullptr)
+        << input.name.toStdString();
+  QAccessibleInterface *material =
+      test::findAccessible(window, "Material of Row a1: Select", QAccessible::ButtonMenu);
+  ASSERT_NE(material, nullptr);
+  ASSERT_EQ(material->childCount(), 2);
+  QStringList choices;
+  for (int i = 0; i < material->childCount(); ++i) {
+    choices << material->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(material->child(i)->role(), QAccessible::MenuItem);
+    EXPECT_FALSE(material->child(i)->state().checked);
+  }
+  EXPECT_EQ(choices, QStringList({"Concrete", "Asphalt"}));
+  EXPECT_TRUE(test::findAccessible(window, "Material of Row r1: Concrete", QAccessible::ButtonMenu)
+                  ->child(0)
+                  ->state()
+                  .checked);
+  material->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(upserts.size(), 1u);
+  EXPECT_EQ(upserts[0].id, "a1");
+  EXPECT_EQ(upserts[0].changes.materialType, VolumeMaterialType::asphalt);
+}
+
+// Names and figures show whole while there is room; with none, a name is elided with "…" and a
+// figure first gives up font size, never cut mid-letter.
+TEST_F(VolumeTableTest, NamesAndFiguresShowWholeOrElidedWithAnEllipsis) {
+  items[0].name = "Interior Partition Footing along Grid Line C";
+  items[1].name = "Duplex";
+  items[1].qty = 123456.78;
+  show();
+  const auto label = [&](const QString &id, const QString &text) {
+    for (auto *shown : table->rowFor(id)->findChildren<FittedLabel *>())
+      if (shown->text() == text)
+        return shown;
+    return static_cast<FittedLabel *>(nullptr);
+  };
+  FittedLabel *longName = label("r1", items[0].name);
+  ASSERT_NE(longName, nullptr);
+  EXPECT_TRUE(longName->shownText().endsWith("…")) << longName->shownText().toStdString();
+  EXPECT_LE(longName->fontMetrics().horizontalAdvance(longName->shownText()),
+            longName->contentsRect().width());
+  EXPECT_EQ(label("a1", "Duplex")->shownText(), "Duplex");
+  FittedLabel *quantity = label("a1", "123456.78");
+  ASSERT_NE(quantity, nullptr);
+  EXPECT_EQ(quantity->shownText(), "123456.78");
+  // Read whole by a screen reader, whatever shows.
+  EXPECT_NE(test::findAccessible(window, items[0].name, QAccessible::StaticText), nullptr);
 }
 
 TEST_F(VolumeTableTest, TypingCommittingAndUnitsGoToTheRow) {
