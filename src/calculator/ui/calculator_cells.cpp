@@ -106,9 +106,12 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
                         .height();
   const int vertical = std::clamp((rect.height() - lines) / 2, 4, 12);
   const QRect inner = rect.adjusted(padding, vertical, -padding, -vertical);
-  const QString shown = longestWord > inner.width()
-                            ? metrics.elidedText(label, Qt::ElideRight, inner.width())
-                            : metrics.elidedText(label, Qt::ElideRight, inner.width() * 2);
+  // Whole while its words fit on two lines; elided past that.
+  const bool whole = longestWord <= inner.width() && lines <= 2 * metrics.lineSpacing();
+  const QString shown =
+      whole ? label
+            : metrics.elidedText(label, Qt::ElideRight,
+                                 longestWord > inner.width() ? inner.width() : inner.width() * 2);
   painter.drawText(inner, int(alignment | Qt::AlignVCenter) | Qt::TextWordWrap, shown);
   painter.restore();
 }

@@ -222,8 +222,9 @@ CalculatorColumnMinimums CalculatorScreenTouch::minimums() const {
   const double least =
       m_formFactor == DeviceFormFactor::phone ? kPhoneMinColumnWidth : kCalculatorMinColumnWidth;
   CalculatorColumnMinimums minimums = m_table->columnNeeds();
+  // A pixel to spare for the rounding of the columns' edges to whole pixels.
   for (double &minimum : minimums)
-    minimum = std::max(minimum, least);
+    minimum = std::max(minimum + 1, least);
   double &item = minimums[CalculatorTableModel::item];
   const double others = std::accumulate(minimums.begin(), minimums.end(), 0.0) - item;
   const double controls = std::max<double>(least, m_table->itemControlsNeed());
