@@ -77,29 +77,35 @@ FittedText fitText(const QString &text, int width, int size, int weight, bool sh
 
 namespace HeaderCell {
 namespace {
-// Narrow (phone) columns give up padding, down to this, before a word is cut.
+// Narrow (phone) columns give up padding, down to this, and then font size, down to the
+// smallest, before a word is cut.
 constexpr int kLeastPadding = 4;
+constexpr int kSize = 13;
+constexpr int kSmallestSize = 11;
+
+int longestWord(const QString &label, int size) {
+  const QFontMetrics metrics(calculatorFont(size, 600));
+  int longest = 0;
+  for (const QString &word : label.split(' ', Qt::SkipEmptyParts))
+    longest = std::max(longest, metrics.horizontalAdvance(word));
+  return longest;
+}
 } // namespace
 
-int need(const QString &label) {
-  const QFontMetrics metrics(calculatorFont(13, 600));
-  int longestWord = 0;
-  for (const QString &word : label.split(' ', Qt::SkipEmptyParts))
-    longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-  return longestWord + 1 + 2 * kLeastPadding;
-}
+int need(const QString &label) { return longestWord(label, kSmallestSize) + 1 + 2 * kLeastPadding; }
 
 void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Alignment alignment) {
   painter.save();
-  painter.setFont(calculatorFont(13, 600));
+  int size = kSize;
+  while (size > kSmallestSize && longestWord(label, size) + 1 > rect.width() - 2 * kLeastPadding)
+    --size;
+  painter.setFont(calculatorFont(size, 600));
   painter.setPen(CalculatorColors::current().text);
   const QFontMetrics metrics = painter.fontMetrics();
-  int longestWord = 0;
-  for (const QString &word : label.split(' ', Qt::SkipEmptyParts))
-    longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+  const int longest = longestWord(label, size);
   // Narrow (phone) columns give up padding before the words are cut, and a heading wrapped to
   // two lines gives up height.
-  const int padding = std::clamp((rect.width() - longestWord) / 2, kLeastPadding, 12);
+  const int padding = std::clamp((rect.width() - longest) / 2, kLeastPadding, 12);
   const int lines = metrics
                         .boundingRect(QRect(0, 0, std::max(1, rect.width() - 2 * padding), 1 << 20),
                                       Qt::TextWordWrap, label)
@@ -107,11 +113,11 @@ void paint(QPainter &painter, const QRect &rect, const QString &label, Qt::Align
   const int vertical = std::clamp((rect.height() - lines) / 2, 4, 12);
   const QRect inner = rect.adjusted(padding, vertical, -padding, -vertical);
   // Whole while its words fit on two lines; elided past that.
-  const bool whole = longestWord <= inner.width() && lines <= 2 * metrics.lineSpacing();
+  const bool whole = longest <= inner.width() && lines <= 2 * metrics.lineSpacing();
   const QString shown =
       whole ? label
             : metrics.elidedText(label, Qt::ElideRight,
-                                 longestWord > inner.width() ? inner.width() : inner.width() * 2);
+                                 longest > inner.width() ? inner.width() : inner.width() * 2);
   painter.drawText(inner, int(alignment | Qt::AlignVCenter) | Qt::TextWordWrap, shown);
   painter.restore();
 }

@@ -51,7 +51,8 @@ struct FittedText {
 int fittedFigureSize(const QString &text, int width, int size, int weight);
 FittedText fitText(const QString &text, int width, int size, int weight, bool shrinks);
 
-// A column heading: up to two lines with an ellipsis, 12 padding.
+// A column heading: up to two lines with an ellipsis, 12 padding; a narrow (phone) column gives
+// up padding (down to 4) and then font size (down to 11 px) before a word is cut.
 namespace HeaderCell {
 // The least width that shows every word of the label whole.
 int need(const QString &label);
