@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace tavrin {
 
@@ -327,12 +328,24 @@ ZeroValueSelectAll::ZeroValueSelectAll(QLineEdit *field) : QObject(field), m_fie
 }
 
 bool ZeroValueSelectAll::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_field && event->type() == QEvent::FocusIn && isZeroValue(m_field->text()))
+  if (watched != m_field)
+    return false;
+  if (event->type() == QEvent::FocusIn && isZeroValue(m_field->text())) {
+    m_pending = true;
     // After the focus change: a mouse press would otherwise place the cursor over the selection.
     QTimer::singleShot(0, this, [this] {
       if (m_field && m_field->hasFocus() && isZeroValue(m_field->text()))
         m_field->selectAll();
     });
+  } else if (event->type() == QEvent::FocusOut) {
+    m_pending = false;
+  } else if (event->type() == QEvent::KeyPress && std::exchange(m_pending, false) &&
+             !static_cast<QKeyEvent *>(event)->text().isEmpty() && isZeroValue(m_field->text()) &&
+             !m_field->isModified()) {
+    // The first key typed replaces the zero, even when it comes before the loop came round to
+    // selecting it (a busy machine, a fast typist).
+    m_field->selectAll();
+  }
   return false;
 }
 

@@ -134,6 +134,8 @@ protected:
 
 private:
   QPointer<QLineEdit> m_field;
+  // Focused on a zero that no key has replaced yet.
+  bool m_pending = false;
 };
 
 // The style of a field opened in a table cell: no form padding, a thin border in the accent (or

@@ -189,6 +189,24 @@ TEST_F(CalculatorTableUi, FocusingAZeroCellSelectsItAndOnlyPlainDecimalsCommit) 
 
 // A price being typed survives whatever the table shows meanwhile: a value changed elsewhere, rows
 // added or removed before Enter, or right after it.
+// The first key typed into a zero price replaces the zero, also when it comes before the event
+// loop came round to selecting it (a busy machine) and the cursor was left after the zero.
+TEST_F(CalculatorTableUi, TheFirstKeyTypedReplacesAZeroAtOnce) {
+  source.inputs.items[6].cost = 0; // the run
+  source.setInputs(source.inputs);
+  const QModelIndex cost = table.tableModel().index(rowOf("l1"), CalculatorTableModel::cost);
+  table.setCurrentIndex(cost);
+  table.edit(cost);
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->deselect();
+  editor->end(false);
+  QTest::keyClicks(editor, "45");
+  EXPECT_EQ(editor->text(), "45");
+  settle();
+  EXPECT_EQ(editor->text(), "45");
+}
+
 TEST_F(CalculatorTableUi, APriceBeingTypedIsKeptWhenTheTableChangesMeanwhile) {
   const auto changed = [](CalculatorTableInputs inputs) {
     inputs.items[0].cost = 9; // the kitchen
