@@ -41,6 +41,10 @@ struct LayoutSpec {
   bool operator==(const LayoutSpec &) const = default;
 };
 
+// The least width and height of a control a finger taps on phones and tablets, whatever the
+// screen's scale would make of its design size.
+inline constexpr double kMinTouchTarget = 44;
+
 // Design units to logical pixels: a size written for the design size, scaled to the screen
 // only while the layout asks for it.
 struct ScreenScale {

@@ -1,4 +1,6 @@
-// The colour picker dialog: "Select color" with Cancel and Select.
+// The colour picker dialog: "Select color" with Cancel and Select. Desktops pick from Qt's
+// spectrum and swatches; phones and tablets tap one of a set of swatches, each a touch target, and
+// touch-sized buttons.
 #pragma once
 
 #include <QColor>

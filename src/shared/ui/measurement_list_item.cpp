@@ -39,12 +39,13 @@ QColor swatchColor(const CanvasMeasurement &measurement) {
   return measurement.outlineColor.value_or(QColor::fromRgba(kMeasurementFallbackColor));
 }
 
-// The colour square of a row; a click opens the editor.
+// The colour square of a row, drawn `side` wide in the middle of a `target` square; a click
+// opens the editor.
 class RowSwatch : public QWidget {
 public:
-  RowSwatch(QColor color, double side, double radius, std::function<void()> onTap)
-      : m_color(color), m_radius(radius), m_onTap(std::move(onTap)) {
-    setFixedSize(int(side), int(side));
+  RowSwatch(QColor color, double side, double target, double radius, std::function<void()> onTap)
+      : m_color(color), m_side(side), m_radius(radius), m_onTap(std::move(onTap)) {
+    setFixedSize(int(target), int(target));
     setCursor(Qt::PointingHandCursor);
     makeAccessiblePress(this, QStringLiteral("Edit measurement"), [this] {
       if (m_onTap)
@@ -59,7 +60,9 @@ protected:
     // The rows sit on the surface; a colour that vanishes there gets a ring that shows.
     painter.setPen(QPen(swatchOutline(m_color, AppTheme::current().surface), 1));
     painter.setBrush(m_color);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    QRectF square(0, 0, m_side, m_side);
+    square.moveCenter(QRectF(rect()).center());
+    painter.drawRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
   }
   void mouseReleaseEvent(QMouseEvent *event) override {
     if (event->button() == Qt::LeftButton && m_onTap)
@@ -68,6 +71,7 @@ protected:
 
 private:
   QColor m_color;
+  double m_side;
   double m_radius;
   std::function<void()> m_onTap;
 };
@@ -124,6 +128,9 @@ public:
     int icon = 0;
     int iconGap = 0;
     int right = 0; // after the last control
+    // The swatch and the menu are touch targets, their drawn parts inside with room around them
+    // that stands for the gaps between them, and as high as the row.
+    bool touchTargets = false;
   };
   ParentRow(QPixmap icon, Columns columns, QWidget *content, QWidget *swatch, QWidget *menu,
             QWidget *handle = nullptr)
@@ -155,7 +162,7 @@ protected:
     const QRect inner = this->inner();
     const int textLeft = inner.left() + m_columns.icon + m_columns.iconGap;
     const int textWidth = std::max(0, inner.right() + 1 - m_columns.right - trailingWidth() -
-                                          kControlGap - textLeft);
+                                          controlGap() - textLeft);
     QWidget *shown = text();
     const QSize textHint = hintOf(shown);
     const int textHeight = shown->sizePolicy().verticalPolicy() == QSizePolicy::Fixed
@@ -167,14 +174,15 @@ protected:
       m_handle->setGeometry(inner.left() - kHandleGap - m_handle->width(),
                             inner.top() + (inner.height() - m_handle->height()) / 2,
                             m_handle->width(), m_handle->height());
-    int x = textLeft + textWidth + kControlGap;
+    int x = textLeft + textWidth + controlGap();
+    const QRect band = m_columns.touchTargets ? rect() : inner;
     for (QWidget *control : {m_swatch, m_menu}) {
       if (!control)
         continue;
       const QSize size = hintOf(control);
-      const int height = std::min(inner.height(), size.height());
-      control->setGeometry(x, inner.top() + (inner.height() - height) / 2, size.width(), height);
-      x += size.width() + kControlGap;
+      const int height = std::min(band.height(), size.height());
+      control->setGeometry(x, band.top() + (band.height() - height) / 2, size.width(), height);
+      x += size.width() + controlGap();
     }
   }
   void paintEvent(QPaintEvent *) override {
@@ -192,20 +200,24 @@ private:
   static constexpr int kHandleGap = 8;   // between the handle and the icon
 
   QWidget *text() const { return m_editor ? m_editor : m_content; }
+  int controlGap() const { return m_columns.touchTargets ? 0 : kControlGap; }
   QRect inner() const {
     return rect().adjusted(m_columns.left, kVertical, 0, -kVertical);
   }
   int trailingWidth() const {
-    return hintOf(m_swatch).width() + (m_menu ? kControlGap + hintOf(m_menu).width() : 0);
+    return hintOf(m_swatch).width() + (m_menu ? controlGap() + hintOf(m_menu).width() : 0);
   }
   QSize measured(QSize text) const {
     int height = std::max(m_icon.deviceIndependentSize().toSize().height(), text.height());
+    int controls = 0;
     for (QWidget *control : {m_swatch, m_menu})
       if (control)
-        height = std::max(height, hintOf(control).height());
-    return {m_columns.left + m_columns.icon + m_columns.iconGap + text.width() + kControlGap +
-                trailingWidth() + m_columns.right,
-            height + 2 * kVertical};
+        controls = std::max(controls, hintOf(control).height());
+    const int width = m_columns.left + m_columns.icon + m_columns.iconGap + text.width() +
+                      controlGap() + trailingWidth() + m_columns.right;
+    if (m_columns.touchTargets) // the targets reach over the row's padding
+      return {width, std::max(height + 2 * kVertical, controls)};
+    return {width, std::max(height, controls) + 2 * kVertical};
   }
 
   QPixmap m_icon;
@@ -610,6 +622,9 @@ void MeasurementListItem::rebuild() {
   const auto metrics =
       MeasurementRowMetrics::compute(m_options.desktop, handle, actions, kUnscaled);
   const double swatch = MeasurementRowMetrics::swatchSize(m_options.desktop, kUnscaled);
+  // Phones and tablets tap the swatch and the menu: touch targets, drawn at their own sizes.
+  const bool touch = !m_options.desktop;
+  const double swatchTarget = touch ? MeasurementRowMetrics::touchTarget(swatch) : swatch;
 
   auto breakdown =
       measurementBreakdownFor(m_measurement, currentPage ? currentPage->scale : std::nullopt);
@@ -622,14 +637,18 @@ void MeasurementListItem::rebuild() {
   connect(content, &MeasurementRowContent::titleTapped, this, &MeasurementListItem::startLabelEdit);
   // The figure is painted: assistive technology reads it as the row's value.
   makeAccessibleValue(this, content->title(), content->value());
-  auto *swatchControl =
-      new RowSwatch(swatchColor(m_measurement), swatch, m_options.desktop ? 6 : 8, [this] {
-        if (m_options.canEdit)
-          emit editRequested(m_measurement);
-      });
+  auto *swatchControl = m_swatch = new RowSwatch(swatchColor(m_measurement), swatch, swatchTarget,
+                                                 m_options.desktop ? 6 : 8, [this] {
+                                                   if (m_options.canEdit)
+                                                     emit editRequested(m_measurement);
+                                                 });
   if (actions) {
     m_menu = new MeasurementOptionsMenuButton(m_measurement.measurementType,
                                               m_measurement.labelConfig.show);
+    if (touch) {
+      const int target = int(MeasurementRowMetrics::touchTarget(MeasurementRowMetrics::kMenuSize));
+      m_menu->setFixedSize(target, target);
+    }
     connect(m_menu, &MeasurementOptionsMenuButton::selected, this,
             &MeasurementListItem::handleMenuAction);
   }
@@ -642,7 +661,8 @@ void MeasurementListItem::rebuild() {
                                   {.left = int(metrics.contentIndent) - (m_options.desktop ? 6 : 0),
                                    .icon = int(metrics.iconColumn),
                                    .iconGap = int(metrics.iconGap),
-                                   .right = actions ? edge : edge + 12},
+                                   .right = actions ? edge : edge + 12,
+                                   .touchTargets = touch},
                                   content, swatchControl, m_menu, m_handle);
   if (m_editing)
     parentRow->setEditor(m_editor);

@@ -197,6 +197,8 @@ public:
   QLineEdit *labelEditor() const { return m_editor; }
   MeasurementRowGroup *group() const { return m_group; }
   MeasurementOptionsMenuButton *menuButton() const { return m_menu; }
+  // The colour swatch, which opens the editor.
+  QWidget *swatch() const { return m_swatch; }
   // The swipe pane's action, made when the pane first opens.
   QPushButton *swipeDelete() const { return m_swipeDelete; }
   void openSwipePane();
@@ -241,6 +243,7 @@ private:
   int m_margin; // left and right of the group
   MeasurementRowGroup *m_group = nullptr;
   MeasurementOptionsMenuButton *m_menu = nullptr;
+  QWidget *m_swatch = nullptr;
   QWidget *m_handle = nullptr;
   QLineEdit *m_editor;
   QPushButton *m_swipeDelete;

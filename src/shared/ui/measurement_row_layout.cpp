@@ -21,15 +21,23 @@ MeasurementRowMetrics MeasurementRowMetrics::compute(bool desktop, bool handle, 
                                                      const ScreenScale &scale) {
   const double edge = (desktop ? 6.0 : 0.0) + 1.0;
   const double swatch = swatchSize(desktop, scale);
-  const double actionButton = scale.toLogicalRadius(24);
+  const double actionButton = scale.toLogicalRadius(kMenuSize);
   MeasurementRowMetrics metrics;
   metrics.contentIndent = (handle ? scale.toLogicalWidth(8) + 24.0 : 0.0) + edge;
   metrics.iconColumn = scale.toLogicalRadius(22);
   metrics.iconGap = scale.toLogicalWidth(desktop ? 8 : 12);
-  metrics.trailingReserve =
-      swatch + 2 * scale.toLogicalWidth(12) + (actions ? actionButton : 0.0) + edge;
   metrics.fontSize = scale.toLogicalFontSize(12);
-  metrics.trailingControlCenter = edge + (actions ? actionButton : swatch) / 2;
+  if (desktop) {
+    metrics.trailingReserve =
+        swatch + 2 * scale.toLogicalWidth(12) + (actions ? actionButton : 0.0) + edge;
+    metrics.trailingControlCenter = edge + (actions ? actionButton : swatch) / 2;
+  } else {
+    const double swatchTarget = touchTarget(swatch);
+    const double actionTarget = touchTarget(actionButton);
+    metrics.trailingReserve =
+        swatchTarget + (actions ? actionTarget : scale.toLogicalWidth(12)) + edge;
+    metrics.trailingControlCenter = edge + (actions ? actionTarget : swatchTarget) / 2;
+  }
   return metrics;
 }
 

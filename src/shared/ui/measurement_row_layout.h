@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 class QLabel;
@@ -27,10 +28,15 @@ struct MeasurementRowMetrics {
   double fontSize = 0;
   double trailingControlCenter = 0; // of the last trailing control, from the right edge
 
+  // Off the desktop the swatch and the menu are touch targets (touchTarget) that hold the gaps
+  // around their drawn parts, which the trailing reserve and the last control's centre follow.
   static MeasurementRowMetrics compute(bool desktop, bool handle, bool actions,
                                        const ScreenScale &scale);
-  // The colour swatch's side.
+  // The colour swatch's side as drawn.
   static double swatchSize(bool desktop, const ScreenScale &scale);
+  static constexpr double kMenuSize = 24; // the options button as drawn, before scaling
+  // The side of the square a finger taps to reach a control drawn `drawn` wide.
+  static double touchTarget(double drawn) { return std::max(kMinTouchTarget, drawn); }
 
   bool operator==(const MeasurementRowMetrics &) const = default;
 };

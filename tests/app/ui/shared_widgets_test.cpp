@@ -11,6 +11,7 @@
 #include "app/ui/primary_button.h"
 #include "app/ui/toast.h"
 #include "app/ui/tutorial_prompt_card.h"
+#include "screen_checks.h"
 #include "test_support.h"
 #include "widget_grab.h"
 
@@ -210,6 +211,79 @@ TEST(ColorPickerTest, SelectReturnsTheColourAndCancelReturnsNone) {
       EXPECT_EQ(colour, std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// On phones and tablets the picker is a touch form: swatches a finger taps, the colour it opened
+// with first when the swatches lack it, and touch-sized Cancel and Select; no spectrum or fields.
+TEST(ColorPickerTest, PhonesAndTabletsPickFromTouchSizedSwatches) {
+  test::MobileTarget target;
+  const QColor own(0xFFE8F879); // the label background's default, not a swatch
+  for (const QSize screen : {QSize(390, 844), QSize(1024, 1366)}) {
+    SCOPED_TRACE(screen.width());
+    QWidget window;
+    window.resize(screen);
+    window.show();
+    for (const char *action : {"Blue", "Select", "Cancel"}) {
+      SCOPED_TRACE(action);
+      QCoro::Task<std::optional<QColor>> picked = showAdaptiveColorPicker(&window, own);
+      test::settleScreen();
+      QWidget *picker = window.findChild<QWidget *>("colorPicker");
+      ASSERT_NE(picker, nullptr);
+      EXPECT_EQ(window.findChild<QColorDialog *>(), nullptr);
+      std::vector<QAbstractButton *> swatches;
+      QAbstractButton *cancel = nullptr, *select = nullptr;
+      for (QAbstractButton *button : picker->findChildren<QAbstractButton *>()) {
+        if (button->text() == "Cancel")
+          cancel = button;
+        else if (button->text() == "Select")
+          select = button;
+        else
+          swatches.push_back(button);
+      }
+      ASSERT_TRUE(cancel && select);
+      ASSERT_EQ(swatches.size(), 22u); // the own colour and 21 swatches
+      EXPECT_EQ(swatches.front()->accessibleName(), "Current color");
+      EXPECT_TRUE(swatches.front()->isChecked());
+      for (const QWidget *control : std::vector<const QWidget *>(swatches.begin(), swatches.end()))
+        EXPECT_GE(std::min(control->width(), control->height()), kMinTouchTarget)
+            << control->accessibleName().toStdString();
+      for (const QWidget *button : {cancel, select}) {
+        EXPECT_GE(button->height(), kMinTouchTarget);
+        EXPECT_TRUE(
+            picker->rect().contains(QRect(button->mapTo(picker, QPoint()), button->size())));
+      }
+      if (QString(action) == "Blue") {
+        const auto blue = std::find_if(swatches.begin(), swatches.end(), [](auto *swatch) {
+          return swatch->accessibleName() == "Blue";
+        });
+        ASSERT_NE(blue, swatches.end());
+        QTest::mouseClick(*blue, Qt::LeftButton);
+        EXPECT_TRUE((*blue)->isChecked());
+        EXPECT_FALSE(swatches.front()->isChecked());
+      }
+      QTest::mouseClick(QString(action) == "Cancel" ? cancel : select, Qt::LeftButton);
+      const std::optional<QColor> colour = test::runTask(std::move(picked));
+      if (QString(action) == "Blue")
+        EXPECT_EQ(colour, QColor(0xFF2196F3));
+      else if (QString(action) == "Select")
+        EXPECT_EQ(colour, own);
+      else
+        EXPECT_EQ(colour, std::nullopt);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+}
+
+TEST(ColorPickerLook, TheTouchPickerOnAPhone) {
+  test::MobileTarget target;
+  // Left open: each dialog goes with its window, which ends its wait.
+  std::vector<QCoro::Task<std::optional<QColor>>> open;
+  test::walkScreen("color_picker_touch",
+                   [&](QWidget &window) {
+                     window.show();
+                     open.push_back(showAdaptiveColorPicker(&window, QColor(0xFF2196F3)));
+                   },
+                   {390, 844});
 }
 
 TEST(ToastTest, ANewerToastReplacesTheOlderOne) {

@@ -216,6 +216,59 @@ TEST(MeasurementsListView, TouchRowsHaveNoHandle) {
   }
 }
 
+// On phones and tablets a row's colour swatch and options menu are touch targets of 44 × 44, side
+// by side, the swatch drawn 20 wide and the menu's icon 20 inside them: a tap off the drawn square
+// still opens the editor. Desktop rows keep their 18-pixel swatch and small menu.
+TEST(MeasurementsListView, TouchRowsTapTheirSwatchAndMenuOnTouchTargets) {
+  const struct {
+    DeviceFormFactor form;
+    bool touch;
+    int drawn;
+  } cases[] = {{DeviceFormFactor::phone, true, 20},
+               {DeviceFormFactor::tablet, true, 20},
+               {DeviceFormFactor::desktop, false, 18}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int(c.form));
+    ListRig rig(threeRows());
+    QStringList edited;
+    Shown shown(rig, c.form, [&](const CanvasMeasurement &m) { edited << m.uid; });
+    MeasurementListItem *row = shown.list->itemAt(0);
+    ASSERT_NE(row, nullptr);
+    QWidget *swatch = row->swatch();
+    QToolButton *menu = row->menuButton();
+    ASSERT_TRUE(swatch && menu);
+    const QRect swatchBox(swatch->mapTo(row, QPoint()), swatch->size());
+    const QRect menuBox(menu->mapTo(row, QPoint()), menu->size());
+    if (c.touch) {
+      EXPECT_GE(std::min(swatch->width(), swatch->height()), kMinTouchTarget);
+      EXPECT_GE(std::min(menu->width(), menu->height()), kMinTouchTarget);
+    } else {
+      EXPECT_EQ(swatch->size(), QSize(18, 18));
+      EXPECT_LT(menu->height(), kMinTouchTarget);
+    }
+    EXPECT_FALSE(swatchBox.intersects(menuBox));
+    EXPECT_TRUE(row->rect().contains(swatchBox));
+    EXPECT_TRUE(row->rect().contains(menuBox));
+    EXPECT_EQ(menu->iconSize(), QSize(20, 20));
+    // The square as drawn: the columns holding the line's red.
+    const QImage image = swatch->grab().toImage();
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (std::abs(pixel.red() - 0xFF) + std::abs(pixel.green() - 0x3B) +
+                std::abs(pixel.blue() - 0x30) <
+            40) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    EXPECT_NEAR(right - left + 1, c.drawn, 2);
+    QTest::mouseClick(swatch, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(edited, QStringList({"a"}));
+  }
+}
+
 TEST(MeasurementsListView, ClearAllAndDeleteAskFirst) {
   ListRig rig(threeRows());
   Shown shown(rig, DeviceFormFactor::phone);
