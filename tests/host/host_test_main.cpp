@@ -26,7 +26,8 @@ const tavrin::test::Form *formOfFilter(int argc, char **argv) {
     if (filter.contains(':') || filter.contains('*'))
       return nullptr;
     for (const tavrin::test::Form *form :
-         {&tavrin::test::kDesktop, &tavrin::test::kPhone, &tavrin::test::kTabletPortrait,
+         {&tavrin::test::kDesktop, &tavrin::test::kPhone, &tavrin::test::kPhoneNarrow,
+          &tavrin::test::kPhoneLandscape, &tavrin::test::kTabletPortrait,
           &tavrin::test::kTabletLandscape})
       if (filter.endsWith(QString("/") + form->name))
         return form;

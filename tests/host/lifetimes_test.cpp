@@ -262,7 +262,9 @@ public:
 
   // Across the 600-pixel breakpoint and back.
   void resizeAcross() {
-    const QSize across = m_form.size.width() < 600 ? QSize(1024, 1366) : QSize(590, 820);
+    const QSize across = std::min(m_form.size.width(), m_form.size.height()) < 600
+                             ? QSize(1024, 1366)
+                             : QSize(590, 820);
     app->window().resize(across);
     RealApp::settle();
     RealApp::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
@@ -375,6 +377,9 @@ std::vector<MatrixCase> matrix() {
         continue;
       cases.push_back({form, screen});
     }
+  // The canvas also on the narrowest phone and on a phone on its side.
+  for (const Form *form : {&kPhoneNarrow, &kPhoneLandscape})
+    cases.push_back({form, Screen::canvas});
   return cases;
 }
 

@@ -3,7 +3,7 @@
 // canvas with its list, the save editor with Save in view and its colour picker, the tools'
 // panels, the page chooser, the calculator over the page, the canvas again with a wall raised on
 // its run (the list shows the wall on every form) and the create-project sheet, through the real
-// start-up.
+// start-up. The narrowest phone (320 × 568) and a phone on its side walk the canvas screens.
 #include "app_forms.h"
 #include "real_app.h"
 #include "screen_checks.h"
@@ -64,8 +64,12 @@ protected:
       RealApp::settle();
       const QString name = QString("screen_fit_%1_%2_%3").arg(GetParam()->name, what, theme.name);
       // Slides and sheets move into place first.
-      RealApp::pumpUntil([&] { return layoutFaults(app->window()).isEmpty(); },
-                         std::chrono::seconds(3));
+      RealApp::pumpUntil(
+          [&] {
+            auto *sheet = app->findShown<PhoneBottomSheet>();
+            return !(sheet && sheet->isAnimating()) && layoutFaults(app->window()).isEmpty();
+          },
+          std::chrono::seconds(3));
       grabToPng(shot ? *shot : app->window(), name);
       for (const QString &fault : layoutFaults(app->window()))
         ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
@@ -99,12 +103,9 @@ protected:
 
 TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
   const Form &form = *GetParam();
-  app->window().resize(form.size);
-  RealApp::settle();
-  app->signUp();
-  ProjectsSession *projects = sessionOf(*app);
-  ASSERT_NE(projects, nullptr);
-  const Project project = importWarehouseWithARun(*projects);
+  // The narrowest phone and the turned one walk the canvas screens only.
+  const bool canvasOnly = &form == &kPhoneNarrow || &form == &kPhoneLandscape;
+  const auto [projects, project] = signUpWithWarehouse(*app, form.size);
   ASSERT_FALSE(project.uid.isEmpty());
   const auto pages = [&] { return projects->pageLists().of(project.uid).state().pages; };
   ASSERT_TRUE(RealApp::pumpUntil([&] { return !pages().front().measurements.empty(); }));
@@ -194,7 +195,8 @@ TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
     return app->findShown<CalculatorScreenTouch>() || app->findShown<CalculatorScreenDesktop>();
   })) << app->router().current().location.toStdString();
   RealApp::settle();
-  checkInThemes("calculator");
+  if (!canvasOnly)
+    checkInThemes("calculator");
   CalculatorProviders &calculator =
       *app->container().userScope()->get<CalculatorScope>().providers();
   ASSERT_TRUE(RealApp::pumpUntil([&] { return calculator.pagePricingDoc(page).has_value(); }));
@@ -213,6 +215,8 @@ TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
   };
   ASSERT_TRUE(RealApp::pumpUntil(wallRowShown));
   checkInThemes("canvas_walls");
+  if (canvasOnly)
+    return;
 
   // The create-project sheet over the projects.
   app->router().go("/project");
@@ -229,7 +233,8 @@ TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ScreenFitLook,
-                         ::testing::Values(&kDesktop, &kPhone, &kTabletPortrait, &kTabletLandscape),
+                         ::testing::Values(&kDesktop, &kPhone, &kPhoneNarrow, &kPhoneLandscape,
+                                           &kTabletPortrait, &kTabletLandscape),
                          [](const auto &info) { return std::string(info.param->name); });
 
 } // namespace

@@ -53,12 +53,7 @@ TEST_P(TouchCanvasStack, TheCanvasStaysBeneathWhatItOpensAndKeepsItsPageAcrossFo
   const TouchForm &form = GetParam();
   MobileTarget target;
   RealApp app;
-  app.window().resize(form.size);
-  RealApp::settle();
-  app.signUp();
-  ProjectsSession *projects = sessionOf(app);
-  ASSERT_NE(projects, nullptr);
-  const Project project = importWarehouseWithARun(*projects);
+  const auto [projects, project] = signUpWithWarehouse(app, form.size);
   ASSERT_FALSE(project.uid.isEmpty());
   // The run's label shows; the second page has a scale.
   const auto pages = [&] { return projects->pageLists().of(project.uid).state().pages; };
@@ -205,12 +200,7 @@ TEST_P(ScaledPageAcrossForms, KeepsItsScaleAndLinearPlaces) {
   const bool scaledInCanvas = GetParam();
   MobileTarget target;
   RealApp app;
-  app.window().resize(kForms[0].size);
-  RealApp::settle();
-  app.signUp();
-  ProjectsSession *projects = sessionOf(app);
-  ASSERT_NE(projects, nullptr);
-  const Project project = importWarehouseWithARun(*projects);
+  const auto [projects, project] = signUpWithWarehouse(app, kForms[0].size);
   ASSERT_FALSE(project.uid.isEmpty());
   const auto pages = [&] { return projects->pageLists().of(project.uid).state().pages; };
   const QString second = pages()[1].uid;

@@ -5,6 +5,7 @@
 #include "real_app.h"
 
 #include "app/model/app_container.h"
+#include "host/root_window.h"
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_list_controller.h"
 #include "projects/model/projects_session.h"
@@ -64,6 +65,23 @@ inline Project importWarehouseWithARun(ProjectsSession &projects) {
   page.measurementsCount = 1;
   runTask(projects.repo().updateProjectPageMeasurements(page));
   return project;
+}
+
+// The window sized to `size`, a new user signed up and "Warehouse" imported with its run: the
+// user's projects session and the project; a null session or an empty project when it did not
+// come.
+struct WarehouseUser {
+  ProjectsSession *projects = nullptr;
+  Project project;
+};
+inline WarehouseUser signUpWithWarehouse(RealApp &app, QSize size) {
+  app.window().resize(size);
+  RealApp::settle();
+  app.signUp();
+  WarehouseUser user{sessionOf(app), {}};
+  if (user.projects)
+    user.project = importWarehouseWithARun(*user.projects);
+  return user;
 }
 
 } // namespace tavrin::test

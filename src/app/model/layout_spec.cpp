@@ -39,7 +39,10 @@ LayoutSpec LayoutSpec::forScreen(QSizeF size, TargetPlatform targetPlatform) {
   layout.size = size;
   switch (layout.formFactor) {
   case DeviceFormFactor::phone:
-    layout.designSize = QSizeF(402, 874);
+    // A phone turned on its side keeps the sizes it has upright: the design turns with it, or
+    // heights would shrink to half and fonts double.
+    layout.designSize =
+        layout.orientation == ScreenOrientation::portrait ? QSizeF(402, 874) : QSizeF(874, 402);
     layout.scaleDimensions = layout.scaleFonts = true;
     break;
   case DeviceFormFactor::tablet:

@@ -11,6 +11,22 @@ namespace tavrin {
 // What the sheet holds.
 enum class PhoneSheetContent { toolPanel, collapsedHeader, list, saveMeasurement };
 
+// How the sheet's sizes, fractions, become heights on its host. They are fractions of the host's
+// height, or, on a screen too short for what the sheet holds at rest (a small phone, a phone on its
+// side), of the taller height at which the resting size holds it; never more than the host.
+struct PhoneSheetSpan {
+  int hostHeight = 0;
+  int restNeed = 0; // pixels the sheet needs at its resting size
+
+  // What the fractions are of.
+  double scaleHeight() const;
+  int pixels(double extent) const;
+  // The largest size: 0.92, or the host's whole height where that is less.
+  double maxExtent() const;
+
+  bool operator==(const PhoneSheetSpan &) const = default;
+};
+
 struct PhoneSheetRules {
   static constexpr double kMin = 0.1;
   static constexpr double kMax = 0.92;
@@ -22,11 +38,15 @@ struct PhoneSheetRules {
 
   static constexpr std::array<double, 5> kSnapCandidates{kMin, kCollapsed, 0.4, 0.65, kMax};
 
-  // The candidate nearest to `extent`; the larger one on a tie.
-  static double snapTarget(double extent);
+  // The candidate nearest to `extent`, those above `highest` lowered to it; the larger one on a
+  // tie.
+  static double snapTarget(double extent, double highest = kMax);
   // The smallest candidate from the collapsed size up at which `needed` logical pixels of sheet
-  // show on a host `hostHeight` high; the largest size when none does.
-  static double extentToShow(int needed, int hostHeight);
+  // show on `span`; the largest size when none does.
+  static double extentToShow(int needed, const PhoneSheetSpan &span);
+  // The smallest size, from `least` up in hundredths, at which `needed` pixels of sheet show on
+  // `span`; the largest size when none does.
+  static double extentFitting(int needed, double least, const PhoneSheetSpan &span);
 
   struct Bounds {
     double min, max, initial;

@@ -13,6 +13,7 @@
 #include "shared/ui/toolbar_button.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QtMath>
 
 namespace tavrin {
 
@@ -59,6 +61,9 @@ constexpr CardShadow kHeaderShadow{.radius = 22, .blur = 12, .offsetY = 3, .alph
 
 ScreenScale scaleOf(const QWidget *widget) { return ScreenScale(layoutAround(widget)); }
 
+// A control a finger taps keeps its touch size where the screen's scale would shrink it.
+int touchSize(double scaled) { return qRound(std::max(kMinTouchTarget, scaled)); }
+
 bool onPhone(const QWidget *widget) {
   return layoutAround(widget).formFactor == DeviceFormFactor::phone;
 }
@@ -80,7 +85,7 @@ public:
     setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the circle
   }
   QSize sizeHint() const override {
-    const int d = qRound(scaleOf(this).toLogicalRadius(kCircle));
+    const int d = touchSize(scaleOf(this).toLogicalRadius(kCircle));
     const QMargins m = kHeaderShadow.margins();
     return {d + m.left() + m.right(), d + m.top() + m.bottom()};
   }
@@ -106,15 +111,16 @@ private:
 // The page chip: the open page's name and a chevron in a rounded pill.
 class PageChip : public QAbstractButton {
 public:
-  explicit PageChip(ChipTitle *text, QWidget *parent = nullptr) : QAbstractButton(parent) {
+  explicit PageChip(ChipTitle *text, QWidget *parent = nullptr)
+      : QAbstractButton(parent), m_text(text) {
     setAccessibleName("Pages");
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setContentsMargins(kHeaderShadow.margins()); // the shadow's room around the pill
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 14, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(kPadLeft, 0, kPadRight, 0);
+    row->setSpacing(kArrowGap);
     text->setFont(appFont(14, 600));
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(text, 1);
@@ -122,8 +128,8 @@ public:
     row->addWidget(m_arrow);
     followTheme(this, [this, text] {
       const AppTheme &theme = AppTheme::current();
-      m_arrow->setPixmap(
-          AppIcons::svg("assets/svgs/canvas/arrow_down.svg", QSize(18, 18), theme.onSurface));
+      m_arrow->setPixmap(AppIcons::svg("assets/svgs/canvas/arrow_down.svg", QSize(kArrow, kArrow),
+                                       theme.onSurface));
       QPalette palette = text->palette();
       palette.setColor(QPalette::WindowText, theme.onSurface);
       text->setPalette(palette);
@@ -134,7 +140,14 @@ public:
     const QMargins m = kHeaderShadow.margins();
     const int width = qRound(scale.toLogicalWidth(onPhone(this) ? 124 : 260));
     return {width + m.left() + m.right(),
-            qRound(scale.toLogicalHeight(kBarHeight)) + m.top() + m.bottom()};
+            touchSize(scale.toLogicalHeight(kBarHeight)) + m.top() + m.bottom()};
+  }
+  // The width at which the whole title shows.
+  int wholeWidth() const {
+    const QMargins m = kHeaderShadow.margins();
+    // Rounded up: the label elides a text wider than its width by a fraction of a pixel.
+    const int title = qCeil(QFontMetricsF(m_text->font()).horizontalAdvance(m_text->title()));
+    return m.left() + kPadLeft + title + kArrowGap + kArrow + kPadRight + m.right();
   }
 
 protected:
@@ -148,6 +161,8 @@ protected:
   }
 
 private:
+  static constexpr int kPadLeft = 16, kPadRight = 14, kArrowGap = 8, kArrow = 18;
+  ChipTitle *m_text;
   QLabel *m_arrow;
 };
 
@@ -161,7 +176,7 @@ public:
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
   }
-  QSize sizeHint() const override { return {40, kBarHeight}; }
+  QSize sizeHint() const override { return {int(kMinTouchTarget), kBarHeight}; }
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -352,13 +367,12 @@ CanvasHeaderTopBar::CanvasHeaderTopBar(CanvasHeaderCallbacks callbacks, CanvasCo
     : QWidget(parent), m_callbacks(std::move(callbacks)), m_commands(commands) {
   setObjectName("canvasHeaderTopBar");
   ensureCanvasUiAssets();
-  m_left = new QWidget(this);
-  m_close = new HeaderCircleButton("assets/svgs/shared/close.svg", "Close", m_left);
+  m_close = new HeaderCircleButton("assets/svgs/shared/close.svg", "Close", this);
   m_close->setObjectName("canvasCloseButton");
-  m_share = new HeaderCircleButton("assets/svgs/canvas/share/share.svg", "Share", m_left);
+  m_share = new HeaderCircleButton("assets/svgs/canvas/share/share.svg", "Share", this);
   m_share->setObjectName("canvas_share_button");
   m_chipText = new ChipTitle;
-  m_chip = new PageChip(m_chipText, m_left);
+  m_chip = new PageChip(m_chipText, this);
   m_chip->setObjectName("canvasPageChip");
 
   m_right = new QWidget(this);
@@ -416,6 +430,7 @@ void CanvasHeaderTopBar::setPages(std::vector<ProjectPage> pages,
 void CanvasHeaderTopBar::setTitle(const QString &title) {
   m_chipText->setTitle(title);
   m_chip->setAccessibleDescription(title);
+  place(); // a longer title may need the line under the bar
 }
 
 QString CanvasHeaderTopBar::title() const { return m_chipText->title(); }
@@ -525,22 +540,19 @@ void CanvasHeaderTopBar::refreshHistory() {
 }
 
 int CanvasHeaderTopBar::barHeight() const {
-  return std::max(leftHint().height(), m_right->sizeHint().height());
+  int height = m_right->sizeHint().height();
+  for (const QWidget *control : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
+                                 static_cast<QWidget *>(m_chip)})
+    height = std::max(height, control->sizeHint().height());
+  return height;
 }
 
-// Close, share and the chip side by side, their bodies one shadow margin apart: each shadow falls
-// into the gap beside it, as it falls onto the canvas, and reaches into no other control.
-QSize CanvasHeaderTopBar::leftHint(std::optional<int> chipWidth) const {
+// Close and share side by side, their bodies one shadow margin apart: each shadow falls into the
+// gap beside it, as it falls onto the canvas, and reaches into no other control. Answers where the
+// next control starts.
+int CanvasHeaderTopBar::leftButtonsWidth() const {
   const int overlap = kHeaderShadow.margins().left();
-  int width = -2 * overlap;
-  int height = 0;
-  for (const QWidget *control : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
-                                 static_cast<QWidget *>(m_chip)}) {
-    const QSize hint = control->sizeHint();
-    width += control == m_chip && chipWidth ? *chipWidth : hint.width();
-    height = std::max(height, hint.height());
-  }
-  return {width, height};
+  return m_close->sizeHint().width() + m_share->sizeHint().width() - 2 * overlap;
 }
 
 int CanvasHeaderTopBar::helpTop() const {
@@ -550,38 +562,74 @@ int CanvasHeaderTopBar::helpTop() const {
 }
 
 QSize CanvasHeaderTopBar::sizeHint() const {
-  const int width = leftHint().width() + m_right->sizeHint().width();
-  return {width, m_help ? helpTop() + m_help->sizeHint().height() : barHeight()};
+  const int width = leftButtonsWidth() + m_chip->sizeHint().width() + m_right->sizeHint().width();
+  // The line under the bar holds the help button, and the chip where the bar has no room for it.
+  const int below = std::max(m_help ? m_help->sizeHint().height() : 0, m_chip->sizeHint().height());
+  return {width, helpTop() + below};
 }
 
+namespace {
+// The bottom of `control`'s body, its shadow aside.
+int bodyBottom(const QWidget *control) {
+  return control->geometry().bottom() + 1 - control->contentsMargins().bottom();
+}
+} // namespace
+
+void CanvasHeaderTopBar::setCoveredFrom(std::optional<int> top) {
+  if (top == m_coveredFrom)
+    return;
+  m_coveredFrom = top;
+  place();
+}
+
+bool CanvasHeaderTopBar::chipOnBar() const { return m_chip->y() < helpTop(); }
+
 void CanvasHeaderTopBar::place() {
-  const QSize right = m_right->sizeHint();
-  // On a narrow phone the page chip gives way, so it never runs under undo and redo.
-  const int chipHint = m_chip->sizeHint().width();
-  const int chipWidth =
-      std::max(m_chip->minimumSizeHint().width(),
-               chipHint - std::max(0, leftHint().width() - (width() - right.width())));
-  const QSize left = leftHint(chipWidth);
+  const int overlap = kHeaderShadow.margins().left();
   const int bar = barHeight();
-  m_left->setGeometry(0, (bar - left.height()) / 2, left.width(), left.height());
-  int x = 0;
-  for (QWidget *control : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
-                           static_cast<QWidget *>(m_chip)}) {
-    const QSize hint = control->sizeHint();
-    const int controlWidth = control == m_chip ? chipWidth : hint.width();
-    control->setGeometry(x, (left.height() - hint.height()) / 2, controlWidth, hint.height());
-    x += controlWidth - kHeaderShadow.margins().left();
-  }
+  const QSize right = m_right->sizeHint();
   m_right->setGeometry(width() - right.width(), (bar - right.height()) / 2, right.width(),
                        right.height());
-  QRegion mask = QRegion(m_left->geometry()) + QRegion(m_right->geometry());
-  if (m_help) {
-    const QSize help = m_help->sizeHint();
-    m_help->setGeometry(width() - help.width(), helpTop(), help.width(), help.height());
-    mask += QRegion(m_help->geometry());
+  int x = 0;
+  for (QWidget *button : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share)}) {
+    const QSize hint = button->sizeHint();
+    button->setGeometry(x, (bar - hint.height()) / 2, hint.width(), hint.height());
+    x += hint.width() - overlap;
   }
-  // Only the buttons take pointer events; the canvas shows and works between them.
-  setMask(mask);
+  // On the bar the chip may give way down to where its title still shows whole (or to its own
+  // width, for a long title); short of that room it moves under the bar, left of the help
+  // button, and takes the width its title needs there.
+  const QSize chip = m_chip->sizeHint();
+  const int whole = static_cast<PageChip *>(m_chip)->wholeWidth();
+  const int room = width() - right.width() - x;
+  const QSize help = m_help ? m_help->sizeHint() : QSize();
+  if (room >= std::min(chip.width(), whole)) {
+    m_chip->setGeometry(x, (bar - chip.height()) / 2, std::min(chip.width(), room), chip.height());
+  } else {
+    const int below = width() - (m_help ? help.width() - overlap : 0);
+    m_chip->setGeometry(0, helpTop(), std::max(0, std::min(std::max(chip.width(), whole), below)),
+                        chip.height());
+  }
+  if (m_help)
+    m_help->setGeometry(width() - help.width(), helpTop(), help.width(), help.height());
+  QRegion mask;
+  for (QWidget *control :
+       {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_share),
+        static_cast<QWidget *>(m_chip), m_right, static_cast<QWidget *>(m_help)}) {
+    if (!control)
+      continue;
+    const bool covered = m_coveredFrom && *m_coveredFrom < bodyBottom(control);
+    control->setHidden(covered);
+    if (!covered)
+      mask += QRegion(control->geometry());
+  }
+  // Only the buttons take pointer events; the canvas shows and works between them, and under the
+  // whole bar while a sheet covers every button (an empty mask would be no mask).
+  setAttribute(Qt::WA_TransparentForMouseEvents, mask.isEmpty());
+  if (mask.isEmpty())
+    clearMask();
+  else
+    setMask(mask);
 }
 
 void CanvasHeaderTopBar::resizeEvent(QResizeEvent *event) {

@@ -79,8 +79,14 @@ public:
 
   // The chip's tap: the popup menu on phones, the dialog on tablets.
   void openPageChooser();
-  // The bar's height, and the help button's below it.
+  // The bar's height, and the line under it for the help button (and the chip where the bar
+  // has no room for it).
   QSize sizeHint() const override;
+  // What rises over the canvas up to `top` (the bar's coordinates; none: nothing) hides the
+  // controls whose bodies (their shadows aside) reach below it, until it comes down again.
+  void setCoveredFrom(std::optional<int> top);
+  // The page chip sits on the bar, not on the line under it.
+  bool chipOnBar() const;
 
   QAbstractButton *closeButton() const { return m_close; }
   QAbstractButton *shareButton() const { return m_share; }
@@ -103,17 +109,17 @@ private:
   void refreshHistory();
   void place();
   int barHeight() const;
-  // The left group's size, the chip at `chipWidth` (none: its hint).
-  QSize leftHint(std::optional<int> chipWidth = std::nullopt) const;
+  int leftButtonsWidth() const;
   int helpTop() const;
 
   CanvasHeaderCallbacks m_callbacks;
   CanvasCommands *m_commands;
   std::vector<ProjectPage> m_pages;
   std::optional<ProjectPage> m_active;
+  std::optional<int> m_coveredFrom;
   QAbstractButton *m_close, *m_share, *m_chip, *m_undo, *m_redo, *m_help = nullptr;
   ChipTitle *m_chipText;
-  QWidget *m_left, *m_right, *m_logo;
+  QWidget *m_right, *m_logo;
   QMenu *m_menu = nullptr;
   TaskScope m_tasks; // last: a dialog answered after the bar went touches nothing of it
 };

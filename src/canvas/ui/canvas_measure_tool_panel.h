@@ -13,8 +13,10 @@
 
 class QAbstractButton;
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tavrin {
 
@@ -43,15 +45,30 @@ public:
   QLabel *description() const;
   // Brings the panel in step with the canvas state; cheap when nothing shown changed.
   void refresh();
+  // Where a narrow panel put what did not fit: the chip on a line of its own under the title;
+  // the title's line and the buttons above and under the description and the pad, across the
+  // panel.
+  bool chipOnOwnLine() const;
+  bool acrossPanel() const;
+
+signals:
+  // What wraps moved: the panel's height at its width may have changed.
+  void rearranged();
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  void wrapButtons();
+  void refit();
 
   MeasureToolPanelControls *m_controls;
   std::function<void()> m_afterDone;
+  QVBoxLayout *m_outer;
+  QVBoxLayout *m_column;   // beside the pad: the description, and with room the lines below
+  QVBoxLayout *m_top;      // the title's line and the chip's
+  QHBoxLayout *m_header;   // back button, title and, with room for its value, the chip
+  QHBoxLayout *m_chipLine; // the chip, when short of room beside the title
+  QVBoxLayout *m_bottom;   // the buttons
   QBoxLayout *m_buttons;
 };
 

@@ -176,14 +176,21 @@ void CanvasScreenMobile::syncSheet() {
     m_toolRow->setVisible(toolbar);
   if (m_pill->isVisibleTo(m_area) != toolbar)
     m_pill->setVisible(toolbar);
-  // The collapsed header centres in the room the pill leaves it, so the pill covers no count.
+  // The collapsed header centres in the room the pill leaves it, and the list ends in room for
+  // the pill, so the pill covers no count and no row's value.
   if (content == PhoneSheetContent::collapsedHeader && m_contentWidget) {
     const ScreenScale scale(layoutAround(this));
     const int pillRoom = m_pill->sizeHint().width() + qRound(scale.toLogicalWidth(kPillRight)) -
                          PhoneBottomSheet::kSideInset + kPillGap;
     m_contentWidget->setContentsMargins(0, 0, toolbar ? pillRoom : 0, 0);
   }
+  if (content == PhoneSheetContent::list && m_contentWidget) {
+    const int below = m_toolRow->height() + m_bottomSpacer->height();
+    const int pillRoom = m_area->height() - m_pill->geometry().top() - below + kPillGap;
+    m_contentWidget->setContentsMargins(0, 0, 0, toolbar ? std::max(0, pillRoom) : 0);
+  }
   m_bottomSpacer->setVisible(content != PhoneSheetContent::toolPanel);
+  coverHeader();
   if (m_tour)
     m_tour->setScreenState(canvasTourState(*m_core, toolbar));
 }
@@ -239,10 +246,10 @@ void CanvasScreenMobile::fitSheetToToolPanel() {
   m_sheet->layout()->activate();
   // The sheet as it is, less or plus what the panel has over or lacks from its height at its
   // width, the description wrapped.
-  const int shown = int(std::lround(m_area->height() * m_sheet->extent()));
+  const int shown = m_sheet->span().pixels(m_sheet->extent());
   const int needed = shown - panel->height() + panel->layout()->totalHeightForWidth(panel->width());
   m_sheet->setLockedExtent(
-      std::max(PhoneSheetRules::kLocked, std::ceil(100.0 * needed / m_area->height()) / 100.0));
+      PhoneSheetRules::extentFitting(needed, PhoneSheetRules::kLocked, m_sheet->span()));
 }
 
 void CanvasScreenMobile::fitSheetToEditor() {
@@ -254,9 +261,9 @@ void CanvasScreenMobile::fitSheetToEditor() {
   const int editor = m_contentWidget->hasHeightForWidth()
                          ? m_contentWidget->heightForWidth(viewport)
                          : m_contentWidget->sizeHint().height();
-  const int shown = int(std::lround(m_area->height() * m_sheet->extent()));
+  const int shown = m_sheet->span().pixels(m_sheet->extent());
   const int needed = shown - m_scroll->height() + editor;
-  const double fit = PhoneSheetRules::extentToShow(needed, m_area->height());
+  const double fit = PhoneSheetRules::extentToShow(needed, m_sheet->span());
   // Grown for the editor (from a drawing's held panel or a low sheet): back down after it.
   if ((m_sheet->isLocked() || m_sheet->extent() < fit) && !m_returnAfterEditor)
     m_returnAfterEditor = PhoneSheetRules::kCollapsed;
@@ -276,8 +283,12 @@ QWidget *CanvasScreenMobile::buildContent(PhoneSheetContent content) {
   CanvasSession &session = m_core->session();
   CanvasProviders &providers = session.providers();
   switch (content) {
-  case PhoneSheetContent::toolPanel:
-    return new CanvasMeasureToolPanel(session, [this] { animateSheetBack(); });
+  case PhoneSheetContent::toolPanel: {
+    auto *panel = new CanvasMeasureToolPanel(session, [this] { animateSheetBack(); });
+    connect(panel, &CanvasMeasureToolPanel::rearranged, this,
+            &CanvasScreenMobile::fitSheetToToolPanel, Qt::QueuedConnection);
+    return panel;
+  }
   case PhoneSheetContent::collapsedHeader:
     return new CollapsedMeasurementsHeader(
         m_core->openPage() ? int(m_core->openPage()->measurements.size()) : 0);
@@ -333,15 +344,40 @@ void CanvasScreenMobile::placeChildren() {
   if (m_canvas)
     m_canvas->setGeometry(QRect(QPoint(0, 0), area));
   const ScreenScale scale(layoutAround(this));
-  const QSize pill = m_pill->sizeHint();
-  m_pill->setGeometry(area.width() - qRound(scale.toLogicalWidth(kPillRight)) - pill.width(),
-                      area.height() - qRound(scale.toLogicalHeight(kPillBottom)) - pill.height(),
-                      pill.width(), pill.height());
+  const int spacer = qRound(scale.toLogicalHeight(kBottomSpacer));
+  m_bottomSpacer->setFixedHeight(spacer);
+  // At rest the sheet holds the collapsed header over the tool row. The row gives up the room
+  // around its buttons where the resting sheet is short of it, never their labels; what is
+  // still short the sheet's span takes in.
+  const int beside = m_sheet->chromeHeight() + CollapsedMeasurementsHeader::heightHint() + spacer;
+  const int restRoom = int(std::lround(PhoneSheetRules::kCollapsed * area.height()));
+  const int toolRow =
+      std::max(m_toolRow ? m_toolRow->sizeHint().height() : 0,
+               std::min(qRound(scale.toLogicalHeight(kToolRowHeight)), restRoom - beside));
   if (m_toolRow)
-    m_toolRow->setFixedHeight(qRound(scale.toLogicalHeight(kToolRowHeight)));
-  m_bottomSpacer->setFixedHeight(qRound(scale.toLogicalHeight(kBottomSpacer)));
+    m_toolRow->setFixedHeight(toolRow);
+  // The pill rests above the tool row.
+  const QSize pill = m_pill->sizeHint();
+  const int pillBottom = std::max(qRound(scale.toLogicalHeight(kPillBottom)),
+                                  toolRow + spacer + qRound(scale.toLogicalHeight(kPillGap)));
+  m_pill->setGeometry(area.width() - qRound(scale.toLogicalWidth(kPillRight)) - pill.width(),
+                      area.height() - pillBottom - pill.height(), pill.width(), pill.height());
   const int top = qRound(scale.toLogicalHeight(12));
   m_header->setGeometry(12, top, area.width() - 24, m_header->sizeHint().height());
+  m_sheet->setRestNeed(beside + toolRow);
+  coverHeader();
+  if (m_content == PhoneSheetContent::toolPanel) // its description wraps anew
+    QMetaObject::invokeMethod(this, &CanvasScreenMobile::fitSheetToToolPanel, Qt::QueuedConnection);
+}
+
+// The header's controls float over the canvas and the sheet's handle, not over what a tall sheet
+// shows under it.
+void CanvasScreenMobile::coverHeader() {
+  const int shownTop =
+      m_area->height() - m_sheet->span().pixels(m_sheet->extent()) + m_sheet->chromeHeight();
+  m_header->setCoveredFrom(shownTop <= m_header->geometry().bottom()
+                               ? std::optional(shownTop - m_header->y())
+                               : std::nullopt);
 }
 
 } // namespace tavrin

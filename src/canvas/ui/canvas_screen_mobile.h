@@ -79,6 +79,7 @@ private:
   void openNoteEditor(const CanvasMeasurement &note);
   void canvasClosing();
   void placeChildren();
+  void coverHeader();
 
   CanvasTouchScreenCore *m_core = nullptr;
   CanvasToolTour *m_tour = nullptr;

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin {
 
@@ -78,6 +79,18 @@ QSizeF MeasurementValueChip::pillSize(const QString &text, const std::optional<Q
 
 QSize MeasurementValueChip::sizeHint() const {
   return pillSize(m_text, m_secondary, m_settings).toSize();
+}
+
+int MeasurementValueChip::wholeWidth() const {
+  const QFontMetricsF metrics(chipFont(m_settings));
+  double content = metrics.horizontalAdvance(m_text);
+  if (m_secondary) {
+    const double second = metrics.horizontalAdvance(*m_secondary);
+    content += kPairSpacing + second;
+    if (m_settings.collapseToSecondary)
+      content = std::min(content, second);
+  }
+  return int(std::ceil(content + 2 * kPaddingX));
 }
 
 QSize MeasurementValueChip::minimumSizeHint() const {

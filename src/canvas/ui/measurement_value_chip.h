@@ -36,6 +36,9 @@ public:
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The least width at which the value shows whole: both texts, or, where the chip collapses,
+  // the second alone.
+  int wholeWidth() const;
 
   // The pill's size for the texts: both side by side, at most `maxWidth` wide.
   static QSizeF pillSize(const QString &text, const std::optional<QString> &secondary,

@@ -37,6 +37,7 @@ namespace {
 constexpr QRgb kClearAllColor = 0xFFFF3B30;
 constexpr QRgb kCollapsedTitleColor = 0xFFBABABA;
 constexpr int kRowEstimate = 44;
+constexpr int kHeaderGap = 8;
 constexpr int kEveryRow = std::numeric_limits<int>::max() / 2;
 
 QColor listAccent() { return AppColors::blue(500); }
@@ -61,9 +62,9 @@ CollapsedMeasurementsHeader::CollapsedMeasurementsHeader(int count, QWidget *par
       m_badge(new QLabel) {
   setAccessibleName(QStringLiteral("Measurements"));
   auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 12, 0, 12);
+  row->setContentsMargins(0, kPaddingY, 0, kPaddingY);
   row->setSpacing(12);
-  m_title->setFont(appFont(16, 600));
+  m_title->setFont(titleFont());
   m_badge->setFont(appFont(12, 600));
   m_badge->setFixedSize(kBadge, kBadge);
   m_badge->setAlignment(Qt::AlignCenter);
@@ -83,6 +84,12 @@ CollapsedMeasurementsHeader::CollapsedMeasurementsHeader(int count, QWidget *par
   row->addWidget(m_badge, 0, Qt::AlignVCenter);
   row->addStretch();
   setCount(count);
+}
+
+QFont CollapsedMeasurementsHeader::titleFont() { return appFont(16, 600); }
+
+int CollapsedMeasurementsHeader::heightHint() {
+  return 2 * kPaddingY + std::max(QFontMetrics(titleFont()).height(), kBadge);
 }
 
 QColor CollapsedMeasurementsHeader::badgeFill() {
@@ -121,8 +128,9 @@ MeasurementsListView::MeasurementsListView(MeasurementsListServices services,
   auto *header = new QWidget(this);
   header->setObjectName(QStringLiteral("measurementsHeader"));
   auto *headerRow = new QHBoxLayout(header);
+  m_headerRow = headerRow;
   headerRow->setContentsMargins(0, 10, 0, 10);
-  headerRow->setSpacing(8);
+  headerRow->setSpacing(kHeaderGap);
   if (m_onClose) {
     m_close = new TavrinCircleIconButton(QStringLiteral("assets/svgs/shared/close.svg"),
                                          std::nullopt, 32);
@@ -374,6 +382,14 @@ void MeasurementsListView::confirmClearAll() {
        "Are you sure you want to clear all measurements?", "Yes, Delete", "No, Go back"},
       [list]() -> QCoro::Task<void> { return list->clearAllMeasurements(); }, QString(),
       ModalOptions{});
+}
+
+// The header's gaps narrow with a narrow phone's width, as the title needs the room.
+void MeasurementsListView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  const int gap = qRound(ScreenScale(layoutAround(this)).toLogicalWidth(kHeaderGap));
+  if (m_headerRow->spacing() != gap)
+    m_headerRow->setSpacing(gap);
 }
 
 bool MeasurementsListView::eventFilter(QObject *watched, QEvent *event) {

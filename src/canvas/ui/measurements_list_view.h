@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -44,6 +45,8 @@ class CollapsedMeasurementsHeader : public QWidget {
   Q_OBJECT
 public:
   explicit CollapsedMeasurementsHeader(int count, QWidget *parent = nullptr);
+  // Its height, the same for every count.
+  static int heightHint();
   void setCount(int count);
   int count() const { return m_count; }
 
@@ -52,6 +55,8 @@ protected:
 
 private:
   static constexpr int kBadge = 24;
+  static constexpr int kPaddingY = 12;
+  static QFont titleFont();
   static QColor badgeFill();
   int m_count;
   QLabel *m_title;
@@ -98,6 +103,7 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   void refresh();
@@ -114,6 +120,7 @@ private:
   CloseAction m_onClose;
   std::vector<CanvasMeasurement> m_measurements;
   QAbstractButton *m_close = nullptr;
+  QHBoxLayout *m_headerRow;
   QLabel *m_title;
   QToolButton *m_toggle;
   QPushButton *m_clearAll = nullptr;

@@ -32,7 +32,8 @@ PhoneBottomSheet::PhoneBottomSheet(QWidget *parent)
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(kSideInset, shadow.top(), kSideInset, 0);
   column->setSpacing(0);
-  column->addWidget(new BottomSheetHandle(this), 0, Qt::AlignHCenter);
+  m_handle = new BottomSheetHandle(this);
+  column->addWidget(m_handle, 0, Qt::AlignHCenter);
   column->addSpacing(kHandleGap);
   auto *bodyHost = new QWidget(this);
   bodyHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -42,6 +43,7 @@ PhoneBottomSheet::PhoneBottomSheet(QWidget *parent)
   column->addWidget(bodyHost, 1);
 
   parent->installEventFilter(this);
+  m_span.hostHeight = parent->height();
   place();
 }
 
@@ -66,17 +68,42 @@ void PhoneBottomSheet::animateTo(double extent) {
   m_animation->start();
 }
 
+int PhoneBottomSheet::chromeHeight() const { return m_handle->sizeHint().height() + kHandleGap; }
+
+PhoneSheetRules::Bounds PhoneBottomSheet::freeBounds() const {
+  PhoneSheetRules::Bounds bounds = PhoneSheetRules::bounds(false);
+  bounds.max = m_span.maxExtent();
+  return bounds;
+}
+
+void PhoneBottomSheet::setRestNeed(int pixels) {
+  const PhoneSheetSpan span{parentWidget()->height(), pixels};
+  if (span == m_span)
+    return;
+  m_span = span;
+  const double highest = m_span.maxExtent();
+  m_lockedExtent = std::min(m_lockedExtent, highest);
+  m_rest = std::min(m_rest, highest);
+  m_bounds = m_locked ? PhoneSheetRules::Bounds{m_lockedExtent, m_lockedExtent, m_lockedExtent}
+                      : freeBounds();
+  if (m_extent > highest)
+    jumpTo(highest);
+  else
+    place();
+}
+
 void PhoneBottomSheet::setLocked(bool locked) {
   if (locked == m_locked)
     return;
   m_locked = locked;
   m_bounds = locked ? PhoneSheetRules::Bounds{m_lockedExtent, m_lockedExtent, m_lockedExtent}
-                    : PhoneSheetRules::bounds(false);
+                    : freeBounds();
   m_dragging = false;
   animateTo(locked ? m_lockedExtent : m_rest);
 }
 
 void PhoneBottomSheet::setLockedExtent(double extent) {
+  extent = std::min(extent, m_span.maxExtent());
   if (extent == m_lockedExtent)
     return;
   m_lockedExtent = extent;
@@ -88,7 +115,7 @@ void PhoneBottomSheet::setLockedExtent(double extent) {
 
 void PhoneBottomSheet::snapToNearest() {
   if (!m_locked)
-    animateTo(PhoneSheetRules::snapTarget(m_extent));
+    animateTo(PhoneSheetRules::snapTarget(m_extent, m_span.maxExtent()));
 }
 
 void PhoneBottomSheet::setExtent(double extent) {
@@ -101,14 +128,14 @@ void PhoneBottomSheet::setExtent(double extent) {
 
 void PhoneBottomSheet::place() {
   const QWidget *host = parentWidget();
-  const int height = int(std::lround(host->height() * m_extent));
+  const int height = std::min(m_span.pixels(m_extent), host->height());
   const int shadow = kSheetShadow.margins().top();
   setGeometry(0, host->height() - height - shadow, host->width(), height + shadow);
 }
 
 bool PhoneBottomSheet::eventFilter(QObject *watched, QEvent *event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize)
-    place();
+    setRestNeed(m_span.restNeed);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -130,10 +157,10 @@ void PhoneBottomSheet::mousePressEvent(QMouseEvent *event) {
 }
 
 void PhoneBottomSheet::mouseMoveEvent(QMouseEvent *event) {
-  const double hostHeight = parentWidget()->height();
-  if (!m_dragging || hostHeight <= 0)
+  const double scaleHeight = m_span.scaleHeight();
+  if (!m_dragging || scaleHeight <= 0)
     return QWidget::mouseMoveEvent(event);
-  const double moved = (m_dragStartY - event->globalPosition().y()) / hostHeight;
+  const double moved = (m_dragStartY - event->globalPosition().y()) / scaleHeight;
   setExtent(std::clamp(m_dragStartExtent + moved, m_bounds.min, m_bounds.max));
 }
 

@@ -1,6 +1,7 @@
 // The phone canvas's bottom sheet: a rounded card along the bottom of its parent, as high as a
-// fraction of the parent's height. Dragged with the mouse or a finger between its bounds, moved
-// to a size in an ease-in-out animation, and held at the tool panel's size while locked.
+// fraction of the parent's height (see PhoneSheetSpan for short screens). Dragged with the mouse or
+// a finger between its bounds, moved to a size in an ease-in-out animation, and held at the tool
+// panel's size while locked.
 #pragma once
 
 #include "canvas/model/phone_sheet_rules.h"
@@ -24,6 +25,12 @@ public:
 
   double extent() const { return m_extent; }
   PhoneSheetRules::Bounds bounds() const { return m_bounds; }
+  // What the sizes are fractions of, from what the sheet needs at rest; a size above the new
+  // largest one comes down to it.
+  void setRestNeed(int pixels);
+  const PhoneSheetSpan &span() const { return m_span; }
+  // Above the card, the handle and its gap: the sheet's own part of its height.
+  int chromeHeight() const;
   bool isLocked() const { return m_locked; }
   bool isAnimating() const;
   // Below the handle: what the sheet shows.
@@ -63,10 +70,13 @@ protected:
 private:
   void setExtent(double extent);
   void place();
+  PhoneSheetRules::Bounds freeBounds() const;
 
   double m_extent = PhoneSheetRules::kCollapsed;
   double m_rest = PhoneSheetRules::kCollapsed;
   double m_lockedExtent = PhoneSheetRules::kLocked;
+  PhoneSheetSpan m_span;
+  QWidget *m_handle;
   PhoneSheetRules::Bounds m_bounds = PhoneSheetRules::bounds(false);
   bool m_locked = false;
   int m_durationMs = PhoneSheetRules::kAnimationMs;

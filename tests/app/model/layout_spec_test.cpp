@@ -49,6 +49,7 @@ TEST(LayoutSpecTest, SpecificationPerFormFactorAndOrientation) {
       {{834, 1194}, TargetPlatform::mobile, {834, 1194}, false, 834, 834},
       {{1194, 834}, TargetPlatform::mobile, {1194, 834}, false, 1024, 1024},
       {{390, 844}, TargetPlatform::mobile, {402, 874}, true, std::nullopt, 390},
+      {{844, 390}, TargetPlatform::mobile, {874, 402}, true, std::nullopt, 844},
   };
   for (const Case &c : cases) {
     const LayoutSpec layout = LayoutSpec::forScreen(c.size, c.platform);

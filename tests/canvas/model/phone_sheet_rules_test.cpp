@@ -61,8 +61,39 @@ TEST(PhoneSheetRules, ASheetOpensAtTheSmallestSizeThatShowsItsContent) {
       {400, 0, 0.92},   // no host laid out yet
   };
   for (const auto &row : cases)
-    EXPECT_DOUBLE_EQ(PhoneSheetRules::extentToShow(row.needed, row.host), row.expected)
+    EXPECT_DOUBLE_EQ(PhoneSheetRules::extentToShow(row.needed, {row.host, 0}), row.expected)
         << row.needed << " in " << row.host;
+}
+
+// A screen too short for the resting sheet's content (a small phone, a phone on its side) scales
+// the sizes up until the resting size holds it; the tallest sheet is then the whole host, and what
+// would snap above comes down to it.
+TEST(PhoneSheetRules, ShortScreensScaleTheSizesUpToTheWholeHost) {
+  const struct {
+    const char *screen;
+    PhoneSheetSpan span;
+    int restPixels;
+    double highest;
+    int highestPixels;
+  } cases[] = {
+      {"upright phone: the sizes as they are", {844, 150}, 169, 0.92, 776},
+      {"small phone", {568, 160}, 160, 0.71, 568},
+      {"phone on its side", {390, 180}, 180, 0.43, 387},
+      {"no host laid out yet", {0, 0}, 0, 0.92, 0},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.screen);
+    EXPECT_EQ(row.span.pixels(PhoneSheetRules::kCollapsed), row.restPixels);
+    EXPECT_DOUBLE_EQ(row.span.maxExtent(), row.highest);
+    EXPECT_EQ(row.span.pixels(row.span.maxExtent()), row.highestPixels);
+    EXPECT_DOUBLE_EQ(PhoneSheetRules::snapTarget(0.9, row.span.maxExtent()), row.highest);
+    EXPECT_DOUBLE_EQ(PhoneSheetRules::extentToShow(2000, row.span), row.highest);
+  }
+  // Tool panels on the side-turned phone, of its 900-pixel scale.
+  const PhoneSheetSpan side{390, 180};
+  EXPECT_DOUBLE_EQ(PhoneSheetRules::extentFitting(200, PhoneSheetRules::kLocked, side), 0.24);
+  EXPECT_DOUBLE_EQ(PhoneSheetRules::extentFitting(250, PhoneSheetRules::kLocked, side), 0.28);
+  EXPECT_DOUBLE_EQ(PhoneSheetRules::extentFitting(400, PhoneSheetRules::kLocked, side), 0.43);
 }
 
 } // namespace

@@ -170,23 +170,34 @@ TEST_F(CanvasScreenMobileTest, ANoteSessionShowsTheOverlayUntilItCloses) {
 
 // A long page name on a narrow phone: the chip shrinks and elides rather than running under undo
 // and redo, and the header still reports the whole name.
-TEST_F(CanvasScreenMobileTest, ThePageChipGivesWayToUndoAndRedo) {
-  const QString name = "Ground floor plan, east wing, revision 4";
-  const auto screen = open(name);
-  // The page becomes the open one as it finishes loading.
-  ASSERT_TRUE(pumpUntil([&] { return screen->header()->title() == name; }));
-  settle();
-  const auto *chip = screen->findChild<QAbstractButton *>("canvasPageChip");
-  const auto *undo = screen->findChild<QAbstractButton *>("canvasUndoButton");
-  ASSERT_TRUE(chip && undo);
-  const int chipRight = chip->mapTo(screen.get(), chip->rect().topRight()).x();
-  const int pillLeft = undo->parentWidget()->mapTo(screen.get(), QPoint(0, 0)).x();
-  EXPECT_LT(chipRight, pillLeft);
-  EXPECT_EQ(screen->header()->title(), name);
-  const auto *text = chip->findChild<QLabel *>();
-  ASSERT_TRUE(text);
-  EXPECT_NE(text->text(), name);
-  EXPECT_TRUE(text->text().endsWith(QChar(0x2026)));
+// A page name too long for the bar moves the chip under it, where more of the name shows, clear
+// of undo and redo; a short one keeps the chip on the bar.
+TEST_F(CanvasScreenMobileTest, ALongPageNameMovesTheChipUnderTheBar) {
+  for (const QString name :
+       {QString("Ground floor plan, east wing, revision 4"), QString("A-101")}) {
+    SCOPED_TRACE(name.toStdString());
+    const auto screen = open(name);
+    // The page becomes the open one as it finishes loading.
+    ASSERT_TRUE(pumpUntil([&] { return screen->header()->title() == name; }));
+    settle();
+    const auto *chip = screen->findChild<QAbstractButton *>("canvasPageChip");
+    const auto *undo = screen->findChild<QAbstractButton *>("canvasUndoButton");
+    ASSERT_TRUE(chip && undo);
+    const QRect chipBox(chip->mapTo(screen.get(), chip->contentsRect().topLeft()),
+                        chip->contentsRect().size());
+    const QWidget *pill = undo->parentWidget();
+    const QRect pillBox(pill->mapTo(screen.get(), pill->contentsRect().topLeft()),
+                        pill->contentsRect().size());
+    EXPECT_FALSE(chipBox.intersects(pillBox));
+    EXPECT_EQ(screen->header()->chipOnBar(), name == "A-101");
+    const auto *text = chip->findChild<QLabel *>();
+    ASSERT_TRUE(text);
+    if (name == "A-101")
+      EXPECT_EQ(text->text(), name);
+    else // most of it shows under the bar
+      EXPECT_GT(text->fontMetrics().horizontalAdvance(text->text()),
+                text->fontMetrics().horizontalAdvance(name) / 2);
+  }
 }
 
 // Collapsed, at 0.4 over the list, held with the tool panel, and the note editor, both themes.

@@ -215,6 +215,7 @@ TEST_F(TouchToolsLook, ScreenshotsAtPhoneAndTabletWidthsInBothThemes) {
     layout->addWidget(row);
     const auto sheet = sheetWith(column, width);
     sheet->show();
+    QApplication::processEvents(); // the panel arranged at its width
     // As tall as the panel needs at this width, description wrapped, as the phone's sheet grows.
     sheet->setFixedHeight(sheet->layout()->totalHeightForWidth(width));
     QApplication::processEvents();
