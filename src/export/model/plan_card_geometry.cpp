@@ -45,6 +45,10 @@ CardPose resizeCard(const CardFrame &frame, const CardGestureStart &start, const
 
 namespace PlanCardGeometry {
 
+int railScrollTarget(int top, int height, int viewport, int maximum) {
+  return std::clamp(top + height / 2 - viewport / 2, 0, std::max(0, maximum));
+}
+
 QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool severalPages) {
   const double reserve = severalPages ? kRailReserve : 0;
   const QRectF free(kPageMargin, kPageMargin,

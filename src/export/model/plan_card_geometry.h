@@ -65,6 +65,9 @@ inline constexpr double kRailReserve = 128;
 
 // `pageSize` (PDF points) contained in the free area of `available` and centred in it.
 QRectF pageRectFor(QSizeF available, QSizeF pageSize, bool severalPages);
+// The page rail's scroll offset that puts the item spanning `top` to `top + height` of the rail's
+// list in the middle of a viewport `viewport` high, within the list's range 0 to `maximum`.
+int railScrollTarget(int top, int height, int viewport, int maximum);
 // Maps the PDF page's points onto `page`, where the preview shows it.
 QTransform pointsToPreview(const QRectF &page, QSizeF pageSize);
 // The card of `count` measurements as the PDF sizes it, shown on `page`: its size at scale 1,

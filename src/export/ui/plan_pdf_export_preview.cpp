@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int kRailWidth = 96;
 constexpr int kEdge = 24;
 constexpr double kUpdatingCardOpacity = 0.64;
+constexpr int kRailScrollMs = 260; // the rail's glide to a newly current page
 
 QLabel *pill(const QString &text, const QString &name, QWidget *parent) {
   auto *label = new QLabel(text, parent);
@@ -58,6 +60,12 @@ PlanPageExportPreview::PlanPageExportPreview(
   m_rail->setFrameShape(QFrame::NoFrame);
   m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_rail->setFixedWidth(kRailWidth);
+  m_railAnimation = new QVariantAnimation(this);
+  m_railAnimation->setDuration(kRailScrollMs);
+  m_railAnimation->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_railAnimation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &value) { m_rail->verticalScrollBar()->setValue(value.toInt()); });
+  m_rail->viewport()->installEventFilter(this);
 
   m_pager = new QWidget(this);
   m_pager->setObjectName("previewPager");
@@ -154,15 +162,28 @@ void PlanPageExportPreview::rebuildRail() {
   QString key;
   for (const ProjectPage &page : m_inputs.pages)
     key += page.uid + '|';
-  key += m_inputs.page.uid;
-  if (key == m_railKey)
+  if (key != m_railKey) {
+    m_railKey = key;
+    m_railPage.clear();
+    buildRail();
+  }
+  if (m_inputs.page.uid == m_railPage)
     return;
-  m_railKey = key;
+  // The first page the rail shows is put in the middle at once (again as the rail is laid out),
+  // each one after glides there.
+  const bool glide = !m_railPage.isEmpty();
+  m_railPage = m_inputs.page.uid;
+  markCurrentRailItem();
+  scrollRailToCurrent(glide);
+}
+
+void PlanPageExportPreview::buildRail() {
+  m_railAnimation->stop();
+  m_railItems.clear();
   auto *list = new QWidget();
   auto *layout = new QVBoxLayout(list);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(10);
-  QWidget *current = nullptr;
   for (std::size_t i = 0; i < m_inputs.pages.size(); ++i) {
     const ProjectPage &page = m_inputs.pages[i];
     auto *item = new QWidget(list);
@@ -173,30 +194,55 @@ void PlanPageExportPreview::rebuildRail() {
     auto *thumb = new QPushButton(item);
     thumb->setFixedSize(72, 92);
     thumb->setCheckable(true);
-    thumb->setChecked(page.uid == m_inputs.page.uid);
     thumb->setAccessibleName(QStringLiteral("Show page %1").arg(i + 1));
     auto *thumbLayout = new QVBoxLayout(thumb);
     thumbLayout->setContentsMargins(3, 3, 3, 3);
     auto *picture = new PageThumbnail(m_services.thumbnails, page, true, thumb);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     thumbLayout->addWidget(picture);
-    connect(thumb, &QPushButton::clicked, this, [this, page] { m_onSelectPage(page); });
+    // The tap shows the page; the button stays checked only while it is the current one.
+    connect(thumb, &QPushButton::clicked, this, [this, page] {
+      markCurrentRailItem();
+      m_onSelectPage(page);
+    });
     auto *label = new QLabel(QStringLiteral("Page %1").arg(i + 1), item);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(appFont(12, page.uid == m_inputs.page.uid ? 700 : 400));
     label->setAccessibleName(label->text());
     itemLayout->addWidget(thumb, 0, Qt::AlignHCenter);
     itemLayout->addWidget(label);
     layout->addWidget(item);
-    if (page.uid == m_inputs.page.uid)
-      current = item;
+    m_railItems.push_back({page.uid, item, thumb, label});
   }
   layout->addStretch(1);
   m_rail->setWidget(list);
-  if (current) {
-    list->adjustSize();
-    m_rail->ensureWidgetVisible(current, 0, m_rail->height() / 2);
+  list->installEventFilter(this);
+}
+
+void PlanPageExportPreview::markCurrentRailItem() {
+  for (const RailItem &item : m_railItems) {
+    const bool current = item.pageUid == m_railPage;
+    item.thumb->setChecked(current);
+    item.label->setFont(appFont(12, current ? 700 : 400));
   }
+}
+
+void PlanPageExportPreview::scrollRailToCurrent(bool animated) {
+  const auto found =
+      std::find_if(m_railItems.begin(), m_railItems.end(),
+                   [this](const RailItem &item) { return item.pageUid == m_railPage; });
+  if (found == m_railItems.end())
+    return;
+  QScrollBar *bar = m_rail->verticalScrollBar();
+  const int target = PlanCardGeometry::railScrollTarget(
+      found->item->y(), found->item->height(), m_rail->viewport()->height(), bar->maximum());
+  m_railAnimation->stop();
+  if (!animated || target == bar->value()) {
+    bar->setValue(target);
+    return;
+  }
+  m_railAnimation->setStartValue(bar->value());
+  m_railAnimation->setEndValue(target);
+  m_railAnimation->start();
 }
 
 QRectF PlanPageExportPreview::pageRect() const {
@@ -291,6 +337,16 @@ void PlanPageExportPreview::placeChildren() {
   m_pager->raise();
   m_updating->raise();
   m_error->raise();
+}
+
+// The rail laid out anew (its list made, the window resized): the current page's item back in
+// the middle, unless it is gliding there.
+bool PlanPageExportPreview::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::Resize &&
+      (watched == m_rail->viewport() || watched == m_rail->widget()) &&
+      m_railAnimation->state() != QAbstractAnimation::Running)
+    scrollRailToCurrent(false);
+  return QWidget::eventFilter(watched, event);
 }
 
 void PlanPageExportPreview::resizeEvent(QResizeEvent *event) {

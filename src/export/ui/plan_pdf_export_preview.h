@@ -20,6 +20,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace tavrin {
 
@@ -52,13 +53,22 @@ public:
   void setInputs(PlanPageExportPreviewInputs inputs);
   // Null while no card shows.
   DraggableResizableCard *card() const { return m_card; }
+  // The page rail, and its glide to the current page's item.
+  QScrollArea *rail() const { return m_rail; }
+  QVariantAnimation *railAnimation() const { return m_railAnimation; }
 
 protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  // The rail's items for the pages, made again only when the pages change; the current page's
+  // item marked and put in the middle of the rail.
   void rebuildRail();
+  void buildRail();
+  void markCurrentRailItem();
+  void scrollRailToCurrent(bool animated);
   void rebuildCard();
   void placeChildren();
   // The card where the PDF puts it for `placement` (none: where it goes by default).
@@ -74,6 +84,15 @@ private:
   QImage m_shown; // the render as displayed (grey when asked)
   QPushButton *m_back;
   QScrollArea *m_rail;
+  QVariantAnimation *m_railAnimation;
+  struct RailItem {
+    QString pageUid;
+    QWidget *item;
+    QPushButton *thumb;
+    QLabel *label;
+  };
+  std::vector<RailItem> m_railItems;
+  QString m_railPage; // the page the rail marks as current
   QWidget *m_pager;
   QToolButton *m_previous;
   QToolButton *m_next;

@@ -218,4 +218,20 @@ TEST(CardFrame, WithoutBoundsOnlyTheScaleIsClamped) {
   EXPECT_DOUBLE_EQ(pinchCard(frame, start, start.pose, 0.1).scale, 0.5);
 }
 
+TEST(PlanCardGeometry, TheRailPutsAnItemInItsMiddleWithinItsRange) {
+  const struct {
+    const char *item;
+    int top, height, viewport, maximum, expected;
+  } cases[] = {
+      {"first: the top", 4, 106, 352, 600, 0},
+      {"fifth: its middle at the rail's", 468, 106, 352, 600, 345},
+      {"last: the end", 852, 106, 352, 600, 600},
+      {"all in view: nothing to scroll", 240, 106, 352, 0, 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(PlanCardGeometry::railScrollTarget(c.top, c.height, c.viewport, c.maximum),
+              c.expected)
+        << c.item;
+}
+
 } // namespace

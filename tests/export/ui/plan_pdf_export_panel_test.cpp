@@ -26,9 +26,13 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +317,64 @@ TEST_F(PlanPdfExportPanelTest, TheCardIsDraggedAndScaledWithinThePage) {
   test::settleScreen();
   ASSERT_TRUE(preview->card());
   EXPECT_EQ(preview->card()->geometry(), left);
+}
+
+// The rail puts the current page's item in the middle: at once when the preview opens, then, each
+// time another page becomes current, gliding there from where it was over 260 ms, easing out.
+TEST_F(PlanPdfExportPanelTest, TheRailGlidesTheCurrentPageToItsMiddle) {
+  std::vector<ProjectPage> pages;
+  for (int i = 1; i <= 9; ++i)
+    pages.push_back(page(QString("p%1").arg(i), QString("Level %1").arg(i), 0));
+  QWidget window;
+  window.setLayout(new QVBoxLayout);
+  window.resize(1280, 480); // the rail shows four of the nine items
+  Screen &s = screen(pages);
+  PlanPdfExportPanel *panel = s.build(window);
+  window.show();
+  s.controller->setPreviewPage(pages[4]);
+  ASSERT_TRUE(pumpUntil([&] { return !s.controller->state().pendingPreviewKey; }));
+  test::settleScreen();
+  auto *preview = panel->findChild<PlanPageExportPreview *>();
+  ASSERT_NE(preview, nullptr);
+  QScrollBar *bar = preview->rail()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  // Where an item's middle meets the rail's.
+  const auto middleOf = [&](int index) {
+    QWidget *item = nullptr;
+    for (QWidget *child :
+         preview->rail()->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (child->accessibleName() == QString("Page %1").arg(index + 1))
+        item = child;
+    EXPECT_NE(item, nullptr);
+    return item ? std::clamp(item->y() + item->height() / 2 -
+                                 preview->rail()->viewport()->height() / 2,
+                             0, bar->maximum())
+                : -1;
+  };
+  EXPECT_EQ(bar->value(), middleOf(4));
+
+  const int from = bar->value();
+  QToolButton *previous = nullptr;
+  for (QToolButton *button : preview->findChildren<QToolButton *>())
+    if (button->accessibleName() == "Previous page")
+      previous = button;
+  ASSERT_NE(previous, nullptr);
+  QTest::mouseClick(previous, Qt::LeftButton);
+  // The glide has begun; held there (no event loop has run since the tap) and stepped by hand.
+  QVariantAnimation *glide = preview->railAnimation();
+  ASSERT_EQ(glide->state(), QAbstractAnimation::Running);
+  glide->pause();
+  ASSERT_EQ(s.controller->state().previewPage->uid, "p4");
+  EXPECT_EQ(glide->duration(), 260);
+  EXPECT_EQ(glide->easingCurve(), QEasingCurve(QEasingCurve::OutCubic));
+  const int to = middleOf(3);
+  ASSERT_NE(from, to);
+  glide->setCurrentTime(0);
+  EXPECT_EQ(bar->value(), from);
+  glide->setCurrentTime(130); // halfway in time, seven eighths of the way
+  EXPECT_NEAR(bar->value(), from + (to - from) * 0.875, 1);
+  glide->setCurrentTime(260);
+  EXPECT_EQ(bar->value(), to);
 }
 
 TEST_F(PlanPdfExportPanelLook, SinglePagePreviewHasNoRailOrPager) {
