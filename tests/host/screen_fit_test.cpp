@@ -1,9 +1,10 @@
 // Every text shows whole and every control has its own place inside the window, on each form the
 // application runs as (desktop, phone, tablet upright and on its side) and in both themes: the
 // canvas with its list, the save editor with Save in view and its colour picker, the tools'
-// panels, the page chooser, the calculator over the page, the canvas again with a wall raised on
-// its run (the list shows the wall on every form) and the create-project sheet, through the real
-// start-up. The narrowest phone (320 × 568) and a phone on its side walk the canvas screens.
+// panels, the page chooser, the Scale tool's options and its points form, the calculator over the
+// page, the canvas again with a wall raised on its run (the list shows the wall on every form) and
+// the create-project sheet, through the real start-up. The narrowest phone (320 × 568) and a phone
+// on its side walk the canvas screens.
 #include "app_forms.h"
 #include "real_app.h"
 #include "screen_checks.h"
@@ -187,6 +188,23 @@ TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
     header->openPageChooser();
     ASSERT_TRUE(RealApp::pumpUntil([&] { return checked; }));
     ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->find("tabletPageSelectorDialog"); }));
+
+    // The Scale tool's two ways to set a scale, the page having none.
+    touchCore()->selectTool(CanvasMeasurmentType::setScale);
+    QWidget *options = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return (options = app->find("setScaleOptionSheet")); }));
+    checkInThemes("scale_options");
+    // Its points form, which scrolls where the window is short for it.
+    RealApp::click(app->find("scale_points_option"));
+    QWidget *scaleForm = nullptr;
+    ASSERT_TRUE(
+        RealApp::pumpUntil([&] { return (scaleForm = app->find("setCanvasScaleFormView")); }));
+    checkInThemes("scale_form");
+    ModalOverlay::pop(scaleForm);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->find("setCanvasScaleFormView"); }));
+    if (QWidget *still = app->find("setScaleOptionSheet"))
+      ModalOverlay::pop(still);
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app->find("setScaleOptionSheet"); }));
   }
 
   // The calculator over the page; a wall raised on the run there.

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -226,9 +227,10 @@ void openScaleNotSetView(QWidget *context, ScaleServices services) {
 
 void openScaleForm(QWidget *context, ScaleServices services, ScaleFormMode mode, QWidget *beneath) {
   auto *form = new SetCanvasScaleFormView(mode, services, beneath);
+  QScrollArea *box = openScrollingSheet(context, form, scaleModalOptions());
+  // The box, not the form: the form keeps its height and scrolls inside it.
   if (mode == ScaleFormMode::calibrateByPoints)
-    capHeight(form, context);
-  openScrollingSheet(context, form, scaleModalOptions());
+    capHeight(box, context);
 }
 
 SetScaleOptionSheet::SetScaleOptionSheet(ScaleServices services, QWidget *parent, bool locked)

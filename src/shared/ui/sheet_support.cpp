@@ -45,9 +45,13 @@ public:
               .arg(handle.name(QColor::HexArgb)));
     });
   }
-  QSize sizeHint() const override { return widget()->sizeHint(); }
+  QSize sizeHint() const override {
+    return widget()->sizeHint().boundedTo({QWIDGETSIZE_MAX, maximumHeight()});
+  }
   bool hasHeightForWidth() const override { return widget()->hasHeightForWidth(); }
-  int heightForWidth(int width) const override { return widget()->heightForWidth(width); }
+  int heightForWidth(int width) const override {
+    return std::min(widget()->heightForWidth(width), maximumHeight());
+  }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -83,8 +87,10 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   return {row, close};
 }
 
-void openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options) {
-  Methods::openAdaptiveModal(context, new SheetScrollArea(sheet), std::move(options));
+QScrollArea *openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options) {
+  auto *area = new SheetScrollArea(sheet);
+  Methods::openAdaptiveModal(context, area, std::move(options));
+  return area;
 }
 
 QPointer<QWidget> showBlockingProgress(QWidget *context) {

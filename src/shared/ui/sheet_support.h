@@ -10,6 +10,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QWidget;
 
@@ -31,8 +32,9 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize 
                             const QString &iconAsset = {});
 
 // Opens `sheet` as an adaptive modal inside a scroll area that asks for the sheet's whole height,
-// so a window too short for the sheet scrolls it.
-void openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options);
+// or its own maximum height when less, so a window too short for the sheet scrolls it. Answers the
+// scroll area.
+QScrollArea *openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options);
 
 // Opens a spinner over `context`'s window that neither a tap nor a key dismisses; the caller
 // closes it.
