@@ -21,6 +21,7 @@
 #include "canvas/ui/save_measurement_view.h"
 #include "canvas/ui/scale_toolbar_row.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -172,6 +173,12 @@ void CanvasScreenMobile::syncSheet() {
       list->setVisibleBand(top, top + m_scroll->viewport()->height());
     }
   const bool toolbar = PhoneSheetRules::showToolbar(mode, extent, addPoint);
+  // A tool row or pill that goes with the focus hands it to the canvas, not on down the chain to
+  // the header's Close, which would light up its ring after a tap on a tool.
+  const QWidget *focused = QApplication::focusWidget();
+  if (!toolbar && m_canvas && focused &&
+      (m_toolRow->isAncestorOf(focused) || focused == static_cast<QWidget *>(m_pill)))
+    m_canvas->setFocus(Qt::OtherFocusReason);
   if (m_toolRow->isVisibleTo(m_sheet) != toolbar)
     m_toolRow->setVisible(toolbar);
   if (m_pill->isVisibleTo(m_area) != toolbar)

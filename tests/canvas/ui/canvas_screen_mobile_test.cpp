@@ -125,6 +125,21 @@ TEST_F(CanvasScreenMobileTest, ToolRowAndPillShowOnlyAboveTheLowestSizes) {
 
 // A list replaced just before the screen goes, its deletion still queued, no longer follows the
 // open page when the screen closes it: nothing rebuilds in a window that is going.
+// The tool tapped goes with its row as the tool's panel takes the sheet: the focus stays on the
+// canvas rather than passing on to the header's Close, which would light up its ring.
+TEST_F(CanvasScreenMobileTest, ATappedToolLeavesTheFocusWithTheCanvas) {
+  const auto screen = open();
+  screen->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+  QTest::mouseClick(screen->toolRow()->button(CanvasMeasurmentType::countMarker), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(screen->sheetContent(), PhoneSheetContent::toolPanel);
+  QWidget *focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_FALSE(screen->header()->isAncestorOf(focused)) << focused->objectName().toStdString();
+  EXPECT_EQ(focused, screen->canvasWidget());
+}
+
 TEST_F(CanvasScreenMobileTest, AReplacedListIsGoneBeforeTheScreenClosesThePage) {
   auto screen = open();
   screen->sheet()->jumpTo(0.4);
