@@ -84,15 +84,16 @@ PlanPageExportPreview::PlanPageExportPreview(
   pagerLayout->addWidget(m_previous);
   pagerLayout->addWidget(m_pageText);
   pagerLayout->addWidget(m_next);
+  // A copy of the page goes: choosing it hands the preview new inputs, its page list among them.
   connect(m_previous, &QToolButton::clicked, this, [this] {
     const int index = currentIndex();
     if (index > 0)
-      m_onSelectPage(m_inputs.pages[index - 1]);
+      m_onSelectPage(ProjectPage(m_inputs.pages[index - 1]));
   });
   connect(m_next, &QToolButton::clicked, this, [this] {
     const int index = currentIndex();
     if (index >= 0 && index + 1 < static_cast<int>(m_inputs.pages.size()))
-      m_onSelectPage(m_inputs.pages[index + 1]);
+      m_onSelectPage(ProjectPage(m_inputs.pages[index + 1]));
   });
 
   m_updating =
