@@ -212,6 +212,30 @@ QString measurementIdOf(const Map &operation) {
   return id != nullptr && id->is_string() ? textValue(*id).trimmed() : QString();
 }
 
+Map withMeasurementOperations(const Map &serverMeasurements, const std::vector<Map> &operations) {
+  Map list = serverMeasurements.is_array() ? serverMeasurements : Map::array();
+  const auto idOf = [](const Map &measurement) {
+    const Map *uid = measurement.is_object() ? valueAt(measurement, "uid") : nullptr;
+    return uid != nullptr && uid->is_string() ? textValue(*uid).trimmed() : QString();
+  };
+  for (const Map &op : operations) {
+    const QString id = measurementIdOf(op);
+    if (id.isEmpty())
+      continue;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [&](const Map &measurement) { return idOf(measurement) == id; });
+    if (readText(op, "type") != "upsert") {
+      if (at != list.end())
+        list.erase(at);
+    } else if (at != list.end()) {
+      *at = op["measurement"];
+    } else {
+      list.push_back(op["measurement"]);
+    }
+  }
+  return list;
+}
+
 std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued,
                                                   const std::vector<Map> &incoming) {
   std::vector<Map> merged = queued;

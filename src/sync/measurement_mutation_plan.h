@@ -47,6 +47,11 @@ std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued
 std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
                                              const Map &serverMeasurements);
 
+// A page document's "measurements" value with `operations` laid over it, as the server holds
+// it once they are applied: an upsert takes the place of the measurement of its id, or comes
+// last; a delete takes its id out. Elements that are not maps stay where they are.
+Map withMeasurementOperations(const Map &serverMeasurements, const std::vector<Map> &operations);
+
 // The measurement id an operation is about, trimmed; empty when it names none.
 QString measurementIdOf(const Map &operation);
 

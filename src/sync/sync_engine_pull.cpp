@@ -7,6 +7,7 @@
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
+#include "sync/measurement_mutation_plan.h"
 #include "sync/preferences_recovery.h"
 #include "sync/sync_engine_handlers.h"
 #include "sync/sync_log.h"
@@ -94,6 +95,25 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
   incoming.pendingBaseVersion = local.pendingBaseVersion;
   if (local.syncState == SyncState::pending)
     incoming.syncState = SyncState::pending;
+}
+
+// An incoming page document with this device's measurement edits that still wait in the outbox
+// laid over its list: they were stored here and stay shown until they are sent.
+void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &data) {
+  const auto task = db.outboxTaskEntitys().getByKey("updateMeasurements:" + pageId);
+  if (!task ||
+      (task->status != OutboxTaskStatus::pending && task->status != OutboxTaskStatus::processing))
+    return;
+  const Map payload = task->payloadMap();
+  const Map *operations = valueAt(payload, "operations");
+  if (operations == nullptr || !operations->is_array())
+    return;
+  const Map *current = valueAt(data, "measurements");
+  Map measurements =
+      withMeasurementOperations(current != nullptr ? *current : Map::array(),
+                                std::vector<Map>(operations->begin(), operations->end()));
+  data["measurementsCount"] = measurements.size();
+  data["measurements"] = std::move(measurements);
 }
 
 // A project the pull brings in while no local row holds it, though unsent edits of it wait (a
@@ -566,6 +586,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
     }
     return;
   }
+  keepQueuedMeasurementEdits(m_db, id, data);
   std::optional<PageEntity> incoming = incomingPage(std::move(data), system, item.version);
   if (!incoming) {
     qCDebug(lcSync).noquote() << prefix + "skip unreadable page=" + id;
@@ -659,6 +680,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
         if (!data.contains("isDeleted") || data["isDeleted"].is_null())
           data["isDeleted"] = false;
         const int64_t version = readTruncatedInt(data, "version");
+        keepQueuedMeasurementEdits(m_db, doc.id, data);
         std::optional<PageEntity> row = incomingPage(std::move(data), system, version);
         if (!row) {
           qCDebug(lcSync).noquote() << prefix + "skip unreadable page=" + doc.id;

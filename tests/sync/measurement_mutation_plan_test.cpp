@@ -181,6 +181,29 @@ TEST(MeasurementMutationPlanTest, RebaseTakesTheServersVersions) {
                                       "delete D base none"}));
 }
 
+TEST(MeasurementMutationPlanTest, OperationsLaidOverAPagesListLeaveItAsTheServerWill) {
+  const Map page = parseMap(R"([{"uid": "A", "label": "a"}, 5, {"uid": "B", "label": "b"}])");
+  const struct {
+    const char *name;
+    Map measurements;
+    std::vector<Map> operations;
+    std::vector<std::string> labels; // of the map elements, in order
+  } cases[] = {
+      {"an upsert in its place", page, {upsert("A", 1, "a2")}, {"a2", "b"}},
+      {"a new one last", page, {upsert("C", std::nullopt, "c")}, {"a", "b", "c"}},
+      {"a delete, and one of no such id", page, {remove("B", 1), remove("Z", 1)}, {"a"}},
+      {"an operation naming none", page, {parseMap(R"({"type": "upsert"})")}, {"a", "b"}},
+      {"no list yet", Map(nullptr), {upsert("C", std::nullopt, "c")}, {"c"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> labels;
+    for (const Map &m : withMeasurementOperations(c.measurements, c.operations))
+      if (m.is_object())
+        labels.push_back(m["label"].get<std::string>());
+    EXPECT_EQ(labels, c.labels) << c.name;
+  }
+}
+
 QCoro::Task<int> step(std::vector<std::string> *log, std::string name, bool fail) {
   log->push_back(name + " start");
   QTimer timer;

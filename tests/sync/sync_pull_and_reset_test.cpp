@@ -183,6 +183,44 @@ TEST_F(SyncPullTest, AnOlderPageSnapshotNeverReplacesANewerLocalRow) {
   EXPECT_EQ(stored->serverVersion, page.serverVersion);
 }
 
+// Measurement edits made here and still waiting in the outbox (an add and a delete, the app
+// closed before they were sent) stay on their page when a pull brings it as the cloud holds it
+// now, with another device's measurement; the task goes out as it was.
+TEST_F(SyncPullTest, QueuedMeasurementEditsStayOnTheirPageThroughAPull) {
+  addProject("p1");
+  addPage("p1", "g1");
+  auto other = device("b");
+  signIn(*other);
+  const Map elsewhere{{"uid", "m9"}, {"label", "From the desk"}, {"fileId", "g1"}};
+  const Map gone{{"uid", "m2"}, {"label", "Gone here"}, {"fileId", "g1"}};
+  runTask(other->documents().set(FirebasePaths::fileDoc(uid, "p1", "g1"),
+                                 {{"measurements", Map::array({gone, elsewhere})}}, true));
+  const Map deleted{{"type", "delete"}, {"measurementUid", "m2"}, {"baseVersion", nullptr}};
+  const Map operations = Map::array({measurementOp("m1", "Here"), deleted});
+  queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
+        Map{{"operations", operations}});
+  db->writeTxn([&] {
+    PageEntity page = db->pageEntitys().getByKey("g1").value();
+    page.measurements = {test::sampleMeasurementEmb("m1")};
+    page.measurementsCount = 1;
+    page.syncState = SyncState::pending;
+    db->pageEntitys().put(page);
+  });
+
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced);
+    runTask(engine->fetchPageDeltas("p1", forced));
+    const PageEntity stored = db->pageEntitys().getByKey("g1").value();
+    std::vector<QString> uids;
+    for (const MeasurementEmb &m : stored.measurements.items())
+      uids.push_back(m.uid);
+    EXPECT_EQ(uids, (std::vector<QString>{"m9", "m1"}));
+    EXPECT_EQ(stored.measurementsCount, 2);
+    EXPECT_EQ(stored.syncState, SyncState::pending);
+    EXPECT_EQ(task("updateMeasurements:g1").payloadMap()["operations"], operations);
+  }
+}
+
 // A server whose page feed leaves out one project's pages, as an older one may.
 class FeedWithoutPagesOf : public VersionedSyncApi {
 public:

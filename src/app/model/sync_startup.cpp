@@ -30,19 +30,25 @@ public:
   }
 
   QCoro::Task<bool> cloudAnswers() override {
+    if (m_stopped)
+      co_return false;
     const bool answers = co_await m_probe.answers();
     if (answers)
       m_service.noteCloudAnswered();
     co_return answers;
   }
 
-  // Ends both probes: whoever waits on either hears at once.
+  // Ends both probes, and answers offline from then on: whoever waits on either hears at once,
+  // and a save that asks later writes locally at once rather than waiting on a new probe.
   void abortProbes() {
+    m_stopped = true;
     m_probe.abort();
     m_service.endProbe();
   }
 
   QCoro::Task<bool> isOnline() override {
+    if (m_stopped)
+      co_return false;
     bool online = false;
     try {
       online = co_await m_service.isOnline();
@@ -60,6 +66,7 @@ private:
   ConnectivityService &m_service;
   CloudAnswerProbe m_probe;
   std::optional<bool> m_last;
+  bool m_stopped = false;
 };
 
 AppSyncStartup::AppSyncStartup(AppSyncServices services, QObject *parent)

@@ -62,7 +62,8 @@ public:
   QCoro::Task<void> start() override;
   void setAppVisibility(bool visible) override;
   // Ends sync work: work under way writes nothing more and its requests are aborted, their
-  // waiters resuming at once. Called at shutdown while everything they report to still exists.
+  // waiters resuming at once; the connectivity answers offline from then on. Called at shutdown
+  // while everything they report to still exists.
   void stop();
 
   // Why the local database cannot be used: its opening failed, or a read found damage. None

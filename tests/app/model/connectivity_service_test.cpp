@@ -1,9 +1,14 @@
 #include "app/model/cloud_answer_probe.h"
 #include "app/model/connectivity_service.h"
+#include "app/model/sync_startup.h"
 #include "cloud_fixture.h"
+#include "storage/local_database_provider.h"
 #include "support/virtual_time.h"
+#include "sync/connectivity_check.h"
 
 #include <QCoro/QCoroTask>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +150,26 @@ TEST_F(ConnectivityServiceTest, AnEndedProbeAnswersOfflineAndKeepsNothing) {
   EXPECT_EQ(next, true);
   service.endProbe(); // none running: nothing to end
   EXPECT_EQ(ask(), true);
+}
+
+QCoro::Task<void> recordCheck(ConnectivityCheck &check, std::optional<bool> &answer) {
+  answer = co_await check.isOnline();
+}
+
+// Once sync stopped for the shutdown, what it and the saves ask is answered offline at once,
+// without a lookup the shutdown would cut short: a save asking then is written locally.
+TEST_F(ConnectivityServiceTest, AStoppedSyncHearsOfflineAtOnceWithoutALookup) {
+  test::CloudHarness cloud;
+  const auto app = cloud.device("a");
+  QTemporaryDir dir;
+  LocalDatabaseProvider database([path = dir.path()] { return path; });
+  QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+  AppSyncStartup sync({database, *app, service, settings, dir.filePath("parked")});
+  sync.stop();
+  std::optional<bool> answer;
+  auto task = recordCheck(sync.connectivity(), answer);
+  EXPECT_EQ(answer, false);
+  EXPECT_TRUE(resolver.asked.empty());
 }
 
 // A change of the platform's reachability drops the kept answer, going offline included, and
