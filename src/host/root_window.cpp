@@ -23,11 +23,8 @@
 #include "app/ui/screen_registry.h"
 #include "app/ui/snackbar_host.h"
 #include "canvas/model/canvas_editor_handlers.h"
-#include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_scope.h"
 #include "cloud/cloud_app.h"
-#include "projects/model/project_local_controller.h"
-#include "projects/model/projects_session.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -137,19 +134,10 @@ CanvasSession *RootWindow::canvasSession() const {
   return canvas ? canvas->session() : nullptr;
 }
 
-bool RootWindow::savesRunning() const {
-  const AppContainer *user = m_container.userScope();
-  const auto *projects = user ? user->find<ProjectsScope>() : nullptr;
-  const ProjectsSession *session = projects ? projects->session() : nullptr;
-  return session && session->controller().savesRunning();
-}
-
 bool RootWindow::closeWouldDropDrawing() const {
-  const CanvasSession *session = canvasSession();
-  if (!session)
-    return false;
   // An editor whose save has started is finished by the close, not dropped.
-  return isShapeInProgress(session->canvas().state()) || (session->isBusy() && !savesRunning());
+  const CanvasSession *session = canvasSession();
+  return session && session->holdsUnsavedWork();
 }
 
 void RootWindow::closeEvent(QCloseEvent *event) {

@@ -51,8 +51,6 @@ protected:
 private:
   // The signed-in user's canvas; null while nobody is signed in.
   CanvasSession *canvasSession() const;
-  // A save through the open-project controller has started and not ended.
-  bool savesRunning() const;
   // A shape is being drawn, or an editor is open with a save not started.
   bool closeWouldDropDrawing() const;
   void consumePendingRoute(const std::optional<QString> &route);

@@ -2,6 +2,7 @@
 // takes every following click as a corner, however the menu entry was chosen; Undo and Redo
 // follow the tool that is active on the desktop's keys and the touch header alike.
 #include "real_app.h"
+#include "sidebar_row_menu.h"
 #include "warehouse_project.h"
 
 #include "app/model/app_container.h"
@@ -135,78 +136,6 @@ CanvasSession &sessionIn(RealApp &app) {
 }
 
 // --- Sub-areas started from a row's menu -------------------------------------------------------
-
-enum class Choice { pointer, keyboard, accessible };
-
-// The row of `uid` in the desktop sidebar, laid out; null when it does not show.
-MeasurementListItem *rowOf(CanvasScreenDesktop &screen, const QString &uid) {
-  MeasurementListItem *row = nullptr;
-  RealApp::pumpUntil([&] {
-    row = nullptr;
-    for (auto *item : screen.sidebar()->findChildren<MeasurementListItem *>())
-      if (item->isVisible() && item->measurement().uid == uid && item->menuButton() &&
-          item->menuButton()->isVisible())
-        row = item;
-    return row != nullptr;
-  });
-  return row;
-}
-
-QAction *entryOf(QMenu &menu, const QString &label) {
-  for (QAction *action : menu.actions())
-    if (action->text() == label)
-      return action;
-  return nullptr;
-}
-
-// Chooses `label` in the menu of `row` as a user would by `choice`: the pointer clicks "…" and
-// the entry; the keyboard focuses "…", opens it with Space, walks down to the entry and presses
-// Return; a screen reader presses "…" and then the entry by their accessible actions.
-void chooseFromRowMenu(MeasurementListItem &row, const QString &label, Choice choice) {
-  MoreMenuButton &button = *row.menuButton();
-  // The rows above grow with their parts: scrolled to, as the user would.
-  for (QWidget *up = row.parentWidget(); up; up = up->parentWidget())
-    if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-      scroll->ensureWidgetVisible(&button);
-      break;
-    }
-  QMenu &menu = *button.entries();
-  QAction *entry = entryOf(menu, label);
-  ASSERT_NE(entry, nullptr) << label.toStdString();
-  switch (choice) {
-  case Choice::pointer:
-    RealApp::click(&button);
-    ASSERT_TRUE(RealApp::pumpUntil([&] { return menu.isVisible(); }));
-    RealApp::click(&menu, menu.actionGeometry(entry).center());
-    break;
-  case Choice::keyboard:
-    button.window()->activateWindow();
-    button.setFocus(Qt::TabFocusReason);
-    QTest::keyClick(&button, Qt::Key_Space);
-    ASSERT_TRUE(RealApp::pumpUntil([&] { return menu.isVisible(); }));
-    for (int step = 0; step < menu.actions().size() && menu.activeAction() != entry; ++step)
-      QTest::keyClick(&menu, Qt::Key_Down);
-    ASSERT_EQ(menu.activeAction(), entry);
-    QTest::keyClick(&menu, Qt::Key_Return);
-    break;
-  case Choice::accessible: {
-    QAccessibleInterface *opener = QAccessible::queryAccessibleInterface(&button);
-    ASSERT_NE(opener, nullptr);
-    ASSERT_NE(opener->actionInterface(), nullptr);
-    opener->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(RealApp::pumpUntil([&] { return menu.isVisible(); }));
-    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&menu);
-    QAccessibleInterface *item = nullptr;
-    for (int i = 0; list && i < list->childCount(); ++i)
-      if (list->child(i)->text(QAccessible::Name) == label)
-        item = list->child(i);
-    ASSERT_NE(item, nullptr) << label.toStdString();
-    ASSERT_NE(item->actionInterface(), nullptr);
-    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    break;
-  }
-  }
-}
 
 // Six 20 × 10 ft areas, one for each entry and way of choosing it; a removed 10 × 5 ft rectangle
 // lies inside its area, an added one below it, apart from it. All lie clear of the tool panel

@@ -531,14 +531,24 @@ void CanvasDrawing::finalizeCount() {
     *match = match->copyWith({.pointCount = counter.pointCount, .points = counter.points});
   else
     counters.push_back(counter);
-  m_canvas.updateState({.allCounterMarkers = std::move(counters),
-                        .mode = CanvasMeasurmentType::idle,
-                        .clearInProgressCounterMeasurement = true});
+  m_canvas.updateState(
+      {.allCounterMarkers = std::move(counters), .mode = CanvasMeasurmentType::idle});
+  dropCountDraft();
   if (!existing)
     addMeasurement(counter);
   else if (m_canvas.m_pageMeasurements)
     m_canvas.detach(m_canvas.m_pageMeasurements->updateMeasurement(counter),
                     QStringLiteral("[countMarker] update failed: "));
+}
+
+// The editing measurement follows the count draft while dots are placed; both go together.
+void CanvasDrawing::dropCountDraft() {
+  const auto &draft = m_state.inProgressCounterMeasurement;
+  const auto &editing = m_providers.editingMeasurement.value();
+  if (draft && editing && editing->measurementType == CanvasMeasurmentType::countMarker &&
+      editing->uid == draft->uid)
+    m_providers.editingMeasurement.set(std::nullopt);
+  m_canvas.updateState({.clearInProgressCounterMeasurement = true});
 }
 
 void CanvasDrawing::resumeCountMarkerMode(const CanvasMeasurement &counter) {
@@ -633,9 +643,14 @@ void CanvasDrawing::replaceDraftWith(const CanvasMeasurement &saved) {
   case CanvasMeasurmentType::areaMeasurement:
     m_canvas.updateState({.allAreaLines = withSaved(m_state.allAreaLines, saved)});
     break;
-  case CanvasMeasurmentType::countMarker:
-    m_canvas.updateState({.allCounterMarkers = withSaved(m_state.allCounterMarkers, saved)});
+  case CanvasMeasurmentType::countMarker: {
+    // The count draft ends with its save: the next count starts empty, in a colour of its own.
+    const auto &draft = m_state.inProgressCounterMeasurement;
+    const bool ended = draft && (draft->uid.isEmpty() || draft->uid == saved.uid);
+    m_canvas.updateState({.allCounterMarkers = withSaved(m_state.allCounterMarkers, saved),
+                          .clearInProgressCounterMeasurement = ended});
     break;
+  }
   case CanvasMeasurmentType::note:
     m_canvas.updateState({.allNotes = withSaved(m_state.allNotes, saved)});
     break;
@@ -720,7 +735,7 @@ void CanvasDrawing::cancelCurrentDrawing() {
                           .clearArcDraft = true});
     break;
   case CanvasMeasurmentType::countMarker:
-    m_canvas.updateState({.clearInProgressCounterMeasurement = true});
+    dropCountDraft();
     break;
   default:
     break;

@@ -62,6 +62,7 @@ private:
   void addCountDot(QPointF point);
   QCoro::Task<void> addAndKeep(CanvasMeasurement measurement);
   void finalizeCount();
+  void dropCountDraft();
   void draftArea();
   // The extra run drawn so far joined to its parent, the tool left idle; none, with the extra
   // dropped, when the parent is gone.

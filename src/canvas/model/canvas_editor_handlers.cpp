@@ -8,6 +8,17 @@
 
 namespace tavrin {
 
+namespace {
+
+// A note drafted on the canvas is also the measurement being edited; it ends with its editor.
+void dropNoteDraft(CanvasProviders &providers, const CanvasMeasurement &note) {
+  const auto &editing = providers.editingMeasurement.value();
+  if (editing && editing->measurementType == CanvasMeasurmentType::note && editing->uid == note.uid)
+    providers.editingMeasurement.set(std::nullopt);
+}
+
+} // namespace
+
 CanvasEditorHandlers::CanvasEditorHandlers(CanvasSession &session) : m_session(session) {
   m_tasks.within(session.tasks());
 }
@@ -22,6 +33,7 @@ QCoro::Task<void> CanvasEditorHandlers::saveLabelEditor() {
   const auto session = m_session.providers().measurementLabelEditor.value();
   if (!session)
     co_return;
+  const EditorWriteRun write(m_session.providers(), &EditorWrites::label);
   co_await m_tasks.guard(m_session.pageMeasurements().updateMeasurement(session->draft));
   m_session.providers().measurementLabelEditor.set(std::nullopt);
   m_session.canvas().clearDraggingPointData();
@@ -46,20 +58,24 @@ QCoro::Task<void> CanvasEditorHandlers::saveNoteEditor() {
   // newer screen may show the page); only a screen still there closes its editor.
   CanvasSession &canvas = m_session;
   const TaskScope::Lifetime screen = m_tasks.lifetime();
+  const EditorWriteRun write(canvas.providers(), &EditorWrites::note);
   CanvasMeasurement saved = session->draft;
   if (session->isNew || saved.uid.isEmpty())
     saved = co_await canvas.tasks().guard(canvas.pageMeasurements().addMeasurement(saved));
   else
     co_await canvas.tasks().guard(canvas.pageMeasurements().updateMeasurement(saved));
   canvas.canvas().replaceNoteDraftWithSaved(saved);
+  dropNoteDraft(canvas.providers(), session->draft);
   if (!screen.ended())
     canvas.providers().measurementNoteEditor.set(std::nullopt);
 }
 
 void CanvasEditorHandlers::cancelNoteEditor() {
   auto &editor = m_session.providers().measurementNoteEditor;
-  if (const auto open = editor.value())
+  if (const auto open = editor.value()) {
     m_session.canvas().restoreNoteEditorSession(*open);
+    dropNoteDraft(m_session.providers(), open->draft);
+  }
   editor.set(std::nullopt);
 }
 
@@ -71,7 +87,9 @@ QCoro::Task<void> CanvasEditorHandlers::deleteNoteEditor() {
     cancelNoteEditor();
     co_return;
   }
+  const EditorWriteRun write(m_session.providers(), &EditorWrites::note);
   co_await m_tasks.guard(m_session.pageMeasurements().removeMeasurement(session->draft.uid));
+  dropNoteDraft(m_session.providers(), session->draft);
   m_session.providers().measurementNoteEditor.set(std::nullopt);
   m_session.canvas().clearDraggingPointData();
 }

@@ -8,6 +8,7 @@
 #include "domain/project_page.h"
 #include "projects/model/open_page.h"
 #include "support/state_holder.h"
+#include "support/task_scope.h"
 
 #include <QString>
 
@@ -44,6 +45,15 @@ struct MeasurementLabelEditorSession {
   bool operator==(const MeasurementLabelEditorSession &) const = default;
 };
 
+// The writes of each editor under way: its Save (a note's Delete too) pressed and not yet ended.
+// What such an editor holds is on its way to the page.
+struct EditorWrites {
+  int measurement = 0; // the save panel
+  int label = 0;
+  int note = 0;
+  bool operator==(const EditorWrites &) const = default;
+};
+
 // The holders live as long as the container; nothing here resets them.
 struct CanvasProviders {
   // `open` is the projects feature's and outlives these.
@@ -63,6 +73,23 @@ struct CanvasProviders {
   StateHolder<std::set<QString>> collapsedMeasurementBreakdowns;
   StateHolder<CalculatorMode> calculatorMode{CalculatorMode::pricing};
   StateHolder<bool> canvasSidebarCollapsed{false};
+  StateHolder<EditorWrites> editorWrites;
+  // Ends with the holders: a write that may end after them asks it first.
+  TaskScope lifetime; // last
+};
+
+// Counts one write of an editor for as long as it lives (or the holders do).
+class EditorWriteRun {
+public:
+  EditorWriteRun(CanvasProviders &providers, int EditorWrites::*editor);
+  ~EditorWriteRun();
+  EditorWriteRun(const EditorWriteRun &) = delete;
+  EditorWriteRun &operator=(const EditorWriteRun &) = delete;
+
+private:
+  CanvasProviders &m_providers;
+  int EditorWrites::*m_editor;
+  TaskScope::Lifetime m_holders;
 };
 
 } // namespace tavrin

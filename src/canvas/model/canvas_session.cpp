@@ -8,15 +8,32 @@
 
 namespace tavrin {
 
+namespace {
+
+// Points of a line or an area are placed, or a count is being placed.
 bool isShapeInProgress(const CanvasState &state) {
   return !state.currentLinePoints.empty() || !state.currentAreaPoints.empty() ||
          state.inProgressCounterMeasurement.has_value();
 }
 
+} // namespace
+
 bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers) {
   return isShapeInProgress(state) || providers.editingMeasurement.value().has_value() ||
          providers.measurementLabelEditor.value().has_value() ||
          providers.measurementNoteEditor.value().has_value();
+}
+
+bool holdsUnsavedWork(const CanvasState &state, const CanvasProviders &providers) {
+  const EditorWrites &writes = providers.editorWrites.value();
+  const auto &count = state.inProgressCounterMeasurement;
+  const bool placingDots =
+      state.mode == CanvasMeasurmentType::countMarker && count && !count->points.empty();
+  const bool panelOpen = providers.draggableSheetMode.value() == MeasurementSheetMode::editing;
+  return !state.currentLinePoints.empty() || !state.currentAreaPoints.empty() || placingDots ||
+         (panelOpen && writes.measurement == 0) ||
+         (providers.measurementLabelEditor.value() && writes.label == 0) ||
+         (providers.measurementNoteEditor.value() && writes.note == 0);
 }
 
 CanvasSession::CanvasSession(CanvasSessionServices services)
@@ -72,6 +89,10 @@ void CanvasSession::applyProjectMeasurements(const std::vector<CanvasMeasurement
 void CanvasSession::clearCanvas() { m_canvas->clearCanvas(); }
 
 bool CanvasSession::isBusy() const { return isCanvasBusy(m_canvas->state(), m_services.providers); }
+
+bool CanvasSession::holdsUnsavedWork() const {
+  return tavrin::holdsUnsavedWork(m_canvas->state(), m_services.providers);
+}
 
 void CanvasSession::dropEntriesForPage(const QString &pageId) {
   m_history->dropEntriesForPage(pageId);

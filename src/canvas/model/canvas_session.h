@@ -86,6 +86,8 @@ public:
   void clearCanvas() override;
   // A shape is being drawn or a count placed, or a measurement, label or note editor is open.
   bool isBusy() const override;
+  // What a close would drop (see holdsUnsavedWork).
+  bool holdsUnsavedWork() const;
   void dropEntriesForPage(const QString &pageId) override;
   QCoro::Task<void> clearMeasurementsFromOutside(ProjectPage page) override;
 
@@ -105,10 +107,11 @@ private:
   TaskScope m_tasks; // last: it ends first
 };
 
-// Points of a line or an area are placed, or a count is being placed.
-bool isShapeInProgress(const CanvasState &state);
 // The busy rule of the open page's canvas, as CanvasSession answers it: a shape in progress, or
 // a measurement, label or note editor open.
 bool isCanvasBusy(const CanvasState &state, const CanvasProviders &providers);
+// Something unsaved is being drawn or edited: points of a line or an area placed, dots of a count
+// being placed, or the save panel, a label or a note editor open without its write under way.
+bool holdsUnsavedWork(const CanvasState &state, const CanvasProviders &providers);
 
 } // namespace tavrin

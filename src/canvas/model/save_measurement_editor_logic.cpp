@@ -443,6 +443,7 @@ QCoro::Task<void> SaveMeasurementEditorLogic::saveMeasurement() {
   };
   m_saving = true;
   emit changed();
+  const EditorWriteRun write(services.providers, &EditorWrites::measurement);
   qCDebug(lcEditor).noquote() << "[_save] start – _uid='" + m_uid + "'";
   try {
     const auto source = saveSource();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -143,6 +145,35 @@ TEST(SaveMeasurementEditor, ANewAreaKeepsItsStepsAndNameThroughThePreviews) {
   EXPECT_FALSE(rig.providers.editingMeasurement.value());
   EXPECT_EQ(rig.providers.draggableSheetMode.value(), MeasurementSheetMode::viewing);
   EXPECT_FALSE(editor->isSaving());
+}
+
+// Counts drawn and saved one after another on one page, as Done and Save leave them.
+TEST(SaveMeasurementEditor, EachCountSavedInARowCountsOnlyItsOwnDots) {
+  EditorRig rig({});
+  double x = 0;
+  for (const int dots : {2, 2, 1}) {
+    SCOPED_TRACE(dots);
+    rig.canvas.setMode(CanvasMeasurmentType::countMarker);
+    EXPECT_FALSE(rig.canvas.state().inProgressCounterMeasurement) << "a count starts empty";
+    for (int i = 0; i < dots; ++i)
+      rig.canvas.addPointAt({x += 50, 100});
+    const auto draft = rig.canvas.finalizeCurrentShapeAsDraft();
+    rig.providers.editingMeasurement.set(draft);
+    auto editor = rig.editor(CanvasMeasurmentType::countMarker, draft);
+    runTask(editor->saveMeasurement());
+    EXPECT_FALSE(rig.canvas.state().inProgressCounterMeasurement);
+  }
+  const auto &stored = rig.providers.activePage.value()->measurements;
+  ASSERT_EQ(stored.size(), 3u);
+  std::vector<int> counted;
+  std::set<QRgb> colours;
+  for (const auto &count : stored) {
+    counted.push_back(int(count.points.size()));
+    colours.insert(count.outlineColor->rgba());
+  }
+  EXPECT_EQ(counted, (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ(colours.size(), 3u) << "each count has a colour of its own";
+  EXPECT_EQ(rig.canvas.state().allCounterMarkers.size(), 3u);
 }
 
 TEST(SaveMeasurementEditor, AnotherMeasurementReloadsTheForm) {
