@@ -172,12 +172,14 @@ QCoro::Task<void> FileProcessingNotifier::loadFileFromDocument(ProjectPage page)
                                                             : processImage(page, bytes.bytes));
     if (load != m_latestLoad)
       co_return; // superseded: the download stays cached, the newer load publishes
-    m_providers.isInitialTransformed.set(false);
     if (!picture.error.isEmpty()) {
+      m_providers.isInitialTransformed.set(false);
       publishFailure(page.uid, picture.error);
       co_return;
     }
     publishPicture(page, picture);
+    // Once the new picture is there: the view fits this page, not the one shown before it.
+    m_providers.isInitialTransformed.set(false);
     qCInfo(lcCanvas).noquote() << QStringLiteral("[Canvas] Loaded OK (from=") + bytes.source +
                                       QStringLiteral(", ext=") + bytes.extension + ')';
   } catch (const OwnerGone &) {

@@ -81,6 +81,20 @@ TEST_F(CanvasWidgetTest, FitsThePageOnceItsPictureIsThere) {
   EXPECT_NEAR(topLeft.y() + bottomRight.y(), 700, 0.5);
 }
 
+// A page of another size opened after the first (an image after a plan sheet, as the sidebar
+// switches them) is fitted as it is, not as the page before it was.
+TEST_F(CanvasWidgetTest, APageOpenedNextIsFittedToItsOwnSize) {
+  ProjectPage next = planPage("g2", {});
+  next.localPath = QDir(TAVRIN_PLANS_DIR).filePath("plan-page.tif"); // 720 × 480
+  runTask(session.openPage(Project{}, next, {}, {}));
+  ASSERT_TRUE(waitUntil([&] { return providers.isInitialTransformed.value(); }));
+  const QPointF topLeft = view().map(QPointF(200, 200));
+  const QPointF bottomRight = view().map(QPointF(920, 680));
+  EXPECT_NEAR(topLeft.x(), 0, 0.5);
+  EXPECT_NEAR(bottomRight.x(), 1000, 0.5);
+  EXPECT_NEAR(topLeft.y() + bottomRight.y(), 700, 0.5);
+}
+
 TEST_F(CanvasWidgetTest, WheelZoomsAboutThePointerWithinTheBounds) {
   const QPointF pointer(250, 400);
   const QPointF under = view().inverted().map(pointer);
