@@ -275,14 +275,16 @@ void CanvasScreenDesktop::placeChildren() {
   stackChildren();
 }
 
-// Bottom up: the dots, the canvas, the tool bar, the chip, the panel. A raise repaints what it
-// raises, so the order is mended only when it is off (not on every drag step).
+// Bottom up: the dots, the canvas, the tool bar, the chip, the panel, the canvas's Done menu. A
+// raise repaints what it raises, so the order is mended only when it is off (not on every drag
+// step).
 void CanvasScreenDesktop::stackChildren() {
   const QObjectList &order = m_area->children();
+  QWidget *menu = m_canvas ? m_canvas->doneMenu() : nullptr;
   qsizetype below = -1;
   bool ordered = true;
   for (QWidget *child : {m_dots, static_cast<QWidget *>(m_canvas), m_toolbar,
-                         static_cast<QWidget *>(m_chip), m_panel.data()}) {
+                         static_cast<QWidget *>(m_chip), m_panel.data(), menu}) {
     if (!child)
       continue;
     const qsizetype at = order.indexOf(child);
@@ -291,7 +293,7 @@ void CanvasScreenDesktop::stackChildren() {
   }
   if (ordered)
     return;
-  for (QWidget *child : {m_toolbar, static_cast<QWidget *>(m_chip), m_panel.data()})
+  for (QWidget *child : {m_toolbar, static_cast<QWidget *>(m_chip), m_panel.data(), menu})
     if (child)
       child->raise();
 }

@@ -96,8 +96,8 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
                                          QWidget *parent)
     : QWidget(parent), m_session(session), m_preferences(preferences),
       m_canvas(new InteractiveCanvas(session, preferences, Clock::system(), this)),
-      m_overlay(new CanvasOverlay(*this, session, preferences)), m_menu(new QFrame(this)),
-      m_done(new QPushButton("Done", m_menu)) {
+      m_overlay(new CanvasOverlay(*this, session, preferences)),
+      m_menu(new QFrame(parent ? parent : this)), m_done(new QPushButton("Done", m_menu)) {
   setObjectName("canvasWidgetDesktop");
   setAccessibleName("Canvas");
   setFocusPolicy(Qt::StrongFocus);
@@ -143,7 +143,10 @@ CanvasWidgetDesktop::CanvasWidgetDesktop(CanvasSession &session,
   updatePanFlag();
 }
 
-CanvasWidgetDesktop::~CanvasWidgetDesktop() = default;
+CanvasWidgetDesktop::~CanvasWidgetDesktop() {
+  if (m_menu && m_menu->parent() != this)
+    delete m_menu;
+}
 
 QPointF CanvasWidgetDesktop::crosshairPosition() const {
   const auto &screen = m_session.canvas().state().crosshairScreenPosition;
@@ -298,7 +301,8 @@ void CanvasWidgetDesktop::panBy(QPointF screenDelta) {
 void CanvasWidgetDesktop::openMenu(QPointF anchor) {
   m_menuAnchor = anchor;
   m_hold.menuOpen = true;
-  m_menu->setGeometry(doneMenuRect(anchor, QSizeF(size())).toRect());
+  const QRect placed = doneMenuRect(anchor, QSizeF(size())).toRect();
+  m_menu->setGeometry(QRect(mapTo(m_menu->parentWidget(), placed.topLeft()), placed.size()));
   m_done->setEnabled(canShowDone(m_session.canvas().state()));
   m_menu->show();
   m_menu->raise();

@@ -29,6 +29,8 @@ public:
 
   InteractiveCanvas *canvas() const { return m_canvas; }
   bool isDoneMenuOpen() const { return m_menuAnchor.has_value(); }
+  // A child of the widget's parent (the canvas area), where it can stack above the panels and
+  // the tool bar over the canvas; it goes with this widget.
   QFrame *doneMenu() const { return m_menu; }
   bool showsMagnifier() const { return m_showMagnifier; }
   // Where the crosshair is drawn: the state's screen position, else the centre, kept inside.
@@ -57,7 +59,7 @@ private:
   const PreferencesLocalNotifier *m_preferences;
   InteractiveCanvas *m_canvas;
   CanvasOverlay *m_overlay;
-  QFrame *m_menu;
+  QPointer<QFrame> m_menu;
   QPushButton *m_done;
   PointerHold m_hold;
   std::optional<QPointF> m_secondaryDownAt; // global position

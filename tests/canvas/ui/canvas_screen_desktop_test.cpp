@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,69 @@ TEST_F(CanvasScreenTest, OnlyTheLastScreenClosesThePage) {
   EXPECT_EQ(providers.activePage.value()->uid, "g1");
   newer.reset();
   EXPECT_FALSE(providers.activePage.value().has_value());
+}
+
+// The right-click Done/Close menu opened beside the tool panel or over the bottom tool bar shows
+// above them, and each entry takes the click that lands on it there.
+TEST_F(CanvasScreenTest, TheDoneMenuOpensAboveThePanelAndTheToolBarAndEachEntryWorksThere) {
+  auto screen = make();
+  screen->resize(1280, 820);
+  screen->show();
+  waitForThePage();
+  CanvasLocalNotifier &canvas = scope->session()->canvas();
+  QWidget *view = screen->canvasWidget()->canvas();
+  const auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                           Qt::MouseButtons held) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  // Where a press at `at` (screen coordinates) lands: the topmost widget there.
+  const auto pressAt = [&](QPoint at) {
+    QWidget *hit = screen->childAt(at);
+    EXPECT_NE(hit, nullptr);
+    if (hit)
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(screen.get(), at));
+    return hit;
+  };
+  for (const bool nearPanel : {true, false}) {
+    for (const char *entry : {"canvasDoneButton", "canvasCloseButton"}) {
+      SCOPED_TRACE(std::string(nearPanel ? "beside the panel, " : "over the tool bar, ") + entry);
+      tool(*screen, CanvasMeasurmentType::countMarker)->click();
+      ASSERT_TRUE(pumpUntil([&] {
+        return screen->floatingPanelKind() == FloatingPanelKind::toolPanel &&
+               screen->floatingPanel()->isVisible();
+      }));
+      send(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::LeftButton);
+      send(QEvent::MouseButtonRelease, {300, 300}, Qt::LeftButton, Qt::NoButton);
+      ASSERT_TRUE(canvas.state().inProgressCounterMeasurement);
+      const QWidget *panel = screen->floatingPanel();
+      const QWidget *bar = screen->toolbar();
+      const QPoint anchor = view->mapFromGlobal(
+          nearPanel ? panel->mapToGlobal(QPoint(-60, panel->height() / 2))
+                    : bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() / 2)));
+      send(QEvent::MouseButtonPress, anchor, Qt::RightButton, Qt::RightButton);
+      send(QEvent::MouseButtonRelease, anchor, Qt::RightButton, Qt::NoButton);
+      ASSERT_TRUE(screen->canvasWidget()->isDoneMenuOpen());
+      QCoreApplication::processEvents();
+      auto *button = screen->canvasWidget()->doneMenu()->findChild<QPushButton *>(entry);
+      const QRect covered(button->mapTo(screen.get(), QPoint(0, 0)), button->size());
+      const QRect under(nearPanel ? panel->mapTo(screen.get(), QPoint(0, 0))
+                                  : bar->mapTo(screen.get(), QPoint(0, 0)),
+                        nearPanel ? panel->size() : bar->size());
+      const QRect overlap = covered & under;
+      ASSERT_FALSE(overlap.isEmpty()) << "the menu does not reach over what it should";
+      EXPECT_EQ(pressAt(overlap.center()), button);
+      ASSERT_TRUE(pumpUntil([&] { return !screen->canvasWidget()->isDoneMenuOpen(); }));
+      if (entry == std::string("canvasDoneButton")) {
+        EXPECT_EQ(providers.draggableSheetMode.value(), MeasurementSheetMode::editing);
+        screen->handlers().discard();
+      } else {
+        EXPECT_EQ(canvas.state().mode, CanvasMeasurmentType::idle);
+        EXPECT_FALSE(canvas.state().inProgressCounterMeasurement);
+      }
+      ASSERT_TRUE(pumpUntil([&] { return screen->floatingPanel() == nullptr; }));
+    }
+  }
 }
 
 using CanvasScreenLook = CanvasScreenTest;
