@@ -131,6 +131,23 @@ void SaveMeasurementForm::refresh() {
   rebuildParts();
 }
 
+// The same parts: the fields keep their text and focus, and the lines take the values the shape
+// has now (a vertex dragged meanwhile). False when a line comes or goes: the rows are built anew.
+bool SaveMeasurementForm::refreshPartLines(const MeasurementBreakdown &parts) {
+  const auto type = m_logic->type();
+  const auto system = m_logic->measurementSystem();
+  for (const auto &component : parts.components) {
+    const PartRow &row = m_partRows.at(component.partId);
+    const auto perimeter = partPerimeterLine(component, system);
+    if (perimeter.has_value() != (row.perimeter != nullptr))
+      return false;
+    row.value->setText(measurementComponentValue(component, type, system));
+    if (perimeter)
+      row.perimeter->setText(perimeter->text);
+  }
+  return true;
+}
+
 void SaveMeasurementForm::rebuildParts() {
   const auto parts = m_logic->parts();
   std::vector<QString> ids;
@@ -138,12 +155,13 @@ void SaveMeasurementForm::rebuildParts() {
     for (const auto &component : parts->components)
       ids.push_back(component.partId);
   std::vector<QString> shown;
-  for (const auto &[id, field] : m_partFields)
+  for (const auto &[id, row] : m_partRows)
     shown.push_back(id);
   std::sort(ids.begin(), ids.end());
-  if (ids == shown && m_parts->isVisibleTo(this) == parts.has_value())
-    return; // the same parts: keep the fields and their focus
-  m_partFields.clear();
+  if (ids == shown && m_parts->isVisibleTo(this) == parts.has_value() &&
+      (!parts || refreshPartLines(*parts)))
+    return;
+  m_partRows.clear();
   while (auto *item = m_partsLayout->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -168,16 +186,18 @@ void SaveMeasurementForm::rebuildParts() {
             [this, id = component.partId](const QString &text) { m_logic->setPartName(id, text); });
     layout->addWidget(field);
     auto *values = new QHBoxLayout;
-    values->addWidget(new QLabel(measurementComponentValue(component, type, shownSystem)));
+    auto *value = new QLabel(measurementComponentValue(component, type, shownSystem));
+    values->addWidget(value);
     values->addStretch();
+    QLabel *perimeterLine = nullptr;
     if (const auto perimeter = partPerimeterLine(component, shownSystem)) {
-      auto *line = new QLabel(perimeter->text);
-      followTextColor(line, &AppTheme::secondaryText);
-      values->addWidget(line);
+      perimeterLine = new QLabel(perimeter->text);
+      followTextColor(perimeterLine, &AppTheme::secondaryText);
+      values->addWidget(perimeterLine);
     }
     layout->addLayout(values);
     m_partsLayout->addWidget(row);
-    m_partFields[component.partId] = field;
+    m_partRows[component.partId] = {field, value, perimeterLine};
   }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -43,6 +44,7 @@ public:
 private:
   void refresh();
   void rebuildParts();
+  bool refreshPartLines(const MeasurementBreakdown &parts);
 
   SaveMeasurementEditorLogic::Services m_services;
   std::unique_ptr<SaveMeasurementEditorLogic> m_logic;
@@ -53,7 +55,13 @@ private:
   ColorSwatchButton *m_colorCircle = nullptr;
   QWidget *m_parts;
   QVBoxLayout *m_partsLayout;
-  std::map<QString, QLineEdit *> m_partFields;
+  // A part's name field and the lines of its value and perimeter (none when it has none).
+  struct PartRow {
+    QLineEdit *name;
+    QLabel *value;
+    QLabel *perimeter;
+  };
+  std::map<QString, PartRow> m_partRows;
   QHBoxLayout *m_buttons;
   PrimaryButton *m_save;
 };

@@ -6,7 +6,9 @@
 #include "canvas/ui/note_side_panel.h"
 #include "canvas/ui/save_measurement_side_panel_web.h"
 #include "canvas_fakes.h"
+#include "geometry/measurement_breakdown.h"
 #include "geometry/measurement_utils.h"
+#include "measurement_fixtures.h"
 #include "measurement_samples.h"
 #include "measurement_screenshots.h"
 #include "screen_checks.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -157,15 +160,23 @@ TEST(SaveMeasurementSidePanelWebLook, NewAndEditingScreens) {
   }
 }
 
-TEST(SaveMeasurementSidePanelWebLook, PartsScreen) {
+// A 200 × 100 room with a 40 × 40 bay added at its top right, as parts "m" and "b".
+CanvasMeasurement areaWithABay(std::optional<QString> bayName) {
   const std::vector<QPointF> room{{0, 0}, {200, 0}, {200, 100}, {0, 100}};
   const std::vector<QPointF> bay{{200, 0}, {240, 0}, {240, 40}, {200, 40}};
   auto area = panelArea();
-  area.parts = {
-      MeasurementPart::create({.points = room, .metric = 200, .id = QStringLiteral("m")}),
-      MeasurementPart::create({.points = bay, .relation = MeasurementRelation::add, .metric = 16,
-                               .id = QStringLiteral("b"), .name = "Bay window"})};
+  area.parts = {MeasurementPart::create({.points = room, .metric = 200, .id = QStringLiteral("m")}),
+                MeasurementPart::create({.points = bay,
+                                         .relation = MeasurementRelation::add,
+                                         .metric = 16,
+                                         .id = QStringLiteral("b"),
+                                         .name = std::move(bayName)})};
   area.area = 216;
+  return area;
+}
+
+TEST(SaveMeasurementSidePanelWebLook, PartsScreen) {
+  const auto area = areaWithABay("Bay window");
   ProjectPage page;
   page.uid = "P";
   page.projectUID = "p1";
@@ -185,6 +196,52 @@ TEST(SaveMeasurementSidePanelWebLook, PartsScreen) {
     ASSERT_NE(bayField, fields.end());
     EXPECT_EQ((*bayField)->text(), "Bay window");
   });
+}
+
+// A vertex dragged on the canvas while the editor is open: the part's line shows its new value,
+// and the name typed into its field stays.
+TEST(SaveMeasurementSidePanelWeb, PartLinesFollowAVertexDraggedWhileTheEditorIsOpen) {
+  const auto area = areaWithABay(std::nullopt);
+  ProjectPage page;
+  page.uid = "P";
+  page.projectUID = "p1";
+  page.measurements = {area};
+  PageListRig rig(page);
+  rig.canvas.applyProjectMeasurements({area}, uniformScale(0.1), MeasurementSystem::imperial);
+  rig.providers.draggableSheetMode.set(MeasurementSheetMode::editing);
+  SaveMeasurementSidePanelWeb panel({rig.providers, rig.canvas, rig.pageList, rig.snackbar},
+                                    CanvasMeasurmentType::areaMeasurement, area);
+  const auto shown = [&panel] {
+    QStringList texts;
+    for (const QLabel *label : panel.findChildren<QLabel *>())
+      texts << label->text();
+    return texts;
+  };
+  const auto added = [](double squareFeet) {
+    return measurementSignedQuantity(CanvasMeasurmentType::areaMeasurement,
+                                     MeasurementSystem::imperial, squareFeet);
+  };
+  const QString before = added(16), after = added(24);
+  ASSERT_TRUE(shown().contains(before)) << shown().join(" | ").toStdString();
+  const auto fields = panel.findChildren<QLineEdit *>();
+  const auto bayField = std::find_if(fields.begin(), fields.end(), [](QLineEdit *field) {
+    return field->accessibleName() == "Name of part 2";
+  });
+  ASSERT_NE(bayField, fields.end());
+  QTest::keyClicks(*bayField, "Bay");
+
+  // The bay's top-right corner 40 units further right: 16 sq ft become 24.
+  rig.canvas.startDragging(PointSelection{.shapeIndex = 0,
+                                          .partIndex = 1,
+                                          .pointIndex = 1,
+                                          .isArea = true,
+                                          .mode = CanvasMeasurmentType::areaMeasurement});
+  rig.canvas.updateDraggingPoint({280, 0});
+  rig.canvas.stopDragging();
+  ASSERT_EQ(rig.canvas.state().allAreaLines.at(0).parts.at(1).points.at(1), QPointF(280, 0));
+  EXPECT_TRUE(shown().contains(after)) << shown().join(" | ").toStdString();
+  EXPECT_FALSE(shown().contains(before));
+  EXPECT_EQ((*bayField)->text(), "Bay");
 }
 
 } // namespace
