@@ -1,6 +1,7 @@
 // The canvas's input through the application's own wiring: a sub-area started from a row's menu
 // takes every following click as a corner, however the menu entry was chosen; Undo and Redo
 // follow the tool that is active on the desktop's keys and the touch header alike.
+#include "app_walk.h"
 #include "real_app.h"
 #include "sidebar_row_menu.h"
 #include "warehouse_project.h"
@@ -430,7 +431,19 @@ TEST(UndoAndSubAreaFlow, UndoAndRedoFollowTheActiveToolOnThePhoneHeader) {
       .pickTool =
           [&](CanvasMeasurmentType tool) { RealApp::click(screen->toolRow()->button(tool)); },
       .place =
-          [&](int) {
+          [&](int index) {
+            // Each point in its own place: the plan dragged beneath the crosshair in between,
+            // away from the drawing.
+            if (index > 0) {
+              auto *view = app.findShown<InteractiveCanvas>();
+              ASSERT_NE(view, nullptr);
+              const QPoint from(view->width() / 5, view->height() / 4);
+              const QTransform before = sessionIn(app).canvas().transformationController().value();
+              drag(view, from, from - QPoint(60, 0));
+              ASSERT_TRUE(RealApp::pumpUntil([&] {
+                return sessionIn(app).canvas().transformationController().value() != before;
+              })) << "the plan stayed";
+            }
             CanvasMeasureToolPanel *panel = nullptr;
             ASSERT_TRUE(RealApp::pumpUntil([&] {
               panel = qobject_cast<CanvasMeasureToolPanel *>(screen->sheetContentWidget());

@@ -7,8 +7,11 @@
 #include "canvas/model/page_measurements.h"
 #include "geometry/linear_polyline.h"
 #include "geometry/measurement_segment_geometry.h"
+#include "support/clock.h"
 
+#include <QGuiApplication>
 #include <QLineF>
+#include <QStyleHints>
 
 #include <algorithm>
 #include <stdexcept>
@@ -19,6 +22,8 @@ namespace {
 
 // A tap this close to the first point closes an area, canvas units.
 constexpr double kCloseDistance = 3.0;
+// Qt's own double-click interval, where no GUI application says otherwise.
+constexpr int kDoubleClickInterval = 400; // ms
 const QColor kBlack = QColor::fromRgba(0xFF000000);
 const QColor kTransparent = QColor::fromRgba(0x00000000);
 const QColor kNoteColor = QColor::fromRgba(0xFF96E637);
@@ -469,7 +474,22 @@ void CanvasDrawing::startExtraArea(const CanvasMeasurement &parent, MeasurementR
                         .extraRelation = relation});
 }
 
+bool CanvasDrawing::isDoubleTapOfLastDot(QPointF point) const {
+  const auto &draft = m_state.inProgressCounterMeasurement;
+  if (!draft || draft->points.empty() || draft->points.back() != point || !m_lastDotAt)
+    return false;
+  const auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+  const std::chrono::milliseconds window(gui ? gui->styleHints()->mouseDoubleClickInterval()
+                                             : kDoubleClickInterval);
+  return m_clock.monotonic() - *m_lastDotAt <= window;
+}
+
 void CanvasDrawing::addCountDot(QPointF point) {
+  if (isDoubleTapOfLastDot(point)) {
+    qCDebug(lcCanvas) << "[countMarker] second tap of a double tap: no second dot";
+    return;
+  }
+  m_lastDotAt = m_clock.monotonic();
   CanvasMeasurement counter;
   if (!m_state.inProgressCounterMeasurement) {
     const QColor color = randomColor();

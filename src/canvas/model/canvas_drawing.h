@@ -10,19 +10,22 @@
 #include <QCoro/QCoroTask>
 #include <QPointF>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
 namespace tavrin {
 
 class CanvasNotifierMobile;
+class Clock;
 class RandomSource;
 
 class CanvasDrawing {
 public:
   CanvasDrawing(CanvasNotifierMobile &canvas, const CanvasState &state, CanvasProviders &providers,
-                RandomSource &random)
-      : m_canvas(canvas), m_state(state), m_providers(providers), m_random(random) {}
+                RandomSource &random, Clock &clock)
+      : m_canvas(canvas), m_state(state), m_providers(providers), m_random(random), m_clock(clock) {
+  }
 
   void setMode(CanvasMeasurmentType mode, bool skipFinalization);
   void addPointAt(QPointF point);
@@ -60,6 +63,9 @@ private:
   QColor randomColor() const;
   bool consumeArcPoint(QPointF point);
   void addCountDot(QPointF point);
+  // The second tap of a double tap: at the very spot of the dot just placed, within the time the
+  // platform gives a double click.
+  bool isDoubleTapOfLastDot(QPointF point) const;
   QCoro::Task<void> addAndKeep(CanvasMeasurement measurement);
   void finalizeCount();
   void dropCountDraft();
@@ -76,6 +82,8 @@ private:
   const CanvasState &m_state;
   CanvasProviders &m_providers;
   RandomSource &m_random;
+  Clock &m_clock;
+  std::optional<std::chrono::microseconds> m_lastDotAt; // monotonic
   TaskScope m_tasks; // last: its waits stop before the canvas goes
 };
 

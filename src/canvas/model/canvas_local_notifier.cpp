@@ -5,8 +5,8 @@ namespace tavrin {
 CanvasLocalNotifier::CanvasLocalNotifier(CanvasProviders &providers,
                                          LocalUndoRedoNotifier &localUndoRedo, PageStore &pageStore,
                                          RandomSource &random, MeasurementSystem measurementSystem,
-                                         QObject *parent)
-    : CanvasNotifierMobile(providers, localUndoRedo, pageStore, random, measurementSystem, parent) {
-}
+                                         Clock &clock, QObject *parent)
+    : CanvasNotifierMobile(providers, localUndoRedo, pageStore, random, measurementSystem, clock,
+                           parent) {}
 
 } // namespace tavrin

@@ -10,7 +10,8 @@ class CanvasLocalNotifier : public CanvasNotifierMobile {
 public:
   CanvasLocalNotifier(CanvasProviders &providers, LocalUndoRedoNotifier &localUndoRedo,
                       PageStore &pageStore, RandomSource &random,
-                      MeasurementSystem measurementSystem, QObject *parent = nullptr);
+                      MeasurementSystem measurementSystem, Clock &clock = Clock::system(),
+                      QObject *parent = nullptr);
 };
 
 } // namespace tavrin

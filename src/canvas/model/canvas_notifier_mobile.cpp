@@ -54,10 +54,11 @@ std::optional<PointSelection> surviving(const std::optional<PointSelection> &sel
 CanvasNotifierMobile::CanvasNotifierMobile(CanvasProviders &providers,
                                            LocalUndoRedoNotifier &localUndoRedo,
                                            PageStore &pageStore, RandomSource &random,
-                                           MeasurementSystem measurementSystem, QObject *parent)
+                                           MeasurementSystem measurementSystem, Clock &clock,
+                                           QObject *parent)
     : QObject(parent), m_providers(providers), m_localUndoRedo(localUndoRedo),
       m_pageStore(pageStore), m_userMeasurementSystem(measurementSystem),
-      m_drawing(*this, m_state, providers, random),
+      m_drawing(*this, m_state, providers, random, clock),
       m_scaleView(*this, m_state, providers, pageStore),
       m_shapeEditing(*this, m_state, providers, pageStore) {
   m_state.measurementSystem = measurementSystem;

@@ -10,6 +10,7 @@
 #include "canvas/model/canvas_state.h"
 #include "canvas/model/file_processing_notifier.h"
 #include "canvas/model/view_transform_controller.h"
+#include "support/clock.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -35,7 +36,8 @@ public:
   // `measurementSystem`: the signed-in user's preferred system. The references outlive this.
   CanvasNotifierMobile(CanvasProviders &providers, LocalUndoRedoNotifier &localUndoRedo,
                        PageStore &pageStore, RandomSource &random,
-                       MeasurementSystem measurementSystem, QObject *parent = nullptr);
+                       MeasurementSystem measurementSystem, Clock &clock = Clock::system(),
+                       QObject *parent = nullptr);
   ~CanvasNotifierMobile() override;
 
   const CanvasState &state() const { return m_state; }

@@ -41,7 +41,7 @@ CanvasSession::CanvasSession(CanvasSessionServices services)
       m_history(std::make_unique<UndoRedoMeasurementsNotifier>()),
       m_canvas(std::make_unique<CanvasLocalNotifier>(services.providers, *m_localUndoRedo,
                                                      services.pageStore, services.random,
-                                                     services.measurementSystem)),
+                                                     services.measurementSystem, services.clock)),
       m_fileProcessing(std::make_unique<FileProcessingNotifier>(
           services.providers, services.renderer, &services.db, services.fileOptions)),
       m_pageMeasurements(std::make_unique<FileMeasurementsLocalNotifier>(

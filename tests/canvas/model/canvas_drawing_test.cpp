@@ -216,6 +216,31 @@ TEST_P(DrawingSequence, EndsInTheExpectedState) {
 INSTANTIATE_TEST_SUITE_P(Canvas, DrawingSequence, testing::ValuesIn(kDrawingCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The second tap of a double tap on Add Count (the crosshair unmoved, within a double click's
+// time) adds no second dot there; a tap later, or elsewhere, adds one as usual.
+TEST(CanvasNotifier, ADoubleTapOnAddCountPlacesOneDot) {
+  const struct {
+    const char *what;
+    std::chrono::milliseconds gap;
+    QPointF second;
+    int dots;
+  } cases[] = {
+      {"a double tap", std::chrono::milliseconds(120), {100, 100}, 1},
+      {"two taps apart in time", std::chrono::milliseconds(1500), {100, 100}, 2},
+      {"a quick tap elsewhere", std::chrono::milliseconds(120), {140, 100}, 2},
+  };
+  for (const auto &c : cases) {
+    CanvasRig rig;
+    rig.canvas.setMode(CanvasMeasurmentType::countMarker);
+    rig.canvas.addPointAt({100, 100});
+    rig.clock.advance(c.gap);
+    rig.canvas.addPointAt(c.second);
+    ASSERT_TRUE(rig.canvas.state().inProgressCounterMeasurement) << c.what;
+    EXPECT_EQ(int(rig.canvas.state().inProgressCounterMeasurement->points.size()), c.dots)
+        << c.what;
+  }
+}
+
 TEST(CanvasState, ClearFlagsWinAndOnlyTheSelectionCanBeSetToNone) {
   CanvasState state;
   state.currentLinearColor = kBlack;

@@ -180,8 +180,9 @@ struct CanvasRig {
   FakePageStore pageStore{&providers.openPage};
   FakePageMeasurements pageMeasurements;
   SeededRandomSource random{42};
-  CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
-                              MeasurementSystem::imperial};
+  VirtualClock clock;
+  CanvasNotifierMobile canvas{
+      providers, localUndoRedo, pageStore, random, MeasurementSystem::imperial, clock};
   ViewportRegistration viewport; // as a canvas widget holds its registration
 
   CanvasRig() { canvas.setPageMeasurements(&pageMeasurements); }
@@ -202,8 +203,8 @@ struct PageListRig {
   FakeConnectivity connectivity;
   VirtualClock clock;
   SeededRandomSource random{42};
-  CanvasNotifierMobile canvas{providers, localUndoRedo, pageStore, random,
-                              MeasurementSystem::imperial};
+  CanvasNotifierMobile canvas{
+      providers, localUndoRedo, pageStore, random, MeasurementSystem::imperial, clock};
   FileMeasurementsLocalNotifier pageList{
       {providers, canvas, history, pageStore, clock, snackbar, connectivity}};
 

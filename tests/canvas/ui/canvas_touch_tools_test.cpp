@@ -196,6 +196,18 @@ TEST_F(TouchToolsTest, BackLeavesTheToolAndRunsTheCallback) {
   EXPECT_TRUE(panel.doneButton()->isEnabled());
 }
 
+// A double tap on Add Count puts one dot under the unmoved crosshair.
+TEST_F(TouchToolsTest, ADoubleTapOnAddCountPlacesOneDot) {
+  CanvasMeasureToolPanel panel(session, [] {});
+  canvas().setMode(CanvasMeasurmentType::countMarker);
+  QSignalSpy taps(panel.primaryButton(), &QAbstractButton::clicked);
+  for (int tap = 0; tap < 2; ++tap) // no time passes between them
+    QTest::mouseClick(panel.primaryButton(), Qt::LeftButton);
+  EXPECT_EQ(taps.count(), 2);
+  ASSERT_TRUE(canvas().state().inProgressCounterMeasurement);
+  EXPECT_EQ(canvas().state().inProgressCounterMeasurement->points.size(), 1u);
+}
+
 using TouchToolsLook = TouchToolsTest;
 
 TEST_F(TouchToolsLook, ScreenshotsAtPhoneAndTabletWidthsInBothThemes) {
