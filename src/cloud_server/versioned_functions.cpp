@@ -1,6 +1,9 @@
 #include "cloud_server/versioned_functions.h"
 
 #include "cloud_server/cloud_error.h"
+#include "domain/canvas_measurement.h"
+#include "domain/scale.h"
+#include "geometry/measurement_totals.h"
 #include "support/map_read.h"
 
 namespace tavrin {
@@ -119,6 +122,39 @@ struct MeasurementOperation {
                    {{"version", pageVersion}, {"measurements", std::move(current)}});
 }
 
+// The scale a page document holds; none when it holds none or one that cannot be read.
+std::optional<Scale> pageScale(const Map &page) {
+  const Map *scale = valueAt(page, "scale");
+  if (!scale || !scale->is_object())
+    return std::nullopt;
+  try {
+    return Scale::fromMap(*scale);
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+// A measurement's totals (area, length, part metrics) follow from its points and its page's
+// scale. The server keeps them so in every write, whatever order a scale change and an edit
+// made before it arrive in; a measurement it cannot read stays as sent. True when it changed.
+bool followScale(Map &measurement, const std::optional<Scale> &scale) {
+  if (!measurement.is_object())
+    return false;
+  MeasurementTotalsRefresh refreshed;
+  try {
+    refreshed = refreshMeasurementTotals({CanvasMeasurement::fromMap(measurement)}, scale);
+  } catch (const std::exception &) {
+    return false;
+  }
+  if (refreshed.changed == 0)
+    return false;
+  const Map fresh = refreshed.measurements.front().toMap();
+  for (const char *key : {"area", "linearDistance", "parts"})
+    if (std::string_view(key) != "parts" || measurement.contains(key))
+      measurement[key] = fresh[key];
+  return true;
+}
+
 } // namespace
 
 bool VersionedFunctions::serves(const std::string &name) {
@@ -178,6 +214,14 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
                  ", after version " + std::to_string(base));
     }
     Map next = applyWrite(&stored.data(), *changes, WriteMode::update, txn.serverTime());
+    // A new scale carries the page's measurements with it, each keeping its version: an edit
+    // made before the change is not refused for it, and is brought to the scale as it lands.
+    if (std::string_view(what) == "page" && changes->contains("scale"))
+      if (const auto list = next.find("measurements"); list != next.end() && list->is_array()) {
+        const std::optional<Scale> scale = pageScale(next);
+        for (Map &measurement : *list)
+          followScale(measurement, scale);
+      }
     next["lastEdited"] = txn.serverTime();
     next["lastServerEditedAt"] = txn.serverTime();
     return txn.put(path, std::move(next)).version;
@@ -238,6 +282,7 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
         staleMeasurements(txn, path, head.version, ops, *why);
 
     const int64_t version = txn.reserveVersion(path.segments[1]);
+    const std::optional<Scale> scale = pageScale(head.data());
     std::string updated;
     std::string deleted;
     for (const auto &op : ops) {
@@ -250,6 +295,7 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
         continue;
       }
       Map &measurement = *op.measurement;
+      followScale(measurement, scale);
       measurement["version"] = version;
       measurement["lastServerEditedAt"] = txn.serverTime();
       list += txn.putMeasurement(path, op.id, measurement);

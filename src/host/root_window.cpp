@@ -103,6 +103,10 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
     connect(startup, &AppSyncStartup::rebuiltFromCloud, this, [&container] {
       container.get<SnackbarService>().show(kRebuiltFromCloudText, {}, kNoticeDuration);
     });
+    connect(startup, &AppSyncStartup::measurementEditsDropped, this,
+            [&container](const QString &text) {
+              container.get<SnackbarService>().show(text, {}, kNoticeDuration);
+            });
   }
   if (auto *auth = container.find<AuthController>()) {
     const auto tell = [&container](const QString &text) {

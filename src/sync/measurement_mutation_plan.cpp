@@ -12,6 +12,9 @@ namespace tavrin {
 namespace {
 
 constexpr int kSchema = 2;
+constexpr const char *kTotalsOnly = "totalsOnly";
+
+bool isTotalsOnly(const Map &operation) { return readBool(operation, kTotalsOnly); }
 
 // Maps with sorted keys, lists element by element, leaves as JSON: equal content, equal text.
 void writeCanonical(const Map &value, std::string &out) {
@@ -255,13 +258,16 @@ std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued
     Map replacement = op;
     const Map *base = valueAt(merged[*at], "baseVersion");
     replacement["baseVersion"] = base != nullptr ? *base : Map(nullptr);
+    if (!isTotalsOnly(merged[*at]))
+      replacement.erase(kTotalsOnly);
     merged[*at] = std::move(replacement);
   }
   return merged;
 }
 
 std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
-                                             const Map &serverMeasurements) {
+                                             const Map &serverMeasurements,
+                                             std::vector<Map> *deletedElsewhere) {
   QHash<QString, std::optional<int64_t>> serverVersions;
   if (serverMeasurements.is_array())
     for (const Map &m : serverMeasurements) {
@@ -281,11 +287,44 @@ std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
   std::vector<Map> rebased;
   rebased.reserve(operations.size());
   for (const Map &op : operations) {
+    const QString id = measurementIdOf(op);
+    const auto server = serverVersions.constFind(id);
+    const bool onServer = server != serverVersions.cend();
+    if (readText(op, "type") == "upsert") {
+      const Map *base = valueAt(op, "baseVersion");
+      const std::optional<int64_t> known =
+          base != nullptr && base->is_number() ? std::optional(truncatedIntegerValue(*base))
+                                               : std::nullopt;
+      if (known && isTotalsOnly(op) && (!onServer || *server != known))
+        continue;
+      if (known && !onServer) {
+        if (deletedElsewhere != nullptr)
+          deletedElsewhere->push_back(op);
+        continue;
+      }
+    }
     Map copy = op;
-    copy["baseVersion"] = versionValue(serverVersions.value(measurementIdOf(op), std::nullopt));
+    copy["baseVersion"] = versionValue(onServer ? *server : std::nullopt);
     rebased.push_back(std::move(copy));
   }
   return rebased;
+}
+
+void markTotalsOnly(std::vector<Map> &operations) {
+  for (Map &op : operations)
+    if (readText(op, "type") == "upsert")
+      op[kTotalsOnly] = true;
+}
+
+QString measurementNameOf(const Map &operation) {
+  const Map *measurement = valueAt(operation, "measurement");
+  if (measurement == nullptr || !measurement->is_object())
+    return {};
+  const QString label = readText(*measurement, "label").trimmed();
+  if (!label.isEmpty())
+    return label;
+  return canvasOperationModeName(
+      canvasOperationModeFromString(readText(*measurement, "measurementType")));
 }
 
 } // namespace tavrin

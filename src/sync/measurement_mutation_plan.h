@@ -37,15 +37,30 @@ MeasurementMutationPlan buildMeasurementMutationPlan(std::vector<CanvasMeasureme
                                                      const std::vector<CanvasMeasurement> &stored);
 
 // Folds `incoming` into operations still queued: one operation per measurement id, with the
-// newest content, the oldest base version and the first position.
+// newest content, the oldest base version and the first position; totals-only only when both
+// were.
 std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued,
                                                   const std::vector<Map> &incoming);
 
 // Copies of `operations` whose "baseVersion" is the server's current version of their
 // measurement (null when the server has none). `serverMeasurements` is the page document's
 // "measurements" value; elements that are not maps are ignored.
+// A deleted measurement stays deleted: an upsert of one the server held (it names a base) and
+// holds no more is dropped, and added to `deletedElsewhere` when given. A totals-only upsert
+// whose measurement changed on the server is dropped too: the server keeps every measurement's
+// totals to its page's scale, so the one it holds needs none of them.
 std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
-                                             const Map &serverMeasurements);
+                                             const Map &serverMeasurements,
+                                             std::vector<Map> *deletedElsewhere = nullptr);
+
+// Marks upserts that only bring totals to a new scale: they carry no edit of their own, and
+// give way to any edit of their measurement made elsewhere. An edit merged into one makes it
+// an edit again (mergeQueuedMeasurementOperations).
+void markTotalsOnly(std::vector<Map> &operations);
+
+// The name an operation's measurement shows, for messages: its label, else its kind; empty for
+// an operation without a measurement (a delete).
+QString measurementNameOf(const Map &operation);
 
 // A page document's "measurements" value with `operations` laid over it, as the server holds
 // it once they are applied: an upsert takes the place of the measurement of its id, or comes

@@ -51,8 +51,9 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
           }
           change.pageBase = readTruncatedInt(page, "version");
           const Map *serverList = valueAt(page, "measurements");
-          change.operations = rebaseMeasurementOperations(change.operations,
-                                                          serverList ? *serverList : Map::array());
+          change.operations =
+              rebaseMeasurementOperations(change.operations, serverList ? *serverList : Map::array(),
+                                          &change.deletedElsewhere);
           qCDebug(lcSync).noquote() << "[Sync][Measurements] stale → rebased " +
                                            QString::number(change.operations.size()) +
                                            " ops on page version " +
@@ -61,6 +62,8 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
         call);
   }
   check();
+  for (const Map &op : change.deletedElsewhere)
+    result.deleted.push_back(measurementIdOf(op));
   write([&] {
     settleMeasurementResult(db, change.projectId, change.pageId, result, clock.now(),
                             change.runningTaskId);

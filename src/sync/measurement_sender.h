@@ -26,6 +26,9 @@ struct MeasurementChange {
   std::vector<Map> operations;
   // The outbox task being sent, which does not count as open work on the page when settling.
   std::optional<int64_t> runningTaskId;
+  // Edits of measurements deleted on another device, dropped by the rebase: the measurement
+  // stays deleted, here too.
+  std::vector<Map> deletedElsewhere;
 };
 
 // What a stale version does. The online save surfaces it to its caller, who undoes the edit and

@@ -305,7 +305,10 @@ PageMeasurementWrites::rescaledList(const PageEntity &row) {
   page.uid = row.uid;
   page.projectUID = row.projectUID;
   page.measurements = std::move(refreshed.measurements);
-  return savedList(row, stored, std::move(page));
+  std::optional<ListChange> change = savedList(row, stored, std::move(page));
+  if (change)
+    markTotalsOnly(change->operations);
+  return change;
 }
 
 std::optional<PageMeasurementWrites::ListChange>

@@ -2,6 +2,7 @@
 #include "sync/project_repo.h"
 
 #include "cloud/cloud_app.h"
+#include "geometry/measurement_totals.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
@@ -290,8 +291,20 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
         page->pdfPageWidthPts = plan->width;
         page->pdfPageHeightPts = plan->height;
-        if (scale)
+        if (scale) {
           page->scale = scale;
+          // The cloud brought the page's measurements to the corrected scale with it.
+          std::vector<CanvasMeasurement> list;
+          for (const MeasurementEmb &m : page->measurements)
+            list.push_back(MeasEmbMapper::toRemote(m));
+          MeasurementTotalsRefresh refreshed = refreshMeasurementTotals(list, plan->scale);
+          if (refreshed.changed > 0) {
+            std::vector<MeasurementEmb> rows;
+            for (const CanvasMeasurement &m : refreshed.measurements)
+              rows.push_back(MeasMapper::toEmb(m));
+            page->measurements = std::move(rows);
+          }
+        }
         m_db.pageEntitys().putByKey(*page);
       }
       if (auto project = m_db.projectEntitys().getByKey(projectId); project && scale)

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "support/coro.h"
 
@@ -116,6 +117,9 @@ signals:
   // After every drain, pull and back-fill kick; for tests and diagnostics.
   void workFinished();
   void diskFullChanged(bool full);
+  // Edits sent from the outbox were dropped because their measurements (named, as shown) had
+  // been deleted on another device: a deleted measurement stays deleted.
+  void measurementEditsDropped(const QStringList &names);
 
 private:
   class Handlers;

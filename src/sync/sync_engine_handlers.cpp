@@ -579,6 +579,15 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskE
   }
   if (!sent)
     co_return HandlerOutcome::completed;
+  if (!change.deletedElsewhere.empty()) {
+    QStringList names;
+    for (const Map &op : change.deletedElsewhere) {
+      names << measurementNameOf(op);
+      qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId + " edit of " +
+                                       measurementIdOf(op) + " dropped: deleted on another device";
+    }
+    emit m_engine.measurementEditsDropped(names);
+  }
   const MeasurementMutationResult &result = *sent;
   m_engine.m_recalcAfterRound.insert(projectId);
   qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +

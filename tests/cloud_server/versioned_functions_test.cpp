@@ -1,6 +1,9 @@
 // The five versioned functions: delta feeds, version bookkeeping and conflicts.
 #include "cloud_test_client.h"
 
+#include "domain/canvas_measurement.h"
+#include "domain/scale.h"
+
 #include <gtest/gtest.h>
 
 namespace tavrin {
@@ -314,6 +317,44 @@ TEST_F(VersionedFunctionsTest, MeasurementMutationsCheckEachMeasurementsVersion)
                           R"([{"type": "upsert"}])", R"([5])"})
     EXPECT_EQ(measurements("g1", v2, parse(bad)).code(), "invalid-argument") << bad;
   EXPECT_EQ(measurements("none", 0, Map::array({upsert("a", Map())})).code(), "not-found");
+}
+
+// A measurement's totals follow its page's scale, whatever order a scale change and an edit
+// made before it arrive in: an upsert is brought to the page's scale as it lands, and a new
+// scale brings the page's measurements with it, each keeping its version.
+TEST_F(VersionedFunctionsTest, MeasurementTotalsFollowThePagesScale) {
+  const auto scaleMap = [](double factor) {
+    Scale scale;
+    scale.uniformFactor = factor;
+    return scale.toMap();
+  };
+  Map pageData = parse(R"({"name": "Page 1", "measurements": []})");
+  pageData["scale"] = scaleMap(0.1);
+  cloud.set(page("p1", "g1"), pageData, ann);
+  const int64_t created = versionOf(page("p1", "g1"));
+  // Drawn under a scale of 0.2 the device held: 100 × 100 units, 400 sq ft there.
+  Map area = CanvasMeasurement::create({.uid = "a",
+                                        .fileId = "g1",
+                                        .label = "Room Tab",
+                                        .measurementType = CanvasMeasurmentType::areaMeasurement,
+                                        .pointCount = 4,
+                                        .points = {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+                                        .area = 400.0})
+                 .toMap();
+  Map op = upsert("a", Map());
+  op["measurement"] = area;
+  const Reply added = measurements("g1", created, Map::array({op}));
+  ASSERT_EQ(added.status, 200) << added.raw;
+  EXPECT_DOUBLE_EQ(added.body["result"]["updated"][0]["area"].get<double>(), 100.0);
+  const int64_t v1 = added.body["result"]["pageVersion"];
+
+  Map changes = Map::object();
+  changes["scale"] = scaleMap(0.4);
+  ASSERT_EQ(mutate("applyPageMutation", "p1", "g1", v1, changes).status, 200);
+  const Map stored = cloud.read(page("p1", "g1"), ann).body["data"];
+  EXPECT_DOUBLE_EQ(stored["measurements"][0]["area"].get<double>(), 1600.0);
+  EXPECT_EQ(stored["measurements"][0]["label"], "Room Tab");
+  EXPECT_EQ(stored["measurements"][0]["version"], v1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "log_capture.h"
 
 #include "accounts/model/account_preferences_repository.h"
+#include "geometry/measurement_totals.h"
 #include "storage/local_database_provider.h"
 #include "storage/local_file_service.h"
 #include "storage/local_queries.h"
@@ -452,6 +453,143 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
     EXPECT_EQ(local.name, readText(project, "name")) << where(*d, "");
     for (OutboxTaskStatus open : {OutboxTaskStatus::pending, OutboxTaskStatus::processing})
       EXPECT_EQ(outboxTasksWithStatus(d->db, open).count(), 0) << where(*d, "");
+  }
+}
+
+// Two devices edit one area offline: the desktop deletes it, or doubles the page's scale, while
+// the tablet renames it (and, against the scale, draws a new area under the old one). They come
+// back in the order the seed picks, each pulling before it sends or not, and pull only on their
+// own, without a forced refetch. A deleted measurement stays deleted and the tablet, when its
+// edit came too late, is told so by name; every value follows the page's current scale; and
+// after its own pulls each device holds the page as the cloud does.
+TEST_P(ConvergenceTest, OfflineEditMeetsADeleteOrAScaleChange) {
+  const int seed = GetParam();
+  std::mt19937 rng(seed);
+  const bool deletes = seed % 2 == 1;
+  const auto skew = [&] { return milliseconds(int(rng() % 600'001) - 300'000); };
+  Device desk("desktop", signedIn("desktop"), QDir(dir.path()).filePath("desktop"), clock, skew(),
+              timers, seed * 10);
+  Device tab("tablet", signedIn("tablet"), QDir(dir.path()).filePath("tablet"), clock, skew(),
+             timers, seed * 10 + 1);
+  const QString uid = desk.app->auth().currentUser()->uid;
+  Scale scale;
+  scale.feet = 20;
+  scale.uniformFactor = 0.05 + double(rng() % 50) / 1000;
+  runTask(desk.app->documents().set(FirebasePaths::projectDoc(uid, "p1"),
+                                    {{"uid", "p1"}, {"name", "Shared"}, {"status", "Ongoing"}}));
+  runTask(desk.app->documents().set(FirebasePaths::fileDoc(uid, "p1", "g1"),
+                                    {{"uid", "g1"},
+                                     {"projectUID", "p1"},
+                                     {"name", "Page 1"},
+                                     {"scale", scale.toMap()},
+                                     {"serverPath", "https://files.example/g1"}}));
+  const auto shape = [](const QString &id, const QString &label, CanvasMeasurmentType type,
+                        std::vector<QPointF> points, const std::optional<Scale> &at) {
+    const int count = int(points.size());
+    return recomputeMeasurementTotals(CanvasMeasurement::create({.uid = id,
+                                                                 .fileId = "g1",
+                                                                 .label = label,
+                                                                 .measurementType = type,
+                                                                 .pointCount = count,
+                                                                 .points = std::move(points)}),
+                                      at);
+  };
+  const double side = 60 + rng() % 80;
+  runTask(desk.engine->pullFromServer(true));
+  ASSERT_TRUE(save(desk, "g1",
+                   {shape("slab", "Slab Desk", CanvasMeasurmentType::areaMeasurement,
+                          {{0, 0}, {side, 0}, {side, side}, {0, side}}, scale),
+                    shape("run", "Run", CanvasMeasurmentType::linearMeasurement,
+                          {{0, 0}, {side, side / 2}}, scale)}));
+  runTask(tab.engine->pullFromServer(true));
+  std::vector<std::string> steps;
+  QStringList told;
+  QObject::connect(tab.engine.get(), &SyncEngine::measurementEditsDropped,
+                   [&](const QStringList &names) { told << names; });
+
+  desk.connectivity.online = tab.connectivity.online = false;
+  std::optional<Scale> doubled = scale;
+  doubled->feet = 40;
+  doubled->uniformFactor = *scale.uniformFactor * 2;
+  if (deletes) {
+    ASSERT_TRUE(save(desk, "g1",
+                     {MeasEmbMapper::toRemote(desk.db.pageEntitys().getByKey("g1")->measurements[1])}));
+    steps.push_back("desktop deletes Slab Desk");
+  } else {
+    ASSERT_TRUE(edit(desk.repo->setProjectPageScale("g1", "p1", doubled, std::nullopt)));
+    steps.push_back("desktop doubles the scale");
+  }
+  std::vector<CanvasMeasurement> tabList;
+  const PageEntity tabPage = tab.db.pageEntitys().getByKey("g1").value();
+  for (const MeasurementEmb &m : tabPage.measurements)
+    tabList.push_back(MeasEmbMapper::toRemote(m));
+  tabList[0].label = "Room Tab";
+  if (!deletes)
+    tabList.push_back(shape("new", "Tab Area", CanvasMeasurmentType::areaMeasurement,
+                            {{10, 10}, {10 + side / 2, 10}, {10, 10 + side}}, scale));
+  ASSERT_TRUE(save(tab, "g1", tabList));
+  steps.push_back("tablet renames Slab Desk to Room Tab" +
+                  std::string(deletes ? "" : " and draws Tab Area"));
+
+  const bool deskFirst = rng() % 2;
+  const auto pull = [&](Device &d) {
+    runTask(d.engine->pullFromServer(false));
+    steps.push_back(d.name + " pulls");
+  };
+  for (Device *d : deskFirst ? std::vector{&desk, &tab} : std::vector{&tab, &desk}) {
+    d->connectivity.online = true;
+    if (rng() % 2)
+      pull(*d);
+    d->engine->wake();
+    settle(*d);
+    steps.push_back(d->name + " sends");
+    pull(*d);
+  }
+  pull(deskFirst ? desk : tab);
+
+  std::string trace = "\n  seed " + std::to_string(seed);
+  for (const std::string &step : steps)
+    trace += "\n  " + step;
+  const Map server = serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1"));
+  const std::optional<Scale> serverScale = Scale::fromMap(server["scale"]);
+  EXPECT_EQ(server["scale"], (deletes ? scale : *doubled).toMap()) << trace;
+  std::map<QString, CanvasMeasurement> cloud;
+  for (const Map &m : server["measurements"])
+    cloud.emplace(readText(m, "uid"), CanvasMeasurement::fromMap(m));
+  if (deletes) {
+    EXPECT_FALSE(cloud.contains("slab")) << trace;
+    EXPECT_EQ(told, deskFirst ? QStringList{"Room Tab"} : QStringList{}) << trace;
+  } else {
+    ASSERT_TRUE(cloud.contains("slab") && cloud.contains("new")) << trace;
+    EXPECT_EQ(cloud["slab"].label, "Room Tab") << trace;
+    EXPECT_EQ(cloud["new"].label, "Tab Area") << trace;
+    EXPECT_TRUE(told.isEmpty()) << trace;
+  }
+  // Every value follows the page's scale as the cloud holds it.
+  for (const auto &[id, m] : cloud) {
+    const CanvasMeasurement fresh = recomputeMeasurementTotals(m, serverScale);
+    EXPECT_NEAR(m.area.value_or(0), fresh.area.value_or(0), 1e-6) << id.toStdString() << trace;
+    EXPECT_NEAR(m.linearDistance.value_or(0), fresh.linearDistance.value_or(0), 1e-6)
+        << id.toStdString() << trace;
+  }
+  for (Device *d : {&desk, &tab}) {
+    const PageEntity local = d->db.pageEntitys().getByKey("g1").value();
+    EXPECT_EQ(local.scale, serverScale ? std::optional(ScaleMapper::toEmb(*serverScale))
+                                       : std::nullopt)
+        << d->name << trace;
+    std::map<QString, CanvasMeasurement> held;
+    for (const MeasurementEmb &m : local.measurements)
+      held.emplace(m.uid, MeasEmbMapper::toRemote(m));
+    ASSERT_EQ(held.size(), cloud.size()) << d->name << trace;
+    for (const auto &[id, m] : cloud) {
+      ASSERT_TRUE(held.contains(id)) << d->name << " lacks " << id.toStdString() << trace;
+      EXPECT_EQ(held[id].label, m.label) << d->name << trace;
+      EXPECT_NEAR(held[id].area.value_or(0), m.area.value_or(0), 1e-6) << d->name << trace;
+      EXPECT_NEAR(held[id].linearDistance.value_or(0), m.linearDistance.value_or(0), 1e-6)
+          << d->name << trace;
+    }
+    for (OutboxTaskStatus open : {OutboxTaskStatus::pending, OutboxTaskStatus::processing})
+      EXPECT_EQ(outboxTasksWithStatus(d->db, open).count(), 0) << d->name << trace;
   }
 }
 

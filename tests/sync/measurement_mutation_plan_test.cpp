@@ -2,6 +2,7 @@
 #include "sync/measurement_write_serial_queue.h"
 #include "sync/outbox_writer.h"
 
+#include "support/map_read.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTimer>
@@ -179,6 +180,43 @@ TEST(MeasurementMutationPlanTest, RebaseTakesTheServersVersions) {
   EXPECT_EQ(describe(rebased),
             (std::vector<std::string>{"upsert A base 9 vnone", "upsert N base none vnone",
                                       "delete D base none"}));
+}
+
+Map totalsOnly(Map op) {
+  std::vector<Map> ops{std::move(op)};
+  markTotalsOnly(ops);
+  return ops.front();
+}
+
+// A deleted measurement stays deleted: an edit of one the server held and holds no more is
+// dropped and told. Totals brought to a new scale give way to any change of their measurement
+// elsewhere; a new measurement and deletes are rebased as ever.
+TEST(MeasurementMutationPlanTest, RebaseDropsEditsOfDeletedMeasurementsAndStaleTotals) {
+  std::vector<Map> deletedElsewhere;
+  const std::vector<Map> rebased = rebaseMeasurementOperations(
+      {upsert("A", 4, "Room Tab"), upsert("N", std::nullopt), totalsOnly(upsert("T", 2)),
+       totalsOnly(upsert("U", 2)), totalsOnly(upsert("V", 3)), remove("D", 1)},
+      parseMap(R"([{"uid": "T", "version": 2}, {"uid": "U", "version": 5}])"), &deletedElsewhere);
+  EXPECT_EQ(describe(rebased),
+            (std::vector<std::string>{"upsert N base none vnone", "upsert T base 2 vnone",
+                                      "delete D base none"}));
+  EXPECT_TRUE(readBool(rebased[1], "totalsOnly"));
+  ASSERT_EQ(deletedElsewhere.size(), 1u);
+  EXPECT_EQ(measurementNameOf(deletedElsewhere[0]), "Room Tab");
+  Map unnamed = upsert("B", 1, "");
+  unnamed["measurement"]["measurementType"] = "areaMeasurement";
+  EXPECT_EQ(measurementNameOf(unnamed), "Area");
+}
+
+TEST(MeasurementMutationPlanTest, MergedOperationsAreTotalsOnlyOnlyWhenBothWere) {
+  const std::vector<Map> merged = mergeQueuedMeasurementOperations(
+      {totalsOnly(upsert("A", 4)), upsert("B", 1), totalsOnly(upsert("C", 2))},
+      {upsert("A", 6, "edit"), totalsOnly(upsert("B", 1)), totalsOnly(upsert("C", 3)),
+       totalsOnly(upsert("D", 7))});
+  std::vector<bool> flags;
+  for (const Map &op : merged)
+    flags.push_back(readBool(op, "totalsOnly"));
+  EXPECT_EQ(flags, (std::vector<bool>{false, false, true, true}));
 }
 
 TEST(MeasurementMutationPlanTest, OperationsLaidOverAPagesListLeaveItAsTheServerWill) {

@@ -531,8 +531,15 @@ TEST_F(ControllerTest, OpeningAPageHealsItsLinearRunsAndAsksForTheTurnRepair) {
       linearRun({{0, 0}, {10, 0}}, {part(MeasurementRelation::main, {{0, 0}, {10, 0}}, "a"),
                                     part(MeasurementRelation::add, {{0, 5}, {10, 5}}, "b")});
   run.fileId = "g1";
-  run.linearDistance = 999;
   runTask(controller->updateProjectPageMeasurements(pageWith("g1", {run}), "seed"));
+  // The cloud keeps totals right: a wrong one is left by an older version on this device.
+  run = MeasEmbMapper::toRemote(db->pageEntitys().getByKey("g1")->measurements.at(0));
+  run.linearDistance = 999;
+  db->writeTxn([&] {
+    PageEntity row = db->pageEntitys().getByKey("g1").value();
+    row.measurements = std::vector<MeasurementEmb>{MeasMapper::toEmb(run)};
+    db->pageEntitys().putByKey(row);
+  });
   open("g1");
   canvas.applied = 0;
   geometry.geometry =
