@@ -135,10 +135,11 @@ std::optional<Scale> pageScale(const Map &page) {
 }
 
 // A measurement's totals (area, length, part metrics) follow from its points and its page's
-// scale. The server keeps them so in every write, whatever order a scale change and an edit
-// made before it arrive in; a measurement it cannot read stays as sent. True when it changed.
+// scale. The server keeps them so in every write to a page with a scale, whatever order a scale
+// change and an edit made before it arrive in; on a page without one, and for a measurement it
+// cannot read, they stay as sent. True when it changed.
 bool followScale(Map &measurement, const std::optional<Scale> &scale) {
-  if (!measurement.is_object())
+  if (!scale || !measurement.is_object())
     return false;
   MeasurementTotalsRefresh refreshed;
   try {
