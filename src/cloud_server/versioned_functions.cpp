@@ -156,6 +156,16 @@ bool followScale(Map &measurement, const std::optional<Scale> &scale) {
   return true;
 }
 
+// A page's or measurement's write is refused, as for a missing page, once its project was
+// deleted: a device that has not heard of the deletion yet must not keep filling it.
+void requireLiveProject(DocumentTransaction &txn, const DocumentPath &page) {
+  const DocumentPath project{{page.segments.begin(), page.segments.begin() + 4}};
+  const auto stored = txn.read(project);
+  if ((stored.exists && readBool(stored.data(), "isDeleted")) ||
+      (!stored.exists && stored.version > 0))
+    throw CloudError("not-found", "No project " + project.id());
+}
+
 } // namespace
 
 bool VersionedFunctions::serves(const std::string &name) {
@@ -188,9 +198,9 @@ std::string VersionedFunctions::call(const std::string &name, const std::string 
 Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data,
                                        const char *what) {
   // A page that never synced has no version yet: the client may send null.
-  const int64_t base = std::string_view(what) == "page"
-                           ? readOptionalVersion(data, "baseVersion").value_or(0)
-                           : readVersion(data, "baseVersion");
+  const bool isPage = std::string_view(what) == "page";
+  const int64_t base = isPage ? readOptionalVersion(data, "baseVersion").value_or(0)
+                              : readVersion(data, "baseVersion");
   const Map *mutation = valueAt(data, "mutation");
   if (!mutation || !mutation->is_object())
     badRequest("\"mutation\" must be a map");
@@ -200,10 +210,12 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
   if (!changes || !changes->is_object())
     badRequest("\"mutation.data\" must be a map");
 
-  const int64_t version = m_store.transact([&](DocumentTransaction &txn) {
+  return m_store.transact([&](DocumentTransaction &txn) {
     const auto stored = txn.read(path);
     if (!stored.exists || readBool(stored.data(), "isDeleted"))
       throw CloudError("not-found", std::string("No ") + what + " " + path.id());
+    if (isPage)
+      requireLiveProject(txn, path);
     if (base > stored.version)
       conflict(std::string("the ") + what + " is at version " + std::to_string(stored.version));
     for (auto it = changes->begin(); it != changes->end(); ++it) {
@@ -225,11 +237,14 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
       }
     next["lastEdited"] = txn.serverTime();
     next["lastServerEditedAt"] = txn.serverTime();
-    return txn.put(path, std::move(next)).version;
+    Map answer = Map::object();
+    answer["version"] = txn.put(path, std::move(next)).version;
+    // A page that changed after the client's base goes back whole, so the client takes the
+    // changes it has not seen along with its own.
+    if (isPage && stored.version > base)
+      answer["page"] = txn.read(path).data();
+    return answer;
   });
-  Map result = Map::object();
-  result["version"] = version;
-  return result;
 }
 
 std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map &data) {
@@ -266,11 +281,17 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
     const auto head = txn.readPageHead(path);
     if (!head.exists || readBool(head.data(), "isDeleted"))
       throw CloudError("not-found", "No page " + path.id());
-    // {"pageVersion", "updated", "deleted"}; an updated measurement as it was stored.
-    const auto result = [](int64_t version, const std::string &updated,
-                           const std::string &deleted) {
-      return R"({"pageVersion":)" + std::to_string(version) + R"(,"updated":[)" + updated +
-             R"(],"deleted":[)" + deleted + "]}";
+    requireLiveProject(txn, path);
+    // {"pageVersion", "updated", "deleted"}; an updated measurement as it was stored. When the
+    // page changed after the version the client started from, also "page": the page as stored
+    // now, so the client takes the changes it has not seen along with its own.
+    const auto result = [&](int64_t version, const std::string &updated,
+                            const std::string &deleted) {
+      std::string text = R"({"pageVersion":)" + std::to_string(version) + R"(,"updated":[)" +
+                         updated + R"(],"deleted":[)" + deleted + "]";
+      if (head.version > pageBase)
+        text += R"(,"page":)" + encodeMap(txn.read(path).data());
+      return text + "}";
     };
     if (pageBase > head.version)
       staleMeasurements(txn, path, head.version, ops,

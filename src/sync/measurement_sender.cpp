@@ -49,15 +49,17 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
             page = (co_await app.documents().get(path, Source::server)).data;
             check();
           }
-          change.pageBase = readTruncatedInt(page, "version");
+          // The page base stays the version this device holds (unless the server is behind
+          // it): the answer then carries the page with what changed since, not only this edit.
+          const int64_t serverVersion = readTruncatedInt(page, "version");
+          change.pageBase = std::min(change.pageBase, serverVersion);
           const Map *serverList = valueAt(page, "measurements");
           change.operations =
               rebaseMeasurementOperations(change.operations, serverList ? *serverList : Map::array(),
                                           &change.deletedElsewhere);
           qCDebug(lcSync).noquote() << "[Sync][Measurements] stale → rebased " +
                                            QString::number(change.operations.size()) +
-                                           " ops on page version " +
-                                           QString::number(change.pageBase);
+                                           " ops on page version " + QString::number(serverVersion);
         },
         call);
   }
@@ -66,7 +68,7 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
     result.deleted.push_back(measurementIdOf(op));
   write([&] {
     settleMeasurementResult(db, change.projectId, change.pageId, result, clock.now(),
-                            change.runningTaskId);
+                            change.runningTask);
   });
   co_return result;
 }

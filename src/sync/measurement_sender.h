@@ -6,6 +6,7 @@
 #include "storage/local_database.h"
 #include "support/clock.h"
 #include "support/task_scope.h"
+#include "sync/project_rows.h"
 #include "sync/versioned_sync_api.h"
 
 #include <QCoro/QCoroTask>
@@ -25,7 +26,7 @@ struct MeasurementChange {
   int64_t pageBase = 0;
   std::vector<Map> operations;
   // The outbox task being sent, which does not count as open work on the page when settling.
-  std::optional<int64_t> runningTaskId;
+  std::optional<RunningTask> runningTask;
   // Edits of measurements deleted on another device, dropped by the rebase: the measurement
   // stays deleted, here too.
   std::vector<Map> deletedElsewhere;

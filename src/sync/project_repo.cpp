@@ -108,6 +108,12 @@ ScaleTotalsNotSaved::ScaleTotalsNotSaved(std::exception_ptr cause)
     : std::runtime_error("The scale was saved, but its measurement totals were refused"),
       cause(std::move(cause)) {}
 
+DeletedElsewhere::DeletedElsewhere(Kind kind)
+    : CustomException(kind == Kind::project
+                          ? QStringLiteral("This project was deleted on another device.")
+                          : QStringLiteral("This page was deleted on another device.")),
+      kind(kind) {}
+
 ProjectRepo::ProjectRepo(ProjectRepoServices services)
     : m_projects(std::make_unique<ProjectWrites>(services)),
       m_pages(std::make_unique<PageMeasurementWrites>(services)),
@@ -561,6 +567,10 @@ QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QStrin
   } catch (...) {
     failure = Failure::of(std::current_exception());
   }
+  if (failure->versioned == VersionedSyncErrorReason::notFound) {
+    revertPageMeasurements(pageId, projectId, previous, previousCount);
+    co_await passOnRejection(*failure, projectId, pageId);
+  }
   if (failure->versioned == VersionedSyncErrorReason::staleVersion) {
     qCDebug(lcSync).noquote() << tag + "stale page=" + pageId +
                                      " pageBaseVersion=" + QString::number(pageBase) +
@@ -611,7 +621,8 @@ QCoro::Task<void> ProjectRepoBase::queueOrPassOn(Failure failure,
 
 QCoro::Task<void> ProjectRepoBase::passOnRejection(Failure failure, QString projectId,
                                                    std::optional<QString> pageId) {
-  if (failure.versioned != VersionedSyncErrorReason::staleVersion)
+  const bool deleted = failure.versioned == VersionedSyncErrorReason::notFound;
+  if (failure.versioned != VersionedSyncErrorReason::staleVersion && !deleted)
     std::rethrow_exception(failure.error);
   std::exception_ptr pullFailure;
   try {
@@ -620,6 +631,13 @@ QCoro::Task<void> ProjectRepoBase::passOnRejection(Failure failure, QString proj
     throw;
   } catch (...) {
     pullFailure = std::current_exception();
+  }
+  if (deleted) {
+    // The pull removed whichever of the two went; without it a page write names its page.
+    const auto project = m_db.projectEntitys().getByKey(projectId);
+    throw DeletedElsewhere(!pageId || (!pullFailure && (!project || project->isDeleted))
+                               ? DeletedElsewhere::Kind::project
+                               : DeletedElsewhere::Kind::page);
   }
   if (!pullFailure)
     std::rethrow_exception(failure.error);
@@ -751,9 +769,9 @@ QCoro::Task<void> PageMeasurementWrites::sendPageWrite(PageWrite change, ListRew
   }
   std::optional<Failure> failure;
   try {
-    int64_t newVersion = co_await m_tasks.guard(
+    const PageMutationResult answer = co_await m_tasks.guard(
         m_api.applyPageMutation(change.projectId, change.pageId, change.pageBase, change.payload));
-    markPageMutationSynced(change.pageId, change.projectId, newVersion);
+    markPageMutationSynced(change.pageId, change.projectId, answer);
   } catch (const OwnerGone &) {
     throw;
   } catch (...) {
@@ -860,11 +878,14 @@ void PageMeasurementWrites::writePageChange(const PageWrite &change, ChangeStep 
 }
 
 void ProjectRepoBase::markPageMutationSynced(const QString &pageId, const QString &projectId,
-                                             int64_t newVersion) {
+                                             const PageMutationResult &answer) {
   const DateTime now = m_clock.now();
   m_db.writeTxn([&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
-      page->serverVersion = newVersion;
+      // Changed elsewhere since the base: the page as the answer carries it.
+      if (answer.page)
+        takeCloudPage(m_db, *page, *answer.page, answer.version);
+      page->serverVersion = answer.version;
       settlePage(*page);
       page->lastEdited = page->updatedAt = now;
       page->lastServerEditedAt = now;

@@ -65,11 +65,14 @@ protected:
                                   QString projectId, std::optional<QString> pageId = std::nullopt);
   // Passes a rejection on. A stale version first pulls the newer versions of the project (and
   // page): the one place a rejected write does so. When that pull fails, the rejection passes
-  // on as UnresolvedStaleVersion nesting the pull's failure.
+  // on as UnresolvedStaleVersion nesting the pull's failure. A project or page the cloud no
+  // longer has was deleted on another device: the pull removes it here too, and the rejection
+  // passes on as DeletedElsewhere.
   QCoro::Task<void> passOnRejection(Failure failure, QString projectId,
                                     std::optional<QString> pageId = std::nullopt);
 
-  void markPageMutationSynced(const QString &pageId, const QString &projectId, int64_t newVersion);
+  void markPageMutationSynced(const QString &pageId, const QString &projectId,
+                              const PageMutationResult &answer);
 
   // A new pending page row of type image with a new id.
   PageEntity newPageRow(const QString &projectId, const QString &name,

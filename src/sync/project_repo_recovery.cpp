@@ -283,7 +283,7 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
     Map data = {{"pdfPageWidthPts", plan->width}, {"pdfPageHeightPts", plan->height}};
     if (plan->scale)
       data["scale"] = plan->scale->toMap();
-    int64_t newVersion =
+    const PageMutationResult answer =
         co_await m_tasks.guard(m_api.applyPageMutation(projectId, pageId, version, data));
     std::optional<ScaleEmb> scale =
         plan->scale ? std::optional<ScaleEmb>(ScaleMapper::toEmb(*plan->scale)) : std::nullopt;
@@ -313,7 +313,7 @@ QCoro::Task<RotatedPageRepairOutcome> SourceRecovery::applyRotatedPageRepair(QSt
           m_db.projectEntitys().putByKey(*project);
         }
     });
-    markPageMutationSynced(pageId, projectId, newVersion);
+    markPageMutationSynced(pageId, projectId, answer);
   } catch (const VersionedSyncException &error) {
     if (error.reason != VersionedSyncErrorReason::staleVersion)
       throw;

@@ -2,6 +2,7 @@
 
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
+#include "sync/measurement_mutation_plan.h"
 
 #include <QHash>
 
@@ -156,6 +157,70 @@ std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &p
   return out;
 }
 
+std::optional<PageEntity> incomingPage(Map data, const QString &system, int64_t version) {
+  PageEntity row;
+  try {
+    ProjectPage page = ProjectPage::fromMap(data);
+    page.measurementSystem = measurementSystemFromString(system);
+    row = PageMapper::toEntity(page);
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+  stampIncoming(row, row.createdAt, data, "createdAt", version);
+  row.syncState = row.serverPath.isEmpty() ? SyncState::missingSource : SyncState::synced;
+  return row;
+}
+
+void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
+  incoming.id = local.id;
+  incoming.localPath = local.localPath;
+  incoming.localSourcePath = local.localSourcePath;
+  incoming.sourceHash = local.sourceHash;
+  incoming.pendingBaseVersion = local.pendingBaseVersion;
+  if (local.syncState == SyncState::pending)
+    incoming.syncState = SyncState::pending;
+}
+
+void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &data,
+                                const std::optional<RunningTask> &running) {
+  const auto task = db.outboxTaskEntitys().getByKey("updateMeasurements:" + pageId);
+  if (!task ||
+      (task->status != OutboxTaskStatus::pending && task->status != OutboxTaskStatus::processing))
+    return;
+  if (running && task->id == running->id && task->payloadJson == running->payloadAtStart)
+    return;
+  const Map payload = task->payloadMap();
+  const Map *operations = valueAt(payload, "operations");
+  if (operations == nullptr || !operations->is_array())
+    return;
+  const Map *current = valueAt(data, "measurements");
+  Map measurements =
+      withMeasurementOperations(current != nullptr ? *current : Map::array(),
+                                std::vector<Map>(operations->begin(), operations->end()));
+  data["measurementsCount"] = measurements.size();
+  data["measurements"] = std::move(measurements);
+}
+
+bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,
+                   const std::optional<RunningTask> &running) {
+  if (page.isDeleted)
+    return false;
+  data["uid"] = toStd(page.uid);
+  if (!data.contains("projectUID") || data["projectUID"].is_null())
+    data["projectUID"] = toStd(page.projectUID);
+  keepQueuedMeasurementEdits(db, page.uid, data, running);
+  const auto project = db.projectEntitys().getByKey(page.projectUID);
+  std::optional<PageEntity> incoming = incomingPage(
+      std::move(data), project ? project->measurementSystem : QStringLiteral("imperial"), version);
+  if (!incoming)
+    return false;
+  keepLocalPageFields(*incoming, page);
+  if (incoming->calculatorEntries.empty())
+    incoming->calculatorEntries = std::move(page.calculatorEntries);
+  page = std::move(*incoming);
+  return true;
+}
+
 std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<MeasurementEmb> &stored,
                                                     const MeasurementMutationResult &result) {
   // The answer's rows in its order, a later copy of an id in the earlier one's place; emptied
@@ -197,13 +262,13 @@ std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<Measuremen
 namespace tavrin {
 namespace {
 
-bool hasOtherOpenTasks(Query<OutboxTaskEntity> tasks, std::optional<int64_t> runningTaskId) {
+bool hasOtherOpenTasks(Query<OutboxTaskEntity> tasks, const std::optional<RunningTask> &running) {
   // Two rows tell: the running task may be one of them. Newest first: the open tasks are the
   // recent ones, so the done rows a project keeps from earlier edits are not read through (a
   // drain would otherwise read every task it finished before each one it settles).
   for (const OutboxTaskEntity &task :
        tasks.filter(isOpenTask()).sortBy("id", Sort::descending).limit(2).findAll())
-    if (task.id != runningTaskId)
+    if (!running || task.id != running->id)
       return true;
   return false;
 }
@@ -212,13 +277,18 @@ bool hasOtherOpenTasks(Query<OutboxTaskEntity> tasks, std::optional<int64_t> run
 
 void settleMeasurementResult(LocalDatabase &db, const QString &projectId, const QString &pageId,
                              const MeasurementMutationResult &result, const DateTime &now,
-                             std::optional<int64_t> runningTaskId) {
+                             const std::optional<RunningTask> &running) {
   auto page = db.pageEntitys().getByKey(pageId);
-  if (page) {
+  // The page changed on another device since the base: the answer's copy is the current one.
+  const bool tookCloudPage =
+      page && result.page && takeCloudPage(db, *page, *result.page, result.pageVersion, running);
+  if (page && !tookCloudPage) {
     page->measurements = measurementsAfterResult(page->measurements, result);
     page->measurementsCount = int64_t(page->measurements.size());
+  }
+  if (page) {
     page->serverVersion = result.pageVersion;
-    const bool open = hasOtherOpenTasks(outboxTasksOfPage(db, pageId), runningTaskId);
+    const bool open = hasOtherOpenTasks(outboxTasksOfPage(db, pageId), running);
     page->syncState = open ? SyncState::pending : SyncState::synced;
     if (!open)
       page->pendingBaseVersion.reset();
@@ -232,12 +302,15 @@ void settleMeasurementResult(LocalDatabase &db, const QString &projectId, const 
   if (page)
     for (PagePreviewEmb &preview : project->pagesPreview)
       if (preview.uid == pageId) {
-        preview.measurementsCount = page->measurementsCount;
+        if (tookCloudPage)
+          preview = previewOf(*page);
+        else
+          preview.measurementsCount = page->measurementsCount;
         break;
       }
   if (result.projectVersion)
     project->serverVersion = *result.projectVersion;
-  const bool open = hasOtherOpenTasks(outboxTasksOfProject(db, projectId), runningTaskId);
+  const bool open = hasOtherOpenTasks(outboxTasksOfProject(db, projectId), running);
   project->hasPendingOutbox = open;
   if (!open) {
     project->pendingBaseVersion.reset();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "storage/local_database.h"
+#include "support/map_read.h"
 #include "sync/versioned_sync_api.h"
 
 #include <QHash>
@@ -50,17 +51,57 @@ std::vector<PagePreviewEmb> sanitizePreviews(LocalDatabase &db, const QString &p
                                              const std::vector<PagePreviewEmb> &previews,
                                              const PreviewLookup *lookup = nullptr);
 
+// The server's times and version on a row that arrives from the cloud, live.
+template <typename Row>
+void stampIncoming(Row &row, DateTime &created, const Map &data, const char *createdKey,
+                   int64_t version) {
+  created = readTimestamp(data, createdKey).value_or(created);
+  row.lastEdited = readTimestamp(data, "lastEdited").value_or(created);
+  row.lastServerEditedAt = readTimestamp(data, "lastServerEditedAt").value_or(row.lastEdited);
+  row.updatedAt = row.lastEdited;
+  row.serverVersion = version;
+  row.isDeleted = false;
+  row.deletedAt.reset();
+}
+
+// The row of a page document as the cloud holds it, live, in the project's measurement
+// `system`; none when the document cannot be read.
+std::optional<PageEntity> incomingPage(Map data, const QString &system, int64_t version);
+
+// What an incoming page row keeps of the local one: the device's files and unsent work.
+void keepLocalPageFields(PageEntity &incoming, const PageEntity &local);
+
+// The outbox task a drain is sending, with its payload when the run began.
+struct RunningTask {
+  int64_t id = 0;
+  std::optional<QString> payloadAtStart;
+};
+
+// A page document's list with this device's measurement edits that still wait in the outbox
+// laid over it: they were stored here and stay shown until they are sent. The edits of
+// `running` went out with it and are in the document already, unless a newer edit was merged
+// into the task meanwhile.
+void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &data,
+                                const std::optional<RunningTask> &running = std::nullopt);
+
+// `page` replaced by the page document as the cloud holds it (`data`, at `version`), keeping
+// this device's files and unsent work, with its measurement edits still queued laid over (see
+// keepQueuedMeasurementEdits); false, and `page` unchanged, when the document cannot be read.
+bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,
+                   const std::optional<RunningTask> &running = std::nullopt);
+
 // `stored` with the server's answer laid in: deleted ids dropped, updated rows replaced in place,
 // and the updated rows it did not hold appended in the answer's order.
 std::vector<MeasurementEmb> measurementsAfterResult(const std::vector<MeasurementEmb> &stored,
                                                     const MeasurementMutationResult &result);
 
 // The page and project rows once the server applied a measurement mutation, inside the
-// caller's write transaction: the answer laid into the page's list, the page's and project's
-// versions, edit times and preview count; each row stays pending only while open tasks other
-// than `runningTaskId` (the task being sent) remain.
+// caller's write transaction: the answer laid into the page's list, or, when the page had
+// changed since the change's base, the page as the answer carries it with the edits still
+// queued here on top; the page's and project's versions, edit times and preview; each row stays
+// pending only while open tasks other than `running` (the task being sent) remain.
 void settleMeasurementResult(LocalDatabase &db, const QString &projectId, const QString &pageId,
                              const MeasurementMutationResult &result, const DateTime &now,
-                             std::optional<int64_t> runningTaskId = std::nullopt);
+                             const std::optional<RunningTask> &running = std::nullopt);
 
 } // namespace tavrin

@@ -10,6 +10,7 @@
 #include "sync/measurement_mutation_plan.h"
 #include "sync/perimeter_outbox_runner.h"
 #include "sync/preferences_recovery.h"
+#include "sync/project_rows.h"
 #include "sync/sync_engine_backfill.h"
 #include "sync/sync_log.h"
 
@@ -428,26 +429,31 @@ QCoro::Task<void> SyncEngine::Handlers::addPage(OutboxTaskEntity &task, QString 
                                    " uploaded ok (size=" + QString::number(bytes.size()) + ")";
 }
 
-QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QString uid,
-                                                      int64_t base, QString tag, int generation) {
+QCoro::Task<std::optional<Map>> SyncEngine::Handlers::serverPage(OutboxTaskEntity &task,
+                                                                 QString uid, int64_t &base,
+                                                                 QString tag, int generation) {
   const QString pageId = *task.pageUID;
   const QString path = FirebasePaths::fileDoc(uid, *task.projectUID, pageId);
-  std::optional<int64_t> server;
+  std::optional<Map> server;
   try {
     const CloudDocumentSnapshot doc =
         co_await m_tasks.guard(m_app.documents().get(path, Source::server));
-    server = readTruncatedInt(doc.data, "version");
+    if (doc.exists)
+      server = doc.data;
   } catch (const CloudException &error) {
     qCDebug(lcSync).noquote() << tag + " server fetch failed (" + error.code +
                                      ") → using base=" + QString::number(base);
   }
-  if (server && *server != base) {
-    base = *server;
+  const int64_t version = server ? readTruncatedInt(*server, "version") : base;
+  if (version != base) {
+    base = version;
     qCDebug(lcSync).noquote() << tag + " adjusted baseVersion → " + QString::number(base);
     const std::optional<QString> payloadAtStart = task.payloadJson;
     m_engine.write(generation, [&] {
+      // The page changed elsewhere: its version is recorded only with the page as it is then.
       if (auto page = m_db.pageEntitys().getByKey(pageId)) {
-        page->serverVersion = base;
+        if (!takeCloudPage(m_db, *page, *server, version))
+          page->serverVersion = version;
         page->pendingBaseVersion = base;
         m_db.pageEntitys().put(*page);
       }
@@ -455,7 +461,7 @@ QCoro::Task<int64_t> SyncEngine::Handlers::serverBase(OutboxTaskEntity &task, QS
       m_engine.m_writer.putOutboxTaskUnlessMerged(task, payloadAtStart);
     });
   }
-  co_return base;
+  co_return server;
 }
 
 QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QString uid,
@@ -479,18 +485,29 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
     });
     co_return;
   }
-  int64_t base = co_await m_tasks.guard(serverBase(
-      task, uid, task.baseVersion.value_or(row->serverVersion), "[Sync][UpdatePage]", generation));
+  int64_t base = task.baseVersion.value_or(row->serverVersion);
+  // The page as the server holds it at `base`: with this change laid over, the page after it.
+  std::optional<Map> atBase =
+      co_await m_tasks.guard(serverPage(task, uid, base, "[Sync][UpdatePage]", generation));
   const QString path = FirebasePaths::fileDoc(uid, projectId, pageId);
-  const int64_t newVersion = co_await m_tasks.guard(runWithStaleVersionRetry<int64_t>(
-      [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
-        const CloudDocumentSnapshot doc =
-            co_await m_tasks.guard(m_app.documents().get(path, Source::server));
-        base = readTruncatedInt(doc.data, "version");
-        qCDebug(lcSync).noquote() << "[Sync][UpdatePage] stale → retry on page version " +
-                                         QString::number(base);
-      },
-      [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); }));
+  const PageMutationResult answer =
+      co_await m_tasks.guard(runWithStaleVersionRetry<PageMutationResult>(
+          [&](int, const VersionedSyncException &) -> QCoro::Task<void> {
+            const CloudDocumentSnapshot doc =
+                co_await m_tasks.guard(m_app.documents().get(path, Source::server));
+            base = readTruncatedInt(doc.data, "version");
+            atBase = doc.exists ? std::optional<Map>(doc.data) : std::nullopt;
+            qCDebug(lcSync).noquote()
+                << "[Sync][UpdatePage] stale → retry on page version " + QString::number(base);
+          },
+          [&] { return m_engine.m_api.applyPageMutation(projectId, pageId, base, data); }));
+  const int64_t newVersion = answer.version;
+  std::optional<Map> after = answer.page;
+  if (!after && atBase) {
+    after = std::move(atBase);
+    for (const auto &[key, value] : data.items())
+      (*after)[key] = value;
+  }
 
   const QString projectPath = FirebasePaths::projectDoc(uid, projectId);
   const Map now = timestampValue(m_engine.m_clock.now());
@@ -515,6 +532,8 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   }));
   m_engine.write(generation, [&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
+      if (after)
+        takeCloudPage(m_db, *page, std::move(*after), newVersion);
       page->serverVersion = newVersion;
       page->pendingBaseVersion.reset();
       page->syncState = SyncState::synced;
@@ -558,7 +577,8 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskE
   // Sent on the queued base at once: a page that moved on refuses it with its current versions,
   // and the sender rebases on those.
   const int64_t base = task.baseVersion.value_or(row ? row->serverVersion : 0);
-  MeasurementChange change{uid, projectId, pageId, base, std::move(ops), task.id};
+  MeasurementChange change{uid,  projectId,      pageId,
+                           base, std::move(ops), RunningTask{task.id, payloadAtStart}};
   std::optional<MeasurementMutationResult> sent;
   bool stored = false;
   // The answer settled in the page and the task marked done in one write.

@@ -52,10 +52,11 @@ private:
   QCoro::Task<void> updatePreferences(OutboxTaskEntity &task, QString uid, int generation);
   QCoro::Task<void> updateCalculatorOverlay(OutboxTaskEntity &task, QString uid, int generation);
 
-  // The server's version of a page before a page mutation: `base` moved to it
-  // (and stored on the row and the task) when they differ; the queued base when the read fails.
-  QCoro::Task<int64_t> serverBase(OutboxTaskEntity &task, QString uid, int64_t base, QString tag,
-                                  int generation);
+  // The page as the server holds it before a page mutation. When its version differs from
+  // `base`, `base` moves to it and it is stored on the task, and the row takes the page as the
+  // server holds it (it changed elsewhere). None, and `base` kept, when the read fails.
+  QCoro::Task<std::optional<Map>> serverPage(OutboxTaskEntity &task, QString uid, int64_t &base,
+                                             QString tag, int generation);
   // Appends a page to the project document's previews (last 3) and counts it, once per page;
   // true when this call counted it.
   QCoro::Task<bool> bumpProjectForNewPage(QString uid, const PageEntity &page);

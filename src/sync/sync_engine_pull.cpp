@@ -7,8 +7,8 @@
 #include "support/map_read.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
-#include "sync/measurement_mutation_plan.h"
 #include "sync/preferences_recovery.h"
+#include "sync/project_rows.h"
 #include "sync/sync_engine_handlers.h"
 #include "sync/sync_log.h"
 
@@ -48,72 +48,10 @@ bool calculatorEntriesChanged(const std::vector<CalculatorEntryEmb> &a,
   return false;
 }
 
-DateTime timeOr(const Map &data, const char *key, const DateTime &fallback) {
-  return readTimestamp(data, key).value_or(fallback);
-}
-
 // The id of a delta item: its data's "uid", else the item's id; trimmed.
 QString itemIdOf(const DeltaItem &item) {
   const QString fromData = readText(item.data, "uid").trimmed();
   return fromData.isEmpty() ? item.id.trimmed() : fromData;
-}
-
-// The server's times and version on an incoming row, live.
-template <typename Row>
-void stampIncoming(Row &row, DateTime &created, const Map &data, const char *createdKey,
-                   int64_t version) {
-  created = timeOr(data, createdKey, created);
-  row.lastEdited = timeOr(data, "lastEdited", created);
-  row.lastServerEditedAt = timeOr(data, "lastServerEditedAt", row.lastEdited);
-  row.updatedAt = row.lastEdited;
-  row.serverVersion = version;
-  row.isDeleted = false;
-  row.deletedAt.reset();
-}
-
-// The row of an incoming page document, live; none when the document cannot be read.
-std::optional<PageEntity> incomingPage(Map data, const QString &system, int64_t version) {
-  PageEntity row;
-  try {
-    ProjectPage page = ProjectPage::fromMap(data);
-    page.measurementSystem = measurementSystemFromString(system);
-    row = PageMapper::toEntity(page);
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
-  stampIncoming(row, row.createdAt, data, "createdAt", version);
-  row.syncState = row.serverPath.isEmpty() ? SyncState::missingSource : SyncState::synced;
-  return row;
-}
-
-// What an incoming page row keeps of the local one: the device's files and unsent work.
-void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
-  incoming.id = local.id;
-  incoming.localPath = local.localPath;
-  incoming.localSourcePath = local.localSourcePath;
-  incoming.sourceHash = local.sourceHash;
-  incoming.pendingBaseVersion = local.pendingBaseVersion;
-  if (local.syncState == SyncState::pending)
-    incoming.syncState = SyncState::pending;
-}
-
-// An incoming page document with this device's measurement edits that still wait in the outbox
-// laid over its list: they were stored here and stay shown until they are sent.
-void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &data) {
-  const auto task = db.outboxTaskEntitys().getByKey("updateMeasurements:" + pageId);
-  if (!task ||
-      (task->status != OutboxTaskStatus::pending && task->status != OutboxTaskStatus::processing))
-    return;
-  const Map payload = task->payloadMap();
-  const Map *operations = valueAt(payload, "operations");
-  if (operations == nullptr || !operations->is_array())
-    return;
-  const Map *current = valueAt(data, "measurements");
-  Map measurements =
-      withMeasurementOperations(current != nullptr ? *current : Map::array(),
-                                std::vector<Map>(operations->begin(), operations->end()));
-  data["measurementsCount"] = measurements.size();
-  data["measurements"] = std::move(measurements);
 }
 
 // A project the pull brings in while no local row holds it, though unsent edits of it wait (a
@@ -711,7 +649,9 @@ QCoro::Task<void> SyncEngine::resolveStaleVersion(QString projectId,
   qCDebug(lcSync).noquote() << "[Sync][Delta] resolve stale project=" + projectId +
                                    " page=" + pageId.value_or("-");
   co_await m_tasks.guard(fetchProjectDeltas(50, true));
-  co_await fetchPageDeltas(projectId, true);
+  // A project deleted in the cloud went with its pages: none of them comes back.
+  if (m_db.projectEntitys().getByKey(projectId))
+    co_await fetchPageDeltas(projectId, true);
 }
 
 } // namespace tavrin

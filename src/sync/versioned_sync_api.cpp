@@ -78,6 +78,8 @@ MeasurementMutationResult MeasurementMutationResult::fromMap(const Map &map) {
   result.pageVersion = numberAsInteger(valueAt(map, "pageVersion"), 0);
   if (const Map *v = valueAt(map, "projectVersion"); v != nullptr && v->is_number())
     result.projectVersion = truncatedIntegerValue(*v);
+  if (const Map *page = valueAt(map, "page"); page != nullptr && page->is_object())
+    result.page = *page;
   return result;
 }
 
@@ -120,13 +122,18 @@ QCoro::Task<int64_t> VersionedSyncApi::applyProjectMutation(QString projectId, i
                      {"mutation", {{"operation", "update"}, {"data", std::move(data)}}}}));
 }
 
-QCoro::Task<int64_t> VersionedSyncApi::applyPageMutation(QString projectId, QString pageId,
-                                                         int64_t baseVersion, Map data) {
-  co_return mutationVersionOf(co_await call(
+QCoro::Task<PageMutationResult> VersionedSyncApi::applyPageMutation(QString projectId,
+                                                                    QString pageId,
+                                                                    int64_t baseVersion, Map data) {
+  const Map answer = co_await call(
       "applyPageMutation", {{"projectId", toStd(projectId)},
                             {"pageId", toStd(pageId)},
                             {"baseVersion", baseVersion},
-                            {"mutation", {{"operation", "update"}, {"data", std::move(data)}}}}));
+                            {"mutation", {{"operation", "update"}, {"data", std::move(data)}}}});
+  PageMutationResult result{mutationVersionOf(answer)};
+  if (const Map *page = valueAt(answer, "page"); page != nullptr && page->is_object())
+    result.page = *page;
+  co_return result;
 }
 
 QCoro::Task<MeasurementMutationResult>

@@ -81,8 +81,18 @@ struct MeasurementMutationResult {
   std::optional<int64_t> projectVersion;
   std::vector<Map> updated;     // measurement maps as the server stored them
   std::vector<QString> deleted; // measurement ids
+  // The page document as the server holds it after the change, when the page had changed since
+  // the version the change started from; none otherwise.
+  std::optional<Map> page;
 
   static MeasurementMutationResult fromMap(const Map &map);
+};
+
+struct PageMutationResult {
+  int64_t version = 0;
+  // The page document as the server holds it after the change, when the page had changed since
+  // the base version; none otherwise.
+  std::optional<Map> page;
 };
 
 // The "version" of a project or page mutation's result; VersionedSyncException (unknown,
@@ -103,8 +113,8 @@ public:
   virtual QCoro::Task<DeltaResult> fetchProjectPageDeltas(QString projectId, int64_t sinceVersion);
   // Both answer the document's new version. `data` holds the changed fields.
   QCoro::Task<int64_t> applyProjectMutation(QString projectId, int64_t baseVersion, Map data);
-  QCoro::Task<int64_t> applyPageMutation(QString projectId, QString pageId, int64_t baseVersion,
-                                         Map data);
+  QCoro::Task<PageMutationResult> applyPageMutation(QString projectId, QString pageId,
+                                                    int64_t baseVersion, Map data);
   QCoro::Task<MeasurementMutationResult> applyMeasurementMutation(QString projectId, QString pageId,
                                                                   int64_t pageBaseVersion,
                                                                   std::vector<Map> operations);

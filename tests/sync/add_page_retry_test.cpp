@@ -152,8 +152,9 @@ TEST_P(AddPageVersionTest, TheFirstOnlineEditAfterTheUploadGoesThrough) {
   const int64_t base = row.pendingBaseVersion.value_or(row.serverVersion);
   const Map scale{{"ratio", 48}};
   VersionedSyncApi api(*app);
-  const int64_t mine = runTask(
-      api.applyPageMutation("p1", "g1", base, {{"name", "Ground floor"}, {"scale", scale}}));
+  const int64_t mine =
+      runTask(api.applyPageMutation("p1", "g1", base, {{"name", "Ground floor"}, {"scale", scale}}))
+          .version;
   EXPECT_GT(mine, base);
 
   // Another device's later rename still refuses an edit made on the version before it.

@@ -4,7 +4,9 @@
 // outbox, with offline spells, restarts (also in the middle of a task) and a server that fails,
 // answers slowly or cuts its answers short before or after serving. After the faults clear and
 // every device drains and pulls, devices and server hold the same project, pages, measurements,
-// scales, prices and preferences, no acknowledged edit is lost and no task is left open.
+// scales, prices and preferences, no acknowledged edit is lost and no task is left open. Each
+// device gets there with its own drains and pulls from its cursors: no restart, no full refetch.
+// Every seed has two devices add to one page, neither having seen the other's add.
 // TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20; TAVRIN_SYNC_SLOW_MS=<ms> is the
 // longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 prints the
 // log of a failing seed.
@@ -160,6 +162,7 @@ protected:
       return true;
     } catch (const VersionedSyncException &) {
     } catch (const CloudException &) {
+    } catch (const DeletedElsewhere &) {
     }
     return false;
   }
@@ -170,10 +173,12 @@ protected:
     return edit(device.repo->updateProjectPageMeasurements(page));
   }
 
-  static std::map<QString, QString> labelsOf(const std::vector<MeasurementEmb> &list) {
-    std::map<QString, QString> out;
+  // Label and version of each measurement, by id.
+  using Held = std::map<QString, std::pair<QString, int64_t>>;
+  static Held heldOf(const std::vector<MeasurementEmb> &list) {
+    Held out;
     for (const MeasurementEmb &m : list)
-      out[m.uid] = m.label;
+      out[m.uid] = {m.label, m.version};
     return out;
   }
 
@@ -224,17 +229,40 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
   std::set<QString> deletedMeasurements, deletedPages;
   std::vector<UserPreferences> savedPreferences;
   for (int step = 0; step < 80; ++step) {
-    Device &device = *devices[rng() % devices.size()];
+    const size_t deviceAt = rng() % devices.size();
+    Device &device = *devices[deviceAt];
     const std::vector<QString> pages = device.livePages();
     // The others may have deleted every page this device holds: it adds one.
-    const int action = pages.empty() ? 15 : int(rng() % 22);
+    const int action = pages.empty() ? 15 : step == 0 ? 9 : int(rng() % 22);
     const QString pageId = pages.empty() ? QString() : pages[rng() % pages.size()];
     const PageEntity page = device.db.pageEntitys().getByKey(pageId).value_or(PageEntity{});
-    std::vector<CanvasMeasurement> list;
-    for (const MeasurementEmb &m : page.measurements)
-      list.push_back(MeasEmbMapper::toRemote(m));
+    const auto listOf = [](const PageEntity &held) {
+      std::vector<CanvasMeasurement> out;
+      for (const MeasurementEmb &m : held.measurements)
+        out.push_back(MeasEmbMapper::toRemote(m));
+      return out;
+    };
+    std::vector<CanvasMeasurement> list = listOf(page);
+    // A new measurement added to `desired` and saved by `adding`; its id.
+    const auto add = [&](Device &adding, std::vector<CanvasMeasurement> desired) {
+      const QString id = QString("m%1").arg(nextId++);
+      desired.push_back(CanvasMeasurement::create({.uid = id,
+                                                   .fileId = pageId,
+                                                   .label = "new " + id,
+                                                   .pointCount = 2,
+                                                   .points = {{0, 0}, {double(step), 5}}}));
+      if (save(adding, pageId, std::move(desired)))
+        acknowledged.insert({pageId, id});
+      return id.toStdString();
+    };
     std::string line = device.name + " " + pageId.toStdString() + " ";
-    if (action == 15) {
+    if (action == 9) {
+      // Two devices add to one page, each on the copy it holds.
+      Device &other = *devices[(deviceAt + 1 + rng() % (devices.size() - 1)) % devices.size()];
+      for (Device *adding : {&device, &other})
+        if (const auto held = adding->db.pageEntitys().getByKey(pageId))
+          line += adding->name + " adds " + add(*adding, listOf(*held)) + " ";
+    } else if (action == 15) {
       const Project project =
           ProjectEntityMapper::toRemote(device.db.projectEntitys().getByKey("p1").value(), {});
       const ProjectPage added = runTask(
@@ -242,15 +270,7 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       allPages.push_back(added.uid);
       line += "add page " + added.uid.toStdString();
     } else if (action <= 2 || list.empty()) {
-      const QString id = QString("m%1").arg(nextId++);
-      list.push_back(CanvasMeasurement::create({.uid = id,
-                                                .fileId = pageId,
-                                                .label = "new " + id,
-                                                .pointCount = 2,
-                                                .points = {{0, 0}, {double(step), 5}}}));
-      if (save(device, pageId, list))
-        acknowledged.insert({pageId, id});
-      line += "add " + id.toStdString();
+      line += "add " + add(device, list);
     } else if (action <= 4) {
       CanvasMeasurement &m = list[rng() % list.size()];
       m.label = QString::fromStdString(device.name + " edit " + std::to_string(step));
@@ -358,10 +378,10 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
     d->connectivity.online = true;
   for (int round = 0; round < 3; ++round)
     for (auto &d : devices) {
-      d->engine->wake(true);
+      d->engine->wake();
       clock.advance(std::chrono::seconds(61)); // past any back-off
       settle(*d);
-      runTask(d->engine->pullFromServer(true));
+      runTask(d->engine->pullFromServer(false));
     }
 
   std::string trace = "\n  skews:";
@@ -395,12 +415,12 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
 
   for (const QString &pageId : serverPages) {
     const Map server = serverDocument(FirebasePaths::fileDoc(uid, "p1", pageId));
-    std::map<QString, QString> serverLabels;
+    Held serverHeld;
     for (const Map &m : server["measurements"])
-      serverLabels[readText(m, "uid")] = readText(m, "label");
+      serverHeld[readText(m, "uid")] = {readText(m, "label"), readTruncatedInt(m, "version")};
     for (const auto &[page, id] : acknowledged)
       if (page == pageId && !deletedMeasurements.contains(id))
-        EXPECT_TRUE(serverLabels.contains(id)) << id.toStdString() << " lost; " << where(a, page);
+        EXPECT_TRUE(serverHeld.contains(id)) << id.toStdString() << " lost; " << where(a, page);
     const Map perimeterDoc =
         serverDocument(PerimeterPricingRepository::reference(uid, "p1", pageId));
     const PerimeterPricingDoc serverPerimeter = perimeterPricingFromMap(perimeterDoc.is_object() ? &perimeterDoc : nullptr);
@@ -412,7 +432,7 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       }
     for (auto &d : devices) {
       const PageEntity local = d->db.pageEntitys().getByKey(pageId).value();
-      EXPECT_EQ(labelsOf(local.measurements), serverLabels) << where(*d, pageId);
+      EXPECT_EQ(heldOf(local.measurements), serverHeld) << where(*d, pageId);
       EXPECT_EQ(local.name, readText(server, "name")) << where(*d, pageId);
       const Map *scale = valueAt(server, "scale");
       const std::optional<ScaleEmb> serverScale =

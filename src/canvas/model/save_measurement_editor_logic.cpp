@@ -4,7 +4,9 @@
 #include "canvas/model/canvas_notifier_mobile.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/file_measurements_local_notifier.h"
+#include "projects/model/error_text.h"
 #include "projects/model/page_store.h"
+#include "sync/project_repo.h"
 #include "sync/versioned_sync_api.h"
 
 #include <QLoggingCategory>
@@ -474,11 +476,18 @@ QCoro::Task<void> SaveMeasurementEditorLogic::saveMeasurement() {
     qCDebug(lcEditor) << "[_save] Closed editor → VIEWING mode";
     if (!editor.ended())
       emit saved(stored);
+  } catch (const DeletedElsewhere &) {
+    // Said already by the page's writer; the page (or its project) has gone, and its editor
+    // with it.
+    qCWarning(lcEditor) << "[_save] page or project deleted on another device";
+    finish();
+    services.providers.editingMeasurement.set(std::nullopt);
+    services.pageMeasurements.setMeasurementSheetMode(MeasurementSheetMode::viewing);
   } catch (const std::exception &error) {
     qCWarning(lcEditor) << "[_save] ERROR: " << error.what();
     if (!isStaleVersion(error))
       services.snackbar.show(QStringLiteral("Unable to save measurement: ") +
-                               QString::fromUtf8(error.what()));
+                             userMessageOf(std::current_exception()));
     finish();
   }
 }

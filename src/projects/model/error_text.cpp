@@ -1,6 +1,7 @@
 #include "projects/model/error_text.h"
 
 #include "cloud/cloud_exception.h"
+#include "sync/project_repo.h"
 #include "sync/versioned_sync_api.h"
 
 namespace tavrin {
@@ -39,6 +40,16 @@ QString userMessageOf(const std::exception_ptr &error) {
   } catch (...) {
   }
   return errorTextOf(error);
+}
+
+std::optional<QString> deletedElsewhereMessage(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DeletedElsewhere &deleted) {
+    return deleted.message();
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 } // namespace tavrin

@@ -60,6 +60,14 @@ std::exception_ptr pullFailureOf(const std::exception_ptr &error) {
   return nullptr;
 }
 
+// What the user reads of a refusal the application explains itself: a deletion on another
+// device or a stale version; none for any other failure.
+std::optional<QString> refusalMessage(const std::exception_ptr &error) {
+  if (std::optional<QString> deleted = deletedElsewhereMessage(error))
+    return deleted;
+  return staleVersionMessage(error);
+}
+
 } // namespace
 
 std::optional<QString> staleVersionMessage(const std::exception_ptr &error) {
@@ -305,9 +313,11 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page,
   }
 
   const QString text = userMessageOf(error);
-  setState(m_state.copyWith(false, stale ? *staleMessage : text));
+  const std::optional<QString> deleted = deletedElsewhereMessage(error);
+  setState(m_state.copyWith(false, stale ? *staleMessage : deleted.value_or(text)));
   if (!(suppressStaleErrors && stale))
-    m_services.snackbar.show(stale ? *staleMessage : "Unable to update measurements: " + text);
+    m_services.snackbar.show(stale ? *staleMessage
+                                   : deleted.value_or("Unable to update measurements: " + text));
   qCDebug(lcProjects).noquote() << tag + "stack source=" + source + " page=" + page.uid;
   std::rethrow_exception(error);
 }
@@ -362,7 +372,7 @@ ProjectLocalController::setProjectPageScale(std::optional<Scale> scale,
   if (m_services.openPage.replace(*previous) && totalsChanged)
     m_services.canvas.applyProjectMeasurements(previous->measurements, previous->scale,
                                                previous->measurementSystem);
-  const std::optional<QString> message = staleVersionMessage(error);
+  const std::optional<QString> message = refusalMessage(error);
   const QString text = userMessageOf(error);
   setState(m_state.copyWith(false, message.value_or(text)));
   m_services.snackbar.show(message.value_or("Unable to update scale: " + text));
@@ -473,7 +483,7 @@ QCoro::Task<void> ProjectLocalController::updateProjectName(QString name, QStrin
     error = nullptr;
   }
   if (error) {
-    const std::optional<QString> message = staleVersionMessage(error);
+    const std::optional<QString> message = refusalMessage(error);
     const QString text = userMessageOf(error);
     setState(m_state.copyWith(false, message.value_or(text)));
     m_services.snackbar.show(message.value_or("Unable to update project: " + text));

@@ -1,0 +1,177 @@
+// This device and another on one page: whatever order their writes reach the cloud in, this
+// device's page ends as the cloud holds it after its own writes and pulls, and a write into a
+// project or page deleted on the other device is refused and explained.
+#include "project_repo_fixture.h"
+
+#include "storage/record_mappers.h"
+#include "support/map_read.h"
+#include "sync/firebase_paths.h"
+#include "sync/versioned_sync_api.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tavrin {
+namespace {
+
+using test::runTask;
+
+class TwoDevicesOnOnePageTest : public test::ProjectRepoFixture {
+protected:
+  TwoDevicesOnOnePageTest() {
+    syncedProject("p1");
+    syncedPage("p1", "g1");
+  }
+
+  Map cloudPage() { return serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")); }
+
+  // The other device adds a measurement to the page as the cloud holds it.
+  void otherDeviceAdds(const QString &id, const QString &label) {
+    VersionedSyncApi api(*app);
+    runTask(api.applyMeasurementMutation(
+        "p1", "g1", readTruncatedInt(cloudPage(), "version"),
+        {{{"type", "upsert"}, {"measurement", line(id, label).toMap()}, {"schema", 2}}}));
+  }
+
+  // Label and version of each measurement, by id.
+  using Held = std::map<QString, std::pair<QString, int64_t>>;
+  Held local() {
+    Held out;
+    const PageEntity page = db->pageEntitys().getByKey("g1").value();
+    for (const MeasurementEmb &m : page.measurements)
+      out[m.uid] = {m.label, m.version};
+    return out;
+  }
+  Held cloud() {
+    Held out;
+    const Map page = cloudPage();
+    for (const Map &m : page["measurements"])
+      out[readText(m, "uid")] = {readText(m, "label"), readTruncatedInt(m, "version")};
+    return out;
+  }
+
+  // This device's page equals the cloud's, and a pull from its cursor keeps it so.
+  void expectPageAsInTheCloud(const std::vector<QString> &ids) {
+    Held held = cloud();
+    ASSERT_EQ(held.size(), ids.size());
+    for (const QString &id : ids)
+      EXPECT_TRUE(held.contains(id)) << id.toStdString();
+    EXPECT_EQ(local(), held);
+    EXPECT_EQ(db->pageEntitys().getByKey("g1")->serverVersion,
+              readTruncatedInt(cloudPage(), "version"));
+    runTask(engine->pullFromServer(false));
+    EXPECT_EQ(local(), cloud());
+  }
+
+  void save(std::vector<CanvasMeasurement> list) {
+    runTask(repo->updateProjectPageMeasurements(pageWith("g1", std::move(list))));
+  }
+  std::vector<CanvasMeasurement> held() {
+    std::vector<CanvasMeasurement> out;
+    const PageEntity page = db->pageEntitys().getByKey("g1").value();
+    for (const MeasurementEmb &m : page.measurements)
+      out.push_back(MeasEmbMapper::toRemote(m));
+    return out;
+  }
+};
+
+// The other device adds "Linear 1" while this one, not having pulled, adds "Area 1" and then
+// "Count 1" online: all three are on this device's page at the cloud's version.
+TEST_F(TwoDevicesOnOnePageTest, AnOnlineSaveAfterAnotherDevicesAddTakesThePageAsTheCloudHoldsIt) {
+  otherDeviceAdds("m1", "Linear 1");
+  save({line("m2", "Area 1")});
+  std::vector<CanvasMeasurement> list = held();
+  list.push_back(line("m3", "Count 1"));
+  save(list);
+  expectPageAsInTheCloud({"m1", "m2", "m3"});
+}
+
+// The same with this device's add queued offline and sent by the outbox once it is back.
+TEST_F(TwoDevicesOnOnePageTest, AQueuedSaveSentAfterAnotherDevicesAddTakesThePage) {
+  connectivity.online = false;
+  save({line("m2", "Area 1")});
+  otherDeviceAdds("m1", "Linear 1");
+  connectivity.online = true;
+  settle();
+  expectPageAsInTheCloud({"m1", "m2"});
+}
+
+// A rename of the page, sent at once or from the outbox, after the other device added to it:
+// the page keeps the new name and takes the add.
+TEST_F(TwoDevicesOnOnePageTest, ARenameAfterAnotherDevicesAddTakesThePage) {
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "queued");
+    const QString name = online ? "Ground floor" : "Level 1";
+    connectivity.online = online;
+    if (online)
+      otherDeviceAdds("m1", "Linear 1");
+    runTask(repo->updateProjectPageName("g1", "p1", name));
+    if (!online) {
+      otherDeviceAdds("m2", "Linear 2");
+      connectivity.online = true;
+      settle();
+    }
+    EXPECT_EQ(readText(cloudPage(), "name"), name);
+    EXPECT_EQ(db->pageEntitys().getByKey("g1")->name, name);
+    expectPageAsInTheCloud(online ? std::vector<QString>{"m1"} : std::vector<QString>{"m1", "m2"});
+  }
+}
+
+// An offline edit of a measurement the other device changed meanwhile is refused as stale, then
+// rebased and sent: this device keeps its edit and takes what else changed, with no stale copy
+// left behind to be refused again.
+TEST_F(TwoDevicesOnOnePageTest, ARebasedEditTakesEverythingThatChangedSinceItsBase) {
+  save({line("m1", "Wall")});
+  connectivity.online = false;
+  std::vector<CanvasMeasurement> list = held();
+  list[0].label = "Wall here";
+  save(list);
+  otherDeviceRelabels("p1", "g1", "m1", "Wall there");
+  otherDeviceAdds("m5", "Beam");
+  connectivity.online = true;
+  settle();
+  expectPageAsInTheCloud({"m1", "m5"});
+  EXPECT_EQ(local()["m1"].first, "Wall here");
+  // The copy held is current: the next edit goes through at once.
+  list = held();
+  for (CanvasMeasurement &m : list)
+    m.label += " again";
+  save(list);
+  expectPageAsInTheCloud({"m1", "m5"});
+  EXPECT_EQ(local()["m5"].first, "Beam again");
+}
+
+// A save into a project or page deleted on the other device: the cloud refuses it, this device
+// says which was deleted and no longer holds it.
+TEST_F(TwoDevicesOnOnePageTest, ASaveIntoWhatAnotherDeviceDeletedIsRefusedAndSaidInWords) {
+  struct Case {
+    QString deletedDoc;
+    DeletedElsewhere::Kind kind;
+    QString message;
+  };
+  for (const Case &c : {Case{FirebasePaths::fileDoc(uid, "p1", "g1"), DeletedElsewhere::Kind::page,
+                             "This page was deleted on another device."},
+                        Case{FirebasePaths::projectDoc(uid, "p1"), DeletedElsewhere::Kind::project,
+                             "This project was deleted on another device."}}) {
+    SCOPED_TRACE(c.deletedDoc.toStdString());
+    if (!db->pageEntitys().getByKey("g1"))
+      syncedPage("p1", "g1");
+    runTask(app->documents().set(c.deletedDoc, {{"isDeleted", true}}, true));
+    try {
+      save({line("m1", "Count 1")});
+      ADD_FAILURE() << "the save went through";
+    } catch (const DeletedElsewhere &refused) {
+      EXPECT_EQ(refused.kind, c.kind);
+      EXPECT_EQ(refused.message(), c.message);
+    }
+    const Map page = cloudPage();
+    EXPECT_TRUE(!page.contains("measurements") || page["measurements"].empty());
+    EXPECT_FALSE(db->pageEntitys().getByKey("g1").has_value());
+    EXPECT_EQ(db->projectEntitys().getByKey("p1").has_value(),
+              c.kind == DeletedElsewhere::Kind::page);
+  }
+}
+
+} // namespace
+} // namespace tavrin
