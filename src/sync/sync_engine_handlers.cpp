@@ -532,9 +532,10 @@ QCoro::Task<void> SyncEngine::Handlers::updatePage(OutboxTaskEntity &task, QStri
   }));
   m_engine.write(generation, [&] {
     if (auto page = m_db.pageEntitys().getByKey(pageId)) {
-      if (after)
-        takeCloudPage(m_db, *page, std::move(*after), newVersion);
-      page->serverVersion = newVersion;
+      // The new version goes with the page as it is at that version; when the page could not
+      // be read, the row keeps its version and the next pull brings the page.
+      if (after && takeCloudPage(m_db, *page, std::move(*after), newVersion))
+        page->serverVersion = newVersion;
       page->pendingBaseVersion.reset();
       page->syncState = SyncState::synced;
       page->lastEdited = page->updatedAt = m_engine.m_clock.now();

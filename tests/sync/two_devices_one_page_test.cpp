@@ -93,7 +93,7 @@ TEST_F(TwoDevicesOnOnePageTest, AQueuedSaveSentAfterAnotherDevicesAddTakesThePag
   save({line("m2", "Area 1")});
   otherDeviceAdds("m1", "Linear 1");
   connectivity.online = true;
-  settle();
+  runTask(engine->processOutbox());
   expectPageAsInTheCloud({"m1", "m2"});
 }
 
@@ -110,7 +110,7 @@ TEST_F(TwoDevicesOnOnePageTest, ARenameAfterAnotherDevicesAddTakesThePage) {
     if (!online) {
       otherDeviceAdds("m2", "Linear 2");
       connectivity.online = true;
-      settle();
+      runTask(engine->processOutbox());
     }
     EXPECT_EQ(readText(cloudPage(), "name"), name);
     EXPECT_EQ(db->pageEntitys().getByKey("g1")->name, name);
@@ -130,7 +130,7 @@ TEST_F(TwoDevicesOnOnePageTest, ARebasedEditTakesEverythingThatChangedSinceItsBa
   otherDeviceRelabels("p1", "g1", "m1", "Wall there");
   otherDeviceAdds("m5", "Beam");
   connectivity.online = true;
-  settle();
+  runTask(engine->processOutbox());
   expectPageAsInTheCloud({"m1", "m5"});
   EXPECT_EQ(local()["m1"].first, "Wall here");
   // The copy held is current: the next edit goes through at once.

@@ -2,6 +2,8 @@
 #include "canvas_fakes.h"
 #include "test_support.h"
 
+#include "sync/project_repo.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -266,18 +268,26 @@ TEST(SaveMeasurementEditor, AmbiguousPartIdsHideTheParts) {
   }
 }
 
+// A stale save and one into a page deleted on another device (whose writer said so) add no
+// message; another failure shows its text in words, never an exception's dump. The deletion
+// closes the editor.
 TEST(SaveMeasurementEditor, AStaleSaveIsSilentAndAnotherFailureShowsItsText) {
   struct Case {
     std::function<void()> fail;
     std::optional<QString> shown;
+    bool closes = false;
   };
   const Case cases[] = {
       {[] { throw PageWriteRejected("stale", true); }, std::nullopt},
       {[] { throw std::runtime_error("disk full"); }, "Unable to save measurement: disk full"},
+      {[] { throw VersionedSyncException(VersionedSyncErrorReason::notFound, {}, "not-found"); },
+       "Unable to save measurement: It no longer exists on the server"},
+      {[] { throw DeletedElsewhere(DeletedElsewhere::Kind::page); }, std::nullopt, true},
   };
   for (const Case &c : cases) {
     EditorRig rig({area("a1", "Hall")});
     rig.pageStore.onMeasurementsWrite = [&](const ProjectPage &, const QString &) { c.fail(); };
+    rig.providers.editingMeasurement.set(area("a1", "Hall"));
     auto editor = rig.editor(CanvasMeasurmentType::areaMeasurement, area("a1", "Hall"));
     editor->setName("Renamed");
     runTask(editor->saveMeasurement());
@@ -288,6 +298,7 @@ TEST(SaveMeasurementEditor, AStaleSaveIsSilentAndAnotherFailureShowsItsText) {
     EXPECT_EQ(errors, c.shown ? std::vector<QString>{*c.shown} : std::vector<QString>{});
     EXPECT_FALSE(editor->isSaving());
     EXPECT_EQ(editor->name(), "Renamed");
+    EXPECT_EQ(!rig.providers.editingMeasurement.value(), c.closes);
   }
 }
 
