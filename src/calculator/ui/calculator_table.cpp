@@ -68,6 +68,8 @@ constexpr int kNameLineTop = 6;
 constexpr int kNameLineHeight = 20;
 // Marks a price field held open with text that does not read.
 constexpr const char *kHeld = "calculatorHeldField";
+// The text an open field was last given from the table.
+constexpr const char *kFilled = "calculatorFilledText";
 
 Kind kindOf(const QModelIndex &index) {
   return Kind(index.data(CalculatorTableModel::RowKindRole).toInt());
@@ -131,11 +133,14 @@ public:
   }
   void setEditorData(QWidget *editor, const QModelIndex &index) const override {
     auto *field = static_cast<QLineEdit *>(editor);
-    // The table refreshes open fields whenever a value changes elsewhere; what the user has typed
-    // stays.
-    if (field->isModified() || field->property(kHeld).toBool())
+    // The table refreshes open fields whenever a value changes elsewhere (another device's price
+    // arriving); what the user has typed stays, and so does a field being typed in, its text and
+    // selection whole: a value that arrived meanwhile shows once the field is left.
+    if (field->isModified() || field->property(kHeld).toBool() ||
+        (field->hasFocus() && field->property(kFilled).isValid()))
       return;
     field->setText(index.data(Qt::EditRole).toString());
+    field->setProperty(kFilled, field->text());
     // The view selects an opened editor's text; only a zero stays selected.
     QTimer::singleShot(0, field, [field] {
       if (!isZeroValue(field->text()))
@@ -144,7 +149,11 @@ public:
   }
   void setModelData(QWidget *editor, QAbstractItemModel *,
                     const QModelIndex &index) const override {
-    m_table->commitCell(index, static_cast<QLineEdit *>(editor)->text());
+    auto *field = static_cast<QLineEdit *>(editor);
+    // A field left as it was given commits nothing: a value that arrived while it was open stays.
+    if (!field->isModified() && field->text() == field->property(kFilled).toString())
+      return;
+    m_table->commitCell(index, field->text());
   }
   bool eventFilter(QObject *object, QEvent *event) override {
     // A number that does not read is not committed: the field stays open with what was typed

@@ -250,6 +250,53 @@ TEST_F(CalculatorTableUi, APriceBeingTypedIsKeptWhenTheTableChangesMeanwhile) {
   }
 }
 
+// Another device's price arriving for the very field being typed in: the field keeps its text and
+// selection, so the keys typed replace the zero rather than join the arrived value, and the price
+// typed is the one kept. A field left untouched takes the arrived value and sends nothing back.
+TEST_F(CalculatorTableUi, APriceArrivingForAFieldBeingTypedInWaitsUntilItIsLeft) {
+  const auto arriving = [this](double cost) {
+    CalculatorTableInputs inputs = source.inputs;
+    inputs.items[6].cost = cost; // the run, priced on the other device
+    source.setInputs(inputs);
+  };
+  for (const bool types : {true, false}) {
+    SCOPED_TRACE(types ? "typed" : "left untouched");
+    source.inputs.items[6].cost = 0;
+    source.setInputs(source.inputs);
+    settle();
+    const QModelIndex cost = table.tableModel().index(rowOf("l1"), CalculatorTableModel::cost);
+    table.setFocus();
+    table.setCurrentIndex(cost);
+    table.edit(cost);
+    settle();
+    auto *editor = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->selectedText(), "0.00");
+    const size_t before = source.calls.size();
+    arriving(4);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text(), "0.00");
+    if (types) {
+      QTest::keyClicks(editor, "7.75", Qt::NoModifier, 60);
+      EXPECT_EQ(editor->text(), "7.75");
+      arriving(5); // and once more while the keys come
+      settle();
+      EXPECT_EQ(editor->text(), "7.75");
+      QTest::keyClick(editor, Qt::Key_Return);
+      settle();
+      ASSERT_GT(source.calls.size(), before);
+      EXPECT_EQ(source.calls.back(), "cost l1 7.75");
+    } else {
+      QTest::keyClick(editor, Qt::Key_Return);
+      settle();
+      EXPECT_EQ(source.calls.size(), before);
+      EXPECT_EQ(table.tableModel().index(rowOf("l1"), CalculatorTableModel::cost).data().toString(),
+                "4.00");
+    }
+  }
+}
+
 TEST_F(CalculatorTableUi, AWallHeightIsWrittenOnceAndEmptyingOffersUndo) {
   PerimeterNameCell *cell = table.wallHeightCell("l1");
   ASSERT_NE(cell, nullptr);
