@@ -1,6 +1,7 @@
 #include "sync/calculator_overlay_repository.h"
 
 #include "cloud/cloud_app.h"
+#include "support/map_read.h"
 #include "sync/document_watch.h"
 #include "sync/firebase_paths.h"
 
@@ -63,6 +64,46 @@ OverlayRepository<Row>::upsertEntries(OrderedMap<Row> entries, QString pageId, Q
   doc["lastEdited"] = timestampValue(m_clock.now());
   doc["lastServerEditedAt"] = serverTimestampValue();
   co_await m_app.documents().set(path(pageId, projectId, uid), std::move(doc), false);
+}
+
+template <typename Row>
+typename OverlayRepository<Row>::Doc
+OverlayRepository<Row>::withChanges(const Map &map, const OverlayChanges &changes) {
+  const Map defaultRow = Row{}.toMap();
+  try {
+    return Doc::fromMap(withOverlayChanges(map, changes, defaultRow));
+  } catch (const std::exception &) {
+    // A document no reader can take is not kept: the changes start it afresh.
+    return Doc::fromMap(withOverlayChanges(Map::object(), changes, defaultRow));
+  }
+}
+
+template <typename Row>
+QCoro::Task<void> OverlayRepository<Row>::applyChanges(OverlayChanges changes, QString pageId,
+                                                       QString projectId, QString uid) {
+  const QString documentPath = path(pageId, projectId, uid);
+  co_await m_app.documents().runTransaction<void>([&](Transaction &txn) -> QCoro::Task<void> {
+    const CloudDocumentSnapshot current = co_await txn.get(documentPath);
+    const Map held = current.exists ? current.data : Map::object();
+    const Doc next = withChanges(held, changes);
+    Map written = entriesAndOrder(next);
+    if (current.exists) {
+      try {
+        if (entriesAndOrder(Doc::fromMap(held)) == written)
+          co_return;
+      } catch (const std::exception &) {
+      }
+    }
+    int64_t version = 0;
+    try {
+      version = readTruncatedInt(held, "version");
+    } catch (const std::exception &) {
+    }
+    written["version"] = version + 1;
+    written["lastEdited"] = timestampValue(m_clock.now());
+    written["lastServerEditedAt"] = serverTimestampValue();
+    txn.set(documentPath, std::move(written));
+  });
 }
 
 template class OverlayRepository<CalculatorRow>;

@@ -126,6 +126,18 @@ template <> struct PageRows<VolumeCalculatorRow> {
 
 } // namespace
 
+OverlayChanges unsentChanges(const Map &payload) {
+  OverlayChanges changes;
+  const Map *base = valueAt(payload, "base");
+  // A task queued before it kept its starting copy: every row it holds counts as new.
+  changes.base = base != nullptr && base->is_object() ? *base : Map::object();
+  changes.current = Map::object();
+  for (const char *key : {"entries", "rowOrder"})
+    if (const Map *value = valueAt(payload, key))
+      changes.current[key] = *value;
+  return changes;
+}
+
 template <typename Row>
 std::optional<typename OverlayStore<Row>::Doc>
 OverlayStore<Row>::loadOverlay(const QString &pageId) const {
@@ -142,28 +154,74 @@ OverlayStore<Row>::loadOverlay(const QString &pageId) const {
 }
 
 template <typename Row>
-void OverlayStore<Row>::storeOverlay(const Doc &doc, const QString &pageId) {
+typename OverlayStore<Row>::Doc OverlayStore<Row>::storeOverlay(const Doc &doc,
+                                                                const QString &pageId) {
+  Doc stored = doc;
   m_db.writeTxn([&] {
     auto page = m_db.pageEntitys().getByKey(pageId);
     if (!page)
       return;
-    // A queued save holds the user's newer rows; the cloud copy would erase them.
-    if (hasQueuedSave(pageId))
+    if (const auto shown =
+            recordCloudCopy(OverlayRepository<Row>::entriesAndOrder(doc), *page, false)) {
+      stored =
+          Doc::fromMap(*shown).copyWith({.lastEdited = doc.lastEdited, .version = doc.version});
+      stored.lastServerEditedAt = doc.lastServerEditedAt;
+    }
+    if (sameEntries(PageRows<Row>::read(*page), stored.entries, PageRows<Row>::rowEqual) &&
+        PageRows<Row>::order(*page) == stored.rowOrder)
       return;
-    if (sameEntries(PageRows<Row>::read(*page), doc.entries, PageRows<Row>::rowEqual) &&
-        PageRows<Row>::order(*page) == doc.rowOrder)
-      return;
-    PageRows<Row>::write(*page, doc.entries);
-    PageRows<Row>::order(*page) = doc.rowOrder;
+    PageRows<Row>::write(*page, stored.entries);
+    PageRows<Row>::order(*page) = stored.rowOrder;
     m_db.pageEntitys().put(*page);
+  });
+  return stored;
+}
+
+template <typename Row> void OverlayStore<Row>::storeMissingOverlay(const QString &pageId) {
+  m_db.writeTxn([&] {
+    if (auto page = m_db.pageEntitys().getByKey(pageId))
+      recordCloudCopy(OverlayRepository<Row>::entriesAndOrder({}, {}), *page,
+                      !PageRows<Row>::read(*page).empty() || !PageRows<Row>::order(*page).empty());
   });
 }
 
-template <typename Row> bool OverlayStore<Row>::hasQueuedSave(const QString &pageId) const {
-  const auto task =
-      m_db.outboxTaskEntitys().getByKey(overlayOutboxKey(PageRows<Row>::mode, pageId));
-  return task &&
-         (task->status == OutboxTaskStatus::pending || task->status == OutboxTaskStatus::processing);
+template <typename Row>
+std::optional<Map> OverlayStore<Row>::recordCloudCopy(const Map &remote, const PageEntity &page,
+                                                      bool unsentRows) {
+  const QString key = overlayOutboxKey(PageRows<Row>::mode, page.uid);
+  std::optional<OutboxTaskEntity> task = m_db.outboxTaskEntitys().getByKey(key);
+  if (!task && !unsentRows)
+    return std::nullopt; // the page's first edit starts from its rows, this copy
+  Map payload = task ? task->payloadMap() : Map{{"mode", PageRows<Row>::payloadMode}};
+  std::optional<Map> shown;
+  if (task && task->status != OutboxTaskStatus::done) {
+    // The edits still to send stay shown over the cloud's copy, and are from now on measured
+    // from it: what the cloud already holds is not sent again over a newer value.
+    shown = withOverlayChanges(remote, unsentChanges(payload), Row{}.toMap());
+  }
+  if (!task) {
+    // A record, not work: the page's rows are not in the cloud, and its next edit sends them.
+    task.emplace();
+    task->key = key;
+    task->type = OutboxTaskType::updateCalculatorOverlay;
+    task->status = OutboxTaskStatus::done;
+    task->createdAt = m_clock.now();
+    task->projectUID = page.projectUID;
+    task->pageUID = page.uid;
+  }
+  Map recorded = payload;
+  recorded["base"] = remote;
+  const Map &now = shown ? *shown : remote;
+  recorded["entries"] = now["entries"];
+  recorded["rowOrder"] = now["rowOrder"];
+  if (recorded != payload || task->id == kNewRecordId) {
+    // A task on its way runs again with the rebased edits (its run's outcome is not recorded).
+    if (task->status == OutboxTaskStatus::processing)
+      task->status = OutboxTaskStatus::pending;
+    task->setPayload(recorded);
+    m_db.outboxTaskEntitys().put(*task);
+  }
+  return shown;
 }
 
 template <typename Row>
@@ -175,6 +233,8 @@ void OverlayStore<Row>::saveEntries(const OrderedMap<Row> &entries, const QStrin
     auto page = m_db.pageEntitys().getByKey(pageId);
     if (!page)
       return;
+    const Map before = OverlayRepository<Row>::entriesAndOrder(PageRows<Row>::read(*page),
+                                                               PageRows<Row>::order(*page));
     const DateTime now = m_clock.now();
     PageRows<Row>::write(*page, entries);
     PageRows<Row>::order(*page) = rowOrder;
@@ -182,7 +242,7 @@ void OverlayStore<Row>::saveEntries(const OrderedMap<Row> &entries, const QStrin
     page->updatedAt = now;
     m_db.pageEntitys().put(*page);
     touchProject(projectId);
-    enqueueUpdateOverlayTask(entries, pageId, projectId, rowOrder);
+    enqueueUpdateOverlayTask(entries, pageId, projectId, rowOrder, before);
     queued = true;
   });
   if (queued)
@@ -192,11 +252,27 @@ void OverlayStore<Row>::saveEntries(const OrderedMap<Row> &entries, const QStrin
 template <typename Row>
 void OverlayStore<Row>::enqueueUpdateOverlayTask(const OrderedMap<Row> &entries,
                                                  const QString &pageId, const QString &projectId,
-                                                 const std::vector<QString> &rowOrder) {
+                                                 const std::vector<QString> &rowOrder,
+                                                 const Map &before) {
+  const QString key = overlayOutboxKey(PageRows<Row>::mode, pageId);
+  // Unsent edits keep the copy the first of them started from; after a sent task, the next edit
+  // starts from the copy the cloud holds since (what was sent, or a newer copy received); the
+  // first edit of a page, from its rows as they were.
+  Map base = before;
+  if (const auto task = m_db.outboxTaskEntitys().getByKey(key)) {
+    const OverlayChanges unsent = unsentChanges(task->payloadMap());
+    if (task->status == OutboxTaskStatus::done)
+      base = unsent.current;
+    else if (task->status == OutboxTaskStatus::processing)
+      base = baseBesideSending(unsent.base, unsent.current,
+                               OverlayRepository<Row>::entriesAndOrder(entries, rowOrder));
+    else
+      base = unsent.base;
+  }
   Map payload = {{"mode", PageRows<Row>::payloadMode}};
   payload.update(OverlayRepository<Row>::entriesAndOrder(entries, rowOrder));
-  OutboxWriter(m_db, m_clock)
-      .putOverlayTask(overlayOutboxKey(PageRows<Row>::mode, pageId), projectId, pageId, payload);
+  payload["base"] = std::move(base);
+  OutboxWriter(m_db, m_clock).putOverlayTask(key, projectId, pageId, payload);
 }
 
 template <typename Row> void OverlayStore<Row>::touchProject(const QString &projectId) {

@@ -123,6 +123,10 @@ OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::excep
                ? OutboxTaskStatus::pending
                : OutboxTaskStatus::failed;
   }
+  // Calculator edits wait for the network however long it takes, as page edits do: a failed task
+  // would hold them back until the page's next edit.
+  if (type == OutboxTaskType::updateCalculatorOverlay && isNetworkFailure(error))
+    return OutboxTaskStatus::pending;
   return retryable && attemptCount < kMaxAttempts ? OutboxTaskStatus::pending
                                                   : OutboxTaskStatus::failed;
 }

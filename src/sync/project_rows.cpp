@@ -177,6 +177,12 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
   incoming.localSourcePath = local.localSourcePath;
   incoming.sourceHash = local.sourceHash;
   incoming.pendingBaseVersion = local.pendingBaseVersion;
+  // The calculator documents have their own cloud copies and stores (the page document's
+  // "calculatorEntries" is an older, partial copy of the prices).
+  incoming.calculatorEntries = local.calculatorEntries;
+  incoming.calculatorRowOrder = local.calculatorRowOrder;
+  incoming.volumeCalculatorEntriesJson = local.volumeCalculatorEntriesJson;
+  incoming.volumeCalculatorRowOrder = local.volumeCalculatorRowOrder;
   if (local.syncState == SyncState::pending)
     incoming.syncState = SyncState::pending;
 }
@@ -215,8 +221,6 @@ bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t versio
   if (!incoming)
     return false;
   keepLocalPageFields(*incoming, page);
-  if (incoming->calculatorEntries.empty())
-    incoming->calculatorEntries = std::move(page.calculatorEntries);
   page = std::move(*incoming);
   return true;
 }

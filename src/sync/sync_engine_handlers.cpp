@@ -2,9 +2,11 @@
 
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_storage.h"
+#include "domain/document_reading.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "support/map_read.h"
+#include "sync/calculator_overlay_store.h"
 #include "sync/connectivity_check.h"
 #include "sync/firebase_paths.h"
 #include "sync/measurement_mutation_plan.h"
@@ -776,38 +778,31 @@ QCoro::Task<void> SyncEngine::Handlers::updateCalculatorOverlay(OutboxTaskEntity
     co_return;
   const Map payload = task.payloadMap();
   const bool volume = readText(payload, "mode") == "volume";
-  std::vector<QString> rowOrder = volume ? row->volumeCalculatorRowOrder : row->calculatorRowOrder;
-  if (const Map *order = valueAt(payload, "rowOrder"); order != nullptr && order->is_array()) {
-    rowOrder.clear();
-    for (const Map &id : *order)
-      rowOrder.push_back(id.is_string() ? textValue(id) : QString::fromStdString(id.dump()));
-  }
-  const Map *entries = valueAt(payload, "entries");
-  if (volume) {
-    Map source = entries != nullptr ? *entries : Map::object();
-    if (entries == nullptr && row->volumeCalculatorEntriesJson) {
+  OverlayChanges changes = unsentChanges(payload);
+  if (const Map *order = valueAt(changes.current, "rowOrder");
+      order == nullptr || !order->is_array())
+    changes.current["rowOrder"] =
+        textListMap(volume ? row->volumeCalculatorRowOrder : row->calculatorRowOrder);
+  if (const Map *entries = valueAt(changes.current, "entries");
+      entries == nullptr || !entries->is_object()) {
+    // A payload without rows sends the page row's.
+    Map rows = Map::object();
+    if (volume && row->volumeCalculatorEntriesJson) {
       try {
-        source = parseMap(row->volumeCalculatorEntriesJson->toStdString());
+        rows = parseMap(row->volumeCalculatorEntriesJson->toStdString());
       } catch (const std::exception &) {
-        source = Map::object();
       }
-    }
-    OrderedMap<VolumeCalculatorRow> rows;
-    if (source.is_object())
-      for (const auto &[id, value] : source.items())
-        rows.set(QString::fromStdString(id), VolumeCalculatorRow::fromMap(coerceMap(&value)));
-    co_await m_tasks.guard(m_volume.upsertEntries(rows, pageId, projectId, rowOrder, uid));
-  } else {
-    OrderedMap<CalculatorRow> rows;
-    if (entries != nullptr && entries->is_object()) {
-      for (const auto &[id, value] : entries->items())
-        rows.set(QString::fromStdString(id), CalculatorRow::fromMap(coerceMap(&value)));
-    } else {
+    } else if (!volume) {
       for (const CalculatorEntryEmb &entry : row->calculatorEntries)
-        rows.set(entry.measurementUid, CalculatorRow{.cost = entry.cost, .markup = entry.markup});
+        rows[toStd(entry.measurementUid)] =
+            CalculatorRow{.cost = entry.cost, .markup = entry.markup}.toMap();
     }
-    co_await m_tasks.guard(m_pricing.upsertEntries(rows, pageId, projectId, rowOrder, uid));
+    changes.current["entries"] = rows.is_object() ? rows : Map::object();
   }
+  if (volume)
+    co_await m_tasks.guard(m_volume.applyChanges(changes, pageId, projectId, uid));
+  else
+    co_await m_tasks.guard(m_pricing.applyChanges(changes, pageId, projectId, uid));
   co_await m_tasks.guard(m_engine.recalcProjectSyncState(projectId));
   qCDebug(lcSync).noquote() << QString("[Sync][CalculatorOverlay] mode=CalculatorMode.") +
                                    (volume ? "volume" : "pricing") + " page=" + pageId + " updated";

@@ -33,21 +33,6 @@ void putCursor(LocalDatabase &db, const QString &scope, int64_t version, const D
   db.syncCursorEntitys().put(row);
 }
 
-bool calculatorEntriesChanged(const std::vector<CalculatorEntryEmb> &a,
-                              const std::vector<CalculatorEntryEmb> &b) {
-  if (a.size() != b.size())
-    return true;
-  for (const CalculatorEntryEmb &x : a) {
-    const auto y = std::find_if(b.begin(), b.end(), [&](const CalculatorEntryEmb &e) {
-      return e.measurementUid == x.measurementUid;
-    });
-    if (y == b.end() || std::abs(x.cost - y->cost) > 0.0001 ||
-        std::abs(x.markup - y->markup) > 0.0001)
-      return true;
-  }
-  return false;
-}
-
 // The id of a delta item: its data's "uid", else the item's id; trimmed.
 QString itemIdOf(const DeltaItem &item) {
   const QString fromData = readText(item.data, "uid").trimmed();
@@ -541,15 +526,12 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
     const bool replace =
         ((local->serverPath.isEmpty() || local->syncState == SyncState::missingSource) &&
          !incoming->serverPath.isEmpty()) ||
-        item.version > local->serverVersion || local->updatedAt < incoming->updatedAt ||
-        calculatorEntriesChanged(local->calculatorEntries, incoming->calculatorEntries);
+        item.version > local->serverVersion || local->updatedAt < incoming->updatedAt;
     if (!replace) {
       qCDebug(lcSyncPages).noquote() << prefix + "skip " + id + " (up-to-date)";
       return;
     }
     keepLocalPageFields(*incoming, *local);
-    if (incoming->calculatorEntries.empty() && !local->calculatorEntries.empty())
-      incoming->calculatorEntries = local->calculatorEntries;
   }
   m_db.pageEntitys().put(*incoming);
   summary.updated.insert(id);

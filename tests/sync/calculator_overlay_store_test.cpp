@@ -1,11 +1,14 @@
-// The local side of the calculator documents: rows kept in the page row, saves sent at once or
-// queued, and cloud copies that never erase a queued edit.
+// The local side of the calculator documents: rows kept in the page row, saves queued and sent,
+// cloud copies that never erase a queued edit, and two devices pricing one page at once, online
+// and offline, whose edits merge row by row and field by field.
 #include "sync_engine_fixture.h"
 
 #include "storage/local_queries.h"
 #include "support/map_read.h"
 #include "sync/calculator_overlay_store.h"
 #include "sync/firebase_paths.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -239,7 +242,7 @@ TEST_F(OverlayStoreTest, NoOlderCloudCopyErasesAQueuedSave) {
 
   // The calculator reopens and hands over the cloud copy, older than the queued save.
   pricing.storeOverlay(older, "g1");
-  EXPECT_EQ(pricing.loadOverlay("g1")->entries, pricedRows(2));
+  EXPECT_EQ(mapOf(pricing.loadOverlay("g1")->entries), mapOf(pricedRows(2)));
 
   settle();
   EXPECT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::done);
@@ -249,6 +252,192 @@ TEST_F(OverlayStoreTest, NoOlderCloudCopyErasesAQueuedSave) {
   // Once sent, a cloud copy is stored again.
   pricing.storeOverlay(older, "g1");
   EXPECT_EQ(mapOf(pricing.loadOverlay("g1")->entries), mapOf(pricedRows(1)));
+}
+
+// The user's tablet beside the fixture's desktop: the same account, its own database, engine
+// and stores, on the same virtual clock.
+struct Tablet {
+  Tablet(std::unique_ptr<CloudApp> signedIn, VirtualClock &clock, VirtualTimerFactory &timers,
+         const PageEntity &page)
+      : app(std::move(signedIn)), db(LocalDatabase::open(dir.path())),
+        engine(std::make_unique<SyncEngine>(
+            SyncEngineServices{*db, *app, connectivity, clock, timers, random})),
+        pricing(*db, *engine, clock), volume(*db, *engine, clock) {
+    ProjectEntity project;
+    project.uid = "p1";
+    project.name = "Project p1";
+    project.measurementSystem = "imperial";
+    db->writeTxn([&] {
+      db->projectEntitys().put(project);
+      PageEntity copy = page;
+      copy.id = kNewRecordId;
+      copy.calculatorEntries.clear();
+      copy.calculatorRowOrder.clear();
+      copy.volumeCalculatorEntriesJson.reset();
+      db->pageEntitys().put(copy);
+    });
+  }
+  ~Tablet() { engine.reset(); }
+
+  std::unique_ptr<CloudApp> app;
+  QTemporaryDir dir;
+  std::unique_ptr<LocalDatabase> db;
+  test::FakeConnectivity connectivity;
+  SeededRandomSource random{11};
+  std::unique_ptr<SyncEngine> engine;
+  CalculatorOverlayStore pricing;
+  VolumeCalculatorOverlayStore volume;
+};
+
+// A field of a row of a document; none when the row is missing.
+template <typename T>
+std::optional<T> field(const CalculatorDoc &doc, const QString &row, T CalculatorRow::*member) {
+  const CalculatorRow *found = doc.entries.find(row);
+  return found ? std::optional<T>(found->*member) : std::nullopt;
+}
+
+class TwoDevicePricingTest : public OverlayStoreTest {
+protected:
+  TwoDevicePricingTest() {
+    auto signedIn = device("tablet");
+    signIn(*signedIn);
+    tablet = std::make_unique<Tablet>(std::move(signedIn), clock, timers, page());
+  }
+  // Both engines run until both are idle, the desktop's first.
+  void settleBoth() {
+    for (int i = 0; i < 6; ++i) {
+      clock.advance(SyncEngine::kWakeDebounce);
+      ASSERT_TRUE(
+          test::waitUntil([&] { return !engine->isWorking() && !tablet->engine->isWorking(); }));
+    }
+  }
+  // A device's calculator receiving the cloud's copy, as its live stream hands it over: what the
+  // device then shows.
+  CalculatorDoc receivePricing(CalculatorOverlayStore &store) {
+    store.storeOverlay(cloudPricing().value(), "g1");
+    return store.loadOverlay("g1").value();
+  }
+  // A device's local rows, edited by `edit` and saved.
+  static void price(CalculatorOverlayStore &store,
+                    const std::function<void(CalculatorDoc &)> &edit) {
+    CalculatorDoc doc = store.loadOverlay("g1").value_or(CalculatorDoc::empty());
+    edit(doc);
+    store.saveEntries(doc.entries, "g1", "p1", doc.rowOrder);
+  }
+  static void setCost(CalculatorDoc &doc, const QString &row, double cost) {
+    doc.entries.set(row, (doc.entries.contains(row) ? *doc.entries.find(row) : CalculatorRow{})
+                             .copyWith({.cost = cost}));
+  }
+  static void setMarkup(CalculatorDoc &doc, const QString &row, double markup) {
+    doc.entries.set(row, (doc.entries.contains(row) ? *doc.entries.find(row) : CalculatorRow{})
+                             .copyWith({.markup = markup}));
+  }
+
+  std::unique_ptr<Tablet> tablet;
+};
+
+// Desktop Cost of "Linear 1" 12.5 while the tablet types Cost of "Fixtures" 40; then both type
+// the markup of one row: both prices hold, the later markup wins, and each device shows the
+// cloud's document once it has received it.
+TEST_F(TwoDevicePricingTest, PricesOfDifferentRowsTypedAtOnceAllSurvive) {
+  price(pricing, [](CalculatorDoc &doc) { setCost(doc, "linear1", 12.5); });
+  price(tablet->pricing, [](CalculatorDoc &doc) { setCost(doc, "fixtures", 40); });
+  settleBoth();
+  const CalculatorDoc cloud = cloudPricing().value();
+  ASSERT_TRUE(cloud.entries.contains("linear1"));
+  ASSERT_TRUE(cloud.entries.contains("fixtures"));
+  EXPECT_EQ(field(cloud, "linear1", &CalculatorRow::cost), 12.5);
+  EXPECT_EQ(field(cloud, "fixtures", &CalculatorRow::cost), 40);
+
+  for (CalculatorOverlayStore *store : {&pricing, &tablet->pricing})
+    EXPECT_EQ(receivePricing(*store).entries, cloud.entries);
+  // Typed together; the tablet's reaches the cloud later.
+  tablet->connectivity.set(false);
+  price(pricing, [](CalculatorDoc &doc) { setMarkup(doc, "linear1", 3); });
+  price(tablet->pricing, [](CalculatorDoc &doc) { setMarkup(doc, "linear1", 4); });
+  settleBoth();
+  tablet->connectivity.set(true);
+  settleBoth();
+  const CalculatorDoc marked = cloudPricing().value();
+  EXPECT_EQ(field(marked, "linear1", &CalculatorRow::markup), 4);
+  EXPECT_EQ(field(marked, "linear1", &CalculatorRow::cost), 12.5);
+  EXPECT_EQ(field(marked, "fixtures", &CalculatorRow::cost), 40);
+  for (CalculatorOverlayStore *store : {&pricing, &tablet->pricing}) {
+    receivePricing(*store);
+    EXPECT_EQ(store->loadOverlay("g1")->entries, marked.entries);
+  }
+}
+
+// Offline, the desktop prices one row and adds a manual row while the tablet prices others and
+// removes a row: after both reconnect every edit is in the cloud, and a cloud copy received while
+// the desktop's edits still wait shows them over it.
+TEST_F(TwoDevicePricingTest, OfflineEditsOfBothDevicesMergeAfterReconnecting) {
+  price(pricing, [](CalculatorDoc &doc) {
+    setCost(doc, "shared", 1);
+    setCost(doc, "gone", 5);
+    doc.rowOrder = {"shared", "gone"};
+  });
+  settle();
+  for (CalculatorOverlayStore *store : {&pricing, &tablet->pricing})
+    receivePricing(*store);
+
+  connectivity.set(false);
+  tablet->connectivity.set(false);
+  price(pricing, [](CalculatorDoc &doc) {
+    setCost(doc, "offDesk", 2);
+    doc.entries.set("manual_d", CalculatorRow{.isManual = true, .name = "Labour", .qty = 2});
+    doc.rowOrder.push_back("manual_d");
+  });
+  price(tablet->pricing, [](CalculatorDoc &doc) {
+    setCost(doc, "offTab", 7);
+    setMarkup(doc, "shared", 0.5);
+    doc.entries.erase("gone");
+    std::erase(doc.rowOrder, "gone");
+  });
+  tablet->connectivity.set(true);
+  settleBoth();
+  // The desktop, still offline, receives the tablet's edits: its own stay shown over them.
+  const CalculatorDoc shown = receivePricing(pricing);
+  EXPECT_EQ(field(shown, "offDesk", &CalculatorRow::cost), 2);
+  EXPECT_EQ(field(shown, "offTab", &CalculatorRow::cost), 7);
+  EXPECT_FALSE(shown.entries.contains("gone"));
+  EXPECT_EQ(pricing.loadOverlay("g1")->entries, shown.entries);
+
+  connectivity.set(true);
+  settleBoth();
+  EXPECT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::done);
+  const CalculatorDoc cloud = cloudPricing().value();
+  EXPECT_EQ(field(cloud, "offDesk", &CalculatorRow::cost), 2);
+  EXPECT_EQ(field(cloud, "offTab", &CalculatorRow::cost), 7);
+  EXPECT_EQ(field(cloud, "shared", &CalculatorRow::cost), 1);
+  EXPECT_EQ(field(cloud, "shared", &CalculatorRow::markup), 0.5);
+  EXPECT_EQ(field(cloud, "manual_d", &CalculatorRow::name), "Labour");
+  EXPECT_FALSE(cloud.entries.contains("gone"));
+  EXPECT_EQ(cloud.rowOrder, (std::vector<QString>{"shared", "manual_d"}));
+  for (CalculatorOverlayStore *store : {&pricing, &tablet->pricing}) {
+    EXPECT_EQ(receivePricing(*store).entries, cloud.entries);
+    EXPECT_EQ(store->loadOverlay("g1")->rowOrder, cloud.rowOrder);
+  }
+}
+
+// Volume rows merge field by field too: a depth set on one device and a width on the other, for
+// one measurement, both hold.
+TEST_F(TwoDevicePricingTest, VolumeFieldsOfOneRowTypedOnTwoDevicesBothHold) {
+  const auto set = [](VolumeCalculatorOverlayStore &store, VolumeCalculatorRow::Changes changes) {
+    VolumeCalculatorDoc doc = store.loadOverlay("g1").value_or(VolumeCalculatorDoc::empty());
+    doc.entries.set("m1",
+                    (doc.entries.contains("m1") ? *doc.entries.find("m1") : VolumeCalculatorRow{})
+                        .copyWith(changes));
+    store.saveEntries(doc.entries, "g1", "p1", {"m1"});
+  };
+  set(volume, {.depthValue = 4, .depthUnit = VolumeInputUnit::inches});
+  set(tablet->volume, {.widthValue = 3, .widthUnit = VolumeInputUnit::feet});
+  settleBoth();
+  const VolumeCalculatorDoc cloud = runTask(volumeRemote.fetchOverlay("g1", "p1", uid)).value();
+  EXPECT_EQ(*cloud.entries.find("m1"), (VolumeCalculatorRow{.depthValue = 4,
+                                                            .depthUnit = VolumeInputUnit::inches,
+                                                            .widthValue = 3,
+                                                            .widthUnit = VolumeInputUnit::feet}));
 }
 
 } // namespace

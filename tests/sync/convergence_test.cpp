@@ -6,7 +6,9 @@
 // every device drains and pulls, devices and server hold the same project, pages, measurements,
 // scales, prices and preferences, no acknowledged edit is lost and no task is left open. Each
 // device gets there with its own drains and pulls from its cursors: no restart, no full refetch.
-// Every seed has two devices add to one page, neither having seen the other's add.
+// Every seed has two devices add to one page, neither having seen the other's add. Devices
+// price one page at once (each its own rows, and one field all of them type) and price pages that
+// are not in the cloud yet; each device's calculator equals the cloud's once it has received it.
 // TAVRIN_SYNC_SEEDS=<n> runs n seeds instead of the default 20; TAVRIN_SYNC_SLOW_MS=<ms> is the
 // longest slow answer (default 200; 2000 for the long runs); TAVRIN_SYNC_LOG=1 prints the
 // log of a failing seed.
@@ -173,6 +175,59 @@ protected:
     return edit(device.repo->updateProjectPageMeasurements(page));
   }
 
+  // A device prices on a page as its calculator does: the cost of one of its own manual rows, the
+  // markup of a measurement row that any device may type at the same time, or one of its own rows
+  // taken out. Now and then its open calculator has just received the cloud's copy.
+  static std::string price(Device &device, const QString &pageId,
+                           const std::vector<CanvasMeasurement> &measurements, int step,
+                           std::mt19937 &rng,
+                           std::map<std::pair<QString, QString>, std::optional<double>> &ownPrices,
+                           std::map<std::pair<QString, QString>, std::set<double>> &markups) {
+    std::string line = "price " + pageId.toStdString() + " ";
+    if (device.connectivity.online && rng() % 2) {
+      try {
+        if (const auto cloud = runTask(device.pricingRemote.fetchOverlay(
+                pageId, "p1", device.app->auth().currentUser()->uid)))
+          device.pricing->storeOverlay(*cloud, pageId);
+        line += "(received) ";
+      } catch (const CloudException &) {
+      }
+    }
+    CalculatorDoc doc = device.pricing->loadOverlay(pageId).value_or(CalculatorDoc::empty());
+    const QString own = QString::fromStdString("manual_" + device.name + std::to_string(rng() % 3));
+    const int kind = int(rng() % 3);
+    if (kind == 1 && !measurements.empty()) {
+      const QString id = measurements[rng() % measurements.size()].uid;
+      const CalculatorRow *row = doc.entries.find(id);
+      doc.entries.set(id, (row ? *row : CalculatorRow{}).copyWith({.markup = double(step)}));
+      markups[{pageId, id}].insert(step);
+      line += "markup " + id.toStdString();
+    } else if (kind == 2 && doc.entries.contains(own)) {
+      doc.entries.erase(own);
+      std::erase(doc.rowOrder, own);
+      ownPrices[{pageId, own}] = std::nullopt;
+      line += "take out " + own.toStdString();
+    } else {
+      const CalculatorRow *row = doc.entries.find(own);
+      doc.entries.set(own, (row ? *row : CalculatorRow{.isManual = true, .name = "Labour"})
+                               .copyWith({.cost = double(step)}));
+      if (std::find(doc.rowOrder.begin(), doc.rowOrder.end(), own) == doc.rowOrder.end())
+        doc.rowOrder.push_back(own);
+      ownPrices[{pageId, own}] = step;
+      line += "cost " + own.toStdString();
+    }
+    device.pricing->saveEntries(doc.entries, pageId, "p1", doc.rowOrder);
+    return line;
+  }
+
+  // A document's rows by id, in any order, as the cloud writes them.
+  static std::map<QString, std::string> rowsOf(const CalculatorDoc &doc) {
+    std::map<QString, std::string> out;
+    for (const auto &[id, row] : doc.entries)
+      out[id] = row.toMap().dump();
+    return out;
+  }
+
   // Label and version of each measurement, by id.
   using Held = std::map<QString, std::pair<QString, int64_t>>;
   static Held heldOf(const std::vector<MeasurementEmb> &list) {
@@ -223,7 +278,9 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
 
   std::vector<std::string> steps;
   int nextId = 1;
-  std::map<QString, Map> lastPrices;                           // page → device a's last entries
+  // (page, row) → the cost last set on a device's own manual row; none once it took it out.
+  std::map<std::pair<QString, QString>, std::optional<double>> ownPrices;
+  std::map<std::pair<QString, QString>, std::set<double>> markups; // (page, measurement) → typed
   std::map<std::pair<QString, std::string>, double> perimeter; // (page, area) → last cost set
   std::set<std::pair<QString, QString>> acknowledged;          // (page, uid) of accepted adds
   std::set<QString> deletedMeasurements, deletedPages;
@@ -269,6 +326,9 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
           device.repo->addPage(plan, "png", ProjectFileType::image, "/picked/plan.png", project));
       allPages.push_back(added.uid);
       line += "add page " + added.uid.toStdString();
+      // Priced at once, while the page may not have reached the cloud.
+      if (rng() % 2)
+        line += "; " + price(device, added.uid, {}, step, rng, ownPrices, markups);
     } else if (action <= 2 || list.empty()) {
       line += "add " + add(device, list);
     } else if (action <= 4) {
@@ -329,19 +389,8 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       clock.advance(SyncEngine::kWakeDebounce); // a cycle has begun
       device.restart();
       line += "restart";
-    } else if (action == 13 && !a.livePages().empty()) {
-      // Device a prices every measurement it holds on one of its pages.
-      const std::vector<QString> held = a.livePages();
-      const QString pricedId = held[rng() % held.size()];
-      OrderedMap<CalculatorRow> rows;
-      const PageEntity priced = a.db.pageEntitys().getByKey(pricedId).value();
-      for (const MeasurementEmb &m : priced.measurements)
-        rows.set(m.uid, CalculatorRow{.cost = double(step), .markup = 0.1});
-      rows.set("manual_" + QString::number(step),
-               CalculatorRow{.isManual = true, .name = "Labour", .qty = 2, .unit = "h"});
-      lastPrices[pricedId] = CalculatorOverlayRepository::entriesAndOrder(rows, {})["entries"];
-      a.pricing->saveEntries(rows, pricedId, "p1", {});
-      line = "a " + pricedId.toStdString() + " price at " + std::to_string(step);
+    } else if (action == 13) {
+      line += price(device, pageId, list, step, rng, ownPrices, markups);
     } else if (action == 14) {
       // Each device prices its own areas: the last cost it set for one is the one that holds.
       const std::string area = device.name + std::to_string(rng() % 3);
@@ -444,13 +493,29 @@ TEST_P(ConvergenceTest, DevicesAndServerAgree) {
       EXPECT_EQ(d->perimeter->acceptRemote(uid, "p1", pageId, serverPerimeter), serverPerimeter)
           << where(*d, pageId);
     }
-    if (lastPrices.contains(pageId)) {
-      const std::optional<CalculatorDoc> stored =
-          runTask(a.pricingRemote.fetchOverlay(pageId, "p1", uid));
-      ASSERT_TRUE(stored) << where(a, pageId);
-      EXPECT_EQ(CalculatorOverlayRepository::entriesAndOrder(stored->entries, {})["entries"],
-                lastPrices[pageId])
-          << where(a, pageId);
+    const Map pricingDoc = serverDocument(CalculatorOverlayRepository::path(pageId, "p1", uid));
+    const CalculatorDoc serverPricing =
+        pricingDoc.is_object() ? CalculatorDoc::fromMap(pricingDoc) : CalculatorDoc::empty();
+    for (const auto &[key, cost] : ownPrices)
+      if (key.first == pageId) {
+        const CalculatorRow *row = serverPricing.entries.find(key.second);
+        EXPECT_EQ(row != nullptr, cost.has_value())
+            << key.second.toStdString() << "; " << where(a, pageId);
+        if (row && cost)
+          EXPECT_EQ(row->cost, *cost) << key.second.toStdString() << "; " << where(a, pageId);
+      }
+    for (const auto &[key, typed] : markups)
+      if (const CalculatorRow *row = serverPricing.entries.find(key.second);
+          key.first == pageId && row)
+        EXPECT_TRUE(typed.contains(row->markup))
+            << key.second.toStdString() << "; " << where(a, pageId);
+    // Each device's calculator, once it has received the cloud's copy, shows it.
+    for (auto &d : devices) {
+      if (pricingDoc.is_object())
+        d->pricing->storeOverlay(serverPricing, pageId);
+      const CalculatorDoc local = d->pricing->loadOverlay(pageId).value_or(CalculatorDoc::empty());
+      EXPECT_EQ(rowsOf(local), rowsOf(serverPricing)) << where(*d, pageId);
+      EXPECT_EQ(local.rowOrder, serverPricing.rowOrder) << where(*d, pageId);
     }
   }
 

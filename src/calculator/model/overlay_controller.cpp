@@ -1,5 +1,7 @@
 #include "calculator/model/overlay_controller.h"
 
+#include "app/model/logger.h"
+#include "cloud/cloud_exception.h"
 #include "geometry/calculator_rows.h"
 #include "support/task_scope.h"
 
@@ -113,15 +115,23 @@ QCoro::Task<typename OverlayController<Row>::Doc>
 OverlayController<Row>::resolveInitialDocForPage(ProjectPage page, std::optional<Doc> local) {
   if (!m_inputs.uid)
     co_return Doc::empty();
-  const std::optional<Doc> remote = co_await m_tasks.guard(
-      m_repository.fetchOverlay(page.uid, *m_inputs.projectId, *m_inputs.uid));
-  if (remote) {
-    // A queued save is newer than any cloud copy; the cloud copy is taken once it is sent.
-    if (local && m_store.hasQueuedSave(page.uid))
-      co_return normalize(*local, page);
-    m_store.storeOverlay(*remote, page.uid);
-    co_return normalize(*remote, page);
+  std::optional<Doc> remote;
+  bool answered = true;
+  try {
+    remote = co_await m_tasks.guard(
+        m_repository.fetchOverlay(page.uid, *m_inputs.projectId, *m_inputs.uid));
+  } catch (const CloudException &error) {
+    // The cloud cannot answer (offline, or a page it does not hold yet): the page opens with its
+    // local rows, its edits are stored and queued, and the live copy follows when it comes.
+    Logger::log("GENERAL", "[Calculator] page " + page.uid +
+                               " opens from this device: " + QString::fromUtf8(error.what()));
+    answered = false;
   }
+  if (!answered)
+    co_return co_await resolveWithoutRemote(page, std::move(local));
+  if (remote)
+    co_return normalize(m_store.storeOverlay(*remote, page.uid), page);
+  m_store.storeMissingOverlay(page.uid);
   co_return co_await resolveWithoutRemote(page, std::move(local));
 }
 
@@ -144,13 +154,8 @@ void OverlayController<Row>::onRemoteDoc(const ProjectPage &page, const std::opt
   m_erroredPages.erase(page.uid);
   const Doc *held = m_docsByPage.count(page.uid) ? &m_docsByPage.at(page.uid) : nullptr;
   if (doc) {
-    if (held && m_store.hasQueuedSave(page.uid)) {
-      if (m_inputs.grouped)
-        emitGroupedState();
-      return;
-    }
-    m_store.storeOverlay(*doc, page.uid);
-    const Doc normalized = normalize(*doc, page);
+    // This device's unsent edits of the page stay shown over the cloud's copy.
+    const Doc normalized = normalize(m_store.storeOverlay(*doc, page.uid), page);
     if (m_inputs.grouped) {
       m_docsByPage[page.uid] = normalized;
       emitGroupedState();
@@ -159,6 +164,7 @@ void OverlayController<Row>::onRemoteDoc(const ProjectPage &page, const std::opt
     }
     return;
   }
+  m_store.storeMissingOverlay(page.uid);
   if (!m_inputs.grouped) {
     const Doc *shown = m_state.value();
     if (!shown || shown->entries.empty())

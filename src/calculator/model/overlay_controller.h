@@ -2,10 +2,11 @@
 // the open page (phones and tablets) or every page of the open project (desktop) loaded from
 // the local copy and the cloud, followed live, edited and saved through the page's store.
 //
-// Three rules keep a user's edits from being lost: an existing local document is never
-// replaced by the cloud copy while the page's save is still queued; an edit waits until its
-// page's first document is known, so it never builds on an empty stand-in; and a page that
-// could not be loaded refuses edits instead of overwriting its stored rows.
+// Three rules keep a user's edits from being lost: a cloud copy is shown with the page's unsent
+// edits laid over it (the store merges them row by row and field by field); an edit waits until
+// its page's first document is known, so it never builds on an empty stand-in, and a page whose
+// cloud copy cannot be read opens from its local rows; a page whose local rows could not be read
+// refuses edits instead of overwriting them.
 #pragma once
 
 #include "domain/calculator_doc.h"

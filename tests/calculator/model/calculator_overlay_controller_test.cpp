@@ -1,5 +1,6 @@
 // The pricing overlay: first documents from the cloud, the local copy or legacy prices; edits
-// that never build on a stand-in document; queued saves that outlive older cloud copies.
+// that never build on a stand-in document; queued saves that outlive older cloud copies; pages
+// the cloud cannot answer for open from this device.
 #include "calculator_fixture.h"
 
 #include "geometry/calculator_rows.h"
@@ -95,7 +96,7 @@ TEST_F(OverlayTest, CloudCopyWinsAtStartUnlessASaveIsQueued) {
     awaitLoaded(*controller, {"g1"});
     runTask(controller->upsertEntry("m1", 8, std::nullopt));
   }
-  ASSERT_TRUE(pricingStore.hasQueuedSave("g1"));
+  ASSERT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::pending);
 
   // Rebuilt (a page change elsewhere), the queued price stays and the next one builds on it.
   auto controller = pricingController(single(page));
@@ -125,20 +126,24 @@ TEST_F(OverlayTest, AnEarlyEditWaitsForThePagesCloudRows) {
   EXPECT_EQ(stored->entries.find("m3")->cost, 3);
 }
 
-TEST_F(OverlayTest, AnEditOfAPageThatFailedToLoadIsRefused) {
-  const ProjectPage page = pageWith("g1", {areaMeasurement("m1")});
-  server().injectFault({"/v1/documents", std::chrono::milliseconds(0), "permission-denied", -1});
+// A price typed on a page the cloud cannot answer for (a project made offline, the cloud down)
+// is stored at once and queued; it reaches the cloud once the cloud is back.
+TEST_F(OverlayTest, APageTheCloudCannotAnswerForOpensFromThisDeviceAndKeepsItsEdits) {
+  addPage("p1", "g9", false);
+  const ProjectPage page = pageWith("g9", {areaMeasurement("m1")});
+  server().injectFault({"/v1/documents", std::chrono::milliseconds(0), "unavailable", -1});
   auto controller = pricingController(single(page));
-  EXPECT_FALSE(runTask(controller->awaitPageLoaded("g1")));
-  EXPECT_TRUE(controller->state().hasError());
-  try {
-    runTask(controller->upsertEntry("m1", 4, std::nullopt));
-    FAIL() << "the edit was accepted";
-  } catch (const std::logic_error &error) {
-    EXPECT_STREQ(error.what(), "Pricing page is not loaded");
-  }
+  EXPECT_TRUE(runTask(controller->awaitPageLoaded("g9")));
+  EXPECT_TRUE(controller->state().hasData());
+  runTask(controller->upsertEntry("m1", 4, std::nullopt));
+  EXPECT_EQ(controller->state().value()->entries.find("m1")->cost, 4);
+  EXPECT_EQ(pricingStore.loadOverlay("g9")->entries.find("m1")->cost, 4);
+  EXPECT_EQ(task("updateCalculatorOverlay:g9").status, OutboxTaskStatus::pending);
   server().clearFaults();
-  EXPECT_EQ(pricingStore.loadOverlay("g1"), std::nullopt);
+  settle();
+  const auto stored = cloudPricing("g9");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->entries.find("m1")->cost, 4);
 }
 
 TEST_F(OverlayTest, GroupedEditsStayWithTheirPage) {
