@@ -123,9 +123,11 @@ OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::excep
                ? OutboxTaskStatus::pending
                : OutboxTaskStatus::failed;
   }
-  // Calculator edits wait for the network however long it takes, as page edits do: a failed task
-  // would hold them back until the page's next edit.
-  if (type == OutboxTaskType::updateCalculatorOverlay && isNetworkFailure(error))
+  // Prices wait for the network however long it takes, as page edits do: a failed task would
+  // hold a calculator edit back until the page's next one, and drop a perimeter edit for good.
+  if ((type == OutboxTaskType::updateCalculatorOverlay ||
+       type == OutboxTaskType::updatePerimeterPricing) &&
+      isNetworkFailure(error))
     return OutboxTaskStatus::pending;
   return retryable && attemptCount < kMaxAttempts ? OutboxTaskStatus::pending
                                                   : OutboxTaskStatus::failed;
