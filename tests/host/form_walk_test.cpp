@@ -17,6 +17,7 @@
 #include "app/model/desktop_section.h"
 #include "app/ui/desktop_shell.h"
 #include "app/ui/desktop_toolbars.h"
+#include "app/ui/modals.h"
 #include "app/ui/nav_tabs_bar.h"
 #include "app/ui/primary_button.h"
 #include "calculator/model/calculator_table_model.h"
@@ -52,6 +53,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -495,18 +497,12 @@ TEST_P(FormWalk, SignUpTourMeasurePriceExportShareAndClose) {
   grabToPng(app.window(), shot + "closed");
 }
 
-// A user who skips the tour on the projects list is offered the tutorial video in plain sight,
-// declines it, and opens the sample project with one tap on its row.
-class TourSkipWalk : public ::testing::TestWithParam<Form> {};
-
-TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
-  const Form &form = GetParam();
-  MobileTarget target;
-  RealApp app;
-  app.window().resize(form.size);
-  RealApp::settle();
+// Signs up on the welcome screens, skips the tour at its first bubble and declines the tutorial
+// video offered in plain sight then; `shot` names the prompt's screenshot. Fails fatally when a
+// step does not take.
+void signUpAndSkipTheTour(RealApp &app, const QString &shot) {
   signUpOnScreens(app, "Ann Builder", "ann@example.com", "secret-pass");
-  // The first bubble, shown in full: it may be rebuilt while the list settles.
+  // The first bubble, once shown in full.
   RealApp::clickShown([&]() -> QWidget * {
     auto *overlay = app.findShown<OnboardingOverlay>();
     return overlay && overlay->revealed() == 1.0 ? app.find<QPushButton>("onboardingSkip")
@@ -524,21 +520,108 @@ TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
     QWidget *top = app.window().childAt(decline->mapTo(&app.window(), decline->rect().center()));
     return top == decline || decline->isAncestorOf(top);
   }));
-  grabToPng(app.window(), QString("tour_skip_%1_prompt").arg(form.name));
+  grabToPng(app.window(), shot);
   RealApp::click(decline);
   ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("tutorialPromptCard"); }));
   RealApp::settle();
+}
 
-  // The sample's row; the list may be built again as the cloud answers.
-  RealApp::clickShown([&]() -> QWidget * {
-    for (auto *shown : app.window().findChildren<ProjectSlidableItem *>())
-      if (!shown->visibleRegion().isEmpty() && shown->project().isDemo)
-        return shown->findChild<QWidget *>("projectRowCard");
-    return nullptr;
-  });
+// The first row on screen whose project `matches`; null when none shows.
+ProjectSlidableItem *shownRow(RealApp &app, const std::function<bool(const Project &)> &matches) {
+  for (auto *shown : app.window().findChildren<ProjectSlidableItem *>())
+    if (!shown->visibleRegion().isEmpty() && matches(shown->project()))
+      return shown;
+  return nullptr;
+}
+
+// Its card, where a tap opens the project.
+QWidget *rowCard(ProjectSlidableItem *row) {
+  return row ? row->findChild<QWidget *>("projectRowCard") : nullptr;
+}
+
+// A user on a form who signed up and skipped the tour on the projects list, declining the
+// tutorial video then offered in plain sight.
+class TourSkipWalk : public ::testing::TestWithParam<Form> {
+protected:
+  void SetUp() override {
+    app.window().resize(GetParam().size);
+    RealApp::settle();
+    signUpAndSkipTheTour(app, QString("tour_skip_%1_prompt").arg(GetParam().name));
+  }
+
+  MobileTarget target;
+  RealApp app;
+};
+
+// The sample project opens with one tap on its row.
+TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
+  const Form &form = GetParam();
+  RealApp::clickShown(
+      [&] { return rowCard(shownRow(app, [](const Project &p) { return p.isDemo; })); });
   EXPECT_TRUE(RealApp::pumpUntil([&] { return app.findShown<ProjectDetailScreenView>(); }))
       << app.router().current().location.toStdString();
   grabToPng(app.window(), QString("tour_skip_%1_detail").arg(form.name));
+}
+
+// A project made through the New Project sheet from a three-page plan set opens with one tap on
+// its row made once its pages, upload and sync have changed it: the row the user saw is the one
+// that takes the tap, however often its project changed meanwhile.
+TEST_P(TourSkipWalk, ANewProjectsRowTakesTheFirstTapAfterItsUpdates) {
+  const Form &form = GetParam();
+  RealApp::click(app.await("fab-projects"));
+  ASSERT_NE(app.await("createProjectSheet"), nullptr);
+  QWidget *nameField = app.await("projectNameField");
+  ASSERT_NE(nameField, nullptr);
+  RealApp::click(nameField->findChild<QLineEdit *>());
+  RealApp::type("Depot", RealApp::Pace::person);
+  RealApp::click(app.await("uploadPdfOption"));
+  ASSERT_TRUE(answerFileDialog(app, QString(TAVRIN_PLANS_DIR) + "/plan-set-3.pdf"));
+  ASSERT_NE(app.await("pickedFileName"), nullptr);
+  QPushButton *create = nullptr;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    create = app.find<QPushButton>("progressButtonAction");
+    return create && create->isEnabled();
+  }));
+  RealApp::click(create);
+
+  // The row, as soon as it shows; from here on it is never searched for again.
+  const auto isDepot = [](const Project &p) { return p.name == "Depot"; };
+  QPointer<ProjectSlidableItem> row;
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return (row = shownRow(app, isDepot)) != nullptr; }));
+  const Project first = row->project();
+  // Its updates: its three pages counted and previewed, the plan set and each page uploaded, and
+  // the sheet gone.
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  std::optional<Project> listed;
+  const auto uploaded = [](const Project &p) {
+    if (p.totalPages != 3 || p.pagesPreview.size() != 3u || !p.originalSourceUrl)
+      return false;
+    for (const ProjectPage &page : p.pagesPreview)
+      if (page.serverPath.isEmpty())
+        return false;
+    return true;
+  };
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    listed.reset();
+    for (const Project &p : projects->list().state().projects)
+      if (p.uid == first.uid)
+        listed = p;
+    return listed && uploaded(*listed) && !app.find("createProjectSheet") &&
+           !app.findShown<ModalOverlay>();
+  })) << (listed ? listed->toString().toStdString() : "not listed");
+  ASSERT_NE(*listed, first) << "the project changed after its row showed";
+  grabToPng(app.window(), QString("new_project_tap_%1_list").arg(form.name));
+
+  ASSERT_TRUE(row) << "the row seen was replaced: a tap on it would have been lost";
+  EXPECT_EQ(row->project(), *listed);
+  RealApp::tap(rowCard(row));
+  ProjectDetailScreenView *detail = nullptr;
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
+    return (detail = app.findShown<ProjectDetailScreenView>()) &&
+           detail->project().uid == first.uid;
+  })) << app.router().current().location.toStdString();
+  grabToPng(app.window(), QString("new_project_tap_%1_detail").arg(form.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TourSkipWalk, ::testing::Values(kPhone, kTabletPortrait),

@@ -112,7 +112,7 @@ void RealApp::settle() {
   }
 }
 
-void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
+QPoint RealApp::pointOver(QWidget *widget, QPoint at) {
   if (!widget)
     throw std::invalid_argument("No widget to click");
   if (at == QPoint(-1, -1))
@@ -162,25 +162,30 @@ void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
   // A widget hidden meanwhile (its screen covered by the next) is not what the press would reach.
   if (!target->isVisible())
     throw std::invalid_argument("The widget to click was hidden");
-  QTest::mouseClick(top->windowHandle(), button, {}, inTop);
+  return inTop;
+}
+
+void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
+  const QPoint inTop = pointOver(widget, at);
+  QTest::mouseClick(widget->window()->windowHandle(), button, {}, inTop);
+}
+
+void RealApp::tap(QWidget *widget, QPoint at) {
+  const QPoint inTop = pointOver(widget, at);
+  // The window, not the widget, takes the release: the widget may be gone by then.
+  QPointer<QWindow> window(widget->window()->windowHandle());
+  QTest::mousePress(window, Qt::LeftButton, {}, inTop);
+  QTest::qWait(int(kTapHold.count()));
+  if (!window)
+    throw std::invalid_argument("The window tapped closed under the finger");
+  QTest::mouseRelease(window, Qt::LeftButton, {}, inTop);
 }
 
 void RealApp::clickShown(const std::function<QWidget *()> &find) {
-  const QDeadlineTimer bound(kPumpBound);
-  for (;;) {
-    QWidget *target = nullptr;
-    pumpUntil([&] { return (target = find()) != nullptr; },
-              std::chrono::milliseconds(std::max<qint64>(0, bound.remainingTime())));
-    if (!target)
-      throw std::invalid_argument("Nothing to click showed");
-    try {
-      click(target);
-      return;
-    } catch (const std::invalid_argument &) {
-      if (bound.hasExpired())
-        throw;
-    }
-  }
+  QWidget *target = nullptr;
+  if (!pumpUntil([&] { return (target = find()) != nullptr; }))
+    throw std::invalid_argument("Nothing to click showed");
+  click(target);
 }
 
 void RealApp::type(const QString &text, Pace pace, bool enter) {

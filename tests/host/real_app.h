@@ -80,9 +80,14 @@ public:
   // Throws when the widget went away or was hidden meanwhile.
   static void click(QWidget *widget, QPoint at = QPoint(-1, -1),
                     Qt::MouseButton button = Qt::LeftButton);
-  // Clicks what `find` answers once it shows, and finds it again when it went away before the
-  // press (a list rebuilt by a sync answer, a bubble placed again): a person taps what shows now.
-  // Throws when nothing shows within kPumpBound.
+  // A finger's tap on `widget` at `at` (its centre by default): pressed where the widget lies as
+  // for click, held kTapHold with the event loop running, released at the same window point.
+  // Whatever the application does meanwhile (a list update) happens under the finger.
+  static constexpr std::chrono::milliseconds kTapHold{100};
+  static void tap(QWidget *widget, QPoint at = QPoint(-1, -1));
+  // Clicks what `find` answers once it shows, once: what goes away before the press is not
+  // searched again, as a person's finger stays where they saw it. Throws when nothing shows
+  // within kPumpBound or what showed went away.
   static void clickShown(const std::function<QWidget *()> &find);
 
   // How fast `type` types: `full` gives every key before anything else runs; `normal` lets the
@@ -95,6 +100,9 @@ public:
   static void type(const QString &text, Pace pace, bool enter = false);
 
 private:
+  // Moves the pointer over `widget` at `at` once it lies there, as click does; answers the point
+  // in the widget's window.
+  static QPoint pointOver(QWidget *widget, QPoint at);
   void start();
   QString signInWith(bool newAccount, const QString &email, const QString &password);
   QWidget *findWidget(const QString &name, const QMetaObject *type) const;

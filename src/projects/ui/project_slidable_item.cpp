@@ -98,11 +98,18 @@ class RowCard : public QWidget {
 public:
   RowCard(std::function<double()> radius, const Project &project, bool iconBesideLines,
           QLayout *const *topRow, QLayout *const *bottomRow, QWidget *const *trailing)
-      : m_radius(std::move(radius)), m_name(project.name), m_status(project.status),
-        m_updated(updatedText(project.lastEdited)), m_iconBesideLines(iconBesideLines),
-        m_topRow(topRow), m_bottomRow(bottomRow), m_trailing(trailing) {
+      : m_radius(std::move(radius)), m_iconBesideLines(iconBesideLines), m_topRow(topRow),
+        m_bottomRow(bottomRow), m_trailing(trailing) {
     setObjectName("projectRowCard");
+    setProject(project);
+  }
+
+  void setProject(const Project &project) {
+    m_name = project.name;
+    m_status = project.status;
+    m_updated = updatedText(project.lastEdited);
     setAccessibleName(project.name + ", " + projectStatusLabel(project.status));
+    update();
   }
 
 protected:
@@ -150,7 +157,7 @@ protected:
 private:
   std::function<double()> m_radius;
   QString m_name;
-  ProjectStatus m_status;
+  ProjectStatus m_status = ProjectStatus::ongoing;
   QString m_updated;
   bool m_iconBesideLines;
   // The card's own layout parts, set once it is built.
@@ -163,9 +170,18 @@ private:
 class PagesToggle : public TapArea {
 public:
   PagesToggle(int pages, std::function<bool()> expanded, std::function<void()> onTap)
-      : TapArea(onTap), m_text(QString::number(pages) + " pages"), m_expanded(std::move(expanded)) {
+      : TapArea(onTap), m_expanded(std::move(expanded)), m_onTap(std::move(onTap)) {
     setObjectName("pagesToggle");
-    makeAccessiblePress(this, m_text, std::move(onTap));
+    setPages(pages);
+  }
+  void setPages(int pages) {
+    const QString text = QString::number(pages) + " pages";
+    if (text == m_text)
+      return;
+    m_text = text;
+    makeAccessiblePress(this, m_text, m_onTap);
+    updateGeometry();
+    update();
   }
   QSize sizeHint() const override {
     const QFontMetrics metrics(pagesFont());
@@ -191,56 +207,110 @@ protected:
 private:
   QString m_text;
   std::function<bool()> m_expanded;
+  std::function<void()> m_onTap;
+};
+
+// A preview line: the page's name, its measurement count and a chevron; a tap opens the page.
+class PageLine : public TapArea {
+public:
+  PageLine(const ProjectPage &page, std::function<void()> onTap) : TapArea(onTap), m_onTap(onTap) {
+    setObjectName("pageLine");
+    auto *lineRow = new QHBoxLayout(this);
+    lineRow->setContentsMargins(0, 12, 0, 12);
+    lineRow->setSpacing(4);
+    m_name = oneLineLabel(page.name, 14, 500, "pageLineName");
+    lineRow->addWidget(m_name, 1);
+    m_count = textLabel({}, 11, 700, "measurementCount");
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setFixedSize(2 * ProjectSlidableItem::kCountRadius,
+                          2 * ProjectSlidableItem::kCountRadius);
+    m_count->setStyleSheet(QString("color: white; background: %1; border-radius: %2px;")
+                               .arg(AppTheme::current().palette.color(QPalette::Highlight).name())
+                               .arg(ProjectSlidableItem::kCountRadius));
+    lineRow->addWidget(m_count);
+    auto *chevron = new QLabel;
+    followTheme(chevron, [chevron] {
+      chevron->setPixmap(AppIcons::material("chevron_right", 20, AppTheme::current().onSurface));
+    });
+    lineRow->addWidget(chevron);
+    setPage(page);
+  }
+
+  void setPage(const ProjectPage &page) {
+    m_name->setText(page.name);
+    m_count->setText(QString::number(page.measurementsCount));
+    makeAccessiblePress(this, page.name, m_onTap);
+  }
+
+private:
+  std::function<void()> m_onTap;
+  QLabel *m_name;
+  QLabel *m_count;
 };
 
 } // namespace
 
 namespace {
 
-// What every action shares: the white 20 icon over the white 12 label.
-void styleSwipeAction(QToolButton &button, const QString &label, const QString &iconAsset) {
-  button.setObjectName("swipeAction");
-  button.setText(label);
-  button.setAccessibleName(label);
-  button.setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
-  button.setIconSize({20, 20});
-  button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  button.setFont(appFont(12, 600));
-  button.setCursor(Qt::PointingHandCursor);
-  button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+// The status action of a project of `status`: it completes an ongoing project, reopens a
+// completed one.
+struct StatusAction {
+  QString label;
+  QString icon;
+  QRgb color;
+};
+StatusAction statusAction(ProjectStatus status) {
+  if (status == ProjectStatus::completed)
+    return {"Ongoing", "assets/svgs/project/repeat.svg", ProjectSlidableItem::kReopenColor};
+  return {"Completed", "assets/svgs/shared/check_outline.svg", ProjectSlidableItem::kCompleteColor};
 }
 
 } // namespace
 
 SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
                                      QRgb background, bool roundEnd, QWidget *parent)
-    : QToolButton(parent) {
-  styleSwipeAction(*this, label, iconAsset);
-  setStyleSheet(
-      QString("QToolButton { background: %1; color: white; border: none;"
-              " padding: 10px 8px; %2 }")
-          .arg(QColor::fromRgba(background).name(), roundEnd ? "border-top-right-radius: 12px;"
-                                                               " border-bottom-right-radius: 12px;"
-                                                             : ""));
-}
+    : SwipeActionButton(label, iconAsset, background,
+                        QString("padding: 10px 8px; %1")
+                            .arg(roundEnd ? "border-top-right-radius: 12px;"
+                                            " border-bottom-right-radius: 12px;"
+                                          : ""),
+                        parent) {}
 
 SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
                                      QRgb background, QMargins inset, QMargins padding,
                                      QWidget *parent)
-    : QToolButton(parent) {
-  styleSwipeAction(*this, label, iconAsset);
-  setStyleSheet(
-      QString("QToolButton { background: %1; color: white; border: none;"
-              " border-radius: 16px; padding: %6px %7px %8px %9px; margin: %2px %3px %4px %5px; }")
-          .arg(QColor::fromRgba(background).name())
-          .arg(inset.top())
-          .arg(inset.right())
-          .arg(inset.bottom())
-          .arg(inset.left())
-          .arg(padding.top())
-          .arg(padding.right())
-          .arg(padding.bottom())
-          .arg(padding.left()));
+    : SwipeActionButton(label, iconAsset, background,
+                        QString("border-radius: 16px; padding: %5px %6px %7px %8px;"
+                                " margin: %1px %2px %3px %4px;")
+                            .arg(inset.top())
+                            .arg(inset.right())
+                            .arg(inset.bottom())
+                            .arg(inset.left())
+                            .arg(padding.top())
+                            .arg(padding.right())
+                            .arg(padding.bottom())
+                            .arg(padding.left()),
+                        parent) {}
+
+SwipeActionButton::SwipeActionButton(const QString &label, const QString &iconAsset,
+                                     QRgb background, QString shape, QWidget *parent)
+    : QToolButton(parent), m_shape(std::move(shape)) {
+  // What every action shares: the white 20 icon over the white 12 label.
+  setObjectName("swipeAction");
+  setIconSize({20, 20});
+  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  setFont(appFont(12, 600));
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setAction(label, iconAsset, background);
+}
+
+void SwipeActionButton::setAction(const QString &label, const QString &iconAsset, QRgb background) {
+  setText(label);
+  setAccessibleName(label);
+  setIcon(QIcon(AppIcons::svg(iconAsset, {20, 20}, QColor(Qt::white))));
+  setStyleSheet(QString("QToolButton { background: %1; color: white; border: none; %2 }")
+                    .arg(QColor::fromRgba(background).name(), m_shape));
 }
 
 SwipeGesture::SwipeGesture(QWidget *card, Handlers handlers)
@@ -459,24 +529,22 @@ void ProjectSlidableItem::ensurePane() {
   auto *row = new QHBoxLayout(pane);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  const bool completed = m_project.status == ProjectStatus::completed;
+  const StatusAction status = statusAction(m_project.status);
   const struct {
     QString label;
     QString icon;
     QRgb color;
     QMargins tileInset; // the slot's padding and the tile's own 8 margin
-  } kinds[] = {
-      {"Edit", "assets/svgs/project/edit.svg", kEditColor, QMargins(16, 0, 12, 0)},
-      {completed ? "Ongoing" : "Completed",
-       completed ? "assets/svgs/project/repeat.svg" : "assets/svgs/shared/check_outline.svg",
-       completed ? kReopenColor : kCompleteColor, QMargins(12, 0, 12, 0)},
-      {"Delete", "assets/svgs/project/delete.svg", kDeleteColor, QMargins(12, 0, 12, 0)}};
+  } kinds[] = {{"Edit", "assets/svgs/project/edit.svg", kEditColor, QMargins(16, 0, 12, 0)},
+               {status.label, status.icon, status.color, QMargins(12, 0, 12, 0)},
+               {"Delete", "assets/svgs/project/delete.svg", kDeleteColor, QMargins(12, 0, 12, 0)}};
   m_actions.clear();
   for (const auto &kind : kinds)
     m_actions.append(
         m_form.tiles
             ? new SwipeActionButton(kind.label, kind.icon, kind.color, kind.tileInset)
             : new SwipeActionButton(kind.label, kind.icon, kind.color, &kind == &kinds[2]));
+  m_statusAction = static_cast<SwipeActionButton *>(m_actions[1]);
   const std::array<std::function<void()>, 3> effects = {
       [this] {
         if (m_services.showActions)
@@ -544,36 +612,51 @@ void ProjectSlidableItem::buildPageLines() {
   auto *lines = new QVBoxLayout(m_pages);
   lines->setContentsMargins(12, 0, 12, 0);
   lines->setSpacing(0);
-  for (const ProjectPage &page : m_project.pagesPreview) {
-    auto *line = new TapArea([this, page] {
-      if (m_services.openPage)
-        m_services.openPage(m_project, page);
-    });
-    line->setObjectName("pageLine");
-    makeAccessiblePress(line, page.name, [this, page] {
-      if (m_services.openPage)
-        m_services.openPage(m_project, page);
-    });
-    auto *lineRow = new QHBoxLayout(line);
-    lineRow->setContentsMargins(0, 12, 0, 12);
-    lineRow->setSpacing(4);
-    lineRow->addWidget(oneLineLabel(page.name, 14, 500, "pageLineName"), 1);
-    auto *badge = textLabel(QString::number(page.measurementsCount), 11, 700, "measurementCount");
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(2 * kCountRadius, 2 * kCountRadius);
-    badge->setStyleSheet(QString("color: white; background: %1; border-radius: %2px;")
-                             .arg(AppTheme::current().palette.color(QPalette::Highlight).name())
-                             .arg(kCountRadius));
-    lineRow->addWidget(badge);
-    auto *chevron = new QLabel;
-    followTheme(chevron, [chevron] {
-      chevron->setPixmap(AppIcons::material("chevron_right", 20, AppTheme::current().onSurface));
-    });
-    lineRow->addWidget(chevron);
-    lines->addWidget(line);
-  }
+  showPageLines();
   m_pages->setGraphicsEffect(new QGraphicsOpacityEffect(m_pages));
   m_cardColumn->addWidget(m_pages);
+}
+
+void ProjectSlidableItem::showPageLines() {
+  // Line i shows preview i: lines are kept, relabelled, added or dropped at the end.
+  QLayout *lines = m_pages->layout();
+  const int count = int(m_project.pagesPreview.size());
+  while (lines->count() > count) {
+    QLayoutItem *item = lines->takeAt(lines->count() - 1);
+    delete item->widget();
+    delete item;
+  }
+  for (int i = 0; i < count; ++i) {
+    const ProjectPage &page = m_project.pagesPreview[size_t(i)];
+    if (i < lines->count()) {
+      static_cast<PageLine *>(lines->itemAt(i)->widget())->setPage(page);
+      continue;
+    }
+    // The page is read at the tap: the line outlives updates of the preview it shows.
+    lines->addWidget(new PageLine(page, [this, i] {
+      if (m_services.openPage && size_t(i) < m_project.pagesPreview.size())
+        m_services.openPage(m_project, m_project.pagesPreview[size_t(i)]);
+    }));
+  }
+}
+
+void ProjectSlidableItem::setProject(Project project) {
+  if (project == m_project)
+    return;
+  m_project = std::move(project);
+  static_cast<RowCard *>(m_card)->setProject(m_project);
+  static_cast<PagesToggle *>(m_toggle)->setPages(int(m_project.totalPages));
+  if (m_statusAction) {
+    const StatusAction status = statusAction(m_project.status);
+    m_statusAction->setAction(status.label, status.icon, status.color);
+  }
+  if (m_pages)
+    showPageLines();
+  // An expanded row stays so while the project has pages; a fade under way runs on.
+  if (!m_pagesFade || m_pagesFade->state() != QAbstractAnimation::Running)
+    setExpanded(m_expanded);
+  else
+    updateGeometry();
 }
 
 void ProjectSlidableItem::setOuterPadding(QMargins padding) {

@@ -103,6 +103,15 @@ public:
   // `padding` around its content: a low or narrow row keeps its label whole with less.
   SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background, QMargins inset,
                     QMargins padding = QMargins(8, 10, 8, 10), QWidget *parent = nullptr);
+  // Another action in the same tile (a status that changed while the pane is built).
+  void setAction(const QString &label, const QString &iconAsset, QRgb background);
+
+private:
+  // `shape`: the tile's corners, margins and padding, as style sheet text.
+  SwipeActionButton(const QString &label, const QString &iconAsset, QRgb background, QString shape,
+                    QWidget *parent);
+
+  QString m_shape;
 };
 
 // Slides a card over an end pane: a horizontal mouse drag (touches arrive as mouse events)
@@ -171,6 +180,9 @@ public:
   static ModalOptions actionsSheetOptions();
 
   const Project &project() const { return m_project; }
+  // Shows the project as it is now (the same project, by uid), in place: a slide, an expansion
+  // and a press under way stay as they are.
+  void setProject(Project project);
   const Form &form() const { return m_form; }
   // Replaces the form's outer padding.
   void setOuterPadding(QMargins padding);
@@ -205,6 +217,7 @@ private:
   QWidget *buildCard();
   void ensurePane();
   void buildPageLines();
+  void showPageLines();
   void place();
   void showRecovery(const std::optional<RecoverUiState> &state);
   void refreshChevron();
@@ -230,6 +243,7 @@ private:
   QLayout *m_topRow = nullptr;
   QLayout *m_bottomRow = nullptr;
   QList<QAbstractButton *> m_actions;
+  SwipeActionButton *m_statusAction = nullptr;
   QPushButton *m_recoverChip = nullptr;
   BouncingDots *m_recovering = nullptr;
   ProjectNeedsRecovery *m_recovery;

@@ -153,15 +153,12 @@ void ProjectsCollectionView::rebuild() {
   std::map<QString, QWidget *> kept;
   m_order.clear();
   for (const Project &project : shown) {
+    // A project still listed keeps its item, brought up to date under a finger that may be on it.
     QWidget *item = nullptr;
     if (auto it = m_items.find(project.uid); it != m_items.end() && !kept.count(project.uid)) {
       item = it->second;
       m_items.erase(it);
-      if (!updateItem(item, project)) {
-        item->hide();
-        item->deleteLater();
-        item = nullptr;
-      }
+      updateItem(item, project);
     }
     if (!item) {
       item = makeItem(project, m_content);
@@ -257,9 +254,8 @@ QWidget *ProjectsGridViewDesktop::makeItem(const Project &project, QWidget *cont
       content);
 }
 
-bool ProjectsGridViewDesktop::updateItem(QWidget *item, const Project &project) {
+void ProjectsGridViewDesktop::updateItem(QWidget *item, const Project &project) {
   static_cast<ProjectGridItemDesktop *>(item)->setProject(project);
-  return true;
 }
 
 int ProjectsGridViewDesktop::layoutItems(const std::vector<QWidget *> &items, int width) {
@@ -323,8 +319,8 @@ QWidget *ProjectsListView::makeItem(const Project &project, QWidget *content) {
   return new ProjectSlidableItemMobile(projectRowServices(this, context()), project, content);
 }
 
-bool ProjectsListView::updateItem(QWidget *item, const Project &project) {
-  return static_cast<ProjectSlidableItem *>(item)->project() == project;
+void ProjectsListView::updateItem(QWidget *item, const Project &project) {
+  static_cast<ProjectSlidableItem *>(item)->setProject(project);
 }
 
 int ProjectsListView::layoutItems(const std::vector<QWidget *> &items, int width) {

@@ -62,10 +62,10 @@ protected:
   void rebuild();
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-  // A new item for `project` (a child of `content`), and an item brought up to date: false when
-  // it cannot follow the change and is to be replaced.
+  // A new item for `project` (a child of `content`), and an item brought up to date in place: an
+  // item is replaced only when its project leaves the list.
   virtual QWidget *makeItem(const Project &project, QWidget *content) = 0;
-  virtual bool updateItem(QWidget *item, const Project &project) = 0;
+  virtual void updateItem(QWidget *item, const Project &project) = 0;
   // Places the items in display order across `width`; answers the content height.
   virtual int layoutItems(const std::vector<QWidget *> &items, int width) = 0;
 
@@ -105,7 +105,7 @@ public:
 
 protected:
   QWidget *makeItem(const Project &project, QWidget *content) override;
-  bool updateItem(QWidget *item, const Project &project) override;
+  void updateItem(QWidget *item, const Project &project) override;
   int layoutItems(const std::vector<QWidget *> &items, int width) override;
 
 private:
@@ -128,7 +128,7 @@ public:
 
 protected:
   QWidget *makeItem(const Project &project, QWidget *content) override;
-  bool updateItem(QWidget *item, const Project &project) override;
+  void updateItem(QWidget *item, const Project &project) override;
   int layoutItems(const std::vector<QWidget *> &items, int width) override;
 
 private:

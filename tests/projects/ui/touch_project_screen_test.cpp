@@ -28,6 +28,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -161,6 +162,69 @@ TEST_F(TouchProjectScreenTest, ARowGrowsInTheListAsItsPreviewsShow) {
   EXPECT_GT(row->height(), closed);
   QTest::mouseClick(row->findChild<QWidget *>("pagesToggle"), Qt::LeftButton);
   EXPECT_TRUE(waitUntil([&] { return row->pagesShown() == 0.0 && row->height() == closed; }));
+}
+
+// A project that changes keeps its row, shown as the project is now: a row swiped open stays
+// open, an expanded one stays expanded with a line for each page; a row goes only with its
+// project.
+TEST_F(TouchProjectScreenTest, RowsFollowTheirProjectsInPlace) {
+  for (const auto &[form, size, tag] : {std::tuple{DeviceFormFactor::phone, kPhone, "phone-"},
+                                        std::tuple{DeviceFormFactor::tablet, kTablet, "tablet-"}}) {
+    // Each form its own projects, as the first form's are changed.
+    const auto id = [prefix = QString(tag)](const char *name) { return prefix + name; };
+    seedProject(id("p1"), "Warehouse", ProjectStatus::ongoing, 2);
+    seedPage(id("p1"), id("p1-a"), 1, DateTime::utc(2025, 3, 7));
+    seedPage(id("p1"), id("p1-b"), 2, DateTime::utc(2025, 3, 8));
+    seedProject(id("p2"), "North School", ProjectStatus::ongoing, 1);
+    seedProject(id("p3"), "Riverside Offices", ProjectStatus::ongoing, 0);
+    ProjectScreenView &screen = open(form, size);
+    const auto rowOf = [&](const QString &uid) -> ProjectSlidableItem * {
+      for (ProjectSlidableItem *row : list(screen, 0)->rows())
+        if (row->project().uid == uid)
+          return row;
+      return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+      rebuilt();
+      return rowOf(id("p1")) && rowOf(id("p1"))->project().pagesPreview.size() == 2u &&
+             rowOf(id("p3"));
+    }));
+    QPointer<ProjectSlidableItem> expanded = rowOf(id("p1"));
+    QPointer<ProjectSlidableItem> slid = rowOf(id("p2"));
+    QPointer<ProjectSlidableItem> gone = rowOf(id("p3"));
+    expanded->setExpanded(true);
+    slid->setSlideRatio(1);
+    ASSERT_EQ(slid->actions()[1]->text(), "Completed");
+
+    const auto change = [&](const QString &uid, const std::function<void(ProjectEntity &)> &edit) {
+      ProjectEntity row = *db->projectEntitys().getByKey(uid);
+      edit(row);
+      db->writeTxn([&] { db->projectEntitys().put(row); });
+    };
+    change(id("p1"), [](ProjectEntity &row) { row.totalPages = 3; });
+    seedPage(id("p1"), id("p1-c"), 3, DateTime::utc(2025, 3, 9));
+    change(id("p2"), [](ProjectEntity &row) {
+      row.name = "North School annex";
+      row.status = projectStatusName(ProjectStatus::completed);
+    });
+    session->controller().deleteProject(gone->project());
+    ASSERT_TRUE(waitUntil([&] {
+      rebuilt();
+      return expanded && expanded->project().pagesPreview.size() == 3u && slid &&
+             slid->project().status == ProjectStatus::completed && !rowOf(id("p3"));
+    })) << "a row was replaced";
+    EXPECT_EQ(rowOf(id("p1")), expanded.data());
+    EXPECT_EQ(rowOf(id("p2")), slid.data());
+    EXPECT_TRUE(expanded->isExpanded());
+    EXPECT_TRUE(waitUntil([&] { return expanded->pageLines().size() == 3; }));
+    EXPECT_EQ(slid->slideRatio(), 1.0);
+    EXPECT_EQ(slid->actions()[1]->text(), "Ongoing");
+    EXPECT_TRUE(slid->findChild<QWidget *>("projectRowCard")
+                    ->accessibleName()
+                    .startsWith("North School annex"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+  }
 }
 
 TEST_F(TouchProjectScreenTest, TwoQuickSyncTapsRunOneRefresh) {
