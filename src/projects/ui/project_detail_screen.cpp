@@ -167,7 +167,7 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   m_pull->watch(scroll->viewport());
 
   m_newPage =
-      new FloatingActionButton("New Page", "fab-project-detail-" + m_project.uid, 48, 16, this);
+      new FloatingActionButton("New Page", "fab-project-detail-" + m_project.uid, 48, 12, this);
   connect(m_newPage, &QPushButton::clicked, this,
           [this] { showAddNewPage(this, m_context.session.addPage(), m_project); });
 

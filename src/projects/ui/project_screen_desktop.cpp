@@ -34,6 +34,7 @@ constexpr int kTabPaddingX = 18;
 constexpr int kTabHeight = 40;
 constexpr int kTabGap = 4;
 constexpr int kTabInset = 4;            // the track around the tabs
+constexpr int kTouchTabMinPaddingX = 8; // beside a label in the narrowest touch track
 constexpr double kDragThreshold = 12;   // pixels before a press becomes a drag
 constexpr double kSettleFraction = 0.2; // of a page, past which a drag turns the page
 
@@ -130,6 +131,12 @@ void ProjectsDesktopAppBar::addBeforeSync(QWidget *widget, int gap) {
   row->insertWidget(at, widget, 0, Qt::AlignVCenter);
 }
 
+void ProjectsDesktopAppBar::setTitleSpacing(int spacing) {
+  QMargins margins = layout()->contentsMargins();
+  margins.setLeft(spacing);
+  layout()->setContentsMargins(margins);
+}
+
 void ProjectsDesktopAppBar::setRefreshing(bool refreshing) {
   m_sync->setEnabled(!refreshing);
   m_sync->setVisible(!refreshing);
@@ -165,10 +172,11 @@ ProjectTabBar::ProjectTabBar(QStringList labels, bool touch, QWidget *parent)
         return items;
       },
       QAccessible::PageTab);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // The touch track spans its row; the desktop's is as wide as its labels.
+  setSizePolicy(touch ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QRect ProjectTabBar::tabRect(int index) const {
+QRect ProjectTabBar::labelTabRect(int index) const {
   const QFontMetrics metrics(tabFont());
   int x = kTabInset;
   for (int i = 0; i < index; ++i)
@@ -177,9 +185,32 @@ QRect ProjectTabBar::tabRect(int index) const {
                kTabHeight);
 }
 
+QRect ProjectTabBar::tabRect(int index) const {
+  if (!m_touch)
+    return labelTabRect(index);
+  // Equal shares of the track inside its inset.
+  const int inner = std::max(0, width() - 2 * kTabInset);
+  const int count = int(m_labels.size());
+  const int left = kTabInset + inner * index / count;
+  const int right = kTabInset + inner * (index + 1) / count;
+  return QRect(left, kTabInset, right - left, kTabHeight);
+}
+
 QSize ProjectTabBar::sizeHint() const {
-  const QRect last = tabRect(int(m_labels.size()) - 1);
+  const QRect last = labelTabRect(int(m_labels.size()) - 1);
   return QSize(last.right() + 1 + kTabInset, kTabHeight + 2 * kTabInset);
+}
+
+QSize ProjectTabBar::minimumSizeHint() const {
+  if (!m_touch)
+    return sizeHint();
+  // Equal shares that still hold the longest label.
+  const QFontMetrics metrics(tabFont());
+  int widest = 0;
+  for (const QString &label : m_labels)
+    widest = std::max(widest, metrics.horizontalAdvance(label));
+  return QSize(int(m_labels.size()) * (widest + 2 * kTouchTabMinPaddingX) + 2 * kTabInset,
+               kTabHeight + 2 * kTabInset);
 }
 
 void ProjectTabBar::setCurrentIndex(int index) {
@@ -329,13 +360,15 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
     onSearch = [this] { openSearch(); };
   m_appBar = new ProjectsDesktopAppBar(
       "Projects", [this] { refreshProjects(); }, onCreate, onSearch);
+  const int side = form == DeviceFormFactor::tablet ? 64 : 20;
   if (form == DeviceFormFactor::tablet) {
     m_searchBox = tavrin::searchBox([this] { openSearchCard(); });
     m_appBar->addBeforeSync(m_searchBox, 8);
+    // The title lines up with the tabs and rows below it.
+    m_appBar->setTitleSpacing(side);
   }
   m_appBar->newProjectButton()->setEnabled(bool(m_context.createProjectSheet));
   column->addWidget(m_appBar);
-  const int side = form == DeviceFormFactor::tablet ? 64 : 20;
   column->addSpacing(desktop ? 22 : 16);
 
   m_tabs = new ProjectTabBar({"All", "In progress", "Completed"}, !desktop);

@@ -46,6 +46,8 @@ public:
   void setRefreshing(bool refreshing);
   // Puts `widget` left of the sync button, `gap` from it.
   void addBeforeSync(QWidget *widget, int gap);
+  // The room left of the title: 24 unless set.
+  void setTitleSpacing(int spacing);
   QToolButton *syncButton() const { return m_sync; }
   QPushButton *newProjectButton() const { return m_create; }
   QToolButton *searchButton() const { return m_search; }
@@ -80,7 +82,9 @@ public:
   void setPosition(double position);
   double position() const { return m_position; }
   QRect tabRect(int index) const;
+  // As wide as the labels; the touch track stretches wider, sharing its width among the tabs.
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 signals:
   void tabTapped(int index);
@@ -90,6 +94,9 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+  // Each tab as wide as its label with its padding, side by side.
+  QRect labelTabRect(int index) const;
+
   QStringList m_labels;
   bool m_touch;
   int m_current = 0;

@@ -5,6 +5,7 @@
 #include "app/model/app_router.h"
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/adaptive_nested_app_bar.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
@@ -280,6 +281,33 @@ TEST_F(TouchProjectScreenLook, PhoneAndTabletHomesInBothThemes) {
         },
         size);
   }
+  // In either theme the tab track spans the row between the side paddings, shared by three equal
+  // tabs, and the tablet's title stands at the side padding too.
+  for (const auto &[form, size, side] : {std::tuple{DeviceFormFactor::phone, kPhone, 20},
+                                         std::tuple{DeviceFormFactor::tablet, kTablet, 64}}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(side);
+      SCOPED_TRACE(dark);
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      ProjectScreenView &shown = open(form, size);
+      settleScreen();
+      const ProjectTabBar *tabs = shown.tabBar();
+      const QImage shot = m_window->grab().toImage();
+      const int y = tabs->mapTo(m_window.get(), QPoint(0, tabs->height() / 2)).y();
+      const QColor behind = shot.pixelColor(side - 3, y);
+      const QColor track = shot.pixelColor(side + 2, y);
+      EXPECT_NE(track, behind);
+      EXPECT_EQ(shot.pixelColor(size.width() - side - 3, y), track);
+      EXPECT_EQ(shot.pixelColor(size.width() - side + 2, y), behind);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(tabs->tabRect(i).width(), (tabs->width() - 8) / 3.0, 1) << i;
+      if (form == DeviceFormFactor::tablet) {
+        const auto *title = shown.appBar()->findChild<QLabel *>("appBarTitle");
+        EXPECT_EQ(title->mapTo(m_window.get(), QPoint()).x(), side);
+      }
+    }
+  }
+  AppTheme::light().apply();
   // One row swiped open and one expanded, on the phone.
   ProjectScreenView &screen = open(DeviceFormFactor::phone, kPhone);
   const auto rows = list(screen, 0)->rows();
@@ -899,6 +927,30 @@ TEST_F(TouchDetailScreenLook, DetailInBothThemes) {
         },
         size);
   }
+  // The "New Page" button's plus begins 12 in from its edge, in either theme and form.
+  const QImage plus = AppIcons::material("add", 20, Qt::white).toImage();
+  int plusInk = plus.width();
+  for (int y = 0; y < plus.height(); ++y)
+    for (int x = 0; x < plus.width(); ++x)
+      if (qAlpha(plus.pixel(x, y)) > 128)
+        plusInk = std::min(plusInk, x);
+  for (const auto &[form, size] :
+       {std::pair{DeviceFormFactor::phone, kPhone}, {DeviceFormFactor::tablet, kTablet}}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(dark);
+      (dark ? AppTheme::dark() : AppTheme::light()).apply();
+      ProjectDetailScreenView &screen = openDetail("p1", form, size);
+      const QImage button = screen.newPageButton()->grab().toImage();
+      // Rows clear of its rounded corners, where the screen shows behind it.
+      int ink = button.width();
+      for (int y = 16; y < button.height() - 16; ++y)
+        for (int x = 0; x < button.width(); ++x)
+          if (qGray(button.pixel(x, y)) > 200)
+            ink = std::min(ink, x);
+      EXPECT_NEAR(ink, 12 + plusInk, 1);
+    }
+  }
+  AppTheme::light().apply();
 }
 
 } // namespace
