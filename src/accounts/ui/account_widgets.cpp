@@ -27,6 +27,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrin {
 namespace {
 
@@ -109,20 +111,30 @@ QWidget *buildPreferenceSwitch(const QString &iconAsset, const QString &title, b
 
 CrosshairSectionTile::CrosshairSectionTile(const QString &iconAsset, const QString &title,
                                            QWidget *child, QWidget *parent)
-    : SettingsOptionTile(iconAsset, title, child, {}, parent) {
+    : SettingsOptionTile(iconAsset, title, child, {}, parent), m_child(child) {
   setObjectName("crosshairSectionTile");
-  for (QLabel *label : findChildren<QLabel *>())
-    if (label->text() == title) {
-      label->setMinimumWidth(40);
-      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
+  m_title = findChild<QLabel *>("settingsTileTitle");
+  m_child->setMinimumWidth(int(m_child->sizeHint().width() * kLeastChildScale));
+}
+
+void CrosshairSectionTile::resizeEvent(QResizeEvent *event) {
+  SettingsOptionTile::resizeEvent(event);
+  // The room the title and the child share; the child gives up size first.
+  const QLayout *row = layout();
+  const int shared = m_title->width() + row->spacing() + m_child->width();
+  const int natural = m_child->sizeHint().width();
+  const int titleNeeds = m_title->fontMetrics().horizontalAdvance(m_title->text()) + 1;
+  const int child =
+      std::clamp(shared - row->spacing() - titleNeeds, m_child->minimumWidth(), natural);
+  if (child != m_child->maximumWidth())
+    m_child->setMaximumWidth(child);
 }
 
 ChoiceStrip::ChoiceStrip(int count, int current, std::function<void(int)> onSelected,
                          QWidget *parent)
     : QWidget(parent), m_count(count), m_current(current), m_onSelected(std::move(onSelected)) {
   setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   makeAccessibleItems(
       this, {},
       [this] {
@@ -149,7 +161,10 @@ QSize ChoiceStrip::sizeHint() const {
 }
 
 QRect ChoiceStrip::tileRect(int index) const {
-  return {2 + index * (kTile + kGap), 2, kTile, kTile};
+  const double scale = std::min(1.0, double(width()) / sizeHint().width());
+  const double top = (height() - sizeHint().height() * scale) / 2;
+  return QRectF((2 + index * (kTile + kGap)) * scale, top + 2 * scale, kTile * scale, kTile * scale)
+      .toRect();
 }
 
 void ChoiceStrip::paintEvent(QPaintEvent *) {

@@ -40,12 +40,21 @@ protected:
 QWidget *buildPreferenceSwitch(const QString &iconAsset, const QString &title, bool value,
                                std::function<void(bool)> onChanged);
 
-// The settings row with the title giving way to `child` at the end when space is short.
+// The settings row whose `child` at the end is scaled down, to half its size at most, so the
+// title reads whole; the title is cut with "…" only where even that does not fit.
 class CrosshairSectionTile : public SettingsOptionTile {
   Q_OBJECT
 public:
+  static constexpr double kLeastChildScale = 0.5;
   CrosshairSectionTile(const QString &iconAsset, const QString &title, QWidget *child,
                        QWidget *parent = nullptr);
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  QLabel *m_title = nullptr;
+  QWidget *m_child;
 };
 
 // A row of square choices, the current one with a highlighted border; a tap calls `onSelected`.
@@ -58,6 +67,7 @@ public:
               QWidget *parent = nullptr);
   int current() const { return m_current; }
   void setCurrent(int index);
+  // Its size at full scale; a narrower strip draws its choices smaller, as a whole.
   QSize sizeHint() const override;
   QRect tileRect(int index) const;
 

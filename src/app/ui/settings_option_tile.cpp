@@ -3,6 +3,7 @@
 #include "app/ui/accessible_press.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,8 @@ SettingsOptionTile::SettingsOptionTile(const QString &iconAsset, const QString &
   followTheme(icon, [icon, iconAsset] {
     icon->setPixmap(AppIcons::svg(iconAsset, QSize(24, 24), AppTheme::current().onSurface));
   });
-  auto *text = new QLabel(title);
+  auto *text = new ElidedLabel(title);
+  text->setObjectName("settingsTileTitle");
   text->setFont(appFont(16, 500));
   layout->addWidget(icon);
   layout->addWidget(text, 1);

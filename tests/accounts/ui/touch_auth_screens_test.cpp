@@ -156,6 +156,7 @@ TEST(TouchAuthScreens, BothPasswordFieldsShareOneEyeAndVerifyStartsAtOneMinute) 
 
 #include "account_ui_fixture.h"
 #include "accounts/ui/account_screens.h"
+#include "accounts/ui/account_widgets.h"
 
 namespace tavrin::test {
 namespace {
@@ -178,6 +179,17 @@ TEST_F(TouchAccountScreenLook, SidePaddingAndAppBarFollowTheForm) {
     // The phone's 20 is scaled by the smaller of the two screen factors (390 / 402 here).
     EXPECT_NEAR(account->sidePadding(), c.padding, 1) << c.name;
     EXPECT_EQ(account->findChild<QLabel *>("appBarTitle")->height(), c.bar) << c.name;
+    // The crosshair rows' titles read whole: their pictures give up size first.
+    QCoreApplication::processEvents();
+    const auto tiles = account->findChildren<CrosshairSectionTile *>();
+    EXPECT_EQ(tiles.size(), 3);
+    for (const CrosshairSectionTile *tile : tiles) {
+      for (const QLabel *title : tile->findChildren<QLabel *>())
+        if (!title->text().isEmpty())
+          EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()))
+              << c.name << ": " << title->text().toStdString();
+      EXPECT_TRUE(tile->rect().contains(tile->childrenRect())) << c.name;
+    }
     delete account;
     walkScreen(
         c.name, [this](QWidget &host) { host.layout()->addWidget(new AccountScreen(context)); },
