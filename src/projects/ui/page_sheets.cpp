@@ -149,9 +149,11 @@ EditPageView::EditPageView(ProjectLocalController &controller, ProjectPage page,
         co_return;
       // Saving ends either way; a failed rename leaves the sheet open and says why.
       view->setSaving(false);
-      if (failure.isEmpty())
+      if (failure.isEmpty()) {
+        page.name = name;
+        emit view->renamed(page);
         ModalOverlay::pop(view);
-      else
+      } else
         Methods::showSnackbar(view, failure);
     };
     save(this, m_controller, m_name->text().trimmed(), m_page);
@@ -167,24 +169,32 @@ void EditPageView::setSaving(bool saving) {
 
 PageActionsSheet::PageActionsSheet(ProjectLocalController &controller, ProjectPage page,
                                    QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_page(std::move(page)) {
   ensureProjectSheetAssets();
   setObjectName("pageActionsSheet");
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(20, 28, 20, 28);
   column->setSpacing(0);
-  column->addLayout(makeSheetHeader(this, page.name, 36, "assets/svgs/project/document.svg").row);
+  const SheetHeader header =
+      makeSheetHeader(this, m_page.name, 36, "assets/svgs/project/document.svg");
+  m_title = header.title;
+  column->addLayout(header.row);
   column->addSpacing(28);
 
   m_edit = new SettingsOptionTile(
-      "assets/svgs/project/edit.svg", "Edit Page", nullptr,
-      [this, &controller, page] { showEditPageSheet(this, controller, page); });
+      "assets/svgs/project/edit.svg", "Edit Page", nullptr, [this, &controller] {
+        EditPageView *edit = showEditPageSheet(this, controller, m_page);
+        connect(edit, &EditPageView::renamed, this, [this](const ProjectPage &renamed) {
+          m_page = renamed;
+          m_title->setText(renamed.name);
+        });
+      });
   m_edit->setObjectName("editPageTile");
   column->addWidget(tileCard(m_edit));
   column->addSpacing(48);
-  m_delete = new SettingsOptionTile(
-      "assets/svgs/project/delete.svg", "Delete Page", nullptr,
-      [this, &controller, page] { showDeletePageFlow(this, controller, page); });
+  m_delete =
+      new SettingsOptionTile("assets/svgs/project/delete.svg", "Delete Page", nullptr,
+                             [this, &controller] { showDeletePageFlow(this, controller, m_page); });
   m_delete->setObjectName("deletePageTile");
   column->addWidget(tileCard(m_delete));
   closeWithOwner(this, &controller);
@@ -234,9 +244,11 @@ void showClearMeasurement(QWidget *context, OpenPageCanvas &canvas, const Projec
   });
 }
 
-void showEditPageSheet(QWidget *context, ProjectLocalController &controller,
-                       const ProjectPage &page) {
-  openScrollingSheet(context, new EditPageView(controller, page), sheetOptions());
+EditPageView *showEditPageSheet(QWidget *context, ProjectLocalController &controller,
+                                const ProjectPage &page) {
+  auto *edit = new EditPageView(controller, page);
+  openScrollingSheet(context, edit, sheetOptions());
+  return edit;
 }
 
 void showAddNewPage(QWidget *context, AddPageController &controller, const Project &project) {

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace tavrin {
 
 class AddPageController;
@@ -50,6 +52,10 @@ public:
   PrimaryButton *updateButton() const { return m_update; }
   bool isSaving() const { return m_saving; }
 
+signals:
+  // The new name was saved; the sheet closes.
+  void renamed(const tavrin::ProjectPage &page);
+
 private:
   void setSaving(bool saving);
 
@@ -62,15 +68,19 @@ private:
 };
 
 // "Edit Page" and "Delete Page" for one page; the delete tile waits while the controller works.
+// A rename made from it shows in its title.
 class PageActionsSheet : public QWidget {
   Q_OBJECT
 public:
   PageActionsSheet(ProjectLocalController &controller, ProjectPage page, QWidget *parent = nullptr);
 
+  QLabel *title() const { return m_title; }
   SettingsOptionTile *editTile() const { return m_edit; }
   SettingsOptionTile *deleteTile() const { return m_delete; }
 
 private:
+  ProjectPage m_page;
+  QLabel *m_title;
   SettingsOptionTile *m_edit;
   SettingsOptionTile *m_delete;
 };
@@ -83,8 +93,8 @@ void showDeletePageFlow(QWidget *context, ProjectLocalController &controller,
 // Asks before clearing every measurement of `page`; clears them behind a blocking spinner.
 void showClearMeasurement(QWidget *context, OpenPageCanvas &canvas, const ProjectPage &page);
 // The rename sheet for `page`.
-void showEditPageSheet(QWidget *context, ProjectLocalController &controller,
-                       const ProjectPage &page);
+EditPageView *showEditPageSheet(QWidget *context, ProjectLocalController &controller,
+                                const ProjectPage &page);
 
 // The sheets as adaptive modals over `context`'s window.
 void showAddNewPage(QWidget *context, AddPageController &controller, const Project &project);

@@ -2,6 +2,7 @@
 
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/elided_label.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
 #include "shared/ui/text_widgets.h"
@@ -64,10 +65,11 @@ protected:
 } // namespace
 
 QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name) {
-  auto *label = textLabel(text, size, weight, name);
-  label->setWordWrap(false);
+  auto *label = new ElidedLabel(text);
+  label->setFont(appFont(size, weight));
+  if (name)
+    label->setObjectName(name);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  label->setToolTip(text);
   return label;
 }
 
@@ -77,14 +79,15 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   row->setSpacing(8);
   if (!iconAsset.isEmpty())
     row->addWidget(themedPicture(iconAsset, {28, 28}));
-  row->addWidget(oneLineLabel(title, 20, 700, "sheetTitle"), 1);
+  QLabel *shownTitle = oneLineLabel(title, 20, 700, "sheetTitle");
+  row->addWidget(shownTitle, 1);
   auto *close = new TavrinCircleIconButton("assets/svgs/shared/close.svg", {}, closeSize);
   close->setObjectName("closeButton");
   close->setAccessibleName("Close");
   close->setCursor(Qt::PointingHandCursor);
   QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { ModalOverlay::pop(sheet); });
   row->addWidget(close, 0, Qt::AlignTop);
-  return {row, close};
+  return {row, shownTitle, close};
 }
 
 QScrollArea *openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options) {

@@ -19,13 +19,14 @@ namespace tavrin {
 class ModalOverlay;
 class TavrinCircleIconButton;
 
-// A label on one line that gives up width first (its text is cut at the end).
+// A label on one line that gives up width first (its text is cut at the end with "…").
 QLabel *oneLineLabel(const QString &text, int size, int weight, const char *name);
 
 // A sheet's header row: an optional 28 × 28 picture, `title` (20, bold) and the round close
 // button (`closeSize`), which closes the modal holding `sheet`.
 struct SheetHeader {
   QHBoxLayout *row;
+  QLabel *title;
   TavrinCircleIconButton *close;
 };
 SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36,
