@@ -14,8 +14,6 @@ namespace {
 constexpr int kSchema = 2;
 constexpr const char *kTotalsOnly = "totalsOnly";
 
-bool isTotalsOnly(const Map &operation) { return readBool(operation, kTotalsOnly); }
-
 // Maps with sorted keys, lists element by element, leaves as JSON: equal content, equal text.
 void writeCanonical(const Map &value, std::string &out) {
   if (value.is_object()) {
@@ -295,13 +293,13 @@ std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
       const std::optional<int64_t> known =
           base != nullptr && base->is_number() ? std::optional(truncatedIntegerValue(*base))
                                                : std::nullopt;
-      if (known && isTotalsOnly(op) && (!onServer || *server != known))
-        continue;
       if (known && !onServer) {
         if (deletedElsewhere != nullptr)
           deletedElsewhere->push_back(op);
         continue;
       }
+      if (known && isTotalsOnly(op) && *server != known)
+        continue;
     }
     Map copy = op;
     copy["baseVersion"] = versionValue(onServer ? *server : std::nullopt);
@@ -309,6 +307,8 @@ std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
   }
   return rebased;
 }
+
+bool isTotalsOnly(const Map &operation) { return readBool(operation, kTotalsOnly); }
 
 void markTotalsOnly(std::vector<Map> &operations) {
   for (Map &op : operations)

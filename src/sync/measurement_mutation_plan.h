@@ -46,9 +46,10 @@ std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued
 // measurement (null when the server has none). `serverMeasurements` is the page document's
 // "measurements" value; elements that are not maps are ignored.
 // A deleted measurement stays deleted: an upsert of one the server held (it names a base) and
-// holds no more is dropped, and added to `deletedElsewhere` when given. A totals-only upsert
-// whose measurement changed on the server is dropped too: the server keeps every measurement's
-// totals to its page's scale, so the one it holds needs none of them.
+// holds no more is dropped, and added to `deletedElsewhere` when given (a totals-only one too,
+// so its measurement leaves this device's page as well). A totals-only upsert whose measurement
+// changed on the server is dropped: the server keeps every measurement's totals to its page's
+// scale, so the one it holds needs none of them.
 std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
                                              const Map &serverMeasurements,
                                              std::vector<Map> *deletedElsewhere = nullptr);
@@ -57,6 +58,8 @@ std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
 // give way to any edit of their measurement made elsewhere. An edit merged into one makes it
 // an edit again (mergeQueuedMeasurementOperations).
 void markTotalsOnly(std::vector<Map> &operations);
+// Whether `operation` only brings its measurement's totals to a new scale (markTotalsOnly).
+bool isTotalsOnly(const Map &operation);
 
 // The name an operation's measurement shows, for messages: its label, else its kind; empty for
 // an operation without a measurement (a delete).

@@ -602,15 +602,16 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskE
   }
   if (!sent)
     co_return HandlerOutcome::completed;
-  if (!change.deletedElsewhere.empty()) {
-    QStringList names;
-    for (const Map &op : change.deletedElsewhere) {
+  // Only an edit the user made is told as lost; totals brought to a new scale are not theirs.
+  QStringList names;
+  for (const Map &op : change.deletedElsewhere) {
+    if (!isTotalsOnly(op))
       names << measurementNameOf(op);
-      qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId + " edit of " +
-                                       measurementIdOf(op) + " dropped: deleted on another device";
-    }
-    emit m_engine.measurementEditsDropped(names);
+    qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId + " edit of " +
+                                     measurementIdOf(op) + " dropped: deleted on another device";
   }
+  if (!names.isEmpty())
+    emit m_engine.measurementEditsDropped(names);
   const MeasurementMutationResult &result = *sent;
   m_engine.m_recalcAfterRound.insert(projectId);
   qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +

@@ -189,8 +189,9 @@ Map totalsOnly(Map op) {
 }
 
 // A deleted measurement stays deleted: an edit of one the server held and holds no more is
-// dropped and told. Totals brought to a new scale give way to any change of their measurement
-// elsewhere; a new measurement and deletes are rebased as ever.
+// dropped and handed back, totals brought to a new scale too (their measurement leaves this
+// device as well). Those totals give way to any change of their measurement elsewhere; a new
+// measurement and deletes are rebased as ever.
 TEST(MeasurementMutationPlanTest, RebaseDropsEditsOfDeletedMeasurementsAndStaleTotals) {
   std::vector<Map> deletedElsewhere;
   const std::vector<Map> rebased = rebaseMeasurementOperations(
@@ -201,8 +202,10 @@ TEST(MeasurementMutationPlanTest, RebaseDropsEditsOfDeletedMeasurementsAndStaleT
             (std::vector<std::string>{"upsert N base none vnone", "upsert T base 2 vnone",
                                       "delete D base none"}));
   EXPECT_TRUE(readBool(rebased[1], "totalsOnly"));
-  ASSERT_EQ(deletedElsewhere.size(), 1u);
+  ASSERT_EQ(deletedElsewhere.size(), 2u);
   EXPECT_EQ(measurementNameOf(deletedElsewhere[0]), "Room Tab");
+  EXPECT_EQ(measurementIdOf(deletedElsewhere[1]), "V");
+  EXPECT_TRUE(isTotalsOnly(deletedElsewhere[1]));
   Map unnamed = upsert("B", 1, "");
   unnamed["measurement"]["measurementType"] = "areaMeasurement";
   EXPECT_EQ(measurementNameOf(unnamed), "Area");
