@@ -207,6 +207,25 @@ void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &d
   data["measurements"] = std::move(measurements);
 }
 
+namespace {
+
+// An incoming page document with this device's name and scale changes that still wait in the
+// outbox laid over it: their tasks carry the document's own fields, as the cloud will hold them.
+void keepQueuedPageFields(LocalDatabase &db, const QString &pageId, Map &data) {
+  for (const char *kind : {"updatePageScale:", "updatePageName:"}) {
+    const auto task = db.outboxTaskEntitys().getByKey(kind + pageId);
+    if (!task || (task->status != OutboxTaskStatus::pending &&
+                  task->status != OutboxTaskStatus::processing))
+      continue;
+    const Map payload = task->payloadMap();
+    if (payload.is_object())
+      for (const auto &[key, value] : payload.items())
+        data[key] = value;
+  }
+}
+
+} // namespace
+
 bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,
                    const std::optional<RunningTask> &running) {
   if (page.isDeleted)
@@ -215,6 +234,7 @@ bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t versio
   if (!data.contains("projectUID") || data["projectUID"].is_null())
     data["projectUID"] = toStd(page.projectUID);
   keepQueuedMeasurementEdits(db, page.uid, data, running);
+  keepQueuedPageFields(db, page.uid, data);
   const auto project = db.projectEntitys().getByKey(page.projectUID);
   std::optional<PageEntity> incoming = incomingPage(
       std::move(data), project ? project->measurementSystem : QStringLiteral("imperial"), version);

@@ -86,7 +86,8 @@ void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &d
 
 // `page` replaced by the page document as the cloud holds it (`data`, at `version`), keeping
 // this device's files and unsent work, with its measurement edits still queued laid over (see
-// keepQueuedMeasurementEdits); false, and `page` unchanged, when the document cannot be read.
+// keepQueuedMeasurementEdits) and so its name and scale changes still queued; false, and
+// `page` unchanged, when the document cannot be read.
 bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,
                    const std::optional<RunningTask> &running = std::nullopt);
 
