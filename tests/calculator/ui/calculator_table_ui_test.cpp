@@ -57,6 +57,15 @@ protected:
     settle();
   }
   int rowOf(const QString &id) { return table.tableModel().rowOf(id); }
+  // The cost field of row `id`, opened as on a focused table; null when none takes the focus.
+  CalculatorEditCell *openCostField(const QString &id) {
+    const QModelIndex cost = table.tableModel().index(rowOf(id), CalculatorTableModel::cost);
+    table.setFocus();
+    table.setCurrentIndex(cost);
+    table.edit(cost);
+    settle();
+    return qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+  }
   QPoint centreOf(int row, int column) {
     return table.visualRect(table.tableModel().index(row, column)).center();
   }
@@ -227,12 +236,7 @@ TEST_F(CalculatorTableUi, APriceBeingTypedIsKeptWhenTheTableChangesMeanwhile) {
     SCOPED_TRACE(c.name);
     source.setInputs(sampleCalculatorInputs());
     settle();
-    const QModelIndex cost = table.tableModel().index(rowOf("l1"), CalculatorTableModel::cost);
-    table.setFocus();
-    table.setCurrentIndex(cost);
-    table.edit(cost);
-    settle();
-    auto *editor = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+    auto *editor = openCostField("l1");
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "2.5");
@@ -264,12 +268,7 @@ TEST_F(CalculatorTableUi, APriceArrivingForAFieldBeingTypedInWaitsUntilItIsLeft)
     source.inputs.items[6].cost = 0;
     source.setInputs(source.inputs);
     settle();
-    const QModelIndex cost = table.tableModel().index(rowOf("l1"), CalculatorTableModel::cost);
-    table.setFocus();
-    table.setCurrentIndex(cost);
-    table.edit(cost);
-    settle();
-    auto *editor = qobject_cast<CalculatorEditCell *>(QApplication::focusWidget());
+    auto *editor = openCostField("l1");
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(editor->selectedText(), "0.00");
     const size_t before = source.calls.size();
