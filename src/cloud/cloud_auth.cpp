@@ -30,10 +30,17 @@ CloudAuth::CloudAuth(CloudHttp &http, QString sessionFile, QObject *parent)
 
 QMetaObject::Connection CloudAuth::subscribeAuthState(QObject *context,
                                                       std::function<void(const User &)> onChange) {
+  return subscribeAuthState(
+      context, [onChange = std::move(onChange)](const User &user, Change) { onChange(user); });
+}
+
+QMetaObject::Connection
+CloudAuth::subscribeAuthState(QObject *context,
+                              std::function<void(const User &, Change)> onChange) {
   // The current user comes on the next turn of the event loop, as later events do.
   QTimer::singleShot(0, context, [self = QPointer<CloudAuth>(this), onChange] {
     if (self)
-      onChange(self->m_user);
+      onChange(self->m_user, Change::requested);
   });
   return connect(this, &CloudAuth::authStateChanged, context, std::move(onChange));
 }
@@ -129,8 +136,9 @@ QCoro::Task<void> CloudAuth::refresh() {
     if (error.code != "invalid-refresh-token")
       throw;
     if (m_user)
-      emit sessionRejected();
-    endSession();
+      qCInfo(lcCloud).noquote() << "[CloudAuth] the server no longer accepts the session of " +
+                                       m_user->uid + "; signed out";
+    endSession(Change::sessionRefused);
     throw CloudException("auth", "user-token-expired",
                          "The user's credential is no longer valid. The user must sign in again.");
   }
@@ -179,18 +187,18 @@ CloudUser CloudAuth::startSession(const Map &session) {
   m_user = user;
   saveSession();
   if (!previous || previous->uid != user.uid)
-    emit authStateChanged(m_user);
+    emit authStateChanged(m_user, Change::requested);
   return user;
 }
 
-void CloudAuth::endSession() {
+void CloudAuth::endSession(Change why) {
   m_idToken.clear();
   m_refreshToken.clear();
   m_idTokenExpiresAtMs = 0;
   QFile::remove(m_sessionFile);
   if (m_user) {
     m_user.reset();
-    emit authStateChanged(m_user);
+    emit authStateChanged(m_user, why);
   }
 }
 

@@ -18,6 +18,10 @@ class CloudAuth : public QObject, public TokenSource {
   Q_OBJECT
 public:
   using User = std::optional<CloudUser>;
+  // Why the signed-in user changed: a sign-in, sign-up, sign-out or deletion asked for here, or
+  // the server no longer accepting the session (ended elsewhere, say, by a password reset).
+  enum class Change { requested, sessionRefused };
+  Q_ENUM(Change)
 
   // Restores the session kept in `sessionFile`, if any.
   CloudAuth(CloudHttp &http, QString sessionFile, QObject *parent = nullptr);
@@ -28,6 +32,9 @@ public:
   // sign-out, for as long as `context` lives.
   QMetaObject::Connection subscribeAuthState(QObject *context,
                                              std::function<void(const User &)> onChange);
+  // The same, with why each change came; the current user comes as `requested`.
+  QMetaObject::Connection subscribeAuthState(QObject *context,
+                                             std::function<void(const User &, Change)> onChange);
 
   QCoro::Task<CloudUser> signUp(QString email, QString password,
                                 std::optional<QString> displayName = {});
@@ -46,16 +53,13 @@ public:
   QCoro::Task<void> deleteUser();
 
 signals:
-  void authStateChanged(const tavrin::CloudAuth::User &user);
+  void authStateChanged(const tavrin::CloudAuth::User &user, tavrin::CloudAuth::Change why);
   void refreshFinished();
-  // The server no longer accepts the session (ended elsewhere, say, by a password reset): it is
-  // about to end here. Comes before the change of user it causes.
-  void sessionRejected();
 
 private:
   QCoro::Task<Map> call(QString endpoint, Map body, bool authorized);
   CloudUser startSession(const Map &session);
-  void endSession();
+  void endSession(Change why = Change::requested);
   void saveSession() const;
   void loadSession();
   QCoro::Task<void> refresh();

@@ -108,16 +108,10 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
               container.get<SnackbarService>().show(text, {}, kNoticeDuration);
             });
   }
-  if (auto *auth = container.find<AuthController>()) {
-    const auto tell = [&container](const QString &text) {
+  if (auto *auth = container.find<AuthController>())
+    connect(auth, &AuthController::signedOutNotice, this, [&container](const QString &text) {
       container.get<SnackbarService>().show(text, {}, kNoticeDuration);
-    };
-    connect(auth, &AuthController::unsentWorkKept, this,
-            [tell] { tell(AuthController::kUnsentWorkKeptText); });
-    connect(auth, &AuthController::sessionEnded, this,
-            [tell] { tell(AuthController::kSessionEndedText); });
-    connect(auth, &AuthController::localWorkKept, this, tell);
-  }
+    });
   SyncStartup &sync = container.get<SyncStartup>();
   runDetached(sync.start(), "sync start-up");
   sync.setAppVisibility(true);

@@ -577,26 +577,15 @@ TEST(SessionEndedElsewhere, TheUserIsToldAndSignsInToTheProjects) {
   run.openPage();
   RealApp &app = *run.app;
   ASSERT_EQ(app.router().current().location, "/canvas_top");
-  // Told: that the session ended, or, when unsent work was kept, that and that the user is out.
-  // The notice is read as it is given: on a slow machine it may have gone again by the time the
-  // welcome screen has been built.
-  QStringList told;
-  QObject listener;
-  const auto readNotice = [&] {
-    const SnackbarHost *notices = SnackbarHost::of(&app.window());
-    if (const SnackbarHost::Message *shown = notices ? notices->current() : nullptr)
-      told << shown->text;
-  };
-  auto &auth = app.container().get<AuthController>();
-  QObject::connect(&auth, &AuthController::sessionEnded, &listener, readNotice);
-  QObject::connect(&auth, &AuthController::unsentWorkKept, &listener, readNotice);
+  // Told that the session ended (and, when unsent work was kept, what became of it) once the
+  // welcome screen shows.
   run.endSessionElsewhere();
-  ASSERT_TRUE(RealApp::pumpUntil(
-      [&] { return app.router().current().location.startsWith("/onboarding_screen"); }));
+  const SnackbarHost *notices = SnackbarHost::of(&app.window());
+  ASSERT_NE(notices, nullptr);
   EXPECT_TRUE(RealApp::pumpUntil([&] {
-    return told.contains(AuthController::kSessionEndedText) ||
-           told.contains(AuthController::kUnsentWorkKeptText);
-  })) << told.join(" | ").toStdString();
+    return app.router().current().location.startsWith("/onboarding_screen") && notices->current() &&
+           notices->current()->text.startsWith(AuthController::kSessionEndedText);
+  })) << (notices->current() ? notices->current()->text.toStdString() : "no notice");
   grabToPng(app.window(), "session_ended_elsewhere_Phone");
 
   run.signInAgain();

@@ -1,5 +1,6 @@
 // How a session ends in the running application, against a cloud of its own: a log-out with the
-// cloud stopped ends at once and keeps the unsent work for the user's next sign-in.
+// cloud stopped ends at once and keeps the unsent work for the user's next sign-in; a password
+// reset elsewhere brings the welcome screen with the notice of why.
 #include "real_app.h"
 #include "warehouse_project.h"
 
@@ -7,6 +8,7 @@
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/ui/confirmation_dialog.h"
+#include "app/ui/router_view.h"
 #include "app/ui/snackbar_host.h"
 #include "cloud/cloud_app.h"
 #include "harness/cloud_harness.h"
@@ -17,6 +19,10 @@
 #include <QAccessible>
 #include <QFile>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -33,8 +39,7 @@ public:
       if (const SnackbarHost::Message *shown = host ? host->current() : nullptr)
         told << shown->text;
     };
-    QObject::connect(&auth, &AuthController::unsentWorkKept, &m_listener, read);
-    QObject::connect(&auth, &AuthController::sessionEnded, &m_listener, read);
+    QObject::connect(&auth, &AuthController::signedOutNotice, &m_listener, read);
   }
   QStringList told;
 
@@ -54,6 +59,100 @@ QWidget *menuEntry(QMenu *menu, const QString &text) {
   }
   return nullptr;
 }
+
+// The answer to `request` (`form` posted when given) as a browser gets it.
+QString browse(QNetworkAccessManager &browser, const QUrl &url,
+               const std::optional<QUrlQuery> &form = {}) {
+  QNetworkRequest request(url);
+  std::unique_ptr<QNetworkReply> reply;
+  if (form) {
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    reply.reset(browser.post(request, form->toString(QUrl::FullyEncoded).toUtf8()));
+  } else {
+    reply.reset(browser.get(request));
+  }
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return reply->isFinished(); }));
+  return QString::fromUtf8(reply->readAll());
+}
+
+// Ann, on another device, has the cloud mail her a reset link; she opens it in a browser and
+// sends the form with a new password. Every session of hers ends at the cloud.
+void resetPasswordInABrowser(CloudHarness &cloud, const QString &email) {
+  runTask(cloud.device("phone")->auth().sendPasswordResetEmail(email));
+  const QString link =
+      QRegularExpression(R"(http\S*mode=resetPassword\S*)").match(cloud.serverMail()).captured(0);
+  ASSERT_FALSE(link.isEmpty());
+  QNetworkAccessManager browser;
+  ASSERT_TRUE(browse(browser, QUrl(link)).contains("<form"));
+  QUrlQuery form;
+  form.addQueryItem("newPassword", "secret-pass-2");
+  ASSERT_TRUE(browse(browser, QUrl(link), form).contains("Password changed"));
+}
+
+// The welcome screen shows, built and still.
+bool welcomeScreenShows(RealApp &app) {
+  const auto *view = app.window().findChild<RouterView *>();
+  return app.router().current().location.startsWith("/onboarding_screen") && view &&
+         view->currentBody() && view->currentBody()->isVisible() && !view->isAnimating();
+}
+
+// `notice` is the message showing, on top of the window, where it can be read.
+void expectReadable(RealApp &app, const QString &notice) {
+  const SnackbarHost *host = SnackbarHost::of(&app.window());
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(host->current(), nullptr);
+  EXPECT_EQ(host->current()->text, notice);
+  EXPECT_TRUE(host->isVisible());
+  const QWidget *onTop = app.window().childAt(host->geometry().center());
+  EXPECT_TRUE(onTop && (onTop == host || host->isAncestorOf(onTop)));
+}
+
+// Ann's password is reset on her phone while the application is signed in, on the projects
+// screen: it finds out at its next request, returns to the welcome screen and, once that shows,
+// says why, and with the work not yet sent, what became of it too.
+class PasswordResetElsewhere : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PasswordResetElsewhere, TheWelcomeScreenComesWithTheNotice) {
+  const bool unsentWork = GetParam();
+  CloudHarness cloud;
+  RealApp app({}, {"tavrin", "--cloud-url", QString::fromStdString(cloud.server().baseUrl())});
+  const QString uid = app.signUp();
+  if (unsentWork) {
+    // The cloud takes no work for now: a new project stays on this device.
+    for (const char *path : {"/v1/functions/", "/v1/storage/upload", "/v1/commit"})
+      cloud.server().injectFault({path, std::chrono::milliseconds(0), "unavailable"});
+    ProjectsSession *projects = sessionOf(app);
+    ASSERT_NE(projects, nullptr);
+    QFile plan(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png"));
+    ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+    runTask(projects->repo().createProject("", MeasurementSystem::imperial, "Shed", plan.readAll(),
+                                           "png", ProjectFileType::image, plan.fileName()));
+  }
+
+  resetPasswordInABrowser(cloud, "ann@example.com");
+  cloud.server().clearFaults();
+  auto &auth = app.container().get<AuthController>();
+  ASSERT_TRUE(RealApp::pumpUntil(
+      [&] { return welcomeScreenShows(app) && !auth.cloudUserId() && !auth.busy(); }));
+  const QString notice =
+      unsentWork ? "Your session has ended. Please sign in again. Changes not yet sent are kept on "
+                   "this device and will be sent after your next sign-in."
+                 : AuthController::kSessionEndedText;
+  expectReadable(app, notice);
+  // It stays while the window settles after the change of screens.
+  RealApp::settle();
+  expectReadable(app, notice);
+  grabToPng(app.window(),
+            unsentWork ? "password_reset_elsewhere_work_kept" : "password_reset_elsewhere");
+
+  // The new password signs Ann in again.
+  EXPECT_EQ(app.signIn("ann@example.com", "secret-pass-2"), uid);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignOut, PasswordResetElsewhere, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "WithUnsentWork" : "NothingPending");
+                         });
 
 TEST(SignOut, WithTheCloudStoppedItEndsAtOnceAndTheWorkLeavesAtTheNextSignIn) {
   CloudHarness cloud;

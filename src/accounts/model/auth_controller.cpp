@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace tavrin {
@@ -34,6 +35,21 @@ QString notSetAsideNotice(const std::exception &error) {
       databaseError && localDataProblemOf(databaseError->code()) == LocalDataProblem::diskFull;
   return QString(AuthController::kLocalWorkKeptText)
       .arg(full ? "the disk is full" : "the application's data folder could not be written");
+}
+
+// The one notice of a sign-out, empty when there is nothing to tell: a refused session opens the
+// notice of kept work in place of its "You are signed out.".
+QString signOutNotice(bool sessionRefused, const std::optional<QString> &workKept) {
+  static_assert(std::string_view(AuthController::kUnsentWorkKeptText)
+                    .starts_with(AuthController::kSignedOutText));
+  static_assert(std::string_view(AuthController::kLocalWorkKeptText)
+                    .starts_with(AuthController::kSignedOutText));
+  if (!workKept)
+    return sessionRefused ? QString(AuthController::kSessionEndedText) : QString();
+  if (!sessionRefused)
+    return *workKept;
+  return AuthController::kSessionEndedText +
+         workKept->mid(int(std::string_view(AuthController::kSignedOutText).size()));
 }
 
 QCoro::Task<void> setAttributionUser(AttributionService &attribution, std::optional<QString> uid) {
@@ -64,9 +80,9 @@ QString authenticationStateText(const AuthenticationState &state) {
 AuthController::AuthController(Services services, QObject *parent)
     : AuthStateSource(parent), m_services(services) {
   m_authSub = m_services.repository.cloud().auth().subscribeAuthState(
-      this, [this](const CloudAuth::User &user) { enqueueUserChange(user); });
-  connect(&m_services.repository.cloud().auth(), &CloudAuth::sessionRejected, this,
-          [this] { m_sessionRejected = true; });
+      this, [this](const CloudAuth::User &user, CloudAuth::Change why) {
+        enqueueUserChange(user, why == CloudAuth::Change::sessionRefused);
+      });
 }
 
 AuthController::~AuthController() {
@@ -89,12 +105,13 @@ void AuthController::publish(const CustomException &error) { authException.set(e
 
 // ---- change of user
 
-void AuthController::enqueueUserChange(std::optional<CloudUser> user) {
+void AuthController::enqueueUserChange(std::optional<CloudUser> user, bool sessionRefused) {
   // The account service reports the user a sign-up created before the sign-up returns: that
   // user's preferences are seeded before the user's scope first loads them.
   if (user && m_signUpConsent && m_services.preferences)
     m_services.preferences->seedAtFirstLoad(user->uid, *std::exchange(m_signUpConsent, {}));
-  m_userEvents.emplace_back(std::move(user), ++m_life->latestEvent);
+  const bool refused = !user && sessionRefused;
+  m_userEvents.push_back({std::move(user), ++m_life->latestEvent, {refused, std::nullopt}});
   if (!m_draining)
     drainUserChanges(m_life);
 }
@@ -102,10 +119,10 @@ void AuthController::enqueueUserChange(std::optional<CloudUser> user) {
 QCoro::Task<void> AuthController::drainUserChanges(std::shared_ptr<Life> life) {
   m_draining = true;
   while (life->alive && !m_userEvents.empty()) {
-    auto [user, event] = std::move(m_userEvents.front());
+    UserEvent change = std::move(m_userEvents.front());
     m_userEvents.pop_front();
     try {
-      co_await onUserChanged(std::move(user), event, life);
+      co_await onUserChanged(std::move(change), life);
     } catch (const std::exception &error) {
       qCDebug(lcAccounts).noquote() << "AuthController: _onUserChanged failed: " + textOf(error);
     }
@@ -114,81 +131,94 @@ QCoro::Task<void> AuthController::drainUserChanges(std::shared_ptr<Life> life) {
     m_draining = false;
 }
 
-QCoro::Task<void> AuthController::onUserChanged(std::optional<CloudUser> user, uint64_t event,
-                                                std::shared_ptr<Life> life) {
+QCoro::Task<void> AuthController::onUserChanged(UserEvent change, std::shared_ptr<Life> life) {
   const std::optional<QString> previousUid = m_lastUid;
   qCDebug(lcAccounts).noquote() << "AuthController: _onUserChanged called; fbUser=" +
-                                       (user ? user->uid : "null") +
+                                       (change.user ? change.user->uid : "null") +
                                        " previousUid=" + previousUid.value_or("null");
   cancelUserDoc();
-  if (user)
-    co_await signedIn(*user, event, life);
+  if (change.user)
+    co_await signedIn(*change.user, change.event, life);
   else
-    co_await signedOut(previousUid, event, life);
+    co_await signedOut(previousUid, std::move(change.news), change.event, life);
+}
+
+void AuthController::handOn(const SignOutNews &news) {
+  if (m_userEvents.empty() || m_userEvents.front().user)
+    return;
+  SignOutNews &next = m_userEvents.front().news;
+  next.sessionRefused = next.sessionRefused || news.sessionRefused;
+  if (!next.workKept)
+    next.workKept = news.workKept;
 }
 
 LocalStateReset *AuthController::localReset() const {
   return m_services.localReset ? m_services.localReset() : nullptr;
 }
 
-QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, uint64_t event,
-                                            std::shared_ptr<Life> life) {
+QCoro::Task<void> AuthController::signedOut(std::optional<QString> previousUid, SignOutNews news,
+                                            uint64_t event, std::shared_ptr<Life> life) {
   qCDebug(lcAccounts).noquote() << "AuthController: user signed out";
-  const bool rejected = std::exchange(m_sessionRejected, false);
+  if (news.sessionRefused)
+    qCDebug(lcAccounts).noquote() << "AuthController: the cloud no longer accepts the session";
+  // Overtaken by a newer change of user: what this sign-out had to tell goes to the next one.
+  const auto overtakenHere = [&] {
+    if (!overtaken(*life, event))
+      return false;
+    if (life->alive)
+      handOn(news);
+    return true;
+  };
   m_services.heartbeat.stop();
   const bool released = previousUid && previousUid == m_releasedUid;
   m_releasedUid.reset();
   if (!released &&
-      !co_await completesWithin(m_services.timers,
-                                m_services.devices.deactivateCurrentDevice(previousUid),
-                                kReleaseWait))
+      !co_await completesWithin(
+          m_services.timers, m_services.devices.deactivateCurrentDevice(previousUid), kReleaseWait))
     qCDebug(lcAccounts).noquote()
         << "AuthController: device release not confirmed; the session has ended";
-  if (overtaken(*life, event))
+  if (overtakenHere())
     co_return;
-  bool keptWork = false;
   if (LocalStateReset *reset = localReset()) {
-    std::optional<QString> notSetAside;
+    bool setAside = true;
     try {
-      keptWork = co_await reset->purgeLocalState();
+      if (co_await reset->purgeLocalState())
+        news.workKept = kUnsentWorkKeptText;
     } catch (const std::exception &error) {
       qCWarning(lcAccounts).noquote()
           << "AuthController: the local work could not be set aside; it stays as it was: " +
                  textOf(error);
-      notSetAside = notSetAsideNotice(error);
+      // The data stays its owner's, and the engine works for nobody else: still signed out,
+      // with word of why. The next sign-in of another user tries again.
+      news.workKept = notSetAsideNotice(error);
+      setAside = false;
     }
-    // The data stays its owner's, and the engine works for nobody else: still signed out, with
-    // word of why. The next sign-in of another user tries again.
-    if (notSetAside) {
-      keptWork = true;
-      emit localWorkKept(*notSetAside);
-    } else {
-      if (keptWork)
-        emit unsentWorkKept();
+    if (setAside) {
       if (previousUid && previousUid == m_deletedUid)
         QFile::remove(reset->parkedFile(*previousUid));
-      if (overtaken(*life, event))
+      if (overtakenHere())
         co_return;
       co_await reset->ensureActiveUid(std::nullopt);
     }
   }
-  // The notice of kept work already says the user is signed out.
-  if (rejected && !keptWork)
-    emit sessionEnded();
   co_await setAttributionUser(m_services.attribution, std::nullopt);
-  if (overtaken(*life, event))
+  if (overtakenHere())
     co_return;
   m_deletedUid.reset();
   setState({AuthenticationState::Status::unauthenticated, std::nullopt});
   m_services.appUser.set(std::nullopt);
   clearPerUserProviders();
   m_lastUid.reset();
+  // Told once the welcome screen stands and the user's screens are gone: nothing of theirs comes
+  // after it to take its place, and its time runs while it can be read.
+  const QString notice = signOutNotice(news.sessionRefused, news.workKept);
+  if (!notice.isEmpty())
+    emit signedOutNotice(notice);
 }
 
 QCoro::Task<void> AuthController::signedIn(CloudUser user, uint64_t event,
                                            std::shared_ptr<Life> life) {
   qCDebug(lcAccounts).noquote() << "AuthController: user signed in uid=" + user.uid;
-  m_sessionRejected = false;
   if (LocalStateReset *reset = localReset()) {
     bool kept = false;
     try {
@@ -245,7 +275,8 @@ QCoro::Task<void> AuthController::registerDevice(QString uid, uint64_t event,
 }
 
 void AuthController::subscribeUserDoc(const QString &uid) {
-  m_userDocSub = m_services.repository.cloud().documents().listen(FirebasePaths::userDoc(uid), true);
+  m_userDocSub =
+      m_services.repository.cloud().documents().listen(FirebasePaths::userDoc(uid), true);
   connect(m_userDocSub.get(), &DocumentListener::snapshot, this,
           [this](const CloudDocumentSnapshot &snapshot) {
             std::optional<AppUser> record;

@@ -44,11 +44,14 @@ public:
   // does not answer: a log-out is not held up, and once the session has ended the release cannot
   // reach the server and later changes of user must not wait on it.
   static constexpr std::chrono::seconds kReleaseWait{5};
+  // How the notices of a sign-out that kept work open.
+  static constexpr const char *kSignedOutText = "You are signed out.";
   // Shown when a sign-out kept unsent work.
   static constexpr const char *kUnsentWorkKeptText =
       "You are signed out. Changes not yet sent are kept on this device and will be sent after "
       "your next sign-in.";
   // Shown when the cloud no longer accepted the session (ended elsewhere) and signed the user out.
+  // When the sign-out also kept work, it opens that notice in place of kSignedOutText.
   static constexpr const char *kSessionEndedText = "Your session has ended. Please sign in again.";
   // Shown when a change of user found the local work could not be set aside: the user is signed
   // out and the work stays as it was, sent to no one. %1 says why.
@@ -116,14 +119,11 @@ public:
   QCoro::Task<void> logSignUpIfNew(CloudUser user, QString method, bool knownNew = false);
 
 signals:
-  // A sign-out kept work not yet sent for this user's next sign-in.
-  void unsentWorkKept();
-  // The cloud ended the session (ended elsewhere) and the user is now signed out; nothing was
-  // kept to tell about.
-  void sessionEnded();
-  // The local work could not be set aside, so the user was signed out and it stays as it was;
-  // `notice` is kLocalWorkKeptText with the reason.
-  void localWorkKept(const QString &notice);
+  // The user is signed out, the welcome screen stands and the user's screens are gone: `notice`
+  // tells why the session ended when the cloud refused it, and what became of work not yet sent
+  // (kept for the user's next sign-in, or left as it was, kLocalWorkKeptText). One notice for one
+  // sign-out; none when there is nothing to tell.
+  void signedOutNotice(const QString &notice);
 
 private:
   // What a running sequence checks after each wait: the controller may be gone, or a newer
@@ -132,15 +132,30 @@ private:
     bool alive = true;
     uint64_t latestEvent = 0;
   };
+  // What a signed-out sequence has to tell once it is through; a sign-out overtaken by another
+  // hands it on.
+  struct SignOutNews {
+    bool sessionRefused = false;
+    // The notice of the work the sign-out kept, if it kept some.
+    std::optional<QString> workKept;
+  };
+  // One change of user, as the account service reported it.
+  struct UserEvent {
+    std::optional<CloudUser> user;
+    uint64_t event = 0;
+    SignOutNews news; // of a sign-out
+  };
 
   void setState(AuthenticationState state);
-  void enqueueUserChange(std::optional<CloudUser> user);
+  void enqueueUserChange(std::optional<CloudUser> user, bool sessionRefused);
   QCoro::Task<void> drainUserChanges(std::shared_ptr<Life> life);
-  QCoro::Task<void> onUserChanged(std::optional<CloudUser> user, uint64_t event,
-                                  std::shared_ptr<Life> life);
+  QCoro::Task<void> onUserChanged(UserEvent change, std::shared_ptr<Life> life);
   LocalStateReset *localReset() const;
-  QCoro::Task<void> signedOut(std::optional<QString> previousUid, uint64_t event,
+  QCoro::Task<void> signedOut(std::optional<QString> previousUid, SignOutNews news, uint64_t event,
                               std::shared_ptr<Life> life);
+  // Gives what an overtaken sign-out had to tell to the sign-out that comes next; a sign-in next
+  // makes it moot.
+  void handOn(const SignOutNews &news);
   QCoro::Task<void> signedIn(CloudUser user, uint64_t event, std::shared_ptr<Life> life);
   QCoro::Task<void> registerDevice(QString uid, uint64_t event, std::shared_ptr<Life> life);
   void subscribeUserDoc(const QString &uid);
@@ -162,11 +177,9 @@ private:
   std::optional<QString> m_releasedUid;
   // The uid whose account was deleted: its local state is dropped, not parked.
   std::optional<QString> m_deletedUid;
-  // The cloud refused the session: the sign-out it brings says so.
-  bool m_sessionRejected = false;
   // The consent of the sign-up under way, for the user it creates.
   std::optional<bool> m_signUpConsent;
-  std::deque<std::pair<std::optional<CloudUser>, uint64_t>> m_userEvents;
+  std::deque<UserEvent> m_userEvents;
   bool m_draining = false;
   QMetaObject::Connection m_authSub;
   std::shared_ptr<Life> m_life = std::make_shared<Life>();

@@ -5,9 +5,11 @@
 namespace tavrin::test {
 namespace {
 
-std::vector<std::unique_ptr<AttributionSink>> recordingSinks(std::vector<AttributionEvent> &events) {
+std::vector<std::unique_ptr<AttributionSink>>
+recordingSinks(std::vector<AttributionEvent> &events, TimerFactory &timers,
+               const std::chrono::milliseconds &clearDelay) {
   std::vector<std::unique_ptr<AttributionSink>> sinks;
-  sinks.push_back(std::make_unique<RecordingSink>(events));
+  sinks.push_back(std::make_unique<RecordingSink>(events, timers, clearDelay));
   return sinks;
 }
 
@@ -20,9 +22,9 @@ AccountsDevice::AccountsDevice(CloudClientTest &, std::unique_ptr<CloudApp> app_
         QDir().mkpath(folder);
         return folder;
       }),
-      attribution(recordingSinks(events)), devices(*app, settings, PackageInfo::current()),
-      heartbeat(devices, settings, clock), repository(*app, timers),
-      preferences(database, *app, clock), users(*app) {
+      attribution(recordingSinks(events, timers, userIdClearDelay)),
+      devices(*app, settings, PackageInfo::current()), heartbeat(devices, settings, clock),
+      repository(*app, timers), preferences(database, *app, clock), users(*app) {
   db = runTask(database.database());
   engine = std::make_unique<SyncEngine>(
       SyncEngineServices{*db, *app, connectivity, clock, timers, random});

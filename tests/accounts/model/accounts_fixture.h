@@ -13,6 +13,7 @@
 #include "accounts/model/auth_repository.h"
 #include "app/model/attribution_service.h"
 #include "app/model/device_services.h"
+#include "app/model/timed_wait.h"
 #include "storage/local_database_provider.h"
 #include "support/virtual_time.h"
 #include "sync/connectivity_check.h"
@@ -24,19 +25,27 @@
 
 namespace tavrin::test {
 
-// Keeps the events it is given.
+// Keeps the events it is given. Clearing the user id takes `clearDelay` of the virtual clock:
+// long enough, it holds a sign-out near its end until the test moves the clock.
 class RecordingSink : public AttributionSink {
 public:
-  explicit RecordingSink(std::vector<AttributionEvent> &events) : m_events(events) {}
+  RecordingSink(std::vector<AttributionEvent> &events, TimerFactory &timers,
+                const std::chrono::milliseconds &clearDelay)
+      : m_events(events), m_timers(timers), m_clearDelay(clearDelay) {}
   QString name() const override { return "RecordingSink"; }
   QCoro::Task<void> send(AttributionEvent event) override {
     m_events.push_back(event);
     co_return;
   }
-  QCoro::Task<void> setUserId(std::optional<QString>) override { co_return; }
+  QCoro::Task<void> setUserId(std::optional<QString> id) override {
+    if (!id && m_clearDelay.count() > 0)
+      co_await delayFor(m_timers, m_clearDelay);
+  }
 
 private:
   std::vector<AttributionEvent> &m_events;
+  TimerFactory &m_timers;
+  const std::chrono::milliseconds &m_clearDelay;
 };
 
 // One device with its controllers.
@@ -61,6 +70,7 @@ struct AccountsDevice {
   std::unique_ptr<SyncEngine> engine;
   std::unique_ptr<LocalStateReset> reset;
   std::vector<AttributionEvent> events;
+  std::chrono::milliseconds userIdClearDelay{0};
   AttributionService attribution;
   DeviceRegistryService devices;
   DeviceHeartbeatService heartbeat;

@@ -1,6 +1,8 @@
 #include "accounts_fixture.h"
 
 #include "accounts/model/preferences_local_notifier.h"
+#include "cloud/cloud_exception.h"
+#include "cloud/cloud_http.h"
 #include "storage/local_queries.h"
 #include "support/map_read.h"
 #include "sync/firebase_paths.h"
@@ -11,6 +13,9 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+
+#include <QCoro/QCoroSignal>
 
 namespace tavrin::test {
 namespace {
@@ -42,6 +47,78 @@ struct ShownPreferences {
   PreferencesLoadedFlag loaded;
   std::unique_ptr<PreferencesLocalNotifier> notifier;
 };
+
+// Another device asks for a reset mail and its link sets a new password (the old one again):
+// every session of the account ends at the server, this device's among them, which finds out at
+// its next request.
+void resetPasswordElsewhere(CloudHarness &cloud, const QString &email) {
+  auto elsewhere = cloud.device("elsewhere");
+  runTask(elsewhere->auth().sendPasswordResetEmail(email));
+  QString code;
+  auto links = QRegularExpression("mode=resetPassword&code=([A-Za-z0-9_-]+)")
+                   .globalMatch(cloud.serverMail());
+  while (links.hasNext())
+    code = links.next().captured(1);
+  ASSERT_FALSE(code.isEmpty());
+  CloudHttp http(QUrl(QString::fromStdString(cloud.server().baseUrl())));
+  runTask(http.sendJson("POST", "accounts/resetPassword",
+                        {{"code", toStd(code)}, {"newPassword", "secret1"}},
+                        {"auth", kNetworkRequestFailed}, false));
+}
+
+// A request of this device, run to its end whatever it answers.
+using DeviceRequest = QCoro::Task<void> (*)(AccountsDevice &, QString uid);
+QCoro::Task<void> attempt(DeviceRequest request, AccountsDevice &d, QString uid) {
+  try {
+    co_await request(d, uid);
+  } catch (const std::exception &) {
+    // The refusal, or what a request sent after the session ended gets.
+  }
+}
+
+// The notices of sign-outs, and whether each came once the user was signed out and the user's
+// scope (the screens' services) was gone.
+struct SignOutNotices {
+  explicit SignOutNotices(AccountsDevice &d) {
+    d.auth->setUserScopeSwitch([this](const std::optional<QString> &uid) { scope = uid; });
+    QObject::connect(d.auth.get(), &AuthController::signedOutNotice, &listener,
+                     [this, &d](const QString &notice) {
+                       told << notice;
+                       allAfterTheScreensWent = allAfterTheScreensWent &&
+                                                d.auth->state().status == Status::unauthenticated &&
+                                                !d.appUser.value() && !scope;
+                     });
+  }
+  std::optional<QString> scope;
+  QStringList told;
+  bool allAfterTheScreensWent = true;
+  QObject listener;
+};
+
+// A project made on this device whose creation has not reached the cloud yet.
+void queueUnsentProject(AccountsDevice &d, const char *name) {
+  d.db->writeTxn([&] {
+    ProjectEntity row;
+    row.uid = name;
+    row.name = name;
+    row.measurementSystem = "imperial";
+    d.db->projectEntitys().put(row);
+    OutboxWriter(*d.db, d.clock)
+        .enqueueOrMergeTask(QString("createProject:") + name, OutboxTaskType::createProject, name,
+                            std::nullopt, Map{{"uid", name}, {"name", name}});
+  });
+}
+
+// An earlier parked state of `uid` that cannot be moved out of the way: the local work can no
+// longer be set aside for another account.
+void blockParking(AccountsDevice &d, const QString &uid) {
+  const QString parked = d.reset->parkedFile(uid);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(parked).absolutePath()));
+  QFile(parked).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link("/nonexistent/parked.sqlite", parked + ".1.unrestored"));
+}
+
+QCoro::Task<void> renewToken(AccountsDevice &d, QString) { co_await d.app->auth().idToken(true); }
 
 int httpStatus(const QString &url) {
   QNetworkAccessManager network;
@@ -194,22 +271,15 @@ TEST_F(AccountsTest, UnsentWorkSurvivesOtherUsersAndReachesTheServerAtTheNextSig
   const QString ann = signIn(*d->app, "ann@example.com");
   ASSERT_TRUE(d->settled(Status::authenticated));
   // Three edits queued while the server cannot take them.
-  d->db->writeTxn([&] {
-    OutboxWriter writer(*d->db, d->clock);
-    for (const char *name : {"one", "two", "three"}) {
-      ProjectEntity row;
-      row.uid = name;
-      row.name = name;
-      row.measurementSystem = "imperial";
-      d->db->projectEntitys().put(row);
-      writer.enqueueOrMergeTask(QString("createProject:") + name, OutboxTaskType::createProject,
-                                name, std::nullopt, Map{{"uid", name}, {"name", name}});
-    }
-  });
+  for (const char *name : {"one", "two", "three"})
+    queueUnsentProject(*d, name);
   EXPECT_EQ(runTask(d->auth->warnIfPendingOutbox()), 3);
   // The user is told that the work waits for the next sign-in; only when some does.
   int toldKept = 0;
-  QObject::connect(d->auth.get(), &AuthController::unsentWorkKept, [&] { ++toldKept; });
+  QObject::connect(d->auth.get(), &AuthController::signedOutNotice, [&](const QString &notice) {
+    EXPECT_EQ(notice, AuthController::kUnsentWorkKeptText);
+    ++toldKept;
+  });
 
   runTask(d->auth->logOut());
   ASSERT_TRUE(d->settled(Status::unauthenticated));
@@ -246,22 +316,10 @@ TEST_F(AccountsTest, WorkThatCannotBeSetAsideGoesToNoOtherAccount) {
   runTask(d->engine->start());
   const QString ann = signIn(*d->app, "ann@example.com");
   ASSERT_TRUE(d->settled(Status::authenticated));
-  d->db->writeTxn([&] {
-    ProjectEntity row;
-    row.uid = "one";
-    row.name = "one";
-    row.measurementSystem = "imperial";
-    d->db->projectEntitys().put(row);
-    OutboxWriter(*d->db, d->clock)
-        .enqueueOrMergeTask("createProject:one", OutboxTaskType::createProject, "one", std::nullopt,
-                            Map{{"uid", "one"}, {"name", "one"}});
-  });
-  const QString parked = d->reset->parkedFile(ann);
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(parked).absolutePath()));
-  QFile(parked).open(QIODevice::WriteOnly);
-  ASSERT_TRUE(QFile::link("/nonexistent/parked.sqlite", parked + ".1.unrestored"));
+  queueUnsentProject(*d, "one");
+  blockParking(*d, ann);
   QStringList told;
-  QObject::connect(d->auth.get(), &AuthController::localWorkKept,
+  QObject::connect(d->auth.get(), &AuthController::signedOutNotice,
                    [&](const QString &notice) { told << notice; });
   const auto annsWorkStays = [&] {
     EXPECT_TRUE(d->db->outboxTaskEntitys().getByKey("createProject:one"));
@@ -354,13 +412,16 @@ TEST_F(AccountsTest, TheSignUpEventOfAThirdPartySignInNeedsNewness) {
   struct Case {
     std::optional<int64_t> lastSignInAfterUs;
     bool logged;
-  } cases[] = {{0, true}, {10'000'000, true}, {-10'000'000, true}, {10'000'001, false},
+  } cases[] = {{0, true},
+               {10'000'000, true},
+               {-10'000'000, true},
+               {10'000'001, false},
                {std::nullopt, false}};
   for (const Case &c : cases) {
     CloudUser user{"u1", "a@x", false, std::nullopt, created};
     if (c.lastSignInAfterUs)
-      user.lastSignInTime =
-          DateTime::fromMicrosecondsSinceEpoch(created.microsecondsSinceEpoch + *c.lastSignInAfterUs);
+      user.lastSignInTime = DateTime::fromMicrosecondsSinceEpoch(created.microsecondsSinceEpoch +
+                                                                 *c.lastSignInAfterUs);
     const size_t before = signUpEvents(*d);
     runTask(d->auth->logSignUpIfNew(user, "google"));
     EXPECT_EQ(signUpEvents(*d) - before, c.logged ? 1u : 0u) << c.lastSignInAfterUs.value_or(-1);
@@ -387,6 +448,106 @@ TEST_F(AccountsTest, ResendingWithNobodySignedInSendsAResetMail) {
   EXPECT_TRUE(serverMail().contains("mode=resetPassword"));
   // Nobody and no address: nothing is sent and nothing fails.
   runTask(d->auth->sendEmailVerification(std::nullopt));
+}
+
+// A password reset elsewhere ends the session: whichever request of this device the cloud
+// refuses first, the sign-out it brings ends in the one notice that says so, given once the user
+// is signed out and the user's screens are gone.
+TEST_F(AccountsTest, ASessionRefusedToAnyRequestEndsInTheSessionEndedNotice) {
+  struct Case {
+    const char *request;
+    DeviceRequest run;
+  } cases[] = {
+      {"document read",
+       [](AccountsDevice &d, QString uid) -> QCoro::Task<void> {
+         co_await d.app->documents().get(FirebasePaths::userDoc(uid), Source::server);
+       }},
+      {"document write",
+       [](AccountsDevice &d, QString uid) -> QCoro::Task<void> {
+         co_await d.app->documents().set(FirebasePaths::projectDoc(uid, "p1"), {{"name", "P"}},
+                                         false, {}, true);
+       }},
+      {"watch",
+       [](AccountsDevice &d, QString uid) -> QCoro::Task<void> {
+         // A new document to watch asks the cloud at once; the session then ends.
+         const auto listener = d.app->documents().listen(FirebasePaths::projectDoc(uid, "p1"));
+         co_await qCoro(&d.app->auth(), &CloudAuth::authStateChanged);
+       }},
+      {"function",
+       [](AccountsDevice &d, QString) -> QCoro::Task<void> {
+         co_await d.app->functions().call("getProjectDeltas", {{"sinceVersion", 0}});
+       }},
+      {"storage upload",
+       [](AccountsDevice &d, QString uid) -> QCoro::Task<void> {
+         co_await d.app->storage().putData(FirebasePaths::storageObjectName(uid, "p1", "page.png"),
+                                           "png bytes", "image/png");
+       }},
+      {"account reload",
+       [](AccountsDevice &d, QString) -> QCoro::Task<void> { co_await d.app->auth().reload(); }},
+      {"token renewal", renewToken},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.request);
+    auto d = makeDevice(c.request);
+    const QString uid = signIn(*d->app, "ann@example.com");
+    ASSERT_TRUE(d->settled(Status::authenticated));
+    SignOutNotices notices(*d);
+    resetPasswordElsewhere(*this, "ann@example.com");
+    runTask(attempt(c.run, *d, uid));
+    ASSERT_TRUE(d->settled(Status::unauthenticated));
+    EXPECT_EQ(notices.told, QStringList{AuthController::kSessionEndedText});
+    EXPECT_TRUE(notices.allAfterTheScreensWent);
+  }
+}
+
+// With work not yet sent at the reset, the one notice says both: the session ended, and the work
+// is kept for the next sign-in, or stays as it was when it could not be set aside.
+TEST_F(AccountsTest, ARefusedSessionWithUnsentWorkSaysBothInOneNotice) {
+  for (const bool parkable : {true, false}) {
+    SCOPED_TRACE(parkable ? "parked" : "cannot be set aside");
+    auto d = makeDevice(parkable ? "parked" : "stays");
+    const QString ann = signIn(*d->app, "ann@example.com");
+    ASSERT_TRUE(d->settled(Status::authenticated));
+    queueUnsentProject(*d, "one");
+    if (!parkable)
+      blockParking(*d, ann);
+    SignOutNotices notices(*d);
+    resetPasswordElsewhere(*this, "ann@example.com");
+    runTask(attempt(renewToken, *d, ann));
+    ASSERT_TRUE(d->settled(Status::unauthenticated));
+    EXPECT_EQ(notices.told,
+              QStringList{parkable ? "Your session has ended. Please sign in again. Changes not "
+                                     "yet sent are kept on this device and will be sent after "
+                                     "your next sign-in."
+                                   : "Your session has ended. Please sign in again. Changes not "
+                                     "yet sent stay on this device as they were, because they "
+                                     "could not be set aside: the application's data folder "
+                                     "could not be written. Sign in again to try once more."});
+    EXPECT_TRUE(notices.allAfterTheScreensWent);
+  }
+}
+
+// The session is refused while the sign-out of an earlier refusal is still under way, after the
+// user signed in again: the sign-in and the first sign-out are overtaken, and the last sign-out,
+// the one that ends signed out, says the session ended, once.
+TEST_F(AccountsTest, ARefusalThatOvertakesASignInIsToldOnce) {
+  auto d = makeDevice("a");
+  const QString ann = signIn(*d->app, "ann@example.com");
+  ASSERT_TRUE(d->settled(Status::authenticated));
+  SignOutNotices notices(*d);
+  // The first sign-out waits near its end, on the virtual clock that only settling moves.
+  d->userIdClearDelay = std::chrono::seconds(1);
+  resetPasswordElsewhere(*this, "ann@example.com");
+  runTask(attempt(renewToken, *d, ann));
+  ASSERT_FALSE(d->app->auth().currentUser());
+  ASSERT_TRUE(d->auth->busy());
+  EXPECT_EQ(signIn(*d->app, "ann@example.com"), ann);
+  resetPasswordElsewhere(*this, "ann@example.com");
+  runTask(attempt(renewToken, *d, ann));
+  ASSERT_FALSE(d->app->auth().currentUser());
+  ASSERT_TRUE(d->settled(Status::unauthenticated));
+  EXPECT_EQ(notices.told, QStringList{AuthController::kSessionEndedText});
+  EXPECT_TRUE(notices.allAfterTheScreensWent);
 }
 
 } // namespace
