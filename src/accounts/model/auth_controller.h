@@ -44,7 +44,7 @@ public:
   // does not answer: a log-out is not held up, and once the session has ended the release cannot
   // reach the server and later changes of user must not wait on it.
   static constexpr std::chrono::seconds kReleaseWait{5};
-  // How the notices of a sign-out that kept work open.
+  // The opening words of the notices of a sign-out that kept work.
   static constexpr const char *kSignedOutText = "You are signed out.";
   // Shown when a sign-out kept unsent work.
   static constexpr const char *kUnsentWorkKeptText =
@@ -119,10 +119,11 @@ public:
   QCoro::Task<void> logSignUpIfNew(CloudUser user, QString method, bool knownNew = false);
 
 signals:
-  // The user is signed out, the welcome screen stands and the user's screens are gone: `notice`
-  // tells why the session ended when the cloud refused it, and what became of work not yet sent
-  // (kept for the user's next sign-in, or left as it was, kLocalWorkKeptText). One notice for one
-  // sign-out; none when there is nothing to tell.
+  // Given at the very end of a sign-out, once the state is unauthenticated (the welcome screen
+  // stands) and the user's scope is gone: `notice` tells why the session ended when the cloud
+  // refused it, and what became of work not yet sent (kept for the user's next sign-in, or left
+  // as it was, kLocalWorkKeptText). One notice for one sign-out; none when there is nothing to
+  // tell.
   void signedOutNotice(const QString &notice);
 
 private:
