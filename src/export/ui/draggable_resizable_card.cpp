@@ -76,6 +76,13 @@ void DraggableResizableCard::setOpacity(double opacity) {
   update();
 }
 
+void DraggableResizableCard::setEditingMarksShown(bool shown) {
+  if (shown == m_marksShown)
+    return;
+  m_marksShown = shown;
+  update();
+}
+
 int DraggableResizableCard::contentWidth() const {
   return m_style == Style::bare ? std::max(1, int(std::lround(m_width)))
                                 : std::max(1, int(m_width - 2 * kPaddingX));
@@ -144,6 +151,8 @@ void DraggableResizableCard::paintEvent(QPaintEvent *) {
   painter.setClipping(false);
   painter.strokePath(
       frame, QPen(m_nearDeleteZone ? QColor::fromRgba(AppColors::warning) : theme.border, kBorder));
+  if (!m_marksShown)
+    return;
   painter.drawPixmap(QPointF(kGripLeft, kGripTop), m_grip);
   painter.drawPixmap(QPointF(m_width - kHandleRight - kGripIcon, kHandleTop), m_handle);
 }

@@ -37,6 +37,9 @@ public:
   void setNearDeleteZone(bool near);
   // The whole card drawn at `opacity` (a faded card while its content is out of date).
   void setOpacity(double opacity);
+  // The grip and the corner handle are for moving the card on screen: a picture made of it
+  // for sharing leaves them out. They still work while hidden.
+  void setEditingMarksShown(bool shown);
   double cardScale() const { return m_scale; }
   // At scale 1.
   QSizeF unscaledSize() const;
@@ -76,6 +79,7 @@ private:
   double m_scale = 1;
   bool m_nearDeleteZone = false;
   double m_opacity = 1;
+  bool m_marksShown = true;
   enum class Gesture { none, drag, resize, pinch } m_gesture = Gesture::none;
   double m_pinch = 1;
   QPixmap m_pixmap; // the content at the current scale; null when stale

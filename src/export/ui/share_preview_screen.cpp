@@ -173,6 +173,7 @@ void SharePreviewScreen::rebuildCard() {
                                       frame().unscaledSize.width(), m_composition);
   m_card->setObjectName("shareMeasurementsCard");
   m_card->setCardScale(m_pose.scale);
+  m_card->setEditingMarksShown(!m_sharing);
   followCardGestures(
       m_card, [this] { return frame(); }, [this] { return m_pose; },
       [this](const CardPose &pose) { setPose(pose); });
@@ -301,6 +302,9 @@ QCoro::Task<void> SharePreviewScreen::handleSharePressed() {
     co_return;
   m_sharing = true;
   m_share->setLoading(true);
+  // The grip and the corner handle move the card on screen; the picture goes without them.
+  if (m_card)
+    m_card->setEditingMarksShown(false);
   const bool onlyImage = !m_cardVisible || openPageMeasurements(m_services).empty();
   qCInfo(lcPlanPdfExport).noquote() << "onlyImage: " + QString(onlyImage ? "true" : "false");
   QWidget *boundary = onlyImage ? static_cast<QWidget *>(m_image) : m_composition;
@@ -310,6 +314,8 @@ QCoro::Task<void> SharePreviewScreen::handleSharePressed() {
   co_await m_tasks.guard(shareLogged(boundary, m_sheet, name, m_logo));
   m_sharing = false;
   m_share->setLoading(false);
+  if (m_card)
+    m_card->setEditingMarksShown(true);
 }
 
 } // namespace tavrin

@@ -179,6 +179,62 @@ TEST(SharePreviewScreen, ShareSendsTheCompositionOrTheImageAlone) {
   EXPECT_NE(pixelsOf(screen->imageView()), pixelsOf(screen->composition()));
 }
 
+// What a person receives: the plan across the whole width from the top, the card where it stands,
+// and none of the card's grip or corner handle, which are there to move it on screen.
+TEST(SharePreviewScreen, TheSharedPictureHasThePlanAndTheCardWithoutItsHandles) {
+  const QColor planGreen(0x00B51E);
+  QImage plan(900, 600, QImage::Format_RGB32);
+  plan.fill(planGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  plan.save(&buffer, "PNG");
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <
+           48;
+  };
+  for (const QSize size : {kPhone, kTablet}) {
+    SCOPED_TRACE(size.width());
+    TouchPreviewRig preview;
+    SharePreviewScreen screen(preview.services, png, preview.sheet, [] {});
+    screen.resize(size);
+    screen.show();
+    QTest::qWait(20);
+    runTask(screen.handleSharePressed());
+    ASSERT_EQ(preview.sheet->shares.size(), 1u);
+    const QImage shared = decoded(preview.sheet->shares.back().bytes);
+    QWidget *composition = screen.composition();
+    const double ratio = double(shared.width()) / composition->width();
+    // The colour at a point of the composition.
+    const auto colourAt = [&](QPointF logical) {
+      return shared.pixelColor((logical * ratio).toPoint());
+    };
+    const double width = composition->width(), planHeight = width * 600 / 900;
+    for (const double x : {1.0, width / 2, width - 2})
+      EXPECT_TRUE(near(colourAt({x, 2}), planGreen)) << x;
+    EXPECT_FALSE(near(colourAt({width / 2, planHeight + 20}), planGreen));
+
+    DraggableResizableCard *card = screen.card();
+    ASSERT_NE(card, nullptr);
+    const QRect cardBox(card->mapTo(composition, QPoint()), card->size());
+    EXPECT_EQ(cardBox.topLeft(), SharePreviewScreen::kCardStart.toPoint());
+    const QColor cardColour = AppTheme::current().card;
+    EXPECT_TRUE(near(colourAt(cardBox.topLeft() + QPointF(60, 12)), cardColour));
+    EXPECT_TRUE(near(colourAt({cardBox.left() - 6.0, cardBox.top() + 60.0}), planGreen));
+    // The card's top strip, where the grip and the handle stand on screen, is plain card.
+    const QRectF strip(cardBox.left() + 10, cardBox.top() + 12, cardBox.width() - 20, 40);
+    int marks = 0;
+    for (double y = strip.top(); y < strip.bottom(); y += 1 / ratio)
+      for (double x = strip.left(); x < strip.right(); x += 1 / ratio)
+        marks += !near(colourAt({x, y}), cardColour);
+    EXPECT_EQ(marks, 0);
+    // On screen they are back once the share is done.
+    const QImage onScreen = card->grab().toImage();
+    EXPECT_GT(colourCount(onScreen.copy(QRect(10, 12, card->width() - 20, 40))), 10);
+  }
+}
+
 TEST(SharePreviewScreen, ABackgroundDragSlidesTheImage) {
   TouchPreviewRig preview;
   const auto screen = preview.screen();
