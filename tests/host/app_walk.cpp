@@ -164,18 +164,16 @@ QPoint widgetPointOf(const InteractiveCanvas &canvas, QPointF p) {
 }
 
 bool tapPageRow(RealApp &app, const QString &pageId) {
-  return RealApp::pumpUntil([&] {
-    for (PageListTile *shown : app.window().findChildren<PageListTile *>())
-      if (shown->isVisible() && shown->page().uid == pageId) {
-        try {
-          RealApp::click(shown);
-          return true;
-        } catch (const std::invalid_argument &) {
-          return false;
-        }
-      }
+  PageListTile *row = nullptr;
+  if (!RealApp::pumpUntil([&] {
+        for (PageListTile *shown : app.window().findChildren<PageListTile *>())
+          if (shown->isVisible() && shown->page().uid == pageId)
+            row = shown;
+        return row != nullptr;
+      }))
     return false;
-  });
+  RealApp::tap(row);
+  return true;
 }
 
 void drag(QWidget *widget, QPoint from, QPoint to) {

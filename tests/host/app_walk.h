@@ -36,8 +36,8 @@ CanvasSession &canvasSessionOf(RealApp &app);
 // The widget point over canvas point `p` in `canvas`.
 QPoint widgetPointOf(const InteractiveCanvas &canvas, QPointF p);
 
-// Taps the row of `pageId` in the project detail showing. The list may rebuild its rows while the
-// screen slides in (a thumbnail, a pull): a tile gone before the tap is tapped again as it is now.
+// Taps the row of `pageId` in the project detail once it shows, where it was found, as a finger
+// does; false when it does not show. Throws when the row went away before the tap.
 bool tapPageRow(RealApp &app, const QString &pageId);
 
 // A left-button drag from `from` to `to` in `widget`, given to its window as the pointer gives it.

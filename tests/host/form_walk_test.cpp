@@ -43,6 +43,7 @@
 #include "export/ui/share_preview_close_button.h"
 #include "export/ui/share_preview_screen.h"
 #include "projects/ui/page_list_tile.h"
+#include "projects/ui/page_sheets.h"
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_slidable_item.h"
@@ -52,6 +53,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -622,6 +624,63 @@ TEST_P(TourSkipWalk, ANewProjectsRowTakesTheFirstTapAfterItsUpdates) {
            detail->project().uid == first.uid;
   })) << app.router().current().location.toStdString();
   grabToPng(app.window(), QString("new_project_tap_%1_detail").arg(form.name));
+}
+
+// The sample's page renamed from its actions sheet, which a long press on its row opens, the name
+// typed key by key: the sheet then shows the new name, and a second Edit starts from it. The row
+// the user held, never searched for again, takes a tap after the page list changed under it.
+TEST_P(TourSkipWalk, APageRenamedFromItsActionsSheetKeepsItsSheetAndRowCurrent) {
+  const Form &form = GetParam();
+  RealApp::clickShown(
+      [&] { return rowCard(shownRow(app, [](const Project &p) { return p.isDemo; })); });
+  QPointer<PageListTile> row;
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    auto *detail = app.findShown<ProjectDetailScreenView>();
+    const QList<QWidget *> rows = detail ? detail->pageRows() : QList<QWidget *>();
+    return !rows.isEmpty() && rows.front()->isVisible() &&
+           (row = qobject_cast<PageListTile *>(rows.front()));
+  }));
+  const QString pageId = row->page().uid;
+  RealApp::longPress(row->findChild<QWidget *>("pageCard"));
+  auto *sheet = app.await<PageActionsSheet>("pageActionsSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->title()->text(), row->page().name);
+
+  const auto renameTo = [&](const QString &name) {
+    RealApp::click(app.await("editPageTile"));
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil([&] {
+      auto *edit = app.find("pageNameField");
+      return edit && (field = edit->findChild<QLineEdit *>()) && field->isVisible();
+    }));
+    RealApp::click(field);
+    // To the end of the old name, which a person clears back to the start.
+    RealApp::type(QString(field->text().size(), '\b') + name, RealApp::Pace::person);
+    ASSERT_EQ(field->text(), name);
+    RealApp::click(app.await("updatePageButton"));
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("editPageView"); }));
+  };
+  renameTo("Ground floor");
+  ASSERT_EQ(app.find<PageActionsSheet>("pageActionsSheet"), sheet);
+  EXPECT_EQ(sheet->title()->text(), "Ground floor");
+  grabToPng(app.window(), QString("page_rename_%1_actions").arg(form.name));
+  renameTo("Level 1");
+  EXPECT_EQ(sheet->title()->text(), "Level 1");
+  RealApp::click(sheet->findChild<QWidget *>("closeButton"));
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return !app.find("pageActionsSheet"); }));
+
+  ASSERT_TRUE(row) << "the row held was replaced: a tap on it would have been lost";
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
+    return row && row->page().name == "Level 1" &&
+           row->findChild<QLabel *>("pageName")->text() == "Level 1";
+  }));
+  ASSERT_TRUE(row);
+  grabToPng(app.window(), QString("page_rename_%1_detail").arg(form.name));
+  RealApp::tap(row->findChild<QWidget *>("pageCard"));
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
+    const auto &open = canvasSessionOf(app).providers().activePage.value();
+    return shownTouchCanvas(app) && open && open->uid == pageId;
+  })) << app.router().current().location.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TourSkipWalk, ::testing::Values(kPhone, kTabletPortrait),

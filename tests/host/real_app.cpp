@@ -170,12 +170,16 @@ void RealApp::click(QWidget *widget, QPoint at, Qt::MouseButton button) {
   QTest::mouseClick(widget->window()->windowHandle(), button, {}, inTop);
 }
 
-void RealApp::tap(QWidget *widget, QPoint at) {
+void RealApp::tap(QWidget *widget, QPoint at) { press(widget, at, kTapHold); }
+
+void RealApp::longPress(QWidget *widget, QPoint at) { press(widget, at, kLongPressHold); }
+
+void RealApp::press(QWidget *widget, QPoint at, std::chrono::milliseconds hold) {
   const QPoint inTop = pointOver(widget, at);
   // The window, not the widget, takes the release: the widget may be gone by then.
   QPointer<QWindow> window(widget->window()->windowHandle());
   QTest::mousePress(window, Qt::LeftButton, {}, inTop);
-  QTest::qWait(int(kTapHold.count()));
+  QTest::qWait(int(hold.count()));
   if (!window)
     throw std::invalid_argument("The window tapped closed under the finger");
   QTest::mouseRelease(window, Qt::LeftButton, {}, inTop);

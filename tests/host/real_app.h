@@ -85,6 +85,10 @@ public:
   // Whatever the application does meanwhile (a list update) happens under the finger.
   static constexpr std::chrono::milliseconds kTapHold{100};
   static void tap(QWidget *widget, QPoint at = QPoint(-1, -1));
+  // A finger held on `widget` as for tap, for kLongPressHold: well past the application's
+  // long-press time.
+  static constexpr std::chrono::milliseconds kLongPressHold{900};
+  static void longPress(QWidget *widget, QPoint at = QPoint(-1, -1));
   // Clicks what `find` answers once it shows, once: what goes away before the press is not
   // searched again, as a person's finger stays where they saw it. Throws when nothing shows
   // within kPumpBound or what showed went away.
@@ -100,6 +104,8 @@ public:
   static void type(const QString &text, Pace pace, bool enter = false);
 
 private:
+  // Presses on `widget` at `at`, held `hold` with the event loop running, and lifts the finger.
+  static void press(QWidget *widget, QPoint at, std::chrono::milliseconds hold);
   // Moves the pointer over `widget` at `at` once it lies there, as click does; answers the point
   // in the widget's window.
   static QPoint pointOver(QWidget *widget, QPoint at);

@@ -186,23 +186,20 @@ void MeasurementTile::mouseReleaseEvent(QMouseEvent *event) {
 PageListTile::PageListTile(PageTileServices services, Project project, ProjectPage page,
                            QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_project(std::move(project)),
-      m_page(std::move(page)), m_clip(new QWidget) {
+      m_page(std::move(page)), m_missing(isMissing(m_page)), m_clip(new QWidget),
+      m_card(new PageCard([this] { return endRadius(); })) {
   ensureProjectsScreenAssets();
   ensureProjectSheetAssets();
   setObjectName("pageRow_" + m_page.uid);
-  const QString local = m_page.localPath.trimmed();
-  m_missing = (local.isEmpty() || !localFileExists(local)) && m_page.serverPath.trimmed().isEmpty();
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   m_clip->setObjectName("pageSlideClip");
   m_clip->installEventFilter(this);
-  m_pane = buildPane();
-  m_pane->setParent(m_clip);
-  m_card = buildCard();
   m_card->setParent(m_clip);
-  m_clip->setFixedHeight(m_card->sizeHint().height());
+  (new QVBoxLayout(m_card))->setContentsMargins(0, 0, 0, 0);
   column->addWidget(m_clip);
+  // The card and its gesture stay for the row's life: a finger on it is never lost to an update.
   m_swipe = new SwipeGesture(
       m_card, {.paneWidth = [this] { return width() * kPaneRatio; },
                .canSlide = {},
@@ -212,28 +209,71 @@ PageListTile::PageListTile(PageTileServices services, Project project, ProjectPa
     place();
     m_card->update();
   });
-  if (hasMeasurements() && !m_missing) {
-    m_measurements = new QWidget;
-    m_measurements->setObjectName("pageMeasurements");
-    auto *list = new QVBoxLayout(m_measurements);
-    list->setContentsMargins(12, 0, 12, 16);
-    list->setSpacing(0);
-    for (const CanvasMeasurement &measurement : m_page.measurements)
-      list->addWidget(new MeasurementTile(measurement, m_project.measurementSystem, [this] {
-        showEditPageSheet(this, m_services.controller, m_page);
-      }));
-    m_measurements->hide();
-    column->addWidget(m_measurements);
-  }
+  buildFace();
+  buildPane();
+  buildMeasurements();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool PageListTile::isMissing(const ProjectPage &page) {
+  const QString local = page.localPath.trimmed();
+  return (local.isEmpty() || !localFileExists(local)) && page.serverPath.trimmed().isEmpty();
+}
+
+void PageListTile::setPage(Project project, ProjectPage page) {
+  if (project == m_project && page == m_page)
+    return;
+  const bool hadMeasurements = hasMeasurements(), wasMissing = m_missing;
+  const bool sameList = project.measurementSystem == m_project.measurementSystem &&
+                        page.measurements == m_page.measurements;
+  m_project = std::move(project);
+  m_page = std::move(page);
+  m_missing = isMissing(m_page);
+  if (m_missing != wasMissing || hasMeasurements() != hadMeasurements) {
+    buildFace();
+    buildPane();
+  } else {
+    m_name->setText(m_page.name);
+    makeAccessiblePress(m_card, m_page.name, [this] { tapped(); });
+    if (m_count)
+      m_count->setText(QString::number(m_page.measurementsCount));
+    if (m_arrow)
+      makeAccessiblePress(m_toggle, QString::number(m_page.measurementsCount) + " measurements",
+                          [this] { setExpanded(!m_expanded, true); });
+  }
+  if (!sameList || hasMeasurements() != hadMeasurements || m_missing != wasMissing)
+    buildMeasurements();
+  // An expanded row stays so while its page has measurements to show.
+  setExpanded(m_expanded);
+  updateGeometry();
+}
+
+void PageListTile::buildMeasurements() {
+  delete m_measurements;
+  m_measurements = nullptr;
+  if (!hasMeasurements() || m_missing)
+    return;
+  m_measurements = new QWidget;
+  m_measurements->setObjectName("pageMeasurements");
+  auto *list = new QVBoxLayout(m_measurements);
+  list->setContentsMargins(12, 0, 12, 16);
+  list->setSpacing(0);
+  for (const CanvasMeasurement &measurement : m_page.measurements)
+    list->addWidget(new MeasurementTile(measurement, m_project.measurementSystem, [this] {
+      showEditPageSheet(this, m_services.controller, m_page);
+    }));
+  m_measurements->setVisible(m_expanded);
+  layout()->addWidget(m_measurements);
 }
 
 bool PageListTile::hasMeasurements() const {
   return m_page.measurementsCount > 0 || !m_page.measurements.empty();
 }
 
-QWidget *PageListTile::buildPane() {
-  auto *pane = new QWidget;
+void PageListTile::buildPane() {
+  delete m_pane;
+  m_actions.clear();
+  auto *pane = new QWidget(m_clip);
   pane->setObjectName("pageSwipePane");
   auto *row = new QHBoxLayout(pane);
   row->setContentsMargins(0, 0, 0, 0);
@@ -258,13 +298,22 @@ QWidget *PageListTile::buildPane() {
   add(new SwipeActionButton("Delete", "assets/svgs/project/delete.svg", kDeleteColor, inset,
                             padding),
       [this] { showDeletePageFlow(this, m_services.controller, m_page); });
-  pane->hide();
-  return pane;
+  pane->stackUnder(m_card);
+  m_pane = pane;
+  place();
 }
 
-QWidget *PageListTile::buildCard() {
-  auto *card = new PageCard([this] { return endRadius(); });
-  auto *row = new QHBoxLayout(card);
+void PageListTile::buildFace() {
+  delete m_face;
+  m_arrow = nullptr;
+  m_count = nullptr;
+  delete m_turn;
+  m_turn = nullptr;
+  m_card->setGraphicsEffect(nullptr);
+  auto *face = new QWidget;
+  m_face = face;
+  m_card->layout()->addWidget(face);
+  auto *row = new QHBoxLayout(face);
   row->setContentsMargins(12, 16, 12, 16);
   row->setSpacing(0);
   if (m_missing) {
@@ -276,7 +325,8 @@ QWidget *PageListTile::buildCard() {
     row->addWidget(themedPicture("assets/svgs/canvas/plan.svg", {20, 20}));
     row->addSpacing(12);
   }
-  row->addWidget(oneLineLabel(m_page.name, 15, 600, "pageName"), 1);
+  m_name = oneLineLabel(m_page.name, 15, 600, "pageName");
+  row->addWidget(m_name, 1);
   row->addSpacing(8);
   if (m_missing) {
     auto *chip = new QLabel("Needs source");
@@ -286,17 +336,20 @@ QWidget *PageListTile::buildCard() {
                                 " padding: 3px 8px;")
                             .arg(AppColors::amber(900).name(), AppColors::amber(100).name()));
     row->addWidget(chip);
-    auto *fade = new QGraphicsOpacityEffect(card);
+    auto *fade = new QGraphicsOpacityEffect(m_card);
     fade->setOpacity(0.6);
-    card->setGraphicsEffect(fade);
-    return card;
+    m_card->setGraphicsEffect(fade);
+    finishFace();
+    return;
   }
   auto *toggle = new TapArea([this] { setExpanded(!m_expanded, true); });
+  m_toggle = toggle;
   toggle->setObjectName("measurementsToggle");
   auto *toggleRow = new QHBoxLayout(toggle);
   toggleRow->setContentsMargins(0, 0, 0, 0);
   toggleRow->setSpacing(4);
   auto *badge = new QLabel(QString::number(m_page.measurementsCount));
+  m_count = badge;
   badge->setObjectName("measurementCount");
   badge->setFont(appFont(11, 700));
   badge->setAlignment(Qt::AlignCenter);
@@ -319,8 +372,13 @@ QWidget *PageListTile::buildCard() {
     toggle->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   row->addWidget(toggle);
-  makeAccessiblePress(card, m_page.name, [this] { tapped(); });
-  return card;
+  finishFace();
+}
+
+void PageListTile::finishFace() {
+  makeAccessiblePress(m_card, m_page.name, [this] { tapped(); });
+  m_face->show();
+  m_clip->setFixedHeight(m_card->sizeHint().height());
 }
 
 double PageListTile::slideRatio() const { return m_swipe->ratio(); }

@@ -61,6 +61,8 @@ public:
                QWidget *parent = nullptr);
 
   const ProjectPage &page() const { return m_page; }
+  // Brings the row up to date in place: it keeps its card, its slide and whether it is expanded.
+  void setPage(Project project, ProjectPage page);
   // Neither a usable local file nor a server path.
   bool isMissingSource() const { return m_missing; }
   bool hasMeasurements() const;
@@ -81,8 +83,12 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  QWidget *buildCard();
-  QWidget *buildPane();
+  static bool isMissing(const ProjectPage &page);
+  // The card's content, the actions under it and the measurements below it, for the page as it is.
+  void buildFace();
+  void finishFace();
+  void buildPane();
+  void buildMeasurements();
   void place();
   void tapped();
 
@@ -93,7 +99,11 @@ private:
   bool m_expanded = false;
   QWidget *m_clip;
   QWidget *m_card;
-  QWidget *m_pane;
+  QWidget *m_face = nullptr;
+  QLabel *m_name = nullptr;
+  QWidget *m_toggle = nullptr;
+  QLabel *m_count = nullptr;
+  QWidget *m_pane = nullptr;
   QWidget *m_measurements = nullptr;
   QWidget *m_arrow = nullptr;
   QVariantAnimation *m_turn = nullptr;

@@ -261,28 +261,49 @@ void ProjectDetailScreenView::followList() {
 
 void ProjectDetailScreenView::followPages() {
   const ProjectPagesState &state = pages().state();
+  // A listed page keeps its row, brought up to date under a finger that may be on it; a row goes
+  // only when its page leaves the list.
+  std::map<QString, PageListTile *> rows;
   while (QLayoutItem *item = m_rows->takeAt(0)) {
-    delete item->widget();
+    if (auto *row = qobject_cast<PageListTile *>(item->widget()))
+      rows.emplace(row->page().uid, row);
+    else
+      delete item->widget();
     delete item;
   }
-  const auto &services = m_context.session.services();
   for (const ProjectPage &page : state.pages) {
-    m_rows->addWidget(new PageListTile(
-        {m_context.session.controller(), services.canvas,
-         [this, &services, first = m_rows->count() == 0](const ProjectPage &shown) {
-           if (first && m_tour && m_tour->isTarget())
-             return m_tour->pageTapped(shown);
-           PageOpening opening{services.projectActive, services.openPage, services.canvas,
-                               m_context.router, this};
-           openProjectPage(opening, m_project, shown);
-         }},
-        m_project, page));
+    PageListTile *row = nullptr;
+    if (auto it = rows.find(page.uid); it != rows.end()) {
+      row = it->second;
+      rows.erase(it);
+      row->setPage(m_project, page);
+    } else {
+      row = new PageListTile({m_context.session.controller(), m_context.session.services().canvas,
+                              [this](const ProjectPage &shown) { openPage(shown); }},
+                             m_project, page);
+    }
+    m_rows->addWidget(row);
+  }
+  for (auto &[uid, row] : rows) {
+    row->hide();
+    row->deleteLater();
   }
   if (state.isLoading && state.pages.empty())
     m_rows->addWidget(new AdaptiveIndicator(24), 0, Qt::AlignHCenter);
   m_hint->setVisible(!state.pages.empty());
   if (m_tour)
     m_tour->follow();
+}
+
+void ProjectDetailScreenView::openPage(const ProjectPage &page) {
+  // The tour's step waits on the first page.
+  const std::vector<ProjectPage> &listed = pages().state().pages;
+  if (m_tour && m_tour->isTarget() && !listed.empty() && listed.front().uid == page.uid)
+    return m_tour->pageTapped(page);
+  const auto &services = m_context.session.services();
+  PageOpening opening{services.projectActive, services.openPage, services.canvas, m_context.router,
+                      this};
+  openProjectPage(opening, m_project, page);
 }
 
 ProjectDetailScreenMobile::ProjectDetailScreenMobile(ProjectsScreenContext context, Project project,

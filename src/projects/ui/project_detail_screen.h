@@ -58,6 +58,8 @@ public:
 private:
   void followList();
   void followPages();
+  // A tap on a page's row.
+  void openPage(const ProjectPage &page);
   // Follows the project's current page list, which a change of the open project's measurement
   // system replaces.
   void followPageList();

@@ -197,6 +197,37 @@ TEST_F(PageListTileTest, ATapOpensAPageWithAServerCopy) {
   EXPECT_EQ(opened, std::vector<QString>{"g1"});
 }
 
+// A row follows its page's changes in place: the card under a finger stays, so does an expanded
+// list while there are measurements, and the actions and the list follow what the page has.
+TEST_F(PageListTileTest, ARowFollowsItsPageInPlace) {
+  PageListTile &row = tile(page("g1", {measurement(CanvasMeasurmentType::countMarker, 3)}));
+  QWidget *card = row.findChild<QWidget *>("pageCard");
+  row.setExpanded(true);
+  // Pressed before the update, lifted after it.
+  QTest::mousePress(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
+  ProjectPage renamed = page("g1", {measurement(CanvasMeasurmentType::countMarker, 3),
+                                    measurement(CanvasMeasurmentType::linearMeasurement, 2)});
+  renamed.name = "Level 1";
+  row.setPage(project, renamed);
+  EXPECT_EQ(row.findChild<QWidget *>("pageCard"), card);
+  QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
+  EXPECT_EQ(opened, std::vector<QString>{"g1"});
+  EXPECT_EQ(row.findChild<QLabel *>("pageName")->text(), "Level 1");
+  EXPECT_EQ(row.findChild<QLabel *>("measurementCount")->text(), "2");
+  EXPECT_TRUE(row.isExpanded());
+  EXPECT_EQ(row.measurementTiles().size(), 2);
+  EXPECT_EQ(labels(row), (QStringList{"Edit", "Clear", "Delete"}));
+
+  row.setPage(project, page("g1", {}));
+  EXPECT_FALSE(row.isExpanded());
+  EXPECT_EQ(row.arrowTurn(), std::nullopt);
+  EXPECT_EQ(labels(row), (QStringList{"Edit", "Delete"}));
+  row.setPage(project, page("g1", {}, QString()));
+  EXPECT_TRUE(row.isMissingSource());
+  EXPECT_NE(row.findChild<QLabel *>("needsSourceChip"), nullptr);
+  EXPECT_EQ(row.findChild<QWidget *>("pageCard"), card);
+}
+
 using PageListTileLook = PageListTileTest;
 
 TEST_F(PageListTileLook, RowsSwipedAndExpandedInBothThemes) {
