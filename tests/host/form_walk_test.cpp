@@ -617,7 +617,10 @@ TEST_P(TourSkipWalk, ANewProjectsRowTakesTheFirstTapAfterItsUpdates) {
 
   ASSERT_TRUE(row) << "the row seen was replaced: a tap on it would have been lost";
   EXPECT_EQ(row->project(), *listed);
-  RealApp::tap(rowCard(row));
+  // On its name, which shows on every form (a narrow phone's New Project button covers the
+  // row's middle).
+  QWidget *card = rowCard(row);
+  RealApp::tap(card, QPoint(80, card->height() / 3));
   ProjectDetailScreenView *detail = nullptr;
   EXPECT_TRUE(RealApp::pumpUntil([&] {
     return (detail = app.findShown<ProjectDetailScreenView>()) &&
@@ -683,7 +686,8 @@ TEST_P(TourSkipWalk, APageRenamedFromItsActionsSheetKeepsItsSheetAndRowCurrent) 
   })) << app.router().current().location.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, TourSkipWalk, ::testing::Values(kPhone, kTabletPortrait),
+INSTANTIATE_TEST_SUITE_P(Forms, TourSkipWalk,
+                         ::testing::Values(kPhone, kPhoneNarrow, kTabletPortrait, kTabletLandscape),
                          [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormWalk,
