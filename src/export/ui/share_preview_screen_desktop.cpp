@@ -13,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -62,15 +63,17 @@ void SharePreviewImageView::paintEvent(QPaintEvent *) {
   const QSizeF box = QSizeF(size()) * m_fit.share;
   QRectF target(QPointF(), QSizeF(m_image.size()).scaled(box, Qt::KeepAspectRatio) * m_zoom);
   target.moveCenter(QRectF(rect()).center() + m_pan);
-  // Scaled once per size and zoom: a card dragged over the image repaints it on every move.
-  const double ratio = devicePixelRatioF();
+  QPainter painter(this);
+  // At the ratio of what it is painted on: the screen, or a picture made for sharing, which is
+  // finer than the screen. Scaled once per size and zoom: a card dragged over the image repaints
+  // it on every move.
+  const double ratio = painter.paintEngine()->paintDevice()->devicePixelRatio();
   const QSize pixels = (target.size() * ratio).toSize();
   if (m_scaled.size() != pixels) {
     m_scaled =
         QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_scaled.setDevicePixelRatio(ratio);
   }
-  QPainter painter(this);
   painter.drawPixmap(target.topLeft(), m_scaled);
 }
 

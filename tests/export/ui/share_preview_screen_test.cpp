@@ -40,14 +40,27 @@ struct TouchPreviewRig : SharePreviewRig {
   std::shared_ptr<FakeShareSheet> sheet = std::make_shared<FakeShareSheet>();
   int closed = 0;
 
-  std::unique_ptr<SharePreviewScreen> screen(QSize size = kPhone) {
-    auto screen =
-        std::make_unique<SharePreviewScreen>(services, capturedPng(), sheet, [this] { ++closed; });
+  std::unique_ptr<SharePreviewScreen> screen(QSize size = kPhone, QByteArray png = capturedPng()) {
+    auto screen = std::make_unique<SharePreviewScreen>(services, png, sheet, [this] { ++closed; });
     screen->resize(size);
     screen->show();
     return screen;
   }
+  // "Share" pressed once the preview shows: the picture handed to the share sheet.
+  QImage share(SharePreviewScreen &screen) {
+    QTest::qWait(20);
+    runTask(screen.handleSharePressed());
+    return sheet->shares.empty() ? QImage() : decoded(sheet->shares.back().bytes);
+  }
 };
+
+QByteArray pngOf(const QImage &image) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
 
 // A trackpad pinch on the card: begin, one zoom step of `delta`, end.
 void pinch(DraggableResizableCard *card, double delta) {
@@ -185,10 +198,6 @@ TEST(SharePreviewScreen, TheSharedPictureHasThePlanAndTheCardWithoutItsHandles) 
   const QColor planGreen(0x00B51E);
   QImage plan(900, 600, QImage::Format_RGB32);
   plan.fill(planGreen);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  plan.save(&buffer, "PNG");
   const auto near = [](QColor a, QColor b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
                std::abs(a.blue() - b.blue()) <
@@ -197,14 +206,10 @@ TEST(SharePreviewScreen, TheSharedPictureHasThePlanAndTheCardWithoutItsHandles) 
   for (const QSize size : {kPhone, kTablet}) {
     SCOPED_TRACE(size.width());
     TouchPreviewRig preview;
-    SharePreviewScreen screen(preview.services, png, preview.sheet, [] {});
-    screen.resize(size);
-    screen.show();
-    QTest::qWait(20);
-    runTask(screen.handleSharePressed());
-    ASSERT_EQ(preview.sheet->shares.size(), 1u);
-    const QImage shared = decoded(preview.sheet->shares.back().bytes);
-    QWidget *composition = screen.composition();
+    const auto screen = preview.screen(size, pngOf(plan));
+    const QImage shared = preview.share(*screen);
+    ASSERT_FALSE(shared.isNull());
+    QWidget *composition = screen->composition();
     const double ratio = double(shared.width()) / composition->width();
     // The colour at a point of the composition.
     const auto colourAt = [&](QPointF logical) {
@@ -215,7 +220,7 @@ TEST(SharePreviewScreen, TheSharedPictureHasThePlanAndTheCardWithoutItsHandles) 
       EXPECT_TRUE(near(colourAt({x, 2}), planGreen)) << x;
     EXPECT_FALSE(near(colourAt({width / 2, planHeight + 20}), planGreen));
 
-    DraggableResizableCard *card = screen.card();
+    DraggableResizableCard *card = screen->card();
     ASSERT_NE(card, nullptr);
     const QRect cardBox(card->mapTo(composition, QPoint()), card->size());
     EXPECT_EQ(cardBox.topLeft(), SharePreviewScreen::kCardStart.toPoint());
@@ -233,6 +238,28 @@ TEST(SharePreviewScreen, TheSharedPictureHasThePlanAndTheCardWithoutItsHandles) 
     const QImage onScreen = card->grab().toImage();
     EXPECT_GT(colourCount(onScreen.copy(QRect(10, 12, card->width() - 20, 40))), 10);
   }
+}
+
+// The plan goes out as sharp as the picture is made, not as the screen shows it: thin lines a
+// screen pixel cannot tell apart still stand apart in the shared picture.
+TEST(SharePreviewScreen, TheSharedPlanKeepsTheDetailOfThePictureSize) {
+  QImage plan(900, 600, QImage::Format_RGB32);
+  plan.fill(Qt::white);
+  for (int x = 0; x < plan.width(); x += 3)
+    for (int y = 0; y < plan.height(); ++y)
+      plan.setPixel(x, y, qRgb(0, 0, 0));
+  TouchPreviewRig preview;
+  preview.openPageWithout(); // the image alone
+  const auto screen = preview.screen(kPhone, pngOf(plan));
+  const QImage shared = preview.share(*screen);
+  ASSERT_GT(shared.width(), 2 * kPhone.width());
+  int darkest = 255, lightest = 0;
+  for (int x = shared.width() / 4; x < shared.width() * 3 / 4; ++x) {
+    const int grey = qGray(shared.pixel(x, shared.height() / 8));
+    darkest = std::min(darkest, grey);
+    lightest = std::max(lightest, grey);
+  }
+  EXPECT_GT(lightest - darkest, 150);
 }
 
 TEST(SharePreviewScreen, ABackgroundDragSlidesTheImage) {
