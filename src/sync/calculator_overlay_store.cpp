@@ -124,6 +124,30 @@ template <> struct PageRows<VolumeCalculatorRow> {
   }
 };
 
+// The edits of a run of the page's task that may be on their way to the cloud or may have landed
+// there: those of a run going on now (a running task's payload is what it sends: any change
+// merged into it puts it back to pending), or those noted when the task changed while they were
+// on their way. None for a finished task.
+std::optional<OverlayChanges> editsOnTheirWay(const OutboxTaskEntity &task, const Map &payload) {
+  if (task.status == OutboxTaskStatus::processing)
+    return unsentChanges(payload);
+  const Map *sending = valueAt(payload, "sending");
+  if (task.status == OutboxTaskStatus::done || sending == nullptr || !sending->is_object())
+    return std::nullopt;
+  return unsentChanges(*sending);
+}
+
+// Notes in `payload` the edits on their way and measures its edits (`current`, map form) from
+// both the copy those started from and the copy they make: whether they land or not, every row
+// and field that `current` leaves otherwise is sent, a row taken out since included.
+void keepBesideEditsOnTheirWay(Map &payload, const OverlayChanges &onTheirWay,
+                               const Map &current) {
+  Map sending = onTheirWay.current;
+  sending["base"] = onTheirWay.base;
+  payload["sending"] = std::move(sending);
+  payload["base"] = baseBesideSending(onTheirWay.base, onTheirWay.current, current);
+}
+
 } // namespace
 
 OverlayChanges unsentChanges(const Map &payload) {
@@ -193,11 +217,17 @@ std::optional<Map> OverlayStore<Row>::recordCloudCopy(const Map &remote, const P
   if (!task && !unsentRows)
     return std::nullopt; // the page's first edit starts from its rows, this copy
   Map payload = task ? task->payloadMap() : Map{{"mode", PageRows<Row>::payloadMode}};
+  const Map defaultRow = Row{}.toMap();
   std::optional<Map> shown;
+  std::optional<OverlayChanges> onTheirWay;
   if (task && task->status != OutboxTaskStatus::done) {
     // The edits still to send stay shown over the cloud's copy, and are from now on measured
     // from it: what the cloud already holds is not sent again over a newer value.
-    shown = withOverlayChanges(remote, unsentChanges(payload), Row{}.toMap());
+    shown = withOverlayChanges(remote, unsentChanges(payload), defaultRow);
+    // Edits on their way may land on this copy after it was taken: a later edit is measured
+    // from what they make of it too.
+    if (const auto sent = editsOnTheirWay(*task, payload))
+      onTheirWay = OverlayChanges{remote, withOverlayChanges(remote, *sent, defaultRow)};
   }
   if (!task) {
     // A record, not work: the page's rows are not in the cloud, and its next edit sends them.
@@ -210,10 +240,15 @@ std::optional<Map> OverlayStore<Row>::recordCloudCopy(const Map &remote, const P
     task->pageUID = page.uid;
   }
   Map recorded = payload;
-  recorded["base"] = remote;
   const Map &now = shown ? *shown : remote;
   recorded["entries"] = now["entries"];
   recorded["rowOrder"] = now["rowOrder"];
+  recorded["base"] = remote;
+  recorded.erase("sending");
+  // A running task that started from this very copy is left to finish.
+  const bool started = task && task->status == OutboxTaskStatus::processing && recorded == payload;
+  if (onTheirWay && !started)
+    keepBesideEditsOnTheirWay(recorded, *onTheirWay, now);
   if (recorded != payload || task->id == kNewRecordId) {
     // A task on its way runs again with the rebased edits (its run's outcome is not recorded).
     if (task->status == OutboxTaskStatus::processing)
@@ -258,20 +293,19 @@ void OverlayStore<Row>::enqueueUpdateOverlayTask(const OrderedMap<Row> &entries,
   // Unsent edits keep the copy the first of them started from; after a sent task, the next edit
   // starts from the copy the cloud holds since (what was sent, or a newer copy received); the
   // first edit of a page, from its rows as they were.
-  Map base = before;
-  if (const auto task = m_db.outboxTaskEntitys().getByKey(key)) {
-    const OverlayChanges unsent = unsentChanges(task->payloadMap());
-    if (task->status == OutboxTaskStatus::done)
-      base = unsent.current;
-    else if (task->status == OutboxTaskStatus::processing)
-      base = baseBesideSending(unsent.base, unsent.current,
-                               OverlayRepository<Row>::entriesAndOrder(entries, rowOrder));
-    else
-      base = unsent.base;
-  }
+  const Map current = OverlayRepository<Row>::entriesAndOrder(entries, rowOrder);
   Map payload = {{"mode", PageRows<Row>::payloadMode}};
-  payload.update(OverlayRepository<Row>::entriesAndOrder(entries, rowOrder));
-  payload["base"] = std::move(base);
+  payload.update(current);
+  payload["base"] = before;
+  if (const auto task = m_db.outboxTaskEntitys().getByKey(key)) {
+    const Map queued = task->payloadMap();
+    if (task->status == OutboxTaskStatus::done)
+      payload["base"] = unsentChanges(queued).current;
+    else if (const auto onTheirWay = editsOnTheirWay(*task, queued))
+      keepBesideEditsOnTheirWay(payload, *onTheirWay, current);
+    else
+      payload["base"] = unsentChanges(queued).base;
+  }
   OutboxWriter(m_db, m_clock).putOverlayTask(key, projectId, pageId, payload);
 }
 

@@ -4,7 +4,9 @@
 // online or not, whatever the page's state in the cloud. The page's task carries the copy the
 // cloud was last known to hold ("base") beside the rows as they are now, so that only what this
 // device changed lands on the cloud's copy, field by field; a finished task keeps both for the
-// next edit to start from.
+// next edit to start from. A task changed while a run of it was on its way also notes what that
+// run sent ("sending"), so that later edits are measured from the copy it makes as well: an edit
+// undoing it (a row taken out that the run adds) is still sent, whether the run lands or not.
 #pragma once
 
 #include "domain/calculator_doc.h"
@@ -54,7 +56,7 @@ private:
                                 const Map &before);
   // Notes `remote` (map form) as the copy the cloud holds in the page's task, which a finished
   // task keeps for the next edit to start from; gives it with the unsent edits laid over, none
-  // when none wait. A page without a task gets a finished one only with `unsentRows` (its rows
+  // when none wait. Edits on their way keep counting: they may land on this copy after it. A page without a task gets a finished one only with `unsentRows` (its rows
   // are not in the cloud): otherwise its first edit starts from its rows.
   std::optional<Map> recordCloudCopy(const Map &remote, const PageEntity &page, bool unsentRows);
   void touchProject(const QString &projectId);

@@ -420,6 +420,82 @@ TEST_F(TwoDevicePricingTest, OfflineEditsOfBothDevicesMergeAfterReconnecting) {
   }
 }
 
+// The desktop prices a manual row of its own while the cloud holds a price the tablet just set;
+// the server is slow to take it, and meanwhile the desktop's calculator receives the cloud's copy
+// (the tablet's price, not yet the row) or prices another row, then takes the row out or prices it
+// again. Whether the row's first price lands or fails, the cloud ends as the desktop's last edit
+// left the row, with the tablet's price beside it, and both devices show the cloud's document.
+struct EditBehindASend {
+  const char *name;
+  bool sendFails; // the slow answer is a failure: the first price never lands
+  bool receives;  // the desktop receives the cloud's copy while the price is on its way; else it
+                  // prices another row
+  bool takesOut;  // then it takes the row out; else it sets the row's cost to 6
+};
+
+class EditBehindASendTest : public TwoDevicePricingTest,
+                            public ::testing::WithParamInterface<EditBehindASend> {};
+
+TEST_P(EditBehindASendTest, TheCloudEndsAsTheLastEditLeftTheRow) {
+  const EditBehindASend c = GetParam();
+  price(tablet->pricing, [](CalculatorDoc &doc) {
+    setCost(doc, "fixtures", 40);
+    doc.rowOrder = {"fixtures"};
+  });
+  settleBoth();
+  // The cloud's copy, newer than any the desktop holds: its calculator is handed it later.
+  const CalculatorDoc received = cloudPricing().value();
+
+  server().injectFault({.pathPrefix = "/v1/commit",
+                        .delay = std::chrono::milliseconds(300),
+                        .errorCode = c.sendFails ? "unavailable" : "",
+                        .times = 1});
+  price(pricing, [](CalculatorDoc &doc) {
+    doc.entries.set("manual_d", CalculatorRow{.cost = 5, .isManual = true, .name = "Labour"});
+    doc.rowOrder.push_back("manual_d");
+  });
+  clock.advance(SyncEngine::kWakeDebounce);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return task("updateCalculatorOverlay:g1").status == OutboxTaskStatus::processing;
+  }));
+  if (c.receives)
+    pricing.storeOverlay(received, "g1");
+  else
+    price(pricing, [](CalculatorDoc &doc) { setCost(doc, "other", 3); });
+  price(pricing, [&](CalculatorDoc &doc) {
+    if (c.takesOut) {
+      doc.entries.erase("manual_d");
+      std::erase(doc.rowOrder, "manual_d");
+    } else {
+      setCost(doc, "manual_d", 6);
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    settleBoth();
+    clock.advance(std::chrono::seconds(61)); // past any back-off
+  }
+  settleBoth();
+  EXPECT_EQ(task("updateCalculatorOverlay:g1").status, OutboxTaskStatus::done);
+
+  const CalculatorDoc cloud = cloudPricing().value();
+  EXPECT_EQ(field(cloud, "fixtures", &CalculatorRow::cost), 40);
+  EXPECT_EQ(field(cloud, "manual_d", &CalculatorRow::cost),
+            c.takesOut ? std::nullopt : std::optional<double>(6));
+  for (CalculatorOverlayStore *store : {&pricing, &tablet->pricing}) {
+    EXPECT_EQ(receivePricing(*store).entries, cloud.entries);
+    EXPECT_EQ(store->loadOverlay("g1")->rowOrder, cloud.rowOrder);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, EditBehindASendTest,
+    ::testing::Values(EditBehindASend{"ReceivedThenTakenOut", false, true, true},
+                      EditBehindASend{"AnotherRowPricedThenTakenOut", false, false, true},
+                      EditBehindASend{"ReceivedThenPricedAgain", false, true, false},
+                      EditBehindASend{"FailsReceivedThenPricedAgain", true, true, false},
+                      EditBehindASend{"FailsReceivedThenTakenOut", true, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Volume rows merge field by field too: a depth set on one device and a width on the other, for
 // one measurement, both hold.
 TEST_F(TwoDevicePricingTest, VolumeFieldsOfOneRowTypedOnTwoDevicesBothHold) {
