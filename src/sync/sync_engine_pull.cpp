@@ -20,6 +20,18 @@
 namespace tavrin {
 namespace {
 
+// Whether a feed item's copy is to replace the local row. The cloud's copy at the version the row
+// holds replaces it too: a device records the version its own write got with only its own
+// changes, which may not be all that version holds (a scale the server brought the measurements
+// to, an edit a rebase let go). Versions decide, never the two clocks: the device's may be ahead
+// of the cloud's. Only an item without a version falls back to the later edit.
+bool feedCopyIsCurrent(const DeltaItem &item, int64_t localVersion, const DateTime &localUpdated,
+                       const DateTime &incomingUpdated) {
+  if (item.version > 0)
+    return item.version >= localVersion;
+  return localUpdated < incomingUpdated;
+}
+
 int64_t cursorOf(LocalDatabase &db, const QString &scope) {
   const auto row = db.syncCursorEntitys().getByKey(scope);
   return row ? row->lastVersion : 0;
@@ -390,8 +402,9 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
                                      " (unpushed local changes)";
     return ItemOutcome::kept;
   }
-  const bool apply = item.version > local->serverVersion || local->updatedAt < incoming.updatedAt ||
-                     previewsArrived || local->isDemo != incoming.isDemo || force;
+  const bool apply =
+      feedCopyIsCurrent(item, local->serverVersion, local->updatedAt, incoming.updatedAt) ||
+      previewsArrived || local->isDemo != incoming.isDemo || force;
   if (apply) {
     qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] apply update project=" + id;
     m_db.projectEntitys().put(incoming);
@@ -526,7 +539,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
     const bool replace =
         ((local->serverPath.isEmpty() || local->syncState == SyncState::missingSource) &&
          !incoming->serverPath.isEmpty()) ||
-        item.version > local->serverVersion || local->updatedAt < incoming->updatedAt;
+        feedCopyIsCurrent(item, local->serverVersion, local->updatedAt, incoming->updatedAt);
     if (!replace) {
       qCDebug(lcSyncPages).noquote() << prefix + "skip " + id + " (up-to-date)";
       return;

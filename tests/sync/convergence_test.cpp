@@ -237,7 +237,9 @@ protected:
     return out;
   }
 
-  VirtualClock clock;
+  // Starts at the wall time, as the server's timestamps do: the devices' clocks are apart from the
+  // cloud's by their skews and by how far the test moves time on.
+  VirtualClock clock{Clock::system().now()};
   VirtualTimerFactory timers{clock};
   QTemporaryDir dir;
   // TAVRIN_SYNC_LOG=1 prints the engines' log when the seed fails.

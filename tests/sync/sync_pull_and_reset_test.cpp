@@ -183,6 +183,38 @@ TEST_F(SyncPullTest, AnOlderPageSnapshotNeverReplacesANewerLocalRow) {
   EXPECT_EQ(stored->serverVersion, page.serverVersion);
 }
 
+// A device recorded the version its own write got, but the cloud's copy at that version holds
+// more (another device's rename, a scale the server brought the measurements to): the pull takes
+// the cloud's copy of the page and of the project, even with the device's clock ahead of the
+// cloud's.
+TEST_F(SyncPullTest, TheCloudsCopyAtTheVersionARowHoldsReplacesItWhateverTheClocks) {
+  addProject("p1");
+  addPage("p1", "g1");
+  runTask(engine->pullFromServer(true));
+  runTask(app->documents().update(FirebasePaths::fileDoc(uid, "p1", "g1"),
+                                  {{"name", "Renamed elsewhere"}}));
+  runTask(app->documents().update(FirebasePaths::projectDoc(uid, "p1"),
+                                  {{"name", "Named elsewhere"}}));
+  // The rows hold the cloud's versions with this device's names, edited by a clock far ahead.
+  db->writeTxn([&] {
+    PageEntity page = db->pageEntitys().getByKey("g1").value();
+    page.name = "Renamed here";
+    page.serverVersion =
+        readTruncatedInt(serverDocument(FirebasePaths::fileDoc(uid, "p1", "g1")), "version");
+    page.updatedAt = DateTime::utc(2100);
+    db->pageEntitys().put(page);
+    ProjectEntity project = db->projectEntitys().getByKey("p1").value();
+    project.name = "Named here";
+    project.serverVersion =
+        readTruncatedInt(serverDocument(FirebasePaths::projectDoc(uid, "p1")), "version");
+    project.updatedAt = DateTime::utc(2100);
+    db->projectEntitys().put(project);
+  });
+  runTask(engine->pullFromServer(false));
+  EXPECT_EQ(db->pageEntitys().getByKey("g1")->name, "Renamed elsewhere");
+  EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Named elsewhere");
+}
+
 // Measurement edits made here and still waiting in the outbox (an add and a delete, the app
 // closed before they were sent) stay on their page when a pull brings it as the cloud holds it
 // now, with another device's measurement; the task goes out as it was.
