@@ -187,6 +187,8 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
     incoming.syncState = SyncState::pending;
 }
 
+namespace {
+
 void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &data,
                                 const std::optional<RunningTask> &running) {
   const auto task = db.outboxTaskEntitys().getByKey("updateMeasurements:" + pageId);
@@ -207,8 +209,6 @@ void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &d
   data["measurements"] = std::move(measurements);
 }
 
-namespace {
-
 // An incoming page document with this device's name and scale changes that still wait in the
 // outbox laid over it: their tasks carry the document's own fields, as the cloud will hold them.
 void keepQueuedPageFields(LocalDatabase &db, const QString &pageId, Map &data) {
@@ -226,6 +226,12 @@ void keepQueuedPageFields(LocalDatabase &db, const QString &pageId, Map &data) {
 
 } // namespace
 
+void keepQueuedPageEdits(LocalDatabase &db, const QString &pageId, Map &data,
+                         const std::optional<RunningTask> &running) {
+  keepQueuedMeasurementEdits(db, pageId, data, running);
+  keepQueuedPageFields(db, pageId, data);
+}
+
 bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,
                    const std::optional<RunningTask> &running) {
   if (page.isDeleted)
@@ -233,8 +239,7 @@ bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t versio
   data["uid"] = toStd(page.uid);
   if (!data.contains("projectUID") || data["projectUID"].is_null())
     data["projectUID"] = toStd(page.projectUID);
-  keepQueuedMeasurementEdits(db, page.uid, data, running);
-  keepQueuedPageFields(db, page.uid, data);
+  keepQueuedPageEdits(db, page.uid, data, running);
   const auto project = db.projectEntitys().getByKey(page.projectUID);
   std::optional<PageEntity> incoming = incomingPage(
       std::move(data), project ? project->measurementSystem : QStringLiteral("imperial"), version);

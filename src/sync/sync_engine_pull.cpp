@@ -522,7 +522,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
     }
     return;
   }
-  keepQueuedMeasurementEdits(m_db, id, data);
+  keepQueuedPageEdits(m_db, id, data);
   std::optional<PageEntity> incoming = incomingPage(std::move(data), system, item.version);
   if (!incoming) {
     qCDebug(lcSync).noquote() << prefix + "skip unreadable page=" + id;
@@ -613,7 +613,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pageFallback(QString uid, QString proje
         if (!data.contains("isDeleted") || data["isDeleted"].is_null())
           data["isDeleted"] = false;
         const int64_t version = readTruncatedInt(data, "version");
-        keepQueuedMeasurementEdits(m_db, doc.id, data);
+        keepQueuedPageEdits(m_db, doc.id, data);
         std::optional<PageEntity> row = incomingPage(std::move(data), system, version);
         if (!row) {
           qCDebug(lcSync).noquote() << prefix + "skip unreadable page=" + doc.id;

@@ -215,10 +215,10 @@ TEST_F(SyncPullTest, TheCloudsCopyAtTheVersionARowHoldsReplacesItWhateverTheCloc
   EXPECT_EQ(db->projectEntitys().getByKey("p1")->name, "Named elsewhere");
 }
 
-// Measurement edits made here and still waiting in the outbox (an add and a delete, the app
-// closed before they were sent) stay on their page when a pull brings it as the cloud holds it
-// now, with another device's measurement; the task goes out as it was.
-TEST_F(SyncPullTest, QueuedMeasurementEditsStayOnTheirPageThroughAPull) {
+// Edits made here and still waiting in the outbox (a measurement added, one deleted, the page
+// renamed; the app closed before they were sent) stay on their page when a pull brings it as the
+// cloud holds it now, with another device's measurement; the tasks go out as they were.
+TEST_F(SyncPullTest, QueuedEditsStayOnTheirPageThroughAPull) {
   addProject("p1");
   addPage("p1", "g1");
   auto other = device("b");
@@ -231,8 +231,10 @@ TEST_F(SyncPullTest, QueuedMeasurementEditsStayOnTheirPageThroughAPull) {
   const Map operations = Map::array({measurementOp("m1", "Here"), deleted});
   queue("updateMeasurements:g1", OutboxTaskType::updateMeasurements, "p1", "g1",
         Map{{"operations", operations}});
+  queue("updatePageName:g1", OutboxTaskType::updatePage, "p1", "g1", Map{{"name", "Level 2"}});
   db->writeTxn([&] {
     PageEntity page = db->pageEntitys().getByKey("g1").value();
+    page.name = "Level 2";
     page.measurements = {test::sampleMeasurementEmb("m1")};
     page.measurementsCount = 1;
     page.syncState = SyncState::pending;
@@ -248,6 +250,7 @@ TEST_F(SyncPullTest, QueuedMeasurementEditsStayOnTheirPageThroughAPull) {
       uids.push_back(m.uid);
     EXPECT_EQ(uids, (std::vector<QString>{"m9", "m1"}));
     EXPECT_EQ(stored.measurementsCount, 2);
+    EXPECT_EQ(stored.name, "Level 2");
     EXPECT_EQ(stored.syncState, SyncState::pending);
     EXPECT_EQ(task("updateMeasurements:g1").payloadMap()["operations"], operations);
   }
