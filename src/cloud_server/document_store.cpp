@@ -1,6 +1,7 @@
 #include "cloud_server/document_store.h"
 
 #include "cloud_server/cloud_error.h"
+#include "support/map_read.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,6 +85,17 @@ constexpr const char *kMeasurements = "measurements";
 
 bool isPage(const DocumentPath &path) {
   return path.segments.size() == 6 && path.versionedOwner().has_value();
+}
+
+// A document in a collection of a page, as its calculators are.
+bool isBelowPage(const DocumentPath &path) {
+  return path.segments.size() > 6 &&
+         isPage(DocumentPath{{path.segments.begin(), path.segments.begin() + 6}});
+}
+
+// Marked deleted, or removed leaving a tombstone's version.
+bool wasDeleted(const DocumentTransaction::Stored &stored) {
+  return stored.exists ? readBool(stored.data(), "isDeleted") : stored.version > 0;
 }
 
 // The uid a measurement is found by: its "uid" text without surrounding blanks.
@@ -675,6 +687,19 @@ void DocumentTransaction::removeTree(const DocumentPath &root) {
   docs.bind(1, key).bind(2, below).run();
 }
 
+void requireLiveOwners(DocumentTransaction &txn, const DocumentPath &path) {
+  const auto owners = {std::pair{size_t(4), "project"}, std::pair{size_t(6), "page"}};
+  for (const auto &[length, what] : owners) {
+    if (path.segments.size() <= length)
+      break;
+    const DocumentPath owner{{path.segments.begin(), path.segments.begin() + length}};
+    if (!owner.versionedOwner())
+      break;
+    if (wasDeleted(txn.read(owner)))
+      throw CloudError("not-found", std::string("No ") + what + " " + owner.id());
+  }
+}
+
 DocumentStore::DocumentStore(CloudDatabase &db) : m_db(db) {
   auto lock = m_db.lock();
   m_db.exec(kSchema);
@@ -769,6 +794,8 @@ std::vector<int64_t> DocumentStore::commit(const std::vector<DocumentWrite> &wri
         revisions.push_back(0);
         continue;
       }
+      if (isBelowPage(write.path))
+        requireLiveOwners(txn, write.path);
       const WriteMode mode = write.op == DocumentWrite::Op::update
                                  ? WriteMode::update
                                  : (write.merge ? WriteMode::merge : WriteMode::replace);

@@ -145,6 +145,12 @@ private:
   std::optional<std::pair<std::string, int64_t>> m_rows;
 };
 
+// Throws CloudError("not-found") when the project `path` lies in (users/{uid}/projects/{p}),
+// or the page it lies under (.../files/{g}), was deleted: a device that has not heard of the
+// deletion yet must not keep filling it. A project or page never written is not deleted: a page
+// added offline may have its documents arrive first.
+void requireLiveOwners(DocumentTransaction &txn, const DocumentPath &path);
+
 class DocumentStore {
 public:
   explicit DocumentStore(CloudDatabase &db);
@@ -152,7 +158,8 @@ public:
   DocumentSnapshot get(const DocumentPath &path);
 
   // Applies every write or none. Access rules are checked per write for `caller`; a read check
-  // whose revision changed fails the whole commit with CloudError("aborted"). Returns the
+  // whose revision changed fails the whole commit with CloudError("aborted"); a document set or
+  // updated below a page (its calculators) fails it as requireLiveOwners does. Returns the
   // revision of each written document (0 after a delete). A commit carrying a `commitId` the
   // caller already committed changes nothing and returns the revisions of that first commit.
   std::vector<int64_t> commit(const std::vector<DocumentWrite> &writes,

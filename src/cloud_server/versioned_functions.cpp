@@ -156,16 +156,6 @@ bool followScale(Map &measurement, const std::optional<Scale> &scale) {
   return true;
 }
 
-// A page's or measurement's write is refused, as for a missing page, once its project was
-// deleted: a device that has not heard of the deletion yet must not keep filling it.
-void requireLiveProject(DocumentTransaction &txn, const DocumentPath &page) {
-  const DocumentPath project{{page.segments.begin(), page.segments.begin() + 4}};
-  const auto stored = txn.read(project);
-  if ((stored.exists && readBool(stored.data(), "isDeleted")) ||
-      (!stored.exists && stored.version > 0))
-    throw CloudError("not-found", "No project " + project.id());
-}
-
 } // namespace
 
 bool VersionedFunctions::serves(const std::string &name) {
@@ -214,8 +204,7 @@ Map VersionedFunctions::mutateDocument(const DocumentPath &path, const Map &data
     const auto stored = txn.read(path);
     if (!stored.exists || readBool(stored.data(), "isDeleted"))
       throw CloudError("not-found", std::string("No ") + what + " " + path.id());
-    if (isPage)
-      requireLiveProject(txn, path);
+    requireLiveOwners(txn, path);
     if (base > stored.version)
       conflict(std::string("the ") + what + " is at version " + std::to_string(stored.version));
     for (auto it = changes->begin(); it != changes->end(); ++it) {
@@ -281,7 +270,7 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
     const auto head = txn.readPageHead(path);
     if (!head.exists || readBool(head.data(), "isDeleted"))
       throw CloudError("not-found", "No page " + path.id());
-    requireLiveProject(txn, path);
+    requireLiveOwners(txn, path);
     // {"pageVersion", "updated", "deleted"}; an updated measurement as it was stored. When the
     // page changed after the version the client started from, also "page": the page as stored
     // now, so the client takes the changes it has not seen along with its own.

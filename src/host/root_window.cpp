@@ -103,10 +103,9 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
     connect(startup, &AppSyncStartup::rebuiltFromCloud, this, [&container] {
       container.get<SnackbarService>().show(kRebuiltFromCloudText, {}, kNoticeDuration);
     });
-    connect(startup, &AppSyncStartup::measurementEditsDropped, this,
-            [&container](const QString &text) {
-              container.get<SnackbarService>().show(text, {}, kNoticeDuration);
-            });
+    connect(startup, &AppSyncStartup::editsDropped, this, [&container](const QString &text) {
+      container.get<SnackbarService>().show(text, {}, kNoticeDuration);
+    });
   }
   if (auto *auth = container.find<AuthController>())
     connect(auth, &AuthController::signedOutNotice, this, [&container](const QString &text) {

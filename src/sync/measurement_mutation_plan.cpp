@@ -327,4 +327,12 @@ QString measurementNameOf(const Map &operation) {
       canvasOperationModeFromString(readText(*measurement, "measurementType")));
 }
 
+QStringList editedMeasurementNames(const std::vector<Map> &operations) {
+  QStringList names;
+  for (const Map &op : operations)
+    if (!isTotalsOnly(op))
+      names << measurementNameOf(op);
+  return names;
+}
+
 } // namespace tavrin

@@ -7,6 +7,7 @@
 #include "support/json_map.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -64,6 +65,9 @@ bool isTotalsOnly(const Map &operation);
 // The name an operation's measurement shows, for messages: its label, else its kind; empty for
 // an operation without a measurement (a delete).
 QString measurementNameOf(const Map &operation);
+// The names of `operations` that are edits the user made, for messages: totals brought to a new
+// scale are not theirs.
+QStringList editedMeasurementNames(const std::vector<Map> &operations);
 
 // A page document's "measurements" value with `operations` laid over it, as the server holds
 // it once they are applied: an upsert takes the place of the measurement of its id, or comes

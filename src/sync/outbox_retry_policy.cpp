@@ -57,14 +57,27 @@ std::optional<VersionedSyncErrorReason> versionedReasonOf(const std::exception_p
   return std::nullopt;
 }
 
-// A page the server does not have, while this device still does: not uploaded yet (after a
-// failed add the back-fill uploads it) or deleted there and not pulled yet. Another attempt
-// reaches the uploaded page, or finds the page gone here and has nothing left to do.
-bool isMissingPage(const std::exception_ptr &error) {
-  return versionedReasonOf(error) == VersionedSyncErrorReason::notFound;
+// Tasks that write documents below a page: its calculators.
+bool writesBelowPage(OutboxTaskType type) {
+  return type == OutboxTaskType::updateCalculatorOverlay ||
+         type == OutboxTaskType::updatePerimeterPricing;
 }
 
 } // namespace
+
+bool isMissingInCloud(const std::exception_ptr &error, OutboxTaskType type) {
+  if (isPageTask(type))
+    return versionedReasonOf(error) == VersionedSyncErrorReason::notFound;
+  if (writesBelowPage(type)) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const CloudException &e) {
+      return e.code == "not-found";
+    } catch (...) {
+    }
+  }
+  return false;
+}
 
 bool shouldDeferUnknownVersionedSyncError(const std::exception_ptr &error) {
   try {
@@ -118,19 +131,18 @@ OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::excep
   if (isPageTask(type)) {
     if (isNetworkFailure(error))
       return OutboxTaskStatus::pending;
-    return (retryable || isStaleVersion(error) || isMissingPage(error)) &&
+    return (retryable || isStaleVersion(error) || isMissingInCloud(error, type)) &&
                    attemptCount < kMaxAttempts
                ? OutboxTaskStatus::pending
                : OutboxTaskStatus::failed;
   }
   // Prices wait for the network however long it takes, as page edits do: a failed task would
   // hold a calculator edit back until the page's next one, and drop a perimeter edit for good.
-  if ((type == OutboxTaskType::updateCalculatorOverlay ||
-       type == OutboxTaskType::updatePerimeterPricing) &&
-      isNetworkFailure(error))
+  if (writesBelowPage(type) && isNetworkFailure(error))
     return OutboxTaskStatus::pending;
-  return retryable && attemptCount < kMaxAttempts ? OutboxTaskStatus::pending
-                                                  : OutboxTaskStatus::failed;
+  return (retryable || isMissingInCloud(error, type)) && attemptCount < kMaxAttempts
+             ? OutboxTaskStatus::pending
+             : OutboxTaskStatus::failed;
 }
 
 std::chrono::seconds backoffFor(int64_t attemptCount, RandomSource &random) {

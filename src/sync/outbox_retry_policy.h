@@ -28,9 +28,16 @@ bool isStaleVersion(const std::exception_ptr &error);
 // An unknown versioned error whose message names a network failure (host lookup, reset, time-out).
 bool shouldDeferUnknownVersionedSyncError(const std::exception_ptr &error);
 
+// The cloud refused the task's write for want of what it writes into: a page, scale or
+// measurement write answered "not found", or a calculator write below a page refused
+// "not-found" (its project or page was deleted). While this device still holds the page it is
+// not uploaded yet (after a failed add the back-fill uploads it) or its deletion is not pulled
+// yet: another attempt reaches the uploaded page, or finds it gone here.
+bool isMissingInCloud(const std::exception_ptr &error, OutboxTaskType type);
+
 // Pending to try again, or failed. Every task waits out an ended session; page, scale and
-// measurement tasks wait out any network failure and retry a stale version or a page the server
-// does not have; every type gets five attempts for a retryable failure.
+// measurement tasks wait out any network failure and retry a stale version; every type gets
+// five attempts for a retryable failure or one missing in the cloud.
 OutboxTaskStatus statusAfterFailedAttempt(int64_t attemptCount, const std::exception_ptr &error,
                                           bool retryable, OutboxTaskType type);
 

@@ -54,6 +54,24 @@ QString topMeasurementVersions(const std::vector<MeasurementEmb> &list) {
   return "[" + out.join(", ") + "]";
 }
 
+// The names of the edits among `operations` that a stale refusal shows were of measurements
+// deleted since: the refusal lists each measurement of the operations the cloud still holds.
+QStringList editsOfDeletedMeasurements(const std::exception_ptr &refusal,
+                                       const std::vector<Map> &operations) {
+  try {
+    std::rethrow_exception(refusal);
+  } catch (const VersionedSyncException &stale) {
+    const Map *held = valueAt(stale.details, "measurements");
+    if (held == nullptr || !held->is_array())
+      return {};
+    std::vector<Map> gone;
+    rebaseMeasurementOperations(operations, *held, &gone);
+    return editedMeasurementNames(gone);
+  } catch (...) {
+  }
+  return {};
+}
+
 Map operationsPayload(std::vector<Map> operations) {
   Map ops = Map::array();
   for (Map &op : operations)
@@ -107,12 +125,6 @@ ProjectRepoBase::~ProjectRepoBase() = default;
 ScaleTotalsNotSaved::ScaleTotalsNotSaved(std::exception_ptr cause)
     : std::runtime_error("The scale was saved, but its measurement totals were refused"),
       cause(std::move(cause)) {}
-
-DeletedElsewhere::DeletedElsewhere(Kind kind)
-    : CustomException(kind == Kind::project
-                          ? QStringLiteral("This project was deleted on another device.")
-                          : QStringLiteral("This page was deleted on another device.")),
-      kind(kind) {}
 
 ProjectRepo::ProjectRepo(ProjectRepoServices services)
     : m_projects(std::make_unique<ProjectWrites>(services)),
@@ -576,7 +588,8 @@ QCoro::Task<void> PageMeasurementWrites::sendMeasurements(QString pageId, QStrin
                                      " pageBaseVersion=" + QString::number(pageBase) +
                                      " firstOp={" + firstOperationText(operations) + "}";
     revertPageMeasurements(pageId, projectId, previous, previousCount);
-    co_await passOnRejection(*failure, projectId, pageId);
+    co_await passOnRejection(*failure, projectId, pageId,
+                             editsOfDeletedMeasurements(failure->error, operations));
   }
   // A transient function failure passes by itself: the edit waits in the outbox.
   // So does an ended session: the edit is kept for the next sign-in.
@@ -620,7 +633,8 @@ QCoro::Task<void> ProjectRepoBase::queueOrPassOn(Failure failure,
 }
 
 QCoro::Task<void> ProjectRepoBase::passOnRejection(Failure failure, QString projectId,
-                                                   std::optional<QString> pageId) {
+                                                   std::optional<QString> pageId,
+                                                   QStringList editsOfDeleted) {
   const bool deleted = failure.versioned == VersionedSyncErrorReason::notFound;
   if (failure.versioned != VersionedSyncErrorReason::staleVersion && !deleted)
     std::rethrow_exception(failure.error);
@@ -634,13 +648,15 @@ QCoro::Task<void> ProjectRepoBase::passOnRejection(Failure failure, QString proj
   }
   if (deleted) {
     // The pull removed whichever of the two went; without it a page write names its page.
-    const auto project = m_db.projectEntitys().getByKey(projectId);
-    throw DeletedElsewhere(!pageId || (!pullFailure && (!project || project->isDeleted))
-                               ? DeletedElsewhere::Kind::project
-                               : DeletedElsewhere::Kind::page);
+    const auto gone = pullFailure ? std::nullopt : deletedKindHere(m_db, projectId, pageId);
+    throw DeletedElsewhere(
+        gone.value_or(pageId ? DeletedElsewhere::Kind::page : DeletedElsewhere::Kind::project));
   }
-  if (!pullFailure)
+  if (!pullFailure) {
+    if (!editsOfDeleted.isEmpty())
+      throw MeasurementsDeletedElsewhere(editsOfDeleted);
     std::rethrow_exception(failure.error);
+  }
   VersionedSyncException stale(VersionedSyncErrorReason::staleVersion, failure.message());
   try {
     std::rethrow_exception(failure.error);

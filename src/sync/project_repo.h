@@ -5,13 +5,13 @@
 // not reach the server waits in the outbox like an offline one.
 #pragma once
 
-#include "domain/custom_exception.h"
 #include "domain/project.h"
 #include "domain/project_page.h"
 #include "geometry/page_orientation.h"
 #include "storage/local_database.h"
 #include "storage/pdf_raster_service.h"
 #include "support/clock.h"
+#include "sync/deleted_elsewhere.h"
 #include "sync/measurement_edit.h"
 #include "sync/project_search.h"
 #include "sync/versioned_sync_api.h"
@@ -64,16 +64,6 @@ class ScaleTotalsNotSaved : public std::runtime_error {
 public:
   explicit ScaleTotalsNotSaved(std::exception_ptr cause);
   std::exception_ptr cause;
-};
-
-// A write the cloud refused because its project or page was deleted on another device; by
-// the time it is thrown the deletion has been pulled here as far as the cloud could be read.
-// Its message says so in words.
-class DeletedElsewhere : public CustomException {
-public:
-  enum class Kind { project, page };
-  explicit DeletedElsewhere(Kind kind);
-  Kind kind;
 };
 
 // Its work is done by three parts, one per job: project writes, page and measurement writes,

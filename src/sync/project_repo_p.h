@@ -67,9 +67,11 @@ protected:
   // page): the one place a rejected write does so. When that pull fails, the rejection passes
   // on as UnresolvedStaleVersion nesting the pull's failure. A project or page the cloud no
   // longer has was deleted on another device: the pull removes it here too, and the rejection
-  // passes on as DeletedElsewhere.
+  // passes on as DeletedElsewhere. A stale rejection of edits of measurements deleted on another
+  // device (named in `editsOfDeleted`) passes on, once pulled, as MeasurementsDeletedElsewhere.
   QCoro::Task<void> passOnRejection(Failure failure, QString projectId,
-                                    std::optional<QString> pageId = std::nullopt);
+                                    std::optional<QString> pageId = std::nullopt,
+                                    QStringList editsOfDeleted = {});
 
   void markPageMutationSynced(const QString &pageId, const QString &projectId,
                               const PageMutationResult &answer);

@@ -320,6 +320,7 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
     co_return;
   const std::vector<OutboxTaskEntity> rows =
       outboxTasksWithStatus(m_db, OutboxTaskStatus::pending).findAll();
+  m_droppedWithDeletion.reset();
   const bool online = co_await m_tasks.guard(m_connectivity.isOnline());
   m_lastDrainOffline = !online;
   qCDebug(lcSync).noquote() << "[Sync][Outbox] pending=" + QString::number(rows.size()) +
@@ -375,6 +376,54 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
     m_recalcAfterRound.remove(projectId);
     co_await m_tasks.guard(recalcProjectSyncState(projectId));
   }
+  // Told once, not once per dropped edit.
+  if (const auto dropped = std::exchange(m_droppedWithDeletion, std::nullopt);
+      dropped && generation == m_generation)
+    emit editsDroppedWithDeletion(DeletedElsewhere(*dropped).message());
+}
+
+QCoro::Task<bool> SyncEngine::dropEditsOfDeleted(OutboxTaskEntity task, int generation) {
+  const QString projectId = task.projectUID.value_or(QString());
+  const std::optional<QString> pageId = task.pageUID;
+  try {
+    co_await m_tasks.guard(resolveStaleVersion(projectId, pageId));
+  } catch (const Superseded &) {
+    throw;
+  } catch (const OwnerGone &) {
+    throw;
+  } catch (const std::exception &error) {
+    qCDebug(lcSync).noquote() << "[Sync][Outbox] " + task.key +
+                                     " refused as deleted; the pull failed: " + error.what();
+    co_return false;
+  }
+  const std::optional<DeletedElsewhere::Kind> gone = deletedKindHere(m_db, projectId, pageId);
+  if (!gone)
+    co_return false;
+  const bool projectGone = *gone == DeletedElsewhere::Kind::project;
+  // A deletion made here went first; its edits were the user's own to give up.
+  const bool deletedHere =
+      m_db.outboxTaskEntitys().getByKey("deleteProject:" + projectId).has_value() ||
+      (!projectGone && m_db.outboxTaskEntitys().getByKey("deletePage:" + *pageId).has_value());
+  static constexpr OutboxTaskType kEdits[] = {
+      OutboxTaskType::updatePage, OutboxTaskType::setScale, OutboxTaskType::updateMeasurements,
+      OutboxTaskType::updateCalculatorOverlay, OutboxTaskType::updatePerimeterPricing};
+  write(generation, [&] {
+    auto open = projectGone ? outboxTasksOfProject(m_db, projectId).findAll()
+                            : outboxTasksOfPage(m_db, *pageId).findAll();
+    for (OutboxTaskEntity &row : open)
+      if (row.status != OutboxTaskStatus::done && row.type &&
+          std::find(std::begin(kEdits), std::end(kEdits), *row.type) != std::end(kEdits)) {
+        row.status = OutboxTaskStatus::done;
+        m_db.outboxTaskEntitys().put(row);
+      }
+  });
+  m_recalcAfterRound.insert(projectId);
+  if (!deletedHere)
+    m_droppedWithDeletion = projectGone ? *gone : m_droppedWithDeletion.value_or(*gone);
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] " + task.key + " dropped with the edits of its " +
+                                   (projectGone ? "project" : "page") + ": deleted " +
+                                   (deletedHere ? "here" : "on another device");
+  co_return true;
 }
 
 // A change to a page this device added waits for the page's upload: sent before it, the server
@@ -471,6 +520,9 @@ QCoro::Task<bool> SyncEngine::runTask(OutboxTaskEntity row, QString uid, int gen
     qCDebug(lcSync).noquote() << "[Sync][Outbox] " + typeName + " → done";
     co_return false;
   }
+  if (isMissingInCloud(failure, type) && task.projectUID &&
+      co_await m_tasks.guard(dropEditsOfDeleted(task, generation)))
+    co_return false;
   const bool retryable = isRetryable(failure);
   const OutboxTaskStatus status =
       statusAfterFailedAttempt(task.attemptCount, failure, retryable, type);

@@ -10,6 +10,7 @@
 #include "support/clock.h"
 #include "support/one_shot.h"
 #include "support/task_scope.h"
+#include "sync/deleted_elsewhere.h"
 #include "sync/outbox_writer.h"
 #include "sync/versioned_sync_api.h"
 
@@ -120,6 +121,10 @@ signals:
   // Edits sent from the outbox were dropped because their measurements (named, as shown) had
   // been deleted on another device: a deleted measurement stays deleted.
   void measurementEditsDropped(const QStringList &names);
+  // Edits sent from the outbox were dropped because the cloud refused them: their project or
+  // page had been deleted on another device. `text` says which (DeletedElsewhere's message),
+  // once per drain however many were dropped.
+  void editsDroppedWithDeletion(const QString &text);
 
 private:
   class Handlers;
@@ -134,6 +139,11 @@ private:
   // True when the task failed for want of the network.
   QCoro::Task<bool> runTask(OutboxTaskEntity row, QString uid, int generation);
   bool waitsForPageUpload(const OutboxTaskEntity &row) const;
+  // After the cloud refused `task` for want of its project or page: pulls them and, when either
+  // is gone here then, drops the open edits of what went (the task among them) and notes it
+  // for the drain's message unless this device deleted it. False, dropping nothing, while this
+  // device still holds both (or the pull failed).
+  QCoro::Task<bool> dropEditsOfDeleted(OutboxTaskEntity task, int generation);
   // Marks a task that ran done, inside the caller's write transaction; false, storing nothing,
   // when an edit merged into it since its payload was `payloadAtStart`.
   bool storeDone(OutboxTaskEntity &task, const std::optional<QString> &payloadAtStart);
@@ -204,6 +214,9 @@ private:
   int m_cyclesRunning = 0;
   // Projects whose sync state the running drain round recounts when it ends.
   QSet<QString> m_recalcAfterRound;
+  // What the running drain round dropped edits of, deleted on another device; the project
+  // when any project went.
+  std::optional<DeletedElsewhere::Kind> m_droppedWithDeletion;
   QSet<QString> m_backfillRunning;
   QSet<QString> m_pageDeltaRunning;
   // Last, so it ends first: work that resumes while the members go touches none of them.

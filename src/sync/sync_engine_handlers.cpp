@@ -582,7 +582,6 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskE
   const int64_t base = task.baseVersion.value_or(row ? row->serverVersion : 0);
   MeasurementChange change{uid,  projectId,      pageId,
                            base, std::move(ops), RunningTask{task.id, payloadAtStart}};
-  std::optional<MeasurementMutationResult> sent;
   bool stored = false;
   // The answer settled in the page and the task marked done in one write.
   const auto settleAndStoreDone = [&](const auto &body) {
@@ -591,28 +590,17 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskE
       stored = m_engine.storeDone(task, payloadAtStart);
     });
   };
-  try {
-    sent = co_await m_tasks.guard(
-        m_measurements.send(change, OnStaleVersion::rebaseOnce, settleAndStoreDone,
-                            [alive = m_tasks.lifetime()] { return !alive.ended(); }));
-  } catch (const VersionedSyncException &error) {
-    // A page deleted in the cloud (which the pull removed here) has nothing left to edit.
-    if (row || error.reason != VersionedSyncErrorReason::notFound)
-      throw;
-  }
-  if (!sent)
-    co_return HandlerOutcome::completed;
-  // Only an edit the user made is told as lost; totals brought to a new scale are not theirs.
-  QStringList names;
-  for (const Map &op : change.deletedElsewhere) {
-    if (!isTotalsOnly(op))
-      names << measurementNameOf(op);
+  // A refusal for a page deleted in the cloud passes on too when the pull removed the page here
+  // already: the edit is dropped, and told, as any other.
+  const MeasurementMutationResult result = co_await m_tasks.guard(
+      m_measurements.send(change, OnStaleVersion::rebaseOnce, settleAndStoreDone,
+                          [alive = m_tasks.lifetime()] { return !alive.ended(); }));
+  for (const Map &op : change.deletedElsewhere)
     qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId + " edit of " +
                                      measurementIdOf(op) + " dropped: deleted on another device";
-  }
-  if (!names.isEmpty())
+  // Only an edit the user made is told as lost.
+  if (const QStringList names = editedMeasurementNames(change.deletedElsewhere); !names.isEmpty())
     emit m_engine.measurementEditsDropped(names);
-  const MeasurementMutationResult &result = *sent;
   m_engine.m_recalcAfterRound.insert(projectId);
   qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +
                                    " version=" + QString::number(result.pageVersion) +

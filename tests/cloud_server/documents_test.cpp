@@ -94,6 +94,58 @@ TEST_F(DocumentsTest, WritesAndReads) {
   EXPECT_EQ(cloud.commit(Map::array({writeOf("delete", path)}), ann).status, 200);
 }
 
+// A page's calculators are written only while its project and the page itself are live: a
+// page never written yet takes them, one marked deleted or removed does not, and the page's
+// own tombstone is still written.
+TEST_F(DocumentsTest, APagesCalculatorsAreRefusedOnceItsProjectOrThePageWasDeleted) {
+  const auto calculator = [&](const std::string &project, const std::string &page) {
+    return annDoc("projects/" + project + "/files/" + page + "/calculator/main");
+  };
+  const Map entries = parse(R"({"entries": {"m1": {"cost": 2}}})");
+  using Documents = std::vector<std::pair<std::string, const char *>>;
+  annSets("projects", Documents{{"live", "{}"}, {"marked", "{}"}, {"removed", "{}"}});
+  annSets("projects/live/files", Documents{{"g1", "{}"}, {"marked", "{}"}, {"removed", "{}"}});
+  annSets("projects/marked/files", Documents{{"g1", "{}"}});
+  annSets("projects/removed/files", Documents{{"g1", "{}"}});
+  ASSERT_EQ(cloud.set(annDoc("projects/marked"), parse(R"({"isDeleted": true})"), ann, true).status,
+            200);
+  ASSERT_EQ(
+      cloud.set(annDoc("projects/live/files/marked"), parse(R"({"isDeleted": true})"), ann, true)
+          .status,
+      200);
+  for (const char *removed : {"projects/removed", "projects/live/files/removed"})
+    ASSERT_EQ(cloud.commit(Map::array({writeOf("delete", annDoc(removed))}), ann).status, 200);
+
+  struct Case {
+    std::string path;
+    const char *code; // none: written
+  };
+  for (const Case &c :
+       {Case{calculator("live", "g1"), nullptr}, Case{calculator("live", "not-yet-added"), nullptr},
+        Case{calculator("marked", "g1"), "not-found"},
+        Case{calculator("removed", "g1"), "not-found"},
+        Case{calculator("live", "marked"), "not-found"},
+        Case{calculator("live", "removed"), "not-found"}}) {
+    SCOPED_TRACE(c.path);
+    for (const bool merge : {false, true}) {
+      const Reply reply = cloud.set(c.path, entries, ann, merge);
+      if (c.code) {
+        EXPECT_EQ(reply.code(), c.code) << reply.raw;
+        EXPECT_FALSE(cloud.read(c.path, ann).body["exists"].get<bool>());
+      } else {
+        EXPECT_EQ(reply.status, 200) << reply.raw;
+      }
+    }
+  }
+  // The deletion itself and its page's tombstone go through.
+  EXPECT_EQ(
+      cloud.set(annDoc("projects/marked/files/g1"), parse(R"({"isDeleted": true})"), ann, true)
+          .status,
+      200);
+  EXPECT_EQ(cloud.commit(Map::array({writeOf("delete", calculator("marked", "g1"))}), ann).status,
+            200);
+}
+
 TEST_F(DocumentsTest, AccessRules) {
   const std::string annPrefs = annDoc("metadata/preferences");
   ASSERT_EQ(cloud.set(annPrefs, parse(R"({"theme": "dark"})"), ann).status, 200);

@@ -82,6 +82,19 @@ void ProjectRepoFixture::otherDeviceRelabels(const QString &projectId, const QSt
   }
 }
 
+void ProjectRepoFixture::otherDeviceDeletes(const QString &projectId, const QString &pageId,
+                                            const QString &measurementId) {
+  const Map doc = serverDocument(FirebasePaths::fileDoc(uid, projectId, pageId));
+  for (const Map &m : doc["measurements"])
+    if (readText(m, "uid") == measurementId) {
+      VersionedSyncApi api(*app);
+      runTask(api.applyMeasurementMutation(projectId, pageId, readTruncatedInt(doc, "version"),
+                                           {{{"type", "delete"},
+                                             {"measurementUid", toStd(measurementId)},
+                                             {"baseVersion", m["version"]}}}));
+    }
+}
+
 void ProjectRepoFixture::touchServerPage(const QString &projectId, const QString &pageId) {
   runTask(
       app->documents().set(FirebasePaths::fileDoc(uid, projectId, pageId), {{"touched", 1}}, true));

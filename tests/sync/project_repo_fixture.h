@@ -33,6 +33,8 @@ protected:
   void otherDeviceSetsScale(const QString &projectId, const QString &pageId, double factor);
   void otherDeviceRelabels(const QString &projectId, const QString &pageId,
                            const QString &measurementId, const QString &label);
+  void otherDeviceDeletes(const QString &projectId, const QString &pageId,
+                          const QString &measurementId);
   // A newer page version in the cloud that changes none of the page's own fields.
   void touchServerPage(const QString &projectId, const QString &pageId);
   // The stored page carrying `measurements` as its new list.

@@ -5,6 +5,7 @@
 
 #include "storage/record_mappers.h"
 #include "support/map_read.h"
+#include "sync/calculator_overlay_store.h"
 #include "sync/firebase_paths.h"
 #include "sync/versioned_sync_api.h"
 
@@ -170,6 +171,88 @@ TEST_F(TwoDevicesOnOnePageTest, ASaveIntoWhatAnotherDeviceDeletedIsRefusedAndSai
     EXPECT_FALSE(db->pageEntitys().getByKey("g1").has_value());
     EXPECT_EQ(db->projectEntitys().getByKey("p1").has_value(),
               c.kind == DeletedElsewhere::Kind::page);
+  }
+}
+
+// An edit sent at once of a measurement the other device deleted: the cloud refuses it, and
+// this device takes the deletion and names the measurement as it does for an edit queued
+// offline.
+TEST_F(TwoDevicesOnOnePageTest, AnOnlineEditOfAMeasurementAnotherDeviceDeletedNamesIt) {
+  save({line("m1", "Slab Desk"), line("m2", "Wall")});
+  std::vector<CanvasMeasurement> list = held();
+  otherDeviceDeletes("p1", "g1", "m1");
+  list[0].label = "Room Tab";
+  try {
+    save(list);
+    ADD_FAILURE() << "the edit went through";
+  } catch (const MeasurementsDeletedElsewhere &refused) {
+    EXPECT_EQ(refused.message,
+              "\"Room Tab\" was deleted on another device, so your change to it was not kept.");
+    EXPECT_EQ(refused.reason, VersionedSyncErrorReason::staleVersion);
+  }
+  expectPageAsInTheCloud({"m2"});
+}
+
+// Edits queued offline into a page or project the other device deleted meanwhile (a save, a
+// rename and a price, or a price alone): once this device is back the cloud refuses them, a
+// price too; this device drops them, no longer holds what went and says so once, in the words
+// of an edit sent at once, and nothing is left to be tried again. A page this device deleted
+// too goes without a word.
+TEST_F(TwoDevicesOnOnePageTest, QueuedEditsIntoWhatAnotherDeviceDeletedAreDroppedAndToldOnce) {
+  struct Case {
+    QString projectId;
+    QString pageId;
+    bool projectDeleted;
+    bool deletedHereToo;
+    QStringList told;
+    bool priceOnly = false;
+  };
+  CalculatorOverlayStore pricing{*db, *engine, clock};
+  QStringList told;
+  QObject::connect(engine.get(), &SyncEngine::editsDroppedWithDeletion,
+                   [&](const QString &text) { told << text; });
+  for (const Case &c :
+       {Case{"p1", "g1", false, false, {"This page was deleted on another device."}},
+        Case{"p2", "g2", true, false, {"This project was deleted on another device."}},
+        Case{"p3", "g3", false, true, {}},
+        Case{"p4", "g4", false, false, {"This page was deleted on another device."}, true},
+        Case{"p5", "g5", true, false, {"This project was deleted on another device."}, true}}) {
+    SCOPED_TRACE(c.pageId.toStdString());
+    if (c.projectId != "p1") {
+      syncedProject(c.projectId);
+      syncedPage(c.projectId, c.pageId);
+    }
+    told.clear();
+    connectivity.online = false;
+    if (!c.priceOnly) {
+      runTask(repo->updateProjectPageMeasurements(
+          pageWith(c.pageId, {line("m1", "Count 1", c.pageId)})));
+      runTask(repo->updateProjectPageName(c.pageId, c.projectId, "Level 1"));
+    }
+    OrderedMap<CalculatorRow> rows;
+    rows.set("m1", CalculatorRow{.cost = 2});
+    pricing.saveEntries(rows, c.pageId, c.projectId, {"m1"});
+    runTask(app->documents().set(c.projectDeleted
+                                     ? FirebasePaths::projectDoc(uid, c.projectId)
+                                     : FirebasePaths::fileDoc(uid, c.projectId, c.pageId),
+                                 {{"isDeleted", true}}, true));
+    if (c.deletedHereToo)
+      repo->deleteProjectPage(pageWith(c.pageId, {}));
+    connectivity.online = true;
+    runTask(engine->processOutbox());
+    runTask(engine->processOutbox());
+    EXPECT_EQ(told, c.told);
+
+    EXPECT_FALSE(db->pageEntitys().getByKey(c.pageId).has_value());
+    EXPECT_EQ(db->projectEntitys().getByKey(c.projectId).has_value(), !c.projectDeleted);
+    const Map page = serverDocument(FirebasePaths::fileDoc(uid, c.projectId, c.pageId));
+    EXPECT_TRUE(!page.contains("measurements") || page["measurements"].empty());
+    EXPECT_NE(readText(page, "name"), "Level 1");
+    EXPECT_TRUE(
+        serverDocument(FirebasePaths::userProjectFileCalculatorMain(uid, c.projectId, c.pageId))
+            .is_null());
+    for (const OutboxTaskEntity &task : allTasks())
+      EXPECT_EQ(task.status, OutboxTaskStatus::done) << task.key.toStdString();
   }
 }
 

@@ -76,17 +76,6 @@ AppSyncStartup::AppSyncStartup(AppSyncServices services, QObject *parent)
 
 AppSyncStartup::~AppSyncStartup() { stop(); }
 
-QString AppSyncStartup::deletedElsewhereText(const QStringList &names) {
-  QStringList quoted;
-  for (const QString &name : names)
-    quoted << "\"" + name + "\"";
-  if (quoted.size() == 1)
-    return quoted.front() + " was deleted on another device, so your change to it was not kept.";
-  const QString last = quoted.takeLast();
-  return quoted.join(", ") + " and " + last +
-         " were deleted on another device, so your changes to them were not kept.";
-}
-
 // Its coroutines hold this object, the engine and the cloud: they must end before any goes.
 void AppSyncStartup::stop() {
   if (m_engine)
@@ -143,8 +132,10 @@ QCoro::Task<void> AppSyncStartup::openAndStart() {
   connect(m_engine.get(), &SyncEngine::diskFullChanged, this, &AppSyncStartup::diskFullChanged);
   connect(m_engine.get(), &SyncEngine::measurementEditsDropped, this,
           [this](const QStringList &names) {
-            emit measurementEditsDropped(deletedElsewhereText(names));
+            emit editsDropped(measurementsDeletedElsewhereText(names));
           });
+  connect(m_engine.get(), &SyncEngine::editsDroppedWithDeletion, this,
+          &AppSyncStartup::editsDropped);
   m_reset = std::make_unique<LocalStateReset>(*db, m_services.app, *m_engine, m_services.settings,
                                               m_services.parkingDirectory);
   m_db = db;

@@ -53,9 +53,6 @@ public:
   // The longest a shutdown waits for sync work to end: a user change may wait 5 s for the
   // cloud's pending writes first.
   static constexpr std::chrono::seconds kStopWait{10};
-  // `"Room" was deleted on another device, so your change to it was not kept.` for one
-  // measurement; for more, the names joined by commas and "and", "were" and "changes to them".
-  static QString deletedElsewhereText(const QStringList &names);
 
   explicit AppSyncStartup(AppSyncServices services, QObject *parent = nullptr);
   // Stops sync first: work under way writes nothing more and its requests are aborted.
@@ -91,9 +88,9 @@ signals:
   void rebuiltFromCloud();
   // Sync's writes failed for want of disk space (true), or succeeded again (false).
   void diskFullChanged(bool full);
-  // Edits made here were not kept because their measurements were deleted on another device;
-  // `text` names them (deletedElsewhereText).
-  void measurementEditsDropped(const QString &text);
+  // Edits made here were not kept because what they changed (measurements, named, or their
+  // page or project) was deleted on another device; `text` says so.
+  void editsDropped(const QString &text);
 
 private:
   class Connectivity;

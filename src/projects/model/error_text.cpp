@@ -47,6 +47,8 @@ std::optional<QString> deletedElsewhereMessage(const std::exception_ptr &error) 
     std::rethrow_exception(error);
   } catch (const DeletedElsewhere &deleted) {
     return deleted.message();
+  } catch (const MeasurementsDeletedElsewhere &deleted) {
+    return deleted.message;
   } catch (...) {
   }
   return std::nullopt;

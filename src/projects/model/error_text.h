@@ -14,8 +14,8 @@ QString errorTextOf(const std::exception_ptr &error);
 // What the user reads of a failure: the message the cloud gave, never the exception's dump; a
 // short sentence for a versioned refusal that came without one.
 QString userMessageOf(const std::exception_ptr &error);
-// The whole message for a write refused because its project or page was deleted on another
-// device; none for any other failure.
+// The whole message for a write refused because its project, page or measurements were deleted
+// on another device; none for any other failure.
 std::optional<QString> deletedElsewhereMessage(const std::exception_ptr &error);
 
 } // namespace tavrin

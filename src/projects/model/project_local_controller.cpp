@@ -301,7 +301,8 @@ QCoro::Task<void> ProjectLocalController::writeMeasurements(ProjectPage page,
     if (latest) {
       setState(m_state.copyWith(false));
       if (!suppressStaleErrors)
-        m_services.snackbar.show(QString::fromUtf8(kStaleReloadedMessage));
+        m_services.snackbar.show(
+            deletedElsewhereMessage(error).value_or(QString::fromUtf8(kStaleReloadedMessage)));
       co_return;
     }
     if (refreshError)

@@ -262,28 +262,45 @@ TEST_F(ControllerTest, AnEditOfTheOpenPageIsWrittenOnceAndPublishedOnce) {
   }
 }
 
+// Another device relabelled the measurement edited here, or deleted it: then the message names
+// the measurement whose edit was not kept.
 TEST_F(ControllerTest, AStaleSaveReloadsTheLatestPage) {
-  for (const bool suppress : {false, true}) {
-    SCOPED_TRACE(suppress);
+  const QString reloaded = ProjectLocalController::kStaleReloadedMessage;
+  const QString notKept =
+      "\"Wall 2\" was deleted on another device, so your change to it was not kept.";
+  const struct {
+    bool deleted;
+    bool suppress;
+    std::vector<QString> labels; // after the reload
+    std::vector<QString> shown;
+  } cases[] = {
+      {false, false, {"Elsewhere"}, {reloaded}},
+      {false, true, {"Elsewhere"}, {}},
+      {true, false, {}, {notKept}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.deleted) + std::to_string(c.suppress));
     staleSetup();
+    if (c.deleted)
+      otherDeviceDeletes("p1", "g1", "m1");
     snackbar.shown.clear();
     const auto pulls = [&] {
       return tracedCount("[Sync][Delta] resolve stale project=p1 page=g1");
     };
     const auto pullsBefore = pulls();
     runTask(controller->updateProjectPageMeasurements(
-        pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")}), "edit", suppress));
+        pageWith("g1", {line("m1", "Wall 2"), line("m2", "Door")}), "edit", c.suppress));
     EXPECT_EQ(pulls() - pullsBefore, 1); // one forced re-pull per conflict
-    ASSERT_EQ(activePage.value()->measurements.size(), 1u);
-    EXPECT_EQ(activePage.value()->measurements[0].label, "Elsewhere");
-    EXPECT_EQ(canvas.measurements[0].label, "Elsewhere");
+    std::vector<QString> labels;
+    for (const CanvasMeasurement &m : activePage.value()->measurements)
+      labels.push_back(m.label);
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(canvas.measurements.size(), c.labels.size());
     EXPECT_EQ(controller->state(), ProjectState{});
     std::vector<QString> shown;
     for (const auto &s : snackbar.shown)
       shown.push_back(s.message);
-    EXPECT_EQ(shown, suppress
-                         ? std::vector<QString>{}
-                         : std::vector<QString>{ProjectLocalController::kStaleReloadedMessage});
+    EXPECT_EQ(shown, c.shown);
   }
 }
 

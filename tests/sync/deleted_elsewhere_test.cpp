@@ -1,17 +1,19 @@
-// The start-up of sync as the window hears it: what the engine tells passes on in words.
-#include "app/model/sync_startup.h"
+// The words that tell a user their edit was not kept because what it changed was deleted on
+// another device.
+#include "sync/deleted_elsewhere.h"
 
 #include <gtest/gtest.h>
 
 namespace tavrin {
 namespace {
 
-TEST(SyncStartupTest, EditsOfMeasurementsDeletedElsewhereAreToldByName) {
+TEST(DeletedElsewhereTest, EditsOfMeasurementsDeletedElsewhereAreToldByName) {
   const struct {
     QStringList names;
     const char *text;
   } cases[] = {
-      {{"Room Tab"}, "\"Room Tab\" was deleted on another device, so your change to it was not kept."},
+      {{"Room Tab"},
+       "\"Room Tab\" was deleted on another device, so your change to it was not kept."},
       {{"Room Tab", "Area"},
        "\"Room Tab\" and \"Area\" were deleted on another device, so your changes to them were "
        "not kept."},
@@ -20,7 +22,7 @@ TEST(SyncStartupTest, EditsOfMeasurementsDeletedElsewhereAreToldByName) {
        "kept."},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(AppSyncStartup::deletedElsewhereText(c.names), c.text);
+    EXPECT_EQ(measurementsDeletedElsewhereText(c.names), c.text);
 }
 
 } // namespace
