@@ -308,6 +308,37 @@ std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
   return rebased;
 }
 
+std::vector<Map> operationsLeftAfter(const std::vector<Map> &queued, const std::vector<Map> &sent,
+                                     const std::vector<Map> &stored,
+                                     const std::vector<Map> &deletedElsewhere) {
+  QHash<QString, Map> versions;
+  for (const Map &m : stored)
+    if (const Map *version = valueAt(m, "version"); version != nullptr && version->is_number())
+      versions.insert(readText(m, "uid").trimmed(), *version);
+  const auto sameChange = [](const Map &a, const Map &b) {
+    const Map *measurementA = valueAt(a, "measurement");
+    const Map *measurementB = valueAt(b, "measurement");
+    return measurementIdOf(a) == measurementIdOf(b) && readText(a, "type") == readText(b, "type") &&
+           (measurementA == nullptr || measurementB == nullptr ? measurementA == measurementB
+                                                               : *measurementA == *measurementB);
+  };
+  const auto among = [&](const std::vector<Map> &list, const auto &matches) {
+    return std::any_of(list.begin(), list.end(), matches);
+  };
+  std::vector<Map> left;
+  for (const Map &op : queued) {
+    const QString id = measurementIdOf(op);
+    if (among(sent, [&](const Map &out) { return sameChange(out, op); }) ||
+        among(deletedElsewhere, [&](const Map &gone) { return measurementIdOf(gone) == id; }))
+      continue;
+    Map copy = op;
+    if (const auto version = versions.constFind(id); version != versions.cend())
+      copy["baseVersion"] = *version;
+    left.push_back(std::move(copy));
+  }
+  return left;
+}
+
 bool isTotalsOnly(const Map &operation) { return readBool(operation, kTotalsOnly); }
 
 void markTotalsOnly(std::vector<Map> &operations) {

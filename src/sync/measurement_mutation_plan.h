@@ -55,6 +55,17 @@ std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
                                              const Map &serverMeasurements,
                                              std::vector<Map> *deletedElsewhere = nullptr);
 
+// What of `queued` is still to send once the server has taken `sent`, storing the measurements
+// `stored` (as it answered them, each with its "version"), while the rebase dropped
+// `deletedElsewhere`: operations `sent` delivered as they are go, and so do those of the
+// measurements deleted elsewhere (which stay deleted); the others take the stored versions as
+// their base, as edits made while that write was on its way change what it stored (an add
+// merged with a later edit no longer reads as an add, which would bring the measurement back
+// once deleted elsewhere).
+std::vector<Map> operationsLeftAfter(const std::vector<Map> &queued, const std::vector<Map> &sent,
+                                     const std::vector<Map> &stored,
+                                     const std::vector<Map> &deletedElsewhere);
+
 // Marks upserts that only bring totals to a new scale: they carry no edit of their own, and
 // give way to any edit of their measurement made elsewhere. An edit merged into one makes it
 // an edit again (mergeQueuedMeasurementOperations).

@@ -601,6 +601,23 @@ QCoro::Task<HandlerOutcome> SyncEngine::Handlers::updateMeasurements(OutboxTaskE
   // Only an edit the user made is told as lost.
   if (const QStringList names = editedMeasurementNames(change.deletedElsewhere); !names.isEmpty())
     emit m_engine.measurementEditsDropped(names);
+  // Edits merged in while this ran are sent on their own, from what the cloud now holds of the
+  // measurements it took.
+  if (!stored)
+    m_engine.write(generation, [&] {
+      auto merged = m_db.outboxTaskEntitys().get(task.id);
+      if (!merged || merged->status != OutboxTaskStatus::pending)
+        return;
+      Map payload = merged->payloadMap();
+      const std::vector<Map> queued = mapsIn(valueAt(payload, "operations"));
+      const std::vector<Map> left =
+          operationsLeftAfter(queued, change.operations, result.updated, change.deletedElsewhere);
+      if (left == queued)
+        return;
+      payload["operations"] = Map(left);
+      merged->setPayload(payload);
+      m_db.outboxTaskEntitys().put(*merged);
+    });
   m_engine.m_recalcAfterRound.insert(projectId);
   qCDebug(lcSync).noquote() << "[Sync][Measurements] page=" + pageId +
                                    " version=" + QString::number(result.pageVersion) +

@@ -211,6 +211,24 @@ TEST(MeasurementMutationPlanTest, RebaseDropsEditsOfDeletedMeasurementsAndStaleT
   EXPECT_EQ(measurementNameOf(unnamed), "Area");
 }
 
+// After a write whose task took newer edits while it ran: what it delivered as sent goes, and
+// so does an edit of a measurement deleted elsewhere; an edit merged into an add or an edit
+// that went is measured from the version the server stored; a change of another measurement
+// stays as it was.
+TEST(MeasurementMutationPlanTest, OperationsLeftAfterASentWriteStartFromWhatItStored) {
+  const std::vector<Map> sent = {upsert("N", std::nullopt, "add"), upsert("A", 4, "edit"),
+                                 upsert("S", 2, "same"), remove("D", 1)};
+  const std::vector<Map> stored = parseMap(R"([{"uid": "N", "version": 9},
+      {"uid": "A", "version": 9}, {"uid": "S", "version": 9}])");
+  const std::vector<Map> left = operationsLeftAfter(
+      {upsert("N", std::nullopt, "add, then renamed"), upsert("A", 4, "edit again"),
+       upsert("S", 2, "same"), remove("D", 1), upsert("G", 3, "gone"), upsert("O", 5, "other")},
+      sent, stored, {upsert("G", 3)});
+  EXPECT_EQ(describe(left),
+            (std::vector<std::string>{"upsert N base 9 vnone", "upsert A base 9 vnone",
+                                      "upsert O base 5 vnone"}));
+}
+
 TEST(MeasurementMutationPlanTest, MergedOperationsAreTotalsOnlyOnlyWhenBothWere) {
   const std::vector<Map> merged = mergeQueuedMeasurementOperations(
       {totalsOnly(upsert("A", 4)), upsert("B", 1), totalsOnly(upsert("C", 2))},

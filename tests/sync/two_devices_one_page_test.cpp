@@ -193,6 +193,38 @@ TEST_F(TwoDevicesOnOnePageTest, AnOnlineEditOfAMeasurementAnotherDeviceDeletedNa
   expectPageAsInTheCloud({"m2"});
 }
 
+// This device's add is edited while it is on its way to the cloud, and the other device deletes
+// the measurement before the edit arrives: the edit does not bring it back, and is told by name.
+TEST_F(TwoDevicesOnOnePageTest, AnEditMergedIntoAnAddOnItsWayDoesNotBringBackItsDeletion) {
+  connectivity.online = false;
+  save({line("m1", "Count 1")});
+  connectivity.online = true;
+  std::vector<CanvasMeasurement> edited = held();
+  edited[0].label = "Count 2";
+  // Edited as soon as the add's run has begun, before its answer can arrive.
+  std::optional<QCoro::Task<void>> editing;
+  QObject::connect(db->outboxTaskEntitys().watchLazy(engine.get()), &DatabaseWatcher::changed,
+                   engine.get(), [&] {
+                     if (!editing &&
+                         db->outboxTaskEntitys().getByKey("updateMeasurements:g1")->status ==
+                             OutboxTaskStatus::processing)
+                       editing.emplace(repo->updateProjectPageMeasurements(pageWith("g1", edited)));
+                   });
+  QStringList told;
+  QObject::connect(engine.get(), &SyncEngine::measurementEditsDropped,
+                   [&](const QStringList &names) { told << names; });
+  runTask(engine->processOutbox());
+  ASSERT_TRUE(editing);
+  runTask(std::move(*editing));
+  EXPECT_EQ(tracedCount("changed while running"), 1);
+  ASSERT_EQ(cloud().size(), 1u);
+
+  otherDeviceDeletes("p1", "g1", "m1");
+  runTask(engine->processOutbox());
+  EXPECT_EQ(told, QStringList{"Count 2"});
+  expectPageAsInTheCloud({});
+}
+
 // Edits queued offline into a page or project the other device deleted meanwhile (a save, a
 // rename and a price, or a price alone): once this device is back the cloud refuses them, a
 // price too; this device drops them, no longer holds what went and says so once, in the words
