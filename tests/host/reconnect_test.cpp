@@ -1,5 +1,6 @@
 // Edits made while a standalone cloud process is stopped reach it, with no user action, once it
 // is started again on the same port and data folder; the network interface stays up throughout.
+#include "cloud_process.h"
 #include "real_app.h"
 
 #include "app/model/app_container.h"
@@ -14,16 +15,11 @@
 #include "sync/sync_engine.h"
 #include "test_support.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace tavrin::test {
 namespace {
@@ -31,48 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kPlan = QString(TAVRIN_PLANS_DIR) + "/plan-set-3.pdf";
-
-// tavrin-cloud on `data`, started and stopped on demand; the first start picks a free port and
-// every later one reuses it.
-class CloudProcess {
-public:
-  explicit CloudProcess(QString data) : m_data(std::move(data)) {}
-  ~CloudProcess() { stop(); }
-
-  void start() {
-    m_process.start(TAVRIN_CLOUD_EXECUTABLE,
-                    {"--data", m_data, "--port", QString::number(m_port)});
-    ASSERT_TRUE(m_process.waitForStarted(30000)) << m_process.errorString().toStdString();
-    // The first line says where it listens, once the socket is bound.
-    QDeadlineTimer deadline(30s);
-    while (!m_process.canReadLine() && !deadline.hasExpired() &&
-           m_process.state() == QProcess::Running)
-      m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-    const QString line = QString::fromUtf8(m_process.readLine());
-    const auto match =
-        QRegularExpression(R"(listening on http://127\.0\.0\.1:(\d+))").match(line);
-    ASSERT_TRUE(match.hasMatch()) << line.toStdString()
-                                  << m_process.readAllStandardError().toStdString();
-    m_port = match.captured(1).toInt();
-  }
-
-  void stop() {
-    if (m_process.state() == QProcess::NotRunning)
-      return;
-    ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-    if (!m_process.waitForFinished(30000)) {
-      m_process.kill();
-      m_process.waitForFinished(30000);
-    }
-  }
-
-  QString url() const { return "http://127.0.0.1:" + QString::number(m_port); }
-
-private:
-  QString m_data;
-  int m_port = 0;
-  QProcess m_process;
-};
 
 TEST(ReconnectTest, EditsMadeWhileTheCloudIsStoppedReachItWhenItIsBack) {
   QTemporaryDir cloudData;

@@ -12,6 +12,7 @@
 #include "app/model/router_names.h"
 #include "app/ui/desktop_header_bars.h"
 #include "app/ui/desktop_shell.h"
+#include "app/ui/primary_button.h"
 #include "canvas/model/canvas_local_notifier.h"
 #include "canvas/model/canvas_providers.h"
 #include "canvas/model/canvas_scope.h"
