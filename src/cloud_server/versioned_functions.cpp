@@ -1,7 +1,6 @@
 #include "cloud_server/versioned_functions.h"
 
 #include "cloud_server/cloud_error.h"
-#include "domain/canvas_measurement.h"
 #include "domain/scale.h"
 #include "geometry/measurement_totals.h"
 #include "support/map_read.h"
@@ -120,40 +119,6 @@ struct MeasurementOperation {
       current.push_back({{"uid", op.id}, {"version", std::move(*stored)}});
   throw CloudError("failed-precondition", message,
                    {{"version", pageVersion}, {"measurements", std::move(current)}});
-}
-
-// The scale a page document holds; none when it holds none or one that cannot be read.
-std::optional<Scale> pageScale(const Map &page) {
-  const Map *scale = valueAt(page, "scale");
-  if (!scale || !scale->is_object())
-    return std::nullopt;
-  try {
-    return Scale::fromMap(*scale);
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
-}
-
-// A measurement's totals (area, length, part metrics) follow from its points and its page's
-// scale. The server keeps them so in every write to a page with a scale, whatever order a scale
-// change and an edit made before it arrive in; on a page without one, and for a measurement it
-// cannot read, they stay as sent. True when it changed.
-bool followScale(Map &measurement, const std::optional<Scale> &scale) {
-  if (!scale || !measurement.is_object())
-    return false;
-  MeasurementTotalsRefresh refreshed;
-  try {
-    refreshed = refreshMeasurementTotals({CanvasMeasurement::fromMap(measurement)}, scale);
-  } catch (const std::exception &) {
-    return false;
-  }
-  if (refreshed.changed == 0)
-    return false;
-  const Map fresh = refreshed.measurements.front().toMap();
-  for (const char *key : {"area", "linearDistance", "parts"})
-    if (std::string_view(key) != "parts" || measurement.contains(key))
-      measurement[key] = fresh[key];
-  return true;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "geometry/linear_polyline.h"
 #include "geometry/measurement_segment_geometry.h"
+#include "support/map_read.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,35 @@ bool sameScaleFactors(const std::optional<Scale> &a, const std::optional<Scale> 
     return std::tuple{scale->uniformFactor, scale->horizontalFactor, scale->verticalFactor};
   };
   return factors(a) == factors(b);
+}
+
+std::optional<Scale> pageScale(const Map &page) {
+  const Map *scale = valueAt(page, "scale");
+  if (!scale || !scale->is_object())
+    return std::nullopt;
+  try {
+    return Scale::fromMap(*scale);
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+bool followScale(Map &measurement, const std::optional<Scale> &scale) {
+  if (!scale || !measurement.is_object())
+    return false;
+  MeasurementTotalsRefresh refreshed;
+  try {
+    refreshed = refreshMeasurementTotals({CanvasMeasurement::fromMap(measurement)}, scale);
+  } catch (const std::exception &) {
+    return false;
+  }
+  if (refreshed.changed == 0)
+    return false;
+  const Map fresh = refreshed.measurements.front().toMap();
+  for (const char *key : {"area", "linearDistance", "parts"})
+    if (std::string_view(key) != "parts" || measurement.contains(key))
+      measurement[key] = fresh[key];
+  return true;
 }
 
 } // namespace tavrin

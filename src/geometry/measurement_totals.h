@@ -4,6 +4,7 @@
 
 #include "domain/canvas_measurement.h"
 #include "domain/scale.h"
+#include "support/json_map.h"
 
 #include <optional>
 #include <vector>
@@ -28,6 +29,12 @@ refreshMeasurementTotals(const std::vector<CanvasMeasurement> &measurements,
 // As refreshMeasurementTotals, but only linear measurements with extra runs are recomputed.
 MeasurementTotalsRefresh healLinearRunTotals(const std::vector<CanvasMeasurement> &measurements,
                                              const std::optional<Scale> &scale);
+// The scale a page document holds; none when it holds none or one that cannot be read.
+std::optional<Scale> pageScale(const Map &page);
+// A page document's measurement brought to `scale`: its totals (area, length, part metrics)
+// follow from its points, as the cloud keeps them in every write to a page with a scale. On a
+// page without one, and for a measurement that cannot be read, they stay. True when it changed.
+bool followScale(Map &measurement, const std::optional<Scale> &scale);
 // Exactly equal uniform, horizontal and vertical factors; an absent scale has none of them.
 bool sameScaleFactors(const std::optional<Scale> &a, const std::optional<Scale> &b);
 

@@ -1,5 +1,6 @@
 #include "sync/project_rows.h"
 
+#include "geometry/measurement_totals.h"
 #include "storage/local_queries.h"
 #include "storage/record_mappers.h"
 #include "sync/measurement_mutation_plan.h"
@@ -202,9 +203,12 @@ void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &d
   if (operations == nullptr || !operations->is_array())
     return;
   const Map *current = valueAt(data, "measurements");
-  Map measurements =
-      withMeasurementOperations(current != nullptr ? *current : Map::array(),
-                                std::vector<Map>(operations->begin(), operations->end()));
+  const Map held = current != nullptr ? *current : Map::array();
+  // Laid over as the cloud will take them: what their send drops (totals for a measurement
+  // changed there, an edit of one deleted there) gives way to what the cloud holds.
+  Map measurements = withMeasurementOperations(
+      held, rebaseMeasurementOperations(std::vector<Map>(operations->begin(), operations->end()),
+                                        held));
   data["measurementsCount"] = measurements.size();
   data["measurements"] = std::move(measurements);
 }
@@ -230,6 +234,12 @@ void keepQueuedPageEdits(LocalDatabase &db, const QString &pageId, Map &data,
                          const std::optional<RunningTask> &running) {
   keepQueuedMeasurementEdits(db, pageId, data, running);
   keepQueuedPageFields(db, pageId, data);
+  // Every measurement follows the page's scale, a queued new one too, as the cloud will keep it.
+  if (const auto list = data.find("measurements"); list != data.end() && list->is_array()) {
+    const std::optional<Scale> scale = pageScale(data);
+    for (Map &measurement : *list)
+      followScale(measurement, scale);
+  }
 }
 
 bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,

@@ -78,16 +78,17 @@ struct RunningTask {
 };
 
 // A page document with this device's edits that still wait in the outbox laid over it: its
-// measurement edits over the list, and its name and scale changes over their fields. They were
-// stored here and stay shown until they are sent. The measurement edits of `running` went out
-// with it and are in the document already, unless a newer edit was merged into the task meanwhile.
+// measurement edits over the list as their send will apply them (see rebaseMeasurementOperations),
+// its name and scale changes over their fields, and every measurement's totals brought to the
+// scale that gives. They were stored here and stay shown until they are sent. The measurement
+// edits of `running` went out with it and are in the document already, unless a newer edit was
+// merged into the task meanwhile.
 void keepQueuedPageEdits(LocalDatabase &db, const QString &pageId, Map &data,
                          const std::optional<RunningTask> &running = std::nullopt);
 
 // `page` replaced by the page document as the cloud holds it (`data`, at `version`), keeping
 // this device's files and unsent work, with its edits still queued laid over (see
-// keepQueuedPageEdits); false, and
-// `page` unchanged, when the document cannot be read.
+// keepQueuedPageEdits); false, and `page` unchanged, when the document cannot be read.
 bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,
                    const std::optional<RunningTask> &running = std::nullopt);
 

@@ -143,6 +143,23 @@ TEST_F(TwoDevicesOnOnePageTest, ARebasedEditTakesEverythingThatChangedSinceItsBa
   EXPECT_EQ(local()["m5"].first, "Beam again");
 }
 
+// A new scale set offline while the other device renames a measurement: once the scale is sent,
+// this device holds the other's name with the length at the new scale, as the cloud does.
+TEST_F(TwoDevicesOnOnePageTest, AnOfflineRescaleTakesTheOtherDevicesRenameAtTheNewScale) {
+  runTask(repo->setProjectPageScale("g1", "p1", Scale{.uniformFactor = 0.1}, std::nullopt));
+  save({line("m1", "Wall")}); // 10 units: 1 ft
+  connectivity.online = false;
+  runTask(repo->setProjectPageScale("g1", "p1", Scale{.uniformFactor = 0.2}, std::nullopt));
+  ASSERT_DOUBLE_EQ(held().front().linearDistance.value_or(0), 2);
+  otherDeviceRelabels("p1", "g1", "m1", "Wall there");
+  connectivity.online = true;
+  runTask(engine->processOutbox());
+  expectPageAsInTheCloud({"m1"});
+  EXPECT_EQ(local()["m1"].first, "Wall there");
+  EXPECT_DOUBLE_EQ(held().front().linearDistance.value_or(0), 2);
+  EXPECT_DOUBLE_EQ(readDouble(cloudPage()["measurements"][0], "linearDistance"), 2);
+}
+
 // A save into a project or page deleted on the other device: the cloud refuses it, this device
 // says which was deleted and no longer holds it.
 TEST_F(TwoDevicesOnOnePageTest, ASaveIntoWhatAnotherDeviceDeletedIsRefusedAndSaidInWords) {
