@@ -81,10 +81,13 @@ struct Device {
     auto *shown = app.window().findChild<CalculatorScreenDesktop *>();
     return shown && shown->isVisible() ? shown : nullptr;
   }
-  // Every queued write answered by the cloud.
+  // Every write answered by the cloud: those queued, and those sent at once (their page waits).
   bool sent() {
     for (const OutboxTaskEntity &task : db().outboxTaskEntitys().query().findAll())
       if (task.status == OutboxTaskStatus::pending || task.status == OutboxTaskStatus::processing)
+        return false;
+    for (const PageEntity &page : db().pageEntitys().query().findAll())
+      if (page.syncState == SyncState::pending)
         return false;
     return true;
   }
