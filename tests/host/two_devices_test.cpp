@@ -456,22 +456,21 @@ TEST_F(TwoDevices, MeasurementsAndPricesOfBothAreKeptOnBothAfterTheirOwnPulls) {
   ASSERT_NO_FATAL_FAILURE(typeInCell(*site, room, CalculatorTableModel::cost, "40"));
   ASSERT_NO_FATAL_FAILURE(typeInCell(*office, line, CalculatorTableModel::markup, "3"));
   ASSERT_NO_FATAL_FAILURE(typeInCell(*site, room, CalculatorTableModel::markup, "4"));
+  // Both rows reach the cloud, each with its cost and markup.
+  const auto cloudRow = [&](const QString &rowId) {
+    const CalculatorRow *row = cloudPricing(*office, uid, project.uid, pageId).entries.find(rowId);
+    return row ? std::pair{row->cost, row->markup} : std::pair{-1.0, -1.0};
+  };
+  EXPECT_TRUE(RealApp::pumpUntil([&] {
+    return cloudRow(line) == std::pair{12.5, 3.0} && cloudRow(room) == std::pair{40.0, 4.0};
+  })) << cloudRow(line).first << " " << cloudRow(line).second << " " << cloudRow(room).first
+      << " " << cloudRow(room).second;
   ASSERT_TRUE(bothSent());
   for (Device *device : {office.get(), site.get()}) {
     ASSERT_NO_FATAL_FAILURE(openTab(*device, "Page"));
     ASSERT_NO_FATAL_FAILURE(pull(*device));
     ASSERT_NO_FATAL_FAILURE(openTab(*device, "Calculator"));
   }
-  const CalculatorDocument<CalculatorRow> pricing =
-      cloudPricing(*office, uid, project.uid, pageId);
-  const CalculatorRow *linePrice = pricing.entries.find(line);
-  const CalculatorRow *roomPrice = pricing.entries.find(room);
-  ASSERT_NE(linePrice, nullptr);
-  ASSERT_NE(roomPrice, nullptr);
-  EXPECT_EQ(linePrice->cost, 12.5);
-  EXPECT_EQ(linePrice->markup, 3);
-  EXPECT_EQ(roomPrice->cost, 40);
-  EXPECT_EQ(roomPrice->markup, 4);
   for (Device *device : {office.get(), site.get()}) {
     const auto cell = [&](const QString &rowId, CalculatorTableModel::Column column) {
       return cellText(*device, rowId, column);
