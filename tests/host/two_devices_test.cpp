@@ -458,7 +458,9 @@ TEST_F(TwoDevices, MeasurementsAndPricesOfBothAreKeptOnBothAfterTheirOwnPulls) {
   ASSERT_NO_FATAL_FAILURE(typeInCell(*site, room, CalculatorTableModel::markup, "4"));
   // Both rows reach the cloud, each with its cost and markup.
   const auto cloudRow = [&](const QString &rowId) {
-    const CalculatorRow *row = cloudPricing(*office, uid, project.uid, pageId).entries.find(rowId);
+    const CalculatorDocument<CalculatorRow> pricing =
+        cloudPricing(*office, uid, project.uid, pageId);
+    const CalculatorRow *row = pricing.entries.find(rowId);
     return row ? std::pair{row->cost, row->markup} : std::pair{-1.0, -1.0};
   };
   EXPECT_TRUE(RealApp::pumpUntil([&] {
