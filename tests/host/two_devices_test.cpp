@@ -37,6 +37,7 @@
 #include "storage/outbox_task_entity.h"
 #include "storage/page_entity.h"
 #include "storage/record_mappers.h"
+#include "sync/deleted_elsewhere.h"
 #include "sync/firebase_paths.h"
 #include "test_support.h"
 
@@ -508,7 +509,7 @@ TEST_F(TwoDevices, ADeletedMeasurementStaysDeletedAgainstAnOfflineRenameWhichIsT
   ASSERT_NO_FATAL_FAILURE(bothPull());
   EXPECT_TRUE(cloudReadings().empty()) << text(cloudReadings());
   expectBothEqualTheCloud();
-  const QString notKept = AppSyncStartup::deletedElsewhereText({"Fixtures Tab"});
+  const QString notKept = measurementsDeletedElsewhereText({"Fixtures Tab"});
   EXPECT_TRUE(RealApp::pumpUntil([&] { return site->told.contains(notKept); }, 10s))
       << site->told.join(" | ").toStdString();
   EXPECT_FALSE(office->told.contains(notKept));
