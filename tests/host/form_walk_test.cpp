@@ -47,6 +47,7 @@
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_grid_item_desktop.h"
 #include "projects/ui/project_slidable_item.h"
+#include "projects/ui/projects_grid_view_desktop.h"
 #include "shared/ui/onboarding_overlay.h"
 #include "widget_grab.h"
 
@@ -541,6 +542,30 @@ QWidget *rowCard(ProjectSlidableItem *row) {
   return row ? row->findChild<QWidget *>("projectRowCard") : nullptr;
 }
 
+// A person's wheel turned down once over the middle of `widget`.
+void wheelDownOver(QWidget *widget) {
+  const QPointF at = QRectF(widget->rect()).center();
+  QWheelEvent wheel(at, widget->mapToGlobal(at), {}, {0, -480}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  RealApp::settle();
+}
+
+// The sample's row once it shows, after a person's wheel turned down once over its list, as
+// they bring rows the screen shows only in part into view (a list showing all its rows stays
+// put); null when it never shows.
+ProjectSlidableItem *sampleRowInView(RealApp &app) {
+  ProjectSlidableItem *sample = nullptr;
+  if (!RealApp::pumpUntil(
+          [&] { return (sample = shownRow(app, [](const Project &p) { return p.isDemo; })); }))
+    return nullptr;
+  QWidget *list = sample;
+  while (!qobject_cast<ProjectsCollectionView *>(list))
+    list = list->parentWidget();
+  wheelDownOver(static_cast<ProjectsCollectionView *>(list)->scrollArea()->viewport());
+  return sample;
+}
+
 // A user on a form who signed up and skipped the tour on the projects list, declining the
 // tutorial video then offered in plain sight.
 class TourSkipWalk : public ::testing::TestWithParam<Form> {
@@ -558,8 +583,9 @@ protected:
 // The sample project opens with one tap on its row.
 TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
   const Form &form = GetParam();
-  RealApp::clickShown(
-      [&] { return rowCard(shownRow(app, [](const Project &p) { return p.isDemo; })); });
+  ProjectSlidableItem *sample = sampleRowInView(app);
+  ASSERT_NE(sample, nullptr);
+  RealApp::click(rowCard(sample));
   EXPECT_TRUE(RealApp::pumpUntil([&] { return app.findShown<ProjectDetailScreenView>(); }))
       << app.router().current().location.toStdString();
   grabToPng(app.window(), QString("tour_skip_%1_detail").arg(form.name));
@@ -570,12 +596,17 @@ TEST_P(TourSkipWalk, SkippingTheTourLeavesEveryTapToWhatShows) {
 // that takes the tap, however often its project changed meanwhile.
 TEST_P(TourSkipWalk, ANewProjectsRowTakesTheFirstTapAfterItsUpdates) {
   const Form &form = GetParam();
+  // The list in view first, where the new row will show.
+  ASSERT_NE(sampleRowInView(app), nullptr);
   RealApp::click(app.await("fab-projects"));
-  ASSERT_NE(app.await("createProjectSheet"), nullptr);
+  QWidget *sheet = app.await("createProjectSheet");
+  ASSERT_NE(sheet, nullptr);
   QWidget *nameField = app.await("projectNameField");
   ASSERT_NE(nameField, nullptr);
   RealApp::click(nameField->findChild<QLineEdit *>());
   RealApp::type("Depot", RealApp::Pace::person);
+  // Down to the file options, which the sheet holding them scrolls into view in a short window.
+  wheelDownOver(sheet->parentWidget());
   RealApp::click(app.await("uploadPdfOption"));
   ASSERT_TRUE(answerFileDialog(app, QString(TAVRIN_PLANS_DIR) + "/plan-set-3.pdf"));
   ASSERT_NE(app.await("pickedFileName"), nullptr);
@@ -634,8 +665,9 @@ TEST_P(TourSkipWalk, ANewProjectsRowTakesTheFirstTapAfterItsUpdates) {
 // the user held, never searched for again, takes a tap after the page list changed under it.
 TEST_P(TourSkipWalk, APageRenamedFromItsActionsSheetKeepsItsSheetAndRowCurrent) {
   const Form &form = GetParam();
-  RealApp::clickShown(
-      [&] { return rowCard(shownRow(app, [](const Project &p) { return p.isDemo; })); });
+  ProjectSlidableItem *sample = sampleRowInView(app);
+  ASSERT_NE(sample, nullptr);
+  RealApp::click(rowCard(sample));
   QPointer<PageListTile> row;
   ASSERT_TRUE(RealApp::pumpUntil([&] {
     auto *detail = app.findShown<ProjectDetailScreenView>();
@@ -687,7 +719,8 @@ TEST_P(TourSkipWalk, APageRenamedFromItsActionsSheetKeepsItsSheetAndRowCurrent) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TourSkipWalk,
-                         ::testing::Values(kPhone, kPhoneNarrow, kTabletPortrait, kTabletLandscape),
+                         ::testing::Values(kPhone, kPhoneNarrow, kPhoneLandscape, kTabletPortrait,
+                                           kTabletLandscape),
                          [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormWalk,

@@ -14,6 +14,7 @@
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "projects/ui/projects_tour.h"
 #include "projects/ui/search_results_card.h"
+#include "shared/ui/sheet_support.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -21,10 +22,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrin {
@@ -334,6 +339,55 @@ void ProjectPageView::wheelEvent(QWheelEvent *event) {
   event->accept();
 }
 
+CollapsingHeader::CollapsingHeader(QWidget *content, QWidget *parent)
+    : QWidget(parent), m_content(content) {
+  m_content->setParent(this);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+bool CollapsingHeader::isWhollyCollapsed() const { return m_collapsedBy >= contentHeight(width()); }
+
+void CollapsingHeader::collapse(int pixels) {
+  const int collapsedBy = std::clamp(m_collapsedBy + pixels, 0, contentHeight(width()));
+  if (collapsedBy == m_collapsedBy)
+    return;
+  m_collapsedBy = collapsedBy;
+  updateGeometry();
+  place();
+}
+
+int CollapsingHeader::contentHeight(int width) const {
+  return m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
+                                        : m_content->sizeHint().height();
+}
+
+QSize CollapsingHeader::sizeHint() const {
+  const QSize whole = m_content->sizeHint();
+  return {whole.width(), std::max(0, whole.height() - m_collapsedBy)};
+}
+
+bool CollapsingHeader::hasHeightForWidth() const { return m_content->hasHeightForWidth(); }
+
+int CollapsingHeader::heightForWidth(int width) const {
+  return std::max(0, m_content->heightForWidth(width) - m_collapsedBy);
+}
+
+bool CollapsingHeader::event(QEvent *event) {
+  // The content's layout changed: a card shown or hidden.
+  if (event->type() == QEvent::LayoutRequest) {
+    m_collapsedBy = std::min(m_collapsedBy, contentHeight(width()));
+    updateGeometry();
+    place();
+  }
+  return QWidget::event(event);
+}
+
+void CollapsingHeader::resizeEvent(QResizeEvent *) { place(); }
+
+void CollapsingHeader::place() {
+  m_content->setGeometry(0, -m_collapsedBy, width(), contentHeight(width()));
+}
+
 ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFactor form,
                                      QWidget *parent)
     : QWidget(parent), m_context(std::move(context)), m_form(form) {
@@ -389,23 +443,29 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
     });
     column->addWidget(divider);
   }
+  auto *header = new QWidget;
+  auto *headerColumn = new QVBoxLayout(header);
+  headerColumn->setContentsMargins(0, 0, 0, 0);
+  headerColumn->setSpacing(0);
   if (!desktop && m_context.missingPhoneNudgeCard) {
     // It hides itself while the user has a number; its row then takes no space.
     m_nudge = m_context.missingPhoneNudgeCard();
     auto *nudgeRow = new QHBoxLayout;
     nudgeRow->setContentsMargins(side, 12, side, 0);
     nudgeRow->addWidget(m_nudge);
-    column->addLayout(nudgeRow);
+    headerColumn->addLayout(nudgeRow);
   }
-  column->addSpacing(desktop ? 22 : 14);
+  headerColumn->addSpacing(desktop ? 22 : 14);
 
   m_hint = new InfoHintCard("Press and hold a project to quick edit");
   auto *hintRow = new QHBoxLayout;
   hintRow->setContentsMargins(side, 0, side, 0);
   hintRow->addWidget(m_hint);
   hintRow->addStretch(1);
-  column->addLayout(hintRow);
-  column->addSpacing(desktop ? 22 : 8);
+  headerColumn->addLayout(hintRow);
+  headerColumn->addSpacing(desktop ? 22 : 8);
+  m_listHeader = new CollapsingHeader(header);
+  column->addWidget(m_listHeader);
 
   const std::optional<ProjectStatus> filters[] = {std::nullopt, ProjectStatus::ongoing,
                                                   ProjectStatus::completed};
@@ -419,6 +479,12 @@ ProjectScreenView::ProjectScreenView(ProjectsScreenContext context, DeviceFormFa
   }
   m_pages = new ProjectPageView(pages);
   column->addWidget(m_pages, 1);
+  if (!desktop) {
+    // Before the lists' own pull to refresh, which a wheel up takes only once the header shows.
+    m_listHeader->installEventFilter(this);
+    for (ProjectsCollectionView *grid : m_grids)
+      grid->scrollArea()->viewport()->installEventFilter(this);
+  }
 
   if (phone) {
     m_fab = new FloatingActionButton("New Project", "fab-projects", 52, 20, this);
@@ -500,8 +566,9 @@ void ProjectScreenView::openCreateProject() {
     Methods::openAdaptiveModal(this, m_context.createProjectSheet(), options);
     return;
   }
-  // A bottom sheet at most 0.9 of the screen high that a drag does not close.
-  QWidget *sheet = m_context.createProjectSheet();
+  // A bottom sheet at most 0.9 of the screen high, scrolling in a shorter window, that a drag
+  // does not close.
+  QWidget *sheet = scrollingSheet(m_context.createProjectSheet());
   sheet->setMaximumHeight(int(window()->height() * 0.9));
   ModalOptions options;
   options.isScrollControlled = true;
@@ -524,6 +591,33 @@ void ProjectScreenView::openSearchCard() {
 }
 
 ProjectScreenView::~ProjectScreenView() { delete m_searchResults; }
+
+bool ProjectScreenView::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::Wheel && scrollHeader(*static_cast<QWheelEvent *>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool ProjectScreenView::scrollHeader(const QWheelEvent &wheel) {
+  const QPoint delta = wheel.pixelDelta().isNull() ? wheel.angleDelta() / 2 : wheel.pixelDelta();
+  if (delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y()))
+    return false;
+  if (delta.y() < 0) {
+    // Taller than it is with the header whole, the list stays put under the header.
+    const bool shortList = m_pages->height() + m_listHeader->collapsedBy() < kShortList;
+    if (!shortList || m_listHeader->isWhollyCollapsed())
+      return false;
+  } else {
+    const QScrollBar *bar =
+        m_grids[size_t(m_tabs->currentIndex())]->scrollArea()->verticalScrollBar();
+    if (m_listHeader->collapsedBy() == 0 || bar->value() != bar->minimum())
+      return false;
+  }
+  m_listHeader->collapse(-delta.y());
+  return true;
+}
 
 SearchResultsOverlay *ProjectScreenView::searchResults() const { return m_searchResults; }
 

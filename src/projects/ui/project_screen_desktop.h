@@ -18,6 +18,7 @@
 
 class QPushButton;
 class QToolButton;
+class QWheelEvent;
 
 namespace tavrin {
 
@@ -140,10 +141,39 @@ private:
   double m_dragStartOffset = 0;
 };
 
+// The top of `content`, shown whole unless scrolled away: `collapse` hides more of it, or shows
+// it again, from the top down, as a list's first rows scroll away above the list.
+class CollapsingHeader : public QWidget {
+public:
+  explicit CollapsingHeader(QWidget *content, QWidget *parent = nullptr);
+  // How much of the content's top is hidden: 0 to the content's whole height.
+  int collapsedBy() const { return m_collapsedBy; }
+  bool isWhollyCollapsed() const;
+  // Hides `pixels` more of the content (fewer when negative), within its height.
+  void collapse(int pixels);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+
+protected:
+  bool event(QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  int contentHeight(int width) const;
+  void place();
+
+  QWidget *m_content;
+  int m_collapsedBy = 0;
+};
+
 // The projects home in the form of a form factor: desktops show a grid under a header with
 // "New Project"; phones and tablets a column of swipeable rows under a header with search, the
 // phone-number card while the user has none, the hint only while the current tab has projects,
-// and on phones a floating "New Project" button.
+// and on phones a floating "New Project" button. Where the list would be too short to read under
+// the phone-number card and the hint, they scroll away with the list and return at its top.
 class ProjectScreenView : public QWidget {
   Q_OBJECT
 public:
@@ -158,6 +188,8 @@ public:
   InfoHintCard *hintCard() const { return m_hint; }
   // Phones and tablets: the card offering to add a phone number; null without one.
   QWidget *missingPhoneNudgeCard() const { return m_nudge; }
+  // What holds the phone-number card and the hint.
+  CollapsingHeader *listHeader() const { return m_listHeader; }
   // The tab's projects: a ProjectsGridViewDesktop on desktops, a ProjectsListView otherwise.
   template <typename View = ProjectsGridViewDesktop> View *grid(int index) const {
     return qobject_cast<View *>(m_grids.at(size_t(index)));
@@ -179,8 +211,15 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // A list this short under the whole header lets the header scroll away.
+  static constexpr int kShortList = 200;
+
+  // Scrolls the header with the current list: a wheel down hides the header before the list
+  // moves, a wheel up at the list's top shows it again. Answers whether the header took it.
+  bool scrollHeader(const QWheelEvent &wheel);
   void refreshHint();
   void onTabChanged(int index);
   void onPageChanged(int page);
@@ -194,6 +233,7 @@ private:
   ProjectTabBar *m_tabs;
   InfoHintCard *m_hint;
   QWidget *m_nudge = nullptr;
+  CollapsingHeader *m_listHeader;
   DeviceFormFactor m_form;
   QString m_logName;
   std::array<ProjectsCollectionView *, 3> m_grids;

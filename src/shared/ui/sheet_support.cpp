@@ -90,8 +90,10 @@ SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize,
   return {row, shownTitle, close};
 }
 
+QScrollArea *scrollingSheet(QWidget *sheet) { return new SheetScrollArea(sheet); }
+
 QScrollArea *openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options) {
-  auto *area = new SheetScrollArea(sheet);
+  QScrollArea *area = scrollingSheet(sheet);
   Methods::openAdaptiveModal(context, area, std::move(options));
   return area;
 }

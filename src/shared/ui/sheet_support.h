@@ -32,9 +32,10 @@ struct SheetHeader {
 SheetHeader makeSheetHeader(QWidget *sheet, const QString &title, int closeSize = 36,
                             const QString &iconAsset = {});
 
-// Opens `sheet` as an adaptive modal inside a scroll area that asks for the sheet's whole height,
-// or its own maximum height when less, so a window too short for the sheet scrolls it. Answers the
-// scroll area.
+// `sheet` inside a scroll area that asks for the sheet's whole height, or its own maximum height
+// when less, so a window too short for the sheet scrolls it.
+QScrollArea *scrollingSheet(QWidget *sheet);
+// Opens scrollingSheet(sheet) as an adaptive modal. Answers the scroll area.
 QScrollArea *openScrollingSheet(QWidget *context, QWidget *sheet, ModalOptions options);
 
 // Opens a spinner over `context`'s window that neither a tap nor a key dismisses; the caller
