@@ -190,18 +190,19 @@ void keepLocalPageFields(PageEntity &incoming, const PageEntity &local) {
 
 namespace {
 
-void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &data,
+// True when it laid any.
+bool keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &data,
                                 const std::optional<RunningTask> &running) {
   const auto task = db.outboxTaskEntitys().getByKey("updateMeasurements:" + pageId);
   if (!task ||
       (task->status != OutboxTaskStatus::pending && task->status != OutboxTaskStatus::processing))
-    return;
+    return false;
   if (running && task->id == running->id && task->payloadJson == running->payloadAtStart)
-    return;
+    return false;
   const Map payload = task->payloadMap();
   const Map *operations = valueAt(payload, "operations");
   if (operations == nullptr || !operations->is_array())
-    return;
+    return false;
   const Map *current = valueAt(data, "measurements");
   const Map held = current != nullptr ? *current : Map::array();
   // Laid over as the cloud will take them: what their send drops (totals for a measurement
@@ -211,11 +212,14 @@ void keepQueuedMeasurementEdits(LocalDatabase &db, const QString &pageId, Map &d
                                         held));
   data["measurementsCount"] = measurements.size();
   data["measurements"] = std::move(measurements);
+  return true;
 }
 
 // An incoming page document with this device's name and scale changes that still wait in the
 // outbox laid over it: their tasks carry the document's own fields, as the cloud will hold them.
-void keepQueuedPageFields(LocalDatabase &db, const QString &pageId, Map &data) {
+// True when it laid any.
+bool keepQueuedPageFields(LocalDatabase &db, const QString &pageId, Map &data) {
+  bool laid = false;
   for (const char *kind : {"updatePageScale:", "updatePageName:"}) {
     const auto task = db.outboxTaskEntitys().getByKey(kind + pageId);
     if (!task || (task->status != OutboxTaskStatus::pending &&
@@ -223,8 +227,27 @@ void keepQueuedPageFields(LocalDatabase &db, const QString &pageId, Map &data) {
       continue;
     const Map payload = task->payloadMap();
     if (payload.is_object())
-      for (const auto &[key, value] : payload.items())
+      for (const auto &[key, value] : payload.items()) {
         data[key] = value;
+        laid = true;
+      }
+  }
+  return laid;
+}
+
+// Both of the above; true when either laid any.
+bool layQueuedEdits(LocalDatabase &db, const QString &pageId, Map &data,
+                    const std::optional<RunningTask> &running) {
+  const bool measurements = keepQueuedMeasurementEdits(db, pageId, data, running);
+  return keepQueuedPageFields(db, pageId, data) || measurements;
+}
+
+// Every measurement of a page document brought to the page's scale, as the cloud will keep it.
+void followPageScale(Map &data) {
+  if (const auto list = data.find("measurements"); list != data.end() && list->is_array()) {
+    const std::optional<Scale> scale = pageScale(data);
+    for (Map &measurement : *list)
+      followScale(measurement, scale);
   }
 }
 
@@ -232,14 +255,9 @@ void keepQueuedPageFields(LocalDatabase &db, const QString &pageId, Map &data) {
 
 void keepQueuedPageEdits(LocalDatabase &db, const QString &pageId, Map &data,
                          const std::optional<RunningTask> &running) {
-  keepQueuedMeasurementEdits(db, pageId, data, running);
-  keepQueuedPageFields(db, pageId, data);
-  // Every measurement follows the page's scale, a queued new one too, as the cloud will keep it.
-  if (const auto list = data.find("measurements"); list != data.end() && list->is_array()) {
-    const std::optional<Scale> scale = pageScale(data);
-    for (Map &measurement : *list)
-      followScale(measurement, scale);
-  }
+  // The cloud keeps its own copy at the page's scale: only what was laid over it may differ.
+  if (layQueuedEdits(db, pageId, data, running))
+    followPageScale(data);
 }
 
 bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t version,
@@ -249,7 +267,9 @@ bool takeCloudPage(LocalDatabase &db, PageEntity &page, Map data, int64_t versio
   data["uid"] = toStd(page.uid);
   if (!data.contains("projectUID") || data["projectUID"].is_null())
     data["projectUID"] = toStd(page.projectUID);
-  keepQueuedPageEdits(db, page.uid, data, running);
+  layQueuedEdits(db, page.uid, data, running);
+  // The page taken is at its scale throughout, whatever was laid over it.
+  followPageScale(data);
   const auto project = db.projectEntitys().getByKey(page.projectUID);
   std::optional<PageEntity> incoming = incomingPage(
       std::move(data), project ? project->measurementSystem : QStringLiteral("imperial"), version);
