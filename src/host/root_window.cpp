@@ -49,7 +49,8 @@ double clampedTextScale(double systemScale) { return std::min(systemScale, 1.3);
 RootWindow::RootWindow(AppContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container) {
   setWindowTitle("Tavrin");
-  if (isRunningOnDesktop()) {
+  const TargetPlatform platform = targetPlatformOf(container);
+  if (platform == TargetPlatform::desktop) {
     setMinimumSize(kMinimumSize);
     resize(kInitialSize);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -77,9 +78,9 @@ RootWindow::RootWindow(AppContainer &container, QWidget *parent)
   layout->setContentsMargins(0, 0, 0, 0);
   // A touch window takes the size it is given: the form follows the size, so the minimum of the
   // form showing (a tablet's rail and list) must not hold the window at that form.
-  if (!isRunningOnDesktop())
+  if (platform != TargetPlatform::desktop)
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-  m_content = new LayoutSpecScope(m_view);
+  m_content = new LayoutSpecScope(m_view, platform);
   layout->addWidget(m_content);
   if (auto *snackbars = container.find<WindowSnackbarService>())
     snackbars->setHost(new SnackbarHost(this));

@@ -40,14 +40,14 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QThreadPool>
-#include <QTimer>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace tavrin {
 namespace {
@@ -86,6 +86,7 @@ CloudApp &initializeDefaultCloudApp(AppContainer &container, const QStringList &
 void buildContainer(AppContainer &container, const QStringList &arguments,
                     const HostEnvironment &environment) {
   const QString dataDirectory = environment.dataDirectory;
+  container.emplace<TargetPlatform>(environment.targetPlatform);
   auto &settings =
       environment.settingsFile.isEmpty()
           ? container.emplace<QSettings>()

@@ -5,6 +5,7 @@
 // logged and shown, and the program runs on.
 #pragma once
 
+#include "app/model/layout_spec.h"
 #include "cloud_server/accounts.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct HostEnvironment {
   // An INI file for the settings; by default the platform's settings store.
   QString settingsFile;
   PasswordCost passwordCost = PasswordCost::interactive();
+  // The platform the instance runs as; by default the build's.
+  TargetPlatform targetPlatform = currentTargetPlatform();
   // Shows a start-up failure; by default a critical message box.
   std::function<void(const QString &message)> reportFatal;
   // Runs the shown window; by default the application's event loop.

@@ -20,8 +20,8 @@
 
 namespace tavrin::test {
 
-RealApp::RealApp(const QString &dataDirectory, QStringList arguments)
-    : m_dataDirectory(dataDirectory), m_arguments(std::move(arguments)) {
+RealApp::RealApp(const QString &dataDirectory, QStringList arguments, TargetPlatform platform)
+    : m_dataDirectory(dataDirectory), m_arguments(std::move(arguments)), m_platform(platform) {
   if (m_dataDirectory.isEmpty()) {
     m_temporary = std::make_unique<QTemporaryDir>();
     if (!m_temporary->isValid())
@@ -41,6 +41,7 @@ void RealApp::start() {
   environment.dataDirectory = m_dataDirectory;
   environment.settingsFile = QDir(m_dataDirectory).filePath("settings.ini");
   environment.passwordCost = PasswordCost::minimum();
+  environment.targetPlatform = m_platform;
   m_host = std::make_unique<TavrinHost>(m_arguments, environment);
 }
 

@@ -30,8 +30,9 @@ public:
   static constexpr std::chrono::seconds kPumpBound{90};
 
   // Starts on `dataDirectory`, or on a new temporary folder (removed with the app) when empty.
-  // `arguments` as main() would get them. A start-up failure throws.
-  explicit RealApp(const QString &dataDirectory = {}, QStringList arguments = {"tavrin"});
+  // `arguments` as main() would get them; runs as `platform`. A start-up failure throws.
+  explicit RealApp(const QString &dataDirectory = {}, QStringList arguments = {"tavrin"},
+                   TargetPlatform platform = currentTargetPlatform());
   ~RealApp();
   RealApp(const RealApp &) = delete;
   RealApp &operator=(const RealApp &) = delete;
@@ -116,6 +117,7 @@ private:
   std::unique_ptr<QTemporaryDir> m_temporary;
   QString m_dataDirectory;
   QStringList m_arguments;
+  TargetPlatform m_platform;
   std::unique_ptr<TavrinHost> m_host;
 };
 

@@ -10,6 +10,7 @@
 #include "accounts/ui/phone_number_widgets.h"
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
+#include "app/ui/desktop_shell.h"
 #include "app/ui/primary_button.h"
 #include "app/ui/touch_shells.h"
 #include "host/root_window.h"
@@ -156,6 +157,32 @@ TEST(TouchApp, EachFormShowsItsProjectScreensAndOffersAPhoneNumber) {
   EXPECT_TRUE(
       RealApp::pumpUntil([&] { return app.findShown<ProjectDetailScreenTablet>() != nullptr; }));
   EXPECT_EQ(app.findShown<ProjectDetailScreenMobile>(), nullptr);
+}
+
+// A tablet and a desktop started in one process, as two devices are in tests, each lay out as their
+// own platform: the tablet's window takes its size and shows the tablet shell, the desktop's keeps
+// its least size and shows the desktop shell.
+TEST(TouchApp, ATabletAndADesktopInOneProcessEachRunAsTheirOwnPlatform) {
+  RealApp desktop({}, {"tavrin"}, TargetPlatform::desktop);
+  RealApp tablet({}, {"tavrin"}, TargetPlatform::mobile);
+  tablet.window().resize(1024, 1366);
+  desktop.window().resize(600, 600);
+  RealApp::settle();
+  desktop.signUp("ann@example.com", "secret-pass");
+  tablet.signUp("bob@example.com", "secret-pass");
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    const auto *shell = tablet.window().findChild<TabletShell *>();
+    return shell && shell->isVisible() &&
+           tablet.window().findChild<QWidget *>("projectScreenTablet");
+  }));
+  EXPECT_EQ(tablet.window().size(), QSize(1024, 1366));
+  EXPECT_EQ(tablet.window().findChild<DesktopShell *>(), nullptr);
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
+    const auto *shell = desktop.window().findChild<DesktopShell *>();
+    return shell && shell->isVisible();
+  }));
+  EXPECT_EQ(desktop.window().size(), RootWindow::kMinimumSize);
+  EXPECT_EQ(desktop.window().findChild<TabletShell *>(), nullptr);
 }
 
 } // namespace

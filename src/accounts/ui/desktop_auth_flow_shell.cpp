@@ -168,7 +168,7 @@ bool DesktopAuthFlowShell::eventFilter(QObject *watched, QEvent *event) {
 
 void registerDesktopAuthFlowShell(ScreenRegistry &screens) {
   screens.addShell(RouteShell::auth, [](const RouteContext &context) -> ShellFrame * {
-    if (!isRunningOnDesktop())
+    if (targetPlatformOf(context.scope()) != TargetPlatform::desktop)
       return new PlainShellFrame;
     AppRouter *router = context.router;
     return new DesktopAuthFlowShell(

@@ -1,5 +1,7 @@
 #include "app/model/layout_spec.h"
 
+#include "app/model/app_container.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -8,10 +10,15 @@ namespace tavrin {
 
 TargetPlatform currentTargetPlatform() {
   return qEnvironmentVariable("TAVRIN_TARGET_PLATFORM") == "mobile" ? TargetPlatform::mobile
-                                                                     : TargetPlatform::desktop;
+                                                                    : TargetPlatform::desktop;
 }
 
 bool isRunningOnDesktop() { return currentTargetPlatform() == TargetPlatform::desktop; }
+
+TargetPlatform targetPlatformOf(const AppContainer &container) {
+  const auto *given = container.find<TargetPlatform>();
+  return given ? *given : currentTargetPlatform();
+}
 
 DeviceFormFactor resolveFormFactorForSize(QSizeF size, bool isWeb, TargetPlatform targetPlatform) {
   const double width = size.width();
@@ -27,15 +34,14 @@ DeviceFormFactor resolveFormFactorForSize(QSizeF size, bool isWeb, TargetPlatfor
       return DeviceFormFactor::desktop;
     return width >= 768 ? DeviceFormFactor::tablet : DeviceFormFactor::phone;
   }
-  return std::min(width, size.height()) >= 600 ? DeviceFormFactor::tablet
-                                                : DeviceFormFactor::phone;
+  return std::min(width, size.height()) >= 600 ? DeviceFormFactor::tablet : DeviceFormFactor::phone;
 }
 
 LayoutSpec LayoutSpec::forScreen(QSizeF size, TargetPlatform targetPlatform) {
   LayoutSpec layout;
   layout.formFactor = resolveFormFactorForSize(size, false, targetPlatform);
-  layout.orientation = size.width() > size.height() ? ScreenOrientation::landscape
-                                                  : ScreenOrientation::portrait;
+  layout.orientation =
+      size.width() > size.height() ? ScreenOrientation::landscape : ScreenOrientation::portrait;
   layout.size = size;
   switch (layout.formFactor) {
   case DeviceFormFactor::phone:
@@ -68,11 +74,13 @@ double LayoutSpec::clampedContentWidth() const {
 }
 
 double ScreenScale::widthFactor() const {
-  return m_layout.designSize.width() > 0 ? m_layout.size.width() / m_layout.designSize.width() : 1.0;
+  return m_layout.designSize.width() > 0 ? m_layout.size.width() / m_layout.designSize.width()
+                                         : 1.0;
 }
 
 double ScreenScale::heightFactor() const {
-  return m_layout.designSize.height() > 0 ? m_layout.size.height() / m_layout.designSize.height() : 1.0;
+  return m_layout.designSize.height() > 0 ? m_layout.size.height() / m_layout.designSize.height()
+                                          : 1.0;
 }
 
 double ScreenScale::radiusFactor() const { return std::min(widthFactor(), heightFactor()); }
@@ -122,8 +130,8 @@ DialogGeometry dialogGeometry(const LayoutSpec &layout, std::optional<double> ma
   }
   const double screenWidth = layout.size.width();
   if (inset && geometry.maxWidth) {
-    const double allowed =
-        std::min(screenWidth, std::max(48.0, screenWidth - std::min(*geometry.maxWidth, screenWidth)));
+    const double allowed = std::min(
+        screenWidth, std::max(48.0, screenWidth - std::min(*geometry.maxWidth, screenWidth)));
     const double horizontal = inset->left() + inset->right();
     geometry.inset = *inset;
     if (horizontal != 0 && horizontal > allowed) {
@@ -138,7 +146,7 @@ DialogGeometry dialogGeometry(const LayoutSpec &layout, std::optional<double> ma
     geometry.inset = QMarginsF(horizontal, 32, horizontal, 32);
   }
   geometry.radius = CanvasDimensionsX::dialogBorderRadius(ResponsiveContext{layout.formFactor},
-                                                         ScreenScale(layout).radiusFactor());
+                                                          ScreenScale(layout).radiusFactor());
   return geometry;
 }
 

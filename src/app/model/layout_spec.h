@@ -13,11 +13,16 @@
 
 namespace tavrin {
 
+class AppContainer;
+
 // The platform family a build runs as. Desktop unless the environment variable
 // TAVRIN_TARGET_PLATFORM is "mobile" (tests and tablet/phone work).
 enum class TargetPlatform { desktop, mobile };
 TargetPlatform currentTargetPlatform();
 bool isRunningOnDesktop();
+// The platform an application instance runs as: the one its container was given, else the
+// build's. Two instances in one process (tests of two devices) may run as different platforms.
+TargetPlatform targetPlatformOf(const AppContainer &container);
 
 DeviceFormFactor resolveFormFactorForSize(QSizeF size, bool isWeb = false,
                                           TargetPlatform targetPlatform = currentTargetPlatform());

@@ -513,7 +513,7 @@ QCoro::Task<void> DesktopShell::syncFromCloud() {
 
 void registerDesktopShell(ScreenRegistry &screens) {
   screens.addShell(RouteShell::app, [&screens](const RouteContext &context) -> ShellFrame * {
-    if (!isRunningOnDesktop())
+    if (targetPlatformOf(context.scope()) != TargetPlatform::desktop)
       return new TouchShellFrame(*context.router, newProjectCommand(screens, context));
     return new DesktopShell(context);
   });

@@ -10,8 +10,8 @@
 
 namespace tavrin {
 
-LayoutSpecScope::LayoutSpecScope(QWidget *content, QWidget *parent)
-    : QWidget(parent), m_announced(LayoutSpec::forScreen(size())) {
+LayoutSpecScope::LayoutSpecScope(QWidget *content, TargetPlatform platform, QWidget *parent)
+    : QWidget(parent), m_platform(platform), m_announced(screenLayout()) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);
@@ -25,6 +25,16 @@ LayoutSpecScope *LayoutSpecScope::find(const QWidget *widget) {
   return nullptr;
 }
 
+TargetPlatform LayoutSpecScope::platformAround(const QWidget *widget) {
+  for (; widget; widget = widget->parentWidget()) {
+    if (auto *scope = qobject_cast<LayoutSpecScope *>(const_cast<QWidget *>(widget)))
+      return scope->m_platform;
+    if (auto *held = widget->findChild<LayoutSpecScope *>({}, Qt::FindDirectChildrenOnly))
+      return held->m_platform;
+  }
+  return currentTargetPlatform();
+}
+
 LayoutSpec LayoutSpecScope::of(const QWidget *widget) {
   if (const LayoutSpecScope *scope = find(widget))
     return scope->screenLayout();
@@ -33,7 +43,7 @@ LayoutSpec LayoutSpecScope::of(const QWidget *widget) {
 
 void LayoutSpecScope::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  const LayoutSpec next = LayoutSpec::forScreen(event->size());
+  const LayoutSpec next = LayoutSpec::forScreen(event->size(), m_platform);
   if (next == m_announced)
     return;
   m_announced = next;
@@ -82,7 +92,8 @@ LayoutSpecScope *followLayoutScope(QWidget *widget, QPointer<LayoutSpecScope> &f
 void ResponsiveLayout::choose() {
   LayoutSpecScope *scope = followLayoutScope(this, m_scope, [this] { choose(); });
   const DeviceFormFactor formFactor =
-      scope ? scope->screenLayout().formFactor : LayoutSpec::forScreen(size()).formFactor;
+      scope ? scope->screenLayout().formFactor
+            : LayoutSpec::forScreen(size(), LayoutSpecScope::platformAround(this)).formFactor;
   if (m_build) {
     // A hidden variant waits: showing it chooses again.
     if (m_built == formFactor || (m_built && !isVisible()))

@@ -15,15 +15,21 @@ namespace tavrin {
 class LayoutSpecScope : public QWidget {
   Q_OBJECT
 public:
-  explicit LayoutSpecScope(QWidget *content, QWidget *parent = nullptr);
+  // The scope lays its screen out as `platform` does.
+  explicit LayoutSpecScope(QWidget *content, TargetPlatform platform = currentTargetPlatform(),
+                           QWidget *parent = nullptr);
 
+  TargetPlatform targetPlatform() const { return m_platform; }
   // The layout of the scope's current size.
-  LayoutSpec screenLayout() const { return LayoutSpec::forScreen(size()); }
+  LayoutSpec screenLayout() const { return LayoutSpec::forScreen(size(), m_platform); }
   // The layout of the nearest scope among `widget` and its parents; throws
   // std::logic_error when there is none.
   static LayoutSpec of(const QWidget *widget);
   // The nearest scope among `widget` and its parents; null when there is none.
   static LayoutSpecScope *find(const QWidget *widget);
+  // The platform of the window `widget` shows in: of the nearest scope among it and its parents,
+  // or held directly by one of them (a dialog over the window); the build's when there is none.
+  static TargetPlatform platformAround(const QWidget *widget);
 
 signals:
   void screenLayoutChanged(const tavrin::LayoutSpec &layout);
@@ -32,6 +38,7 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  TargetPlatform m_platform;
   LayoutSpec m_announced; // as last announced
 };
 

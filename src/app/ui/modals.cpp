@@ -81,7 +81,7 @@ LayoutSpec layoutAround(const QWidget *widget) {
   try {
     return LayoutSpecScope::of(widget);
   } catch (const std::logic_error &) {
-    return LayoutSpec::forScreen(widget->window()->size());
+    return LayoutSpec::forScreen(widget->window()->size(), LayoutSpecScope::platformAround(widget));
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/model/app_log.h"
 #include "app/model/app_router.h"
-#include "app/model/layout_spec.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/layout_spec_scope.h"
 #include "app/ui/screen_registry.h"
 
 #include <QDebug>
@@ -179,7 +179,8 @@ void RouterView::hideAllBut(QWidget *shown, QWidget *beneath) {
 }
 
 void RouterView::keyPressEvent(QKeyEvent *event) {
-  if (event->key() != Qt::Key_Escape || isRunningOnDesktop() || !m_router.canPop())
+  if (event->key() != Qt::Key_Escape ||
+      LayoutSpecScope::platformAround(this) == TargetPlatform::desktop || !m_router.canPop())
     return QStackedWidget::keyPressEvent(event);
   m_router.pop();
 }

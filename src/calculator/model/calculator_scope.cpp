@@ -35,7 +35,7 @@ void CalculatorScope::start(const QString &uid, AppContainer &scope, ProjectsSes
     return;
   m_stores = std::make_unique<Stores>(scope.get<CloudApp>(), scope.get<AppSyncStartup>());
   m_providers = std::make_unique<CalculatorProviders>(
-      uid, isRunningOnDesktop(),
+      uid, targetPlatformOf(scope) == TargetPlatform::desktop,
       CalculatorServices{.pricingRepository = m_stores->pricingRemote,
                          .pricingStore = m_stores->pricing,
                          .volumeRepository = m_stores->volumeRemote,

@@ -228,7 +228,8 @@ void registerExportToExcelView(ScreenRegistry &screens) {
   screens.add("ExportToExcelView", [](const RouteContext &context) -> QWidget * {
     ExportToExcelInputs inputs = shellExportInputs(context.scope());
     auto dialog = std::make_shared<QtSaveFileDialog>();
-    auto *view = new ExportToExcelView(std::move(inputs), dialog, isRunningOnDesktop());
+    auto *view = new ExportToExcelView(
+        std::move(inputs), dialog, targetPlatformOf(context.scope()) == TargetPlatform::desktop);
     dialog->setWindow(view);
     return view;
   });
