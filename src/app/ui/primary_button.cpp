@@ -5,9 +5,13 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavrin {
 
@@ -53,7 +57,15 @@ void PrimaryButton::resizeEvent(QResizeEvent *event) {
 }
 
 int PrimaryButton::fullLabelWidth() const {
-  return fontMetrics().horizontalAdvance(m_label) + kLabelPadding;
+  // The whole advance rounded up: elided to a width of its integer part, the label would lose
+  // its last letters.
+  return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + kLabelPadding;
+}
+
+QSize PrimaryButton::sizeHint() const {
+  QSize hint = QPushButton::sizeHint();
+  hint.setWidth(std::max(hint.width(), fullLabelWidth()));
+  return hint;
 }
 
 void PrimaryButton::refreshText() {

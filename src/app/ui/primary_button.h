@@ -27,6 +27,10 @@ public:
   QString label() const { return m_label; }
   // The width that shows the whole label.
   int fullLabelWidth() const;
+  // Measured on the whole label, whatever part of it shows: elided in a narrow window, the label
+  // takes its width back once there is room, and a loading button keeps its width.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
   bool hitButton(const QPoint &pos) const override;

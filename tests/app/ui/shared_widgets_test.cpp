@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +174,30 @@ TEST(PrimaryButtonTest, ALoadingButtonShowsTheSpinnerAndIgnoresClicks) {
   EXPECT_EQ(clicks, 1);
   button.setLoading(false);
   EXPECT_EQ(button.text(), "Sign in");
+}
+
+// A label elided in a window too narrow for it shows whole again once the window is wide
+// enough, and the button keeps its width while loading.
+TEST(PrimaryButtonTest, AnElidedLabelShowsWholeOnceThereIsRoomAgain) {
+  QWidget row;
+  auto *layout = new QHBoxLayout(&row);
+  layout->setSizeConstraint(QLayout::SetNoConstraint); // the window takes the size it is given
+  auto *title = new QLabel("Complete Profile");
+  auto *button = new PrimaryButton("Add Phone No");
+  layout->addWidget(title, 1);
+  layout->addWidget(button);
+  row.resize(120, 60);
+  row.show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(button->text(), "Add Phone No"); // squeezed
+  row.resize(600, 60);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(button->text(), "Add Phone No");
+  EXPECT_GE(button->width(), button->fullLabelWidth());
+  const int wide = button->width();
+  button->setLoading(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(button->width(), wide);
 }
 
 TEST(LoadingOverlayTest, TheBarrierCoversTheChildOnlyWhileLoading) {
