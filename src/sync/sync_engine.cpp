@@ -376,6 +376,10 @@ QCoro::Task<void> SyncEngine::drain(int generation) {
     m_recalcAfterRound.remove(projectId);
     co_await m_tasks.guard(recalcProjectSyncState(projectId));
   }
+  tellEditsDropped(generation);
+}
+
+void SyncEngine::tellEditsDropped(int generation) {
   // Told once, not once per dropped edit.
   if (const auto dropped = std::exchange(m_droppedWithDeletion, std::nullopt);
       dropped && generation == m_generation)
@@ -400,30 +404,43 @@ QCoro::Task<bool> SyncEngine::dropEditsOfDeleted(OutboxTaskEntity task, int gene
   if (!gone)
     co_return false;
   const bool projectGone = *gone == DeletedElsewhere::Kind::project;
-  // A deletion made here went first; its edits were the user's own to give up.
-  const bool deletedHere =
-      m_db.outboxTaskEntitys().getByKey("deleteProject:" + projectId).has_value() ||
-      (!projectGone && m_db.outboxTaskEntitys().getByKey("deletePage:" + *pageId).has_value());
+  write(generation, [&] { dropOpenEditsOf(projectId, projectGone ? std::nullopt : pageId, true); });
+  m_recalcAfterRound.insert(projectId);
+  qCDebug(lcSync).noquote() << "[Sync][Outbox] " + task.key + " dropped with the edits of its " +
+                                   (projectGone ? "project" : "page");
+  co_return true;
+}
+
+bool SyncEngine::dropOpenEditsOf(const QString &projectId, const std::optional<QString> &pageId,
+                                 bool running) {
   static constexpr OutboxTaskType kEdits[] = {
       OutboxTaskType::updatePage, OutboxTaskType::setScale, OutboxTaskType::updateMeasurements,
       OutboxTaskType::updateCalculatorOverlay, OutboxTaskType::updatePerimeterPricing};
-  write(generation, [&] {
-    auto open = projectGone ? outboxTasksOfProject(m_db, projectId).findAll()
-                            : outboxTasksOfPage(m_db, *pageId).findAll();
-    for (OutboxTaskEntity &row : open)
-      if (row.status != OutboxTaskStatus::done && row.type &&
-          std::find(std::begin(kEdits), std::end(kEdits), *row.type) != std::end(kEdits)) {
-        row.status = OutboxTaskStatus::done;
-        m_db.outboxTaskEntitys().put(row);
-      }
-  });
-  m_recalcAfterRound.insert(projectId);
-  if (!deletedHere)
-    m_droppedWithDeletion = projectGone ? *gone : m_droppedWithDeletion.value_or(*gone);
-  qCDebug(lcSync).noquote() << "[Sync][Outbox] " + task.key + " dropped with the edits of its " +
-                                   (projectGone ? "project" : "page") + ": deleted " +
-                                   (deletedHere ? "here" : "on another device");
-  co_return true;
+  bool dropped = false;
+  for (OutboxTaskEntity &row : pageId ? outboxTasksOfPage(m_db, *pageId).findAll()
+                                      : outboxTasksOfProject(m_db, projectId).findAll())
+    if ((row.status == OutboxTaskStatus::pending || row.status == OutboxTaskStatus::failed ||
+         (running && row.status == OutboxTaskStatus::processing)) &&
+        row.type &&
+        std::find(std::begin(kEdits), std::end(kEdits), *row.type) != std::end(kEdits)) {
+      row.status = OutboxTaskStatus::done;
+      m_db.outboxTaskEntitys().put(row);
+      dropped = true;
+    }
+  // A deletion made here went first; its edits were the user's own to give up.
+  const bool deletedHere =
+      m_db.outboxTaskEntitys().getByKey("deleteProject:" + projectId).has_value() ||
+      (pageId && m_db.outboxTaskEntitys().getByKey("deletePage:" + *pageId).has_value());
+  if (dropped && !deletedHere) {
+    const auto kind = pageId ? DeletedElsewhere::Kind::page : DeletedElsewhere::Kind::project;
+    m_droppedWithDeletion = pageId ? m_droppedWithDeletion.value_or(kind) : kind;
+  }
+  if (dropped)
+    qCDebug(lcSync).noquote() << "[Sync] open edits of " +
+                                     (pageId ? "page " + *pageId : "project " + projectId) +
+                                     " dropped: deleted " +
+                                     (deletedHere ? "here" : "on another device");
+  return dropped;
 }
 
 // A change to a page this device added waits for the page's upload: sent before it, the server

@@ -122,8 +122,9 @@ signals:
   // been deleted on another device: a deleted measurement stays deleted.
   void measurementEditsDropped(const QStringList &names);
   // Edits sent from the outbox were dropped because the cloud refused them: their project or
-  // page had been deleted on another device. `text` says which (DeletedElsewhere's message),
-  // once per drain however many were dropped.
+  // page had been deleted on another device, or a pull found them deleted there while they waited.
+  // `text` says which (DeletedElsewhere's message), once per drain or pull however many were
+  // dropped.
   void editsDroppedWithDeletion(const QString &text);
 
 private:
@@ -144,6 +145,13 @@ private:
   // for the drain's message unless this device deleted it. False, dropping nothing, while this
   // device still holds both (or the pull failed).
   QCoro::Task<bool> dropEditsOfDeleted(OutboxTaskEntity task, int generation);
+  // Inside a write: marks done the open edits of the project (every page's when `pageId` is
+  // none) or page that went, those running too when `running`, and notes the deletion for
+  // tellEditsDropped unless this device made it. Answers whether any edit was open.
+  bool dropOpenEditsOf(const QString &projectId, const std::optional<QString> &pageId,
+                       bool running);
+  // Tells once what the edits noted since were dropped with.
+  void tellEditsDropped(int generation);
   // Marks a task that ran done, inside the caller's write transaction; false, storing nothing,
   // when an edit merged into it since its payload was `payloadAtStart`.
   bool storeDone(OutboxTaskEntity &task, const std::optional<QString> &payloadAtStart);
@@ -214,8 +222,8 @@ private:
   int m_cyclesRunning = 0;
   // Projects whose sync state the running drain round recounts when it ends.
   QSet<QString> m_recalcAfterRound;
-  // What the running drain round dropped edits of, deleted on another device; the project
-  // when any project went.
+  // What the running drain round or pull dropped edits of, deleted on another device; the
+  // project when any project went.
   std::optional<DeletedElsewhere::Kind> m_droppedWithDeletion;
   QSet<QString> m_backfillRunning;
   QSet<QString> m_pageDeltaRunning;

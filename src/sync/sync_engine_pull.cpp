@@ -254,6 +254,7 @@ QCoro::Task<void> SyncEngine::DeltaPull::pull(bool force, int generation) {
       throw Superseded{};
     co_await m_tasks.guard(pageDeltas(projectId, force, generation));
   }
+  m_engine.tellEditsDropped(generation);
 }
 
 QCoro::Task<ProjectDeltaSummary> SyncEngine::fetchProjectDeltas(int limit, bool force) {
@@ -355,6 +356,7 @@ SyncEngine::DeltaPull::applyProjectItem(const DeltaItem &item, const QString &ui
   if (readBool(data, "isDeleted")) {
     m_db.projectEntitys().deleteByKey(id);
     pagesOfProject(m_db, id).deleteAll();
+    m_engine.dropOpenEditsOf(id, std::nullopt, false);
     m_db.syncCursorEntitys().deleteByKey("pages:" + uid + ":" + id);
     qCDebug(lcSyncProjects).noquote() << "[Sync][Delta][Projects] deleted project=" + id;
     summary.deleted.insert(id);
@@ -509,6 +511,7 @@ void SyncEngine::DeltaPull::applyPageItem(const QString &projectId, const DeltaI
   }
   if (remoteDeleted) {
     m_db.pageEntitys().deleteByKey(id);
+    m_engine.dropOpenEditsOf(projectId, id, false);
     qCDebug(lcSyncPages).noquote() << prefix + "removed " + id + " (remote deleted)";
     summary.deleted.insert(id);
     summary.updated.remove(id);

@@ -246,7 +246,7 @@ TEST_F(TwoDevicesOnOnePageTest, AnEditMergedIntoAnAddOnItsWayDoesNotBringBackIts
 // rename and a price, or a price alone): once this device is back the cloud refuses them, a
 // price too; this device drops them, no longer holds what went and says so once, in the words
 // of an edit sent at once, and nothing is left to be tried again. A page this device deleted
-// too goes without a word.
+// too goes without a word. The same when a pull finds the deletion before the edits are sent.
 TEST_F(TwoDevicesOnOnePageTest, QueuedEditsIntoWhatAnotherDeviceDeletedAreDroppedAndToldOnce) {
   struct Case {
     QString projectId;
@@ -255,6 +255,7 @@ TEST_F(TwoDevicesOnOnePageTest, QueuedEditsIntoWhatAnotherDeviceDeletedAreDroppe
     bool deletedHereToo;
     QStringList told;
     bool priceOnly = false;
+    bool pulledFirst = false;
   };
   CalculatorOverlayStore pricing{*db, *engine, clock};
   QStringList told;
@@ -265,7 +266,11 @@ TEST_F(TwoDevicesOnOnePageTest, QueuedEditsIntoWhatAnotherDeviceDeletedAreDroppe
         Case{"p2", "g2", true, false, {"This project was deleted on another device."}},
         Case{"p3", "g3", false, true, {}},
         Case{"p4", "g4", false, false, {"This page was deleted on another device."}, true},
-        Case{"p5", "g5", true, false, {"This project was deleted on another device."}, true}}) {
+        Case{"p5", "g5", true, false, {"This project was deleted on another device."}, true},
+        Case{"p6", "g6", false, false, {"This page was deleted on another device."}, false, true},
+        Case{"p7", "g7", true, false, {"This project was deleted on another device."}, true, true},
+        Case{"p9", "g9", false, false, {"This page was deleted on another device."}, true, true},
+        Case{"p8", "g8", false, true, {}, false, true}}) {
     SCOPED_TRACE(c.pageId.toStdString());
     if (c.projectId != "p1") {
       syncedProject(c.projectId);
@@ -288,6 +293,8 @@ TEST_F(TwoDevicesOnOnePageTest, QueuedEditsIntoWhatAnotherDeviceDeletedAreDroppe
     if (c.deletedHereToo)
       repo->deleteProjectPage(pageWith(c.pageId, {}));
     connectivity.online = true;
+    if (c.pulledFirst)
+      runTask(engine->pullFromServer(true));
     runTask(engine->processOutbox());
     runTask(engine->processOutbox());
     EXPECT_EQ(told, c.told);
