@@ -60,17 +60,8 @@ protected:
   // Creates a project from `file` through the create-project sheet, picking the file in the
   // file dialog; answers its card once the grid shows it.
   ProjectGridItemDesktop *createProject(const QString &name, const QString &file) {
-    // A click made while the shell still settles after sign-in may land on a screen that is then
-    // replaced; as a user would, click again.
-    bool open = false;
-    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
-      if (!RealApp::pumpUntil([&] { return app.find("newProjectButton") != nullptr; }))
-        break;
-      RealApp::click(app.find("newProjectButton"));
-      open = RealApp::pumpUntil([&] { return app.find("createProjectSheet") != nullptr; },
-                                std::chrono::seconds(20));
-    }
-    EXPECT_TRUE(open);
+    RealApp::clickShown([&] { return app.find("newProjectButton"); });
+    EXPECT_TRUE(RealApp::pumpUntil([&] { return app.find("createProjectSheet") != nullptr; }));
     QWidget *nameField = app.find("projectNameField");
     if (!nameField)
       return nullptr;
@@ -81,17 +72,12 @@ protected:
     QWidget *sheet = app.find("createProjectSheet");
     if (!sheet)
       return nullptr;
-    // A click the settling sheet missed is made again: the button hides once creating starts.
+    // The button hides once creating starts.
     QPointer<QPushButton> create = sheet->findChild<QPushButton *>("progressButtonAction");
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && create && !started; ++attempt) {
-      RealApp::pumpUntil([&] { return !create || create->isEnabled(); });
-      if (create)
-        RealApp::click(create);
-      started = RealApp::pumpUntil([&] { return !create || !create->isVisible(); },
-                                   std::chrono::seconds(20));
-    }
-    EXPECT_TRUE(started);
+    if (!create || !RealApp::pumpUntil([&] { return create && create->isEnabled(); }))
+      return nullptr;
+    RealApp::click(create);
+    EXPECT_TRUE(RealApp::pumpUntil([&] { return !create || !create->isVisible(); }));
     ProjectGridItemDesktop *card = nullptr;
     EXPECT_TRUE(RealApp::pumpUntil([&] {
       card = nullptr;

@@ -27,11 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace tavrin::test {
 namespace {
@@ -47,38 +44,18 @@ TEST(TouchApp, SignsInOnAPhoneAndSeesTheProjectsThenWidensToATablet) {
   ASSERT_TRUE(RealApp::pumpUntil([&] { return app.find("onBoardingScreenMobile") != nullptr; }));
   EXPECT_EQ(app.window().width(), 390); // no form on the way grew the window
 
-  // The welcome screen may be built again while the sign-out settles: a click on one that went
-  // away is made again on the new one.
-  const auto atLogin = [&] { return app.find("loginScreenMobile") != nullptr; };
-  for (int attempt = 0; attempt < 3 && !atLogin(); ++attempt) {
-    RealApp::settle();
-    try {
-      RealApp::click(app.find("loginButton"));
-    } catch (const std::invalid_argument &) {
-      continue;
-    }
-    RealApp::pumpUntil(atLogin, std::chrono::seconds(20));
-  }
-  ASSERT_TRUE(atLogin()) << app.router().current().location.toStdString();
+  RealApp::clickShown([&] { return app.find("loginButton"); });
+  auto *shown = app.await<LoginScreenView>("loginScreenMobile");
+  ASSERT_NE(shown, nullptr) << app.router().current().location.toStdString();
   ASSERT_NE(app.find("authAppBar"), nullptr);
-  // A click made while the screen still settles may land on one that is then replaced; as a
-  // user would, click again.
-  const auto signedIn = [&] {
+  RealApp::click(shown->emailField()->lineEdit());
+  RealApp::type("ann@example.com", RealApp::Pace::person);
+  RealApp::click(shown->passwordField()->lineEdit());
+  RealApp::type("secret-pass", RealApp::Pace::person);
+  RealApp::click(shown->loginButton());
+  ASSERT_TRUE(RealApp::pumpUntil([&] {
     return auth.state().status == AuthenticationState::Status::authenticated;
-  };
-  for (int attempt = 0; attempt < 3 && !signedIn(); ++attempt) {
-    RealApp::settle();
-    auto *shown = app.find<LoginScreenView>("loginScreenMobile");
-    if (!shown)
-      continue;
-    if (shown->emailField()->text().isEmpty()) {
-      QTest::keyClicks(shown->emailField()->lineEdit(), "ann@example.com");
-      QTest::keyClicks(shown->passwordField()->lineEdit(), "secret-pass");
-    }
-    RealApp::click(shown->loginButton());
-    RealApp::pumpUntil(signedIn, std::chrono::seconds(20));
-  }
-  ASSERT_TRUE(signedIn()) << app.router().current().location.toStdString();
+  })) << app.router().current().location.toStdString();
   ASSERT_TRUE(RealApp::pumpUntil([&] {
     return app.find("projectScreenMobile") != nullptr && app.findShown<MobileShell>() != nullptr;
   })) << app.router().current().location.toStdString()
