@@ -31,6 +31,12 @@ CREATE TABLE IF NOT EXISTS page_measurements (
   PRIMARY KEY (page_path, position)
 );
 CREATE INDEX IF NOT EXISTS page_measurements_by_uid ON page_measurements(page_path, uid, position);
+CREATE TABLE IF NOT EXISTS deleted_measurements (
+  page_path TEXT NOT NULL,
+  uid TEXT NOT NULL,
+  version INTEGER NOT NULL,
+  PRIMARY KEY (page_path, uid)
+);
 CREATE INDEX IF NOT EXISTS documents_by_parent ON documents(parent, id);
 CREATE INDEX IF NOT EXISTS documents_by_version ON documents(parent, version);
 CREATE TABLE IF NOT EXISTS version_sequences (uid TEXT PRIMARY KEY, value INTEGER NOT NULL);
@@ -625,13 +631,30 @@ std::string DocumentTransaction::putMeasurement(const DocumentPath &page, const 
   return text;
 }
 
-void DocumentTransaction::removeMeasurement(const DocumentPath &page, const std::string &uid) {
+void DocumentTransaction::removeMeasurement(const DocumentPath &page, const std::string &uid,
+                                            int64_t version) {
   SqlStatement stmt(m_store.m_db, "DELETE FROM page_measurements WHERE page_path = ?1 AND "
                                   "position = (SELECT MIN(position) FROM page_measurements "
                                   "WHERE page_path = ?1 AND uid = ?2)");
   const std::string key = page.text();
   stmt.bind(1, key).bind(2, uid).run();
-  addRows(key, -m_store.m_db.changes());
+  const int64_t removed = m_store.m_db.changes();
+  addRows(key, -removed);
+  if (removed > 0) {
+    SqlStatement tombstone(m_store.m_db, "INSERT OR REPLACE INTO deleted_measurements(page_path, "
+                                         "uid, version) VALUES (?1, ?2, ?3)");
+    tombstone.bind(1, key).bind(2, uid).bind(3, version).run();
+  }
+}
+
+std::optional<int64_t> DocumentTransaction::measurementDeletedAt(const DocumentPath &page,
+                                                                 const std::string &uid) {
+  SqlStatement stmt(m_store.m_db,
+                    "SELECT version FROM deleted_measurements WHERE page_path = ?1 AND uid = ?2");
+  stmt.bind(1, page.text()).bind(2, uid);
+  if (!stmt.step())
+    return std::nullopt;
+  return stmt.integer(0);
 }
 
 int64_t DocumentTransaction::measurementCount(const DocumentPath &page) {
@@ -681,6 +704,9 @@ void DocumentTransaction::removeTree(const DocumentPath &root) {
   SqlStatement rows(m_store.m_db,
                     "DELETE FROM page_measurements WHERE substr(page_path, 1, length(?1)) = ?1");
   rows.bind(1, below).run();
+  SqlStatement tombstones(
+      m_store.m_db, "DELETE FROM deleted_measurements WHERE substr(page_path, 1, length(?1)) = ?1");
+  tombstones.bind(1, below).run();
   m_rows.reset();
   keepRevisionCounter();
   SqlStatement docs(m_store.m_db, std::string("DELETE FROM documents WHERE ") + kUnder);

@@ -105,7 +105,10 @@ public:
   // Replaces the measurement in place, or appends it; returns the JSON text stored.
   std::string putMeasurement(const DocumentPath &page, const std::string &uid,
                              const Map &measurement);
-  void removeMeasurement(const DocumentPath &page, const std::string &uid);
+  // Removes the measurement, remembering the page version that removed it.
+  void removeMeasurement(const DocumentPath &page, const std::string &uid, int64_t version);
+  // The page version that last removed the measurement; none when none did.
+  std::optional<int64_t> measurementDeletedAt(const DocumentPath &page, const std::string &uid);
   int64_t measurementCount(const DocumentPath &page);
   // Stores the page's other fields (`head`, as readPageHead gave them, changed) with its list
   // as the rows now hold it. `changedFields` are the fields it changed.

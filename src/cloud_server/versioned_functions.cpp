@@ -108,17 +108,24 @@ struct MeasurementOperation {
 
 // The refusal of a stale measurement mutation. Its details are the page as far as the operations
 // concern it, {"version": the page's, "measurements": [{"uid", "version"} of each operation's
-// measurement still on the page]}, so the client rebases without reading the page.
+// measurement still on the page], "deleted": [uid of each operation's measurement deleted from
+// it since `pageBase`]}, so the client rebases without reading the page.
 [[noreturn]] void staleMeasurements(DocumentTransaction &txn, const DocumentPath &page,
-                                    int64_t pageVersion,
+                                    int64_t pageVersion, int64_t pageBase,
                                     const std::vector<MeasurementOperation> &ops,
                                     const std::string &message) {
   Map current = Map::array();
-  for (const auto &op : ops)
+  Map deleted = Map::array();
+  for (const auto &op : ops) {
     if (auto stored = txn.measurementVersion(page, op.id))
       current.push_back({{"uid", op.id}, {"version", std::move(*stored)}});
+    else if (txn.measurementDeletedAt(page, op.id) > pageBase)
+      deleted.push_back(op.id);
+  }
   throw CloudError("failed-precondition", message,
-                   {{"version", pageVersion}, {"measurements", std::move(current)}});
+                   {{"version", pageVersion},
+                    {"measurements", std::move(current)},
+                    {"deleted", std::move(deleted)}});
 }
 
 } // namespace
@@ -248,14 +255,20 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
       return text + "}";
     };
     if (pageBase > head.version)
-      staleMeasurements(txn, path, head.version, ops,
+      staleMeasurements(txn, path, head.version, pageBase, ops,
                         "the page is at version " + std::to_string(head.version));
     if (ops.empty())
       return result(head.version, {}, {});
-    for (const auto &op : ops)
-      if (const auto why =
-              baseConflict(op.id, txn.measurementVersion(path, op.id), op.base, !op.upsert))
-        staleMeasurements(txn, path, head.version, ops, *why);
+    for (const auto &op : ops) {
+      const std::optional<Map> stored = txn.measurementVersion(path, op.id);
+      if (const auto why = baseConflict(op.id, stored, op.base, !op.upsert))
+        staleMeasurements(txn, path, head.version, pageBase, ops, *why);
+      // An add made before its measurement was deleted: sent again after its answer was lost.
+      // One made since (an undo of the deletion) puts it back.
+      if (op.upsert && !stored && txn.measurementDeletedAt(path, op.id) > pageBase)
+        staleMeasurements(txn, path, head.version, pageBase, ops,
+                          "measurement " + op.id + " was deleted from the page");
+    }
 
     const int64_t version = txn.reserveVersion(path.segments[1]);
     const std::optional<Scale> scale = pageScale(head.data());
@@ -266,7 +279,7 @@ std::string VersionedFunctions::mutateMeasurements(const DocumentPath &path, Map
       if (!list.empty())
         list += ',';
       if (!op.upsert) {
-        txn.removeMeasurement(path, op.id);
+        txn.removeMeasurement(path, op.id, version);
         list += Map(op.id).dump();
         continue;
       }

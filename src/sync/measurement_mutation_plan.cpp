@@ -4,6 +4,7 @@
 #include "sync/sync_log.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -265,7 +266,13 @@ std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued
 
 std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
                                              const Map &serverMeasurements,
-                                             std::vector<Map> *deletedElsewhere) {
+                                             std::vector<Map> *deletedElsewhere,
+                                             const Map &serverDeleted) {
+  QSet<QString> deletedOnServer;
+  if (serverDeleted.is_array())
+    for (const Map &id : serverDeleted)
+      if (id.is_string())
+        deletedOnServer.insert(textValue(id).trimmed());
   QHash<QString, std::optional<int64_t>> serverVersions;
   if (serverMeasurements.is_array())
     for (const Map &m : serverMeasurements) {
@@ -290,10 +297,10 @@ std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
     const bool onServer = server != serverVersions.cend();
     if (readText(op, "type") == "upsert") {
       const Map *base = valueAt(op, "baseVersion");
-      const std::optional<int64_t> known =
-          base != nullptr && base->is_number() ? std::optional(truncatedIntegerValue(*base))
+      const std::optional<int64_t> known = base != nullptr && base->is_number()
+                                               ? std::optional(truncatedIntegerValue(*base))
                                                : std::nullopt;
-      if (known && !onServer) {
+      if (!onServer && (known || deletedOnServer.contains(id))) {
         if (deletedElsewhere != nullptr)
           deletedElsewhere->push_back(op);
         continue;

@@ -48,12 +48,14 @@ std::vector<Map> mergeQueuedMeasurementOperations(const std::vector<Map> &queued
 // "measurements" value; elements that are not maps are ignored.
 // A deleted measurement stays deleted: an upsert of one the server held (it names a base) and
 // holds no more is dropped, and added to `deletedElsewhere` when given (a totals-only one too,
-// so its measurement leaves this device's page as well). A totals-only upsert whose measurement
-// changed on the server is dropped: the server keeps every measurement's totals to its page's
-// scale, so the one it holds needs none of them.
+// so its measurement leaves this device's page as well); so is an add of one the server names
+// in `serverDeleted` (uids it deleted from the page: the add was sent before, and its answer
+// lost). A totals-only upsert whose measurement changed on the server is dropped: the server
+// keeps every measurement's totals to its page's scale, so the one it holds needs none of them.
 std::vector<Map> rebaseMeasurementOperations(const std::vector<Map> &operations,
                                              const Map &serverMeasurements,
-                                             std::vector<Map> *deletedElsewhere = nullptr);
+                                             std::vector<Map> *deletedElsewhere = nullptr,
+                                             const Map &serverDeleted = Map::array());
 
 // What of `queued` is still to send once the server has taken `sent`, storing the measurements
 // `stored` (as it answered them, each with its "version"), while the rebase dropped

@@ -54,9 +54,10 @@ QCoro::Task<MeasurementMutationResult> MeasurementSender::send(MeasurementChange
           const int64_t serverVersion = readTruncatedInt(page, "version");
           change.pageBase = std::min(change.pageBase, serverVersion);
           const Map *serverList = valueAt(page, "measurements");
-          change.operations =
-              rebaseMeasurementOperations(change.operations, serverList ? *serverList : Map::array(),
-                                          &change.deletedElsewhere);
+          const Map *serverDeleted = valueAt(page, "deleted");
+          change.operations = rebaseMeasurementOperations(
+              change.operations, serverList ? *serverList : Map::array(), &change.deletedElsewhere,
+              serverDeleted ? *serverDeleted : Map::array());
           qCDebug(lcSync).noquote() << "[Sync][Measurements] stale → rebased " +
                                            QString::number(change.operations.size()) +
                                            " ops on page version " + QString::number(serverVersion);

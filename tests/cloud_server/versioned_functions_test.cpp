@@ -263,7 +263,8 @@ TEST_F(VersionedFunctionsTest, MeasurementMutationsCheckEachMeasurementsVersion)
     Map current = Map::array();
     for (const std::string &id : c.onPage)
       current.push_back({{"uid", id}, {"version", v1}});
-    EXPECT_EQ(refused.body["error"]["details"], (Map{{"version", v1}, {"measurements", current}}));
+    EXPECT_EQ(refused.body["error"]["details"],
+              (Map{{"version", v1}, {"measurements", current}, {"deleted", Map::array()}}));
   }
   EXPECT_EQ(cloud.read(page("p1", "g1"), ann).body["data"], before);
 
@@ -294,6 +295,24 @@ TEST_F(VersionedFunctionsTest, MeasurementMutationsCheckEachMeasurementsVersion)
   ASSERT_EQ(pages.body["result"]["items"].size(), 1u);
   EXPECT_EQ(pages.body["result"]["items"][0]["version"], v2);
   EXPECT_EQ(pages.body["result"]["items"][0]["data"].dump(), stored.dump());
+
+  // An add made before its measurement was deleted (sent again after its answer was lost, say)
+  // does not bring it back; one made since (an undo of the deletion) does, and one of a
+  // measurement the page never held is no such add.
+  const Reply readded =
+      measurements("g1", v1, Map::array({upsert("b", Map()), upsert("e", Map())}));
+  EXPECT_EQ(readded.code(), "failed-precondition");
+  EXPECT_EQ(readded.body["error"]["details"],
+            (Map{{"version", v2}, {"measurements", Map::array()}, {"deleted", parse(R"(["b"])")}}));
+  EXPECT_EQ(cloud.read(page("p1", "g1"), ann).body["data"], stored);
+  for (const char *id : {"b", "zz"}) {
+    SCOPED_TRACE(id);
+    const Reply added =
+        measurements("g1", id == std::string("b") ? v2 : v1, Map::array({upsert(id, Map())}));
+    ASSERT_EQ(added.status, 200) << added.raw;
+    const int64_t at = added.body["result"]["pageVersion"];
+    ASSERT_EQ(measurements("g1", at, Map::array({remove(id, at)})).status, 200);
+  }
 
   // A direct write of the page keeps the list; a page without one gets one.
   ASSERT_EQ(cloud.set(page("p1", "g1"), parse(R"({"name": "Renamed"})"), ann, true).status, 200);

@@ -190,22 +190,26 @@ Map totalsOnly(Map op) {
 
 // A deleted measurement stays deleted: an edit of one the server held and holds no more is
 // dropped and handed back, totals brought to a new scale too (their measurement leaves this
-// device as well). Those totals give way to any change of their measurement elsewhere; a new
+// device as well). Those totals give way to any change of their measurement elsewhere. An add
+// the server names as deleted (sent before, its answer lost) goes the same way; another new
 // measurement and deletes are rebased as ever.
 TEST(MeasurementMutationPlanTest, RebaseDropsEditsOfDeletedMeasurementsAndStaleTotals) {
   std::vector<Map> deletedElsewhere;
   const std::vector<Map> rebased = rebaseMeasurementOperations(
       {upsert("A", 4, "Room Tab"), upsert("N", std::nullopt), totalsOnly(upsert("T", 2)),
-       totalsOnly(upsert("U", 2)), totalsOnly(upsert("V", 3)), remove("D", 1)},
-      parseMap(R"([{"uid": "T", "version": 2}, {"uid": "U", "version": 5}])"), &deletedElsewhere);
+       totalsOnly(upsert("U", 2)), totalsOnly(upsert("V", 3)), remove("D", 1),
+       upsert("R", std::nullopt, "Count 1")},
+      parseMap(R"([{"uid": "T", "version": 2}, {"uid": "U", "version": 5}])"), &deletedElsewhere,
+      parseMap(R"(["R", "D"])"));
   EXPECT_EQ(describe(rebased),
             (std::vector<std::string>{"upsert N base none vnone", "upsert T base 2 vnone",
                                       "delete D base none"}));
   EXPECT_TRUE(readBool(rebased[1], "totalsOnly"));
-  ASSERT_EQ(deletedElsewhere.size(), 2u);
+  ASSERT_EQ(deletedElsewhere.size(), 3u);
   EXPECT_EQ(measurementNameOf(deletedElsewhere[0]), "Room Tab");
   EXPECT_EQ(measurementIdOf(deletedElsewhere[1]), "V");
   EXPECT_TRUE(isTotalsOnly(deletedElsewhere[1]));
+  EXPECT_EQ(measurementNameOf(deletedElsewhere[2]), "Count 1");
   Map unnamed = upsert("B", 1, "");
   unnamed["measurement"]["measurementType"] = "areaMeasurement";
   EXPECT_EQ(measurementNameOf(unnamed), "Area");

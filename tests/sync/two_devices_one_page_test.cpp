@@ -242,6 +242,42 @@ TEST_F(TwoDevicesOnOnePageTest, AnEditMergedIntoAnAddOnItsWayDoesNotBringBackIts
   expectPageAsInTheCloud({});
 }
 
+// This device's add reached the cloud but its answer was lost, so the add is still queued; the
+// other device deletes the measurement before it goes again. Sent again, the add does not bring
+// the measurement back, and is told by name.
+TEST_F(TwoDevicesOnOnePageTest, AnAddSentAgainAfterItsAnswerWasLostDoesNotBringBackItsDeletion) {
+  connectivity.online = false;
+  save({line("m1", "Count 1")});
+  otherDeviceAdds("m1", "Count 1"); // the add as the cloud took it before its answer was lost
+  otherDeviceDeletes("p1", "g1", "m1");
+  QStringList told;
+  QObject::connect(engine.get(), &SyncEngine::measurementEditsDropped,
+                   [&](const QStringList &names) { told << names; });
+  connectivity.online = true;
+  runTask(engine->processOutbox());
+  EXPECT_EQ(told, QStringList{"Count 1"});
+  expectPageAsInTheCloud({});
+}
+
+// A measurement deleted here and brought back (an undo) is back in the cloud too, sent at once
+// or from the outbox.
+TEST_F(TwoDevicesOnOnePageTest, AMeasurementDeletedAndBroughtBackHereIsBackInTheCloud) {
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "queued");
+    const QString id = online ? "m1" : "m2";
+    save({line(id, "Count 1")});
+    connectivity.online = online;
+    save({});
+    if (!online) {
+      connectivity.online = true;
+      runTask(engine->processOutbox());
+    }
+    save({line(id, "Count 1")});
+    expectPageAsInTheCloud({id});
+    save({});
+  }
+}
+
 // Edits queued offline into a page or project the other device deleted meanwhile (a save, a
 // rename and a price, or a price alone): once this device is back the cloud refuses them, a
 // price too; this device drops them, no longer holds what went and says so once, in the words
