@@ -15,6 +15,7 @@
 #include "app/model/app_container.h"
 #include "app/model/app_router.h"
 #include "app/model/desktop_section.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/desktop_shell.h"
 #include "app/ui/desktop_toolbars.h"
 #include "app/ui/modals.h"
@@ -46,18 +47,22 @@
 #include "projects/ui/page_sheets.h"
 #include "projects/ui/project_detail_screen.h"
 #include "projects/ui/project_grid_item_desktop.h"
+#include "projects/ui/project_screen_desktop.h"
 #include "projects/ui/project_slidable_item.h"
 #include "projects/ui/projects_grid_view_desktop.h"
 #include "shared/ui/onboarding_overlay.h"
 #include "widget_grab.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -717,6 +722,85 @@ TEST_P(TourSkipWalk, APageRenamedFromItsActionsSheetKeepsItsSheetAndRowCurrent) 
     return shownTouchCanvas(app) && open && open->uid == pageId;
   })) << app.router().current().location.toStdString();
 }
+
+// Counts the times a widget shows.
+class ShowCounter : public QObject {
+public:
+  explicit ShowCounter(QWidget *widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Show)
+      ++count;
+    return false;
+  }
+};
+
+// A finger on the projects list of a phone on its side, where the phone-number card and the hint
+// scroll away with the list. Dragged up over the rows it scrolls the card and the hint away, then
+// the list, and opens nothing; dragged down it brings the list's top and then the card and the
+// hint back without refreshing; dragged down from there it refreshes the list.
+class FingerOnTheListWalk : public TourSkipWalk {};
+
+TEST_P(FingerOnTheListWalk, AFingerScrollsTheListAndPullsItAtTheTop) {
+  const Form &form = GetParam();
+  ProjectsSession *projects = sessionOf(app);
+  ASSERT_NE(projects, nullptr);
+  QFile plan(QDir(TAVRIN_PLANS_DIR).filePath("plan-page.png"));
+  ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+  const QByteArray picture = plan.readAll();
+  for (int site = 1; site <= 5; ++site)
+    runTask(projects->repo().createProject("", MeasurementSystem::imperial,
+                                           QString("Site %1").arg(site), picture, "png",
+                                           ProjectFileType::image, plan.fileName()));
+  auto *screen = app.findShown<ProjectScreenView>();
+  ASSERT_NE(screen, nullptr);
+  ProjectsListView *list = screen->grid<ProjectsListView>(0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(RealApp::pumpUntil(
+      [&] { return list->rows().size() == 6u && !app.findShown<ModalOverlay>(); }));
+  RealApp::settle();
+  QWidget *viewport = list->scrollArea()->viewport();
+  const QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+  const CollapsingHeader *header = screen->listHeader();
+  ShowCounter refreshes(list->findChild<QWidget *>("refreshIndicator"));
+  const QString location = app.router().current().location;
+  ASSERT_EQ(bar->value(), 0);
+  ASSERT_EQ(header->collapsedBy(), 0);
+  const auto middle = [&] { return viewport->rect().center(); };
+  const auto nearTop = [&] { return QPoint(viewport->width() / 2, 10); };
+
+  drag(viewport, middle(), middle() - QPoint(0, 250));
+  EXPECT_TRUE(header->isWhollyCollapsed()) << header->collapsedBy();
+  EXPECT_GT(bar->value(), 0);
+  for (const ProjectSlidableItem *row : list->rows())
+    EXPECT_EQ(row->slideRatio(), 0) << row->project().name.toStdString();
+  RealApp::settle();
+  EXPECT_EQ(app.router().current().location, location);
+  EXPECT_EQ(app.findShown<ModalOverlay>(), nullptr);
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    RealApp::settle();
+    grabToPng(app.window(), QString("finger_scroll_%1_%2").arg(form.name, dark ? "dark" : "light"));
+  }
+  AppTheme::light().apply();
+
+  for (int again = 0; again < 4 && (bar->value() > 0 || header->collapsedBy() > 0); ++again)
+    drag(viewport, nearTop(), nearTop() + QPoint(0, 150));
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(header->collapsedBy(), 0);
+  EXPECT_EQ(refreshes.count, 0);
+
+  drag(viewport, nearTop(), nearTop() + QPoint(0, 80));
+  EXPECT_EQ(refreshes.count, 1);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(header->collapsedBy(), 0);
+  EXPECT_TRUE(RealApp::pumpUntil([&] { return !list->isRefreshing(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FingerOnTheListWalk, ::testing::Values(kPhoneLandscape),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Forms, TourSkipWalk,
                          ::testing::Values(kPhone, kPhoneNarrow, kPhoneLandscape, kTabletPortrait,

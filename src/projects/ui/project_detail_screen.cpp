@@ -157,7 +157,7 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
   refreshing->hide();
   column->addWidget(refreshing);
   column->addWidget(scroll, 1);
-  // A pull past the top reloads the pages.
+  // A finger scrolls the pages; a pull past the top reloads them.
   m_pull = new PullToRefresh(
       refreshing, [this] { return pages().refresh(); },
       [scroll] {

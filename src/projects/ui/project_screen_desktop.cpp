@@ -369,7 +369,7 @@ QSize CollapsingHeader::sizeHint() const {
 bool CollapsingHeader::hasHeightForWidth() const { return m_content->hasHeightForWidth(); }
 
 int CollapsingHeader::heightForWidth(int width) const {
-  return std::max(0, m_content->heightForWidth(width) - m_collapsedBy);
+  return std::max(0, contentHeight(width) - m_collapsedBy);
 }
 
 bool CollapsingHeader::event(QEvent *event) {
@@ -605,8 +605,9 @@ bool ProjectScreenView::scrollHeader(const QWheelEvent &wheel) {
   if (delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y()))
     return false;
   if (delta.y() < 0) {
-    // Taller than it is with the header whole, the list stays put under the header.
-    const bool shortList = m_pages->height() + m_listHeader->collapsedBy() < kShortList;
+    // Judged by the list's height with the header whole, which is what the header gave it less:
+    // a list tall enough under the whole header stays put under it.
+    const bool shortList = m_pages->height() - m_listHeader->collapsedBy() < kShortList;
     if (!shortList || m_listHeader->isWhollyCollapsed())
       return false;
   } else {

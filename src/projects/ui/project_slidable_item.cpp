@@ -15,6 +15,7 @@
 #include "projects/model/projects_log.h"
 #include "projects/ui/project_sheet_support.h"
 #include "projects/ui/project_widgets.h"
+#include "projects/ui/pull_to_refresh.h"
 #include "shared/ui/text_widgets.h"
 
 #include <QApplication>
@@ -42,8 +43,6 @@
 namespace tavrin {
 
 namespace {
-
-constexpr int kDragSlop = 6;
 
 QString updatedText(const DateTime &lastEdited) {
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(lastEdited.microsecondsSinceEpoch / 1000);
@@ -361,7 +360,8 @@ bool SwipeGesture::eventFilter(QObject *watched, QEvent *event) {
     if (!m_dragFrom)
       return false;
     const double dx = m_dragFrom->x() - static_cast<QMouseEvent *>(event)->globalPosition().x();
-    if ((m_handlers.canSlide && !m_handlers.canSlide()) || (!m_dragged && std::abs(dx) < kDragSlop))
+    if ((m_handlers.canSlide && !m_handlers.canSlide()) ||
+        (!m_dragged && std::abs(dx) < PullToRefresh::kDragSlop))
       return true;
     m_dragged = true;
     m_longPress->stop();
@@ -373,11 +373,15 @@ bool SwipeGesture::eventFilter(QObject *watched, QEvent *event) {
     if (!m_dragFrom)
       return true; // the long press took it
     m_dragFrom.reset();
+    // A release off the card (how a list that scrolls instead lets the press go) neither taps
+    // nor closes.
+    const bool onCard =
+        m_card->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
     if (m_dragged)
       settle();
-    else if (m_ratio > 0)
+    else if (onCard && m_ratio > 0)
       setRatio(0);
-    else if (m_handlers.tap)
+    else if (onCard && m_handlers.tap)
       m_handlers.tap();
     return true;
   }

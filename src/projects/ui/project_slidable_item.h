@@ -116,7 +116,8 @@ private:
 
 // Slides a card over an end pane: a horizontal mouse drag (touches arrive as mouse events)
 // moves it, a release settles it open or shut over 200 ms, a 500 ms hold without moving is a
-// long press, and a tap closes an open card or taps a shut one.
+// long press, and a tap closes an open card or taps a shut one. A drag up or down belongs to the
+// list around the card, which lets the press go by a release off the card: that does nothing.
 class SwipeGesture : public QObject {
   Q_OBJECT
 public:

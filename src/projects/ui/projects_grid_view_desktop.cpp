@@ -120,7 +120,7 @@ ProjectsCollectionView::ProjectsCollectionView(ProjectsScreenContext context,
         return view() != View::grid || bar->value() == bar->minimum();
       },
       this);
-  // Without a wheel, a drag down that starts at the top pulls to refresh too.
+  // A finger scrolls the list, and pulls it where there is nothing to scroll.
   for (QWidget *page : {m_stack->widget(0), m_stack->widget(1), m_scroll->viewport()})
     m_pull->watch(page);
 

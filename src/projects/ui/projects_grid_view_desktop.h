@@ -2,8 +2,8 @@
 // load, "No project yet" when none is shown, otherwise one item a project: the desktop grid of
 // cards laid out by projectGridMetrics, or the phone and tablet column of swipeable rows.
 // Scrolling near the end asks the list for more, and so does any list change or resize that
-// leaves the end in reach (a list whose items all fit never scrolls). Scrolling or dragging on
-// past the top refreshes from the cloud.
+// leaves the end in reach (a list whose items all fit never scrolls). A finger dragged up or down
+// scrolls it; scrolling or dragging on past the top refreshes from the cloud.
 #pragma once
 
 #include "domain/project.h"

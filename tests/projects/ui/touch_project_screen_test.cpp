@@ -35,11 +35,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace tavrin::test {
 namespace {
@@ -225,6 +229,108 @@ TEST_F(TouchProjectScreenTest, RowsFollowTheirProjectsInPlace) {
                     .startsWith("North School annex"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
+  }
+}
+
+// The header's content: a card of fixed height over a wrapped line whose height follows the width.
+TEST(CollapsingHeaderTest, CollapsesWithinItsContentAndAsksForWhatStillShows) {
+  auto *content = new QWidget;
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto *card = new QWidget;
+  card->setFixedHeight(60);
+  column->addWidget(card);
+  auto *line = new QLabel(QString("Press and hold a project to quick edit. ").repeated(6));
+  line->setWordWrap(true);
+  column->addWidget(line);
+  CollapsingHeader header(content);
+  header.resize(300, header.heightForWidth(300));
+  header.show();
+  const int whole = content->heightForWidth(300);
+  ASSERT_GT(content->heightForWidth(150), whole); // narrower, the line wraps more
+  EXPECT_EQ(header.heightForWidth(300), whole);
+
+  const struct {
+    int collapse;
+    int collapsedBy;
+  } cases[] = {{20, 20}, {-50, 0}, {whole + 100, whole}, {-10, whole - 10}, {10, whole}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.collapse);
+    header.collapse(c.collapse);
+    EXPECT_EQ(header.collapsedBy(), c.collapsedBy);
+    EXPECT_EQ(header.isWhollyCollapsed(), c.collapsedBy == whole);
+    for (const int width : {300, 150})
+      EXPECT_EQ(header.heightForWidth(width), content->heightForWidth(width) - c.collapsedBy);
+    // The content's top goes above the header, its bottom stays at the header's.
+    EXPECT_EQ(content->geometry(), QRect(0, -c.collapsedBy, 300, whole));
+  }
+
+  // Wholly collapsed, the content shrinks by its card: still wholly collapsed.
+  card->hide();
+  settleScreen();
+  EXPECT_EQ(header.collapsedBy(), whole - 60);
+  EXPECT_TRUE(header.isWhollyCollapsed());
+  EXPECT_EQ(header.heightForWidth(300), 0);
+}
+
+// A phone on its side leaves the list little room under the phone-number card and the hint. Turned
+// a notch at a time, the wheel scrolls them away before the list moves, and brings them back once
+// the list shows its top again; a finger dragged by the same steps does just the same.
+TEST_F(TouchProjectScreenTest, AShortListScrollsItsHeaderAwayFirstByWheelOrFinger) {
+  for (int i = 0; i < 8; ++i)
+    seedProject(QString("p%1").arg(i), QString("Site %1").arg(i), ProjectStatus::ongoing, 1);
+  AppUser user;
+  user.uid = uid;
+  AppUserNotifier record(user);
+  std::vector<UserPhoneNumber> stored;
+  context->missingPhoneNudgeCard = nudgeCards(record, stored);
+  constexpr int kStep = 60; // a notch's pixels
+  constexpr int kSteps = 6;
+  const auto wheel = [](ProjectScreenView &screen, int steps) {
+    QWidget *viewport = list(screen, 0)->scrollArea()->viewport();
+    const QPointF at = QRectF(viewport->rect()).center();
+    for (int notch = 0; notch < std::abs(steps); ++notch) {
+      const int pixels = steps < 0 ? -kStep : kStep;
+      QWheelEvent turn(at, viewport->mapToGlobal(at), {}, {0, 2 * pixels}, Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(viewport, &turn);
+      QCoreApplication::processEvents();
+    }
+  };
+  const auto finger = [](ProjectScreenView &screen, int steps) {
+    QWidget *viewport = list(screen, 0)->scrollArea()->viewport();
+    QWidget *top = viewport->window();
+    const QPoint from = viewport->mapTo(top, viewport->rect().center());
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= std::abs(steps); ++step)
+      QTest::mouseMove(top->windowHandle(),
+                       from + QPoint(0, steps < 0 ? -step * kStep : step * kStep));
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, from + QPoint(0, steps * kStep));
+  };
+  std::optional<std::pair<int, int>> wheeled; // where the wheel left the header and the list
+  for (const auto &[name, scroll] :
+       {std::pair{"wheel", std::function<void(ProjectScreenView &, int)>(wheel)},
+        std::pair{"finger", std::function<void(ProjectScreenView &, int)>(finger)}}) {
+    SCOPED_TRACE(name);
+    ProjectScreenView &screen = open(DeviceFormFactor::phone, {844, 390});
+    ASSERT_EQ(list(screen, 0)->rows().size(), 8u);
+    const CollapsingHeader *header = screen.listHeader();
+    const QScrollBar *bar = list(screen, 0)->scrollArea()->verticalScrollBar();
+    ASSERT_GT(header->heightForWidth(header->width()), kStep);
+
+    scroll(screen, -kSteps);
+    EXPECT_TRUE(header->isWhollyCollapsed()) << header->collapsedBy();
+    EXPECT_GT(bar->value(), 0);
+    const std::pair shown{header->collapsedBy(), bar->value()};
+    if (wheeled)
+      EXPECT_EQ(shown, *wheeled);
+    wheeled = shown;
+
+    scroll(screen, kSteps);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(header->collapsedBy(), 0);
+    waitUntil([&] { return !screen.isRefreshing(); });
   }
 }
 
@@ -862,6 +968,54 @@ TEST_F(TouchDetailScreenTest, PullingPastTheTopReloadsThePagesOnce) {
   QCoreApplication::sendEvent(viewport, &wheel);
   EXPECT_EQ(reloads, 2);
   waitUntil([&] { return !screen.isRefreshing(); });
+}
+
+// A finger dragged up a page row scrolls the pages as far and lets the row go: held on past a long
+// press and lifted over the row, it neither opens the page nor its actions. Dragged sideways, it
+// slides the row open and the pages stay put.
+TEST_F(TouchDetailScreenTest, AFingerScrollsThePagesUpAndSlidesARowSideways) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 20);
+  for (int i = 0; i < 20; ++i) {
+    PageEntity row = seedPage("p1", QString("g%1").arg(i), std::nullopt, DateTime::utc(2025, 3, 7));
+    row.serverPath = QString("pages/g%1.png").arg(i); // a tap opens it
+    db->writeTxn([&] { db->pageEntitys().put(row); });
+  }
+  const struct {
+    const char *name;
+    QPoint moved;
+    int scrolled;
+    bool slid;
+  } cases[] = {{"up", {8, -150}, 150, false}, {"sideways", {-150, 10}, 0, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::phone, kPhone);
+    ASSERT_TRUE(waitUntil([&] {
+      rebuilt();
+      return screen.pageRows().size() == 20;
+    }));
+    settleScreen();
+    const QString location = router->current().location;
+    const QScrollBar *bar = screen.findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 150);
+    auto *row = qobject_cast<PageListTile *>(screen.pageRows()[1]);
+    ASSERT_NE(row, nullptr);
+    QWidget *card = row->findChild<QWidget *>("pageCard");
+    ASSERT_NE(card, nullptr);
+    QWindow *window = m_window->windowHandle();
+    const QPoint from = card->mapTo(m_window.get(), card->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step)
+      QTest::mouseMove(window, from + c.moved * step / 5);
+    QTest::qWait(SwipeGesture::kLongPressMs + 200);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + c.moved);
+    settleScreen();
+    EXPECT_EQ(bar->value(), c.scrolled);
+    EXPECT_EQ(row->slideRatio() > 0, c.slid);
+    EXPECT_EQ(visibleChild<ModalOverlay>(*m_window), nullptr);
+    EXPECT_EQ(router->current().location, location);
+    EXPECT_FALSE(session->services().openPage.page().has_value());
+    EXPECT_FALSE(screen.isRefreshing());
+  }
 }
 
 TEST_F(TouchDetailScreenTest, TabletEditAndActionsDialogsIgnoreTapsOutside) {
