@@ -20,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextDocument>
@@ -558,6 +560,44 @@ QAccessibleInterface *findIn(QAccessibleInterface *item, const QString &name,
 
 QAccessibleInterface *findAccessible(QWidget &root, const QString &name, QAccessible::Role role) {
   return findIn(QAccessible::queryAccessibleInterface(&root), name, role, 0);
+}
+
+QStringList controlsOutOfReach(QWidget *sheet) {
+  QCoreApplication::sendPostedEvents();
+  QScrollArea *area = nullptr;
+  for (QWidget *up = sheet; up && !area; up = up->parentWidget())
+    area = qobject_cast<QScrollArea *>(up);
+  const ModalOverlay *modal = ModalOverlay::of(sheet);
+  if (!area || !modal)
+    return {describe(sheet) + " does not scroll inside a modal"};
+  QWidget *window = sheet->window();
+  QStringList faults;
+  const QRect viewport(area->viewport()->mapTo(window, QPoint(0, 0)), area->viewport()->size());
+  if (!window->rect().contains(modal->panel()->geometry()) ||
+      !modal->panel()->geometry().contains(viewport))
+    faults << describe(sheet) + "'s scroll area reaches past its modal or the window";
+  int controls = 0;
+  for (QWidget *control : sheet->findChildren<QWidget *>()) {
+    const bool pointing = control->testAttribute(Qt::WA_SetCursor) &&
+                          control->cursor().shape() == Qt::PointingHandCursor;
+    const bool interactive = qobject_cast<QAbstractButton *>(control) ||
+                             qobject_cast<QLineEdit *>(control) ||
+                             qobject_cast<QPlainTextEdit *>(control) || pointing;
+    if (!interactive || !control->isVisibleTo(sheet))
+      continue;
+    ++controls;
+    area->ensureWidgetVisible(control, 0, 0);
+    const QRect shown(control->mapTo(window, QPoint(0, 0)), control->size());
+    if (!viewport.contains(shown))
+      faults << describe(control) + " does not show whole once scrolled to";
+    const int asked = std::min(control->sizeHint().height(), control->maximumHeight());
+    if (control->height() < asked)
+      faults << describe(control) +
+                    QString(" is %1 high of the %2 it asks for").arg(control->height()).arg(asked);
+  }
+  if (controls == 0)
+    faults << describe(sheet) + " has no control";
+  return faults;
 }
 
 QStringList layoutFaults(QWidget &root) {

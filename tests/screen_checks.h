@@ -40,6 +40,12 @@ QAccessibleInterface *findAccessible(QWidget &root, const QString &name, QAccess
 // open modal only the modal is checked.
 QStringList layoutFaults(QWidget &root);
 
+// Where `sheet`, shown in a modal, fails a user in a window too short for it, one line each: it
+// does not scroll inside a panel that lies in the window, it has no control, or a control of it (a
+// button, a field, anything showing a pointing hand), scrolled to, does not show whole in the
+// scroll area or gets less height than it asks for.
+QStringList controlsOutOfReach(QWidget *sheet);
+
 // Builds a screen into `window` (shown at the walk's size, with a column layout and a snackbar
 // host); modals open over it.
 using ScreenBuilder = std::function<void(QWidget &window)>;

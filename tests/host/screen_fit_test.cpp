@@ -4,7 +4,8 @@
 // panels, the page chooser, the Scale tool's options and its points form, the calculator over the
 // page, the canvas again with a wall raised on its run (the list shows the wall on every form) and
 // the create-project sheet, through the real start-up. The narrowest phone (320 × 568) and a phone
-// on its side walk the canvas screens.
+// on its side walk the canvas screens. On the touch forms the sheets that hold fields (the
+// project's edit form, the help sheet) scroll to each field and button, whole.
 #include "app_forms.h"
 #include "real_app.h"
 #include "screen_checks.h"
@@ -16,6 +17,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/modals.h"
 #include "app/ui/primary_button.h"
+#include "app/ui/settings_option_tile.h"
 #include "calculator/model/calculator_providers.h"
 #include "calculator/model/calculator_scope.h"
 #include "calculator/model/pricing_actions.h"
@@ -36,6 +38,8 @@
 #include "canvas/ui/phone_bottom_sheet.h"
 #include "domain/canvas_screen_args.h"
 #include "host/root_window.h"
+#include "projects/ui/project_actions_sheet.h"
+#include "projects/ui/project_detail_screen.h"
 #include "widget_grab.h"
 
 #include <QMenu>
@@ -249,6 +253,56 @@ TEST_P(ScreenFitLook, EveryTextShowsWholeAndEveryControlHasItsPlace) {
   RealApp::settle();
   checkInThemes("create_project");
 }
+
+// The sheets that hold fields on the touch forms, however short the window (a phone on its side):
+// scrolled to, each field and button shows whole and as high as it asks. The project's edit form,
+// from the project's screen and from its actions, and the help sheet over the canvas.
+class FieldSheetLook : public ScreenFitLook {};
+
+TEST_P(FieldSheetLook, EachFieldAndButtonOfASheetShowsWholeOnceScrolledTo) {
+  const Form &form = *GetParam();
+  const auto [projects, project] = signUpWithWarehouse(*app, form.size);
+  ASSERT_FALSE(project.uid.isEmpty());
+  const auto expectInReach = [&](const char *name) {
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(RealApp::pumpUntil([&] { return (sheet = app->find(name)); })) << name;
+    for (const QString &fault : controlsOutOfReach(sheet))
+      ADD_FAILURE() << name << ": " << fault.toStdString();
+  };
+
+  const bool phone = form.size.width() < 600 || form.size.height() < 600;
+  if (phone)
+    app->router().pushNamed("/project_detail", {}, project);
+  else
+    app->router().go("/project/detail", project);
+  ProjectDetailScreenView *detail = nullptr;
+  ASSERT_TRUE(
+      RealApp::pumpUntil([&] { return (detail = app->findShown<ProjectDetailScreenView>()); }));
+  RealApp::click(detail->editButton());
+  expectInReach("editProjectView");
+  checkInThemes("edit_project");
+  ModalOverlay::pop(app->find("editProjectView"));
+  RealApp::click(detail->moreButton());
+  auto *actions = app->await<ProjectActionsSheet>("projectActionsSheet");
+  ASSERT_NE(actions, nullptr);
+  RealApp::click(actions->editTile());
+  expectInReach("editProjectView");
+  while (auto *modal = app->findShown<ModalOverlay>())
+    modal->finish({});
+
+  const ProjectPage page = projects->pageLists().of(project.uid).state().pages.front();
+  app->container().userScope()->get<CanvasProviders>().openPage.open(page);
+  app->router().go(projectCanvasHomePath(project.uid), CanvasScreenArgs{project.name, page});
+  ASSERT_TRUE(RealApp::pumpUntil([&] { return touchCore() != nullptr; }));
+  touchCore()->openHelp();
+  expectInReach("helpCenterSheet");
+  checkInThemes("help");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FieldSheetLook,
+                         ::testing::Values(&kPhone, &kPhoneNarrow, &kPhoneLandscape,
+                                           &kTabletPortrait, &kTabletLandscape),
+                         [](const auto &info) { return std::string(info.param->name); });
 
 INSTANTIATE_TEST_SUITE_P(Forms, ScreenFitLook,
                          ::testing::Values(&kDesktop, &kPhone, &kPhoneNarrow, &kPhoneLandscape,

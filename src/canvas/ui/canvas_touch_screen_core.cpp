@@ -22,6 +22,7 @@
 #include "projects/model/project_pages_controller.h"
 #include "projects/model/projects_session.h"
 #include "shared/ui/share_sheet_request.h"
+#include "shared/ui/sheet_support.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -286,8 +287,9 @@ void CanvasTouchScreenCore::openHelp() {
     return;
   ModalOptions options;
   options.isScrollControlled = true;
-  Methods::openAdaptiveModal(
-      m_screen, new HelpCenterSheet(*m_services.help, kHelpTitle, kHelpSubtitle), options);
+  // Scrolling in a window too short for its question field.
+  openScrollingSheet(m_screen, new HelpCenterSheet(*m_services.help, kHelpTitle, kHelpSubtitle),
+                     options);
 }
 
 CanvasHeaderTopBar *CanvasTouchScreenCore::buildHeader(QWidget *parent) {

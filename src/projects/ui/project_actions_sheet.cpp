@@ -86,7 +86,7 @@ ProjectActionsSheet::ProjectActionsSheet(const ProjectsScreenContext &context, P
   m_edit = new SettingsOptionTile("assets/svgs/project/edit.svg", "Edit Project", nullptr, [this] {
     ModalOptions options = projectModalOptions();
     options.borderRadius = ScreenScale(layoutAround(this)).toLogicalRadius(36);
-    Methods::openAdaptiveModal(this, new EditProjectView(m_context, m_project), options);
+    openEditProject(this, m_context, m_project, options);
   });
   m_status = new SettingsOptionTile("assets/svgs/shared/check_outline.svg",
                                     statusActionLabel(m_project.status), nullptr,
@@ -198,6 +198,11 @@ EditProjectView::EditProjectView(const ProjectsScreenContext &context, Project p
   connect(m_update, &QPushButton::clicked, this, &EditProjectView::onSave);
   column->addWidget(m_update);
   selectSystem(m_selectedSystem);
+}
+
+void openEditProject(QWidget *context, const ProjectsScreenContext &screen, const Project &project,
+                     ModalOptions options) {
+  openScrollingSheet(context, new EditProjectView(screen, project), std::move(options));
 }
 
 void EditProjectView::selectSystem(MeasurementSystem system) {

@@ -13,6 +13,7 @@ namespace tavrin {
 
 class CustomTextField;
 class MeasurementOptionChip;
+struct ModalOptions;
 class PrimaryButton;
 class ProjectLocalController;
 class SettingsOptionTile;
@@ -79,5 +80,10 @@ private:
   MeasurementSystem m_selectedSystem;
   bool m_saving = false;
 };
+
+// Opens `project`'s EditProjectView over `context` as a modal with `options`; a window too short
+// for the form scrolls it inside the modal.
+void openEditProject(QWidget *context, const ProjectsScreenContext &screen, const Project &project,
+                     ModalOptions options);
 
 } // namespace tavrin

@@ -85,9 +85,8 @@ ProjectDetailScreenView::ProjectDetailScreenView(ProjectsScreenContext context, 
     sheet.barrierDismissible = false; // a dialog that closes only through its own controls
   else
     sheet.borderRadius = ModalOverlay::kSheetRadius;
-  connect(m_edit, &QToolButton::clicked, this, [this, sheet] {
-    Methods::openAdaptiveModal(this, new EditProjectView(m_context, m_project), sheet);
-  });
+  connect(m_edit, &QToolButton::clicked, this,
+          [this, sheet] { openEditProject(this, m_context, m_project, sheet); });
   connect(m_more, &QToolButton::clicked, this, [this, sheet] {
     Methods::openAdaptiveModal(this, new ProjectActionsSheet(m_context, m_project), sheet);
   });

@@ -1,4 +1,6 @@
+#include "screen_checks.h"
 #include "screen_fixture.h"
+#include "widget_grab.h"
 
 #include "app/ui/adaptive_indicator.h"
 #include "app/ui/app_theme.h"
@@ -118,6 +120,24 @@ TEST_F(ProjectActionsSheetTest, EditSavesTrimmedValuesAndCannotBeDismissedWhileS
   EXPECT_EQ(saved.name, "North Depot");
   EXPECT_EQ(saved.description, "Phase two");
   EXPECT_EQ(saved.measurementSystem, MeasurementSystem::metric);
+}
+
+// On a phone on its side, the form that Edit Project opens scrolls inside its sheet to each of its
+// fields and its button.
+TEST_F(ProjectActionsSheetTest, OnAPhoneOnItsSideTheEditFormScrollsToEachControl) {
+  MobileTarget target;
+  m_host->resize(844, 390);
+  QCoreApplication::processEvents();
+  tap(openSheet()->editTile());
+  auto *form = visibleChild<EditProjectView>(*m_host);
+  ASSERT_NE(form, nullptr);
+  for (const QString &fault : controlsOutOfReach(form))
+    ADD_FAILURE() << fault.toStdString();
+  for (const bool dark : {false, true}) {
+    (dark ? AppTheme::dark() : AppTheme::light()).apply();
+    grabToPng(*m_host, QString("edit_project_phone_landscape_") + (dark ? "dark" : "light"));
+  }
+  AppTheme::light().apply();
 }
 
 TEST(ProjectSearchFieldTest, TheClearButtonShowsWithTextAndEmptiesIt) {

@@ -1,15 +1,12 @@
 #include "sheets_fixture.h"
 
 #include "app/ui/app_theme.h"
-#include "projects/ui/file_option_view.h"
+#include "screen_checks.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QScrollArea>
 #include <QTest>
 
 namespace tavrin::test {
@@ -46,27 +43,8 @@ bool SheetsFixture::survivesDismissal(ModalOverlay *modal) {
 
 void SheetsFixture::expectEveryControlReachable(QWidget *sheet, const QString &name) {
   SCOPED_TRACE(name.toStdString());
-  QCoreApplication::sendPostedEvents();
-  QScrollArea *area = nullptr;
-  for (QWidget *up = sheet; up && !area; up = up->parentWidget())
-    area = qobject_cast<QScrollArea *>(up);
-  ASSERT_NE(area, nullptr);
-  const QRect viewport(area->viewport()->mapTo(&window, QPoint(0, 0)), area->viewport()->size());
-  EXPECT_TRUE(window.rect().contains(openModal()->panel()->geometry()));
-  EXPECT_TRUE(openModal()->panel()->geometry().contains(viewport));
-  int controls = 0;
-  for (QWidget *control : sheet->findChildren<QWidget *>()) {
-    const bool interactive = qobject_cast<QAbstractButton *>(control) ||
-                             qobject_cast<QLineEdit *>(control) ||
-                             qobject_cast<PlanFileOptionTile *>(control);
-    if (!interactive || !control->isVisibleTo(sheet))
-      continue;
-    ++controls;
-    area->ensureWidgetVisible(control, 0, 0);
-    const QRect shown(control->mapTo(&window, QPoint(0, 0)), control->size());
-    EXPECT_TRUE(viewport.contains(shown)) << control->objectName().toStdString();
-  }
-  EXPECT_GT(controls, 0);
+  for (const QString &fault : controlsOutOfReach(sheet))
+    ADD_FAILURE() << fault.toStdString();
   screenshot(name);
 }
 

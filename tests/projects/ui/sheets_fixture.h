@@ -47,8 +47,8 @@ protected:
   QString snackbar() const;
   // Presses Escape on the modal and clicks its barrier; true when it is still open after both.
   bool survivesDismissal(ModalOverlay *modal);
-  // Expects `sheet`'s modal inside the window and every control of the sheet to show whole in
-  // the modal's scroll area once scrolled to; writes a screenshot `name` scrolled to the end.
+  // Expects no control of `sheet` out of reach (controlsOutOfReach); writes a screenshot `name`
+  // scrolled to the end.
   void expectEveryControlReachable(QWidget *sheet, const QString &name);
   // Writes the window to <screenshot folder>/<name>.png; the image's colour count.
   int screenshot(const QString &name);
