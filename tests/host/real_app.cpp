@@ -87,8 +87,17 @@ QString RealApp::awaitProjectsScreen() {
 }
 
 QWidget *RealApp::findWidget(const QString &name, const QMetaObject *type) const {
+  // This application's windows only: its own, and the menus and dialogs opened over it. Another
+  // application running beside it in the process (a second device) has its own.
+  const QWidget *own = &m_host->window();
+  const auto ours = [own](const QWidget *top) {
+    for (; top; top = top->parentWidget())
+      if (top == own)
+        return true;
+    return false;
+  };
   for (QWidget *top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible())
+    if (!top->isVisible() || !ours(top))
       continue;
     QList<QWidget *> candidates = top->findChildren<QWidget *>();
     candidates.prepend(top);

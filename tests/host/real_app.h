@@ -54,7 +54,7 @@ public:
   QString awaitProjectsScreen();
 
   // The first visible widget of type T whose accessible name or object name is `name`, in the
-  // window or any other top-level widget (menus, dialogs); null when none shows.
+  // window or a top-level widget opened over it (menus, dialogs); null when none shows.
   template <typename T = QWidget> T *find(const QString &name) const {
     return qobject_cast<T *>(findWidget(name, &T::staticMetaObject));
   }
@@ -64,7 +64,7 @@ public:
     pumpUntil([&] { return (found = find<T>(name)) != nullptr; });
     return found;
   }
-  // The first visible widget of type T anywhere on screen; null when none shows.
+  // The first visible widget of type T in the application's windows; null when none shows.
   template <typename T> T *findShown() const {
     return qobject_cast<T *>(findWidget({}, &T::staticMetaObject));
   }
