@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrin {
 namespace {
 
@@ -49,6 +51,26 @@ QToolButton *assetButton(const QString &name, const QString &accessibleName, con
     button->setIcon(QIcon(AppIcons::svg(asset, button->iconSize(), AppTheme::current().onSurface)));
   });
   return button;
+}
+
+// Leaves the detail of the project `projectId` routed at `location`: the entries over it (the
+// canvas of one of its pages) go with it. Unrouted, the top entry goes.
+void leaveDetail(AppRouter &router, const std::optional<QString> &location,
+                 const QString &projectId) {
+  const std::vector<RouteEntry> &entries = router.entries();
+  std::size_t depth = entries.size() - 1;
+  if (location) {
+    const auto detail =
+        std::find_if(entries.rbegin(), entries.rend(), [&](const RouteEntry &entry) {
+          const auto *shown = std::any_cast<Project>(&entry.extra);
+          return entry.location == *location && shown && shown->uid == projectId;
+        });
+    if (detail == entries.rend())
+      return; // already left
+    depth = std::size_t(entries.rend() - detail) - 1;
+  }
+  while (router.canPop() && router.entries().size() > depth)
+    router.pop();
 }
 
 } // namespace
@@ -242,7 +264,9 @@ void ProjectDetailScreenView::followList() {
         qCDebug(lcProjects).noquote()
             << "[ProjectDetailTablet][projects] popping route because project was removed";
       m_listed = false;
-      QTimer::singleShot(0, &m_context.router, [router = &m_context.router] { router->pop(); });
+      QTimer::singleShot(0, &m_context.router,
+                         [router = &m_context.router, location = routeLocationOf(this),
+                          id = m_project.uid] { leaveDetail(*router, location, id); });
     }
   } else {
     m_listed = true;

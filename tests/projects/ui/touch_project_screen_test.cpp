@@ -893,6 +893,24 @@ TEST_F(TouchDetailScreenTest, TheScreenClosesWhenItsProjectIsDeleted) {
             1);
 }
 
+// Deleted while a page of it is open over the detail (the canvas), the detail goes with it: back
+// to what lay beneath, with nothing left open on a project that is gone.
+TEST_F(TouchDetailScreenTest, DeletedWithAPageOpenOverItTheScreenClosesWithThePage) {
+  seedProject("p1", "Warehouse", ProjectStatus::ongoing, 1);
+  router->go("/project");
+  listSettled();
+  const Project shown = session->list().state().projects.front();
+  router->push("/project_detail", shown);
+  ProjectDetailScreenView &screen = openDetail("p1", DeviceFormFactor::tablet, kTablet);
+  setRouteLocation(&screen, "/project_detail");
+  router->push("/canvas_top", shown);
+  session->controller().deleteProject(screen.project());
+  EXPECT_TRUE(waitUntil([&] {
+    listSettled();
+    return router->current().location == "/project";
+  })) << router->current().location.toStdString();
+}
+
 using TouchDetailScreenLook = TouchDetailScreenTest;
 
 TEST_F(TouchDetailScreenLook, PagesSwipedAndTheRenameSheetInBothThemes) {
