@@ -19,7 +19,6 @@ public:
   explicit LayoutSpecScope(QWidget *content, TargetPlatform platform = currentTargetPlatform(),
                            QWidget *parent = nullptr);
 
-  TargetPlatform targetPlatform() const { return m_platform; }
   // The layout of the scope's current size.
   LayoutSpec screenLayout() const { return LayoutSpec::forScreen(size(), m_platform); }
   // The layout of the nearest scope among `widget` and its parents; throws
